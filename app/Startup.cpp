@@ -1,0 +1,62 @@
+#include "app/Startup.h"
+
+#include <QFontDatabase>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace Startup {
+
+namespace {
+const QString fontFolder = QStringLiteral(":/qt/qml/Velmora/resources/fonts/");
+const QString mathFont = QStringLiteral("LatinModernMath.otf");
+} // namespace
+
+QStringList fontResources()
+{
+    static const char* const names[] = {
+        "Onest-Regular", "Onest-Medium", "Onest-SemiBold", "Onest-Bold",
+        "JetBrainsMono-Regular", "JetBrainsMono-Medium", "JetBrainsMono-SemiBold",
+        "MaterialSymbolsRounded",
+    };
+    QStringList paths;
+    for (const char* name : names)
+        paths << fontFolder + QLatin1String(name) + QStringLiteral(".ttf");
+    paths << fontFolder + mathFont;
+    return paths;
+}
+
+int loadFonts()
+{
+    int loaded = 0;
+    const QStringList paths = fontResources();
+    for (const QString& path : paths) {
+        if (QFontDatabase::addApplicationFont(path) >= 0) {
+            ++loaded;
+            continue;
+        }
+        const QString shown = path.endsWith(mathFont) ? mathFont : path;
+        qWarning("Font not loaded: %s", qPrintable(shown));
+    }
+    return loaded;
+}
+
+void useTestData()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+QVariantMap initialProperties()
+{
+    QVariantMap properties;
+    const QString view = qEnvironmentVariable("QX_VIEW");
+    if (!view.isEmpty())
+        properties.insert(QStringLiteral("view"), view);
+    if (qEnvironmentVariableIsSet("QX_HEIGHT"))
+        properties.insert(QStringLiteral("height"), qEnvironmentVariable("QX_HEIGHT").toInt());
+    return properties;
+}
+
+} // namespace Startup

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringList>
+#include <QVariantMap>
+
+// The steps of start-up that do not need the QML engine, kept apart from
+// main() so that tests can run them.
+namespace Startup {
+
+// Resource paths of the embedded fonts, in load order; the math font last.
+QStringList fontResources();
+
+// Adds the embedded fonts to the font database; a font that cannot be added
+// is logged and skipped. Returns the number of fonts loaded.
+int loadFonts();
+
+// Test mode: standard locations below the test folders, settings as INI.
+void useTestData();
+
+// "view" from QX_VIEW (when non-empty) and "height" from QX_HEIGHT (when set).
+QVariantMap initialProperties();
+
+} // namespace Startup

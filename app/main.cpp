@@ -1,0 +1,44 @@
+#include "app/AutomationHooks.h"
+#include "app/Startup.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
+    QGuiApplication::setOrganizationName(QStringLiteral("QX"));
+    QGuiApplication::setApplicationVersion(QStringLiteral("0.3.2"));
+    QGuiApplication::setWindowIcon(
+        QIcon(QStringLiteral(":/qt/qml/Velmora/resources/icons/Velmora-256.png")));
+
+    if (qEnvironmentVariableIsSet("QX_TEST_DATA"))
+        Startup::useTestData();
+
+    Startup::loadFonts();
+    QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    QQmlApplicationEngine engine;
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        [] { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
+
+    const QVariantMap properties = Startup::initialProperties();
+    if (!properties.isEmpty())
+        engine.setInitialProperties(properties);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
+
+    if (AutomationHooks::active() && !engine.rootObjects().isEmpty()) {
+        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()))
+            AutomationHooks::run(window, engine);
+    }
+
+    return QGuiApplication::exec();
+}

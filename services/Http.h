@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <utility>
+
+// Blocking HTTP for worker threads: one request, one network manager, one
+// local event loop. Never throws; every outcome is in the response.
+namespace Http {
+
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+struct Response {
+    int status = 0;        // 0 when no HTTP status arrived
+    QByteArray body;
+    QString error;         // network error text, only when status is 0
+    int retryAfter = -1;   // "retry-after" in seconds, -1 when absent or not a number
+    bool cancelled = false;
+};
+
+Response request(const QByteArray& method, const QUrl& url, const Headers& headers,
+                 const QByteArray& body, int timeoutMs, const std::atomic<bool>* cancel);
+
+Response get(const QUrl& url, const Headers& headers, int timeoutMs,
+             const std::atomic<bool>* cancel);
+
+Response post(const QUrl& url, const Headers& headers, const QByteArray& body,
+              int timeoutMs, const std::atomic<bool>* cancel);
+
+// Whether the same request may be tried again.
+bool retryable(const Response& response);
+
+} // namespace Http

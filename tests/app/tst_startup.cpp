@@ -1,0 +1,163 @@
+#include "app/AutomationHooks.h"
+#include "app/Startup.h"
+#include "support/TempHome.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTest>
+
+// Start-up steps and the executable itself, run offscreen.
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fontsLoadWithTheirFamilies_data();
+    void fontsLoadWithTheirFamilies();
+    void iconLigatureDrawsAGlyph();
+    void initialProperties_data();
+    void initialProperties();
+    void captureDelay_data();
+    void captureDelay();
+    void screenshotWritesWindowAndExits();
+};
+
+void StartupTest::initTestCase()
+{
+    // The app's resources live in the executable; tests read the same files
+    // from the source tree.
+    QCOMPARE(Startup::fontResources().size(), 9);
+    QCOMPARE(Startup::fontResources().first(),
+             QString(":/qt/qml/Velmora/resources/fonts/Onest-Regular.ttf"));
+    QCOMPARE(Startup::fontResources().last(),
+             QString(":/qt/qml/Velmora/resources/fonts/LatinModernMath.otf"));
+}
+
+void StartupTest::fontsLoadWithTheirFamilies_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("family");
+    const QString dir = QStringLiteral(VELMORA_SOURCE_DIR "/resources/fonts/");
+    const QStringList resources = Startup::fontResources();
+    const QStringList families = {"Onest", "Onest", "Onest", "Onest",
+                                  "JetBrains Mono", "JetBrains Mono", "JetBrains Mono",
+                                  "Material Symbols Rounded", "Latin Modern Math"};
+    for (int i = 0; i < resources.size(); ++i) {
+        const QString name = resources[i].section(u'/', -1);
+        QTest::newRow(qPrintable(name)) << dir + name << families[i];
+    }
+}
+
+void StartupTest::fontsLoadWithTheirFamilies()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, family);
+    const int id = QFontDatabase::addApplicationFont(file);
+    QVERIFY2(id >= 0, qPrintable(file));
+    QVERIFY(QFontDatabase::applicationFontFamilies(id).contains(family));
+}
+
+void StartupTest::iconLigatureDrawsAGlyph()
+{
+    QVERIFY(QFontDatabase::addApplicationFont(
+                QStringLiteral(VELMORA_SOURCE_DIR "/resources/fonts/MaterialSymbolsRounded.ttf")) >= 0);
+    QFont icons(QStringLiteral("Material Symbols Rounded"));
+    icons.setPixelSize(48);
+    QCOMPARE(QFontInfo(icons).family(), QString("Material Symbols Rounded"));
+    // The ligature turns the six letters into one square icon glyph.
+    const QFontMetricsF metrics(icons);
+    const qreal width = metrics.horizontalAdvance(QStringLiteral("search"));
+    QVERIFY2(qAbs(width - 48) < 2, qPrintable(QString::number(width)));
+
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(icons);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("search"));
+    painter.end();
+    int dark = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
+}
+
+void StartupTest::initialProperties_data()
+{
+    QTest::addColumn<QByteArray>("view");     // "-" means unset
+    QTest::addColumn<QByteArray>("height");
+    QTest::addColumn<QVariantMap>("expected");
+
+    QTest::newRow("none") << QByteArray("-") << QByteArray("-") << QVariantMap{};
+    QTest::newRow("view and height") << QByteArray("script") << QByteArray("700")
+                                     << QVariantMap{{"view", "script"}, {"height", 700}};
+    QTest::newRow("empty view passes nothing") << QByteArray("") << QByteArray("-") << QVariantMap{};
+    QTest::newRow("empty height is 0") << QByteArray("-") << QByteArray("")
+                                       << QVariantMap{{"height", 0}};
+    QTest::newRow("height not a number") << QByteArray("-") << QByteArray("tall")
+                                         << QVariantMap{{"height", 0}};
+}
+
+void StartupTest::initialProperties()
+{
+    QFETCH(QByteArray, view);
+    QFETCH(QByteArray, height);
+    QFETCH(QVariantMap, expected);
+    TempHome home;
+    if (view == "-") home.unsetEnv("QX_VIEW"); else home.setEnv("QX_VIEW", view);
+    if (height == "-") home.unsetEnv("QX_HEIGHT"); else home.setEnv("QX_HEIGHT", height);
+    QCOMPARE(Startup::initialProperties(), expected);
+}
+
+void StartupTest::captureDelay_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("unset") << QByteArray() << 1500;
+    QTest::newRow("zero") << QByteArray("0") << 1500;
+    QTest::newRow("negative") << QByteArray("-5") << 1500;
+    QTest::newRow("not a number") << QByteArray("soon") << 1500;
+    QTest::newRow("given") << QByteArray("250") << 250;
+}
+
+void StartupTest::captureDelay()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, expected);
+    TempHome home;
+    if (value.isNull()) home.unsetEnv("QX_SCREENSHOT_DELAY"); else home.setEnv("QX_SCREENSHOT_DELAY", value);
+    QCOMPARE(AutomationHooks::captureDelayMs(), expected);
+}
+
+void StartupTest::screenshotWritesWindowAndExits()
+{
+    TempHome home;
+    const QString velmora = QStringLiteral(VELMORA_BINARY_DIR "/velmora");
+    const QString shot = home.filePath("v.png");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QX_TEST_DATA", "");
+    env.insert("QX_SCREENSHOT", shot);
+    env.insert("QX_SCREENSHOT_DELAY", "300");
+    process.setProcessEnvironment(env);
+    process.start(velmora, {});
+    QVERIFY2(process.waitForFinished(30000), "velmora did not quit after the capture");
+    const QByteArray errors = process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(!errors.contains("Font not loaded"), errors.constData());
+    const QImage image(shot);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), QSize(1440, 900));
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"

@@ -1,0 +1,262 @@
+#include "support/LoopbackServer.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QNetworkProxy>
+#include <QPointer>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 529: return "Overloaded";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+class LoopbackWorker : public QObject
+{
+public:
+    explicit LoopbackWorker(LoopbackServer* owner) : m_owner(owner) {}
+
+    quint16 listen()
+    {
+        m_server = new QTcpServer(this);
+        m_server->setProxy(QNetworkProxy::NoProxy);
+        if (!m_server->listen(QHostAddress::LocalHost, 0))
+            return 0;
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        return m_server->serverPort();
+    }
+
+private:
+    void readFrom(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const int headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        LoopbackServer::Request request;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        const QByteArray target = first.value(1);
+        const int q = target.indexOf('?');
+        request.path = QString::fromUtf8(q < 0 ? target : target.left(q));
+        if (q >= 0) {
+            const QUrlQuery query(QString::fromUtf8(target.mid(q + 1)));
+            for (const auto& [k, v] : query.queryItems(QUrl::FullyDecoded))
+                request.query.append({k, v});
+        }
+        qsizetype contentLength = 0;
+        for (int i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const int colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name == "content-length")
+                contentLength = value.toLongLong();
+        }
+        if (buffer.size() < headerEnd + 4 + contentLength)
+            return;
+        request.body = buffer.mid(headerEnd + 4, contentLength);
+        m_buffers.remove(socket);
+
+        const LoopbackServer::Reply reply = m_owner->nextReply(request);
+        if (reply.stall)
+            return;
+        QPointer<QTcpSocket> guard(socket);
+        auto send = [guard, reply] {
+            if (!guard)
+                return;
+            if (reply.close) {
+                guard->abort();
+                return;
+            }
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+                             + reasonPhrase(reply.status) + "\r\n";
+            out += "content-type: " + reply.contentType + "\r\n";
+            out += "content-length: " + QByteArray::number(reply.body.size()) + "\r\n";
+            out += "connection: close\r\n";
+            for (const auto& [name, value] : reply.headers)
+                out += name + ": " + value + "\r\n";
+            out += "\r\n" + reply.body;
+            guard->write(out);
+            guard->disconnectFromHost();
+        };
+        if (reply.delayMs > 0)
+            QTimer::singleShot(reply.delayMs, this, send);
+        else
+            send();
+    }
+
+    LoopbackServer* m_owner;
+    QTcpServer* m_server = nullptr;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+QByteArray LoopbackServer::Request::header(const QByteArray& name) const
+{
+    const QByteArray lower = name.toLower();
+    for (const auto& [n, v] : headers)
+        if (n == lower)
+            return v;
+    return {};
+}
+
+bool LoopbackServer::Request::hasHeader(const QByteArray& name) const
+{
+    const QByteArray lower = name.toLower();
+    for (const auto& pair : headers)
+        if (pair.first == lower)
+            return true;
+    return false;
+}
+
+QString LoopbackServer::Request::queryValue(const QString& key) const
+{
+    for (const auto& [k, v] : query)
+        if (k == key)
+            return v;
+    return {};
+}
+
+QJsonDocument LoopbackServer::Request::json() const
+{
+    return QJsonDocument::fromJson(body);
+}
+
+LoopbackServer::LoopbackServer() : m_thread(std::make_unique<QThread>())
+{
+    m_worker = new LoopbackWorker(this);
+    m_worker->moveToThread(m_thread.get());
+    QObject::connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+    QSemaphore ready;
+    QMetaObject::invokeMethod(m_worker, [this, &ready] {
+        m_port = m_worker->listen();
+        ready.release();
+    });
+    ready.acquire();
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    m_thread->quit();
+    m_thread->wait();
+}
+
+QString LoopbackServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void LoopbackServer::enqueue(const Reply& reply)
+{
+    QMutexLocker lock(&m_mutex);
+    m_queue.append(reply);
+}
+
+void LoopbackServer::enqueueJson(int status, const QByteArray& json, const Pairs& headers)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = json;
+    reply.headers = headers;
+    enqueue(reply);
+}
+
+void LoopbackServer::setHandler(Handler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_handler = std::move(handler);
+}
+
+LoopbackServer::Reply LoopbackServer::nextReply(const Request& request)
+{
+    Handler handler;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requests.append(request);
+        m_arrived.wakeAll();
+        if (!m_queue.isEmpty())
+            return m_queue.takeFirst();
+        handler = m_handler;
+    }
+    if (handler)
+        return handler(request);
+    Reply notFound;
+    notFound.status = 404;
+    notFound.body = R"({"error":"no reply queued"})";
+    return notFound;
+}
+
+QList<LoopbackServer::Request> LoopbackServer::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+LoopbackServer::Request LoopbackServer::request(int index) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests.value(index);
+}
+
+int LoopbackServer::requestCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_requests.size());
+}
+
+bool LoopbackServer::waitForRequests(int count, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&m_mutex);
+    while (m_requests.size() < count) {
+        if (!m_arrived.wait(&m_mutex, deadline))
+            return m_requests.size() >= count;
+    }
+    return true;
+}
+
+void LoopbackServer::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_queue.clear();
+    m_requests.clear();
+}

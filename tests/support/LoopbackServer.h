@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QWaitCondition>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class QThread;
+class LoopbackWorker;
+
+// A small HTTP/1.1 server on 127.0.0.1 running on its own thread. Tests queue
+// scripted replies and read back every request the code under test sent.
+class LoopbackServer
+{
+public:
+    using Pairs = QList<std::pair<QByteArray, QByteArray>>;
+
+    struct Reply {
+        int status = 200;
+        Pairs headers;      // sent in order, after content-type and content-length
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        int delayMs = 0;    // wait before answering
+        bool stall = false; // never answer; the connection stays open
+        bool close = false; // drop the connection without an answer
+    };
+
+    struct Request {
+        QByteArray method;
+        QString path;                             // without the query
+        QList<std::pair<QString, QString>> query; // decoded, in order
+        Pairs headers;                            // names in lower case, in order
+        QByteArray body;
+
+        QByteArray header(const QByteArray& name) const; // first value, or empty
+        bool hasHeader(const QByteArray& name) const;
+        QString queryValue(const QString& key) const;
+        QJsonDocument json() const;
+    };
+
+    using Handler = std::function<Reply(const Request&)>;
+
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    quint16 port() const { return m_port; }
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
+
+    void enqueue(const Reply& reply);
+    void enqueueJson(int status, const QByteArray& json, const Pairs& headers = {});
+    // Answers requests when the queue is empty; without one they get a 404.
+    void setHandler(Handler handler);
+
+    QList<Request> requests() const;
+    Request request(int index) const;
+    int requestCount() const;
+    // Waits until at least `count` requests have arrived.
+    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    void clear();
+
+private:
+    friend class LoopbackWorker;
+    Reply nextReply(const Request& request);
+
+    mutable QMutex m_mutex;
+    mutable QWaitCondition m_arrived;
+    QList<Reply> m_queue;
+    QList<Request> m_requests;
+    Handler m_handler;
+    quint16 m_port = 0;
+    std::unique_ptr<QThread> m_thread;
+    LoopbackWorker* m_worker = nullptr;
+};
