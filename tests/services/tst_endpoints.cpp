@@ -1,4 +1,4 @@
-#include "services/Endpoints.h"
+#include "services/http/Endpoints.h"
 #include "support/TempHome.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "services/Http.h"
+#include "services/http/Http.h"
 #include "support/LoopbackServer.h"
 
 #include <QElapsedTimer>
