@@ -1,0 +1,143 @@
+#include "services/llm/LlmClient.h"
+
+#include "services/llm/LlmPause.h"
+#include "services/llm/LlmTexts.h"
+#include "services/llm/ReplyJson.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QMutex>
+
+namespace {
+
+constexpr int attempts = 3;
+constexpr int triesPerPost = 4;
+constexpr int tryTimeoutMs = 600000; // slow reasoning models may think for minutes
+constexpr int sliceMs = 200;         // a stop is seen within one slice of a wait
+constexpr int maxRetryAfterS = 60;
+constexpr int sampleDelayMs = 150;
+
+QString fromUtf8(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+bool stopped(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load();
+}
+
+// Dump records from parallel tasks must not interleave.
+QMutex dumpMutex;
+
+} // namespace
+
+LlmClient::LlmClient(LlmConfig config, const std::atomic<bool>* cancel, LlmUsage* usage)
+    : config(std::move(config)), cancel(cancel), usage(usage)
+{
+}
+
+QJsonObject LlmClient::json(const QString& system, const QString& prompt,
+                            const QJsonObject& schema, const QString& effort) const
+{
+    if (stopped(cancel))
+        throw Cancelled();
+
+    if (qEnvironmentVariableIsSet("QX_FAKE_LLM")) {
+        usage->calls.fetch_add(1);
+        LlmPause::sleep(sampleDelayMs);
+        return fakeValue(schema, 0, prompt).toObject();
+    }
+
+    if (config.apiKey.isEmpty())
+        throw LlmError(fromUtf8(LlmTexts::noKey).arg(config.provider), true);
+
+    for (int attempt = 1;; ++attempt) {
+        if (stopped(cancel))
+            throw Cancelled();
+        try {
+            const QString reply = config.provider == u"claude"
+                                      ? claude(system, prompt, schema, effort)
+                                      : openAiCompatible(system, prompt, schema, effort);
+            const ReplyJson::Outcome outcome = ReplyJson::parseObject(reply);
+            if (outcome.ok)
+                return outcome.object;
+            if (qEnvironmentVariableIsSet("QX_LLM_DUMP"))
+                dumpReply(outcome.error, outcome.offset, reply);
+            throw LlmError(fromUtf8(LlmTexts::invalidJson), false);
+        } catch (const LlmError& error) {
+            if (error.fatal || attempt >= attempts)
+                throw;
+        }
+    }
+}
+
+Http::Response LlmClient::postWithRetry(const QUrl& url, const Http::Headers& headers,
+                                        const QByteArray& body,
+                                        const std::atomic<bool>* cancel) const
+{
+    for (int i = 0;; ++i) {
+        const Http::Response response = Http::post(url, headers, body, tryTimeoutMs, cancel);
+        if (response.cancelled || stopped(cancel))
+            throw Cancelled();
+        if (!Http::retryable(response) || i == triesPerPost - 1)
+            return response;
+        const int waitS = response.retryAfter > 0 ? qMin(response.retryAfter, maxRetryAfterS)
+                                                  : 2 << i;
+        for (int slice = 0; slice < waitS * 1000 / sliceMs; ++slice) {
+            if (stopped(cancel))
+                throw Cancelled();
+            LlmPause::sleep(sliceMs);
+        }
+    }
+}
+
+QString LlmClient::errorText(const Http::Response& response) const
+{
+    const QJsonObject body = QJsonDocument::fromJson(response.body).object();
+    const QJsonValue error = body.value(QLatin1String("error"));
+    if (error.isObject()) {
+        const QJsonValue message = error.toObject().value(QLatin1String("message"));
+        if (message.isString() && !message.toString().isEmpty())
+            return withoutKey(message.toString());
+    }
+    if (!response.error.isEmpty())
+        return withoutKey(response.error);
+    return withoutKey(QString::fromUtf8(response.body.left(300)));
+}
+
+void LlmClient::checkStatus(const Http::Response& response) const
+{
+    const int status = response.status;
+    if (status >= 200 && status <= 299)
+        return;
+    const QString message = errorText(response);
+    if (status == 401 || status == 403)
+        throw LlmError(fromUtf8(LlmTexts::keyRejected).arg(message), true);
+    if (status == 402)
+        throw LlmError(fromUtf8(LlmTexts::noFunds).arg(message), true);
+    if (status == 404)
+        throw LlmError(fromUtf8(LlmTexts::modelNotFound).arg(message), true);
+    throw LlmError(fromUtf8(LlmTexts::otherStatus).arg(QString::number(status), message), false);
+}
+
+// Providers echo a rejected key in their messages; it must never reach an
+// error text, a log or the dump file.
+QString LlmClient::withoutKey(QString text) const
+{
+    const QString key = config.apiKey.trimmed();
+    if (!key.isEmpty())
+        text.replace(key, QString::fromUtf8(LlmTexts::hiddenKey));
+    return text;
+}
+
+void LlmClient::dumpReply(const QString& parseError, int offset, const QString& reply) const
+{
+    const QByteArray record = "=== " + parseError.toUtf8() + " @" + QByteArray::number(offset)
+                              + "\n" + withoutKey(reply).toUtf8() + "\n";
+    QMutexLocker lock(&dumpMutex);
+    QFile file(qEnvironmentVariable("QX_LLM_DUMP"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(record);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "services/http/Http.h"
+#include "services/llm/Cancelled.h"
+#include "services/llm/LlmConfig.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+
+// Asks a language model for exactly one JSON object that matches a JSON
+// Schema. Immutable after construction and shared by the worker threads of a
+// run: every call is const, the usage counters are atomics, and each request
+// owns its network manager.
+//
+// Throws LlmError (fatal: trying again cannot help) and Cancelled (the run's
+// stop flag was seen).
+class LlmClient
+{
+public:
+    // The stop flag and the usage record belong to the run and must outlive
+    // the client; `cancel` may be null, `usage` never.
+    LlmClient(LlmConfig config, const std::atomic<bool>* cancel, LlmUsage* usage);
+
+    // The one structured call: up to 3 attempts, each one provider call
+    // followed by extraction and repair of the JSON object. Under
+    // QX_FAKE_LLM a sample object built from `schema` after 150 ms.
+    // `effort` is "low" or "medium".
+    QJsonObject json(const QString& system, const QString& prompt, const QJsonObject& schema,
+                     const QString& effort) const;
+
+    // One call of the Anthropic Messages API; the reply's text.
+    QString claude(const QString& system, const QString& prompt, const QJsonObject& schema,
+                   const QString& effort) const;
+    // One OpenAI-compatible chat completion (OpenAI, DeepSeek, Moonshot);
+    // the first choice's message text.
+    QString openAiCompatible(const QString& system, const QString& prompt,
+                             const QJsonObject& schema, const QString& effort) const;
+
+    // The POST both protocols share: up to 4 tries with waits of 2, 4 and 8 s
+    // (or the server's retry-after, at most 60 s) that a stop cuts short.
+    Http::Response postWithRetry(const QUrl& url, const Http::Headers& headers,
+                                 const QByteArray& body, const std::atomic<bool>* cancel) const;
+    // The readable error of a failed reply; never holds the API key.
+    QString errorText(const Http::Response& response) const;
+    // Returns for a 2xx status, throws LlmError otherwise.
+    void checkStatus(const Http::Response& response) const;
+
+    // Sample replies without a model.
+    static QJsonValue fakeValue(const QJsonObject& schema, int index, const QString& prompt);
+    static QString fakeCode(const QString& prompt);
+    static QString fakeProgram();
+    // Sets the process-wide rotation of code and program samples back to the
+    // start, as at program start. For tests.
+    static void resetFakeCounters();
+
+    const LlmConfig& configuration() const { return config; }
+
+private:
+    QString withoutKey(QString text) const;
+    void dumpReply(const QString& parseError, int offset, const QString& reply) const;
+
+    LlmConfig config;
+    const std::atomic<bool>* cancel;
+    LlmUsage* usage;
+};
