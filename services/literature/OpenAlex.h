@@ -1,0 +1,60 @@
+#pragma once
+
+#include "services/literature/OpenAlexUsage.h"
+#include "services/literature/Topic.h"
+#include "services/literature/Work.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <utility>
+
+// Client of the OpenAlex REST API for one run. Immutable and callable from
+// several worker threads at once; failures give empty results (see
+// lastStatus), only a stop throws (Cancelled).
+class OpenAlex
+{
+public:
+    enum Kind { Search = 0, Batch = 1, Single = 2 };
+
+    struct WorksPage {
+        int total = 0;
+        QList<Work> works;
+    };
+
+    using QueryItems = QList<std::pair<QString, QString>>;
+    // Waits the given milliseconds; replaceable so that tests never sleep.
+    using SleepFunction = std::function<void(int ms)>;
+
+    static const QString selectFields;
+
+    OpenAlex(QString apiKey, OpenAlexUsage* usage, const std::atomic<bool>* cancel);
+
+    WorksPage searchWorks(const QString& query, int n, const QString& filter) const;
+    QList<Topic> searchTopics(const QString& query, int n) const;
+    QList<Work> works(const QList<QString>& ids) const; // at most the first 50
+    Work work(const QString& id) const;
+
+    // HTTP status of the calling thread's last finished request (200 on a
+    // fresh thread, 429 when the run is limited, 0 without a connection).
+    static int lastStatus();
+
+    static QString reconstructAbstract(const QJsonObject& invertedIndex);
+    static Work parseWork(const QJsonObject& object);
+    static Topic parseTopic(const QJsonObject& object);
+
+    QJsonObject request(const QString& path, const QueryItems& items, Kind kind) const;
+
+    // Replaces the sleep used for the pauses between tries; returns the old one.
+    static SleepFunction setSleepFunction(SleepFunction sleep);
+
+private:
+    void pause(int ms) const;
+
+    QString m_apiKey;
+    OpenAlexUsage* m_usage;
+    const std::atomic<bool>* m_cancel;
+};
