@@ -1,0 +1,200 @@
+#include "services/settings/SecretStore.h"
+
+#include "services/settings/Keychain.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator64>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QtEndian>
+
+#ifndef VELMORA_STORE_LABEL
+#error "VELMORA_STORE_LABEL must be set by the build"
+#endif
+
+namespace SecretStore {
+
+namespace {
+
+constexpr int nonceSize = 16;
+constexpr int tagSize = 16;
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+const QString keychainService = QStringLiteral("Velmora");
+const QString migratedKey = QStringLiteral("secrets/keychainMigrated");
+
+static_assert(sizeof(VELMORA_STORE_LABEL) - 1 == 24, "the store label is 24 characters");
+
+QByteArray& machineIdOverride()
+{
+    static QByteArray id;
+    return id;
+}
+
+QByteArray hmac(const QByteArray& key, const QByteArray& message)
+{
+    return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256);
+}
+
+QByteArray tagOf(const QByteArray& key, const QByteArray& nonce, const QByteArray& ciphertext)
+{
+    return hmac(key, nonce + ciphertext).left(tagSize);
+}
+
+QByteArray freshNonce()
+{
+    quint32 words[nonceSize / 4];
+    QRandomGenerator64::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), nonceSize);
+}
+
+// Compares without an early exit, so the time taken says nothing about the tag.
+bool sameTag(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+} // namespace
+
+void setMachineId(const QByteArray& id)
+{
+    machineIdOverride() = id;
+}
+
+QByteArray storeKey()
+{
+    const QByteArray id = machineIdOverride().isEmpty() ? QSysInfo::machineUniqueId()
+                                                        : machineIdOverride();
+    return hmac(QByteArrayLiteral(VELMORA_STORE_LABEL), id);
+}
+
+QByteArray crypt(const QByteArray& key, const QByteArray& nonce, const QByteArray& data)
+{
+    QByteArray out(data.size(), Qt::Uninitialized);
+    QByteArray block;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        if (i % 32 == 0) {
+            char counter[4];
+            qToBigEndian(static_cast<quint32>(i / 32), counter);
+            block = hmac(key, nonce + QByteArray(counter, 4));
+        }
+        out[i] = static_cast<char>(data[i] ^ block[i % 32]);
+    }
+    return out;
+}
+
+QString filePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/keys.dat");
+}
+
+QJsonObject loadFile()
+{
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool saveFile(const QJsonObject& object)
+{
+    const QString path = filePath();
+    // The save file takes over the permissions of the file it replaces; an
+    // owner-only file is in place first, so no key is ever readable by others.
+    if (QFileInfo::exists(path)) {
+        if (QFile::permissions(path) != ownerOnly)
+            QFile::setPermissions(path, ownerOnly);
+    } else {
+        QFile seed(path);
+        if (seed.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+            seed.close();
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!file.setPermissions(ownerOnly)) {
+        file.cancelWriting();
+        return false;
+    }
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return false;
+    QFile::setPermissions(path, ownerOnly);
+    return true;
+}
+
+QString read(const QString& name)
+{
+    const QString text = loadFile().value(name).toString();
+    const QByteArray record = QByteArray::fromBase64(text.toLatin1());
+    if (record.size() < nonceSize + tagSize)
+        return {};
+    const QByteArray key = storeKey();
+    const QByteArray nonce = record.left(nonceSize);
+    const QByteArray ciphertext = record.mid(nonceSize, record.size() - nonceSize - tagSize);
+    const QByteArray tag = record.right(tagSize);
+    if (!sameTag(tagOf(key, nonce, ciphertext), tag))
+        return {};
+    return QString::fromUtf8(crypt(key, nonce, ciphertext));
+}
+
+bool write(const QString& name, const QString& value)
+{
+    QJsonObject object = loadFile();
+    if (value.isEmpty()) {
+        object.remove(name);
+        return saveFile(object);
+    }
+    const QByteArray key = storeKey();
+    const QByteArray nonce = freshNonce();
+    const QByteArray ciphertext = crypt(key, nonce, value.toUtf8());
+    const QByteArray record = nonce + ciphertext + tagOf(key, nonce, ciphertext);
+    object.insert(name, QString::fromLatin1(record.toBase64()));
+    return saveFile(object);
+}
+
+void migrateFromKeychain(const QList<QString>& names)
+{
+    if (QStandardPaths::isTestModeEnabled())
+        return;
+    migrateFromKeychain(names, Keychain::system());
+}
+
+void migrateFromKeychain(const QList<QString>& names, Keychain& keychain)
+{
+    QSettings settings;
+    if (settings.value(migratedKey).toBool())
+        return;
+    for (const QString& name : names) {
+        if (!keychain.contains(keychainService, name))
+            continue;
+        QByteArray data;
+        if (!keychain.readData(keychainService, name, &data) || data.isEmpty())
+            continue;
+        const QString value = QString::fromUtf8(data);
+        if (value.isEmpty())
+            continue;
+        // A key already in keys.dat wins over the keychain's.
+        if (read(name).isEmpty() && !write(name, value))
+            continue;
+        keychain.remove(keychainService, name);
+    }
+    settings.setValue(migratedKey, true);
+}
+
+} // namespace SecretStore

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "services/llm/LlmConfig.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+
+class QJsonObject;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The chosen provider, models and API keys, and the one place a run gets its
+// configuration from. The QML singleton of the settings dialog; it also lists
+// the providers' models and tests keys, asynchronously on the GUI thread.
+class SettingsController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap keys READ keys NOTIFY changed)
+    Q_PROPERTY(QVariantMap keyStates READ keyStates NOTIFY changed)
+    Q_PROPERTY(QVariantMap keyErrors READ keyErrors NOTIFY changed)
+    Q_PROPERTY(QVariantMap modelLists READ modelLists NOTIFY changed)
+    Q_PROPERTY(QVariantMap modelStatus READ modelStatus NOTIFY changed)
+    Q_PROPERTY(QVariantMap selectedModels READ selectedModels NOTIFY changed)
+    Q_PROPERTY(QVariantMap fastModels READ fastModels NOTIFY changed)
+    Q_PROPERTY(QString provider READ provider WRITE setProvider NOTIFY changed)
+    Q_PROPERTY(int validKeyCount READ validKeyCount NOTIFY changed)
+    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+
+public:
+    explicit SettingsController(QObject* parent = nullptr);
+    ~SettingsController() override;
+
+    // The most recently constructed controller, null before one exists.
+    static SettingsController* instance();
+    static const QStringList& providerIds();
+    static const QStringList& keyNames();
+
+    QVariantMap keys() const { return m_keys; }
+    QVariantMap keyStates() const;
+    QVariantMap keyErrors() const { return m_keyErrors; }
+    QVariantMap modelLists() const;
+    QVariantMap modelStatus() const;
+    QVariantMap selectedModels() const { return m_selectedModels; }
+    QVariantMap fastModels() const { return m_fastModels; }
+    QString provider() const { return m_provider; }
+    int validKeyCount() const;
+    QString summary() const;
+
+    void setProvider(const QString& value);
+
+    Q_INVOKABLE void setKey(const QString& id, const QString& value);
+    Q_INVOKABLE void testKey(const QString& id);
+    Q_INVOKABLE void selectModel(const QString& provider, const QString& model);
+    Q_INVOKABLE void selectFastModel(const QString& provider, const QString& model);
+    Q_INVOKABLE QVariantList models(const QString& provider) const;
+    Q_INVOKABLE void loadModels(const QString& provider);
+    // Writes provider, models and keys; false when any of them was not saved.
+    Q_INVOKABLE bool save();
+
+    // The key as typed, else its environment variable, trimmed.
+    QString apiKey(const QString& name) const;
+    LlmConfig llmConfig() const;
+    LlmConfig llmConfig(const QString& provider, const QString& model) const;
+
+    QVariantList parseModels(const QString& provider, const QJsonObject& listing) const;
+    void finishLater(int msec, std::function<void()> fn);
+
+signals:
+    void changed();
+
+private:
+    QNetworkReply* request(const QString& kind, const QString& key);
+    void onModelsReply(const QString& provider, QNetworkReply* reply, const QString& key);
+    void onKeyTestReply(const QString& id, QNetworkReply* reply, const QString& key);
+    // Drops the request in flight for a key name; its reply is then ignored.
+    void dropPending(const QString& id);
+
+    QVariantMap m_keys;
+    QVariantMap m_testStates;
+    QVariantMap m_keyErrors;
+    QVariantMap m_selectedModels;
+    QVariantMap m_fastModels;
+    QHash<QString, QVariantList> m_loadedModels;
+    QSet<QString> m_loadingModels;
+    QHash<QString, QString> m_modelErrors;
+    QString m_provider;
+    QNetworkAccessManager* m_network = nullptr;
+    // The one request per key name whose reply still counts.
+    QHash<QString, QPointer<QNetworkReply>> m_pending;
+};

@@ -1,0 +1,308 @@
+// The network half of the settings controller: model listings and key tests.
+#include "services/settings/SettingsController.h"
+
+#include "services/http/Endpoints.h"
+#include "services/settings/ProviderTables.h"
+#include "services/settings/SettingsTexts.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int transferTimeoutMs = 20000;
+
+struct ListedModel {
+    QString id;
+    QString note;
+    qint64 created = 0;
+};
+
+bool keepOpenAiModel(const QString& id)
+{
+    static const QStringList prefixes = {"gpt-", "o1", "o3", "o4", "chatgpt"};
+    static const QStringList excluded = {"audio", "realtime", "image", "transcribe",
+                                         "tts", "search", "embedding", "moderation",
+                                         "whisper", "dall-e", "davinci", "babbage"};
+    const bool prefixed = std::any_of(prefixes.cbegin(), prefixes.cend(),
+                                      [&](const QString& p) { return id.startsWith(p); });
+    const bool banned = std::any_of(excluded.cbegin(), excluded.cend(),
+                                    [&](const QString& w) { return id.contains(w); });
+    return prefixed && !banned;
+}
+
+qint64 createdTime(const QJsonObject& o)
+{
+    const QJsonValue created = o.value("created");
+    const qint64 seconds = created.isDouble() ? static_cast<qint64>(created.toDouble()) : 0;
+    if (seconds != 0)
+        return seconds;
+    const QDateTime at = QDateTime::fromString(o.value("created_at").toString(), Qt::ISODate);
+    return at.isValid() ? at.toSecsSinceEpoch() : 0;
+}
+
+// Services may repeat the key in their messages, and the network layer's texts
+// can name the address, which for OpenAlex carries the key.
+QString withoutKey(QString message, const QString& key)
+{
+    static const QRegularExpression urlKey(QStringLiteral("(api_key=)[^&\\s]*"));
+    message.replace(urlKey, QStringLiteral("\\1") + SettingsTexts::maskedKey());
+    if (!key.isEmpty()) {
+        message.replace(key, SettingsTexts::maskedKey());
+        message.replace(QString::fromLatin1(QUrl::toPercentEncoding(key)), SettingsTexts::maskedKey());
+    }
+    return message;
+}
+
+QString replyMessage(QNetworkReply* reply, int status, const QJsonObject& body, const QString& key)
+{
+    QString message = body.value("error").toObject().value("message").toString();
+    if (message.isEmpty())
+        message = status != 0 ? SettingsTexts::httpStatus().arg(status) : reply->errorString();
+    return withoutKey(message, key);
+}
+
+int replyStatus(QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+} // namespace
+
+QNetworkReply* SettingsController::request(const QString& kind, const QString& key)
+{
+    QString address;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    const QByteArray bearer = "Bearer " + key.toUtf8();
+    if (kind == u"claude") {
+        address = Endpoints::claude() + "/v1/models?limit=100";
+        headers = {{"x-api-key", key.toUtf8()}, {"anthropic-version", "2026-10-21"}};
+    } else if (kind == u"openai") {
+        address = Endpoints::openai() + "/v1/models";
+        headers = {{"authorization", bearer}};
+    } else if (kind == u"deepseek") {
+        address = Endpoints::deepseek() + "/models";
+        headers = {{"authorization", bearer}};
+    } else if (kind == u"kimi") {
+        address = Endpoints::kimi() + "/v1/models";
+        headers = {{"authorization", bearer}};
+    } else if (kind == u"openalex") {
+        address = Endpoints::openalex() + "/works?per-page=1&select=id&api_key="
+                  + QString::fromLatin1(QUrl::toPercentEncoding(key));
+    } else {
+        address = Endpoints::brave() + "/res/v1/web/search?q=openalex&count=1";
+        headers = {{"X-Subscription-Token", key.toUtf8()}, {"accept", "application/json"}};
+    }
+
+    QNetworkRequest req{QUrl(address, QUrl::StrictMode)};
+    for (const auto& [name, value] : headers)
+        req.setRawHeader(name, value);
+    req.setTransferTimeout(transferTimeoutMs);
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    return m_network->get(req);
+}
+
+QVariantList SettingsController::parseModels(const QString& provider,
+                                             const QJsonObject& listing) const
+{
+    const QList<ProviderTables::ModelRow>& table = ProviderTables::modelTable(provider);
+    QList<ListedModel> kept;
+    const QJsonArray entries = listing.value("data").toArray();
+    for (const QJsonValue& entry : entries) {
+        const QJsonObject o = entry.toObject();
+        const QString id = o.value("id").toString();
+        if (provider == u"openai" && !keepOpenAiModel(id))
+            continue;
+        if (provider == u"kimi" && !id.startsWith(QLatin1String("kimi-")))
+            continue;
+        QString note;
+        for (const auto& row : table) {
+            if (row.id == id) {
+                note = row.note;
+                break;
+            }
+        }
+        if (note.isEmpty())
+            note = o.value("display_name").toString();
+        kept.append({id, note, createdTime(o)});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const ListedModel& a, const ListedModel& b) {
+        return a.created > b.created;
+    });
+
+    QVariantList rows;
+    for (const ListedModel& m : kept)
+        rows.append(QVariantMap{{"id", m.id}, {"note", m.note}, {"context", QString()}});
+    return rows;
+}
+
+void SettingsController::loadModels(const QString& provider)
+{
+    if (!providerIds().contains(provider) || m_loadingModels.contains(provider))
+        return;
+    const QString key = apiKey(provider);
+    if (key.isEmpty()) {
+        m_modelErrors.insert(provider, SettingsTexts::noKeyForListing());
+        emit changed();
+        return;
+    }
+    m_loadingModels.insert(provider);
+    m_modelErrors.remove(provider);
+    emit changed();
+    QNetworkReply* reply = request(provider, key);
+    m_pending.insert(provider, reply);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, provider, reply, key] { onModelsReply(provider, reply, key); });
+}
+
+void SettingsController::onModelsReply(const QString& provider, QNetworkReply* reply,
+                                       const QString& key)
+{
+    reply->deleteLater();
+    if (m_pending.value(provider) != reply)
+        return; // dropped: the key was edited since
+    m_pending.remove(provider);
+    m_loadingModels.remove(provider);
+
+    const int status = replyStatus(reply);
+    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    if (status == 200) {
+        const QVariantList rows = parseModels(provider, body);
+        if (!rows.isEmpty())
+            m_loadedModels.insert(provider, rows);
+        m_testStates.insert(provider, QStringLiteral("ok"));
+        m_keyErrors.remove(provider);
+    } else {
+        const QString message = replyMessage(reply, status, body, key);
+        m_modelErrors.insert(provider, message);
+        if (status == 401 || status == 403 || m_testStates.value(provider).toString() == u"checking") {
+            m_testStates.insert(provider, QStringLiteral("err"));
+            m_keyErrors.insert(provider, message);
+        }
+    }
+    emit changed();
+}
+
+void SettingsController::testKey(const QString& id)
+{
+    const QString key = apiKey(id);
+    if (providerIds().contains(id)) {
+        if (key.isEmpty()) {
+            m_testStates.insert(id, QStringLiteral("err"));
+            m_keyErrors.insert(id, SettingsTexts::noKeyEntered());
+            emit changed();
+            return;
+        }
+        const bool inFlight = m_loadingModels.contains(id);
+        m_testStates.insert(id, QStringLiteral("checking"));
+        m_keyErrors.remove(id);
+        loadModels(id);
+        if (inFlight)
+            emit changed(); // the listing under way settles the test
+        return;
+    }
+
+    m_keyErrors.remove(id);
+    if (key.isEmpty()) {
+        m_testStates.insert(id, QStringLiteral("err"));
+        m_keyErrors.insert(id, SettingsTexts::noKeyEntered());
+        emit changed();
+        return;
+    }
+    // Only the newest test of a key counts.
+    dropPending(id);
+    m_testStates.insert(id, QStringLiteral("checking"));
+    emit changed();
+    QNetworkReply* reply = request(id, key);
+    m_pending.insert(id, reply);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, id, reply, key] { onKeyTestReply(id, reply, key); });
+}
+
+void SettingsController::onKeyTestReply(const QString& id, QNetworkReply* reply,
+                                        const QString& key)
+{
+    reply->deleteLater();
+    if (m_pending.value(id) != reply)
+        return; // superseded by a newer test or an edit of the key
+    m_pending.remove(id);
+
+    const int status = replyStatus(reply);
+    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    if (status == 200) {
+        m_testStates.insert(id, QStringLiteral("ok"));
+    } else {
+        m_testStates.insert(id, QStringLiteral("err"));
+        m_keyErrors.insert(id, replyMessage(reply, status, body, key));
+    }
+    emit changed();
+}
+
+void SettingsController::dropPending(const QString& id)
+{
+    const QPointer<QNetworkReply> reply = m_pending.take(id);
+    if (reply) {
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void SettingsController::selectModel(const QString& provider, const QString& model)
+{
+    m_selectedModels.insert(provider, model);
+    emit changed();
+}
+
+void SettingsController::selectFastModel(const QString& provider, const QString& model)
+{
+    m_fastModels.insert(provider, model.trimmed());
+    emit changed();
+}
+
+QVariantList SettingsController::models(const QString& provider) const
+{
+    const auto loaded = m_loadedModels.constFind(provider);
+    if (loaded != m_loadedModels.constEnd())
+        return *loaded;
+    QVariantList rows;
+    for (const auto& row : ProviderTables::modelTable(provider))
+        rows.append(QVariantMap{{"id", row.id}, {"note", row.note}, {"context", row.context}});
+    return rows;
+}
+
+QVariantMap SettingsController::modelLists() const
+{
+    QVariantMap lists;
+    for (const QString& p : providerIds())
+        lists.insert(p, models(p));
+    return lists;
+}
+
+QVariantMap SettingsController::modelStatus() const
+{
+    QVariantMap status;
+    for (const QString& p : providerIds()) {
+        status.insert(p, QVariantMap{{"loading", m_loadingModels.contains(p)},
+                                     {"live", m_loadedModels.contains(p)},
+                                     {"error", m_modelErrors.value(p)}});
+    }
+    return status;
+}
+
+void SettingsController::finishLater(int msec, std::function<void()> fn)
+{
+    QTimer::singleShot(msec, this, [this, fn = std::move(fn)] {
+        fn();
+        emit changed();
+    });
+}
