@@ -1,4 +1,5 @@
 #include "app/AutomationHooks.h"
+#include "app/QmlRegistration.h"
 #include "app/Startup.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
+    registerQmlTypes();
     QQmlApplicationEngine engine;
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,

@@ -57,9 +57,13 @@ QString withoutKey(QString message, const QString& key)
 {
     static const QRegularExpression urlKey(QStringLiteral("(api_key=)[^&\\s]*"));
     message.replace(urlKey, QStringLiteral("\\1") + SettingsTexts::maskedKey());
-    if (!key.isEmpty()) {
-        message.replace(key, SettingsTexts::maskedKey());
-        message.replace(QString::fromLatin1(QUrl::toPercentEncoding(key)), SettingsTexts::maskedKey());
+    // Whole occurrences only, so that a short key does not eat into words.
+    for (const QString& form : {key, QString::fromLatin1(QUrl::toPercentEncoding(key))}) {
+        if (form.isEmpty())
+            continue;
+        const QRegularExpression occurrence("(?<![A-Za-z0-9])" + QRegularExpression::escape(form)
+                                            + "(?![A-Za-z0-9])");
+        message.replace(occurrence, SettingsTexts::maskedKey());
     }
     return message;
 }

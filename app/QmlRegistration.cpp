@@ -1,0 +1,16 @@
+#include "app/QmlRegistration.h"
+
+#include "services/settings/SettingsController.h"
+
+#include <QQmlEngine>
+
+namespace {
+constexpr const char* uri = "Velmora";
+} // namespace
+
+void registerQmlTypes()
+{
+    qmlRegisterSingletonType<SettingsController>(
+        uri, 1, 0, "SettingsController",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new SettingsController(); });
+}
