@@ -12,11 +12,49 @@ bool isHexDigit(QChar c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-// One parse; fills the outcome's error and offset either way.
+// Qt's parser takes an unknown escape such as "\a" as the bare letter, which
+// would silently strip the backslashes of TeX in a value. JSON forbids them,
+// so such text counts as unparsed and goes on to the repair.
+int firstInvalidEscape(const QByteArray& utf8)
+{
+    bool inString = false;
+    const int n = int(utf8.size());
+    for (int i = 0; i < n; ++i) {
+        const char c = utf8[i];
+        if (!inString) {
+            inString = c == '"';
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+        } else if (c == '\\') {
+            const char next = i + 1 < n ? utf8[i + 1] : ' ';
+            if (next == 'u') {
+                for (int d = 2; d <= 5; ++d)
+                    if (i + d >= n || !isHexDigit(QLatin1Char(utf8[i + d])))
+                        return i;
+            } else if (!QByteArrayView("\"\\/bfnrt").contains(next)) {
+                return i;
+            }
+            ++i;
+        }
+    }
+    return -1;
+}
+
+// One strict parse; fills the outcome's error and offset either way.
 bool parseInto(const QString& text, Outcome& outcome)
 {
+    const QByteArray utf8 = text.toUtf8();
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+    if (error.error == QJsonParseError::NoError) {
+        const int invalid = firstInvalidEscape(utf8);
+        if (invalid >= 0) {
+            error.error = QJsonParseError::IllegalEscapeSequence;
+            error.offset = invalid;
+        }
+    }
     outcome.error = error.errorString();
     outcome.offset = error.offset;
     if (error.error != QJsonParseError::NoError || !doc.isObject())

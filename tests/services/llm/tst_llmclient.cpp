@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -14,6 +15,26 @@ class LlmClientTest : public QObject
 private slots:
     void roundTripsEveryProviderThroughItsAddress_data();
     void roundTripsEveryProviderThroughItsAddress();
+    void readsObjectFromReplyText_data();
+    void readsObjectFromReplyText();
+    void invalidReplyIsAskedThreeTimesAndDumped();
+    void missingKeyIsFatalWithoutRequest();
+    void setStopFlagSendsNothing();
+    void sampleModeAnswersWithoutKeyOrNetwork();
+    void checkStatus_data();
+    void checkStatus();
+    void errorText_data();
+    void errorText();
+    void fatalStatusIsNeitherRetriedNorAskedAgain();
+    void failingServerGetsFourTriesPerAttemptWithBackoff();
+    void retryAfterSetsTheWait_data();
+    void retryAfterSetsTheWait();
+    void transportFailureBecomesStatusZeroError();
+    void stopCutsStalledReply();
+    void stopCutsWaitBetweenTries();
+    void stopSeenDuringSlicedWait();
+    void rejectedKeyIsNeverEchoed();
+    void sharedClientCountsCallsFromManyThreads();
 };
 
 void LlmClientTest::roundTripsEveryProviderThroughItsAddress_data()
@@ -71,6 +92,464 @@ void LlmClientTest::roundTripsEveryProviderThroughItsAddress()
     QCOMPARE(f.usage.calls.load(), 1);
     QCOMPARE(f.usage.inputTokens.load(), 21);
     QCOMPARE(f.usage.outputTokens.load(), 8);
+}
+
+void LlmClientTest::readsObjectFromReplyText_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("expected"); // compact JSON, or empty when no object can be read
+
+    QTest::newRow("plain object") << R"({"answer":"a"})" << R"({"answer":"a"})";
+    QTest::newRow("prose around") << "Ето отговора:\n{\"answer\":\"a\"}\nУспех!"
+                                  << R"({"answer":"a"})";
+    QTest::newRow("markdown fence") << "```json\n{\"answer\": \"a\"}\n```" << R"({"answer":"a"})";
+    QTest::newRow("raw line break and tab") << "{\"answer\":\"ред 1\nред 2\tкрай\"}"
+                                            << R"({"answer":"ред 1\nред 2\tкрай"})";
+    QTest::newRow("tex backslashes") << R"({"answer":"$\alpha + \frac{1}{2}$"})"
+                                     << "{\"answer\":\"$\\\\alpha + \\f"
+                                        "rac{1}{2}$\"}";
+    QTest::newRow("array with one object") << R"([{"answer":"a"}])" << R"({"answer":"a"})";
+    QTest::newRow("two objects") << R"({"answer":"a"} {"answer":"b"})" << "";
+    QTest::newRow("array without object") << R"(["a", "b"])" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void LlmClientTest::readsObjectFromReplyText()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, expected);
+
+    LlmFixture f;
+    f.server.setHandler([reply](const LoopbackServer::Request&) {
+        LoopbackServer::Reply r;
+        r.body = chatReply(reply);
+        return r;
+    });
+    const LlmClient client = f.client("openai", "gpt-x");
+    if (expected.isEmpty()) {
+        try {
+            client.json("s", "p", simpleSchema(), "low");
+            QFAIL("no error");
+        } catch (const LlmError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Моделът не върна валиден JSON."));
+            QVERIFY(!e.fatal);
+        }
+        QCOMPARE(f.server.requestCount(), 3);
+        QCOMPARE(f.usage.calls.load(), 3);
+    } else {
+        const QJsonObject result = client.json("s", "p", simpleSchema(), "low");
+        QCOMPARE(QJsonDocument(result).toJson(QJsonDocument::Compact), expected.toUtf8());
+        QCOMPARE(f.server.requestCount(), 1);
+    }
+}
+
+void LlmClientTest::invalidReplyIsAskedThreeTimesAndDumped()
+{
+    LlmFixture f;
+    const QString dump = f.home.filePath("dump.txt");
+    f.home.setEnv("QX_LLM_DUMP", dump.toUtf8());
+    f.server.enqueueJson(200, chatReply("no json here"));
+    f.server.enqueueJson(200, chatReply("{\"answer\": oops}"));
+    f.server.enqueueJson(200, chatReply("{\"answer\":\"третият път\"}"));
+
+    const LlmClient client = f.client("deepseek", "deepseek-chat");
+    const QJsonObject result = client.json("s", "p", simpleSchema(), "low");
+    QCOMPARE(result.value("answer").toString(), QStringLiteral("третият път"));
+    QCOMPARE(f.server.requestCount(), 3);
+
+    QFile file(dump);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QStringList records = text.split("=== ", Qt::SkipEmptyParts);
+    QCOMPARE(records.size(), 2);
+    // Error text of the last parse, its offset, then the raw reply.
+    QVERIFY2(records[0].endsWith(" @1\nno json here\n"), qPrintable(records[0]));
+    QVERIFY2(records[1].endsWith("\n{\"answer\": oops}\n"), qPrintable(records[1]));
+    QVERIFY(records[1].contains(QRegularExpression("^[^\n]+ @11\n")));
+}
+
+void LlmClientTest::missingKeyIsFatalWithoutRequest()
+{
+    LlmFixture f;
+    try {
+        f.client("kimi", "kimi-k3", "").json("s", "p", simpleSchema(), "low");
+        QFAIL("no error");
+    } catch (const LlmError& e) {
+        QVERIFY(e.fatal);
+        QCOMPARE(e.message(),
+                 QStringLiteral("Няма API ключ за kimi. Въведете го в Настройки → Езикови модели."));
+    }
+    QCOMPARE(f.server.requestCount(), 0);
+}
+
+void LlmClientTest::setStopFlagSendsNothing()
+{
+    LlmFixture f;
+    f.home.setEnv("QX_FAKE_LLM", "1"); // even a sample is not drawn
+    std::atomic<bool> stop{true};
+    QVERIFY_THROWS_EXCEPTION(Cancelled,
+                             f.client("claude", "m", "k", &stop).json("s", "p", simpleSchema(), "low"));
+    QCOMPARE(f.server.requestCount(), 0);
+    QCOMPARE(f.usage.calls.load(), 0);
+}
+
+void LlmClientTest::sampleModeAnswersWithoutKeyOrNetwork()
+{
+    LlmFixture f;
+    f.home.setEnv("QX_FAKE_LLM", ""); // set, even empty, is enough
+    PauseRecorder pauses;
+    const QJsonObject result = f.client("claude", "m", "").json("s", "p", simpleSchema(), "low");
+    QCOMPARE(result, (QJsonObject{{"answer", "Примерен текст 1"}}));
+    QCOMPARE(pauses.pauses().size(), 1);
+    QCOMPARE(pauses.totalMs(), 150);
+    QCOMPARE(f.server.requestCount(), 0);
+    QCOMPARE(f.usage.calls.load(), 1);
+    QCOMPARE(f.usage.inputTokens.load(), 0);
+    QCOMPARE(f.usage.outputTokens.load(), 0);
+}
+
+void LlmClientTest::checkStatus_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("networkError");
+    QTest::addColumn<QString>("message"); // empty: no error
+    QTest::addColumn<bool>("fatal");
+
+    const QByteArray provider = errorBody("provider says");
+    QTest::newRow("200") << 200 << provider << "" << "" << false;
+    QTest::newRow("204") << 204 << QByteArray() << "" << "" << false;
+    QTest::newRow("401") << 401 << provider << "" << "Ключът е отхвърлен: provider says" << true;
+    QTest::newRow("403") << 403 << provider << "" << "Ключът е отхвърлен: provider says" << true;
+    QTest::newRow("402") << 402 << provider << "" << "Няма средства по сметката: provider says"
+                         << true;
+    QTest::newRow("404") << 404 << provider << "" << "Моделът не е намерен: provider says" << true;
+    QTest::newRow("400") << 400 << provider << "" << "Грешка 400: provider says" << false;
+    QTest::newRow("429") << 429 << provider << "" << "Грешка 429: provider says" << false;
+    QTest::newRow("500") << 500 << provider << "" << "Грешка 500: provider says" << false;
+    QTest::newRow("302") << 302 << QByteArray("moved") << "" << "Грешка 302: moved" << false;
+    QTest::newRow("transport") << 0 << QByteArray() << "Connection refused"
+                               << "Грешка 0: Connection refused" << false;
+    QTest::newRow("message with placeholder") << 500 << errorBody("bad %1 value") << ""
+                                              << "Грешка 500: bad %1 value" << false;
+}
+
+void LlmClientTest::checkStatus()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, networkError);
+    QFETCH(QString, message);
+    QFETCH(bool, fatal);
+
+    LlmUsage usage;
+    const LlmClient client(LlmConfig{"openai", "m", "k"}, nullptr, &usage);
+    Http::Response response;
+    response.status = status;
+    response.body = body;
+    response.error = networkError;
+    if (message.isEmpty()) {
+        client.checkStatus(response);
+        return;
+    }
+    try {
+        client.checkStatus(response);
+        QFAIL("no error");
+    } catch (const LlmError& e) {
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.fatal, fatal);
+    }
+}
+
+void LlmClientTest::errorText_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("networkError");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray longText = QByteArray(295, 'x') + "абвгд"; // 305 bytes, cut inside "в"
+    QTest::newRow("provider message") << errorBody("Overloaded") << "net" << "Overloaded";
+    QTest::newRow("empty message falls through") << errorBody("") << "net" << "net";
+    QTest::newRow("error as string") << QByteArray(R"({"error":"nope"})") << "" << R"({"error":"nope"})";
+    QTest::newRow("network text") << QByteArray() << "Host not found" << "Host not found";
+    QTest::newRow("html body cut at 300 bytes")
+        << QByteArray("<html>") + QByteArray(400, 'a') << ""
+        << QString("<html>") + QString(294, 'a');
+    QTest::newRow("utf8 cut") << longText << "" << QString::fromUtf8(longText.left(300));
+}
+
+void LlmClientTest::errorText()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, networkError);
+    QFETCH(QString, expected);
+
+    LlmUsage usage;
+    const LlmClient client(LlmConfig{"claude", "m", "k-unused"}, nullptr, &usage);
+    Http::Response response;
+    response.status = 500;
+    response.body = body;
+    response.error = networkError;
+    QCOMPARE(client.errorText(response), expected);
+}
+
+void LlmClientTest::fatalStatusIsNeitherRetriedNorAskedAgain()
+{
+    LlmFixture f;
+    PauseRecorder pauses;
+    f.server.enqueueJson(404, errorBody("model: claude-nope"));
+    try {
+        f.client("claude", "claude-nope").json("s", "p", simpleSchema(), "low");
+        QFAIL("no error");
+    } catch (const LlmError& e) {
+        QVERIFY(e.fatal);
+        QCOMPARE(e.message(), QStringLiteral("Моделът не е намерен: model: claude-nope"));
+    }
+    QCOMPARE(f.server.requestCount(), 1);
+    QCOMPARE(pauses.totalMs(), 0);
+    QCOMPARE(f.usage.calls.load(), 0);
+}
+
+void LlmClientTest::failingServerGetsFourTriesPerAttemptWithBackoff()
+{
+    LlmFixture f;
+    PauseRecorder pauses(&f.server);
+    f.server.setHandler([](const LoopbackServer::Request&) {
+        LoopbackServer::Reply r;
+        r.status = 500;
+        r.body = errorBody("internal");
+        return r;
+    });
+    try {
+        f.client("openai", "gpt-x").json("s", "p", simpleSchema(), "medium");
+        QFAIL("no error");
+    } catch (const LlmError& e) {
+        QVERIFY(!e.fatal);
+        QCOMPARE(e.message(), QStringLiteral("Грешка 500: internal"));
+    }
+    QCOMPARE(f.server.requestCount(), 12);
+    // Within an attempt 2, 4 and 8 s between the four tries; the next attempt starts at once.
+    const QList<int> expected = {2000, 4000, 8000, 0, 2000, 4000, 8000, 0, 2000, 4000, 8000, 0};
+    for (int n = 1; n <= 12; ++n)
+        QCOMPARE(pauses.waitedAfterRequest(n), expected[n - 1]);
+    for (const auto& p : pauses.pauses())
+        QCOMPARE(p.second, 200); // waits are cut into slices that a stop can end
+    QCOMPARE(f.usage.calls.load(), 0);
+}
+
+void LlmClientTest::retryAfterSetsTheWait_data()
+{
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("expectedMs");
+
+    QTest::newRow("120 capped at 60") << QByteArray("120") << 429 << 60000;
+    QTest::newRow("3 seconds") << QByteArray("3") << 429 << 3000;
+    QTest::newRow("zero: backoff") << QByteArray("0") << 503 << 2000;
+    QTest::newRow("date: backoff") << QByteArray("Wed, 21 Oct 2026 07:28:00 GMT") << 503 << 2000;
+    QTest::newRow("408") << QByteArray() << 408 << 2000;
+    QTest::newRow("409") << QByteArray() << 409 << 2000;
+}
+
+void LlmClientTest::retryAfterSetsTheWait()
+{
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(int, status);
+    QFETCH(int, expectedMs);
+
+    LlmFixture f;
+    PauseRecorder pauses(&f.server);
+    LoopbackServer::Reply busy;
+    busy.status = status;
+    busy.body = errorBody("busy");
+    if (!retryAfter.isEmpty())
+        busy.headers.append({"retry-after", retryAfter});
+    f.server.enqueue(busy);
+    f.server.enqueueJson(200, claudeReply(R"({"answer":"x"})"));
+
+    const QJsonObject result = f.client("claude", "claude-haiku-5-5").json("s", "p", simpleSchema(), "low");
+    QCOMPARE(result.value("answer").toString(), QStringLiteral("x"));
+    QCOMPARE(f.server.requestCount(), 2);
+    QCOMPARE(pauses.waitedAfterRequest(1), expectedMs);
+    QCOMPARE(pauses.totalMs(), expectedMs);
+    // The resend is the same request.
+    QCOMPARE(f.server.request(1).body, f.server.request(0).body);
+    QCOMPARE(f.usage.calls.load(), 1);
+}
+
+void LlmClientTest::transportFailureBecomesStatusZeroError()
+{
+    LlmFixture f;
+    PauseRecorder pauses;
+    quint16 deadPort;
+    {
+        LoopbackServer closed;
+        deadPort = closed.port();
+    }
+    f.home.setEnv("QX_BASE_OPENAI", "http://127.0.0.1:" + QByteArray::number(deadPort));
+    try {
+        f.client("openai", "gpt-x").json("s", "p", simpleSchema(), "low");
+        QFAIL("no error");
+    } catch (const LlmError& e) {
+        QVERIFY(!e.fatal);
+        QVERIFY2(e.message().startsWith("Грешка 0: ") && e.message().size() > 10,
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(pauses.totalMs(), 3 * (2000 + 4000 + 8000));
+}
+
+void LlmClientTest::stopCutsStalledReply()
+{
+    LlmFixture f;
+    LoopbackServer::Reply stall;
+    stall.stall = true;
+    f.server.enqueue(stall);
+    std::atomic<bool> stop{false};
+    const LlmClient client = f.client("claude", "claude-haiku-5-5", "k", &stop);
+
+    bool cancelled = false;
+    QElapsedTimer sinceStop;
+    qint64 reactionMs = -1;
+    QThread* worker = QThread::create([&] {
+        try {
+            client.json("s", "p", simpleSchema(), "low");
+        } catch (const Cancelled&) {
+            cancelled = true;
+            reactionMs = sinceStop.elapsed();
+        }
+    });
+    worker->start();
+    QVERIFY(f.server.waitForRequests(1));
+    QThread::msleep(50);
+    sinceStop.start();
+    stop = true;
+    QVERIFY(worker->wait(5000));
+    delete worker;
+    QVERIFY(cancelled);
+    // Seen at the next 200 ms poll; allow for a loaded machine.
+    QVERIFY2(reactionMs >= 0 && reactionMs < 500, qPrintable(QString::number(reactionMs)));
+    QCOMPARE(f.server.requestCount(), 1);
+    QCOMPARE(f.usage.calls.load(), 0);
+}
+
+void LlmClientTest::stopCutsWaitBetweenTries()
+{
+    LlmFixture f; // the real sleep: a 2 s wait follows the 503
+    f.server.enqueueJson(503, errorBody("busy"));
+    std::atomic<bool> stop{false};
+    const LlmClient client = f.client("openai", "gpt-x", "k", &stop);
+
+    bool cancelled = false;
+    QElapsedTimer clock;
+    clock.start();
+    QThread* worker = QThread::create([&] {
+        try {
+            client.json("s", "p", simpleSchema(), "low");
+        } catch (const Cancelled&) {
+            cancelled = true;
+        }
+    });
+    worker->start();
+    QVERIFY(f.server.waitForRequests(1));
+    QThread::msleep(100);
+    stop = true;
+    QVERIFY(worker->wait(5000));
+    delete worker;
+    QVERIFY(cancelled);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(f.server.requestCount(), 1);
+}
+
+void LlmClientTest::stopSeenDuringSlicedWait()
+{
+    LlmFixture f;
+    std::atomic<bool> stop{false};
+    int slices = 0;
+    PauseRecorder pauses(&f.server, [&](int) {
+        if (++slices == 3)
+            stop = true;
+    });
+    f.server.enqueueJson(429, errorBody("slow down"), {{"retry-after", "30"}});
+    QVERIFY_THROWS_EXCEPTION(Cancelled, f.client("claude", "m", "k", &stop)
+                                            .json("s", "p", simpleSchema(), "low"));
+    QCOMPARE(slices, 3); // the flag is read before every slice
+    QCOMPARE(f.server.requestCount(), 1);
+}
+
+void LlmClientTest::rejectedKeyIsNeverEchoed()
+{
+    LlmFixture f;
+    const QString key = QStringLiteral("sk-live-SECRET-0123456789");
+    f.home.setEnv("QX_LLM_DUMP", f.home.filePath("dump.txt").toUtf8());
+
+    // A provider that repeats the key it refused.
+    f.server.enqueueJson(401, errorBody("Incorrect API key provided: " + key + "."));
+    try {
+        f.client("openai", "gpt-x", key).json("s", "p", simpleSchema(), "low");
+        QFAIL("no error");
+    } catch (const LlmError& e) {
+        QVERIFY(e.fatal);
+        QVERIFY2(!e.message().contains(key), qPrintable(e.message()));
+        QVERIFY(!QString::fromUtf8(e.what()).contains(key));
+        QVERIFY(e.message().startsWith("Ключът е отхвърлен: Incorrect API key provided: "));
+    }
+
+    // A non-JSON body and a reply dumped as invalid JSON hide it as well.
+    LlmUsage usage;
+    LlmClient client(LlmConfig{"openai", "gpt-x", key}, nullptr, &usage);
+    Http::Response response;
+    response.status = 500;
+    response.body = "bad key " + key.toUtf8();
+    QVERIFY(!client.errorText(response).contains(key));
+
+    f.server.clear();
+    f.server.setHandler([key](const LoopbackServer::Request&) {
+        LoopbackServer::Reply r;
+        r.body = chatReply("your key is " + key);
+        return r;
+    });
+    QVERIFY_THROWS_EXCEPTION(LlmError, client.json("s", "p", simpleSchema(), "low"));
+    QFile dump(f.home.filePath("dump.txt"));
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    const QByteArray dumped = dump.readAll();
+    QVERIFY(dumped.contains("your key is"));
+    QVERIFY(!dumped.contains(key.toUtf8()));
+}
+
+void LlmClientTest::sharedClientCountsCallsFromManyThreads()
+{
+    LlmFixture f;
+    f.server.setHandler([](const LoopbackServer::Request& request) {
+        LoopbackServer::Reply r;
+        r.delayMs = 20;
+        const QString prompt = request.json()["messages"][0]["content"].toString();
+        r.body = claudeReply(QStringLiteral(R"({"answer":"%1"})").arg(prompt), 10, 3);
+        return r;
+    });
+    const LlmClient client = f.client("claude", "claude-haiku-5-5");
+    constexpr int threadCount = 6;
+    constexpr int callsEach = 4;
+    QList<QThread*> threads;
+    std::atomic<int> right{0};
+    for (int t = 0; t < threadCount; ++t) {
+        threads << QThread::create([&client, &right, t] {
+            for (int c = 0; c < callsEach; ++c) {
+                const QString prompt = QStringLiteral("t%1c%2").arg(t).arg(c);
+                if (client.json("s", prompt, simpleSchema(), "low").value("answer").toString()
+                    == prompt)
+                    ++right;
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread* thread : threads) {
+        QVERIFY(thread->wait(20000));
+        delete thread;
+    }
+    QCOMPARE(right.load(), threadCount * callsEach);
+    QCOMPARE(f.usage.calls.load(), threadCount * callsEach);
+    QCOMPARE(f.usage.inputTokens.load(), 10 * threadCount * callsEach);
+    QCOMPARE(f.usage.outputTokens.load(), 3 * threadCount * callsEach);
 }
 
 QTEST_GUILESS_MAIN(LlmClientTest)
