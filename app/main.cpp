@@ -1,6 +1,7 @@
 #include "app/AutomationHooks.h"
 #include "app/QmlRegistration.h"
 #include "app/Startup.h"
+#include "text/math/MathImageProvider.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -28,6 +29,7 @@ int main(int argc, char* argv[])
 
     registerQmlTypes();
     QQmlApplicationEngine engine;
+    engine.addImageProvider(QStringLiteral("math"), new MathImageProvider); // the engine owns it
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(-1); }, Qt::QueuedConnection);

@@ -1,0 +1,253 @@
+#include "MathTestSupport.h"
+
+#include "text/math/MathFormula.h"
+#include "text/math/MathImageProvider.h"
+#include "text/math/MathParser.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+
+using namespace MathTeX;
+
+namespace {
+
+QString mathId(const QString& kind, const QString& size, const QString& color, const QString& top,
+               const QString& bottom, const QString& side, const QString& tex)
+{
+    const QByteArray b64 = tex.toUtf8().toBase64(QByteArray::Base64UrlEncoding
+                                                 | QByteArray::OmitTrailingEquals);
+    return QStringList{kind, size, color, top, bottom, side, QString::fromLatin1(b64)}.join(u'/');
+}
+
+// A formula whose box is replaced, so exact widths can be tried.
+MathFormula withBox(double width, double height, double depth)
+{
+    MathFormula f(QString(), false, 16);
+    auto box = std::make_shared<Box>();
+    box->width = width;
+    box->height = height;
+    box->depth = depth;
+    f.box = box;
+    return f;
+}
+
+QString referenceDir()
+{
+    return QStringLiteral(VELMORA_TEST_DIR "/references");
+}
+
+// Share of pixels whose coverage differs by more than a quarter.
+double differingShare(const QImage& a, const QImage& b)
+{
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))) > 64)
+                ++differing;
+    return double(differing) / (qint64(a.width()) * a.height());
+}
+
+} // namespace
+
+class TestMathFormula : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(MathTest::loadMathFont()); }
+
+    void metricsFollowTheBox()
+    {
+        MathFormula f(QStringLiteral("\\frac{a}{b}"), true, 20);
+        QVERIFY(f.width() > 0);
+        QVERIFY(f.ascent() > 0);
+        QVERIFY(f.descent() > 0);
+        QCOMPARE(f.width(), f.box->width);
+        QVERIFY(!f.hadUnknown);
+        QVERIFY(MathFormula(QStringLiteral("\\foo"), false, 20).hadUnknown);
+        QCOMPARE(MathFormula::fontFamily(), QStringLiteral("Latin Modern Math"));
+
+        // A lowered box keeps ascent and descent at zero or more; negative widths stay.
+        const MathFormula lowered = withBox(-3, -2, -1);
+        QCOMPARE(lowered.ascent(), 0.0);
+        QCOMPARE(lowered.descent(), 0.0);
+        QCOMPARE(lowered.width(), -3.0);
+        QVERIFY(MathFormula(QStringLiteral("\\kern-5em"), false, 10).width() < 0);
+    }
+
+    void imageSizes_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("depth");
+        QTest::addColumn<double>("dpr");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("bottom");
+        QTest::addColumn<double>("side");
+        QTest::addColumn<QSize>("pixels");
+        QTest::newRow("rounding noise adds no pixel") << 10.0004 << 5.0 << 0.0 << 2.0 << 0.0 << 0.0 << 0.0 << QSize(20, 10);
+        QTest::newRow("a real fraction of a pixel does") << 10.002 << 5.0 << 0.0 << 2.0 << 0.0 << 0.0 << 0.0 << QSize(22, 10);
+        QTest::newRow("margins") << 10.0 << 4.5 << 1.2 << 2.0 << 1.5 << 2.25 << 3.0 << QSize(32, 20);
+        QTest::newRow("ratio three") << 10.0 << 5.0 << 2.0 << 3.0 << 0.0 << 0.0 << 0.0 << QSize(30, 21);
+        QTest::newRow("negative height counts as zero") << 10.0 << -4.0 << 2.0 << 1.0 << 1.0 << 1.0 << 0.0 << QSize(10, 4);
+    }
+
+    void imageSizes()
+    {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(double, depth);
+        QFETCH(double, dpr);
+        QFETCH(double, top);
+        QFETCH(double, bottom);
+        QFETCH(double, side);
+        QFETCH(QSize, pixels);
+        const QImage image = withBox(width, height, depth).image(Qt::black, dpr, top, bottom, side);
+        QCOMPARE(image.size(), pixels);
+        QCOMPARE(image.devicePixelRatio(), dpr);
+        QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(image.dotsPerMeterX(), 2835);
+        QCOMPARE(image.pixel(0, 0), qRgba(0, 0, 0, 0));
+    }
+
+    void lowBoxStartsAtTheBaseline()
+    {
+        // A box entirely below the baseline: its ink starts right under the top margin.
+        MathFormula f(QStringLiteral("x"), false, 20);
+        const double inkHeight = f.box->height;
+        auto lowered = std::make_shared<Shift>(f.box, 0);
+        lowered->shift = -30;
+        lowered->height = f.box->height - 30;
+        lowered->depth = f.box->depth + 30;
+        f.box = lowered;
+        const QImage image = f.image(Qt::black, 1, 0, 0, 0);
+        QCOMPARE(image.height(), int(std::ceil(lowered->depth - 0.001)));
+        int firstInk = -1;
+        for (int y = 0; y < image.height() && firstInk < 0; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0) {
+                    firstInk = y;
+                    break;
+                }
+        QVERIFY(std::abs(firstInk - (30 - inkHeight)) <= 1.5);
+    }
+
+    void providerServesIds()
+    {
+        MathImageProvider provider;
+        QCOMPARE(provider.imageType(), QQuickImageProvider::Image);
+        QSize size(-7, -7);
+        QVERIFY(provider.requestImage(QStringLiteral("d/16/ff000000/0/0/0"), &size, {}).isNull());
+        QCOMPARE(size, QSize(-7, -7));
+
+        // An empty formula is just its margins, at least at ratio 2.
+        const double ratio = std::max(qGuiApp->devicePixelRatio(), 2.0);
+        const QImage empty = provider.requestImage(
+            mathId("i", "16.00", "ff000000", "2.50", "1.25", "3", QString()), &size, {});
+        QCOMPARE(empty.size(), QSize(int(std::ceil(std::ceil(6 - 0.001) * ratio)),
+                                     int(std::ceil(std::ceil(3.75 - 0.001) * ratio))));
+        QCOMPARE(size, empty.size());
+        QCOMPARE(empty.devicePixelRatio(), ratio);
+
+        const QImage formula = provider.requestImage(
+            mathId("d", "16.00", "ff000000", "0", "0", "0", QStringLiteral("x^2")), &size, QSize(5, 5));
+        const MathFormula expected(QStringLiteral("x^2"), true, 16);
+        QCOMPARE(formula.size(), expected.image(Qt::black, ratio, 0, 0, 0).size());
+    }
+
+    void providerColours_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("opaque black") << "ff000000" << QColor(0, 0, 0);
+        QTest::newRow("half red") << "80ff0000" << QColor(255, 0, 0, 128);
+        QTest::newRow("six digits") << "00ff00" << QColor(0, 255, 0);
+    }
+
+    void providerColours()
+    {
+        QFETCH(QString, field);
+        QFETCH(QColor, expected);
+        MathImageProvider provider;
+        QSize size;
+        const QImage image = provider.requestImage(
+            mathId("i", "30", field, "0", "0", "0", QStringLiteral("\\blacksquare")), &size, {})
+            .convertToFormat(QImage::Format_ARGB32);
+        // The most covered pixel carries the colour.
+        QRgb best = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > qAlpha(best))
+                    best = image.pixel(x, y);
+        const QColor got = QColor::fromRgba(best);
+        QVERIFY2(std::abs(got.alpha() - expected.alpha()) <= 2, qPrintable(got.name(QColor::HexArgb)));
+        QVERIFY2(std::abs(got.red() - expected.red()) <= 2, qPrintable(got.name(QColor::HexArgb)));
+        QVERIFY2(std::abs(got.green() - expected.green()) <= 2, qPrintable(got.name(QColor::HexArgb)));
+    }
+
+    // Hostile ids arrive through model-written HTML: they must stay small and quick.
+    void providerBoundsHostileIds_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("huge font") << mathId("d", "1e9", "ff000000", "0", "0", "0", "x^2");
+        QTest::newRow("huge margins") << mathId("d", "16", "ff000000", "1e9", "1e9", "1e9", "x");
+        QTest::newRow("not numbers") << mathId("d", "nan", "zz", "inf", "-inf", "abc", "x");
+        QTest::newRow("wide kern") << mathId("d", "16", "ff000000", "0", "0", "0", "\\kern 99999999999em x");
+        QTest::newRow("extra fields") << mathId("i", "16", "ff000000", "0", "0", "0", "x") + "/more/fields";
+    }
+
+    void providerBoundsHostileIds()
+    {
+        QFETCH(QString, id);
+        MathImageProvider provider;
+        QSize size;
+        const QImage image = provider.requestImage(id, &size, {});
+        QVERIFY(image.width() <= MathFormula::maxImageSide);
+        QVERIFY(image.height() <= MathFormula::maxImageSide);
+        QVERIFY(qint64(image.width()) * image.height() <= MathFormula::maxImagePixels);
+    }
+
+    void visualReferences_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("tex");
+        QTest::newRow("fraction") << "fraction" << "\\frac{a+b}{2c} = \\tfrac12 x";
+        QTest::newRow("root") << "root" << "\\sqrt{x^2+y^2} + \\sqrt[3]{\\frac{1}{n}}";
+        QTest::newRow("matrix") << "matrix" << "A = \\begin{pmatrix} a_{11} & a_{12} \\\\ a_{21} & a_{22} \\end{pmatrix}";
+        QTest::newRow("cases") << "cases" << "|x| = \\begin{cases} x & x \\ge 0 \\\\ -x & \\text{иначе} \\end{cases}";
+        QTest::newRow("integral") << "integral" << "\\int_0^\\infty e^{-x^2}\\,dx = \\frac{\\sqrt\\pi}{2}, \\quad \\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}";
+        QTest::newRow("accents") << "accents" << "\\hat{x} + \\bar{y} + \\vec{v} + \\tilde{n} + \\dot{q} + \\widehat{AB} + \\overline{z}";
+        QTest::newRow("aligned") << "aligned"
+            << "\\begin{aligned} \\nabla \\cdot \\mathbf{E} &= \\frac{\\rho}{\\varepsilon_0} \\\\ "
+               "\\nabla \\times \\mathbf{B} &= \\mu_0 \\mathbf{J} + \\mu_0\\varepsilon_0 \\frac{\\partial \\mathbf{E}}{\\partial t} \\\\ "
+               "p(\\theta \\mid x) &\\propto p(x \\mid \\theta)\\, p(\\theta) \\end{aligned}";
+    }
+
+    void visualReferences()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, tex);
+        const MathFormula formula(tex, true, 22);
+        QVERIFY(!formula.hadUnknown);
+        const QImage image = formula.image(Qt::black, 1, 2, 2, 2);
+        const QString path = referenceDir() + u'/' + name + QStringLiteral(".png");
+        if (qEnvironmentVariableIsSet("VELMORA_WRITE_MATH_REFERENCES")) {
+            QDir().mkpath(referenceDir());
+            QVERIFY(image.save(path));
+            QSKIP("reference written");
+        }
+        QImage reference(path);
+        QVERIFY2(!reference.isNull(), qPrintable(path));
+        reference = reference.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Glyph rasters differ a little between FreeType versions; layout must not.
+        QVERIFY(std::abs(reference.width() - image.width()) <= 2);
+        QVERIFY(std::abs(reference.height() - image.height()) <= 2);
+        if (reference.size() == image.size())
+            QVERIFY2(differingShare(reference, image) < 0.03, qPrintable(name));
+    }
+};
+
+QTEST_MAIN(TestMathFormula)
+#include "tst_mathformula.moc"

@@ -1,0 +1,48 @@
+#include "text/math/MathFonts.h"
+
+#include <QImage>
+#include <QStringList>
+
+namespace MathTeX {
+
+QImage* device()
+{
+    static QImage image = [] {
+        QImage i(1, 1, QImage::Format_ARGB32_Premultiplied);
+        i.setDotsPerMeterX(2835);
+        i.setDotsPerMeterY(2835);
+        i.fill(Qt::transparent);
+        return i;
+    }();
+    return &image;
+}
+
+QFont font(double size, Face face)
+{
+    static const QStringList mathFamilies = {QStringLiteral("Latin Modern Math"),
+                                             QStringLiteral("STIX Two Math"),
+                                             QStringLiteral("Cambria Math")};
+    static const QStringList textFamilies = {
+        QStringLiteral("Latin Modern Math"), QStringLiteral("STIX Two Text"),
+        QStringLiteral("Times New Roman"), QStringLiteral("Times")};
+    QFont f;
+    f.setFamilies(face == Face::Math ? mathFamilies : textFamilies);
+    f.setPointSizeF(size < 1 || !(size == size) ? 1.0 : size);
+    f.setWeight(face == Face::TextBold ? QFont::Bold : QFont::Normal);
+    f.setStyle(face == Face::TextItalic ? QFont::StyleItalic : QFont::StyleNormal);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QString str(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
+}
+
+double styleFactor(int style)
+{
+    static const double factors[4] = {1.0, 1.0, 0.7, 0.5};
+    return factors[style < 0 ? 0 : (style > 3 ? 3 : style)];
+}
+
+} // namespace MathTeX

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QQuickImageProvider>
+
+// Serves "image://math/<d|i>/<size>/<aarrggbb>/<top>/<bottom>/<side>/<base64url TeX>".
+// Keeps nothing between requests, so any image thread may call it.
+class MathImageProvider : public QQuickImageProvider {
+public:
+    // The URL arrives from model-written HTML: sizes beyond these are cut down.
+    static constexpr double maxFontSize = 400;
+    static constexpr double maxMargin = 2000;
+
+    MathImageProvider();
+
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+};
