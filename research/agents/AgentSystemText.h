@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// The standing system text of every role of the built-in method, with the
+// role's name (a Bulgarian noun phrase such as "агентът Supervisor") in it.
+QString agentSystemText(const QString& role);

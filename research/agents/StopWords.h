@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+// English words too common to tell literature apart, left out of term sets.
+const QSet<QString>& stopWords();

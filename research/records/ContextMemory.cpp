@@ -1,0 +1,165 @@
+#include "research/records/ContextMemory.h"
+
+#include "services/literature/JsonRead.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+template <typename Record>
+QJsonArray arrayOf(const QList<Record>& records)
+{
+    QJsonArray array;
+    for (const Record& r : records)
+        array.append(r.toJson());
+    return array;
+}
+
+template <typename Record>
+QList<Record> listOf(const QJsonValue& value)
+{
+    QList<Record> records;
+    for (const QJsonValue& v : value.toArray())
+        records.append(Record::fromJson(v.toObject()));
+    return records;
+}
+
+} // namespace
+
+QJsonObject ContextMemory::toJson() const
+{
+    QJsonArray allWorks;
+    for (const Work& w : works)
+        allWorks.append(w.toJson());
+
+    return QJsonObject{
+        {"goal", goal},
+        {"constraints", QJsonArray::fromStringList(constraints)},
+        {"preferences", QJsonArray::fromStringList(preferences)},
+        {"anchors", QJsonArray::fromStringList(anchors)},
+        {"attachments", QJsonArray::fromStringList(attachments)},
+        {"seedWorks", arrayOf(seedWorks)},
+        {"topics", arrayOf(topics)},
+        {"directions", arrayOf(directions)},
+        {"hyps", arrayOf(hyps)},
+        {"matches", arrayOf(matches)},
+        {"works", allWorks},
+        {"reviewNotes", QJsonArray::fromStringList(reviewNotes)},
+        {"metaFeedback", metaFeedback},
+        {"guidance", QJsonArray::fromStringList(guidance)},
+        {"lastTop", QJsonArray::fromStringList(lastTop)},
+        {"cycle", cycle},
+        {"nextId", nextId},
+        {"overview", overview},
+        {"contacts", QJsonArray::fromStringList(contacts)},
+    };
+}
+
+void ContextMemory::fromJson(const QJsonObject& o)
+{
+    goal = o.value("goal").toString();
+    constraints = JsonRead::strings(o.value("constraints"));
+    preferences = JsonRead::strings(o.value("preferences"));
+    anchors = JsonRead::strings(o.value("anchors"));
+    attachments = JsonRead::strings(o.value("attachments"));
+    seedWorks = listOf<Work>(o.value("seedWorks"));
+    topics = listOf<Topic>(o.value("topics"));
+    directions = listOf<Direction>(o.value("directions"));
+    hyps = listOf<Hypothesis>(o.value("hyps"));
+    matches = listOf<Match>(o.value("matches"));
+    works.clear();
+    for (const QJsonValue& v : o.value("works").toArray()) {
+        const Work w = Work::fromJson(v.toObject());
+        works.insert(w.id, w);
+    }
+    reviewNotes = JsonRead::strings(o.value("reviewNotes"));
+    metaFeedback = o.value("metaFeedback").toString();
+    guidance = JsonRead::strings(o.value("guidance"));
+    lastTop = JsonRead::strings(o.value("lastTop"));
+    cycle = o.value("cycle").toInt(0);
+    nextId = o.value("nextId").toInt(1);
+    overview = o.value("overview").toString();
+    contacts = JsonRead::strings(o.value("contacts"));
+}
+
+bool ContextMemory::save(const QString& path, QString* error) const
+{
+    auto fail = [&](const QString& reason) {
+        if (error)
+            *error = QStringLiteral("Паметта не може да се запише в „%1“: %2").arg(path, reason);
+        return false;
+    };
+
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("папката „%1“ не може да се създаде").arg(folder));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    const QByteArray data = QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+    if (file.write(data) != data.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+bool ContextMemory::load(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return false;
+    fromJson(document.object());
+    return true;
+}
+
+Hypothesis* ContextMemory::find(const QString& id)
+{
+    for (Hypothesis& h : hyps) {
+        if (h.id == id)
+            return &h;
+    }
+    return nullptr;
+}
+
+QList<Hypothesis> ContextMemory::active() const
+{
+    QList<Hypothesis> result;
+    for (const Hypothesis& h : hyps) {
+        if (h.status == u"new" || h.status == u"reviewed")
+            result.append(h);
+    }
+    return result;
+}
+
+QList<Hypothesis> ContextMemory::ranked() const
+{
+    QList<Hypothesis> result = active();
+    std::stable_sort(result.begin(), result.end(),
+                     [](const Hypothesis& x, const Hypothesis& y) { return x.elo > y.elo; });
+    return result;
+}
+
+QStringList ContextMemory::topIds(int n) const
+{
+    const QList<Hypothesis> list = ranked();
+    const qsizetype count = n < 0 ? list.size() : qMin<qsizetype>(n, list.size());
+    QStringList ids;
+    for (qsizetype i = 0; i < count; ++i)
+        ids.append(list.at(i).id);
+    return ids;
+}

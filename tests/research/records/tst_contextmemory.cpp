@@ -1,0 +1,229 @@
+#include "research/records/ContextMemory.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+class ContextMemoryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyObjectGivesEmptyMemory();
+    void saveAndLoadReproduceEveryMember();
+    void fileIsCompactWithSortedKeys();
+    void duplicateWorksKeepTheLater();
+    void loadRejectsWhatIsNoObject_data();
+    void loadRejectsWhatIsNoObject();
+    void saveCreatesMissingFolder();
+    void failedSaveIsReportedAndKeepsOldFile();
+    void rankingAndLookup();
+};
+
+namespace {
+
+Hypothesis hyp(const QString& id, double elo, const QString& status = "new")
+{
+    Hypothesis h;
+    h.id = id;
+    h.elo = elo;
+    h.status = status;
+    return h;
+}
+
+ContextMemory filled()
+{
+    ContextMemory m;
+    m.goal = "Cut delays";
+    m.constraints = {"c1"};
+    m.preferences = {"p1", "p2"};
+    m.anchors = {"construction"};
+    m.attachments = {"/tmp/a.pdf"};
+    Work seed;
+    seed.id = "W1";
+    seed.title = "Seed";
+    m.seedWorks = {seed};
+    Topic t;
+    t.id = "T1";
+    t.name = "Safety";
+    t.works = 99;
+    m.topics = {t};
+    Direction d;
+    d.title = "Labour";
+    d.value = 0.8;
+    m.directions = {d};
+    m.hyps = {hyp("H1", 1210, "reviewed"), hyp("H2", 1190)};
+    Match match;
+    match.a = "H1";
+    match.b = "H2";
+    match.winner = "H1";
+    match.debate = true;
+    match.rationale = "clearer";
+    match.cycle = 1;
+    m.matches = {match};
+    Work other;
+    other.id = "W2";
+    other.year = 2020;
+    m.works = {{"W1", seed}, {"W2", other}};
+    m.reviewNotes = {"n"};
+    m.metaFeedback = "fb";
+    m.guidance = {"g"};
+    m.lastTop = {"H1"};
+    m.cycle = 2;
+    m.nextId = 3;
+    m.overview = "# Overview";
+    m.contacts = {"someone"};
+    return m;
+}
+
+QByteArray compact(const ContextMemory& m)
+{
+    // Works come out in the table's order: compare them apart, by id.
+    QJsonObject json = m.toJson();
+    json.remove("works");
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+void ContextMemoryTest::emptyObjectGivesEmptyMemory()
+{
+    ContextMemory m = filled();
+    m.fromJson({});
+    QCOMPARE(compact(m), compact(ContextMemory()));
+    QCOMPARE(m.nextId, 1);
+    QVERIFY(m.works.isEmpty());
+    QCOMPARE(ContextMemory().toJson().size(), 19);
+}
+
+void ContextMemoryTest::saveAndLoadReproduceEveryMember()
+{
+    TempHome home;
+    const ContextMemory m = filled();
+    const QString path = home.filePath("memory/s1.json");
+    QString error;
+    QVERIFY2(m.save(path, &error), qPrintable(error));
+
+    ContextMemory back;
+    QVERIFY(back.load(path));
+    QCOMPARE(compact(back), compact(m));
+    QCOMPARE(back.works.keys().size(), 2);
+    QCOMPARE(back.works.value("W2").year, 2020);
+    QCOMPARE(back.works.value("W1").title, QString("Seed"));
+    QCOMPARE(back.matches.value(0).debate, true);
+    QCOMPARE(back.topics.value(0).works, 99);
+    QCOMPARE(back.directions.value(0).value, 0.8);
+}
+
+void ContextMemoryTest::fileIsCompactWithSortedKeys()
+{
+    TempHome home;
+    const QString path = home.filePath("m.json");
+    QVERIFY(filled().save(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(!text.contains('\n'));
+    QVERIFY(text.startsWith(R"({"anchors":["construction"],"attachments":)"));
+    QVERIFY(text.contains(R"({"a":"H1","b":"H2","cycle":1,"debate":true,"rationale":"clearer","winner":"H1"})"));
+}
+
+void ContextMemoryTest::duplicateWorksKeepTheLater()
+{
+    ContextMemory m;
+    m.fromJson(QJsonDocument::fromJson(R"({"works":[{"id":"W1","title":"old"},{"id":"W1","title":"new"}]})").object());
+    QCOMPARE(m.works.size(), 1);
+    QCOMPARE(m.works.value("W1").title, QString("new"));
+}
+
+void ContextMemoryTest::loadRejectsWhatIsNoObject_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: no file at all
+    QTest::newRow("array") << QByteArray("[1,2]");
+    QTest::newRow("malformed") << QByteArray("{\"goal\":");
+    QTest::newRow("empty file") << QByteArray("");
+    QTest::newRow("missing file") << QByteArray();
+}
+
+void ContextMemoryTest::loadRejectsWhatIsNoObject()
+{
+    QFETCH(QByteArray, content);
+    TempHome home;
+    const QString path = home.filePath("bad.json");
+    if (!content.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    ContextMemory m = filled();
+    QVERIFY(!m.load(path));
+    QCOMPARE(compact(m), compact(filled()));
+}
+
+void ContextMemoryTest::saveCreatesMissingFolder()
+{
+    TempHome home;
+    const QString path = home.filePath("data/memory/deep/s2.json");
+    QVERIFY(!QDir(home.filePath("data")).exists());
+    QVERIFY(filled().save(path));
+    ContextMemory back;
+    QVERIFY(back.load(path));
+    QCOMPARE(back.goal, QString("Cut delays"));
+}
+
+void ContextMemoryTest::failedSaveIsReportedAndKeepsOldFile()
+{
+    TempHome home;
+    // A plain file where the folder should be: the folder cannot be made.
+    QFile blocker(home.filePath("memory"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    QVERIFY(!filled().save(home.filePath("memory/s.json"), &error));
+    QVERIFY(error.startsWith(QString("Паметта не може да се запише в „")));
+
+    // A target that is a folder cannot be replaced: the old content stays.
+    const QString path = home.filePath("kept.json");
+    QVERIFY(filled().save(path));
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(path + "/inside"));
+    error.clear();
+    QVERIFY(!ContextMemory().save(path, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QDir(path + "/inside").exists());
+}
+
+void ContextMemoryTest::rankingAndLookup()
+{
+    ContextMemory m;
+    m.hyps = {hyp("H1", 1200), hyp("H2", 1250, "reviewed"), hyp("H3", 1200),
+              hyp("H4", 1400, "rejected"), hyp("H5", 1300, "merged")};
+
+    QStringList active;
+    for (const Hypothesis& h : m.active())
+        active.append(h.id);
+    QCOMPARE(active, (QStringList{"H1", "H2", "H3"}));
+
+    QStringList ranked;
+    for (const Hypothesis& h : m.ranked())
+        ranked.append(h.id);
+    QCOMPARE(ranked, (QStringList{"H2", "H1", "H3"}));
+
+    QCOMPARE(m.topIds(0), QStringList());
+    QCOMPARE(m.topIds(2), (QStringList{"H2", "H1"}));
+    QCOMPARE(m.topIds(-1), (QStringList{"H2", "H1", "H3"}));
+    QCOMPARE(m.topIds(1000), (QStringList{"H2", "H1", "H3"}));
+
+    QVERIFY(m.find("H9") == nullptr);
+    QVERIFY(m.find("h1") == nullptr);
+    Hypothesis* h4 = m.find("H4");
+    QVERIFY(h4);
+    h4->status = "reviewed"; // changed in place
+    QCOMPARE(m.ranked().first().id, QString("H4"));
+}
+
+QTEST_GUILESS_MAIN(ContextMemoryTest)
+#include "tst_contextmemory.moc"
