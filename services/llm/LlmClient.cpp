@@ -16,6 +16,9 @@ constexpr int tryTimeoutMs = 600000; // slow reasoning models may think for minu
 constexpr int sliceMs = 200;         // a stop is seen within one slice of a wait
 constexpr int maxRetryAfterS = 60;
 constexpr int sampleDelayMs = 150;
+// Shorter keys are no secret worth hiding, and masking them would mangle
+// ordinary words of a message.
+constexpr int minHiddenKeyLength = 8;
 
 QString fromUtf8(const char* utf8)
 {
@@ -126,7 +129,7 @@ void LlmClient::checkStatus(const Http::Response& response) const
 QString LlmClient::withoutKey(QString text) const
 {
     const QString key = config.apiKey.trimmed();
-    if (!key.isEmpty())
+    if (key.size() >= minHiddenKeyLength)
         text.replace(key, QString::fromUtf8(LlmTexts::hiddenKey));
     return text;
 }

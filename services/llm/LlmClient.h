@@ -57,8 +57,6 @@ public:
     // start, as at program start. For tests.
     static void resetFakeCounters();
 
-    const LlmConfig& configuration() const { return config; }
-
 private:
     QString withoutKey(QString text) const;
     void dumpReply(const QString& parseError, int offset, const QString& reply) const;
