@@ -1,0 +1,149 @@
+#include "script/frontend/Keywords.h"
+
+#include "script/frontend/Dialect.h"
+#include "script/frontend/KeywordTables.h"
+
+#include <QHash>
+
+namespace Script {
+
+namespace {
+
+QSet<QString> setOf(const QStringList& words)
+{
+    return QSet<QString>(words.cbegin(), words.cend());
+}
+
+const QHash<QString, QString>& externalTable()
+{
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> t;
+        for (const auto& row : KeywordTables::externalFunctions)
+            t.insert(row.first, row.second);
+        return t;
+    }();
+    return table;
+}
+
+const KeywordTables::Requirement* findRequirement(const QString& name)
+{
+    for (const auto& row : KeywordTables::requirements) {
+        if (row.name == name)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const QSet<QString>& Keywords::statements()
+{
+    static const QSet<QString> s = setOf(KeywordTables::statements);
+    return s;
+}
+
+const QSet<QString>& Keywords::blockWords()
+{
+    static const QSet<QString> s = setOf(KeywordTables::blockWords);
+    return s;
+}
+
+const QSet<QString>& Keywords::header()
+{
+    static const QSet<QString> s = setOf(KeywordTables::header);
+    return s;
+}
+
+const QSet<QString>& Keywords::clauses()
+{
+    static const QSet<QString> s = setOf(KeywordTables::clauses);
+    return s;
+}
+
+const QSet<QString>& Keywords::functions()
+{
+    static const QSet<QString> s = setOf(KeywordTables::functions);
+    return s;
+}
+
+const QSet<QString>& Keywords::functionsThatAreFields()
+{
+    static const QSet<QString> s = setOf(KeywordTables::functionsThatAreFields);
+    return s;
+}
+
+const QSet<QString>& Keywords::impureStatements()
+{
+    static const QSet<QString> s = setOf(KeywordTables::impureStatements);
+    return s;
+}
+
+const QSet<QString>& Keywords::impureFunctions()
+{
+    static const QSet<QString> s = setOf(KeywordTables::impureFunctions);
+    return s;
+}
+
+const QSet<QString>& Keywords::costivoOnly()
+{
+    static const QSet<QString> s = setOf(KeywordTables::costivoOnly);
+    return s;
+}
+
+const QSet<QString>& Keywords::nodeKinds()
+{
+    static const QSet<QString> s = setOf(KeywordTables::nodeKinds);
+    return s;
+}
+
+const QSet<QString>& Keywords::all()
+{
+    static const QSet<QString> s = [] {
+        QSet<QString> words;
+        words += statements();
+        words += blockWords();
+        words += header();
+        words += clauses();
+        words += nodeKinds();
+        words += Dialect::scientist().predefined;
+        words += setOf(requirements());
+        words += setOf(KeywordTables::otherKeywords);
+        return words;
+    }();
+    return s;
+}
+
+bool Keywords::externalFunction(const QString& name, QString* requirement)
+{
+    const auto it = externalTable().constFind(name);
+    if (it == externalTable().constEnd())
+        return false;
+    if (requirement)
+        *requirement = it.value();
+    return true;
+}
+
+const QStringList& Keywords::requirements()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (const auto& row : KeywordTables::requirements)
+            list.append(row.name);
+        return list;
+    }();
+    return names;
+}
+
+bool Keywords::requirementAvailable(const QString& name)
+{
+    const auto* row = findRequirement(name);
+    return row && row->available;
+}
+
+QString Keywords::requirementMeaning(const QString& name)
+{
+    const auto* row = findRequirement(name);
+    return row ? row->meaning : name;
+}
+
+} // namespace Script

@@ -1,0 +1,432 @@
+#include "script/frontend/Parser.h"
+
+#include "script/frontend/Keywords.h"
+#include "script/frontend/Lexer.h"
+#include "script/frontend/ParserMessages.h"
+
+namespace Script {
+
+using namespace ParserMessages;
+
+std::unique_ptr<Program> Parser::parse(const QString& text, const Dialect& dialect)
+{
+    auto program = std::make_unique<Program>();
+    program->source = Source(text);
+    const QList<Token> raw = Lexer::tokenize(program->source, &program->diagnostics);
+    Parser parser(program->source, prepare(raw), program->diagnostics, dialect);
+    parser.parseProgram(*program);
+    return program;
+}
+
+std::unique_ptr<Expr> Parser::parseExpression(const QString& text, QList<Diagnostic>* diagnostics,
+                                              const Dialect& dialect)
+{
+    QList<Diagnostic> dropped;
+    QList<Diagnostic>& list = diagnostics ? *diagnostics : dropped;
+    const Source source(text);
+    const QList<Token> raw = Lexer::tokenize(source, &list);
+    Parser parser(source, prepare(raw), list, dialect);
+    try {
+        parser.skipNewLines();
+        ExprOptions options;
+        options.allowFrom = true;
+        ExprPtr expr = parser.parseExpression(options);
+        parser.skipNewLines();
+        if (parser.current().kind != TokenKind::End)
+            throw parser.errorAt(parser.current(), unexpectedInExpression.arg(describe(parser.current())));
+        return expr;
+    } catch (const ParseError& error) {
+        list.append(error.diagnostic);
+        return nullptr;
+    }
+}
+
+QList<Token> Parser::prepare(const QList<Token>& input)
+{
+    QList<Token> tokens;
+    tokens.reserve(input.size());
+    for (const Token& token : input) {
+        if (token.kind != TokenKind::Comment)
+            tokens.append(token);
+    }
+
+    auto isWordIn = [](const Token& t, std::initializer_list<QStringView> words) {
+        if (t.kind != TokenKind::Word || !t.allCaps)
+            return false;
+        for (QStringView w : words) {
+            if (t.text == w)
+                return true;
+        }
+        return false;
+    };
+
+    // Index of the next token that is no line break, for every position.
+    QList<int> nextReal(tokens.size() + 1, int(tokens.size()));
+    for (int i = int(tokens.size()) - 1; i >= 0; --i)
+        nextReal[i] = tokens.at(i).kind == TokenKind::NewLine ? nextReal[i + 1] : i;
+
+    QList<Token> kept;
+    kept.reserve(tokens.size());
+    int depth = 0;
+    for (int i = 0; i < tokens.size(); ++i) {
+        const Token& token = tokens.at(i);
+        switch (token.kind) {
+        case TokenKind::LeftParen:
+        case TokenKind::LeftBracket:
+        case TokenKind::LeftBrace:
+            ++depth;
+            break;
+        case TokenKind::RightParen:
+        case TokenKind::RightBracket:
+        case TokenKind::RightBrace:
+            depth = qMax(0, depth - 1);
+            break;
+        default:
+            break;
+        }
+        if (token.kind == TokenKind::NewLine) {
+            bool drop = depth > 0 || kept.isEmpty();
+            if (!drop) {
+                const Token& last = kept.last();
+                const int k = int(last.kind);
+                drop = (k >= int(TokenKind::Plus) && k <= int(TokenKind::LeftParen))
+                    || last.kind == TokenKind::LeftBracket || last.kind == TokenKind::LeftBrace
+                    || last.kind == TokenKind::Colon || last.kind == TokenKind::Separator
+                    || last.kind == TokenKind::NewLine || isWordIn(last, {u"И", u"ИЛИ"});
+            }
+            if (!drop) {
+                const int j = nextReal.at(i + 1);
+                drop = j < tokens.size()
+                    && isWordIn(tokens.at(j), {u"И", u"ИЛИ", u"ОТ", u"КЪДЕТО", u"ГРУПИРАЙ", u"ПОДРЕДИ", u"ПЪРВИТЕ"});
+            }
+            if (drop)
+                continue;
+        }
+        kept.append(token);
+    }
+    if (kept.isEmpty() || kept.last().kind != TokenKind::End) {
+        Token end;
+        end.kind = TokenKind::End;
+        if (!kept.isEmpty()) {
+            end.offset = kept.last().offset + kept.last().length;
+            end.line = kept.last().line;
+            end.column = kept.last().column + kept.last().length;
+        } else {
+            end.line = 1;
+            end.column = 1;
+        }
+        kept.append(end);
+    }
+    return kept;
+}
+
+Parser::Parser(const Source& src, QList<Token> list, QList<Diagnostic>& diags, const Dialect& d)
+    : source(src), tokens(std::move(list)), diagnostics(diags), dialect(d), context(&ownContext)
+{
+    if (tokens.isEmpty() || tokens.last().kind != TokenKind::End) {
+        Token end;
+        end.kind = TokenKind::End;
+        end.offset = int(source.text.size());
+        source.position(end.offset, &end.line, &end.column);
+        tokens.append(end);
+    }
+}
+
+void Parser::parseProgram(Program& program)
+{
+    skipNewLines();
+    parseHeader(program.header);
+
+    const Header& header = program.header;
+    pure = header.isTask || dialect.pure;
+    allowRandom = dialect.allowRandom && !header.isTask;
+    functionsOnly = header.isFunctions || (pure && !allowRandom);
+    const QString prefix = header.isTask ? taskPrefix : dialect.pure ? candidatePrefix : libraryPrefix;
+
+    bool commandsSeen = false;
+    bool schemaRead = false;
+    for (;;) {
+        skipNewLines();
+        if (current().kind == TokenKind::End)
+            break;
+        const Token& t = current();
+        try {
+            if (isWord(t, u"ФУНКЦИЯ")) {
+                program.functions.push_back(parseFunction());
+                expectEndOfStatement();
+            } else if (isWord(t, u"СХЕМА")) {
+                if (functionsOnly)
+                    addError(t, prefix + schemaInMethod);
+                else if (schemaRead)
+                    addError(t, schemaTwice);
+                else if (commandsSeen || !program.params.empty())
+                    addError(t, schemaFirst);
+                if (!schemaRead) {
+                    schemaRead = true;
+                    parseSchema(program.schema);
+                } else {
+                    Schema scratch;
+                    parseSchema(scratch);
+                }
+                expectEndOfStatement();
+            } else if (isWord(t, u"ПАРАМЕТРИ")) {
+                if (functionsOnly)
+                    addError(t, prefix + paramsInMethod);
+                else if (commandsSeen)
+                    addError(t, paramsFirst);
+                program.params.push_back(parseParams());
+                expectEndOfStatement();
+            } else if (t.kind == TokenKind::Word && t.allCaps && Keywords::blockWords().contains(t.text)) {
+                throw errorAt(t, unexpectedBlockWord(t));
+            } else {
+                StmtPtr statement = parseStatement();
+                if (functionsOnly)
+                    addError(*statement, prefix + (pure ? noCommandsOutsideFunction : commandsInMethod),
+                             Diagnostic::Error);
+                program.statements.statements.push_back(std::move(statement));
+                commandsSeen = true;
+                expectEndOfStatement();
+            }
+        } catch (const ParseError& error) {
+            diagnostics.append(error.diagnostic);
+            skipToNextLine();
+        }
+    }
+
+    program.header.bodyMissing = !header.name.isEmpty() && !header.isFunctions && !header.isTask
+        && program.schema.present && program.statements.statements.empty() && program.functions.empty();
+
+    checkFunctions(program);
+}
+
+const Token& Parser::peek(int ahead) const
+{
+    return tokens.at(qMin(pos + ahead, int(tokens.size()) - 1));
+}
+
+const Token& Parser::next()
+{
+    const Token& token = tokens.at(pos);
+    if (pos < tokens.size() - 1)
+        ++pos;
+    return token;
+}
+
+bool Parser::accept(TokenKind kind)
+{
+    if (current().kind != kind)
+        return false;
+    next();
+    return true;
+}
+
+bool Parser::isWord(const Token& token, QStringView word) const
+{
+    return token.kind == TokenKind::Word && token.allCaps && token.text == word;
+}
+
+bool Parser::acceptWord(QStringView word)
+{
+    if (!atWord(word))
+        return false;
+    next();
+    return true;
+}
+
+const Token& Parser::expect(TokenKind kind, const QString& what)
+{
+    if (current().kind != kind)
+        throw expected(what);
+    return next();
+}
+
+const Token& Parser::expectWord(QStringView word)
+{
+    if (!atWord(word))
+        throw expected(word.toString());
+    return next();
+}
+
+QString Parser::expectName(const QString& what)
+{
+    const Token& t = current();
+    if (t.kind != TokenKind::Word)
+        throw expected(what);
+    if (t.allCaps)
+        throw errorAt(t, capitalName.arg(t.text, what));
+    return next().text;
+}
+
+QString Parser::expectConstantText(const QString& what)
+{
+    const Token& t = current();
+    if (t.kind != TokenKind::Text || t.block)
+        throw expected(what + inQuotes);
+    next();
+    if (t.parts.isEmpty())
+        return QString();
+    if (t.parts.size() == 1 && !t.parts.first().expression)
+        return t.parts.first().text;
+    throw errorAt(t, what + noInterpolation);
+}
+
+void Parser::skipNewLines()
+{
+    while (current().kind == TokenKind::NewLine && pos < tokens.size() - 1)
+        ++pos;
+}
+
+void Parser::skipToNextLine()
+{
+    while (current().kind != TokenKind::NewLine && current().kind != TokenKind::End)
+        next();
+    if (current().kind == TokenKind::NewLine)
+        next();
+}
+
+bool Parser::atEndOfLine() const
+{
+    return current().kind == TokenKind::NewLine || current().kind == TokenKind::End;
+}
+
+void Parser::expectEndOfStatement()
+{
+    const Token& t = current();
+    if (t.kind == TokenKind::End)
+        return;
+    if (t.kind == TokenKind::NewLine) {
+        next();
+        return;
+    }
+    ParseError special;
+    if (specialTokenError(t, &special))
+        throw special;
+    throw errorAt(t, statementEnded.arg(describe(t)));
+}
+
+void Parser::expectBlockHeaderEnd(const QString& what)
+{
+    const Token& t = current();
+    if (t.kind == TokenKind::End)
+        return;
+    if (t.kind == TokenKind::NewLine) {
+        next();
+        return;
+    }
+    throw errorAt(t, blockHeaderEnded.arg(describe(t), what));
+}
+
+void Parser::finish(Node& node, int start, int line, int column) const
+{
+    node.offset = start;
+    node.line = line;
+    node.column = column;
+    int end = start;
+    if (pos > 0) {
+        const Token& last = tokens.at(pos - 1);
+        end = last.offset + last.length;
+    }
+    node.length = qMax(0, end - start);
+}
+
+QString Parser::describe(const Token& token)
+{
+    switch (token.kind) {
+    case TokenKind::Text:
+        return token.block ? QStringLiteral("блок ТЕКСТ") : QStringLiteral("текст ") + token.text;
+    case TokenKind::Separator:
+        return QStringLiteral("„%1“").arg(token.text.trimmed());
+    case TokenKind::NewLine:
+        return QStringLiteral("краят на реда");
+    case TokenKind::End:
+        return QStringLiteral("краят на скрипта");
+    default:
+        return QStringLiteral("„%1“").arg(token.text);
+    }
+}
+
+Parser::ParseError Parser::expected(const QString& what) const
+{
+    ParseError special;
+    if (specialTokenError(current(), &special))
+        return special;
+    const Token& t = current();
+    const bool atEnd = t.kind == TokenKind::NewLine || t.kind == TokenKind::End;
+    const QString found = atEnd ? QStringLiteral(" (%1)").arg(describe(t)) : QStringLiteral(", а е %1").arg(describe(t));
+    return errorAt(t, expectedPrefix + what + found);
+}
+
+bool Parser::specialTokenError(const Token& token, ParseError* error) const
+{
+    if (token.kind == TokenKind::BareComma) {
+        *error = errorAt(token, bareComma);
+        return true;
+    }
+    if (token.kind == TokenKind::Invalid) {
+        *error = errorAt(token, unknownCharacter.arg(token.text));
+        return true;
+    }
+    return false;
+}
+
+QString Parser::unexpectedBlockWord(const Token& token)
+{
+    if (token.text == u"КРАЙ")
+        return endWithoutBlock;
+    if (token.text == u"ИНАЧЕ")
+        return elseWithoutIf;
+    if (token.text == u"СЛУЧАЙ")
+        return caseOutsideSwitch;
+    if (token.text == u"ПРИ")
+        return catchOutsideTry;
+    return unexpectedPrefix + token.text;
+}
+
+Parser::ParseError Parser::errorAt(const Token& token, const QString& message) const
+{
+    ParseError error;
+    error.diagnostic.message = message;
+    error.diagnostic.line = token.line;
+    error.diagnostic.column = token.column;
+    error.diagnostic.offset = token.offset;
+    error.diagnostic.length = qMax(1, token.length);
+    return error;
+}
+
+Parser::ParseError Parser::errorAt(const Node& node, const QString& message) const
+{
+    ParseError error;
+    error.diagnostic.message = message;
+    error.diagnostic.line = node.line;
+    error.diagnostic.column = node.column;
+    error.diagnostic.offset = node.offset;
+    error.diagnostic.length = qMax(1, node.length);
+    return error;
+}
+
+void Parser::addError(const Node& node, const QString& message, Diagnostic::Severity severity)
+{
+    Diagnostic d = errorAt(node, message).diagnostic;
+    d.severity = severity;
+    diagnostics.append(d);
+}
+
+void Parser::addError(const Token& token, const QString& message)
+{
+    diagnostics.append(errorAt(token, message).diagnostic);
+}
+
+void Parser::enter(const Token& at)
+{
+    if (depth >= MaxDepth)
+        throw errorAt(at, tooDeep.arg(MaxDepth));
+    ++depth;
+}
+
+void Parser::countOperator(const Token& at)
+{
+    if (++operatorCount > MaxOperators)
+        throw errorAt(at, tooLong.arg(MaxOperators));
+}
+
+} // namespace Script

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "script/frontend/Dialect.h"
+#include "script/frontend/Diagnostic.h"
+#include "script/frontend/Expr.h"
+#include "script/frontend/Program.h"
+#include "script/frontend/Source.h"
+#include "script/frontend/Stmt.h"
+#include "script/frontend/Token.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <initializer_list>
+#include <memory>
+
+namespace Script {
+
+// The recursive-descent parser of "DE Diruve". A failing statement throws
+// ParseError with one diagnostic; the nearest statement loop records it and
+// goes on at the next line, so parsing never fails as a whole.
+class Parser {
+public:
+    class ParseError {
+    public:
+        Diagnostic diagnostic;
+    };
+
+    struct CallOutsideWork {
+        QString name;
+        Node position;
+    };
+
+    struct Context {
+        QHash<QString, Node> requirementUses;
+        QList<CallOutsideWork> callsOutsideWork;
+        int workDepth = 0;
+        bool inFunction = false;
+        bool inParams = false;
+    };
+
+    // Deepest nesting of brackets, prefix operators, blocks and text
+    // interpolations; the parser and every walker of the tree recurse, so
+    // untrusted text must not be able to exhaust the stack.
+    static constexpr int MaxDepth = 200;
+    // Most operators and postfix steps in one command: each one deepens the
+    // tree by a level.
+    static constexpr int MaxOperators = 2000;
+
+    static std::unique_ptr<Program> parse(const QString& text, const Dialect& dialect);
+    static std::unique_ptr<Expr> parseExpression(const QString& text, QList<Diagnostic>* diagnostics,
+                                                 const Dialect& dialect);
+    static QList<Token> prepare(const QList<Token>& tokens);
+
+    Parser(const Source& source, QList<Token> tokens, QList<Diagnostic>& diagnostics, const Dialect& dialect);
+    void parseProgram(Program& program);
+
+    const Source& source;
+    QList<Token> tokens;
+    QList<Diagnostic>& diagnostics;
+    const Dialect& dialect;
+    int pos = 0;
+    bool widgetsAllowed = false;
+    int parallelDepth = 0;
+    bool functionsOnly = false;
+    bool pure = false;
+    bool allowRandom = false;
+    Context* context = nullptr;
+
+private:
+    friend class DepthGuard;
+
+    // Token operations.
+    const Token& current() const { return tokens.at(pos); }
+    const Token& peek(int ahead = 1) const;
+    const Token& next();
+    bool accept(TokenKind kind);
+    bool acceptWord(QStringView word);
+    const Token& expect(TokenKind kind, const QString& what);
+    const Token& expectWord(QStringView word);
+    QString expectName(const QString& what);
+    QString expectConstantText(const QString& what);
+    void skipNewLines();
+    void skipToNextLine();
+    bool atEndOfLine() const;
+    void expectEndOfStatement();
+    void expectBlockHeaderEnd(const QString& what);
+    bool isWord(const Token& token, QStringView word) const;
+    bool atWord(QStringView word) const { return isWord(current(), word); }
+    void finish(Node& node, int start, int line, int column) const;
+    template <typename T> void finishFrom(T& node, const Token& first) const
+    {
+        finish(node, first.offset, first.line, first.column);
+    }
+
+    static QString describe(const Token& token);
+    ParseError expected(const QString& what) const;
+    bool specialTokenError(const Token& token, ParseError* error) const;
+    static QString unexpectedBlockWord(const Token& token);
+    ParseError errorAt(const Token& token, const QString& message) const;
+    ParseError errorAt(const Node& node, const QString& message) const;
+    void addError(const Node& node, const QString& message, Diagnostic::Severity severity);
+    void addError(const Token& token, const QString& message);
+    void enter(const Token& at);
+    void countOperator(const Token& at);
+
+    // Sections that are read only as far as the program frame needs.
+    void parseHeader(Header& header);
+    void parseSchema(Schema& schema);
+    ParamsBlock parseParams();
+    void skipSection(const Token& opener, QStringView nestedWord);
+
+    // Statements.
+    StmtPtr parseStatement();
+    Block parseBlock(const QString& name, const Token& opener, std::initializer_list<QStringView> endWords);
+    StmtPtr parseIf();
+    StmtPtr parseFor();
+    StmtPtr parseWhile();
+    StmtPtr parseSwitch();
+    CaseClause parseCaseClause(const Token& caseWord);
+    StmtPtr parseTry();
+    StmtPtr parseReturn();
+    StmtPtr parseGlobal();
+    StmtPtr parseLog();
+    StmtPtr parseMetric();
+    StmtPtr parseAssignmentOrCall();
+    void parseOneOrTwo(ExprPtr& first, ExprPtr& second);
+    StmtPtr parseMethodCommand(const Token& word);
+
+    // Method sections.
+    StmtPtr parseSection();
+    StmtPtr parseWork();
+    StmtPtr parseUpdate();
+    StmtPtr parseView();
+    ExprPtr parseWait();
+    ExprPtr parseParallel();
+    void notInPure(const Token& token);
+
+    // Functions.
+    std::unique_ptr<FunctionDecl> parseFunction();
+    void checkFunctions(Program& program);
+
+    // Operators.
+    ExprPtr parseExpression(ExprOptions options);
+    ExprPtr parseUnary(ExprOptions options);
+    ExprPtr parsePower(ExprOptions options);
+    ExprPtr parsePostfix(ExprOptions options);
+    ExprPtr parseArithmetic(ExprOptions options);
+    void parseBetweenInto(ExprList& operands, std::vector<BinaryOp>& ops, std::vector<Token>& opTokens,
+                          ExprOptions options);
+    ExprPtr parseShortcutAggregate(ExprPtr head);
+    bool peekBinaryOperator(BinaryOp& op, int& count) const;
+    static bool comparisonOf(const Token& token, BinaryOp& op);
+    static int precedence(BinaryOp op);
+    static bool isArithmetic(BinaryOp op);
+    ExprPtr build(ExprList& operands, const std::vector<BinaryOp>& ops, const std::vector<Token>& opTokens,
+                  int first, int last) const;
+    static void replace(ExprList& operands, std::vector<BinaryOp>& ops, std::vector<Token>& opTokens, int from,
+                        ExprPtr expr);
+    static int headStart(const ExprList& operands, const std::vector<BinaryOp>& ops);
+    static bool containsQuery(const Expr* expr);
+
+    // Primaries.
+    ExprPtr parsePrimary(ExprOptions options);
+    ExprPtr parseNameOrCall(ExprOptions options);
+    ExprPtr parseUpperWord(ExprOptions options);
+    void parseArguments(ExprList& args, ExprOptions options);
+    ExprPtr parseTextToken(const Token& token);
+    ExprPtr parseListOrColumn();
+    ExprPtr parseList();
+    ExprPtr parseRecord();
+    QString parseBracketName();
+    int findClosingBracket(int from) const;
+    static ExprOptions innerOptions(ExprOptions options);
+
+    // Queries.
+    ExprPtr parseAggregate(AggregateKind kind, ExprOptions options);
+    ExprPtr parseAggregateBody(AggregateKind kind, ExprOptions options);
+    ExprPtr parseCount(ExprOptions options);
+    ExprPtr parseSelect();
+    ExprPtr parseDistinct();
+    std::unique_ptr<QuerySource> parseSource();
+    static void markRowContext(Expr* expr);
+    QString expectAlias();
+    ExprPtr parseCondition();
+
+    // Widgets of ПАРАМЕТРИ cards and the call check.
+    ExprPtr parseWidget(WidgetKind kind);
+    void noteCall(const Token& name);
+
+    Context ownContext;
+    int depth = 0;
+    int operatorCount = 0;
+    // Token positions where СУМА( or СРЕДНО( was tried as an aggregate and
+    // failed; the retry reads a call there at once, so nested tries stay linear.
+    QSet<int> failedAggregates;
+};
+
+} // namespace Script

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "script/frontend/Parser.h"
+
+namespace Script {
+
+// Holds one level of nesting for as long as a recursive parse step runs.
+class DepthGuard {
+public:
+    DepthGuard(Parser& parser, const Token& at) : parser(parser) { parser.enter(at); }
+    ~DepthGuard() { --parser.depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    Parser& parser;
+};
+
+} // namespace Script

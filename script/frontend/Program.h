@@ -1,0 +1,90 @@
+#pragma once
+
+#include "script/frontend/Diagnostic.h"
+#include "script/frontend/Expr.h"
+#include "script/frontend/Source.h"
+#include "script/frontend/Stmt.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Script {
+
+// Kind, name and metadata of a script, read from its first lines.
+struct Header {
+    QString name;
+    bool isFunctions = false;
+    bool isTask = false;
+    QStringList evolves;
+    qint64 stepLimit = 5000000;
+    QString version;
+    QString author;
+    QString paper;
+    QString paperUrl;
+    QString description;
+    QString library;
+    QStringList requirements;
+    QStringList includes;
+    int requestCap = 300;
+    bool bodyMissing = false;
+};
+
+enum class NodeKind : int { Human, Agent, Tool, Evaluation, Experiment, Data, Result };
+enum class EdgeKind : int { Flow, Cycle, Critique, Data, Optional };
+
+struct SchemaStage : Node {
+    QString name;
+    QString title;
+    QString parent;
+};
+
+struct SchemaNode : Node {
+    NodeKind kind = NodeKind::Agent;
+    QString name;
+    QString title;
+    QString note;
+    QString stage;
+};
+
+struct SchemaEdge : Node {
+    QString from;
+    QString to;
+    EdgeKind kind = EdgeKind::Flow;
+    QString label;
+};
+
+// The diagram a method draws of itself.
+struct Schema : Node {
+    bool present = false;
+    bool rightward = false;
+    QList<SchemaStage> stages;
+    QList<SchemaNode> nodes;
+    QList<SchemaEdge> edges;
+};
+
+struct ParamField : Node {
+    QString name;
+    ExprPtr expr;
+};
+
+// One ПАРАМЕТРИ card.
+struct ParamsBlock : Node {
+    QString title;
+    std::vector<ParamField> fields;
+};
+
+// A parsed script; made only by the parser and read-only afterwards.
+struct Program {
+    Source source;
+    Header header;
+    Schema schema;
+    std::vector<ParamsBlock> params;
+    std::vector<std::unique_ptr<FunctionDecl>> functions;
+    Block statements;
+    QList<Diagnostic> diagnostics;
+
+    bool hasErrors() const;
+};
+
+} // namespace Script
