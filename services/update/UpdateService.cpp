@@ -1,0 +1,223 @@
+#include "services/update/UpdateService.h"
+
+#include "services/update/ServerSsl.h"
+#include "services/update/UpdateTexts.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace Update {
+
+namespace {
+
+constexpr int manifestTimeoutMs = 15000;
+constexpr int installerTimeoutMs = 60000;
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                               | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                               | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+int statusOf(QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QString localName(const QUrl& file)
+{
+    const QString name = file.path(QUrl::FullyDecoded).section(u'/', -1);
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return QStringLiteral("Velmora-update");
+    return name;
+}
+
+// The installer waits in a folder no one else can enter or swap.
+bool makePrivateFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner);
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink() || (info.permissions() & othersMay))
+        return false;
+#ifdef Q_OS_UNIX
+    if (info.ownerId() != ::getuid())
+        return false;
+#endif
+    return true;
+}
+
+} // namespace
+
+Service::Service(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+}
+
+Service::~Service()
+{
+    cancel();
+}
+
+QNetworkRequest Service::makeRequest(const QUrl& url, int timeoutMs)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QByteArray("velmora/") + QCoreApplication::applicationVersion().toLatin1());
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(timeoutMs);
+    ServerSsl::prepare(request);
+    return request;
+}
+
+void Service::check(const QString& currentVersion)
+{
+    cancel();
+    const QUrl url = manifestUrl(m_baseUrl);
+    if (!transportAllowed(url)) {
+        emit checked(false, Info(), UpdateTexts::noConnection());
+        return;
+    }
+    QNetworkReply* reply = m_manager->get(makeRequest(url, manifestTimeoutMs));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, currentVersion] { onManifestReply(reply, currentVersion); });
+}
+
+void Service::onManifestReply(QNetworkReply* reply, const QString& currentVersion)
+{
+    reply->deleteLater();
+    // A cancelled or superseded check says nothing: a newer activity owns the state.
+    if (m_reply != reply)
+        return;
+    m_reply = nullptr;
+
+    const int status = statusOf(reply);
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+        emit checked(false, Info(),
+                     status == 404 ? UpdateTexts::notPublished() : UpdateTexts::noConnection());
+        return;
+    }
+    const Info info = parseManifest(reply->readAll(), reply->request().url());
+    if (!info.isValid()) {
+        emit checked(false, Info(), UpdateTexts::badManifest());
+        return;
+    }
+    emit checked(isNewer(info.version, currentVersion), info, QString());
+}
+
+void Service::cancel()
+{
+    if (m_reply) {
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (m_file) {
+        m_file->close();
+        m_file->remove();
+        delete m_file;
+        m_file = nullptr;
+    }
+    m_hash.reset();
+}
+
+void Service::download(const Info& info, const QString& folder)
+{
+    cancel();
+    m_info = info;
+    m_path = QDir(folder).filePath(localName(info.file));
+    m_writeFailed = false;
+
+    if (!info.isValid() || !isSha256Hex(info.sha256)) {
+        finishDownload(false, UpdateTexts::corrupt());
+        return;
+    }
+    if (!transportAllowed(info.file)) {
+        finishDownload(false, UpdateTexts::downloadFailed());
+        return;
+    }
+    if (!makePrivateFolder(folder)) {
+        finishDownload(false, UpdateTexts::cannotWrite() + m_path);
+        return;
+    }
+    QFile::remove(m_path);
+    m_file = new QFile(m_path, this);
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
+        delete m_file;
+        m_file = nullptr;
+        finishDownload(false, UpdateTexts::cannotWrite() + m_path);
+        return;
+    }
+    m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+
+    QNetworkReply* reply = m_manager->get(makeRequest(info.file, installerTimeoutMs));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (m_reply == reply)
+            takeBytes(reply);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, reply](qint64 received, qint64 total) {
+                if (m_reply == reply)
+                    emit progress(received, total);
+            });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onInstallerReply(reply); });
+}
+
+void Service::takeBytes(QNetworkReply* reply)
+{
+    const QByteArray bytes = reply->readAll();
+    m_hash->addData(bytes);
+    if (m_file->write(bytes) != bytes.size())
+        m_writeFailed = true;
+}
+
+void Service::onInstallerReply(QNetworkReply* reply)
+{
+    if (m_reply != reply)
+        return; // cancelled: the file is gone already
+    m_reply = nullptr;
+    reply->deleteLater();
+    takeBytes(reply);
+
+    if (reply->error() != QNetworkReply::NoError || statusOf(reply) != 200) {
+        finishDownload(false, UpdateTexts::downloadFailed());
+        return;
+    }
+    // An installer that did not reach the disk whole is never offered.
+    if (m_writeFailed || !m_file->flush()) {
+        finishDownload(false, UpdateTexts::cannotWrite() + m_path);
+        return;
+    }
+    if (QString::fromLatin1(m_hash->result().toHex()) != m_info.sha256) {
+        finishDownload(false, UpdateTexts::corrupt());
+        return;
+    }
+    finishDownload(true, QString());
+}
+
+void Service::finishDownload(bool ok, const QString& error)
+{
+    if (m_file) {
+        m_file->close();
+        if (!ok)
+            m_file->remove();
+        delete m_file;
+        m_file = nullptr;
+    }
+    m_hash.reset();
+    emit downloaded(ok, ok ? m_path : QString(), error);
+}
+
+} // namespace Update

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "services/update/Update.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QCryptographicHash;
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace Update {
+
+// Fetches the manifest and downloads the installer it names, hashing the
+// bytes as they are written. One activity at a time; each call ends the last.
+class Service : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Service(QObject* parent = nullptr);
+    ~Service() override;
+
+    void check(const QString& currentVersion);
+    // Downloads into folder, which is made private to the user.
+    void download(const Update::Info& info, const QString& folder);
+    // Ends whatever runs, without a signal; a partial download is deleted.
+    void cancel();
+
+    static QNetworkRequest makeRequest(const QUrl& url, int timeoutMs);
+
+signals:
+    void checked(bool hasUpdate, const Update::Info& info, const QString& error);
+    void progress(qint64 received, qint64 total);
+    void downloaded(bool ok, const QString& path, const QString& error);
+
+private:
+    void onManifestReply(QNetworkReply* reply, const QString& currentVersion);
+    void onInstallerReply(QNetworkReply* reply);
+    void takeBytes(QNetworkReply* reply);
+    void finishDownload(bool ok, const QString& error);
+
+    QNetworkAccessManager* m_manager = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QUrl m_baseUrl;
+    QFile* m_file = nullptr;
+    std::unique_ptr<QCryptographicHash> m_hash;
+    bool m_writeFailed = false;
+    Info m_info;
+    QString m_path;
+};
+
+} // namespace Update

@@ -1,0 +1,154 @@
+#include "services/update/Updater.h"
+
+#include "services/update/UpdateService.h"
+#include "services/update/UpdateTexts.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QJSEngine>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+const QString idle = QStringLiteral("idle");
+const QString checking = QStringLiteral("checking");
+const QString available = QStringLiteral("available");
+const QString downloading = QStringLiteral("downloading");
+const QString error = QStringLiteral("error");
+} // namespace
+
+Updater::Updater(QObject* parent)
+    : QObject(parent),
+      m_service(new Update::Service(this)),
+      m_state(idle),
+      m_autoCheck(new QTimer(this)),
+      m_launcher([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
+      m_quit([] { QCoreApplication::quit(); })
+{
+    connect(m_service, &Update::Service::checked, this, &Updater::onChecked);
+    connect(m_service, &Update::Service::progress, this, &Updater::onProgress);
+    connect(m_service, &Update::Service::downloaded, this, &Updater::onDownloaded);
+
+    m_autoCheck->setSingleShot(true);
+    connect(m_autoCheck, &QTimer::timeout, this, [this] { check(false); });
+    m_autoCheck->start(autoCheckDelayMs);
+}
+
+Updater* Updater::instance()
+{
+    static Updater* const updater = new Updater(nullptr);
+    return updater;
+}
+
+QObject* Updater::create(QQmlEngine*, QJSEngine*)
+{
+    Updater* updater = instance();
+    QJSEngine::setObjectOwnership(updater, QJSEngine::CppOwnership);
+    return updater;
+}
+
+QString Updater::downloadFolder()
+{
+    // The user's own cache, not the shared temporary folder.
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+           + QStringLiteral("/Velmora-update");
+}
+
+QString Updater::currentVersion() const
+{
+    return QCoreApplication::applicationVersion();
+}
+
+void Updater::setAutoCheckDelay(int msec)
+{
+    if (m_autoCheck->isActive())
+        m_autoCheck->start(msec);
+}
+
+void Updater::check(bool manual)
+{
+    if (m_state == checking || m_state == downloading)
+        return;
+    m_manualCheck = manual;
+    setState(checking, QString());
+    m_service->check(currentVersion());
+}
+
+void Updater::onChecked(bool hasUpdate, const Update::Info& info, const QString& errorText)
+{
+    if (m_state != checking)
+        return;
+    if (hasUpdate) {
+        m_info = info;
+        setState(available, QString());
+        emit updateAvailable();
+        return;
+    }
+    setState(idle, QString());
+    if (m_manualCheck)
+        emit checkFinished(errorText.isEmpty() ? UpdateTexts::upToDate().arg(currentVersion())
+                                               : errorText);
+}
+
+void Updater::install()
+{
+    if (!m_info.isValid() || m_state == downloading)
+        return;
+    setProgress(0, UpdateTexts::connecting());
+    setState(downloading, QString());
+    m_service->download(m_info, downloadFolder());
+}
+
+void Updater::onProgress(qint64 received, qint64 total)
+{
+    if (total <= 0) {
+        setProgress(0, UpdateTexts::downloading());
+        return;
+    }
+    const double share = double(received) / double(total);
+    const auto megabytes = [](qint64 bytes) {
+        return QString::number(double(bytes) / 1048576.0, 'f', 1);
+    };
+    setProgress(share, UpdateTexts::downloadingOf().arg(QString::number(int(share * 100)),
+                                                       megabytes(received), megabytes(total)));
+}
+
+void Updater::onDownloaded(bool ok, const QString& path, const QString& errorText)
+{
+    if (!ok) {
+        setState(error, errorText);
+        return;
+    }
+    setProgress(m_progress, UpdateTexts::starting());
+    launch(path);
+}
+
+void Updater::launch(const QString& path)
+{
+    if (!m_launcher(path)) {
+        setState(error, UpdateTexts::launchFailed() + path);
+        return;
+    }
+    QTimer::singleShot(m_quitDelay, QCoreApplication::instance(), m_quit);
+}
+
+void Updater::later()
+{
+    m_service->cancel();
+    setState(m_info.isValid() ? available : idle, QString());
+}
+
+void Updater::setState(const QString& state, const QString& message)
+{
+    m_state = state;
+    m_message = message;
+    emit changed();
+}
+
+void Updater::setProgress(double progress, const QString& text)
+{
+    m_progress = progress;
+    m_progressText = text;
+    emit progressChanged();
+}
