@@ -1,6 +1,7 @@
 #include "app/QmlRegistration.h"
 
 #include "services/settings/SettingsController.h"
+#include "services/update/Updater.h"
 
 #include <QQmlEngine>
 
@@ -13,4 +14,5 @@ void registerQmlTypes()
     qmlRegisterSingletonType<SettingsController>(
         uri, 1, 0, "SettingsController",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new SettingsController(); });
+    qmlRegisterSingletonType<Updater>(uri, 1, 0, "Updater", &Updater::create);
 }

@@ -33,6 +33,8 @@ void QmlRegistrationTest::singletonsReachableFromQml()
             property string provider: SettingsController.provider
             property string summary: SettingsController.summary
             property int claudeModels: SettingsController.models("claude").length
+            property string updateState: Updater.state
+            property string version: Updater.currentVersion
         }
     )", QUrl("qrc:/test.qml"));
     std::unique_ptr<QObject> object(component.create());
@@ -40,6 +42,8 @@ void QmlRegistrationTest::singletonsReachableFromQml()
     QCOMPARE(object->property("provider").toString(), QString("Claude"));
     QCOMPARE(object->property("summary").toString(), QString("0 от 6 ключа валидни"));
     QCOMPARE(object->property("claudeModels").toInt(), 5);
+    QCOMPARE(object->property("updateState").toString(), QString("idle"));
+    QCOMPARE(object->property("version").toString(), QString("0.3.2"));
 }
 
 QTEST_MAIN(QmlRegistrationTest)
