@@ -35,9 +35,12 @@ QList<Record> listOf(const QJsonValue& value)
 
 QJsonObject ContextMemory::toJson() const
 {
+    // By id, so that the same memory always gives the same file.
+    QStringList ids = works.keys();
+    ids.sort();
     QJsonArray allWorks;
-    for (const Work& w : works)
-        allWorks.append(w.toJson());
+    for (const QString& id : ids)
+        allWorks.append(works.value(id).toJson());
 
     return QJsonObject{
         {"goal", goal},

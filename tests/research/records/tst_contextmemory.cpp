@@ -81,10 +81,7 @@ ContextMemory filled()
 
 QByteArray compact(const ContextMemory& m)
 {
-    // Works come out in the table's order: compare them apart, by id.
-    QJsonObject json = m.toJson();
-    json.remove("works");
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+    return QJsonDocument(m.toJson()).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -129,6 +126,20 @@ void ContextMemoryTest::fileIsCompactWithSortedKeys()
     QVERIFY(!text.contains('\n'));
     QVERIFY(text.startsWith(R"({"anchors":["construction"],"attachments":)"));
     QVERIFY(text.contains(R"({"a":"H1","b":"H2","cycle":1,"debate":true,"rationale":"clearer","winner":"H1"})"));
+
+    // Works are written by id whatever the table's order, so equal memories give equal files.
+    ContextMemory many;
+    QStringList ids;
+    for (int i = 10; i < 40; ++i) {
+        Work w;
+        w.id = "W" + QString::number(i);
+        ids.append(w.id);
+        many.works.insert(w.id, w);
+    }
+    QStringList written;
+    for (const QJsonValue& v : many.toJson().value("works").toArray())
+        written.append(v.toObject().value("id").toString());
+    QCOMPARE(written, ids);
 }
 
 void ContextMemoryTest::duplicateWorksKeepTheLater()
