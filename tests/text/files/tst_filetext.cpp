@@ -1,0 +1,529 @@
+#include "text/files/FileText.h"
+#include "text/files/PdfText.h"
+#include "text/files/ZipArchive.h"
+#include "tst_filetext_zip.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+class FileTextTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fixtures_data();
+    void fixtures();
+    void failures_data();
+    void failures();
+    void damagedArchive();
+    void pdftotextFallback();
+
+    void decoding();
+    void windows1251TableMatchesIconv();
+    void binaryDetection();
+    void cleanUpAndLimit();
+
+    void docxWalker();
+    void odtWalker();
+    void xlsxCells();
+    void xlsxAbsoluteTarget();
+    void rtfWalker_data();
+    void rtfWalker();
+    void htmlWalker();
+
+    void zipBomb();
+    void deepRtf();
+    void hugeHtml();
+    void binaryNamedTxt();
+
+private:
+    QString fixture(const QString& name) const
+    {
+        return QStringLiteral(VELMORA_TEST_DIR "/fixtures/") + name;
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    // A pdftotext of our own on PATH, running the given shell lines.
+    void fakePdftotext(const QByteArray& body)
+    {
+        const QString bin = m_dir->filePath("bin");
+        QDir().mkpath(bin);
+        const QString path = write("bin/pdftotext", "#!/bin/sh\n" + body + "\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.toLocal8Bit());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_path;
+};
+
+void FileTextTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_path = qgetenv("PATH");
+}
+
+void FileTextTest::cleanup()
+{
+    qputenv("PATH", m_path);
+    PdfText::setPdftotextTimeoutMs(120000);
+    m_dir.reset();
+}
+
+void FileTextTest::fixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+
+    const QString body = QStringLiteral(
+        "Първи абзац на български: измерване на температурата.\n"
+        "Име | Стойност\na | b\nc | d\n"
+        "Последен ред с „кавички“ и тире – край.\n");
+    QTest::newRow("docx") << "sample.docx"
+                          << QStringLiteral("Доклад за опита\n") + body
+                                 + QStringLiteral("Код: x   y с три интервала.")
+                          << QStringLiteral("Доклад за опита");
+    QTest::newRow("odt") << "sample.odt"
+                         << QStringLiteral("Доклад за опита\n") + body
+                                + QStringLiteral("Код: x   y с три интервала.")
+                         << QStringLiteral("Доклад за опита");
+    QTest::newRow("xlsx") << "book.xlsx"
+                          << QStringLiteral("## Лист: Данни\na\t\tc\n"
+                                            "ИСТИНА\tЛЪЖА\t1.5\tТемпература на пробата\n3\ta\n\n"
+                                            "## Лист: Празен\n\n"
+                                            "## Лист: Трети\n\t\tкрай")
+                          << QString();
+    QTest::newRow("utf8") << "utf8.txt"
+                          << QStringLiteral("Здравей, свят! Ёж и ъгъл — „цитат“.\nВтори ред № 5.")
+                          << QString();
+    QTest::newRow("windows-1251")
+        << "cp1251.txt" << QStringLiteral("Здравей, свят! Ёж и ъгъл — „цитат“.\nВтори ред № 5.")
+        << QString();
+    QTest::newRow("utf16 with mark")
+        << "utf16.txt" << QStringLiteral("Здравей, свят! Ёж и ъгъл — „цитат“.\nВтори ред № 5.")
+        << QString();
+}
+
+void FileTextTest::fixtures()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    const FileText::Result result = FileText::extract(fixture(file), 0);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.text, text);
+    QCOMPARE(result.title, title);
+    QVERIFY(!result.truncated);
+}
+
+void FileTextTest::failures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("folder") << QString(VELMORA_TEST_DIR "/fixtures")
+                            << QString("файлът го няма: " VELMORA_TEST_DIR "/fixtures");
+    QTest::newRow("missing") << QString("/no/such/file.txt")
+                             << QString("файлът го няма: /no/such/file.txt");
+    QTest::newRow("password") << fixture("protected.pdf")
+                              << QString("PDF файлът е защитен с парола");
+    QTest::newRow("scanned") << fixture("scanned.pdf")
+                             << QString("PDF файлът няма текст - вероятно е сканиран (трябва OCR)");
+}
+
+void FileTextTest::failures()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+    // A pdftotext that would leave a mark if it ran.
+    fakePdftotext("touch \"" + m_dir->filePath("ran").toLocal8Bit() + "\"; echo text");
+    const FileText::Result result = FileText::extract(path, 0);
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.text, QString());
+    QVERIFY(!QFile::exists(m_dir->filePath("ran")));
+}
+
+void FileTextTest::damagedArchive()
+{
+    QFile source(fixture("sample.docx"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+
+    // Cut in half: the directory at the end is gone.
+    FileText::Result result = FileText::extract(write("cut.docx", whole.left(whole.size() / 2)), 0);
+    QCOMPARE(result.error, QString("файлът не е валиден DOCX (архивът не се отваря)"));
+    QCOMPARE(result.text, QString());
+
+    // The directory survives but the data of every entry is garbage.
+    QByteArray scrambled = whole;
+    for (qsizetype i = 200; i < scrambled.size() - 2000; i += 7)
+        scrambled[i] = char(scrambled[i] ^ 0x5a);
+    result = FileText::extract(write("scrambled.docx", scrambled), 0);
+    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(result.text, QString());
+
+    // Old formats are refused by name, without reading.
+    result = FileText::extract(write("old.doc", whole), 0);
+    QCOMPARE(result.error,
+             QString("старият формат .doc не се чете - запиши файла като .docx или PDF"));
+    result = FileText::extract(write("Report.XLS", whole), 0);
+    QCOMPARE(result.error,
+             QString("старият формат .xls не се чете - запиши файла като .xlsx или PDF"));
+}
+
+void FileTextTest::pdftotextFallback()
+{
+    // Not a PDF at all, so Qt PDF gives up and pdftotext is asked.
+    const QString path = write("Report.PDF", "plain words, not a PDF\n");
+    const QString args = m_dir->filePath("args");
+
+    fakePdftotext("for a in \"$@\"; do echo \"$a\" >> \"" + args.toLocal8Bit()
+                  + "\"; done; printf 'Страница 1  \\r\\n\\n\\n\\nкрай'");
+    FileText::Result result = FileText::extract(path, 0);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.text, QString("Страница 1\n\nкрай"));
+    QCOMPARE(result.title, QString());
+    QFile recorded(args);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(recorded.readAll()),
+             QString("-layout\n-enc\nUTF-8\n%1\n-\n").arg(path));
+
+    fakePdftotext("exit 1");
+    QCOMPARE(FileText::extract(path, 0).error, QString("pdftotext не прочете файла"));
+
+    fakePdftotext("printf '  \\n'");
+    QCOMPARE(FileText::extract(path, 0).error,
+             QString("PDF файлът няма текст - вероятно е сканиран (трябва OCR)"));
+
+    PdfText::setPdftotextTimeoutMs(200);
+    fakePdftotext("exec sleep 30");
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(FileText::extract(path, 0).error, QString("pdftotext не прочете файла"));
+    QVERIFY(timer.elapsed() < 5000);
+
+    if (!QFile::exists("/usr/local/bin/pdftotext") && !QFile::exists("/opt/homebrew/bin/pdftotext")) {
+        qputenv("PATH", m_dir->filePath("nothing").toLocal8Bit());
+        QCOMPARE(FileText::extract(path, 0).error,
+                 QString("PDF не може да се прочете: програмата е без Qt PDF, а pdftotext не е намерен"));
+    }
+}
+
+void FileTextTest::decoding()
+{
+    const QString letters = QStringLiteral("Ясен бряг");
+    QCOMPARE(FileText::decodeText(letters.toUtf8()), letters);
+    QByteArray cp1251;
+    for (const QChar c : letters)
+        cp1251.append(c.unicode() < 0x80 ? char(c.unicode()) : char(c.unicode() - 0x350));
+    QCOMPARE(FileText::decodeText(cp1251), letters);
+    QCOMPARE(FileText::decodeText("\xEF\xBB\xBF" + letters.toUtf8()), letters);
+
+    QStringEncoder utf16be(QStringConverter::Utf16BE, QStringEncoder::Flag::WriteBom);
+    QCOMPARE(FileText::decodeText(utf16be.encode(letters)), letters);
+    QStringEncoder utf32le(QStringConverter::Utf32LE, QStringEncoder::Flag::WriteBom);
+    QCOMPARE(FileText::decodeText(utf32le.encode(letters)), letters);
+
+    // One stray byte makes the whole text Windows-1251.
+    QCOMPARE(FileText::decodeText("caf\xE9 \xC0"), QStringLiteral("cafй А"));
+}
+
+void FileTextTest::windows1251TableMatchesIconv()
+{
+    QFile bytes(fixture("cp1251-upper.bin"));
+    QFile expected(fixture("cp1251-upper.utf8"));
+    QVERIFY(bytes.open(QIODevice::ReadOnly) && expected.open(QIODevice::ReadOnly));
+    QCOMPARE(FileText::decodeText(bytes.readAll()), QString::fromUtf8(expected.readAll()));
+    QCOMPARE(FileText::decodeText("\x98\xC0"), QStringLiteral("\uFFFDА"));
+}
+
+void FileTextTest::binaryDetection()
+{
+    QByteArray late(6000, 'a');
+    late[5000] = '\0';
+    QByteArray early(6000, 'a');
+    early[100] = '\0';
+
+    FileText::Result result = FileText::extract(write("late.dat", late), 0);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.text.size(), 6000);
+
+    result = FileText::extract(write("early.dat", early), 0);
+    QCOMPARE(result.error, QString("форматът .dat не се поддържа"));
+    QCOMPARE(result.text, QString());
+
+    result = FileText::extract(write("table.csv", "a;b\0;c\n1;2;3\n"), 0);
+    QCOMPARE(result.error, QString());
+    QVERIFY(result.text.startsWith("a;b"));
+
+    // RTF is known by its content, whatever the name.
+    result = FileText::extract(write("notes.txt", "{\\rtf1\\ansi Hello\\par world}"), 0);
+    QCOMPARE(result.text, QString("Hello\nworld"));
+
+    QVERIFY(FileText::supported("PDF"));
+    QVERIFY(FileText::supported("ris"));
+    QVERIFY(!FileText::supported("doc"));
+    QVERIFY(!FileText::supported(".txt"));
+    QCOMPARE(FileText::plainSuffixes().size(), 12);
+}
+
+void FileTextTest::cleanUpAndLimit()
+{
+    FileText::Result result = FileText::extract(
+        write("lines.txt", "  first \t\r\nsecond\xC2\xA0\r\n\n\n\n\n\nthird\rfourth  \n\n"), 0);
+    QCOMPARE(result.text, QString("first\nsecond\n\nthird\nfourth"));
+
+    const QByteArray text = "abcdefghijklmnopqrstuvwxy";
+    result = FileText::extract(write("long.txt", text), 10);
+    QCOMPARE(result.text, QString("abcdefghij"));
+    QVERIFY(result.truncated);
+    result = FileText::extract(write("long.txt", text), 0);
+    QCOMPARE(result.text.size(), 25);
+    QVERIFY(!result.truncated);
+    result = FileText::extract(write("exact.txt", text), 25);
+    QVERIFY(!result.truncated);
+
+    // A cut never leaves half of a character outside the basic plane.
+    result = FileText::extract(write("emoji.txt", "abc\xF0\x9F\x98\x80"), 4);
+    QCOMPARE(result.text, QString("abc"));
+    QVERIFY(result.truncated);
+
+    result = FileText::extract(write("blank.md", " \r\n\t\n"), 0);
+    QCOMPARE(result.error, QString("във файла няма текст"));
+}
+
+void FileTextTest::docxWalker()
+{
+    const QByteArray xml =
+        "<w:document xmlns:w=\"w\"><w:body>"
+        "<w:p><w:r><w:t>one</w:t><w:tab/><w:t xml:space=\"preserve\">two </w:t><w:br/>"
+        "<w:t>three</w:t></w:r></w:p>"
+        "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>a2</w:t></w:r></w:p></w:tc>"
+        "<w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc></w:tr>"
+        "<w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc>"
+        "<w:tc><w:p><w:r><w:t>d</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+        "<w:p><w:r><w:instrText>HIDDEN</w:instrText><w:t>end</w:t></w:r></w:p>"
+        "</w:body></w:document>";
+    QCOMPARE(FileText::docxText(xml), QString("one\ttwo \nthree\na a2 | b\nc | d\nend\n"));
+    // Malformed XML gives what was read before the fault.
+    QCOMPARE(FileText::docxText("<w:p xmlns:w=\"w\"><w:t>kept</w:t></w:p><w:p><w:t>x</w:q><w:t>y</w:t>"),
+             QString("kept\n"));
+    QCOMPARE(FileText::elementText("<a xmlns:dc=\"d\"><dc:title> Two <b>parts</b>\n here </dc:title></a>",
+                                   "dc:title"),
+             QString("Two parts here"));
+    QCOMPARE(FileText::elementText("<a/>", "dc:title"), QString());
+}
+
+void FileTextTest::odtWalker()
+{
+    const QByteArray xml =
+        "<office:text xmlns:office=\"o\" xmlns:text=\"t\" xmlns:table=\"b\">"
+        "outside<text:h>Head</text:h>"
+        "<text:p>a<text:s text:c=\"3\"/>b<text:s/>c<text:tab/>d<text:line-break/>e</text:p>"
+        "<table:table><table:table-row><table:table-cell><text:p>x</text:p><text:p>y</text:p>"
+        "</table:table-cell><table:table-cell><text:p>z</text:p></table:table-cell>"
+        "</table:table-row></table:table></office:text>";
+    QCOMPARE(FileText::odtText(xml), QString("Head\na   b c\td\ne\nx y | z\n"));
+}
+
+void FileTextTest::xlsxCells()
+{
+    // The real workbook with its first sheet replaced by one of edge cases.
+    const QStringList names = {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+                               "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
+                               "xl/worksheets/sheet2.xml", "xl/worksheets/sheet3.xml"};
+    TestZip zip;
+    for (const auto& [name, data] : TestZip::entriesOf(fixture("book.xlsx"), names)) {
+        QVERIFY2(!data.isEmpty(), qPrintable(name));
+        zip.add(name, data);
+    }
+    zip.add("xl/worksheets/sheet1.xml",
+            "<worksheet><sheetData>"
+            "<row><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"inlineStr\"><is><t>in</t></is></c></row>"
+            "<row><c r=\"A2\"/><c r=\"B2\"><v></v></c></row>"
+            "<row><c r=\"A3\" t=\"b\"><v>0</v></c><c r=\"A3\"><v>dup</v></c>"
+            "<c r=\"SS3\"><v>513th</v></c><c r=\"SR3\"><v>512th</v></c></row>"
+            "<row><c r=\"B4\" t=\"s\"><v>99</v></c><c r=\"C4\" t=\"s\"><v>x</v></c>"
+            "<c><v>next</v></c></row>"
+            "</sheetData></worksheet>");
+    const QString path = m_dir->filePath("cells.xlsx");
+    QVERIFY(zip.write(path));
+    const FileText::Result result = FileText::extract(path, 0);
+    QCOMPARE(result.error, QString());
+    QVERIFY2(result.text.startsWith(QStringLiteral("## Лист: Данни\na\t\tin\n") + "ЛЪЖА"
+                                    + QString(511, u'\t') + "512th\n\t\ta\tnext\n\n## Лист: Празен"),
+             qPrintable(result.text.left(80)));
+}
+
+void FileTextTest::xlsxAbsoluteTarget()
+{
+    const QStringList names = {"xl/workbook.xml", "xl/sharedStrings.xml",
+                               "xl/worksheets/sheet3.xml"};
+    TestZip zip;
+    for (const auto& [name, data] : TestZip::entriesOf(fixture("book.xlsx"), names))
+        zip.add(name == "xl/worksheets/sheet3.xml" ? "elsewhere/last.xml" : name, data);
+    zip.add("xl/_rels/workbook.xml.rels",
+            "<Relationships><Relationship Id=\"rId4\" Target=\"/elsewhere/last.xml\"/>"
+            "</Relationships>");
+    const QString path = m_dir->filePath("absolute.xlsx");
+    QVERIFY(zip.write(path));
+    QCOMPARE(FileText::extract(path, 0).text, QStringLiteral("## Лист: Трети\n\t\tкрай"));
+}
+
+void FileTextTest::rtfWalker_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("cp1251") << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'e0\\'e1}") << QStringLiteral("аб");
+    QTest::newRow("latin-1") << QByteArray("{\\rtf1\\ansi \\'e0\\'e1}") << QStringLiteral("àá");
+    QTest::newRow("unicode skips fallback") << QByteArray("{\\rtf1 \\u1076?x}") << QStringLiteral("дx");
+    QTest::newRow("uc0 keeps it") << QByteArray("{\\rtf1\\uc0 \\u1076?}") << QStringLiteral("д?");
+    QTest::newRow("negative") << QByteArray("{\\rtf1 \\u-3913?}") << QStringLiteral("\uF0B7");
+    QTest::newRow("dropped groups")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Times;}}{\\*\\generator Writer{\\b x}}{\\info{\\title T}}body}")
+        << QStringLiteral("body");
+    QTest::newRow("controls")
+        << QByteArray("{\\rtf1 a\\tab b\\line c\\cell d\\emdash\\endash\\bullet\\~\\_\\-e\\\\\\{\\}\r\n\\par}")
+        << QStringLiteral("a\tb\nc | d—–• -e\\{}\n");
+    QTest::newRow("hex cut short") << QByteArray("{\\rtf1 ok\\'e") << QStringLiteral("oke");
+    QTest::newRow("trailing backslash") << QByteArray("ok\\") << QStringLiteral("ok\\");
+    QTest::newRow("unbalanced") << QByteArray("}}}{\\rtf1 a}}b") << QStringLiteral("ab");
+}
+
+void FileTextTest::rtfWalker()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QCOMPARE(FileText::rtfText(rtf), text);
+}
+
+void FileTextTest::htmlWalker()
+{
+    QCOMPARE(FileText::htmlText(
+                 "<html><HEAD><title>x</title></HEAD><body>a<br>b<BR/>c"
+                 "<script type=\"t\">var x = '<p>';</script >d</p>"
+                 "<table><tr><td>1</td><th>2</TH ></tr></table>"
+                 "&#1076;&#x434;&#X434;&nbsp;&amp;&unknown;&#;&lt;p&gt;&hellip;"
+                 "<header>kept</header></body></html>"),
+             QString("a\nb\ncd\n1 | 2 | \n\nддд &&unknown;&#;<p>…kept"));
+
+    // A page that declares Windows-1251 early enough is read in it.
+    QByteArray cp = "<meta charset=\"windows-1251\"><p>\xE0\xE1</p>";
+    QCOMPARE(FileText::htmlText(cp), QString("аб\n"));
+    QByteArray late = "<p>" + QByteArray(2100, ' ') + "</p><meta charset=\"windows-1251\">\xD0\xB4";
+    QCOMPARE(FileText::htmlText(late).trimmed(), QString("д"));
+
+    const FileText::Result page = FileText::extract(fixture("sample.html"), 0);
+    QCOMPARE(page.error, QString());
+    // pandoc's page: the title block, the style sheet gone, one cell per source line.
+    QVERIFY2(page.text.startsWith(QStringLiteral("Доклад за опита\n\nПърви абзац")), qPrintable(page.text));
+    QVERIFY(page.text.contains(QStringLiteral("a |\nb |\n\nc |\nd |")));
+    QVERIFY(!page.text.contains("font-family"));
+}
+
+void FileTextTest::zipBomb()
+{
+    // 256 MiB of zeros in a few hundred kilobytes, honestly declared and lied about.
+    const auto zeros = [] {
+        return [count = 0]() mutable {
+            return count++ < 256 ? QByteArray(1 << 20, '\0') : QByteArray();
+        };
+    };
+    TestZip honest;
+    honest.add("docProps/core.xml", "<c/>");
+    honest.addStreamed("word/document.xml", zeros());
+    const QString honestPath = m_dir->filePath("bomb.docx");
+    QVERIFY(honest.write(honestPath));
+
+    TestZip lying = honest;
+    lying.claimSize(1000);
+    const QString lyingPath = m_dir->filePath("lying.docx");
+    QVERIFY(lying.write(lyingPath));
+
+    for (const QString& path : {honestPath, lyingPath}) {
+        QElapsedTimer timer;
+        timer.start();
+        const FileText::Result result = FileText::extract(path, 0);
+        QCOMPARE(result.error, QString("файлът не е валиден DOCX (съдържанието е твърде голямо)"));
+        QCOMPARE(result.text, QString());
+        QVERIFY(timer.elapsed() < 10000);
+    }
+
+    // The bounds themselves: at the entry limit everything is delivered.
+    TestZip fits;
+    fits.addStreamed("word/document.xml", [count = 0]() mutable {
+        return count++ < 64 ? QByteArray(1 << 20, 'a') : QByteArray();
+    });
+    const QString fitsPath = m_dir->filePath("fits.zip");
+    QVERIFY(fits.write(fitsPath));
+    ZipArchive archive(fitsPath);
+    QCOMPARE(archive.read("word/document.xml").size(), ZipArchive::maxEntryBytes);
+    QVERIFY(!archive.exceededLimit());
+}
+
+void FileTextTest::deepRtf()
+{
+    QByteArray rtf = "{\\rtf1 start";
+    rtf += QByteArray(100000, '{') + "\\b deep" + QByteArray(100000, '}');
+    for (int i = 0; i < 50000; ++i)
+        rtf += "{\\uc2 {\\*\\x ";
+    rtf += "hidden" + QByteArray(100000, '}') + " end}";
+    QElapsedTimer timer;
+    timer.start();
+    const FileText::Result result = FileText::extract(write("deep.rtf", rtf), 0);
+    QCOMPARE(result.text, QString("startdeep end"));
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+void FileTextTest::hugeHtml()
+{
+    // 50 MB of markup that never closes: every opener looks for a closer.
+    QByteArray html;
+    html.reserve(50 * 1024 * 1024);
+    html += "<html><body><p>start</p>";
+    const QByteArray unit = "<script <br <td &amp x &#1076; </t <b ";
+    while (html.size() < 50 * 1024 * 1024)
+        html += unit;
+    QElapsedTimer timer;
+    timer.start();
+    const FileText::Result result = FileText::extract(write("huge.html", html), 1000);
+    QCOMPARE(result.error, QString());
+    QVERIFY(result.truncated);
+    QVERIFY2(result.text.startsWith("start\n<script <br"), qPrintable(result.text.left(40)));
+    qDebug() << "50 MB page read in" << timer.elapsed() << "ms";
+}
+
+void FileTextTest::binaryNamedTxt()
+{
+    QByteArray bytes(1 << 20, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 2654435761u) >> 13);
+    const FileText::Result result = FileText::extract(write("image.txt", bytes), 400000);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.text.size(), 400000);
+    QVERIFY(result.truncated);
+
+    QFile big(m_dir->filePath("big.log"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(FileText::maxFileBytes + 1));
+    big.close();
+    QCOMPARE(FileText::extract(big.fileName(), 0).error, QString("файлът е твърде голям (над 128 MB)"));
+}
+
+QTEST_GUILESS_MAIN(FileTextTest)
+#include "tst_filetext.moc"

@@ -1,0 +1,288 @@
+#include "text/files/FileText.h"
+#include "text/files/ZipArchive.h"
+
+#include <QList>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+QString FileText::docxText(const QByteArray& documentXml)
+{
+    QString text;
+    int openCells = 0;
+    bool inRun = false;
+    QXmlStreamReader xml(documentXml);
+    while (!xml.atEnd() && !xml.hasError()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const auto name = xml.qualifiedName();
+            if (name == QLatin1String("w:t"))
+                inRun = true;
+            else if (name == QLatin1String("w:tab"))
+                text.append(u'\t');
+            else if (name == QLatin1String("w:br") || name == QLatin1String("w:cr"))
+                text.append(u'\n');
+            else if (name == QLatin1String("w:tc"))
+                ++openCells;
+            break;
+        }
+        case QXmlStreamReader::EndElement: {
+            const auto name = xml.qualifiedName();
+            if (name == QLatin1String("w:t")) {
+                inRun = false;
+            } else if (name == QLatin1String("w:tc")) {
+                closeCell(text);
+                --openCells;
+            } else if (name == QLatin1String("w:tr")) {
+                closeRow(text);
+            } else if (name == QLatin1String("w:p")) {
+                text.append(openCells > 0 ? u' ' : u'\n');
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (inRun)
+                text.append(xml.text());
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QString FileText::odtText(const QByteArray& contentXml)
+{
+    QString text;
+    int openParagraphs = 0;
+    int openCells = 0;
+    QXmlStreamReader xml(contentXml);
+    while (!xml.atEnd() && !xml.hasError()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const auto name = xml.qualifiedName();
+            if (name == QLatin1String("text:p") || name == QLatin1String("text:h")) {
+                ++openParagraphs;
+            } else if (name == QLatin1String("text:s")) {
+                bool ok = false;
+                const int count = xml.attributes().value(QLatin1String("text:c")).toInt(&ok);
+                text.append(QString(ok && count > 1 ? count : 1, u' '));
+            } else if (name == QLatin1String("text:tab")) {
+                text.append(u'\t');
+            } else if (name == QLatin1String("text:line-break")) {
+                text.append(u'\n');
+            } else if (name == QLatin1String("table:table-cell")) {
+                ++openCells;
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement: {
+            const auto name = xml.qualifiedName();
+            if (name == QLatin1String("text:p") || name == QLatin1String("text:h")) {
+                text.append(openCells > 0 ? u' ' : u'\n');
+                --openParagraphs;
+            } else if (name == QLatin1String("table:table-cell")) {
+                closeCell(text);
+                --openCells;
+            } else if (name == QLatin1String("table:table-row")) {
+                closeRow(text);
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (openParagraphs > 0)
+                text.append(xml.text());
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QString FileText::elementText(const QByteArray& xml, const QString& qualifiedName)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd() && !reader.hasError()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement
+            && reader.qualifiedName() == qualifiedName)
+            return reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+    }
+    return {};
+}
+
+namespace {
+
+constexpr int maxColumns = 512;
+
+QStringList sharedStrings(const QByteArray& bytes)
+{
+    QStringList strings;
+    QString current;
+    int phonetic = 0;
+    bool collecting = false;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd() && !xml.hasError()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const auto name = xml.name();
+            if (name == QLatin1String("si"))
+                current.clear();
+            else if (name == QLatin1String("rPh"))
+                ++phonetic;
+            else if (name == QLatin1String("t") && phonetic == 0)
+                collecting = true;
+            break;
+        }
+        case QXmlStreamReader::EndElement: {
+            const auto name = xml.name();
+            if (name == QLatin1String("rPh"))
+                --phonetic;
+            else if (name == QLatin1String("t"))
+                collecting = false;
+            else if (name == QLatin1String("si"))
+                strings.append(current);
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (collecting)
+                current.append(xml.text());
+            break;
+        default:
+            break;
+        }
+    }
+    return strings;
+}
+
+// "B7" is column 1; a reference without letters is column -1.
+int columnIndex(QStringView reference)
+{
+    int number = 0;
+    for (const QChar c : reference) {
+        const char16_t upper = c.toUpper().unicode();
+        if (upper < u'A' || upper > u'Z')
+            break;
+        number = number * 26 + (upper - u'A' + 1);
+        if (number > maxColumns + 1)
+            return maxColumns; // already out of range; stop before it overflows
+    }
+    return number - 1;
+}
+
+QString sheetText(const QByteArray& bytes, const QStringList& shared)
+{
+    QString text;
+    QStringList cells;
+    QString type;
+    QString value;
+    int column = -1;
+    bool collecting = false;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd() && !xml.hasError()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const auto name = xml.name();
+            if (name == QLatin1String("row")) {
+                cells.clear();
+            } else if (name == QLatin1String("c")) {
+                const auto attributes = xml.attributes();
+                type = attributes.value(QLatin1String("t")).toString();
+                value.clear();
+                // A cell without a reference follows the one before it.
+                column = attributes.hasAttribute(QLatin1String("r"))
+                             ? columnIndex(attributes.value(QLatin1String("r")))
+                             : int(cells.size());
+            } else if (name == QLatin1String("v") || name == QLatin1String("t")) {
+                collecting = true;
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement: {
+            const auto name = xml.name();
+            if (name == QLatin1String("v") || name == QLatin1String("t")) {
+                collecting = false;
+            } else if (name == QLatin1String("c")) {
+                if (type == QLatin1String("s")) {
+                    const int index = value.toInt();
+                    value = index >= 0 && index < shared.size() ? shared.at(index) : QString();
+                } else if (type == QLatin1String("b")) {
+                    value = value == QLatin1String("1") ? QStringLiteral("ИСТИНА")
+                                                        : QStringLiteral("ЛЪЖА");
+                }
+                if (column < 0 || column >= maxColumns)
+                    break;
+                while (cells.size() < column)
+                    cells.append(QString());
+                if (cells.size() == column)
+                    cells.append(value.simplified());
+            } else if (name == QLatin1String("row")) {
+                while (!cells.isEmpty() && cells.constLast().isEmpty())
+                    cells.removeLast();
+                if (!cells.isEmpty())
+                    text += cells.join(u'\t') + u'\n';
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (collecting)
+                value.append(xml.text());
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+QString FileText::xlsxText(ZipArchive& archive)
+{
+    const QStringList shared = sharedStrings(archive.read(QStringLiteral("xl/sharedStrings.xml")));
+
+    QHash<QString, QString> targets;
+    {
+        QXmlStreamReader xml(archive.read(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        while (!xml.atEnd() && !xml.hasError()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement
+                && xml.name() == QLatin1String("Relationship")) {
+                const auto attributes = xml.attributes();
+                targets.insert(attributes.value(QLatin1String("Id")).toString(),
+                               attributes.value(QLatin1String("Target")).toString());
+            }
+        }
+    }
+
+    QList<std::pair<QString, QString>> sheets; // name, part path
+    {
+        QXmlStreamReader xml(archive.read(QStringLiteral("xl/workbook.xml")));
+        while (!xml.atEnd() && !xml.hasError()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement
+                || xml.name() != QLatin1String("sheet"))
+                continue;
+            QString id;
+            const auto attributes = xml.attributes();
+            for (const QXmlStreamAttribute& attribute : attributes) {
+                if (attribute.name() == QLatin1String("id"))
+                    id = attribute.value().toString();
+            }
+            QString path;
+            if (targets.contains(id)) {
+                path = targets.value(id);
+                path = path.startsWith(u'/') ? path.mid(1) : QStringLiteral("xl/") + path;
+            }
+            sheets.append({attributes.value(QLatin1String("name")).toString(), path});
+        }
+    }
+
+    QString text;
+    for (const auto& [name, path] : sheets) {
+        const QByteArray part = path.isEmpty() ? QByteArray() : archive.read(path);
+        if (part.isEmpty())
+            continue;
+        text += QStringLiteral("## Лист: %1\n").arg(name);
+        text += sheetText(part, shared);
+        text += u'\n';
+    }
+    return text;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "text/files/FileText.h"
+
+// The text and title of a PDF file: Qt PDF first, the external pdftotext when
+// Qt PDF cannot load the file for a reason other than a password.
+class PdfText
+{
+public:
+    PdfText() = delete;
+
+    static FileText::Result read(const QString& path);
+
+    // pdftotext on the search path, then in the usual install folders;
+    // empty when there is none.
+    static QString findPdftotext();
+
+    // How long pdftotext may run (120 s unless a test shortens it).
+    static int pdftotextTimeoutMs();
+    static void setPdftotextTimeoutMs(int ms);
+
+private:
+    static FileText::Result readWithPdftotext(const QString& path);
+};
