@@ -34,7 +34,7 @@ static const QString instruction = QStringLiteral(
 void ChatAgentTest::sendsStateHistoryMessageAndInstruction()
 {
     Bench bench;
-    bench.reply(R"({"reply":"Добре.","action":"none","payload":""})");
+    bench.reply(R"j({"reply":"Добре.","action":"none","payload":""})j");
     Agents::converse(bench.llm, QStringLiteral("Какво правят агентите?"),
                      QStringLiteral("Цикъл 2, 6 хипотези."), QStringLiteral("учен: здравей\nсистема: здравей"));
 
@@ -48,17 +48,17 @@ void ChatAgentTest::sendsStateHistoryMessageAndInstruction()
                                          "\nНово съобщение от учения: Какво правят агентите?")
                  + instruction);
     QCOMPARE(call.effort, QStringLiteral("low"));
-    QCOMPARE(call.schema, parse(R"({"type":"object","additionalProperties":false,
+    QCOMPARE(call.schema, parse(R"j({"type":"object","additionalProperties":false,
         "required":["reply","action","payload"],
         "properties":{"reply":{"type":"string"},
                       "action":{"type":"string","enum":["none","guidance","hypothesis","finish"]},
-                      "payload":{"type":"string"}}})"));
+                      "payload":{"type":"string"}}})j"));
 }
 
 void ChatAgentTest::emptyHistoryLeavesItsBlockOut()
 {
     Bench bench;
-    bench.reply(R"({"reply":"","action":"none","payload":""})");
+    bench.reply(R"j({"reply":"","action":"none","payload":""})j");
     Agents::converse(bench.llm, QStringLiteral("Докъде сме?"), QStringLiteral("S"), QString());
     QCOMPARE(bench.call(0).prompt,
              QStringLiteral("Състояние на изследването:\nS\nНово съобщение от учения: Докъде сме?")
@@ -73,25 +73,25 @@ void ChatAgentTest::readsReplyLeniently_data()
     QTest::addColumn<QString>("payload");
 
     QTest::newRow("guidance without payload takes the message")
-        << QByteArray(R"({"reply":"  Ще се съсредоточим върху кранове.\n","action":"guidance","payload":"  "})")
+        << QByteArray(R"j({"reply":"  Ще се съсредоточим върху кранове.\n","action":"guidance","payload":"  "})j")
         << "Ще се съсредоточим върху кранове." << "guidance" << "Фокус върху кранове ";
     QTest::newRow("hypothesis without payload takes the message")
-        << QByteArray(R"({"reply":"Приемам.","action":"hypothesis","payload":""})")
+        << QByteArray(R"j({"reply":"Приемам.","action":"hypothesis","payload":""})j")
         << "Приемам." << "hypothesis" << "Фокус върху кранове ";
     QTest::newRow("guidance payload trimmed")
-        << QByteArray(R"({"reply":"Да.","action":"guidance","payload":" избягвай бетона "})")
+        << QByteArray(R"j({"reply":"Да.","action":"guidance","payload":" избягвай бетона "})j")
         << "Да." << "guidance" << "избягвай бетона";
     QTest::newRow("finish keeps an empty payload")
-        << QByteArray(R"({"reply":"Приключвам.","action":"finish","payload":""})")
+        << QByteArray(R"j({"reply":"Приключвам.","action":"finish","payload":""})j")
         << "Приключвам." << "finish" << "";
     QTest::newRow("none keeps an empty payload")
-        << QByteArray(R"({"reply":"Да.","action":"none"})") << "Да." << "none" << "";
+        << QByteArray(R"j({"reply":"Да.","action":"none"})j") << "Да." << "none" << "";
     QTest::newRow("missing action is none")
-        << QByteArray(R"({"reply":"Да."})") << "Да." << "none" << "";
+        << QByteArray(R"j({"reply":"Да."})j") << "Да." << "none" << "";
     QTest::newRow("mistyped fields give defaults")
-        << QByteArray(R"({"reply":7,"action":3,"payload":["x"]})") << "" << "none" << "";
+        << QByteArray(R"j({"reply":7,"action":3,"payload":["x"]})j") << "" << "none" << "";
     QTest::newRow("action is passed on as written")
-        << QByteArray(R"({"reply":"Да.","action":" finish","payload":""})") << "Да." << " finish" << "";
+        << QByteArray(R"j({"reply":"Да.","action":" finish","payload":""})j") << "Да." << " finish" << "";
 }
 
 void ChatAgentTest::readsReplyLeniently()

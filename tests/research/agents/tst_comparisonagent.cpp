@@ -33,7 +33,7 @@ Hypothesis ComparisonAgentTest::hypothesis(const QString& id, const QString& rev
 void ComparisonAgentTest::singleVerdictPromptAndSchema()
 {
     Bench bench;
-    bench.reply(R"({"winner":"B","rationale":"по-проверима","turns":[{"side":"A","text":"x"}]})");
+    bench.reply(R"j({"winner":"B","rationale":"по-проверима","turns":[{"side":"A","text":"x"}]})j");
     const Hypothesis a = hypothesis(QStringLiteral("H1"), QStringLiteral("силна"));
     const Hypothesis b = hypothesis(QStringLiteral("H2"), QString());
     const Agents::MatchResult match = Agents::compare(bench.context(), a, b, false);
@@ -46,9 +46,9 @@ void ComparisonAgentTest::singleVerdictPromptAndSchema()
                                   "\nСравни двете хипотези по критериите и теглата. Коя е по-добра?"));
     QVERIFY(call.prompt.contains(QStringLiteral("Критерии за оценка и тегла: новост 30%")));
     QCOMPARE(call.effort, QStringLiteral("low"));
-    QCOMPARE(call.schema, parse(R"({"type":"object","additionalProperties":false,
+    QCOMPARE(call.schema, parse(R"j({"type":"object","additionalProperties":false,
         "required":["winner","rationale"],
-        "properties":{"winner":{"type":"string","enum":["A","B"]},"rationale":{"type":"string"}}})"));
+        "properties":{"winner":{"type":"string","enum":["A","B"]},"rationale":{"type":"string"}}})j"));
 
     QCOMPARE(match.winner, QStringLiteral("H2"));
     QCOMPARE(match.rationale, QStringLiteral("по-проверима"));
@@ -59,13 +59,13 @@ void ComparisonAgentTest::winnerIsBOnlyForExactB_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("winner");
-    QTest::newRow("B") << QByteArray(R"({"winner":"B","rationale":"r"})") << "H2";
-    QTest::newRow("A") << QByteArray(R"({"winner":"A","rationale":"r"})") << "H1";
-    QTest::newRow("lower-case b") << QByteArray(R"({"winner":"b","rationale":"r"})") << "H1";
-    QTest::newRow("blank before B") << QByteArray(R"({"winner":" B","rationale":"r"})") << "H1";
-    QTest::newRow("AB") << QByteArray(R"({"winner":"AB","rationale":"r"})") << "H1";
-    QTest::newRow("missing") << QByteArray(R"({"rationale":"r"})") << "H1";
-    QTest::newRow("not a string") << QByteArray(R"({"winner":2,"rationale":"r"})") << "H1";
+    QTest::newRow("B") << QByteArray(R"j({"winner":"B","rationale":"r"})j") << "H2";
+    QTest::newRow("A") << QByteArray(R"j({"winner":"A","rationale":"r"})j") << "H1";
+    QTest::newRow("lower-case b") << QByteArray(R"j({"winner":"b","rationale":"r"})j") << "H1";
+    QTest::newRow("blank before B") << QByteArray(R"j({"winner":" B","rationale":"r"})j") << "H1";
+    QTest::newRow("AB") << QByteArray(R"j({"winner":"AB","rationale":"r"})j") << "H1";
+    QTest::newRow("missing") << QByteArray(R"j({"rationale":"r"})j") << "H1";
+    QTest::newRow("not a string") << QByteArray(R"j({"winner":2,"rationale":"r"})j") << "H1";
 }
 
 void ComparisonAgentTest::winnerIsBOnlyForExactB()
@@ -82,9 +82,9 @@ void ComparisonAgentTest::winnerIsBOnlyForExactB()
 void ComparisonAgentTest::debateReadsEveryTurn()
 {
     Bench bench;
-    bench.reply(R"({"turns":[{"side":"A","text":"a1"},{"side":"B","text":"b1"},{"side":"A","text":"a2"},
+    bench.reply(R"j({"turns":[{"side":"A","text":"a1"},{"side":"B","text":"b1"},{"side":"A","text":"a2"},
                              {"side":"B","text":"b2"},{"text":"без страна"},"не е обект"],
-                    "winner":"A"})");
+                    "winner":"A"})j");
     const Agents::MatchResult match = Agents::compare(
         bench.context(), hypothesis(QStringLiteral("H3"), QStringLiteral("r3")),
         hypothesis(QStringLiteral("H4"), QStringLiteral("r4")), true);
@@ -97,12 +97,12 @@ void ComparisonAgentTest::debateReadsEveryTurn()
         "защитниците на A и B атакуват слабостите на другата хипотеза по критериите и теглата. После "
         "присъда: коя е по-добра.")));
     QCOMPARE(call.effort, QStringLiteral("medium"));
-    QCOMPARE(call.schema, parse(R"({"type":"object","additionalProperties":false,
+    QCOMPARE(call.schema, parse(R"j({"type":"object","additionalProperties":false,
         "required":["turns","winner","rationale"],
         "properties":{"turns":{"type":"array","items":{"type":"object","additionalProperties":false,
                           "required":["side","text"],
                           "properties":{"side":{"type":"string","enum":["A","B"]},"text":{"type":"string"}}}},
-                      "winner":{"type":"string","enum":["A","B"]},"rationale":{"type":"string"}}})"));
+                      "winner":{"type":"string","enum":["A","B"]},"rationale":{"type":"string"}}})j"));
 
     QCOMPARE(match.turns, (QStringList{"A: a1", "B: b1", "A: a2", "B: b2", ": без страна", ": "}));
     QCOMPARE(match.winner, QStringLiteral("H3"));

@@ -48,13 +48,13 @@ QStringList topicSearches(const Bench& bench)
     return searches;
 }
 
-const char* directionSchemaJson = R"({"type":"object","additionalProperties":false,
+const char* directionSchemaJson = R"j({"type":"object","additionalProperties":false,
     "required":["title","rationale","topic","query","more_queries"],
     "properties":{"title":{"type":"string"},"rationale":{"type":"string"},
       "topic":{"type":"string","description":"тема от списъка или празно"},
       "query":{"type":"string","description":"заявка за OpenAlex на английски"},
       "more_queries":{"type":"array","items":{"type":"string",
-         "description":"още 1–2 заявки на английски: синоними, по-широка или по-тясна формулировка"}}}})";
+         "description":"още 1–2 заявки на английски: синоними, по-широка или по-тясна формулировка"}}}})j";
 
 } // namespace
 
@@ -65,11 +65,11 @@ void ConfigurationAgentTest::singleDirection()
     serveTopics(bench, {{"project scheduling", {topic("T1", "Scheduling", 1200), topic("T2", "Delays", 80)}},
                         {"construction labor", {topic("T2", "Delays", 80), topic("T3", "Labor", 45)}},
                         {"labor productivity", {topic("T4", "Productivity", 9)}}});
-    bench.reply(R"({"preferences":["p1"," p2 ",3,""],
+    bench.reply(R"j({"preferences":["p1"," p2 ",3,""],
                     "queries":["project   scheduling","construction labor productivity","  ",7],
-                    "anchors":[" construction ","",5,"workforce"]})");
-    bench.reply(R"({"title":" Буфери ","rationale":"Р","topic":"Scheduling","query":"schedule buffer",
-                    "more_queries":[" float time ","",3]})");
+                    "anchors":[" construction ","",5,"workforce"]})j");
+    bench.reply(R"j({"title":" Буфери ","rationale":"Р","topic":"Scheduling","query":"schedule buffer",
+                    "more_queries":[" float time ","",3]})j");
     const Agents::Configuration result = Agents::configure(bench.context(), 4);
 
     QCOMPARE(bench.model.requestCount(), 2);
@@ -84,11 +84,11 @@ void ConfigurationAgentTest::singleDirection()
                                   "заявки) — и 3–6 ключови думи на английски, които определят областта (напр. "
                                   "construction, workforce): по тях се отсяват статиите извън темата."));
     QCOMPARE(setup.effort, QStringLiteral("low"));
-    QCOMPARE(setup.schema, parse(R"({"type":"object","additionalProperties":false,
+    QCOMPARE(setup.schema, parse(R"j({"type":"object","additionalProperties":false,
         "required":["preferences","queries","anchors"],
         "properties":{"preferences":{"type":"array","items":{"type":"string"}},
                       "queries":{"type":"array","items":{"type":"string"}},
-                      "anchors":{"type":"array","items":{"type":"string"}}}})"));
+                      "anchors":{"type":"array","items":{"type":"string"}}}})j"));
 
     // A query that finds nothing falls back to its word pairs.
     QCOMPARE(topicSearches(bench), (QStringList{"project scheduling", "construction labor productivity",
@@ -129,8 +129,8 @@ void ConfigurationAgentTest::pairSearchesAreCappedPerCall()
 {
     Bench bench({{"t4", false}});
     serveTopics(bench, {{"c d", {topic("T1", "CD", 1)}}});
-    bench.reply(R"({"preferences":[],"queries":["a b c d","e f g h","i j k","c d"],"anchors":[]})");
-    bench.reply(R"({})");
+    bench.reply(R"j({"preferences":[],"queries":["a b c d","e f g h","i j k","c d"],"anchors":[]})j");
+    bench.reply(R"j({})j");
     const Agents::Configuration result = Agents::configure(bench.context(), 1);
 
     // Three pairs of the first query, then the sixth pair ends the fallback;
@@ -152,8 +152,8 @@ void ConfigurationAgentTest::keepsFifteenTopics()
             table[QStringLiteral("q%1").arg(q)].append(topic(QStringLiteral("T%1").arg(q * 5 + t), "N", 1));
     }
     serveTopics(bench, table);
-    bench.reply(R"({"preferences":[],"queries":["q0","q1","q2","q3"],"anchors":[]})");
-    bench.reply(R"({})");
+    bench.reply(R"j({"preferences":[],"queries":["q0","q1","q2","q3"],"anchors":[]})j");
+    bench.reply(R"j({})j");
     const Agents::Configuration result = Agents::configure(bench.context(), 1);
     QCOMPARE(result.topics.size(), 15);
     QCOMPARE(result.topics.last().id, QStringLiteral("T14"));
@@ -164,21 +164,21 @@ void ConfigurationAgentTest::plansAndThreeVoters()
 {
     Bench bench({{"t4", true}, {"mode", QStringLiteral("Задълбочен")}});
     serveTopics(bench, {});
-    bench.reply(R"({"preferences":["p"],"queries":[],"anchors":[]})");
-    bench.reply(R"({"plans":[
+    bench.reply(R"j({"preferences":["p"],"queries":[],"anchors":[]})j");
+    bench.reply(R"j({"plans":[
         {"summary":"По фази","directions":[{"title":"Д1","rationale":"Р1","topic":"","query":"q1","more_queries":[]}]},
         {"summary":"Ръст 50%2 и %1","directions":[
              {"title":"A%2","rationale":"R","topic":"t","query":"crane","more_queries":["tower crane"]},
              {"title":"B","rationale":"R2","topic":"","query":"labor","more_queries":[]}]},
-        {"summary":"По ресурси","directions":[]}]})");
+        {"summary":"По ресурси","directions":[]}]})j");
     // Best counts 1, 1, 1; score sums 0.5, 0.7, 0.7: the second plan wins, the
     // third only ties it.
-    bench.reply(R"({"votes":[{"plan":1,"score":0.5,"reason":""},{"plan":2,"score":0.7,"reason":""},
-                             {"plan":3,"score":0.7,"reason":"r3"},{"plan":1,"score":0,"reason":"r1"}],"best":1})");
-    bench.reply(R"({"votes":[{"plan":1,"score":0.5,"reason":"late"},{"plan":2,"score":0.7,"reason":"r2"},
+    bench.reply(R"j({"votes":[{"plan":1,"score":0.5,"reason":""},{"plan":2,"score":0.7,"reason":""},
+                             {"plan":3,"score":0.7,"reason":"r3"},{"plan":1,"score":0,"reason":"r1"}],"best":1})j");
+    bench.reply(R"j({"votes":[{"plan":1,"score":0.5,"reason":"late"},{"plan":2,"score":0.7,"reason":"r2"},
                              {"plan":3,"score":0.7,"reason":"x"},{"plan":0,"score":9,"reason":"no"},
-                             {"plan":4,"score":9,"reason":"no"}],"best":2})");
-    bench.reply(R"({"votes":[{"plan":1,"score":0.5},{"plan":2,"score":0.7},{"plan":3,"score":0.7}],"best":3})");
+                             {"plan":4,"score":9,"reason":"no"}],"best":2})j");
+    bench.reply(R"j({"votes":[{"plan":1,"score":0.5},{"plan":2,"score":0.7},{"plan":3,"score":0.7}],"best":3})j");
     const Agents::Configuration result = Agents::configure(bench.context(), 4);
 
     const QList<ModelCall> calls = bench.calls();
@@ -214,12 +214,12 @@ void ConfigurationAgentTest::plansAndThreeVoters()
                                   "\nСравни плановете: кой дава най-обещаващи, различни и проверими начални "
                                   "посоки при ограниченията? Дай оценка 0–1 на всеки и посочи най-добрия "
                                   "(номер от 1)."));
-    QCOMPARE(calls[2].schema, parse(R"({"type":"object","additionalProperties":false,
+    QCOMPARE(calls[2].schema, parse(R"j({"type":"object","additionalProperties":false,
         "required":["votes","best"],
         "properties":{"votes":{"type":"array","items":{"type":"object","additionalProperties":false,
             "required":["plan","score","reason"],
             "properties":{"plan":{"type":"integer"},"score":{"type":"number"},"reason":{"type":"string"}}}},
-          "best":{"type":"integer"}}})"));
+          "best":{"type":"integer"}}})j"));
 
     QCOMPARE(result.chosen, 1);
     QCOMPARE(result.plans.size(), 3);
@@ -249,22 +249,22 @@ void ConfigurationAgentTest::voteOutsideThePlans_data()
     QTest::addColumn<QStringList>("directions");
     QTest::addColumn<double>("score");
 
-    const QByteArray two = R"({"plans":[
+    const QByteArray two = R"j({"plans":[
         {"summary":"s1","directions":[{"title":"a","rationale":"","topic":"","query":"","more_queries":[]}]},
-        {"summary":"s2","directions":[{"title":"b","rationale":"","topic":"","query":"","more_queries":[]}]}]})";
-    QTest::newRow("best 0 counts for plan 1") << two << QByteArray(R"({"votes":[],"best":0})") << 0
+        {"summary":"s2","directions":[{"title":"b","rationale":"","topic":"","query":"","more_queries":[]}]}]})j";
+    QTest::newRow("best 0 counts for plan 1") << two << QByteArray(R"j({"votes":[],"best":0})j") << 0
                                               << QStringList{"a"} << 0.0;
     QTest::newRow("best past the end counts for the last plan")
-        << two << QByteArray(R"({"votes":[],"best":99})") << 1 << QStringList{"b"} << 0.0;
+        << two << QByteArray(R"j({"votes":[],"best":99})j") << 1 << QStringList{"b"} << 0.0;
     QTest::newRow("votes for plan 0 and past the end change nothing")
-        << two << QByteArray(R"({"votes":[{"plan":0,"score":1,"reason":"x"},{"plan":3,"score":1,"reason":"y"}],"best":1})")
+        << two << QByteArray(R"j({"votes":[{"plan":0,"score":1,"reason":"x"},{"plan":3,"score":1,"reason":"y"}],"best":1})j")
         << 0 << QStringList{"a"} << 0.0;
-    QTest::newRow("missing best counts for plan 1")
-        << two << QByteArray(R"({"votes":[{"plan":2,"score":0.4,"reason":""}]})") << 0 << QStringList{"a"} << 0.0;
-    QTest::newRow("no plans at all") << QByteArray(R"({"plans":[]})")
-                                     << QByteArray(R"({"votes":[{"plan":1,"score":1,"reason":"x"}],"best":1})")
+    QTest::newRow("missing best and mistyped votes count for plan 1")
+        << two << QByteArray(R"j({"votes":"none"})j") << 0 << QStringList{"a"} << 0.0;
+    QTest::newRow("no plans at all") << QByteArray(R"j({"plans":[]})j")
+                                     << QByteArray(R"j({"votes":[{"plan":1,"score":1,"reason":"x"}],"best":1})j")
                                      << 0 << QStringList{} << 0.0;
-    QTest::newRow("no plans member") << QByteArray(R"({})") << QByteArray(R"({"best":5})") << 0
+    QTest::newRow("no plans member") << QByteArray(R"j({})j") << QByteArray(R"j({"best":5})j") << 0
                                      << QStringList{} << 0.0;
 }
 
@@ -278,7 +278,7 @@ void ConfigurationAgentTest::voteOutsideThePlans()
 
     Bench bench({{"t4", true}, {"mode", QStringLiteral("Бърз")}});
     serveTopics(bench, {});
-    bench.reply(R"({"preferences":[],"queries":[],"anchors":[]})");
+    bench.reply(R"j({"preferences":[],"queries":[],"anchors":[]})j");
     bench.reply(plans.constData());
     bench.reply(vote.constData());
     const Agents::Configuration result = Agents::configure(bench.context(), 2);

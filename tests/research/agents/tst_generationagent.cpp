@@ -52,11 +52,11 @@ void GenerationAgentTest::plainPathPromptSchemaAndResult()
     literature.total = 42;
     literature.works = {shared};
 
-    bench.reply(R"({"hypotheses":[
+    bench.reply(R"j({"hypotheses":[
         {"title":"Т1","statement":"С1","rationale":"О1","test":"П1","effect":"−12 %","query":"buffer",
          "assumptions":["д1"," д2 "]},
         {"title":5,"statement":null,"assumptions":"не е масив"},
-        {"title":"Т3","statement":"С3","rationale":"","test":"","effect":"","query":"","assumptions":[]}]})");
+        {"title":"Т3","statement":"С3","rationale":"","test":"","effect":"","query":"","assumptions":[]}]})j");
     const Agents::GenerationResult result =
         Agents::generate(bench.context(), direction(), literature, 2, Agents::GenerationRun{});
 
@@ -71,7 +71,7 @@ void GenerationAgentTest::plainPathPromptSchemaAndResult()
                                   "под-допускания от литературата и я сглоби в хипотеза."));
     QVERIFY(call.prompt.contains(QString(500, u'а') + QStringLiteral("…")));
     QCOMPARE(call.effort, QStringLiteral("medium"));
-    QCOMPARE(call.schema, parse(R"({"type":"object","additionalProperties":false,"required":["hypotheses"],
+    QCOMPARE(call.schema, parse(R"j({"type":"object","additionalProperties":false,"required":["hypotheses"],
       "properties":{"hypotheses":{"type":"array","items":{"type":"object","additionalProperties":false,
         "required":["title","statement","rationale","test","effect","query","assumptions"],
         "properties":{
@@ -81,7 +81,7 @@ void GenerationAgentTest::plainPathPromptSchemaAndResult()
           "test":{"type":"string","description":"как да се провери на реален обект"},
           "effect":{"type":"string","description":"очакван ефект, количествено (дни, %)"},
           "query":{"type":"string","description":"заявка за OpenAlex на английски"},
-          "assumptions":{"type":"array","items":{"type":"string"},"description":"веригата от допускания"}}}}}})"));
+          "assumptions":{"type":"array","items":{"type":"string"},"description":"веригата от допускания"}}}}}})j"));
 
     // The first `count` in reply order, not the best ones.
     QCOMPARE(result.hypotheses.size(), 2);
@@ -119,7 +119,7 @@ void GenerationAgentTest::noWorksAndNoHypotheses()
     Bench bench({{QStringLiteral("t1"), false}});
     Agents::Literature literature;
     literature.total = 7;
-    bench.reply(R"({"something":"else"})");
+    bench.reply(R"j({"something":"else"})j");
     const Agents::GenerationResult result =
         Agents::generate(bench.context(), direction(), literature, 3, Agents::GenerationRun{});
 
@@ -139,7 +139,7 @@ void GenerationAgentTest::hypothesisSchemaWithChain()
     QCOMPARE(item.value("required").toArray(),
              QJsonArray({"title", "statement", "rationale", "test", "effect", "query", "chain"}));
     QCOMPARE(item.value("properties").toObject().value("chain").toObject(),
-             parse(R"({"type":"integer","description":"номер на веригата"})"));
+             parse(R"j({"type":"integer","description":"номер на веригата"})j"));
     QVERIFY(!item.value("properties").toObject().contains("assumptions"));
 }
 
@@ -147,15 +147,15 @@ void GenerationAgentTest::parserTakesChainAndOwnAssumptions_data()
 {
     QTest::addColumn<QByteArray>("item");
     QTest::addColumn<QStringList>("assumptions");
-    QTest::newRow("chain 2 then own") << QByteArray(R"({"chain":2,"assumptions":["own"]})")
+    QTest::newRow("chain 2 then own") << QByteArray(R"j({"chain":2,"assumptions":["own"]})j")
                                       << QStringList{"b1", "b2", "own"};
-    QTest::newRow("chain 1") << QByteArray(R"({"chain":1})") << QStringList{"a1"};
-    QTest::newRow("chain 0") << QByteArray(R"({"chain":0,"assumptions":["own"]})") << QStringList{"own"};
-    QTest::newRow("negative chain") << QByteArray(R"({"chain":-1})") << QStringList{};
-    QTest::newRow("chain past the end") << QByteArray(R"({"chain":3,"assumptions":["own"]})")
+    QTest::newRow("chain 1") << QByteArray(R"j({"chain":1})j") << QStringList{"a1"};
+    QTest::newRow("chain 0") << QByteArray(R"j({"chain":0,"assumptions":["own"]})j") << QStringList{"own"};
+    QTest::newRow("negative chain") << QByteArray(R"j({"chain":-1})j") << QStringList{};
+    QTest::newRow("chain past the end") << QByteArray(R"j({"chain":3,"assumptions":["own"]})j")
                                         << QStringList{"own"};
-    QTest::newRow("chain as text") << QByteArray(R"({"chain":"1"})") << QStringList{};
-    QTest::newRow("non-string assumption") << QByteArray(R"({"assumptions":[4,"x"]})") << QStringList{"", "x"};
+    QTest::newRow("chain as text") << QByteArray(R"j({"chain":"1"})j") << QStringList{};
+    QTest::newRow("non-string assumption") << QByteArray(R"j({"assumptions":[4,"x"]})j") << QStringList{"", "x"};
 }
 
 void GenerationAgentTest::parserTakesChainAndOwnAssumptions()

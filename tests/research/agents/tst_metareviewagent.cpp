@@ -24,7 +24,7 @@ void MetaReviewAgentTest::promptAndSchema()
 {
     Bench bench;
     bench.memory.metaFeedback = QStringLiteral("Генериране: по-конкретно");
-    bench.reply(R"({"weaknesses":[],"advice":[],"new_directions":[]})");
+    bench.reply(R"j({"weaknesses":[],"advice":[],"new_directions":[]})j");
     Agents::metaReview(bench.context(), {QStringLiteral("H1: липсват числа"), QStringLiteral("дебат H1–H2")});
 
     const ModelCall call = bench.call(0);
@@ -34,7 +34,7 @@ void MetaReviewAgentTest::promptAndSchema()
                  + instruction);
     QVERIFY(call.prompt.contains(QStringLiteral("Обратна връзка от Мета-прегледа:\nГенериране: по-конкретно")));
     QCOMPARE(call.effort, QStringLiteral("medium"));
-    QCOMPARE(call.schema, parse(R"({"type":"object","additionalProperties":false,
+    QCOMPARE(call.schema, parse(R"j({"type":"object","additionalProperties":false,
       "required":["weaknesses","advice","new_directions"],
       "properties":{
         "weaknesses":{"type":"array","items":{"type":"object","additionalProperties":false,
@@ -48,13 +48,13 @@ void MetaReviewAgentTest::promptAndSchema()
             "properties":{"title":{"type":"string"},"rationale":{"type":"string"},
               "query":{"type":"string","description":"заявка за OpenAlex на английски"},
               "more_queries":{"type":"array","items":{"type":"string",
-                 "description":"още 1–2 заявки на английски: синоними, по-широка или по-тясна формулировка"}}}}}}})"));
+                 "description":"още 1–2 заявки на английски: синоними, по-широка или по-тясна формулировка"}}}}}}})j"));
 }
 
 void MetaReviewAgentTest::emptyNotesStillAsk()
 {
     Bench bench;
-    bench.reply(R"({"weaknesses":[],"advice":[],"new_directions":[]})");
+    bench.reply(R"j({"weaknesses":[],"advice":[],"new_directions":[]})j");
     const Agents::MetaResult result = Agents::metaReview(bench.context(), {});
     QCOMPARE(bench.call(0).prompt, bench.context().goalBlock()
                  + QStringLiteral("\nБележки от рецензиите и дебатите в турнира:\n- ") + instruction);
@@ -65,14 +65,14 @@ void MetaReviewAgentTest::emptyNotesStillAsk()
 void MetaReviewAgentTest::readsWeaknessesAdviceAndDirections()
 {
     Bench bench;
-    bench.reply(R"({
+    bench.reply(R"j({
       "weaknesses":[{"text":"w1","count":3},{"text":"w2"},{"text":"w3","count":2.5},{"text":"w4","count":"4"},
                     {"text":"w5","count":1},{"text":"w6","count":1},{"text":"w7","count":1}],
       "advice":[{"agent":"Генериране","text":"давай числа"},{"agent":"Класиране","text":""},"не е обект"],
       "new_directions":[{"title":"Д1","rationale":" р1 ","query":" crane logistics ",
                          "more_queries":[" tower crane scheduling ",""],"topic":"пренебрегва се"},
                         {"title":"Д2","rationale":"р2","query":"q2","more_queries":"не е масив"},
-                        {"title":"Д3","rationale":"р3","query":"q3","more_queries":[]}]})");
+                        {"title":"Д3","rationale":"р3","query":"q3","more_queries":[]}]})j");
     const Agents::MetaResult result = Agents::metaReview(bench.context(), {QStringLiteral("n")});
 
     QCOMPARE(result.weaknesses.size(), 7); // the limit of five is the model's, not ours

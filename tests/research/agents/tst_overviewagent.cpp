@@ -75,7 +75,7 @@ void OverviewAgentTest::promptCarriesTopHypothesesAndUsedWorks()
     fillRealisticMemory(bench);
     const QList<Hypothesis> top = {hypothesis("H3", "Буфери", 1250.5, {"W101", "W999", "W102"}),
                                    hypothesis("H7", "Кранове", 1198.4, {"W102", "W103"})};
-    bench.reply(R"({"summary":"","aims":[]})");
+    bench.reply(R"j({"summary":"","aims":[]})j");
     Agents::overview(bench.context(), top);
 
     const ModelCall call = bench.call(0);
@@ -95,7 +95,7 @@ void OverviewAgentTest::promptCarriesTopHypothesesAndUsedWorks()
                                   "очакван резултат и как да се провери на реален обект."));
     QVERIFY(!call.prompt.contains("W999"));
     QCOMPARE(call.effort, QStringLiteral("medium"));
-    QCOMPARE(call.schema, parse(R"({"type":"object","additionalProperties":false,
+    QCOMPARE(call.schema, parse(R"j({"type":"object","additionalProperties":false,
       "required":["summary","aims"],
       "properties":{"summary":{"type":"string"},
         "aims":{"type":"array","items":{"type":"object","additionalProperties":false,
@@ -104,7 +104,7 @@ void OverviewAgentTest::promptCarriesTopHypothesesAndUsedWorks()
             "title":{"type":"string","description":"само заглавието, без номер на целта и без ID"},
             "hypothesis":{"type":"string","description":"ID, напр. H3"},
             "rationale":{"type":"string"},"approach":{"type":"string"},
-            "expected":{"type":"string"},"verification":{"type":"string"}}}}}})"));
+            "expected":{"type":"string"},"verification":{"type":"string"}}}}}})j"));
 }
 
 void OverviewAgentTest::documentMatchesGolden()
@@ -116,7 +116,7 @@ void OverviewAgentTest::documentMatchesGolden()
         hypothesis("H7", "Кранове", 1240, {"W102", "W103", "W105"}),
         hypothesis("H12", "Сглобяемост", 1215, {"W104", "W106"}),
     };
-    bench.reply(R"({
+    bench.reply(R"j({
       "summary":"Закъсненията в жилищното строителство идват главно от три източника: тесни буфери в графика, претоварени кранове и недостиг на хора. Целите по-долу проверяват по една хипотеза за всеки от тях с данни от реални обекти.",
       "aims":[
         {"title":"Aim 1: Буфери по критичния път (H3)","hypothesis":" H3 ",
@@ -129,7 +129,7 @@ void OverviewAgentTest::documentMatchesGolden()
          "expected":"По-малко празен ход.","verification":"Журналът на крана."},
         {"title":"Сглобяеми елементи (H12)","hypothesis":"",
          "rationale":"По-малко работа на място.","approach":"Сравнение на цикъла на етаж.",
-         "expected":"Цикъл от 6 вместо 9 дни.","verification":"Дневник на обекта."}]})");
+         "expected":"Цикъл от 6 вместо 9 дни.","verification":"Дневник на обекта."}]})j");
     const Agents::OverviewResult result = Agents::overview(bench.context(), top);
 
     QFile golden(QStringLiteral(VELMORA_TEST_DIR "/fixtures/overview.md"));
@@ -161,7 +161,7 @@ void OverviewAgentTest::atMostTwelveWorks()
         bench.memory.works.insert(id, work(id, "Work " + id, 2020, 100 - i, {}));
         evidence.append(id);
     }
-    bench.reply(R"({"summary":"s","aims":[]})");
+    bench.reply(R"j({"summary":"s","aims":[]})j");
     const Agents::OverviewResult result =
         Agents::overview(bench.context(), {hypothesis("H1", "Т", 1200, evidence)});
 
@@ -177,7 +177,7 @@ void OverviewAgentTest::atMostTwelveWorks()
 void OverviewAgentTest::noWorksAndEmptyReply()
 {
     Bench bench;
-    bench.reply(R"({"aims":"не е масив"})");
+    bench.reply(R"j({"aims":"не е масив"})j");
     const Agents::OverviewResult result =
         Agents::overview(bench.context(), {hypothesis("H1", "Т", 1200, {"W1"})});
 

@@ -46,7 +46,7 @@ void ProximityAgentTest::fewerThanTwoAskNothing()
 void ProximityAgentTest::promptAndSchema()
 {
     Bench bench;
-    bench.reply(R"({"clusters":[],"duplicates":[],"pairs":[]})");
+    bench.reply(R"j({"clusters":[],"duplicates":[],"pairs":[]})j");
     Agents::proximity(bench.context(), twoHypotheses());
 
     const ModelCall call = bench.call(0);
@@ -61,7 +61,7 @@ void ProximityAgentTest::promptAndSchema()
                                   "от учения); и до 4 двойки сходни хипотези за турнира, най-сходните първо. "
                                   "Използвай ID-тата (H1, H2, …)."));
     QCOMPARE(call.effort, QStringLiteral("low"));
-    QCOMPARE(call.schema, parse(R"({"type":"object","additionalProperties":false,
+    QCOMPARE(call.schema, parse(R"j({"type":"object","additionalProperties":false,
         "required":["clusters","duplicates","pairs"],
         "properties":{
           "clusters":{"type":"array","items":{"type":"object","additionalProperties":false,
@@ -72,13 +72,13 @@ void ProximityAgentTest::promptAndSchema()
               "properties":{"keep":{"type":"string"},"drop":{"type":"string"},"similarity":{"type":"number"}}}},
           "pairs":{"type":"array","items":{"type":"object","additionalProperties":false,
               "required":["a","b","similarity"],
-              "properties":{"a":{"type":"string"},"b":{"type":"string"},"similarity":{"type":"number"}}}}}})"));
+              "properties":{"a":{"type":"string"},"b":{"type":"string"},"similarity":{"type":"number"}}}}}})j"));
 }
 
 void ProximityAgentTest::keepsOnlyWhatNamesGivenHypotheses()
 {
     Bench bench;
-    bench.reply(R"({
+    bench.reply(R"j({
       "clusters":[{"name":"Време","members":["H1","H1","H9"]},
                   {"name":"Непознати","members":["H9","h2"]},
                   {"members":["H2"]},
@@ -93,7 +93,7 @@ void ProximityAgentTest::keepsOnlyWhatNamesGivenHypotheses()
                     {"keep":"H2","drop":"H9","similarity":1}],
       "pairs":[{"a":"H1","b":"H2","similarity":0},{"a":"H2","b":"H2","similarity":1},
                {"a":"H1","b":"H3","similarity":1},{"a":"H2","b":"H1"},{"a":"H1","b":"H2","similarity":0.5},
-               {"a":"H2","b":"H1"}]})");
+               {"a":"H2","b":"H1"}]})j");
     const Agents::ProximityResult result = Agents::proximity(bench.context(), twoHypotheses());
 
     QCOMPARE(result.clusters.size(), 3);
