@@ -1,8 +1,8 @@
 #include "research/agents/Chat.h"
 
-#include "research/agents/prompts/ChatPrompts.h"
 #include "research/agents/AgentSystemText.h"
 #include "research/agents/ReplySchema.h"
+#include "research/agents/prompts/ChatPrompts.h"
 #include "services/llm/LlmClient.h"
 
 namespace Agents {

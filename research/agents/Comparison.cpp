@@ -1,9 +1,9 @@
 #include "research/agents/Comparison.h"
 
-#include "research/agents/prompts/ComparisonPrompts.h"
+#include "research/agents/AgentContext.h"
 #include "research/agents/AgentSystemText.h"
 #include "research/agents/ReplySchema.h"
-#include "research/agents/AgentContext.h"
+#include "research/agents/prompts/ComparisonPrompts.h"
 #include "research/records/Hypothesis.h"
 #include "services/llm/LlmClient.h"
 

@@ -1,18 +1,17 @@
 #include "research/agents/Configuration.h"
 
-#include "research/agents/prompts/ConfigurationPrompts.h"
 #include "research/agents/AgentContext.h"
 #include "research/agents/AgentSystemText.h"
 #include "research/agents/ReplySchema.h"
+#include "research/agents/prompts/ConfigurationPrompts.h"
 #include "services/literature/OpenAlex.h"
 #include "services/llm/LlmClient.h"
 
-#include <QHash>
+#include <QJsonArray>
 #include <QList>
+#include <QSet>
 
 #include <algorithm>
-#include <QJsonArray>
-#include <QSet>
 
 namespace Agents {
 

@@ -1,15 +1,17 @@
 #include "research/agents/Generation.h"
 
-#include "research/agents/AssumptionTree.h"
-#include "research/agents/prompts/GenerationPrompts.h"
-#include "research/agents/AgentSystemText.h"
-#include "research/agents/ReplySchema.h"
 #include "research/agents/AgentContext.h"
+#include "research/agents/AgentSystemText.h"
+#include "research/agents/AssumptionTree.h"
 #include "research/agents/DetailRows.h"
+#include "research/agents/ReplySchema.h"
+#include "research/agents/prompts/GenerationPrompts.h"
 #include "research/records/Direction.h"
 #include "services/llm/LlmClient.h"
 
 #include <QJsonArray>
+
+#include <algorithm>
 
 namespace Agents {
 

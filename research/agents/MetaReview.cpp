@@ -1,12 +1,14 @@
 #include "research/agents/MetaReview.h"
 
-#include "research/agents/prompts/MetaReviewPrompts.h"
+#include "research/agents/AgentContext.h"
 #include "research/agents/AgentSystemText.h"
 #include "research/agents/ReplySchema.h"
-#include "research/agents/AgentContext.h"
+#include "research/agents/prompts/MetaReviewPrompts.h"
 #include "services/llm/LlmClient.h"
 
 #include <QJsonArray>
+
+#include <algorithm>
 
 namespace Agents {
 

@@ -1,9 +1,9 @@
 #include "research/agents/Overview.h"
 
-#include "research/agents/prompts/OverviewPrompts.h"
+#include "research/agents/AgentContext.h"
 #include "research/agents/AgentSystemText.h"
 #include "research/agents/ReplySchema.h"
-#include "research/agents/AgentContext.h"
+#include "research/agents/prompts/OverviewPrompts.h"
 #include "research/records/ContextMemory.h"
 #include "research/records/Hypothesis.h"
 #include "services/literature/Work.h"

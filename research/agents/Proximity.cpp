@@ -1,9 +1,9 @@
 #include "research/agents/Proximity.h"
 
-#include "research/agents/prompts/ProximityPrompts.h"
+#include "research/agents/AgentContext.h"
 #include "research/agents/AgentSystemText.h"
 #include "research/agents/ReplySchema.h"
-#include "research/agents/AgentContext.h"
+#include "research/agents/prompts/ProximityPrompts.h"
 #include "services/llm/LlmClient.h"
 
 #include <QJsonArray>
