@@ -15,6 +15,7 @@ private slots:
     void winnerIsBOnlyForExactB_data();
     void winnerIsBOnlyForExactB();
     void debateReadsEveryTurn();
+    void modelErrorsPassThrough();
 
 private:
     static Hypothesis hypothesis(const QString& id, const QString& review);
@@ -107,6 +108,23 @@ void ComparisonAgentTest::debateReadsEveryTurn()
     QCOMPARE(match.turns, (QStringList{"A: a1", "B: b1", "A: a2", "B: b2", ": без страна", ": "}));
     QCOMPARE(match.winner, QStringLiteral("H3"));
     QCOMPARE(match.rationale, QString()); // missing in the reply
+}
+
+void ComparisonAgentTest::modelErrorsPassThrough()
+{
+    Bench bench;
+    bench.model.enqueueJson(401, R"j({"error":{"message":"bad key"}})j");
+    const Hypothesis a = hypothesis(QStringLiteral("H1"), {}), b = hypothesis(QStringLiteral("H2"), {});
+    try {
+        Agents::compare(bench.context(), a, b, true);
+        QFAIL("a rejected key must reach the caller");
+    } catch (const LlmError& error) {
+        QVERIFY(error.fatal);
+        QVERIFY(error.message().contains(QStringLiteral("bad key")));
+    }
+    bench.stop = true;
+    QVERIFY_THROWS_EXCEPTION(Cancelled, Agents::compare(bench.context(), a, b, false));
+    QCOMPARE(bench.model.requestCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(ComparisonAgentTest)
