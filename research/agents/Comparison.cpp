@@ -1,11 +1,10 @@
 #include "research/agents/Comparison.h"
 
+#include "research/agents/AgentCall.h"
 #include "research/agents/AgentContext.h"
-#include "research/agents/AgentSystemText.h"
 #include "research/agents/ReplySchema.h"
 #include "research/agents/prompts/ComparisonPrompts.h"
 #include "research/records/Hypothesis.h"
-#include "services/llm/LlmClient.h"
 
 #include <QJsonArray>
 
@@ -51,8 +50,8 @@ MatchResult compare(const AgentContext& ctx, const Hypothesis& a, const Hypothes
     const QString prompt =
         ctx.goalBlock() + pair + (debate ? Text::debateInstruction : Text::singleInstruction);
     const QJsonObject reply = debate
-        ? ctx.llm->json(agentSystemText(Text::debateRole), prompt, debateSchema(), QStringLiteral("medium"))
-        : ctx.llm->json(agentSystemText(Text::singleRole), prompt, verdictSchema(), QStringLiteral("low"));
+        ? callAgent(ctx, Text::debateRole, prompt, debateSchema(), QStringLiteral("medium"))
+        : callAgent(ctx, Text::singleRole, prompt, verdictSchema(), QStringLiteral("low"));
 
     MatchResult result;
     if (debate) {

@@ -1,11 +1,10 @@
 #include "research/agents/Configuration.h"
 
+#include "research/agents/AgentCall.h"
 #include "research/agents/AgentContext.h"
-#include "research/agents/AgentSystemText.h"
 #include "research/agents/ReplySchema.h"
 #include "research/agents/prompts/ConfigurationPrompts.h"
 #include "services/literature/OpenAlex.h"
-#include "services/llm/LlmClient.h"
 
 #include <QJsonArray>
 #include <QList>
@@ -123,7 +122,7 @@ QString planText(const QJsonArray& plans)
 void configureSingle(const AgentContext& ctx, const QString& topics, Configuration& result)
 {
     const QString prompt = ctx.goalBlock() + Text::singleTopicsLabel + topics + Text::singleInstruction;
-    const QJsonObject reply = ctx.llm->json(agentSystemText(Text::singleRole), prompt,
+    const QJsonObject reply = callAgent(ctx, Text::singleRole, prompt,
                                             directionSchema(), QStringLiteral("low"));
     result.directions.append(directionFrom(reply, 1.0));
 }
@@ -140,7 +139,7 @@ void configurePlans(const AgentContext& ctx, const QString& topics, int n, Confi
                      }),
                      {})},
     });
-    const QJsonArray plans = ctx.llm->json(agentSystemText(Text::plansRole), plansPrompt, plansSchema,
+    const QJsonArray plans = callAgent(ctx, Text::plansRole, plansPrompt, plansSchema,
                                            QStringLiteral("medium"))
                                  .value(QLatin1String("plans"))
                                  .toArray();
@@ -166,7 +165,7 @@ void configurePlans(const AgentContext& ctx, const QString& topics, int n, Confi
     QList<double> scoreSums(planCount, 0.0);
     QStringList reasons(planCount);
     for (int voter = 0; voter < voters; ++voter) {
-        const QJsonObject vote = ctx.llm->json(agentSystemText(Text::voteRole), votePrompt,
+        const QJsonObject vote = callAgent(ctx, Text::voteRole, votePrompt,
                                                voteSchema, QStringLiteral("low"));
         const int best = std::clamp(vote.value(QLatin1String("best")).toInt(1), 1,
                                     std::max(planCount, 1));
@@ -230,7 +229,7 @@ Configuration configure(const AgentContext& ctx, int n)
         {QStringLiteral("queries"), stringArraySchema()},
         {QStringLiteral("anchors"), stringArraySchema()},
     });
-    const QJsonObject setup = ctx.llm->json(agentSystemText(Text::setupRole), setupPrompt,
+    const QJsonObject setup = callAgent(ctx, Text::setupRole, setupPrompt,
                                             setupSchema, QStringLiteral("low"));
 
     // Preferences stay as the model wrote them; anchors feed the relevance

@@ -1,13 +1,12 @@
 #include "research/agents/Generation.h"
 
+#include "research/agents/AgentCall.h"
 #include "research/agents/AgentContext.h"
-#include "research/agents/AgentSystemText.h"
 #include "research/agents/AssumptionTree.h"
 #include "research/agents/DetailRows.h"
 #include "research/agents/ReplySchema.h"
 #include "research/agents/prompts/GenerationPrompts.h"
 #include "research/records/Direction.h"
-#include "services/llm/LlmClient.h"
 
 #include <QJsonArray>
 
@@ -25,7 +24,7 @@ void generatePlain(const AgentContext& ctx, const Direction& direction,
     const QString prompt = literatureBlock(ctx, direction, literature)
         + Text::plainInstruction.arg(QString::number(count));
     const QJsonObject reply =
-        ctx.llm->json(generationSystemText(), prompt, hypothesisSchema(false), QStringLiteral("medium"));
+        callAgent(ctx, Text::role, prompt, hypothesisSchema(false), QStringLiteral("medium"));
     result.hypotheses = parseHypotheses(reply, {}, direction).mid(0, std::max(count, 0));
     result.levels = 1;
     for (const Hypothesis& hypothesis : std::as_const(result.hypotheses)) {
@@ -38,11 +37,6 @@ void generatePlain(const AgentContext& ctx, const Direction& direction,
 }
 
 } // namespace
-
-QString generationSystemText()
-{
-    return agentSystemText(Text::role);
-}
 
 QString literatureBlock(const AgentContext& ctx, const Direction& direction,
                         const Literature& literature)

@@ -53,7 +53,4 @@ QJsonObject hypothesisSchema(bool chain);
 QList<Hypothesis> parseHypotheses(const QJsonObject& reply, const QList<QStringList>& chains,
                                   const Direction& direction);
 
-// The system text of the role's requests.
-QString generationSystemText();
-
 } // namespace Agents

@@ -1,10 +1,9 @@
 #include "research/agents/MetaReview.h"
 
+#include "research/agents/AgentCall.h"
 #include "research/agents/AgentContext.h"
-#include "research/agents/AgentSystemText.h"
 #include "research/agents/ReplySchema.h"
 #include "research/agents/prompts/MetaReviewPrompts.h"
-#include "services/llm/LlmClient.h"
 
 #include <QJsonArray>
 
@@ -52,7 +51,7 @@ MetaResult metaReview(const AgentContext& ctx, const QStringList& notes)
     const QString prompt =
         ctx.goalBlock() + Text::notesLabel + notes.join(Text::noteSeparator) + Text::instruction;
     const QJsonObject reply =
-        ctx.llm->json(agentSystemText(Text::role), prompt, metaSchema(), QStringLiteral("medium"));
+        callAgent(ctx, Text::role, prompt, metaSchema(), QStringLiteral("medium"));
 
     MetaResult result;
     for (const QJsonValue& value : reply.value(QLatin1String("weaknesses")).toArray()) {

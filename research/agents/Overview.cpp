@@ -1,13 +1,12 @@
 #include "research/agents/Overview.h"
 
+#include "research/agents/AgentCall.h"
 #include "research/agents/AgentContext.h"
-#include "research/agents/AgentSystemText.h"
 #include "research/agents/ReplySchema.h"
 #include "research/agents/prompts/OverviewPrompts.h"
 #include "research/records/ContextMemory.h"
 #include "research/records/Hypothesis.h"
 #include "services/literature/Work.h"
-#include "services/llm/LlmClient.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -99,7 +98,7 @@ OverviewResult overview(const AgentContext& ctx, const QList<Hypothesis>& top)
     }
     prompt += Text::worksLabel + worksText(works, abstractLength) + Text::instruction;
     const QJsonObject reply =
-        ctx.llm->json(agentSystemText(Text::role), prompt, overviewSchema(), QStringLiteral("medium"));
+        callAgent(ctx, Text::role, prompt, overviewSchema(), QStringLiteral("medium"));
 
     OverviewResult result;
     QString& markdown = result.markdown;

@@ -1,10 +1,9 @@
 #include "research/agents/Proximity.h"
 
+#include "research/agents/AgentCall.h"
 #include "research/agents/AgentContext.h"
-#include "research/agents/AgentSystemText.h"
 #include "research/agents/ReplySchema.h"
 #include "research/agents/prompts/ProximityPrompts.h"
-#include "services/llm/LlmClient.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -59,7 +58,7 @@ ProximityResult proximity(const AgentContext& ctx, const QList<Hypothesis>& hypo
     const QString prompt = ctx.goalBlock() + Text::hypothesesLabel + list
         + Text::instruction.arg(QString::number(2 * hypotheses.size()));
     const QJsonObject reply =
-        ctx.llm->json(agentSystemText(Text::role), prompt, proximitySchema(), QStringLiteral("low"));
+        callAgent(ctx, Text::role, prompt, proximitySchema(), QStringLiteral("low"));
 
     // Only JSON strings can be ids; anything else reads as "" and is never known.
     const auto isKnown = [&](const QString& id) { return known.contains(id); };
