@@ -15,6 +15,13 @@ function(velmora_add_library name)
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${name} STATIC ${sources})
+  # moc re-scans only the files it saw last time: when the glob finds a new
+  # or lost file, make it scan the library again.
+  string(SHA1 source_list_hash "${sources}")
+  if(NOT source_list_hash STREQUAL "${VELMORA_SOURCE_LIST_${name}}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+    set(VELMORA_SOURCE_LIST_${name} "${source_list_hash}" CACHE INTERNAL "")
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   velmora_warnings(${name})
