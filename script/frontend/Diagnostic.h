@@ -21,3 +21,5 @@ struct Diagnostic {
 };
 
 } // namespace Script
+
+Q_DECLARE_TYPEINFO(Script::Diagnostic, Q_RELOCATABLE_TYPE);

@@ -43,12 +43,14 @@ std::unique_ptr<Expr> Parser::parseExpression(const QString& text, QList<Diagnos
 
 QList<Token> Parser::prepare(const QList<Token>& input)
 {
-    QList<Token> tokens;
-    tokens.reserve(input.size());
-    for (const Token& token : input) {
-        if (token.kind != TokenKind::Comment)
-            tokens.append(token);
+    // Indices of the tokens that are not comments; only kept tokens are copied.
+    std::vector<int> real;
+    real.reserve(input.size());
+    for (int i = 0; i < input.size(); ++i) {
+        if (input.at(i).kind != TokenKind::Comment)
+            real.push_back(i);
     }
+    const int n = int(real.size());
 
     auto isWordIn = [](const Token& t, std::initializer_list<QStringView> words) {
         if (t.kind != TokenKind::Word || !t.allCaps)
@@ -60,16 +62,16 @@ QList<Token> Parser::prepare(const QList<Token>& input)
         return false;
     };
 
-    // Index of the next token that is no line break, for every position.
-    QList<int> nextReal(tokens.size() + 1, int(tokens.size()));
-    for (int i = int(tokens.size()) - 1; i >= 0; --i)
-        nextReal[i] = tokens.at(i).kind == TokenKind::NewLine ? nextReal[i + 1] : i;
+    // For every position, the next token that is no line break.
+    std::vector<int> nextReal(n + 1, n);
+    for (int i = n - 1; i >= 0; --i)
+        nextReal[i] = input.at(real[i]).kind == TokenKind::NewLine ? nextReal[i + 1] : i;
 
     QList<Token> kept;
-    kept.reserve(tokens.size());
+    kept.reserve(n + 1);
     int depth = 0;
-    for (int i = 0; i < tokens.size(); ++i) {
-        const Token& token = tokens.at(i);
+    for (int i = 0; i < n; ++i) {
+        const Token& token = input.at(real[i]);
         switch (token.kind) {
         case TokenKind::LeftParen:
         case TokenKind::LeftBracket:
@@ -95,9 +97,9 @@ QList<Token> Parser::prepare(const QList<Token>& input)
                     || last.kind == TokenKind::NewLine || isWordIn(last, {u"И", u"ИЛИ"});
             }
             if (!drop) {
-                const int j = nextReal.at(i + 1);
-                drop = j < tokens.size()
-                    && isWordIn(tokens.at(j), {u"И", u"ИЛИ", u"ОТ", u"КЪДЕТО", u"ГРУПИРАЙ", u"ПОДРЕДИ", u"ПЪРВИТЕ"});
+                const int j = nextReal[i + 1];
+                drop = j < n
+                    && isWordIn(input.at(real[j]), {u"И", u"ИЛИ", u"ОТ", u"КЪДЕТО", u"ГРУПИРАЙ", u"ПОДРЕДИ", u"ПЪРВИТЕ"});
             }
             if (drop)
                 continue;

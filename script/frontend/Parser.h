@@ -193,9 +193,11 @@ private:
     Context ownContext;
     int depth = 0;
     int operatorCount = 0;
-    // Token positions where СУМА( or СРЕДНО( was tried as an aggregate and
-    // failed; the retry reads a call there at once, so nested tries stay linear.
-    QSet<int> failedAggregates;
+    // Source offsets where СУМА( or СРЕДНО( was tried as an aggregate and
+    // failed; a retry reads a call there at once, so nested tries stay
+    // linear. Shared with the parsers of {…} in texts.
+    QSet<int> ownFailedAggregates;
+    QSet<int>* failedAggregates = &ownFailedAggregates;
 };
 
 } // namespace Script

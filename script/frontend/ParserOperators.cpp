@@ -1,66 +1,340 @@
 #include "script/frontend/Parser.h"
 
-#include "script/frontend/Keywords.h"
 #include "script/frontend/ParserDepth.h"
 
+#include <climits>
+
 namespace Script {
+
+namespace {
+
+ExprOptions fromOnly()
+{
+    ExprOptions options;
+    options.allowFrom = true;
+    return options;
+}
+
+// A node made of operands takes its start from the first one.
+void spanFrom(Node& node, const Node& first)
+{
+    node.offset = first.offset;
+    node.line = first.line;
+    node.column = first.column;
+}
+
+} // namespace
 
 ExprPtr Parser::parseExpression(ExprOptions options)
 {
     DepthGuard guard(*this, current());
-    return parsePostfix(options);
+    ExprList operands;
+    std::vector<BinaryOp> ops;
+    std::vector<Token> opTokens;
+    operands.push_back(parseUnary(options));
+    for (;;) {
+        BinaryOp op;
+        int count = 1;
+        if (atWord(u"МЕЖДУ")) {
+            parseBetweenInto(operands, ops, opTokens, options);
+        } else if (peekBinaryOperator(op, count)) {
+            countOperator(current());
+            opTokens.push_back(current());
+            for (int i = 0; i < count; ++i)
+                next();
+            ops.push_back(op);
+            operands.push_back(parseUnary(options));
+        } else if (options.allowFrom && atWord(u"ОТ")) {
+            const int h = headStart(operands, ops);
+            ExprPtr head = build(operands, ops, opTokens, h, int(operands.size()) - 1);
+            ExprPtr aggregate = parseShortcutAggregate(std::move(head));
+            replace(operands, ops, opTokens, h, std::move(aggregate));
+        } else {
+            break;
+        }
+    }
+    return build(operands, ops, opTokens, 0, int(operands.size()) - 1);
+}
+
+bool Parser::peekBinaryOperator(BinaryOp& op, int& count) const
+{
+    count = 1;
+    const Token& t = current();
+    switch (t.kind) {
+    case TokenKind::Plus: op = BinaryOp::Add; return true;
+    case TokenKind::Minus: op = BinaryOp::Subtract; return true;
+    case TokenKind::Star: op = BinaryOp::Multiply; return true;
+    case TokenKind::Slash: op = BinaryOp::Divide; return true;
+    case TokenKind::Percent: op = BinaryOp::Modulo; return true;
+    case TokenKind::Ampersand: op = BinaryOp::Concat; return true;
+    case TokenKind::Word:
+        if (!t.allCaps)
+            return false;
+        if (t.text == u"И") {
+            op = BinaryOp::And;
+            return true;
+        }
+        if (t.text == u"ИЛИ") {
+            op = BinaryOp::Or;
+            return true;
+        }
+        if (t.text == u"В") {
+            op = BinaryOp::In;
+            return true;
+        }
+        if (t.text == u"СЪДЪРЖА") {
+            op = BinaryOp::Contains;
+            return true;
+        }
+        if (t.text == u"ЗАПОЧВА" && isWord(peek(1), u"С")) {
+            op = BinaryOp::StartsWith;
+            count = 2;
+            return true;
+        }
+        return false;
+    default:
+        return comparisonOf(t, op);
+    }
+}
+
+bool Parser::comparisonOf(const Token& token, BinaryOp& op)
+{
+    switch (token.kind) {
+    case TokenKind::Equal: op = BinaryOp::Equal; return true;
+    case TokenKind::NotEqual: op = BinaryOp::NotEqual; return true;
+    case TokenKind::Less: op = BinaryOp::Less; return true;
+    case TokenKind::LessEqual: op = BinaryOp::LessEqual; return true;
+    case TokenKind::Greater: op = BinaryOp::Greater; return true;
+    case TokenKind::GreaterEqual: op = BinaryOp::GreaterEqual; return true;
+    default: return false;
+    }
+}
+
+int Parser::precedence(BinaryOp op)
+{
+    switch (op) {
+    case BinaryOp::Power: return 6;
+    case BinaryOp::Multiply:
+    case BinaryOp::Divide:
+    case BinaryOp::Modulo: return 5;
+    case BinaryOp::Add:
+    case BinaryOp::Subtract:
+    case BinaryOp::Concat: return 4;
+    case BinaryOp::And: return 2;
+    case BinaryOp::Or: return 1;
+    default: return 3;
+    }
+}
+
+bool Parser::isArithmetic(BinaryOp op)
+{
+    switch (op) {
+    case BinaryOp::Add:
+    case BinaryOp::Subtract:
+    case BinaryOp::Multiply:
+    case BinaryOp::Divide:
+    case BinaryOp::Modulo:
+    case BinaryOp::Concat: return true;
+    default: return false;
+    }
+}
+
+ExprPtr Parser::build(ExprList& operands, const std::vector<BinaryOp>& ops, const std::vector<Token>& opTokens,
+                      int first, int last) const
+{
+    if (first == last)
+        return std::move(operands[first]);
+    int lowest = INT_MAX;
+    int split = first;
+    int comparisons = 0;
+    for (int i = first; i < last; ++i) {
+        const int level = precedence(ops[i]);
+        if (level == 3)
+            ++comparisons;
+        if (level <= lowest) {
+            lowest = level;
+            split = i;
+        }
+    }
+    if (lowest == 3 && comparisons > 1)
+        throw errorAt(opTokens[split], QStringLiteral("сравненията не се верижат - пишете x МЕЖДУ a И b или a < x И x < b"));
+    auto node = std::make_unique<BinaryExpr>();
+    node->op = ops[split];
+    node->left = build(operands, ops, opTokens, first, split);
+    node->right = build(operands, ops, opTokens, split + 1, last);
+    spanFrom(*node, *node->left);
+    node->length = qMax(0, node->right->offset + node->right->length - node->offset);
+    return node;
+}
+
+void Parser::replace(ExprList& operands, std::vector<BinaryOp>& ops, std::vector<Token>& opTokens, int from,
+                     ExprPtr expr)
+{
+    operands.resize(from);
+    operands.push_back(std::move(expr));
+    if (from < int(ops.size())) {
+        ops.resize(from);
+        opTokens.resize(from);
+    }
+}
+
+int Parser::headStart(const ExprList& operands, const std::vector<BinaryOp>& ops)
+{
+    const int k = int(operands.size());
+    // anyQuery[j]: some operand among 0..j holds a query.
+    std::vector<bool> anyQuery(k, false);
+    for (int j = 0; j < k; ++j)
+        anyQuery[j] = (j > 0 && anyQuery[j - 1]) || containsQuery(operands[j].get());
+    for (int i = k; i >= 2; --i) {
+        const BinaryOp op = ops[i - 2];
+        const bool multiplicative = op == BinaryOp::Multiply || op == BinaryOp::Divide || op == BinaryOp::Modulo
+            || op == BinaryOp::Power;
+        if (!multiplicative && anyQuery[i - 2])
+            return i - 1;
+    }
+    return 0;
+}
+
+bool Parser::containsQuery(const Expr* expr)
+{
+    if (!expr)
+        return false;
+    if (expr->kind == ExprKind::Select || expr->kind == ExprKind::Distinct)
+        return true;
+    if (expr->kind == ExprKind::Aggregate && static_cast<const AggregateExpr*>(expr)->source)
+        return true;
+    std::vector<const Expr*> children;
+    expr->collectChildren(children);
+    for (const Expr* child : children) {
+        if (containsQuery(child))
+            return true;
+    }
+    return false;
+}
+
+ExprPtr Parser::parseShortcutAggregate(ExprPtr head)
+{
+    countOperator(current());
+    next();
+    markRowContext(head.get());
+    auto aggregate = std::make_unique<AggregateExpr>();
+    aggregate->aggregate = AggregateKind::Sum;
+    aggregate->shortcut = true;
+    aggregate->source = parseSource();
+    if (acceptWord(u"КЪДЕТО")) {
+        aggregate->condition = parseExpression(ExprOptions());
+        markRowContext(aggregate->condition.get());
+    }
+    const Node start = *head;
+    aggregate->value = std::move(head);
+    finish(*aggregate, start.offset, start.line, start.column);
+    return aggregate;
+}
+
+void Parser::parseBetweenInto(ExprList& operands, std::vector<BinaryOp>& ops, std::vector<Token>& opTokens,
+                              ExprOptions options)
+{
+    countOperator(current());
+    next();
+    int tail = 0;
+    for (int i = int(ops.size()) - 1; i >= 0; --i) {
+        if (!isArithmetic(ops[i])) {
+            tail = i + 1;
+            break;
+        }
+    }
+    auto between = std::make_unique<BetweenExpr>();
+    between->value = build(operands, ops, opTokens, tail, int(operands.size()) - 1);
+    between->low = parseArithmetic(options);
+    expectWord(u"И");
+    between->high = parseArithmetic(options);
+    spanFrom(*between, *between->value);
+    between->length = qMax(0, between->high->offset + between->high->length - between->offset);
+    replace(operands, ops, opTokens, tail, std::move(between));
+}
+
+ExprPtr Parser::parseArithmetic(ExprOptions options)
+{
+    ExprList operands;
+    std::vector<BinaryOp> ops;
+    std::vector<Token> opTokens;
+    operands.push_back(parseUnary(options));
+    BinaryOp op;
+    int count = 1;
+    while (peekBinaryOperator(op, count) && isArithmetic(op)) {
+        countOperator(current());
+        opTokens.push_back(current());
+        next();
+        ops.push_back(op);
+        operands.push_back(parseUnary(options));
+    }
+    return build(operands, ops, opTokens, 0, int(operands.size()) - 1);
+}
+
+ExprPtr Parser::parseUnary(ExprOptions options)
+{
+    const Token& t = current();
+    if (t.kind != TokenKind::Minus && !atWord(u"НЕ"))
+        return parsePower(options);
+    DepthGuard guard(*this, t);
+    countOperator(t);
+    next();
+    auto unary = std::make_unique<UnaryExpr>();
+    unary->logicalNot = t.kind != TokenKind::Minus;
+    unary->operand = parseUnary(options);
+    finishFrom(*unary, t);
+    return unary;
+}
+
+ExprPtr Parser::parsePower(ExprOptions options)
+{
+    ExprPtr base = parsePostfix(options);
+    if (current().kind != TokenKind::Caret)
+        return base;
+    DepthGuard guard(*this, current());
+    countOperator(current());
+    next();
+    auto power = std::make_unique<BinaryExpr>();
+    power->op = BinaryOp::Power;
+    power->right = parseUnary(options);
+    spanFrom(*power, *base);
+    power->length = qMax(0, power->right->offset + power->right->length - power->offset);
+    power->left = std::move(base);
+    return power;
 }
 
 ExprPtr Parser::parsePostfix(ExprOptions options)
 {
-    return parsePrimary(options);
-}
-
-ExprPtr Parser::parsePrimary(ExprOptions options)
-{
-    const Token& t = current();
-    switch (t.kind) {
-    case TokenKind::Number: {
-        next();
-        auto literal = std::make_unique<LiteralExpr>();
-        literal->number = t.number;
-        literal->text = t.text;
-        finishFrom(*literal, t);
-        return literal;
-    }
-    case TokenKind::Text: {
-        next();
-        auto text = std::make_unique<TextExpr>();
-        for (const TextPart& part : t.parts)
-            text->parts.push_back({part.text, nullptr});
-        finishFrom(*text, t);
-        return text;
-    }
-    case TokenKind::Word: {
-        next();
-        if (current().kind == TokenKind::LeftParen) {
-            auto call = std::make_unique<CallExpr>();
-            call->name = t.text;
-            call->builtin = t.allCaps && Keywords::functions().contains(t.text);
+    ExprPtr object = parsePrimary(options);
+    for (;;) {
+        const Token& t = current();
+        if (t.kind == TokenKind::LeftBracket) {
+            countOperator(t);
             next();
-            if (!accept(TokenKind::RightParen)) {
-                for (;;) {
-                    call->args.push_back(parseExpression(options));
-                    if (!accept(TokenKind::Separator))
-                        break;
-                }
-                expect(TokenKind::RightParen, QStringLiteral("„)“ или „;“"));
+            auto index = std::make_unique<IndexExpr>();
+            index->index = parseExpression(fromOnly());
+            expect(TokenKind::RightBracket, QStringLiteral("„]“"));
+            finish(*index, object->offset, object->line, object->column);
+            index->object = std::move(object);
+            object = std::move(index);
+        } else if (t.kind == TokenKind::Dot) {
+            countOperator(t);
+            next();
+            auto member = std::make_unique<MemberExpr>();
+            if (current().kind == TokenKind::LeftBracket) {
+                member->name = parseBracketName();
+                member->bracketed = true;
+            } else if (current().kind == TokenKind::Word) {
+                member->name = next().text;
+            } else {
+                throw expected(QStringLiteral("име на поле след „.“"));
             }
-            finishFrom(*call, t);
-            return call;
+            finish(*member, object->offset, object->line, object->column);
+            member->object = std::move(object);
+            object = std::move(member);
+        } else {
+            return object;
         }
-        auto name = std::make_unique<NameExpr>();
-        name->name = t.text;
-        finishFrom(*name, t);
-        return name;
-    }
-    default:
-        throw expected(QStringLiteral("стойност"));
     }
 }
 

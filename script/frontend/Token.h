@@ -64,3 +64,6 @@ struct Token {
 };
 
 } // namespace Script
+
+Q_DECLARE_TYPEINFO(Script::TextPart, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(Script::Token, Q_RELOCATABLE_TYPE);
