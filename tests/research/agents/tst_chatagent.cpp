@@ -1,5 +1,6 @@
 #include "research/agents/Chat.h"
-#include "research/agents/AgentTestKit.h"
+
+#include "AgentTestKit.h"
 
 #include <QTest>
 

@@ -1,6 +1,7 @@
 #include "research/agents/Comparison.h"
-#include "research/agents/AgentTestKit.h"
 #include "research/records/Hypothesis.h"
+
+#include "AgentTestKit.h"
 
 #include <QTest>
 

@@ -1,5 +1,6 @@
 #include "research/agents/Configuration.h"
-#include "research/agents/AgentTestKit.h"
+
+#include "AgentTestKit.h"
 
 #include <QTest>
 

@@ -1,6 +1,7 @@
 #include "research/agents/Literature.h"
-#include "research/agents/AgentTestKit.h"
 #include "research/records/Direction.h"
+
+#include "AgentTestKit.h"
 
 #include <QTest>
 

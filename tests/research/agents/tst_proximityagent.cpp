@@ -1,5 +1,6 @@
 #include "research/agents/Proximity.h"
-#include "research/agents/AgentTestKit.h"
+
+#include "AgentTestKit.h"
 
 #include <QJsonDocument>
 #include <QTest>
