@@ -62,6 +62,7 @@ private slots:
     void keyNeverInMessages();
     void lateReplyOfSupersededTestIsIgnored();
     void editedKeyDropsTestUnderWay();
+    void finishLaterRunsThenNotifies();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -442,6 +443,17 @@ void ModelListsTest::editedKeyDropsTestUnderWay()
     QTRY_COMPARE(c.keyStates().value("claude").toString(), QString("ok"));
     QCOMPARE(m_server->request(1).header("x-api-key"), QByteArray("new"));
     QCOMPARE(ids(c.models("claude")), QStringList{"claude-y"});
+}
+
+void ModelListsTest::finishLaterRunsThenNotifies()
+{
+    SettingsController c;
+    QSignalSpy changed(&c, &SettingsController::changed);
+    int changesSeenByFn = -1;
+    c.finishLater(10, [&] { changesSeenByFn = changed.count(); });
+    QCOMPARE(changesSeenByFn, -1);
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(changesSeenByFn, 0);
 }
 
 QTEST_GUILESS_MAIN(ModelListsTest)
