@@ -2,6 +2,7 @@
 
 #include "services/settings/SettingsController.h"
 #include "services/update/Updater.h"
+#include "text/rich/RichText.h"
 
 #include <QQmlEngine>
 
@@ -15,4 +16,6 @@ void registerQmlTypes()
         uri, 1, 0, "SettingsController",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new SettingsController(); });
     qmlRegisterSingletonType<Updater>(uri, 1, 0, "Updater", &Updater::create);
+    qmlRegisterSingletonType<RichText>(
+        uri, 1, 0, "RichText", [](QQmlEngine*, QJSEngine*) -> QObject* { return new RichText(); });
 }

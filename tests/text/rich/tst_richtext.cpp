@@ -1,0 +1,405 @@
+#include "text/math/MathFormula.h"
+#include "text/rich/RichText.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
+namespace {
+
+struct Image
+{
+    QStringList parts;
+    int width = 0;
+    int height = 0;
+};
+
+// The formula images of rendered HTML, in order.
+QList<Image> imagesOf(const QString& html)
+{
+    static const QRegularExpression tag(QStringLiteral(
+        "<img src=\"(image://math/[^\"]+)\" width=\"(\\d+)\" height=\"(\\d+)\""));
+    QList<Image> images;
+    auto it = tag.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        images.append({RichText::mathImageParts(m.captured(1)), m.captured(2).toInt(),
+                       m.captured(3).toInt()});
+    }
+    return images;
+}
+
+QString texOf(const Image& image)
+{
+    return RichText::texOfImageId(image.parts);
+}
+
+} // namespace
+
+class RichTextTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void protection_data();
+    void protection();
+    void repair_data();
+    void repair();
+    void bareMath_data();
+    void bareMath();
+
+    void restyledMarkdown();
+    void formulaImages();
+    void aloneDisplayFormula();
+    void wideFormulasShrink();
+    void delimitersTurnOffBareMath();
+    void plainLine();
+
+    void copyListsAndFormulas();
+    void copiedImagesAreBlackPng();
+    void copyMarkdown();
+    void selectionOwner();
+
+private:
+    RichText m_rich;
+};
+
+void RichTextTest::initTestCase()
+{
+    QVERIFY(QFontDatabase::addApplicationFont(
+                QStringLiteral(VELMORA_SOURCE_DIR "/resources/fonts/LatinModernMath.otf"))
+            >= 0);
+}
+
+void RichTextTest::protection_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QStringList>("spans"); // "i:" or "d:" or "D:" (alone) and the TeX
+
+    QTest::newRow("inline") << "Let $x$ be" << "Let MXQ0QXM be" << QStringList{"i:x"};
+    QTest::newRow("prices") << "costs $5 and $6" << "costs $5 and $6" << QStringList{};
+    QTest::newRow("dollar and space") << "a $ x$ b" << "a $ x$ b" << QStringList{};
+    QTest::newRow("closer before digit") << "$a$5 and $b$" << "MXQ0QXM"
+                                         << QStringList{"i:a$5 and $b"};
+    QTest::newRow("escaped dollar inside") << "$a\\$b$" << "MXQ0QXM" << QStringList{"i:a\\$b"};
+    QTest::newRow("blank line ends search") << "$a\n\nb$" << "$a\n\nb$" << QStringList{};
+    QTest::newRow("display alone") << "text\n$$ x^2 $$\nmore" << "text\n\n\nMXQ0QXM\n\n\nmore"
+                                   << QStringList{"D:x^2"};
+    QTest::newRow("display after one space") << " $$x$$" << " \n\nMXQ0QXM\n\n"
+                                             << QStringList{"D:x"};
+    QTest::newRow("display after two spaces") << "  $$x$$" << "  MXQ0QXM" << QStringList{"d:x"};
+    QTest::newRow("display in a sentence") << "so $$x$$ here" << "so MXQ0QXM here"
+                                           << QStringList{"d:x"};
+    QTest::newRow("unclosed display") << "$$x" << "$$x" << QStringList{};
+    QTest::newRow("parens and brackets") << "\\(a_b\\) and \\[c\\]" << "MXQ0QXM and MXQ1QXM"
+                                         << QStringList{"i:a_b", "d:c"};
+    QTest::newRow("unclosed paren") << "\\(a_b" << "\\(a\\_b" << QStringList{};
+    QTest::newRow("escapes stay") << "\\$5 and \\_x and a_b" << "\\$5 and \\_x and a\\_b"
+                                  << QStringList{};
+    QTest::newRow("code spans") << "`a_b $x$` and ``c`d_e``" << "`a_b $x$` and ``c`d_e``"
+                                << QStringList{};
+    QTest::newRow("unclosed code") << "``a_b" << "``a\\_b" << QStringList{};
+    QTest::newRow("fence") << "```\na_b $x$\n```\na_b" << "```\na_b $x$\n```\na\\_b"
+                           << QStringList{};
+    QTest::newRow("form feed at the start") << "$$\frac{1}{2}$$" << "\n\nMXQ0QXM\n\n"
+                                            << QStringList{"D:\\frac{1}{2}"};
+}
+
+void RichTextTest::protection()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, result);
+    QFETCH(QStringList, spans);
+    QList<RichText::MathSpan> found;
+    QCOMPARE(RichText::protectMath(markdown, found), result);
+    QStringList described;
+    for (const auto& span : found)
+        described << (span.alone ? "D:" : span.display ? "d:" : "i:") + span.tex;
+    QCOMPARE(described, spans);
+}
+
+void RichTextTest::repair_data()
+{
+    QTest::addColumn<QString>("tex");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<QString>("repaired");
+
+    QTest::newRow("form feed") << "a+\frac{1}{2}" << true << "a+\\frac{1}{2}";
+    QTest::newRow("backspace, tab") << "\beta+\theta+\t" << false << "\\beta+\\theta+\\t";
+    QTest::newRow("carriage return") << "\rho \r5" << false << "\\rho \r5";
+    QTest::newRow("inline line feed") << "x\nu" << false << "x\\nu";
+    QTest::newRow("inline line feed, digit") << "x\n2" << false << "x\n2";
+    QTest::newRow("strict tail") << "\nabla f \neq 0" << true << "\\nabla f \\neq 0";
+    QTest::newRow("strict row break") << "a \\\\\nb &= c \\\\\nu" << true
+                                      << "a \\\\\nb &= c \\\\\\nu";
+    QTest::newRow("strict longer word") << "x\nablax" << true << "x\nablax";
+}
+
+void RichTextTest::repair()
+{
+    QFETCH(QString, tex);
+    QFETCH(bool, strict);
+    QFETCH(QString, repaired);
+    QCOMPARE(RichText::repairMath(tex, strict), repaired);
+}
+
+void RichTextTest::bareMath_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("wrapped");
+
+    QTest::newRow("energy") << "the energy E = mc² holds" << "the energy \\(E = \\mathrm{mc}^{2}\\) holds";
+    QTest::newRow("two-letter word joins") << "where x^2 is large"
+                                           << "where \\(x^{2} \\mathrm{is}\\) large";
+    QTest::newRow("script words") << "with T_eff and x_max, then x_ij."
+                                  << "with \\(T_{\\mathrm{eff}}\\) and \\(x_{\\max}\\), then \\(x_{ij}\\).";
+    QTest::newRow("short words join") << "so x_1 or y" << "\\(\\mathrm{so} x_{1} \\mathrm{or} y\\)";
+    QTest::newRow("cyrillic prose") << "Енергията x_i е малка" << "Енергията \\(x_{i}\\) е малка";
+    QTest::newRow("plain prose") << "Hello world, this is fine." << "Hello world, this is fine.";
+    QTest::newRow("brackets and star") << "then (a_1 + b*) holds" << "then \\((a_{1} + b^{*})\\) holds";
+    QTest::newRow("brackets") << "see (x_1, y) and (x_2 + y then"
+                              << "see \\((x_{1}, y)\\) and (\\(x_{2} + y\\) then";
+    QTest::newRow("unicode symbols") << "so that α ≤ β holds" << "so that \\(α ≤ β\\) holds";
+    QTest::newRow("subscript digits") << "x₁ + x₂" << "\\(x_{1} + x_{2}\\)";
+    QTest::newRow("sum and percent") << "Σ_i w_i = 100%" << "\\(\\sum _{i} w_{i} = 100\\%\\)";
+    QTest::newRow("code stays") << "`a_b` and ```x_y```" << "`a_b` and ```x_y```";
+    QTest::newRow("fence stays") << "```\nx_1\n```\nx_1" << "```\nx_1\n```\n\\(x_{1}\\)";
+}
+
+void RichTextTest::bareMath()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, wrapped);
+    QCOMPARE(RichText::wrapAllBareMath(markdown), wrapped);
+}
+
+void RichTextTest::restyledMarkdown()
+{
+    const QString markdown = QStringLiteral(
+        "# One\n\n## Two\n\n### Three\n\nSome **bold** and `code` with "
+        "[a link](https://example.org) and snake_case_name, \\(x\\).\n\n- item\n\nLast.");
+    const QString html = m_rich.html(markdown, 20, Qt::black, QColor("#123456"), 0);
+
+    QVERIFY(!html.contains("<body"));
+    QVERIFY(html.startsWith("<h1"));
+    QVERIFY(html.contains("font-size:29px;"));
+    QVERIFY(html.contains("font-size:25px;"));
+    QVERIFY(html.contains("font-size:22px;"));
+    QVERIFY(html.contains("font-weight:600;"));
+    QVERIFY(!html.contains("font-weight:700;"));
+    QVERIFY(html.contains("font-family:'JetBrains Mono';\">code</span>"));
+    QVERIFY(html.contains("<a href=\"https://example.org\"><span style=\" color:#123456;\">a link"));
+    // The identifier keeps its underscores, neither emphasised nor underlined.
+    QVERIFY(html.contains("snake_case_name, <span"));
+    QVERIFY(!html.contains("underline"));
+    QVERIFY(!html.contains("italic"));
+    // Blocks have no space above, 0.6 of the font size below, the last none.
+    QVERIFY(!html.contains(QRegularExpression("margin-top:[1-9]")));
+    QCOMPARE(html.count("margin-bottom:12px;"), 2);
+    const qsizetype last = html.lastIndexOf("<p ");
+    QVERIFY(html.indexOf("margin-bottom:0px;", last) > last);
+    QVERIFY(html.endsWith("Last.</p>"));
+
+    const QString small = m_rich.html("a\n\nb\n\nc", 15, Qt::black, Qt::blue, 0);
+    QCOMPARE(small.count("margin-bottom:9px;"), 2);
+}
+
+void RichTextTest::formulaImages()
+{
+    const QColor color(0x11, 0x22, 0x33, 0x80);
+    const QString html = m_rich.html("Let $x^2$ and $y$ be", 20, color, Qt::blue, 0);
+    const QList<Image> images = imagesOf(html);
+    QCOMPARE(images.size(), 2);
+    QCOMPARE(texOf(images[0]), QString("x^2"));
+    QCOMPARE(images[0].parts[0], QString("i"));
+    QCOMPARE(images[0].parts[1], QString("22.00"));
+    QCOMPARE(images[0].parts[2], QString("80112233"));
+    QCOMPARE(images[0].parts[5], QString("0"));
+    QVERIFY(html.contains("<span style=\"font-size:20px;\"><img src=\"image://math/i/22.00/"));
+    QVERIFY(html.contains("style=\"vertical-align: middle;\" /></span>"));
+
+    // The margins centre the baseline on the x-height and make the height whole.
+    const MathFormula formula("x^2", false, 22);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(20);
+    const double xh = QFontMetrics(font).xHeight();
+    const double top = qMax(xh / 2 + formula.descent() - formula.ascent(), 0.0) + 1;
+    QCOMPARE(images[0].parts[3], QString::number(top, 'f', 2));
+    const double bottom = images[0].parts[4].toDouble();
+    QVERIFY(qAbs(top + formula.ascent() + formula.descent() + bottom - images[0].height) < 0.01);
+    QCOMPARE(images[0].width, int(std::ceil(formula.width() - 0.001)));
+
+    // A placeholder number that names no formula renders an empty one.
+    const QString stray = m_rich.html("MXQ7QXM", 20, color, Qt::blue, 0);
+    QCOMPARE(imagesOf(stray).size(), 1);
+    QCOMPARE(texOf(imagesOf(stray)[0]), QString());
+}
+
+void RichTextTest::aloneDisplayFormula()
+{
+    const QString alone = m_rich.html("Text\n\n$$\\sum_{i=1}^n i$$\n\nmore", 16, Qt::black,
+                                      Qt::blue, 400);
+    QVERIFY(alone.contains("<p align=\"center\" style="));
+    const QList<Image> images = imagesOf(alone);
+    QCOMPARE(images.size(), 1);
+    QCOMPARE(images[0].parts[0], QString("d"));
+    QVERIFY(qAbs(images[0].width - 400) <= 1);
+    const MathFormula formula("\\sum_{i=1}^n i", true, 1.1 * 16);
+    QCOMPARE(images[0].parts[5].toInt(), int(std::floor((400 - formula.width()) / 2)));
+
+    const QString indented = m_rich.html("  $$\\sum_{i=1}^n i$$", 16, Qt::black, Qt::blue, 400);
+    QCOMPARE(imagesOf(indented)[0].parts[5], QString("0"));
+}
+
+void RichTextTest::wideFormulasShrink()
+{
+    const QString tex = "a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+p";
+    const double size = 1.1 * 20;
+    const double width = MathFormula(tex, false, size).width();
+
+    const QString fits = m_rich.html("$" + tex + "$", 20, Qt::black, Qt::blue, width / 1.5);
+    QVERIFY(qAbs(imagesOf(fits)[0].parts[1].toDouble() - size / 1.5) < 0.01);
+
+    const QString floor = m_rich.html("$" + tex + "$", 20, Qt::black, Qt::blue, width / 3);
+    QCOMPARE(imagesOf(floor)[0].parts[1], QString::number(0.6 * size, 'f', 2));
+    QVERIFY(imagesOf(floor)[0].width > width / 3);
+}
+
+void RichTextTest::delimitersTurnOffBareMath()
+{
+    const QString bare = m_rich.html("the energy E = mc² holds", 14, Qt::black, Qt::blue, 0);
+    QCOMPARE(imagesOf(bare).size(), 1);
+    QCOMPARE(texOf(imagesOf(bare)[0]), QString("E = \\mathrm{mc}^{2}"));
+
+    const QString trusted = m_rich.html("the energy E = mc² holds, price \\$5", 14, Qt::black,
+                                        Qt::blue, 0);
+    QVERIFY(imagesOf(trusted).isEmpty());
+    QVERIFY(trusted.contains(QStringLiteral("E = mc² holds")));
+
+    const QString code = m_rich.html("Run `x_1 = y^2` now\n\n```\nz_1 = w^2\n```", 14, Qt::black,
+                                      Qt::blue, 0);
+    QVERIFY(imagesOf(code).isEmpty());
+    QVERIFY(code.contains("x_1 = y^2"));
+    QVERIFY(code.contains("z_1 = w^2"));
+}
+
+void RichTextTest::plainLine()
+{
+    QCOMPARE(m_rich.plain("**Label:**\n\n$$\\frac{a}{b}$$ and \\textbf{x}, `code`, \\mathrm{d}x"),
+             QString("Label: \\frac{a}{b} and \\textbf{x}, code, dx"));
+}
+
+void RichTextTest::copyListsAndFormulas()
+{
+    const QString html = m_rich.html(
+        "\n\nIntro $a_1$ here\n\n- first item\n- second item\n\n1. one\n2. two\n\n$$b^2$$", 14,
+        Qt::black, Qt::blue, 0);
+    QTextDocument doc;
+    doc.setHtml(html);
+    const QString plainText = doc.toPlainText();
+
+    // From the middle of the first bullet to the end.
+    const int middle = int(plainText.indexOf("item")) ;
+    RichText::copyRange(&doc, doc.characterCount() - 1, middle);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QString("item\n• second item\n1. one\n2. two\n$$b^2$$"));
+
+    // Everything: the formulas come back as TeX with their delimiters.
+    RichText::copyRange(&doc, 0, doc.characterCount() - 1);
+    const QString all = QGuiApplication::clipboard()->text();
+    QVERIFY2(all.startsWith("Intro $a_1$ here\n• first item"), qPrintable(all));
+
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data->hasHtml());
+    QVERIFY(data->html().contains("src=\"data:image/png;base64,"));
+    QVERIFY(data->html().contains("alt=\"$a_1$\""));
+    QVERIFY(!data->html().contains("image://math/"));
+
+    // An empty range copies nothing.
+    QGuiApplication::clipboard()->setText("kept");
+    RichText::copyRange(&doc, 5, 5);
+    RichText::copyRange(nullptr, 0, 5);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
+}
+
+void RichTextTest::copiedImagesAreBlackPng()
+{
+    const QString html = m_rich.html("$x$", 20, QColor(255, 0, 0), Qt::blue, 0);
+    const QString embedded = RichText::embedMathImages(html);
+    static const QRegularExpression tag(
+        "<img src=\"data:image/png;base64,([^\"]+)\" width=\"(\\d+)\" height=\"(\\d+)\" alt=\"\\$x\\$\" "
+        "style=\"vertical-align:middle\" />");
+    const auto match = tag.match(embedded);
+    QVERIFY2(match.hasMatch(), qPrintable(embedded));
+    const QImage png = QImage::fromData(QByteArray::fromBase64(match.captured(1).toLatin1()), "PNG");
+    QVERIFY(!png.isNull());
+    QCOMPARE(match.captured(2).toInt(), int(std::round(png.width() / 2.0)));
+    QCOMPARE(match.captured(3).toInt(), int(std::round(png.height() / 2.0)));
+    QCOMPARE(png.dotsPerMeterX(), 5670);
+    const MathFormula formula("x", false, 22);
+    QCOMPARE(png.height(),
+             int(std::ceil(std::ceil(formula.ascent() + formula.descent() + 2 - 0.001) * 2)));
+    bool sawInk = false;
+    for (int y = 0; y < png.height(); ++y) {
+        for (int x = 0; x < png.width(); ++x) {
+            const QColor pixel = png.pixelColor(x, y);
+            if (pixel.alpha() > 200) {
+                sawInk = true;
+                QCOMPARE(pixel.red(), 0);
+            }
+        }
+    }
+    QVERIFY(sawInk);
+    // A math image name without its seven fields is dropped.
+    QCOMPARE(RichText::embedMathImages("a<img src=\"image://math/i/1/2\" />b"), QString("ab"));
+}
+
+void RichTextTest::copyMarkdown()
+{
+    QGuiApplication::clipboard()->setText("kept");
+    m_rich.copyMarkdown(" \n\n  \n");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
+
+    const QString markdown = "\n\nArea $\\pi r^2$ here";
+    m_rich.copyMarkdown(markdown);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(data->text(), markdown);
+    QVERIFY(data->html().startsWith("<html><body>"));
+    QVERIFY(data->html().contains("alt=\"$\\pi r^2$\""));
+    QVERIFY(data->html().contains("data:image/png;base64,"));
+}
+
+void RichTextTest::selectionOwner()
+{
+    RichText rich;
+    QSignalSpy spy(&rich, &RichText::selectionOwnerChanged);
+    auto first = std::make_unique<QObject>();
+    QObject second;
+    rich.setSelectionOwner(nullptr);
+    QCOMPARE(spy.count(), 0);
+    rich.setSelectionOwner(first.get());
+    rich.setSelectionOwner(first.get());
+    QCOMPARE(spy.count(), 1);
+    rich.setSelectionOwner(&second);
+    QCOMPARE(spy.count(), 2);
+    rich.setSelectionOwner(first.get());
+    first.reset();
+    QCOMPARE(rich.selectionOwner(), nullptr);
+    rich.setSelectionOwner(nullptr);
+    QCOMPARE(spy.count(), 3);
+    rich.setSelectionOwner(&second);
+    QCOMPARE(spy.count(), 4);
+}
+
+QTEST_MAIN(RichTextTest)
+#include "tst_richtext.moc"

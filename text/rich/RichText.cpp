@@ -1,0 +1,164 @@
+#include "text/rich/RichText.h"
+
+#include "text/math/MathFormula.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace {
+
+// Qt's GitHub dialect as 6.4 knows it: permissive URL, e-mail and www
+// autolinks, tables, strikethrough, task lists, underline. (Front matter is a
+// newer flag.)
+constexpr int markdownFeatures = 0x4F0C;
+
+// Qt's Markdown import spaces paragraphs by two thirds of the document's
+// default point size; at 18 pt that is the 12 px the rewrites below look for.
+constexpr int markdownPointSize = 18;
+
+int roundHalfAway(double x)
+{
+    return int(std::round(x));
+}
+
+} // namespace
+
+RichText::RichText(QObject* parent) : QObject(parent)
+{
+}
+
+QString RichText::html(const QString& markdown, double fontSize, const QColor& color,
+                       const QColor& linkColor, double maxWidth) const
+{
+    const bool delimited = markdown.contains(u'$') || markdown.contains(QLatin1String("\\("))
+                           || markdown.contains(QLatin1String("\\["));
+    QList<MathSpan> spans;
+    const QString source = protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans);
+
+    QTextDocument document;
+    QFont font = document.defaultFont();
+    font.setPointSize(markdownPointSize);
+    document.setDefaultFont(font);
+    document.setMarkdown(source, QTextDocument::MarkdownFeatures(markdownFeatures));
+    QString body = document.toHtml();
+    const qsizetype bodyTag = body.indexOf(QLatin1String("<body"));
+    const qsizetype bodyOpen = bodyTag >= 0 ? body.indexOf(u'>', bodyTag) : -1;
+    const qsizetype bodyClose = body.lastIndexOf(QLatin1String("</body>"));
+    if (bodyOpen >= 0 && bodyClose > bodyOpen)
+        body = body.mid(bodyOpen + 1, bodyClose - bodyOpen - 1).trimmed();
+
+    return placeFormulas(restyle(body, fontSize, linkColor), spans, fontSize, color, maxWidth);
+}
+
+QString RichText::restyle(const QString& body, double fontSize, const QColor& linkColor)
+{
+    QString html = body;
+    html.replace(QLatin1String("margin-top:12px;"), QLatin1String("margin-top:0px;"));
+    const QString bottom = QStringLiteral("margin-bottom:%1px;").arg(roundHalfAway(0.6 * fontSize));
+    html.replace(QLatin1String("margin-bottom:12px;"), bottom);
+    if (const qsizetype last = html.lastIndexOf(bottom); last >= 0)
+        html.replace(last, bottom.size(), QLatin1String("margin-bottom:0px;"));
+
+    html.replace(QLatin1String("font-size:xx-large;"),
+                 QStringLiteral("font-size:%1px;").arg(roundHalfAway(1.45 * fontSize)));
+    html.replace(QLatin1String("font-size:x-large;"),
+                 QStringLiteral("font-size:%1px;").arg(roundHalfAway(1.25 * fontSize)));
+    html.replace(QLatin1String("font-size:large;"),
+                 QStringLiteral("font-size:%1px;").arg(roundHalfAway(1.12 * fontSize)));
+    html.replace(QLatin1String("font-weight:700;"), QLatin1String("font-weight:600;"));
+
+    static const QRegularExpression family(QStringLiteral("font-family:'[^']*'"));
+    html.replace(family, QStringLiteral("font-family:'JetBrains Mono'"));
+    static const QRegularExpression link(
+        QStringLiteral("(<a [^>]*><span style=\"[^\"]*?)color:#[0-9a-fA-F]{6};"));
+    html.replace(link, QStringLiteral("\\1color:%1;").arg(linkColor.name()));
+    static const QRegularExpression lonePlaceholder(
+        QStringLiteral("<p([^>]*)>\\s*(MXQ\\d+QXM)\\s*</p>"));
+    html.replace(lonePlaceholder, QStringLiteral("<p align=\"center\"\\1>\\2</p>"));
+    return html;
+}
+
+QString RichText::placeFormulas(const QString& body, const QList<MathSpan>& spans,
+                                double fontSize, const QColor& color, double maxWidth)
+{
+    static const QRegularExpression placeholder(QStringLiteral("MXQ(\\d+)QXM"));
+    const double baseSize = 1.1 * fontSize;
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(qMax(1, roundHalfAway(fontSize)));
+    const double xHeight = QFontMetrics(font).xHeight();
+    const QString colour = color.name(QColor::HexArgb).mid(1);
+
+    QString out;
+    out.reserve(body.size() + spans.size() * 200);
+    qsizetype copied = 0;
+    auto it = placeholder.globalMatch(body);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(body).mid(copied, match.capturedStart() - copied);
+        copied = match.capturedEnd();
+
+        bool ok = false;
+        int index = match.captured(1).toInt(&ok);
+        if (!ok)
+            index = 0;
+        const MathSpan span = index < spans.size() ? spans.at(index) : MathSpan{};
+
+        double size = baseSize;
+        MathFormula formula(span.tex, span.display, size);
+        if (maxWidth > 0 && formula.width() > maxWidth) {
+            size = qMax(0.6 * baseSize, baseSize * maxWidth / formula.width());
+            formula = MathFormula(span.tex, span.display, size);
+        }
+        const double a = formula.ascent();
+        const double d = formula.descent();
+        const double w = formula.width();
+        const double top = qMax(xHeight / 2 + d - a, 0.0) + 1;
+        double bottom = qMax(a - d - xHeight / 2, 0.0) + 1;
+        const double total = top + a + d + bottom;
+        const int height = int(std::ceil(total));
+        bottom += height - total;
+        const double side = span.alone && w < maxWidth ? std::floor((maxWidth - w) / 2) : 0.0;
+
+        const QString id = QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
+                               .arg(span.display ? QStringLiteral("d") : QStringLiteral("i"),
+                                    QString::number(size, 'f', 2), colour,
+                                    QString::number(top, 'f', 2), QString::number(bottom, 'f', 2),
+                                    QString::number(side, 'f', 0),
+                                    QString::fromLatin1(span.tex.toUtf8().toBase64(
+                                        QByteArray::Base64UrlEncoding
+                                        | QByteArray::OmitTrailingEquals)));
+        out += QStringLiteral("<span style=\"font-size:%1px;\"><img src=\"image://math/%2\" "
+                              "width=\"%3\" height=\"%4\" style=\"vertical-align: middle;\" /></span>")
+                   .arg(QString::number(roundHalfAway(fontSize)), id,
+                        QString::number(int(std::ceil(2 * side + w - 0.001))),
+                        QString::number(height));
+    }
+    out += QStringView(body).mid(copied);
+    return out;
+}
+
+QString RichText::plain(const QString& markdown) const
+{
+    static const QRegularExpression dollars(QStringLiteral("\\$\\$?([^$]+)\\$\\$?"));
+    static const QRegularExpression textCommands(
+        QStringLiteral("\\\\(text|mathrm|mathit|mathbf|operatorname)\\{([^}]*)\\}"));
+    static const QRegularExpression emphasis(QStringLiteral("(\\*\\*|__|`)"));
+    QString text = markdown;
+    text.replace(dollars, QStringLiteral("\\1"));
+    text.replace(textCommands, QStringLiteral("\\2"));
+    text.remove(emphasis);
+    return text.simplified();
+}
+
+void RichText::setSelectionOwner(QObject* owner)
+{
+    const bool changed = m_selectionOwner.isNull() ? owner != nullptr : m_selectionOwner != owner;
+    if (!changed)
+        return;
+    m_selectionOwner = owner;
+    emit selectionOwnerChanged();
+}

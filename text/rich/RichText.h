@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQuickTextDocument>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+class QTextDocument;
+
+// Markdown with TeX, as models write it, turned into the rich text that a
+// TextEdit shows (formulas as images from the math image provider), into one
+// plain line, and onto the clipboard with formulas kept.
+class RichText : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QObject* selectionOwner READ selectionOwner WRITE setSelectionOwner NOTIFY
+                   selectionOwnerChanged)
+
+public:
+    // One formula found while rendering; its index is its placeholder number.
+    struct MathSpan
+    {
+        QString tex;
+        bool display = false;
+        bool alone = false;
+    };
+
+    explicit RichText(QObject* parent = nullptr);
+
+    Q_INVOKABLE QString html(const QString& markdown, double fontSize, const QColor& color,
+                             const QColor& linkColor, double maxWidth) const;
+    Q_INVOKABLE QString plain(const QString& markdown) const;
+
+    // Copying (the text items call these; the clipboard gets plain text and HTML).
+    QObject* selectionOwner() const { return m_selectionOwner.data(); }
+    void setSelectionOwner(QObject* owner);
+    Q_INVOKABLE void copySelection(QQuickTextDocument* doc, int start, int end) const;
+    Q_INVOKABLE void copyMarkdown(const QString& markdown) const;
+    static void copyRange(const QTextDocument* doc, int from, int to);
+
+    // Rendering stages.
+    static QString repairMath(const QString& tex, bool strict);
+    static QString wrapAllBareMath(const QString& markdown);
+    static QString protectMath(const QString& markdown, QList<MathSpan>& spans);
+    static QString restyle(const QString& body, double fontSize, const QColor& linkColor);
+    static QString placeFormulas(const QString& body, const QList<MathSpan>& spans,
+                                 double fontSize, const QColor& color, double maxWidth);
+
+    // Bare math: formulas written into prose without delimiters.
+    static bool looksLikeMath(const QString& text);
+    static void wrapBareMath(QStringList& pending, QStringList& output);
+    static QString unicodeToTex(const QString& text);
+    static QString texWord(const QString& word, bool inScript);
+    static void addMath(const QString& text, qsizetype open, qsizetype after, const QString& tex,
+                        bool display, QList<MathSpan>& spans, QString& out);
+
+    // Math image names ("image://math/" and seven fields).
+    static QStringList mathImageParts(const QString& name);
+    static QString texOfImageId(const QStringList& parts);
+    static QString mathSourceOf(const QStringList& parts);
+    static QString embedMathImages(const QString& html);
+
+signals:
+    void selectionOwnerChanged();
+
+private:
+    QPointer<QObject> m_selectionOwner;
+};

@@ -1,0 +1,153 @@
+#include "text/rich/RichText.h"
+
+#include "text/math/MathFormula.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QQuickTextDocument>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextList>
+
+#include <cmath>
+
+namespace {
+
+const QString mathScheme = QStringLiteral("image://math/");
+
+void toClipboard(const QString& text, const QString& html)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    data->setHtml(html);
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+bool isBulletStyle(QTextListFormat::Style style)
+{
+    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
+           || style == QTextListFormat::ListSquare || style == QTextListFormat::ListStyleUndefined;
+}
+
+} // namespace
+
+QStringList RichText::mathImageParts(const QString& name)
+{
+    if (!name.startsWith(mathScheme))
+        return {};
+    const QStringList parts = name.mid(mathScheme.size()).split(u'/', Qt::KeepEmptyParts);
+    return parts.size() > 6 ? parts : QStringList();
+}
+
+QString RichText::texOfImageId(const QStringList& parts)
+{
+    return QString::fromUtf8(
+        QByteArray::fromBase64(parts.value(6).toLatin1(), QByteArray::Base64UrlEncoding));
+}
+
+QString RichText::mathSourceOf(const QStringList& parts)
+{
+    const QString delimiter = parts.value(0) == QLatin1String("d") ? QStringLiteral("$$")
+                                                                   : QStringLiteral("$");
+    return delimiter + texOfImageId(parts) + delimiter;
+}
+
+QString RichText::embedMathImages(const QString& html)
+{
+    static const QRegularExpression image(
+        QStringLiteral("<img[^>]*src=\"(image://math/[^\"]+)\"[^>]*>"));
+    QString out;
+    out.reserve(html.size());
+    qsizetype copied = 0;
+    auto it = image.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(html).mid(copied, match.capturedStart() - copied);
+        copied = match.capturedEnd();
+        const QStringList parts = mathImageParts(match.captured(1));
+        if (parts.isEmpty())
+            continue;
+
+        const MathFormula formula(texOfImageId(parts), parts.at(0) == QLatin1String("d"),
+                                  parts.at(1).toDouble());
+        QImage picture = formula.image(Qt::black, 2, 1, 1, 0);
+        picture.setDotsPerMeterX(5670);
+        picture.setDotsPerMeterY(5670);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        out += QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\" "
+                              "alt=\"%4\" style=\"vertical-align:middle\" />")
+                   .arg(QString::fromLatin1(png.toBase64()),
+                        QString::number(int(std::round(picture.width() / 2.0))),
+                        QString::number(int(std::round(picture.height() / 2.0))),
+                        mathSourceOf(parts).toHtmlEscaped());
+    }
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
+void RichText::copySelection(QQuickTextDocument* doc, int start, int end) const
+{
+    if (doc)
+        copyRange(doc->textDocument(), start, end);
+}
+
+void RichText::copyRange(const QTextDocument* doc, int from, int to)
+{
+    if (!doc || from == to)
+        return;
+    const int lo = qMin(from, to);
+    const int hi = qMax(from, to);
+
+    QString text;
+    for (QTextBlock block = doc->findBlock(lo); block.isValid() && block.position() < hi;
+         block = block.next()) {
+        if (!text.isEmpty())
+            text += u'\n';
+        if (QTextList* list = block.textList(); list && block.position() >= lo) {
+            text += isBulletStyle(list->format().style()) ? QStringLiteral("\u2022 ")
+                                                          : list->itemText(block) + u' ';
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = qMax(fragment.position(), lo);
+            const int end = qMin(fragment.position() + fragment.length(), hi);
+            if (start >= end)
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QStringList parts = format.isImageFormat()
+                                          ? mathImageParts(format.toImageFormat().name())
+                                          : QStringList();
+            if (!parts.isEmpty()) {
+                for (int k = start; k < end; ++k)
+                    text += mathSourceOf(parts);
+            } else {
+                text += fragment.text().mid(start - fragment.position(), end - start);
+            }
+        }
+    }
+    text.remove(QChar(0xFFFC));
+
+    QTextCursor cursor(const_cast<QTextDocument*>(doc));
+    cursor.setPosition(lo);
+    cursor.setPosition(hi, QTextCursor::KeepAnchor);
+    toClipboard(text, embedMathImages(QTextDocumentFragment(cursor).toHtml()));
+}
+
+void RichText::copyMarkdown(const QString& markdown) const
+{
+    if (markdown.trimmed().isEmpty())
+        return;
+    const QString body = html(markdown, 14, QColor(0, 0, 0), QColor(0x1A5FB4), 0);
+    toClipboard(markdown,
+                embedMathImages(QStringLiteral("<html><body>") + body
+                                + QStringLiteral("</body></html>")));
+}

@@ -1,0 +1,181 @@
+#include "text/rich/RichText.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The closing "$" of an inline formula opened at `open`, or -1.
+qsizetype inlineCloser(const QString& text, qsizetype open)
+{
+    const qsizetype n = text.size();
+    qsizetype j = open + 1;
+    while (j < n) {
+        const QChar c = text.at(j);
+        if (c == u'\\') {
+            j += 2;
+            continue;
+        }
+        if (c == u'$' && !text.at(j - 1).isSpace() && !(j + 1 < n && isAsciiDigit(text.at(j + 1))))
+            return j;
+        if (c == u'\n' && j + 1 < n && text.at(j + 1) == u'\n')
+            return -1;
+        ++j;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString RichText::repairMath(const QString& tex, bool strict)
+{
+    static const QRegularExpression nTails(QStringLiteral(
+        "(?:abla|eq|e|u|ot|otin|eg|i|ewline|exists|mid|leq|geq|less|gtr|sim|cong|parallel|prec|"
+        "succ|subseteq|supseteq)(?![a-zA-Z])"));
+    QString out;
+    out.reserve(tex.size() + 8);
+    const qsizetype n = tex.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = tex.at(i);
+        const bool letterNext = i + 1 < n && isAsciiLetter(tex.at(i + 1));
+        if (c == QChar(0x08)) {
+            out += QLatin1String("\\b");
+        } else if (c == QChar(0x09)) {
+            out += QLatin1String("\\t");
+        } else if (c == QChar(0x0C)) {
+            out += QLatin1String("\\f");
+        } else if (c == QChar(0x0D) && letterNext) {
+            out += QLatin1String("\\r");
+        } else if (c == QChar(0x0A) && letterNext
+                   && (!strict
+                       || nTails.match(tex, i + 1, QRegularExpression::NormalMatch,
+                                       QRegularExpression::AnchorAtOffsetMatchOption)
+                              .hasMatch())) {
+            out += QLatin1String("\\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void RichText::addMath(const QString& text, qsizetype open, qsizetype after, const QString& tex,
+                       bool display, QList<MathSpan>& spans, QString& out)
+{
+    const QString placeholder = QStringLiteral("MXQ%1QXM").arg(spans.size());
+    bool alone = false;
+    if (display) {
+        const qsizetype from = open == 0 ? 0 : text.lastIndexOf(u'\n', open - 1) + 1;
+        const QStringView before = QStringView(text).mid(from, open - from);
+        qsizetype lineEnd = text.indexOf(u'\n', after);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QStringView rest = QStringView(text).mid(after, lineEnd - after);
+        alone = (before.isEmpty() || (before.size() == 1 && before.at(0).isSpace()))
+                && rest.trimmed().isEmpty();
+    }
+    // Repaired before trimming: a damaged command at the very start (a form
+    // feed that was \f) must not be trimmed away as white space.
+    spans.append({repairMath(tex, display).trimmed(), display, alone});
+    out += alone ? QLatin1String("\n\n") + placeholder + QLatin1String("\n\n") : placeholder;
+}
+
+QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    const qsizetype n = text.size();
+    bool fence = false;
+    // Once a closer is missing after some point it is missing after every later one.
+    bool noParenCloser = false;
+    bool noBracketCloser = false;
+    bool noDisplayCloser = false;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        const bool lineStart = i == 0 || text.at(i - 1) == u'\n';
+        if (lineStart && n - i >= 3 && QStringView(text).mid(i, 3) == QLatin1String("```")) {
+            qsizetype end = text.indexOf(u'\n', i);
+            if (end < 0)
+                end = n;
+            out += QStringView(text).mid(i, end - i);
+            i = end;
+            fence = !fence;
+            continue;
+        }
+        if (fence) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == u'`') {
+            qsizetype run = i;
+            while (run < n && text.at(run) == u'`')
+                ++run;
+            const QString ticks = text.mid(i, run - i);
+            const qsizetype close = text.indexOf(ticks, run);
+            const qsizetype end = close >= 0 ? close + ticks.size() : run;
+            out += QStringView(text).mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == u'\\' && i + 1 < n) {
+            const QChar next = text.at(i + 1);
+            bool& missing = next == u'(' ? noParenCloser : noBracketCloser;
+            if ((next == u'(' || next == u'[') && !missing) {
+                const QString closer = next == u'(' ? QStringLiteral("\\)") : QStringLiteral("\\]");
+                const qsizetype close = text.indexOf(closer, i + 2);
+                missing = close < 0;
+                if (close >= 0) {
+                    addMath(text, i, close + 2, text.mid(i + 2, close - i - 2), next == u'[',
+                            spans, out);
+                    i = close + 2;
+                    continue;
+                }
+            }
+            out += c;
+            out += next;
+            i += 2;
+            continue;
+        }
+        if (c == u'$' && i + 1 < n && text.at(i + 1) == u'$') {
+            const qsizetype close =
+                noDisplayCloser ? -1 : text.indexOf(QLatin1String("$$"), i + 2);
+            noDisplayCloser = close < 0;
+            if (close >= 0) {
+                addMath(text, i, close + 2, text.mid(i + 2, close - i - 2), true, spans, out);
+                i = close + 2;
+            } else {
+                out += c;
+                ++i;
+            }
+            continue;
+        }
+        if (c == u'$' && i + 1 < n && !text.at(i + 1).isSpace()) {
+            const qsizetype close = inlineCloser(text, i);
+            if (close >= 0) {
+                addMath(text, i, close + 1, text.mid(i + 1, close - i - 1), false, spans, out);
+                i = close + 1;
+            } else {
+                out += c;
+                ++i;
+            }
+            continue;
+        }
+        if (c == u'_')
+            out += QLatin1String("\\_");
+        else
+            out += c;
+        ++i;
+    }
+    return out;
+}
