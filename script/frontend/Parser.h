@@ -45,8 +45,9 @@ public:
     // interpolations; the parser and every walker of the tree recurse, so
     // untrusted text must not be able to exhaust the stack.
     static constexpr int MaxDepth = 200;
-    // Most operators and postfix steps in one command: each one deepens the
-    // tree by a level.
+    // Most binary operators and postfix steps in one command: a chain of them
+    // deepens the tree by a level each. Prefix operators and powers nest and
+    // count against MaxDepth instead.
     static constexpr int MaxOperators = 2000;
 
     static std::unique_ptr<Program> parse(const QString& text, const Dialect& dialect);

@@ -277,7 +277,6 @@ ExprPtr Parser::parseUnary(ExprOptions options)
     if (t.kind != TokenKind::Minus && !atWord(u"НЕ"))
         return parsePower(options);
     DepthGuard guard(*this, t);
-    countOperator(t);
     next();
     auto unary = std::make_unique<UnaryExpr>();
     unary->logicalNot = t.kind != TokenKind::Minus;
@@ -292,7 +291,6 @@ ExprPtr Parser::parsePower(ExprOptions options)
     if (current().kind != TokenKind::Caret)
         return base;
     DepthGuard guard(*this, current());
-    countOperator(current());
     next();
     auto power = std::make_unique<BinaryExpr>();
     power->op = BinaryOp::Power;

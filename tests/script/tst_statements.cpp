@@ -308,6 +308,14 @@ private slots:
         QCOMPARE(SyntaxPrinter::program(*p), QStringLiteral("x = text({call(ф text({1}))})"));
     }
 
+    void manySignedValues()
+    {
+        // Signs on list items do not deepen the tree and must not hit the limit.
+        const QString text = QStringLiteral("x = [") + repeat(QStringLiteral("-1; "), 5000) + QStringLiteral("]");
+        const auto p = Parser::parse(text, Dialect::scientist());
+        QCOMPARE(SyntaxPrinter::diagnostics(p->diagnostics), QString());
+    }
+
     void nestingWithinTheLimit()
     {
         const QString text = QStringLiteral("x = ") + repeat(QStringLiteral("("), 150) + QStringLiteral("1")
