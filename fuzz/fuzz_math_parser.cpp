@@ -15,6 +15,8 @@
 
 namespace {
 
+QGuiApplication* application = nullptr;
+
 void check(bool condition)
 {
     if (!condition)
@@ -23,10 +25,17 @@ void check(bool condition)
 
 } // namespace
 
+// Fontconfig keeps its pattern caches until exit; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    // Never destroyed: tearing Qt down at the fuzzer's exit crashes in its thread storage.
+    application = new QGuiApplication(*argc, *argv);
     QFontDatabase::addApplicationFont(
         QStringLiteral(VELMORA_SOURCE_DIR "/resources/fonts/LatinModernMath.otf"));
     return 0;

@@ -5,6 +5,7 @@
 #include "text/math/MathParser.h"
 
 #include <QDir>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QPainter>
 #include <QTest>
 
@@ -207,6 +208,24 @@ private slots:
         QVERIFY(image.width() <= MathFormula::maxImageSide);
         QVERIFY(image.height() <= MathFormula::maxImageSide);
         QVERIFY(qint64(image.width()) * image.height() <= MathFormula::maxImagePixels);
+    }
+
+    // Qt Quick asks for images from its own threads; requests share no state.
+    void providerOnManyThreads()
+    {
+        MathImageProvider provider;
+        QStringList ids;
+        for (int i = 0; i < 64; ++i)
+            ids << mathId(i % 2 ? "d" : "i", "18", "ff000000", "1", "1", "2",
+                          QStringLiteral("\\sum_{k=1}^{%1} \\frac{x_k^2}{\\sqrt{k+%1}}").arg(i % 8));
+        const QList<QImage> parallel = QtConcurrent::blockingMapped(ids, [&provider](const QString& id) {
+            QSize size;
+            return provider.requestImage(id, &size, {});
+        });
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            QSize size;
+            QCOMPARE(parallel.at(i), provider.requestImage(ids.at(i), &size, {}));
+        }
     }
 
     void visualReferences_data()
