@@ -122,8 +122,8 @@ QString planText(const QJsonArray& plans)
 void configureSingle(const AgentContext& ctx, const QString& topics, Configuration& result)
 {
     const QString prompt = ctx.goalBlock() + Text::singleTopicsLabel + topics + Text::singleInstruction;
-    const QJsonObject reply = callAgent(ctx, Text::singleRole, prompt,
-                                            directionSchema(), QStringLiteral("low"));
+    const QJsonObject reply =
+        callAgent(ctx, Text::singleRole, prompt, directionSchema(), QStringLiteral("low"));
     result.directions.append(directionFrom(reply, 1.0));
 }
 
@@ -139,10 +139,10 @@ void configurePlans(const AgentContext& ctx, const QString& topics, int n, Confi
                      }),
                      {})},
     });
-    const QJsonArray plans = callAgent(ctx, Text::plansRole, plansPrompt, plansSchema,
-                                           QStringLiteral("medium"))
-                                 .value(QLatin1String("plans"))
-                                 .toArray();
+    const QJsonArray plans =
+        callAgent(ctx, Text::plansRole, plansPrompt, plansSchema, QStringLiteral("medium"))
+            .value(QLatin1String("plans"))
+            .toArray();
     const int planCount = int(plans.size());
 
     const int voters = ctx.params->mode == QStringLiteral("Бърз") ? 1 : 3;
@@ -165,8 +165,8 @@ void configurePlans(const AgentContext& ctx, const QString& topics, int n, Confi
     QList<double> scoreSums(planCount, 0.0);
     QStringList reasons(planCount);
     for (int voter = 0; voter < voters; ++voter) {
-        const QJsonObject vote = callAgent(ctx, Text::voteRole, votePrompt,
-                                               voteSchema, QStringLiteral("low"));
+        const QJsonObject vote =
+            callAgent(ctx, Text::voteRole, votePrompt, voteSchema, QStringLiteral("low"));
         const int best = std::clamp(vote.value(QLatin1String("best")).toInt(1), 1,
                                     std::max(planCount, 1));
         if (best <= planCount)
@@ -229,8 +229,8 @@ Configuration configure(const AgentContext& ctx, int n)
         {QStringLiteral("queries"), stringArraySchema()},
         {QStringLiteral("anchors"), stringArraySchema()},
     });
-    const QJsonObject setup = callAgent(ctx, Text::setupRole, setupPrompt,
-                                            setupSchema, QStringLiteral("low"));
+    const QJsonObject setup =
+        callAgent(ctx, Text::setupRole, setupPrompt, setupSchema, QStringLiteral("low"));
 
     // Preferences stay as the model wrote them; anchors feed the relevance
     // test, so blanks are trimmed and empty ones dropped.

@@ -28,11 +28,9 @@ void generatePlain(const AgentContext& ctx, const Direction& direction,
     result.hypotheses = parseHypotheses(reply, {}, direction).mid(0, std::max(count, 0));
     result.levels = 1;
     for (const Hypothesis& hypothesis : std::as_const(result.hypotheses)) {
-        result.rows.append(resultItem(hypothesis.title, {
-                                                            {QStringLiteral("lvl"), 1},
-                                                            {QStringLiteral("tag"), Text::plainTag},
-                                                            {QStringLiteral("tone"), QStringLiteral("muted")},
-                                                        }));
+        result.rows.append(resultItem(hypothesis.title, {{QStringLiteral("lvl"), 1},
+                                                         {QStringLiteral("tag"), Text::plainTag},
+                                                         {QStringLiteral("tone"), QStringLiteral("muted")}}));
     }
 }
 
