@@ -110,34 +110,36 @@ FileText::Result FileText::extract(const QString& path, qint64 maxChars)
     return result;
 }
 
-QString FileText::cleanUp(const QString& text)
+QString FileText::cleanUp(const QString& raw)
 {
-    QString out;
-    out.reserve(text.size());
+    QString text = raw;
+    if (text.contains(u'\r')) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(u'\r', u'\n');
+    }
     const auto isBlank = [](QChar c) {
         return c == u' ' || c == u'\t' || c == QChar(0x00A0);
     };
+    QString out;
+    out.reserve(text.size());
     const QStringView view(text);
-    const qsizetype n = text.size();
     qsizetype start = 0;
-    while (start < n) {
-        // Copy the line up to its end, then drop its trailing blanks.
-        qsizetype end = start;
-        while (end < n && view[end] != u'\n' && view[end] != u'\r')
-            ++end;
-        qsizetype last = end;
-        while (last > start && isBlank(view[last - 1]))
-            --last;
-        out.append(view.mid(start, last - start));
-        if (last == start) {
-            while (!out.isEmpty() && isBlank(out.back()))
-                out.chop(1);
-        }
-        if (end >= n)
+    for (;;) {
+        // The line without its trailing blanks, then at most two line breaks in a row.
+        qsizetype end = text.indexOf(u'\n', start);
+        const bool last = end < 0;
+        if (last)
+            end = text.size();
+        qsizetype cut = end;
+        while (cut > start && isBlank(view[cut - 1]))
+            --cut;
+        if (cut > start)
+            out.append(view.mid(start, cut - start));
+        if (last)
             break;
         if (!out.endsWith(QLatin1String("\n\n")))
             out.append(u'\n');
-        start = end + (view[end] == u'\r' && end + 1 < n && view[end + 1] == u'\n' ? 2 : 1);
+        start = end + 1;
     }
     return out.trimmed();
 }

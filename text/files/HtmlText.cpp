@@ -50,7 +50,9 @@ QString removeHiddenElements(const QString& text)
     qsizetype at = text.indexOf(u'<');
     while (at >= 0) {
         qsizetype end = -1;
-        for (int k = 0; k < 3 && end < 0; ++k) {
+        const QChar first = at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+        const bool candidate = first == u's' || first == u'h';
+        for (int k = 0; candidate && k < 3 && end < 0; ++k) {
             if (closerMissing[k] || !nameAt(text, at + 1, names[k]))
                 continue;
             const QString closer = QStringLiteral("</") + names[k];
@@ -96,9 +98,12 @@ QString breakLines(const QString& text)
     qsizetype nextClose = -1;
     qsizetype at = text.indexOf(u'<');
     while (at >= 0) {
+        const QChar first = at + 1 < text.size() ? text.at(at + 1) : QChar();
         bool named = false;
-        for (const QLatin1String& name : names)
-            named = named || nameAt(text, at + 1, name);
+        if (first == u'/' || first == u'b' || first == u'B') {
+            for (const QLatin1String& name : names)
+                named = named || nameAt(text, at + 1, name);
+        }
         if (named) {
             if (nextClose >= 0 && nextClose <= at)
                 nextClose = -1;
@@ -124,26 +129,22 @@ QString separateCells(const QString& text)
     QString out;
     out.reserve(text.size());
     qsizetype copied = 0;
-    qsizetype at = text.indexOf(QLatin1String("</t"), 0, Qt::CaseInsensitive);
-    while (at >= 0) {
-        qsizetype p = at + 3;
-        qsizetype end = -1;
-        if (p < text.size() && (text.at(p) == u'd' || text.at(p) == u'D' || text.at(p) == u'h'
-                                || text.at(p) == u'H')) {
+    const qsizetype n = text.size();
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        if (at + 3 >= n || text.at(at + 1) != u'/' || text.at(at + 2).toLower() != u't')
+            continue;
+        const QChar kind = text.at(at + 3).toLower();
+        if (kind != u'd' && kind != u'h')
+            continue;
+        qsizetype p = at + 4;
+        while (p < n && isRegexSpace(text.at(p)))
             ++p;
-            while (p < text.size() && isRegexSpace(text.at(p)))
-                ++p;
-            if (p < text.size() && text.at(p) == u'>')
-                end = p + 1;
-        }
-        if (end >= 0) {
-            out.append(QStringView(text).mid(copied, at - copied));
-            out.append(QLatin1String(" | "));
-            copied = end;
-            at = text.indexOf(QLatin1String("</t"), end, Qt::CaseInsensitive);
-        } else {
-            at = text.indexOf(QLatin1String("</t"), at + 1, Qt::CaseInsensitive);
-        }
+        if (p >= n || text.at(p) != u'>')
+            continue;
+        out.append(QStringView(text).mid(copied, at - copied));
+        out.append(QLatin1String(" | "));
+        copied = p + 1;
+        at = p;
     }
     out.append(QStringView(text).mid(copied));
     return out;

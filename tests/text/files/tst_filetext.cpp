@@ -438,10 +438,10 @@ void FileTextTest::htmlWalker()
 
 void FileTextTest::zipBomb()
 {
-    // 256 MiB of zeros in a few hundred kilobytes, honestly declared and lied about.
+    // 80 MiB of zeros (past the 64 MiB bound) in 80 KB, honestly declared and lied about.
     const auto zeros = [] {
         return [count = 0]() mutable {
-            return count++ < 256 ? QByteArray(1 << 20, '\0') : QByteArray();
+            return count++ < 80 ? QByteArray(1 << 20, '\0') : QByteArray();
         };
     };
     TestZip honest;
