@@ -3,9 +3,12 @@
 #include "text/math/MathFonts.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -30,6 +33,72 @@ void fillRule(QPainter& painter, const QRectF& rect)
 QRectF tightInk(const QString& text, const QFont& font)
 {
     return QFontMetricsF(font, device()).tightBoundingRect(text);
+}
+
+// The same few symbols recur in every formula, so their measurement and their
+// shaped glyphs are kept per thread (font engines belong to the thread that
+// made them), and dropped wholesale when too many have gathered.
+struct TextKey {
+    QString text;
+    QFont font;
+    bool operator==(const TextKey& other) const
+    {
+        return text == other.text && font == other.font;
+    }
+};
+
+size_t qHash(const TextKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font);
+}
+
+constexpr qsizetype maxCachedTexts = 4096;
+
+struct Measured {
+    double advance = 0;
+    QRectF ink;
+};
+
+Measured measure(const QString& text, const QFont& font)
+{
+    thread_local QHash<TextKey, Measured> cache;
+    TextKey key{text, font};
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= maxCachedTexts)
+        cache.clear();
+    const QFontMetricsF metrics(font, device());
+    const Measured measured{metrics.horizontalAdvance(text, -1), metrics.tightBoundingRect(text)};
+    cache.insert(std::move(key), measured);
+    return measured;
+}
+
+struct Shaped {
+    QList<QGlyphRun> runs;
+    double ascent = 0; // the runs' baseline below their origin
+};
+
+const Shaped& shaped(const QString& text, const QFont& font)
+{
+    thread_local QHash<TextKey, Shaped> cache;
+    TextKey key{text, font};
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= maxCachedTexts)
+        cache.clear();
+    QTextLayout layout(text, font, device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(1e6);
+    layout.endLayout();
+    Shaped result;
+    result.runs = layout.glyphRuns();
+    result.ascent = line.isValid() ? line.ascent() : 0;
+    return *cache.insert(std::move(key), std::move(result));
 }
 
 } // namespace
@@ -60,9 +129,9 @@ void Colored::draw(QPainter& painter, double x, double baseline) const
 Glyph::Glyph(const QString& t, const QFont& f)
     : text(t), font(f)
 {
-    const QFontMetricsF metrics(font, device());
-    width = metrics.horizontalAdvance(text, -1);
-    ink = metrics.tightBoundingRect(text);
+    const Measured measured = measure(text, font);
+    width = measured.advance;
+    ink = measured.ink;
     if (ink.width() > 0 && ink.height() > 0) {
         height = std::max(-ink.y(), 0.0);
         depth = std::max(ink.y() + ink.height(), 0.0);
@@ -73,7 +142,11 @@ Glyph::Glyph(const QString& t, const QFont& f)
 void Glyph::draw(QPainter& painter, double x, double baseline) const
 {
     painter.setFont(font);
-    painter.drawText(QPointF(x, baseline), text);
+    // Shaped once per thread and drawn as glyph runs: the pixels of drawText
+    // without laying the text out again on every paint.
+    const Shaped& s = shaped(text, font);
+    for (const QGlyphRun& run : s.runs)
+        painter.drawGlyphRun(QPointF(x, baseline - s.ascent), run);
 }
 
 // --- HList -----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "text/math/MathFonts.h"
 
+#include <QHash>
 #include <QImage>
 #include <QStringList>
 
@@ -17,7 +18,9 @@ QImage* device()
     return &image;
 }
 
-QFont font(double size, Face face)
+namespace {
+
+QFont makeFont(double size, Face face)
 {
     static const QStringList mathFamilies = {QStringLiteral("Latin Modern Math"),
                                              QStringLiteral("STIX Two Math"),
@@ -32,6 +35,20 @@ QFont font(double size, Face face)
     f.setStyle(face == Face::TextItalic ? QFont::StyleItalic : QFont::StyleNormal);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
+}
+
+} // namespace
+
+QFont font(double size, Face face)
+{
+    // A formula asks for the same few sizes again and again; copies are cheap.
+    thread_local QHash<std::pair<double, int>, QFont> cache;
+    const std::pair<double, int> key{size, int(face)};
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= 256)
+        cache.clear();
+    return *cache.insert(key, makeFont(size, face));
 }
 
 QString str(char32_t c)
