@@ -1,3 +1,4 @@
+#include "app/QmlRegistration.h"
 #include "text/math/MathFormula.h"
 #include "text/rich/RichText.h"
 
@@ -7,6 +8,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -68,6 +71,7 @@ private slots:
     void copiedImagesAreBlackPng();
     void copyMarkdown();
     void selectionOwner();
+    void qmlSingleton();
 
 private:
     RichText m_rich;
@@ -399,6 +403,23 @@ void RichTextTest::selectionOwner()
     QCOMPARE(spy.count(), 3);
     rich.setSelectionOwner(&second);
     QCOMPARE(spy.count(), 4);
+}
+
+void RichTextTest::qmlSingleton()
+{
+    registerQmlTypes();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Velmora\nQtObject {\n"
+                      "  property string line: RichText.plain('**Label** $x$')\n"
+                      "  property string body: RichText.html('a $x$', 14, 'black', 'blue', 0)\n"
+                      "  property bool owned: RichText.selectionOwner === null\n}",
+                      QUrl("qrc:/probe.qml"));
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QCOMPARE(object->property("line").toString(), QString("Label x"));
+    QVERIFY(object->property("body").toString().contains("image://math/i/"));
+    QVERIFY(object->property("owned").toBool());
 }
 
 QTEST_MAIN(RichTextTest)
