@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QPainter>
+#include <QThread>
 #include <QTest>
 
 #include <cmath>
@@ -226,6 +227,23 @@ private slots:
             QSize size;
             QCOMPARE(parallel.at(i), provider.requestImage(ids.at(i), &size, {}));
         }
+    }
+
+    // Threads keep what they measured and shaped; ending them must release it cleanly.
+    void threadsThatEnd()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QImage image;
+            std::unique_ptr<QThread> thread(QThread::create([&image] {
+                image = MathFormula(QStringLiteral("\\int_0^1 \\frac{dx}{\\sqrt{x}} = 2 \\text{ скорост}"),
+                                    true, 18)
+                            .image(Qt::black, 2, 1, 1, 1);
+            }));
+            thread->start();
+            QVERIFY(thread->wait(10000));
+            QVERIFY(!image.isNull());
+        }
+        QVERIFY(!MathFormula(QStringLiteral("x"), false, 18).image(Qt::black, 2, 0, 0, 0).isNull());
     }
 
     void visualReferences_data()
