@@ -100,6 +100,7 @@ void evaluateStates(TreeSearch& search, QList<TreeNode>& states)
         int count = 0;
         int impossible = 0;
         QString label; // the last label other than "impossible"
+        bool labelled = false; // whether there was one; a missing label reads as ""
     };
     QList<Tally> tallies(states.size());
     const int rounds = fast ? 1 : thoroughEvaluations;
@@ -119,6 +120,7 @@ void evaluateStates(TreeSearch& search, QList<TreeNode>& states)
                 ++tally.impossible;
             } else {
                 tally.label = label;
+                tally.labelled = true;
             }
             tally.sum += score;
             ++tally.count;
@@ -130,7 +132,7 @@ void evaluateStates(TreeSearch& search, QList<TreeNode>& states)
         if (tally.count == 0)
             continue;
         states[i].score = tally.sum / tally.count;
-        const bool mostlyPossible = tally.count >= 2 * tally.impossible && !tally.label.isEmpty();
+        const bool mostlyPossible = tally.count >= 2 * tally.impossible && tally.labelled;
         states[i].label = mostlyPossible ? tally.label : Text::impossible;
     }
     search.evaluated += int(states.size());

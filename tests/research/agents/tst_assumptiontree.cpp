@@ -169,6 +169,7 @@ private slots:
     void ultraLongDeduplicatesAcrossTrees();
     void tenthTreeReusesSecondAngle();
     void stopFlagEndsSearchBetweenCalls();
+    void treeBegunBeforeTheDeadlineIsFinished();
 };
 
 void AssumptionTreeTest::proposalPromptAndCut()
@@ -242,6 +243,8 @@ void AssumptionTreeTest::evaluationFolding_data()
                                            {"state":0,"label":"sure","score":0.0,"reason":""}]})j",
                        none, none}
         << 0.7 << "sure";
+    QTest::newRow("a missing label is not impossible")
+        << "Бърз" << QStringList{R"j({"evaluations":[{"state":1,"score":0.8}]})j"} << 0.8 << "";
     QTest::newRow("named by no reply keeps the top score")
         << "Задълбочен" << QStringList{none, R"j({"x":1})j", none} << 1.0 << "";
     QTest::newRow("fast mode asks once")
@@ -641,6 +644,33 @@ void AssumptionTreeTest::stopFlagEndsSearchBetweenCalls()
     QVERIFY_THROWS_EXCEPTION(Cancelled, Agents::generate(bench.context(), direction(),
                                                          Agents::Literature{}, 1, run));
     QCOMPARE(bench.model.requestCount(), 2);
+}
+
+void AssumptionTreeTest::treeBegunBeforeTheDeadlineIsFinished()
+{
+    // The deadline passes while tree 2 is at its first level: tree 2 still
+    // runs to its last level, and no tree 3 follows.
+    Bench bench({{"d", 2}, {"k", 1}});
+    ScriptedTree script;
+    script.k = 1;
+    script.scores = {{"#1", "likely:0.7"}, {"#2", "likely:0.7"}};
+    script.serve(bench);
+    Agents::GenerationRun run;
+    run.ultraLong = true;
+    run.deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    QList<QList<int>> progress;
+    Agents::GenerationRun* shared = &run;
+    run.progress = [shared, &progress](int tree, int level, int evaluated) {
+        progress.append({tree, level, evaluated});
+        if (tree == 2 && level == 1)
+            shared->deadline = QDeadlineTimer(0);
+    };
+    const Agents::GenerationResult result =
+        Agents::generate(bench.context(), direction(), Agents::Literature{}, 1, run);
+
+    QCOMPARE(result.trees, 2);
+    QCOMPARE(progress, (QList<QList<int>>{{1, 1, 1}, {1, 2, 2}, {2, 1, 3}, {2, 2, 4}}));
+    QCOMPARE(countCalls(bench, QStringLiteral("Предложи ")), 4);
 }
 
 QTEST_GUILESS_MAIN(AssumptionTreeTest)

@@ -1,4 +1,5 @@
 #include "research/agents/Evolution.h"
+#include "services/llm/Cancelled.h"
 
 #include "AgentTestKit.h"
 
@@ -68,6 +69,7 @@ private slots:
     void acceptanceRule();
     void depthFirstBacksUpAndGoesDeeper();
     void rankingFallbacksAndBudget();
+    void stopEndsTheSearch();
 };
 
 void EvolutionAgentTest::rotationWithoutPartner()
@@ -342,6 +344,22 @@ void EvolutionAgentTest::rankingFallbacksAndBudget()
         QCOMPARE(result.abandoned, 5);
         QCOMPARE(result.rows.size(), 6);
     }
+}
+
+void EvolutionAgentTest::stopEndsTheSearch()
+{
+    Bench bench;
+    const Hypothesis base = make("H1", "База");
+    // The stop comes while the ranking is answered: no variant is asked for.
+    std::atomic<bool>* stop = &bench.stop;
+    bench.model.setHandler([stop](const LoopbackServer::Request&) {
+        stop->store(true);
+        LoopbackServer::Reply reply;
+        reply.body = chatCompletion(ranking({"feasibility"}));
+        return reply;
+    });
+    QVERIFY_THROWS_EXCEPTION(Cancelled, Agents::evolve(bench.context(), base, {base}, 0));
+    QCOMPARE(bench.model.requestCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(EvolutionAgentTest)
