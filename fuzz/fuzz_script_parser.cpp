@@ -42,6 +42,83 @@ void checkDiagnostics(const Script::Source& source, const QList<Script::Diagnost
     }
 }
 
+// Walks the whole tree the way the checks and the interpreter will.
+int walk(const Script::Expr* e);
+
+int walk(const Script::Block& block);
+
+int walk(const Script::Expr* e)
+{
+    if (!e)
+        return 0;
+    check(e->offset >= 0 && e->length >= 0);
+    std::vector<const Script::Expr*> children;
+    e->collectChildren(children);
+    int n = 1;
+    for (const Script::Expr* child : children)
+        n += walk(child);
+    if (e->kind == Script::ExprKind::Parallel)
+        n += walk(static_cast<const Script::ParallelExpr*>(e)->body);
+    return n;
+}
+
+int walk(const Script::Block& block)
+{
+    int n = 0;
+    for (const auto& s : block.statements) {
+        check(s->offset >= 0 && s->length >= 0);
+        switch (s->kind) {
+        case Script::StmtKind::Assign: {
+            auto* a = static_cast<const Script::AssignStmt*>(s.get());
+            n += walk(a->target.get()) + walk(a->value.get());
+            break;
+        }
+        case Script::StmtKind::Expr:
+            n += walk(static_cast<const Script::ExprStmt*>(s.get())->expr.get());
+            break;
+        case Script::StmtKind::If: {
+            auto* i = static_cast<const Script::IfStmt*>(s.get());
+            check(i->conditions.size() == i->branches.size() && !i->conditions.empty());
+            for (const auto& b : i->branches)
+                n += walk(b);
+            n += walk(i->elseBody);
+            break;
+        }
+        case Script::StmtKind::ForEach:
+            n += walk(static_cast<const Script::ForEachStmt*>(s.get())->body);
+            break;
+        case Script::StmtKind::ForRange:
+            n += walk(static_cast<const Script::ForRangeStmt*>(s.get())->body);
+            break;
+        case Script::StmtKind::While:
+            n += walk(static_cast<const Script::WhileStmt*>(s.get())->body);
+            break;
+        case Script::StmtKind::Switch: {
+            auto* w = static_cast<const Script::SwitchStmt*>(s.get());
+            for (const auto& c : w->cases)
+                n += walk(c.body);
+            n += walk(w->elseBody);
+            break;
+        }
+        case Script::StmtKind::Try: {
+            auto* t = static_cast<const Script::TryStmt*>(s.get());
+            n += walk(t->body) + walk(t->handler);
+            break;
+        }
+        case Script::StmtKind::Section:
+            n += walk(static_cast<const Script::SectionStmt*>(s.get())->body);
+            break;
+        case Script::StmtKind::Work:
+            n += walk(static_cast<const Script::WorkStmt*>(s.get())->body);
+            break;
+        default:
+            break;
+        }
+        ++n;
+    }
+    return n;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,6 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto program = Script::Parser::parse(text, dialect);
     check(program != nullptr);
     checkDiagnostics(program->source, program->diagnostics);
+    walk(program->statements);
+    for (const auto& f : program->functions)
+        walk(f->body);
+    for (int line = 0; line <= program->source.lineStarts.size() + 1; ++line)
+        (void)program->source.line(line);
 
     if (mode & 8) {
         QList<Script::Diagnostic> diagnostics;
