@@ -89,7 +89,7 @@ QList<int> rankStrategies(const Evolution& evolution, int n)
 {
     QString prompt = developBlock(evolution.ctx, evolution.base) + Text::strategiesLabel;
     QStringList ids;
-    for (const Strategy& strategy : Text::strategies) {
+    for (const Strategy& strategy : Text::evolutionStrategies) {
         prompt += Text::strategyLine.arg(strategy.id, strategy.label, strategy.instruction);
         ids.append(strategy.id);
     }
@@ -110,7 +110,7 @@ QList<int> rankStrategies(const Evolution& evolution, int n)
             order.append(index);
     }
     if (order.isEmpty())
-        order.append(n % int(Text::strategies.size()));
+        order.append(n % int(Text::evolutionStrategies.size()));
     return order;
 }
 
@@ -167,7 +167,7 @@ EvolutionResult evolve(const AgentContext& ctx, const Hypothesis& hypothesis,
 
     EvolutionResult result;
     if (!params.t2) {
-        const Strategy& strategy = Text::strategies.at(rotation % Text::strategies.size());
+        const Strategy& strategy = Text::evolutionStrategies.at(rotation % Text::evolutionStrategies.size());
         const Hypothesis variant = makeVariant(evolution, strategy, hypothesis);
         result.variants.append(variant);
         result.rows.append(resultItem(Text::variantRow.arg(strategy.label, variant.title),
@@ -188,7 +188,7 @@ EvolutionResult evolve(const AgentContext& ctx, const Hypothesis& hypothesis,
     Hypothesis current = hypothesis;
     int depth = 0;
     for (int i = 0; i < budget && depth < depthLimit; ++i) {
-        const Strategy& strategy = Text::strategies.at(order.at(i));
+        const Strategy& strategy = Text::evolutionStrategies.at(order.at(i));
         const Hypothesis variant = makeVariant(evolution, strategy, current);
         const Judgement judgement = judgeVariant(ctx, current, variant);
         result.rows.append(resultItem(Text::variantRow.arg(strategy.label, variant.title),

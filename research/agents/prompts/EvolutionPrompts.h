@@ -13,7 +13,7 @@ struct Strategy {
     QString instruction; // what the prompt asks
 };
 
-inline const QList<Strategy> strategies = {
+inline const QList<Strategy> evolutionStrategies = {
     {QStringLiteral("grounding"), QStringLiteral("Заземяване"),
      QStringLiteral("подсили хипотезата с литературата: попълни пропуските в обосновката с намерените трудове")},
     {QStringLiteral("feasibility"), QStringLiteral("Практичност"),
