@@ -12,7 +12,7 @@ struct EnvironmentKind {
     bool aligned = false;     // column pairs: right, then left
     bool leftAligned = false; // cases: every column flush left, 0.2a to the brace
     bool small = false;
-    bool hasSpec = false;     // array, subarray: a column specification follows
+    bool hasSpec = false;     // array, subarray: a column template follows
     bool array = false;       // 0.5a of room on both sides
     double rowFactor = 1.0;
     double rowGap = 0;        // times a
