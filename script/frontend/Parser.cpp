@@ -199,6 +199,9 @@ void Parser::parseProgram(Program& program)
         && program.schema.present && program.statements.statements.empty() && program.functions.empty();
 
     checkFunctions(program);
+    checkNodes(program);
+    checkUses(program);
+    checkTask(program);
 }
 
 const Token& Parser::peek(int ahead) const

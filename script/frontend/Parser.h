@@ -107,11 +107,16 @@ private:
     void enter(const Token& at);
     void countOperator(const Token& at);
 
-    // Sections that are read only as far as the program frame needs.
+    // Header, diagram and parameter cards.
     void parseHeader(Header& header);
+    bool lineEndsAfter(const Token& separator) const;
+    void addLineEndError(const Token& separator, const QString& what);
     void parseSchema(Schema& schema);
+    void parseSchemaItems(Schema& schema, const QString& stage, const Token& opener);
+    void parseSchemaNode(Schema& schema, const QString& stage);
+    void parseSchemaEdge(Schema& schema);
+    void checkSchema(Schema& schema);
     ParamsBlock parseParams();
-    void skipSection(const Token& opener, QStringView nestedWord);
 
     // Statements.
     StmtPtr parseStatement();
@@ -187,9 +192,20 @@ private:
     QString expectAlias();
     ExprPtr parseCondition();
 
-    // Widgets of ПАРАМЕТРИ cards and the call check.
+    // Widgets of ПАРАМЕТРИ cards.
     ExprPtr parseWidget(WidgetKind kind);
+    ExprPtr parseLabel(const QString& widgetName);
+    void parseWidgetOptions(WidgetExpr& widget, bool numeric);
+
+    // Static checks: the call check while parsing, the program checks after.
     void noteCall(const Token& name);
+    void checkNodes(Program& program);
+    void checkBlock(const Block& block, const Program& program, QSet<QString>& worked);
+    void checkExpr(const Expr* expr, const Program& program, QSet<QString>& worked);
+    void checkNodeUse(const QString& name, const Node& at, const QString& command, const Program& program);
+    void checkUses(Program& program);
+    void checkTask(Program& program);
+    void addProgramError(const QString& message);
 
     Context ownContext;
     int depth = 0;

@@ -28,10 +28,27 @@ QString requirementChoice()
 
 } // namespace
 
+bool Parser::lineEndsAfter(const Token& separator) const
+{
+    return current().kind != TokenKind::End && current().line != separator.line;
+}
+
+void Parser::addLineEndError(const Token& separator, const QString& what)
+{
+    Diagnostic d;
+    d.message = expectedPrefix + what + QStringLiteral(" (краят на реда)");
+    d.line = separator.line;
+    d.column = separator.column + separator.length;
+    d.offset = separator.offset + separator.length;
+    d.length = 1;
+    diagnostics.append(d);
+}
+
 void Parser::parseHeader(Header& header)
 {
     while (current().kind == TokenKind::Word && current().allCaps && Keywords::header().contains(current().text)) {
         const Token& word = current();
+        bool lineEnded = false;
         try {
             next();
             const QString w = word.text;
@@ -72,6 +89,14 @@ void Parser::parseHeader(Header& header)
                         header.requirements.append(t.text);
                     if (!accept(TokenKind::Separator))
                         break;
+                    if (lineEndsAfter(tokens.at(pos - 1))) {
+                        // The line break after a separator was joined away;
+                        // the fault is this line's, and the next header line
+                        // must still be read.
+                        addLineEndError(tokens.at(pos - 1), requirementChoice());
+                        lineEnded = true;
+                        break;
+                    }
                 }
             } else if (w == u"ТАВАН" || w == u"ЛИМИТ") {
                 const bool cap = w == u"ТАВАН";
@@ -103,7 +128,8 @@ void Parser::parseHeader(Header& header)
                     throw errorAt(word, QStringLiteral("РАЗВИВА %1 е повече от веднъж").arg(name));
                 header.evolves.append(name);
             }
-            expectEndOfStatement();
+            if (!lineEnded)
+                expectEndOfStatement();
         } catch (const ParseError& error) {
             diagnostics.append(error.diagnostic);
             skipToNextLine();
@@ -111,60 +137,5 @@ void Parser::parseHeader(Header& header)
         skipNewLines();
     }
 }
-
-// The diagram and the parameter cards are read here only as far as the
-// program frame needs: their extent, so that their lines are not taken for
-// commands.
-void Parser::parseSchema(Schema& schema)
-{
-    const Token& opener = next();
-    schema.present = true;
-    expectBlockHeaderEnd(QStringLiteral("СХЕМА"));
-    skipSection(opener, u"ЕТАП");
-    finishFrom(schema, opener);
-}
-
-ParamsBlock Parser::parseParams()
-{
-    const Token& opener = next();
-    ParamsBlock block;
-    block.title = expectConstantText(QStringLiteral("заглавието на картата"));
-    expectBlockHeaderEnd(QStringLiteral("ПАРАМЕТРИ"));
-    skipSection(opener, QStringView());
-    finishFrom(block, opener);
-    return block;
-}
-
-void Parser::skipSection(const Token& opener, QStringView nestedWord)
-{
-    // Starts on the first body line; every КРАЙ at a line start closes the
-    // innermost open part.
-    QList<const Token*> open{&opener};
-    for (;;) {
-        skipNewLines();
-        const Token& t = current();
-        if (t.kind == TokenKind::End)
-            throw errorAt(t, blockNotClosed.arg(open.last()->text, QString::number(open.last()->line)));
-        if (isWord(t, u"КРАЙ")) {
-            open.removeLast();
-            if (open.isEmpty()) {
-                next();
-                return;
-            }
-        } else if (!nestedWord.isEmpty() && isWord(t, nestedWord)) {
-            open.append(&t);
-        }
-        skipToNextLine();
-    }
-}
-
-ExprPtr Parser::parseWidget(WidgetKind)
-{
-    throw errorAt(current(), QStringLiteral("полетата за въвеждане се пишат само в блок ПАРАМЕТРИ „Заглавие“ … КРАЙ"));
-}
-
-// Host-call bookkeeping for the program checks is recorded by a later stage;
-// the parser already calls this at every call of a language function.
-void Parser::noteCall(const Token&) {}
 
 } // namespace Script

@@ -1,6 +1,55 @@
 #include "script/frontend/Program.h"
 
+#include "script/frontend/Keywords.h"
+
 namespace Script {
+
+QStringList Header::unavailable() const
+{
+    QStringList words;
+    for (const QString& word : requirements) {
+        if (!Keywords::requirementAvailable(word))
+            words.append(word);
+    }
+    return words;
+}
+
+bool Header::isSchemaOnly() const
+{
+    if (name.isEmpty() || isFunctions || isTask)
+        return false;
+    return bodyMissing || !unavailable().isEmpty();
+}
+
+QString Header::schemaOnlyReason() const
+{
+    if (!isSchemaOnly())
+        return QString();
+    QStringList meanings;
+    for (const QString& word : unavailable())
+        meanings.append(Keywords::requirementMeaning(word));
+    if (!meanings.isEmpty())
+        return QStringLiteral("иска %1 - това още го няма в програмата").arg(meanings.join(QStringLiteral("; ")));
+    return QStringLiteral("тялото му още не е написано");
+}
+
+const SchemaNode* Schema::node(const QString& name) const
+{
+    for (const SchemaNode& n : nodes) {
+        if (n.name == name)
+            return &n;
+    }
+    return nullptr;
+}
+
+const SchemaStage* Schema::stage(const QString& name) const
+{
+    for (const SchemaStage& s : stages) {
+        if (s.name == name)
+            return &s;
+    }
+    return nullptr;
+}
 
 bool Program::hasErrors() const
 {

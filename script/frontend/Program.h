@@ -28,6 +28,12 @@ struct Header {
     QStringList includes;
     int requestCap = 300;
     bool bodyMissing = false;
+
+    // Required capabilities this program cannot provide.
+    QStringList unavailable() const;
+    // A method that can only be shown as its diagram, not run.
+    bool isSchemaOnly() const;
+    QString schemaOnlyReason() const;
 };
 
 enum class NodeKind : int { Human, Agent, Tool, Evaluation, Experiment, Data, Result };
@@ -61,6 +67,9 @@ struct Schema : Node {
     QList<SchemaStage> stages;
     QList<SchemaNode> nodes;
     QList<SchemaEdge> edges;
+
+    const SchemaNode* node(const QString& name) const;
+    const SchemaStage* stage(const QString& name) const;
 };
 
 struct ParamField : Node {

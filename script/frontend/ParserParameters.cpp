@@ -1,0 +1,120 @@
+#include "script/frontend/Parser.h"
+
+#include "script/frontend/ParserMessages.h"
+
+namespace Script {
+
+using namespace ParserMessages;
+
+namespace {
+
+const QString onlyFields =
+    QStringLiteral("в ПАРАМЕТРИ се пишат само полета: ИЗБОР, ЧИСЛОВО ПОЛЕ, ТЕКСТОВО ПОЛЕ, ПЛЪЗГАЧ или ОТМЕТКА");
+const QString widgetOutside =
+    QStringLiteral("полетата за въвеждане се пишат само в блок ПАРАМЕТРИ „Заглавие“ … КРАЙ");
+const QString sliderBounds = QStringLiteral("ПЛЪЗГАЧ иска ОТ a ДО b: ПЛЪЗГАЧ „Брой“ ОТ 1 ДО 50");
+
+// Sets a flag for one field expression and puts it back, also on failure.
+struct Flag {
+    bool& flag;
+    bool saved;
+    explicit Flag(bool& f) : flag(f), saved(f) { flag = true; }
+    ~Flag() { flag = saved; }
+};
+
+} // namespace
+
+ParamsBlock Parser::parseParams()
+{
+    const Token& opener = next();
+    ParamsBlock block;
+    block.title = expectConstantText(QStringLiteral("заглавието на картата"));
+    expectBlockHeaderEnd(QStringLiteral("ПАРАМЕТРИ"));
+    for (;;) {
+        skipNewLines();
+        const Token& t = current();
+        if (t.kind == TokenKind::End)
+            throw errorAt(t, blockNotClosed.arg(QStringLiteral("ПАРАМЕТРИ"), QString::number(opener.line)));
+        if (isWord(t, u"КРАЙ")) {
+            next();
+            finishFrom(block, opener);
+            return block;
+        }
+        try {
+            ParamField field;
+            field.name = expectName(QStringLiteral("името на параметъра (име = ЧИСЛОВО ПОЛЕ „Етикет“ …)"));
+            expect(TokenKind::Equal, QStringLiteral("„=“ и полето (име = ЧИСЛОВО ПОЛЕ „Етикет“ …)"));
+            {
+                Flag widgets(widgetsAllowed);
+                Flag params(context->inParams);
+                field.expr = parseExpression(ExprOptions());
+            }
+            if (field.expr->kind != ExprKind::Widget)
+                throw errorAt(*field.expr, onlyFields);
+            finishFrom(field, t);
+            expectEndOfStatement();
+            block.fields.push_back(std::move(field));
+        } catch (const ParseError& error) {
+            diagnostics.append(error.diagnostic);
+            skipToNextLine();
+        }
+    }
+}
+
+ExprPtr Parser::parseWidget(WidgetKind kind)
+{
+    const Token& word = current();
+    if (!widgetsAllowed)
+        throw errorAt(word, widgetOutside);
+    next();
+    QString name = word.text;
+    if (kind == WidgetKind::NumberField || kind == WidgetKind::TextField) {
+        expectWord(u"ПОЛЕ");
+        name += QStringLiteral(" ПОЛЕ");
+    }
+    auto widget = std::make_unique<WidgetExpr>();
+    widget->widget = kind;
+    widget->label = parseLabel(name);
+    if (kind == WidgetKind::Choice) {
+        expectWord(u"ОТ");
+        widget->choices = parseExpression(ExprOptions());
+    }
+    parseWidgetOptions(*widget, kind == WidgetKind::NumberField || kind == WidgetKind::Slider);
+    if (kind == WidgetKind::Slider && !widget->min)
+        throw errorAt(word, sliderBounds);
+    finishFrom(*widget, word);
+    return widget;
+}
+
+ExprPtr Parser::parseLabel(const QString& widgetName)
+{
+    const Token& t = current();
+    if (t.kind == TokenKind::LeftParen || t.kind == TokenKind::Text)
+        return parsePrimary(ExprOptions());
+    throw errorAt(t, QStringLiteral("етикетът се пише в кавички: %1 „Етикет“ …").arg(widgetName));
+}
+
+void Parser::parseWidgetOptions(WidgetExpr& widget, bool numeric)
+{
+    for (;;) {
+        const Token& t = current();
+        if (isWord(t, u"ПЪРВОНАЧАЛНО")) {
+            next();
+            widget.initial = parseExpression(ExprOptions());
+        } else if (numeric && isWord(t, u"ОТ")) {
+            if (widget.min)
+                throw errorAt(t, QStringLiteral("ОТ е повече от веднъж"));
+            next();
+            widget.min = parseExpression(ExprOptions());
+            expectWord(u"ДО");
+            widget.max = parseExpression(ExprOptions());
+        } else if (numeric && isWord(t, u"СТЪПКА")) {
+            next();
+            widget.step = parseExpression(ExprOptions());
+        } else {
+            return;
+        }
+    }
+}
+
+} // namespace Script

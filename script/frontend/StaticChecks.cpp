@@ -1,0 +1,261 @@
+#include "script/frontend/Parser.h"
+
+#include "script/frontend/Keywords.h"
+
+namespace Script {
+
+namespace {
+
+// Random functions that experiment code may still call.
+const QSet<QString>& randomFunctions()
+{
+    static const QSet<QString> set{QStringLiteral("СЛУЧАЙНО"), QStringLiteral("СЛУЧАЙНО_ЦЯЛО"),
+                                   QStringLiteral("ИЗВАДКА"), QStringLiteral("РАЗБЪРКАЙ")};
+    return set;
+}
+
+QString nodeKindWord(NodeKind kind)
+{
+    static const QStringList words{QStringLiteral("ЧОВЕК"),  QStringLiteral("АГЕНТ"), QStringLiteral("ИНСТРУМЕНТ"),
+                                   QStringLiteral("ОЦЕНКА"), QStringLiteral("ОПИТ"),  QStringLiteral("ДАННИ"),
+                                   QStringLiteral("РЕЗУЛТАТ")};
+    return words.value(int(kind));
+}
+
+bool kindFits(const QString& command, NodeKind kind, QString* kindsText)
+{
+    if (command == u"РАБОТИ") {
+        *kindsText = QStringLiteral("АГЕНТ, ИНСТРУМЕНТ или ОЦЕНКА");
+        return kind == NodeKind::Agent || kind == NodeKind::Tool || kind == NodeKind::Evaluation;
+    }
+    if (command == u"ОБНОВИ") {
+        *kindsText = QStringLiteral("ДАННИ или РЕЗУЛТАТ");
+        return kind == NodeKind::Data || kind == NodeKind::Result;
+    }
+    *kindsText = QStringLiteral("ЧОВЕК или ОПИТ");
+    return kind == NodeKind::Human || kind == NodeKind::Experiment;
+}
+
+const FunctionDecl* firstFunction(const Program& program, const QString& name)
+{
+    for (const auto& function : program.functions) {
+        if (function->name == name)
+            return function.get();
+    }
+    return nullptr;
+}
+
+Node nodeOf(const Token& token)
+{
+    Node node;
+    node.offset = token.offset;
+    node.length = token.length;
+    node.line = token.line;
+    node.column = token.column;
+    return node;
+}
+
+} // namespace
+
+void Parser::noteCall(const Token& name)
+{
+    const QString& n = name.text;
+    if (pure && Keywords::impureFunctions().contains(n) && !(allowRandom && randomFunctions().contains(n))) {
+        throw errorAt(name,
+                      QStringLiteral("%1 не е позволено в оценяван код - той само смята и дава едно и също при всяко пускане")
+                          .arg(n));
+    }
+    QString requirement;
+    if (!Keywords::externalFunction(n, &requirement))
+        return;
+    if (context->inParams)
+        throw errorAt(name, QStringLiteral("%1 не се вика в ПАРАМЕТРИ - картите се показват преди пускането").arg(n));
+    if (!requirement.isEmpty() && !context->requirementUses.contains(requirement))
+        context->requirementUses.insert(requirement, nodeOf(name));
+    if (context->workDepth == 0 && !context->inFunction)
+        context->callsOutsideWork.append({n, nodeOf(name)});
+}
+
+void Parser::addProgramError(const QString& message)
+{
+    Diagnostic d;
+    d.message = message;
+    diagnostics.append(d);
+}
+
+void Parser::checkNodes(Program& program)
+{
+    if (functionsOnly)
+        return;
+    QSet<QString> worked;
+    checkBlock(program.statements, program, worked);
+    for (const auto& function : program.functions)
+        checkBlock(function->body, program, worked);
+    if (program.schema.nodes.isEmpty() || program.header.isSchemaOnly())
+        return;
+    for (const SchemaNode& node : program.schema.nodes) {
+        const bool working = node.kind == NodeKind::Agent || node.kind == NodeKind::Tool
+            || node.kind == NodeKind::Evaluation;
+        if (working && !worked.contains(node.name)) {
+            addError(node, QStringLiteral("възелът „%1“ не се изпълнява никъде - няма РАБОТИ %1").arg(node.name),
+                     Diagnostic::Warning);
+        }
+    }
+}
+
+void Parser::checkBlock(const Block& block, const Program& program, QSet<QString>& worked)
+{
+    for (const StmtPtr& statement : block.statements) {
+        const Stmt* s = statement.get();
+        switch (s->kind) {
+        case StmtKind::Assign:
+            checkExpr(static_cast<const AssignStmt*>(s)->value.get(), program, worked);
+            break;
+        case StmtKind::Expr:
+            checkExpr(static_cast<const ExprStmt*>(s)->expr.get(), program, worked);
+            break;
+        case StmtKind::If: {
+            const auto* ifStmt = static_cast<const IfStmt*>(s);
+            for (const Block& branch : ifStmt->branches)
+                checkBlock(branch, program, worked);
+            checkBlock(ifStmt->elseBody, program, worked);
+            break;
+        }
+        case StmtKind::ForEach:
+            checkBlock(static_cast<const ForEachStmt*>(s)->body, program, worked);
+            break;
+        case StmtKind::ForRange:
+            checkBlock(static_cast<const ForRangeStmt*>(s)->body, program, worked);
+            break;
+        case StmtKind::While:
+            checkBlock(static_cast<const WhileStmt*>(s)->body, program, worked);
+            break;
+        case StmtKind::Section:
+            checkBlock(static_cast<const SectionStmt*>(s)->body, program, worked);
+            break;
+        case StmtKind::Switch: {
+            const auto* switchStmt = static_cast<const SwitchStmt*>(s);
+            for (const CaseClause& clause : switchStmt->cases)
+                checkBlock(clause.body, program, worked);
+            checkBlock(switchStmt->elseBody, program, worked);
+            break;
+        }
+        case StmtKind::Try: {
+            const auto* tryStmt = static_cast<const TryStmt*>(s);
+            checkBlock(tryStmt->body, program, worked);
+            checkBlock(tryStmt->handler, program, worked);
+            break;
+        }
+        case StmtKind::Work: {
+            const auto* work = static_cast<const WorkStmt*>(s);
+            checkNodeUse(work->node, work->nodePosition, QStringLiteral("РАБОТИ"), program);
+            worked.insert(work->node);
+            checkBlock(work->body, program, worked);
+            break;
+        }
+        case StmtKind::Update: {
+            const auto* update = static_cast<const UpdateStmt*>(s);
+            checkNodeUse(update->node, update->nodePosition, QStringLiteral("ОБНОВИ"), program);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void Parser::checkExpr(const Expr* expr, const Program& program, QSet<QString>& worked)
+{
+    if (!expr)
+        return;
+    if (expr->kind == ExprKind::Parallel) {
+        checkBlock(static_cast<const ParallelExpr*>(expr)->body, program, worked);
+    } else if (expr->kind == ExprKind::Wait) {
+        const auto* wait = static_cast<const WaitExpr*>(expr);
+        checkNodeUse(wait->node, wait->nodePosition, QStringLiteral("ИЗЧАКАЙ"), program);
+    }
+}
+
+void Parser::checkNodeUse(const QString& name, const Node& at, const QString& command, const Program& program)
+{
+    const Schema& schema = program.schema;
+    if (!schema.present) {
+        addError(at, QStringLiteral("възелът „%1“ не е обявен - скриптът няма блок СХЕМА").arg(name), Diagnostic::Error);
+        return;
+    }
+    if (const SchemaNode* node = schema.node(name)) {
+        QString kinds;
+        if (!kindFits(command, node->kind, &kinds)) {
+            addError(at, QStringLiteral("%1 е за %2, а „%3“ е %4").arg(command, kinds, name, nodeKindWord(node->kind)),
+                     Diagnostic::Error);
+        }
+        return;
+    }
+    if (schema.stage(name)) {
+        addError(at, QStringLiteral("„%1“ е етап - %2 иска възел").arg(name, command), Diagnostic::Error);
+        return;
+    }
+    addError(at, QStringLiteral("възелът „%1“ не е обявен в СХЕМА").arg(name), Diagnostic::Error);
+}
+
+void Parser::checkUses(Program& program)
+{
+    const Header& header = program.header;
+    if (header.name.isEmpty())
+        return;
+    static const QStringList checked{QStringLiteral("МОДЕЛ"), QStringLiteral("ЛИТЕРАТУРА"), QStringLiteral("ОЦЕНИТЕЛ"),
+                                    QStringLiteral("КОД")};
+    for (const QString& word : checked) {
+        const auto use = context->requirementUses.constFind(word);
+        if (use == context->requirementUses.constEnd() || header.requirements.contains(word))
+            continue;
+        const QString written = source.text.mid(use->offset, use->length);
+        addError(*use, QStringLiteral("%1 иска ИЗИСКВА %2 в главата на скрипта").arg(written, word), Diagnostic::Error);
+    }
+    if (header.isFunctions || header.isTask)
+        return;
+    for (const CallOutsideWork& call : context->callsOutsideWork) {
+        addError(call.position,
+                 QStringLiteral("%1 е извън възел - няма да се види на схемата (сложете го в РАБОТИ възел … КРАЙ)")
+                     .arg(call.name),
+                 Diagnostic::Warning);
+    }
+}
+
+void Parser::checkTask(Program& program)
+{
+    const Header& header = program.header;
+    if (!header.isTask) {
+        if (!header.evolves.isEmpty() && !header.name.isEmpty())
+            addProgramError(QStringLiteral("РАЗВИВА се пише само в задача (ЗАДАЧА „име“)"));
+        return;
+    }
+    const auto requireOneParameter = [&](const QString& name, const QString& parameter) {
+        const FunctionDecl* function = firstFunction(program, name);
+        if (!function)
+            addProgramError(QStringLiteral("задачата иска функция %1(%2)").arg(name, parameter));
+        else if (function->params.size() != 1)
+            addError(*function, QStringLiteral("%1 е с един параметър: %1(%2)").arg(name, parameter), Diagnostic::Error);
+    };
+    requireOneParameter(QStringLiteral("оцени"), QStringLiteral("вход"));
+    requireOneParameter(QStringLiteral("входове"), QStringLiteral("набор"));
+    if (const FunctionDecl* comparisons = firstFunction(program, QStringLiteral("сравнения"))) {
+        if (!comparisons->params.empty())
+            addError(*comparisons, QStringLiteral("сравнения е без параметри: сравнения()"), Diagnostic::Error);
+    }
+    if (header.evolves.isEmpty())
+        addProgramError(QStringLiteral("задачата не казва какво се развива - добавете РАЗВИВА име_на_функция в главата"));
+    for (const QString& name : header.evolves) {
+        if (name == u"оцени" || name == u"входове" || name == u"сравнения")
+            addProgramError(QStringLiteral("РАЗВИВА %1: оценката, входовете и сравненията не се развиват").arg(name));
+        else if (!firstFunction(program, name))
+            addProgramError(
+                QStringLiteral("РАЗВИВА %1: в задачата няма такава функция - началната ѝ версия се пише тук").arg(name));
+    }
+    if (!header.includes.isEmpty())
+        addProgramError(QStringLiteral("ВКЛЮЧИ в задача още не се поддържа - функциите се пишат в самата задача"));
+    if (!header.requirements.isEmpty())
+        addProgramError(QStringLiteral("ИЗИСКВА не се пише в задача - тя само смята"));
+}
+
+} // namespace Script

@@ -1,0 +1,281 @@
+#include "script/frontend/Parser.h"
+
+#include "script/support/SyntaxPrinter.h"
+
+#include <QtTest>
+
+using namespace Script;
+
+namespace {
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString templateText()
+{
+    return readFile(QStringLiteral(VELMORA_SOURCE_DIR "/scripts/nov-skript.template"));
+}
+
+QString diagnosticsOf(const QString& text, const Dialect& dialect = Dialect::scientist())
+{
+    return SyntaxPrinter::diagnostics(Parser::parse(text, dialect)->diagnostics);
+}
+
+const Dialect& dialectNamed(const QString& name)
+{
+    if (name == u"experiment")
+        return Dialect::experiment();
+    if (name == u"candidate")
+        return Dialect::candidate();
+    return Dialect::scientist();
+}
+
+// A method head with a diagram, for the node checks.
+const QString methodHead = QStringLiteral(
+    "МЕТОД „м“\nИЗИСКВА МОДЕЛ; ЛИТЕРАТУРА\nСХЕМА\n  ЧОВЕК учен „У“\n  АГЕНТ идеи „И“\n  РЕЗУЛТАТ класация „К“\n"
+    "  ЕТАП е „Е“\n  КРАЙ\nКРАЙ\n");
+
+} // namespace
+
+class TestMethod : public QObject {
+    Q_OBJECT
+
+private slots:
+    void templateParsesClean()
+    {
+        const QString text = templateText();
+        QCOMPARE(text.count(QLatin1Char('\n')), 41);
+        const auto program = Parser::parse(text, Dialect::scientist());
+        QCOMPARE(SyntaxPrinter::diagnostics(program->diagnostics), QString());
+
+        const Header& h = program->header;
+        QCOMPARE(h.name, QStringLiteral("Нов метод"));
+        QVERIFY(!h.isFunctions && !h.isTask);
+        QCOMPARE(h.version, QStringLiteral("0.1"));
+        QCOMPARE(h.requirements, QStringList{QStringLiteral("МОДЕЛ")});
+        QCOMPARE(h.requestCap, 50);
+        QCOMPARE(h.stepLimit, qint64(5000000));
+        QVERIFY(h.library.isEmpty());
+        QVERIFY(!h.isSchemaOnly());
+        QVERIFY(h.schemaOnlyReason().isEmpty());
+
+        const Schema& s = program->schema;
+        QVERIFY(s.present);
+        QVERIFY(!s.rightward);
+        QVERIFY(s.stages.isEmpty());
+        QCOMPARE(s.nodes.size(), 3);
+        QCOMPARE(s.nodes.at(0).kind, NodeKind::Human);
+        QCOMPARE(s.nodes.at(1).name, QStringLiteral("идеи"));
+        QCOMPARE(s.nodes.at(1).note, QStringLiteral("предлага хипотези"));
+        QCOMPARE(s.nodes.at(2).kind, NodeKind::Result);
+        QVERIFY(s.nodes.at(2).note.isEmpty());
+        QCOMPARE(s.edges.size(), 2);
+        QCOMPARE(s.edges.at(0).label, QStringLiteral("цел"));
+        QCOMPARE(s.edges.at(0).kind, EdgeKind::Flow);
+        QCOMPARE(s.edges.at(1).from, QStringLiteral("идеи"));
+        QCOMPARE(s.edges.at(1).kind, EdgeKind::Flow);
+        QCOMPARE(s.line, 8);
+        QCOMPARE(text.mid(s.offset, s.length).section(QLatin1Char('\n'), -1), QStringLiteral("КРАЙ"));
+
+        QCOMPARE(program->params.size(), size_t(1));
+        const ParamsBlock& card = program->params.front();
+        QCOMPARE(card.title, QStringLiteral("Обхват"));
+        QCOMPARE(card.fields.size(), size_t(1));
+        QCOMPARE(card.fields.front().name, QStringLiteral("брой"));
+        QCOMPARE(card.fields.front().expr->kind, ExprKind::Widget);
+        const auto* field = static_cast<const WidgetExpr*>(card.fields.front().expr.get());
+        QCOMPARE(field->widget, WidgetKind::NumberField);
+        QCOMPARE(SyntaxPrinter::expr(field->label.get()), QStringLiteral("\"Хипотези\""));
+        QCOMPARE(SyntaxPrinter::expr(field->min.get()), QStringLiteral("3"));
+        QCOMPARE(SyntaxPrinter::expr(field->max.get()), QStringLiteral("10"));
+        QCOMPARE(SyntaxPrinter::expr(field->initial.get()), QStringLiteral("5"));
+        QVERIFY(!field->step && !field->choices);
+        QCOMPARE(program->statements.statements.size(), size_t(6));
+    }
+
+    void templateChecks_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("diagnostics");
+        QTest::newRow("without ИЗИСКВА") << "ИЗИСКВА МОДЕЛ\n" << ""
+                                         << "29:13+7 ПОПИТАЙ иска ИЗИСКВА МОДЕЛ в главата на скрипта";
+        QTest::newRow("second ПОПИТАЙ still one error")
+            << "ИЗИСКВА МОДЕЛ\n" << ""
+            << "29:13+7 ПОПИТАЙ иска ИЗИСКВА МОДЕЛ в главата на скрипта";
+        QTest::newRow("search after the work block")
+            << "ИЗГЛЕД ЧАТ\n" << "ИЗГЛЕД ЧАТ\nс = ТЪРСИ(„x“)\n"
+            << "42:5+5 ТЪРСИ иска ИЗИСКВА ЛИТЕРАТУРА в главата на скрипта\n"
+               "42:5+5 ТЪРСИ е извън възел - няма да се види на схемата (сложете го в РАБОТИ възел … КРАЙ)";
+        QTest::newRow("search in a function")
+            << "ИЗИСКВА МОДЕЛ\n" << "ИЗИСКВА МОДЕЛ; ЛИТЕРАТУРА\n" << "";
+        QTest::newRow("node not worked")
+            << "РАБОТИ идеи „Предлагам хипотези…“\n" << "РАЗДЕЛ „Предлагам хипотези…“\n"
+            << "10:3+38 възелът „идеи“ не се изпълнява никъде - няма РАБОТИ идеи\n"
+               "29:13+7 ПОПИТАЙ е извън възел - няма да се види на схемата (сложете го в РАБОТИ възел … КРАЙ)";
+        QTest::newRow("wrong kinds")
+            << "ОБНОВИ класация; хипотези\n" << "ОБНОВИ идеи; хипотези\nх = ИЗЧАКАЙ класация; „?“\n"
+            << "40:8+4 ОБНОВИ е за ДАННИ или РЕЗУЛТАТ, а „идеи“ е АГЕНТ\n"
+               "41:13+8 ИЗЧАКАЙ е за ЧОВЕК или ОПИТ, а „класация“ е РЕЗУЛТАТ";
+        QTest::newRow("work on a human") << "РАБОТИ идеи" << "РАБОТИ учен"
+                                         << "25:8+4 РАБОТИ е за АГЕНТ, ИНСТРУМЕНТ или ОЦЕНКА, а „учен“ е ЧОВЕК\n"
+                                            "10:3+38 възелът „идеи“ не се изпълнява никъде - няма РАБОТИ идеи";
+        QTest::newRow("evolves in a method") << "ТАВАН ЗАЯВКИ 50\n" << "ТАВАН ЗАЯВКИ 50\nРАЗВИВА ф\n"
+                                             << "0:0+0 РАЗВИВА се пише само в задача (ЗАДАЧА „име“)";
+    }
+    void templateChecks()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, diagnostics);
+        QString text = templateText();
+        QVERIFY(text.contains(from));
+        text.replace(text.indexOf(from), from.size(), to);
+        if (QByteArray(QTest::currentDataTag()) == "second ПОПИТАЙ still one error")
+            text.replace(QStringLiteral("  хипотези = []\n"), QStringLiteral("  хипотези = []\n  б = ПОПИТАЙ(„x“)\n"));
+        if (QByteArray(QTest::currentDataTag()) == "search in a function")
+            text += QStringLiteral("ФУНКЦИЯ ф()\n  ВЪРНИ ТЪРСИ(„x“)\nКРАЙ\nф()\n");
+        QCOMPARE(diagnosticsOf(text), diagnostics);
+    }
+
+    void header_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("diagnostics");
+        QTest::addColumn<QString>("requirements");
+        QTest::addColumn<int>("requestCap");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << "" << "" << "" << 300 << "";
+        QTest::newRow("caps at the bounds") << "ТАВАН ЗАЯВКИ 10\nТАВАН ЗАЯВКИ 100000\nЛИМИТ СТЪПКИ 100000000"
+                                            << "" << "" << 100000 << "";
+        QTest::newRow("cap out of range keeps the earlier value")
+            << "ТАВАН ЗАЯВКИ 20\nТАВАН ЗАЯВКИ 9\nТАВАН ЗАЯВКИ 12,5"
+            << "2:14+1 ТАВАН ЗАЯВКИ е цяло число от 10 до 100000\n3:14+4 ТАВАН ЗАЯВКИ е цяло число от 10 до 100000"
+            << "" << 20 << "";
+        // The separator at the end of a header line fails on that line; the
+        // line after it is still a header line of its own.
+        QTest::newRow("separator ends a requirement line")
+            << "ИЗИСКВА МОДЕЛ;\nТАВАН ЗАЯВКИ 40"
+            << "1:15+1 очаква се МОДЕЛ, ЛИТЕРАТУРА, ОЦЕНИТЕЛ, ДАННИ, КОД, ЛАБОРАТОРИЯ или ДООБУЧАВАНЕ (краят на реда)"
+            << "МОДЕЛ" << 40 << "";
+        QTest::newRow("unavailable capability")
+            << "МЕТОД „м“\nИЗИСКВА МОДЕЛ; ДООБУЧАВАНЕ\nРОЛЯ „р“" << "" << "МОДЕЛ ДООБУЧАВАНЕ" << 300
+            << "иска дообучаване на езиков модел - това още го няма в програмата";
+        QTest::newRow("library with the same line is runnable")
+            << "ФУНКЦИИ „ф“\nИЗИСКВА МОДЕЛ; ДООБУЧАВАНЕ" << "" << "МОДЕЛ ДООБУЧАВАНЕ" << 300 << "";
+        QTest::newRow("diagram without body") << "МЕТОД „м“\nСХЕМА\nКРАЙ" << "" << "" << 300
+                                              << "тялото му още не е написано";
+        QTest::newRow("diagram with a function")
+            << "МЕТОД „м“\nСХЕМА\nКРАЙ\nФУНКЦИЯ ф()\nКРАЙ" << "" << "" << 300 << "";
+    }
+    void header()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, diagnostics);
+        QFETCH(QString, requirements);
+        QFETCH(int, requestCap);
+        QFETCH(QString, reason);
+        const auto program = Parser::parse(text, Dialect::scientist());
+        QCOMPARE(SyntaxPrinter::diagnostics(program->diagnostics), diagnostics);
+        QCOMPARE(program->header.requirements.join(QLatin1Char(' ')), requirements);
+        QCOMPARE(program->header.requestCap, requestCap);
+        QCOMPARE(program->header.isSchemaOnly(), !reason.isEmpty());
+        QCOMPARE(program->header.schemaOnlyReason(), reason);
+        QCOMPARE(program->hasErrors(), !diagnostics.isEmpty());
+    }
+
+    void schemaShape()
+    {
+        const auto program = Parser::parse(QStringLiteral("СХЕМА\n  ПОСОКА НАДЯСНО\n  ЕТАП а „A“\n    ЕТАП б „Б“\n"
+                                                          "      ИНСТРУМЕНТ x „X“\n    КРАЙ\n  КРАЙ\n"
+                                                          "  ВРЪЗКА а; x; ЦИКЪЛ; „нови“\n  ВРЪЗКА x; б; ПО ИЗБОР\n"
+                                                          "  ВРЪЗКА б; а; КРИТИКА\nКРАЙ\nРАБОТИ x\nКРАЙ"),
+                                           Dialect::scientist());
+        QCOMPARE(SyntaxPrinter::diagnostics(program->diagnostics), QString());
+        const Schema& s = program->schema;
+        QVERIFY(s.rightward);
+        QCOMPARE(s.stages.size(), 2);
+        QVERIFY(s.stages.at(0).parent.isEmpty());
+        QCOMPARE(s.stages.at(1).parent, QStringLiteral("а"));
+        QCOMPARE(s.nodes.at(0).stage, QStringLiteral("б"));
+        QCOMPARE(s.nodes.at(0).kind, NodeKind::Tool);
+        QCOMPARE(s.edges.at(0).kind, EdgeKind::Cycle);
+        QCOMPARE(s.edges.at(0).label, QStringLiteral("нови"));
+        QCOMPARE(s.edges.at(1).kind, EdgeKind::Optional);
+        QCOMPARE(s.edges.at(2).kind, EdgeKind::Critique);
+        QVERIFY(s.node(QStringLiteral("x")));
+        QVERIFY(!s.node(QStringLiteral("а")));
+        QVERIFY(s.stage(QStringLiteral("а")));
+        QVERIFY(!s.stage(QStringLiteral("x")));
+        QVERIFY(!s.node(QStringLiteral("X")));
+    }
+
+    void schemaErrors_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("diagnostics");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("duplicate node") << "  ДАННИ x „1“\n  ДАННИ x „2“" << "3:3+11 „x“ е повече от веднъж в СХЕМА";
+        QTest::newRow("stage and node share a name")
+            << "  ДАННИ x „1“\n  ЕТАП x „2“\n  КРАЙ" << "2:3+11 „x“ е повече от веднъж в СХЕМА";
+        QTest::newRow("link to nothing") << "  ДАННИ x „1“\n  ВРЪЗКА x; y"
+                                         << "3:3+11 ВРЪЗКА: в СХЕМА няма възел или етап „y“";
+        QTest::newRow("link from and to nothing")
+            << "  ВРЪЗКА y; y"
+            << "2:3+11 ВРЪЗКА: в СХЕМА няма възел или етап „y“\n2:3+11 ВРЪЗКА: в СХЕМА няма възел или етап „y“";
+        QTest::newRow("label then kind") << "  ВРЪЗКА a; b; „нови“; ЦИКЪЛ"
+                                         << "2:24+5 очаква се краят на реда - етикетът е последен, а е „ЦИКЪЛ“\n"
+                                            "3:1+4 КРАЙ без отворен блок";
+        QTest::newRow("two labels") << "  ВРЪЗКА a; b; ЦИКЪЛ; „а“; „б“"
+                                    << "2:28+3 етикетът на връзката е повече от веднъж\n3:1+4 КРАЙ без отворен блок";
+        QTest::newRow("two kinds") << "  ВРЪЗКА a; b; ЦИКЪЛ; КРИТИКА"
+                                   << "2:23+7 очаква се етикет в кавички, а е „КРИТИКА“\n3:1+4 КРАЙ без отворен блок";
+        QTest::newRow("ПО without ИЗБОР") << "  ВРЪЗКА a; b; ПО"
+                                          << "2:18+1 очаква се ИЗБОР (краят на реда)\n3:1+4 КРАЙ без отворен блок";
+        QTest::newRow("link without its end")
+            << "  ВРЪЗКА a"
+            << "2:11+1 очаква се „;“ и краят на връзката (ВРЪЗКА от; към) (краят на реда)\n3:1+4 КРАЙ без отворен блок";
+        QTest::newRow("capital node name")
+            << "  ЧОВЕК УЧЕН „У“"
+            << "2:9+4 „УЧЕН“ е с главни букви - името на възела се пише с малки (главните са за ключовите думи и "
+               "полетата)\n3:1+4 КРАЙ без отворен блок";
+        QTest::newRow("node without title")
+            << "  ЧОВЕК учен"
+            << "2:13+1 очаква се заглавието на възела в кавички (краят на реда)\n3:1+4 КРАЙ без отворен блок";
+        QTest::newRow("later direction wins") << "  ПОСОКА НАДЯСНО\n  ПОСОКА НАДОЛУ" << "";
+        QTest::newRow("unknown direction")
+            << "  ПОСОКА НАЛЯВО"
+            << "2:10+6 очаква се НАДОЛУ или НАДЯСНО, а е „НАЛЯВО“\n3:1+4 КРАЙ без отворен блок";
+        QTest::newRow("lower-case line")
+            << "  учен"
+            << "2:3+4 в СХЕМА се пишат възли (ЧОВЕК, АГЕНТ, ИНСТРУМЕНТ, ОЦЕНКА, ОПИТ, ДАННИ, РЕЗУЛТАТ), ЕТАП, ВРЪЗКА и "
+               "ПОСОКА, а е „учен“\n3:1+4 КРАЙ без отворен блок";
+        QTest::newRow("unclosed stage") << "  ЕТАП е „Е“\n" << "3:1+1 очаква се КРАЙ (блокът ЕТАП от ред 2 не е затворен)";
+    }
+    void schemaErrors()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, diagnostics);
+        QString text = QStringLiteral("СХЕМА\n") + body;
+        if (!body.endsWith(QLatin1Char('\n')))
+            text += QStringLiteral("\nКРАЙ");
+        QCOMPARE(diagnosticsOf(text), diagnostics);
+    }
+
+    void schemaKeptAfterFault()
+    {
+        const auto program = Parser::parse(QStringLiteral("СХЕМА\n  ДАННИ а „А“\n  учен\n  ДАННИ б „Б“\nКРАЙ"),
+                                           Dialect::scientist());
+        QVERIFY(program->schema.present);
+        QCOMPARE(program->schema.nodes.size(), 1);
+        QVERIFY(program->hasErrors());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMethod)
+#include "tst_method.moc"
