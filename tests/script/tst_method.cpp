@@ -267,6 +267,99 @@ private slots:
         QCOMPARE(diagnosticsOf(text), diagnostics);
     }
 
+    void widgets()
+    {
+        const auto program = Parser::parse(
+            QStringLiteral("МЕТОД „м“\nПАРАМЕТРИ „Турнир“\n  к_фактор = ИЗБОР „K-фактор“ ОТ [16; 24; 32] ПЪРВОНАЧАЛНО 32\n"
+                           "  търсене = ИЗБОР „Търсене“ ОТ [„BFS“; „DFS“]\n"
+                           "  застъпване = ПЛЪЗГАЧ „Застъпване на партидите (q)“ ОТ 0 ДО 0,75 СТЪПКА 0,25 "
+                           "ПЪРВОНАЧАЛНО 0,25\n"
+                           "  x = ЧИСЛОВО ПОЛЕ „x“ ПЪРВОНАЧАЛНО 5 ОТ 1 ДО 9 СТЪПКА 2 СТЪПКА 3\n"
+                           "  т = ТЕКСТОВО ПОЛЕ (x & „ бр.“) ПЪРВОНАЧАЛНО „а“ ПЪРВОНАЧАЛНО „б“\n"
+                           "  о = ОТМЕТКА „Хипотези {брой}“ ПЪРВОНАЧАЛНО ИСТИНА\nКРАЙ\n"
+                           "ПАРАМЕТРИ „Втора“\nКРАЙ\n"),
+            Dialect::scientist());
+        QCOMPARE(SyntaxPrinter::diagnostics(program->diagnostics), QString());
+        QCOMPARE(program->params.size(), size_t(2));
+        const auto& fields = program->params.front().fields;
+        QCOMPARE(fields.size(), size_t(6));
+        const auto widget = [&](int i) { return static_cast<const WidgetExpr*>(fields.at(i).expr.get()); };
+        QCOMPARE(widget(0)->widget, WidgetKind::Choice);
+        QCOMPARE(SyntaxPrinter::expr(widget(0)->choices.get()), QStringLiteral("[16; 24; 32]"));
+        QCOMPARE(SyntaxPrinter::expr(widget(0)->initial.get()), QStringLiteral("32"));
+        QVERIFY(!widget(1)->initial);
+        QCOMPARE(widget(2)->widget, WidgetKind::Slider);
+        QCOMPARE(SyntaxPrinter::expr(widget(2)->max.get()), QStringLiteral("0,75"));
+        QCOMPARE(SyntaxPrinter::expr(widget(2)->step.get()), QStringLiteral("0,25"));
+        QCOMPARE(SyntaxPrinter::expr(widget(3)->min.get()), QStringLiteral("1"));
+        QCOMPARE(SyntaxPrinter::expr(widget(3)->step.get()), QStringLiteral("3"));
+        QCOMPARE(widget(4)->widget, WidgetKind::TextField);
+        QCOMPARE(SyntaxPrinter::expr(widget(4)->initial.get()), QStringLiteral("\"б\""));
+        QCOMPARE(widget(5)->widget, WidgetKind::CheckBox);
+        QCOMPARE(fields.at(5).name, QStringLiteral("о"));
+        QCOMPARE(fields.at(5).line, 8);
+    }
+
+    void widgetErrors_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("diagnostics");
+        QTest::newRow("slider without bounds") << "ПЛЪЗГАЧ „Брой“ ПЪРВОНАЧАЛНО 5"
+                                               << "3:10+7 ПЛЪЗГАЧ иска ОТ a ДО b: ПЛЪЗГАЧ „Брой“ ОТ 1 ДО 50";
+        QTest::newRow("bounds twice") << "ЧИСЛОВО ПОЛЕ „x“ ОТ 1 ДО 9 ОТ 2 ДО 3" << "3:37+2 ОТ е повече от веднъж";
+        QTest::newRow("bounds on a check box")
+            << "ОТМЕТКА „x“ ОТ 1 ДО 2"
+            << "3:22+2 неочаквано „ОТ“ - командата свърши (новата команда е на нов ред)";
+        QTest::newRow("number without ПОЛЕ") << "ЧИСЛОВО „x“" << "3:18+3 очаква се ПОЛЕ, а е текст „x“";
+        QTest::newRow("label not quoted") << "ЧИСЛОВО ПОЛЕ x"
+                                          << "3:23+1 етикетът се пише в кавички: ЧИСЛОВО ПОЛЕ „Етикет“ …";
+        QTest::newRow("plain value") << "5"
+                                     << "3:10+1 в ПАРАМЕТРИ се пишат само полета: ИЗБОР, ЧИСЛОВО ПОЛЕ, ТЕКСТОВО ПОЛЕ, "
+                                        "ПЛЪЗГАЧ или ОТМЕТКА";
+        QTest::newRow("widget inside a larger value")
+            << "ЧИСЛОВО ПОЛЕ „x“ + 1"
+            << "3:10+20 в ПАРАМЕТРИ се пишат само полета: ИЗБОР, ЧИСЛОВО ПОЛЕ, ТЕКСТОВО ПОЛЕ, ПЛЪЗГАЧ или ОТМЕТКА";
+        QTest::newRow("host call") << "ИЗБОР „x“ ОТ ПОПИТАЙ(„…“)"
+                                   << "3:23+7 ПОПИТАЙ не се вика в ПАРАМЕТРИ - картите се показват преди пускането";
+        QTest::newRow("host call in a label text")
+            << "ОТМЕТКА „{ТЪРСИ(„x“)}“"
+            << "3:20+5 ТЪРСИ не се вика в ПАРАМЕТРИ - картите се показват преди пускането";
+        QTest::newRow("pure built-in") << "ИЗБОР „x“ ОТ ДЪЛЖИНА([1])" << "";
+    }
+    void widgetErrors()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, diagnostics);
+        const auto program = Parser::parse(QStringLiteral("МЕТОД „м“\nПАРАМЕТРИ „К“\n  брой = ") + field
+                                               + QStringLiteral("\n  друг = ОТМЕТКА „д“\nКРАЙ\n"),
+                                           Dialect::scientist());
+        QCOMPARE(SyntaxPrinter::diagnostics(program->diagnostics), diagnostics);
+        // A faulty field is dropped alone; the block and its other fields stay.
+        QCOMPARE(program->params.size(), size_t(1));
+        QCOMPARE(program->params.front().fields.size(), size_t(diagnostics.isEmpty() ? 2 : 1));
+        QCOMPARE(program->params.front().fields.back().name, QStringLiteral("друг"));
+    }
+
+    void widgetOutsideParams()
+    {
+        QCOMPARE(diagnosticsOf(QStringLiteral("брой = ЧИСЛОВО ПОЛЕ „x“")),
+                 QStringLiteral("1:8+7 полетата за въвеждане се пишат само в блок ПАРАМЕТРИ „Заглавие“ … КРАЙ"));
+        // The flag is put back after a field that failed.
+        QCOMPARE(diagnosticsOf(QStringLiteral("ПАРАМЕТРИ „К“\n  а = ЧИСЛОВО ПОЛЕ x\nКРАЙ\nб = ОТМЕТКА „x“")),
+                 QStringLiteral("2:20+1 етикетът се пише в кавички: ЧИСЛОВО ПОЛЕ „Етикет“ …\n"
+                                "4:5+7 полетата за въвеждане се пишат само в блок ПАРАМЕТРИ „Заглавие“ … КРАЙ"));
+        QCOMPARE(diagnosticsOf(QStringLiteral("ПАРАМЕТРИ „К“\n  а ОТМЕТКА „x“\nКРАЙ")),
+                 QStringLiteral("2:5+7 очаква се „=“ и полето (име = ЧИСЛОВО ПОЛЕ „Етикет“ …), а е „ОТМЕТКА“"));
+    }
+
+    void paramsNotClosed()
+    {
+        const auto program = Parser::parse(QStringLiteral("ПАРАМЕТРИ „К“\n  а = ОТМЕТКА „x“\n"), Dialect::scientist());
+        QCOMPARE(SyntaxPrinter::diagnostics(program->diagnostics),
+                 QStringLiteral("3:1+1 очаква се КРАЙ (блокът ПАРАМЕТРИ от ред 1 не е затворен)"));
+        QVERIFY(program->params.empty());
+    }
+
     void schemaKeptAfterFault()
     {
         const auto program = Parser::parse(QStringLiteral("СХЕМА\n  ДАННИ а „А“\n  учен\n  ДАННИ б „Б“\nКРАЙ"),
