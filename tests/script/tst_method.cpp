@@ -360,6 +360,69 @@ private slots:
         QVERIFY(program->params.empty());
     }
 
+    void staticChecks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("dialect");
+        QTest::addColumn<QString>("diagnostics");
+        const QString worked = QStringLiteral("РАБОТИ идеи\nКРАЙ\n");
+        QTest::newRow("stage named by РАБОТИ") << methodHead + worked + "РАБОТИ е\nКРАЙ" << "" << "12:8+1 „е“ е етап - РАБОТИ иска възел";
+        QTest::newRow("undeclared node") << methodHead + worked + "ОБНОВИ липса; 1" << ""
+                                         << "12:8+5 възелът „липса“ не е обявен в СХЕМА";
+        QTest::newRow("no diagram") << "МЕТОД „м“\nРАБОТИ идеи\nКРАЙ\nх = ИЗЧАКАЙ учен; „?“" << ""
+                                    << "2:8+4 възелът „идеи“ не е обявен - скриптът няма блок СХЕМА\n"
+                                       "4:13+4 възелът „учен“ не е обявен - скриптът няма блок СХЕМА";
+        QTest::newRow("worked in a function") << methodHead + "ФУНКЦИЯ ф()\n  РАБОТИ идеи\n  КРАЙ\nКРАЙ" << "" << "";
+        QTest::newRow("worked in a parallel body")
+            << methodHead + "р = ПАРАЛЕЛНО ЗА ВСЕКИ х В [1]\n  РАБОТИ идеи\n  КРАЙ\nКРАЙ" << ""
+            << "11:3+6 РАБОТИ не се пише в ПАРАЛЕЛНО - клоновете само връщат резултат с ВЪРНИ";
+        QTest::newRow("unworked agent") << methodHead + "х = 1" << ""
+                                        << "5:3+14 възелът „идеи“ не се изпълнява никъде - няма РАБОТИ идеи";
+        QTest::newRow("schema-only method has no unworked warning")
+            << "МЕТОД „м“\nИЗИСКВА ЛАБОРАТОРИЯ\nСХЕМА\n  АГЕНТ а „А“\nКРАЙ\nх = 1" << "" << "";
+        QTest::newRow("calls in a work body and in a function")
+            << methodHead + "РАБОТИ идеи\n  а = ПОПИТАЙ(„x“)\n  б = „{ТЪРСИ(„y“)}“\nКРАЙ\nФУНКЦИЯ ф()\n  ВЪРНИ ТРУД(1)\nКРАЙ"
+            << "" << "";
+        QTest::newRow("call in a text outside a node")
+            << methodHead + worked + "б = „{ТЪРСИ(„y“)}“" << ""
+            << "12:7+5 ТЪРСИ е извън възел - няма да се види на схемата (сложете го в РАБОТИ възел … КРАЙ)";
+        QTest::newRow("library capability")
+            << "ФУНКЦИИ „ф“\nФУНКЦИЯ ф()\n  ВЪРНИ ИЗПЪЛНИ(„x“)\nКРАЙ\nФУНКЦИЯ г()\n  ВЪРНИ ИЗПЪЛНИ(„y“)\nКРАЙ" << ""
+            << "3:9+7 ИЗПЪЛНИ иска ИЗИСКВА КОД в главата на скрипта";
+        QTest::newRow("code without a name is not checked for capabilities") << "х = ПОПИТАЙ(„x“)" << "" << "";
+        QTest::newRow("task without its functions")
+            << "ЗАДАЧА „з“\nВКЛЮЧИ „общи“\nИЗИСКВА МОДЕЛ\nРАЗВИВА оцени\nРАЗВИВА липсва" << ""
+            << "0:0+0 задачата иска функция оцени(вход)\n0:0+0 задачата иска функция входове(набор)\n"
+               "0:0+0 РАЗВИВА оцени: оценката, входовете и сравненията не се развиват\n"
+               "0:0+0 РАЗВИВА липсва: в задачата няма такава функция - началната ѝ версия се пише тук\n"
+               "0:0+0 ВКЛЮЧИ в задача още не се поддържа - функциите се пишат в самата задача\n"
+               "0:0+0 ИЗИСКВА не се пише в задача - тя само смята";
+        QTest::newRow("task with wrong parameters")
+            << "ЗАДАЧА „з“\nРАЗВИВА п\nФУНКЦИЯ оцени(а; б)\nКРАЙ\nФУНКЦИЯ входове()\nКРАЙ\n"
+               "ФУНКЦИЯ сравнения(х)\nКРАЙ\nФУНКЦИЯ п(д)\nКРАЙ"
+            << ""
+            << "3:1+24 оцени е с един параметър: оцени(вход)\n5:1+22 входове е с един параметър: входове(набор)\n"
+               "7:1+25 сравнения е без параметри: сравнения()";
+        QTest::newRow("model call in a task")
+            << "ЗАДАЧА „з“\nРАЗВИВА п\nФУНКЦИЯ оцени(в)\n  ВЪРНИ ПОПИТАЙ(„x“)\nКРАЙ\nФУНКЦИЯ входове(н)\nКРАЙ\n"
+               "ФУНКЦИЯ п(д)\nКРАЙ"
+            << ""
+            << "4:9+7 ПОПИТАЙ не е позволено в оценяван код - той само смята и дава едно и също при всяко пускане";
+        QTest::newRow("random in experiment code") << "х = СЛУЧАЙНО()\nу = ДНЕС()" << "experiment"
+            << "2:5+4 ДНЕС не е позволено в оценяван код - той само смята и дава едно и също при всяко пускане";
+        QTest::newRow("random in candidate code") << "ФУНКЦИЯ ф()\n  ВЪРНИ СЛУЧАЙНО()\nКРАЙ" << "candidate"
+            << "2:9+8 СЛУЧАЙНО не е позволено в оценяван код - той само смята и дава едно и също при всяко пускане";
+        QTest::newRow("candidate code may name evolved functions")
+            << "РАЗВИВА ф\nФУНКЦИЯ ф()\nКРАЙ" << "candidate" << "";
+    }
+    void staticChecks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, dialect);
+        QFETCH(QString, diagnostics);
+        QCOMPARE(diagnosticsOf(text, dialectNamed(dialect)), diagnostics);
+    }
+
     void schemaKeptAfterFault()
     {
         const auto program = Parser::parse(QStringLiteral("СХЕМА\n  ДАННИ а „А“\n  учен\n  ДАННИ б „Б“\nКРАЙ"),
