@@ -143,6 +143,113 @@ private slots:
         QCOMPARE(diagnosticsOf(text), diagnostics);
     }
 
+    void fixturesParseClean_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("method with a parallel block and a wait") << "metod-s-paralelno.txt" << "method";
+        QTest::newRow("function library") << "biblioteka-obshti.txt" << "library";
+        QTest::newRow("task") << "zadacha-razpisanie.txt" << "task";
+    }
+    void fixturesParseClean()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        const QString text = readFile(QStringLiteral(VELMORA_TEST_DIR "/fixtures/") + file);
+        QVERIFY(!text.isEmpty());
+        const auto program = Parser::parse(text, Dialect::scientist());
+        QCOMPARE(SyntaxPrinter::diagnostics(program->diagnostics), QString());
+        const Header& h = program->header;
+        QVERIFY(!h.name.isEmpty());
+        QCOMPARE(h.isFunctions, kind == u"library");
+        QCOMPARE(h.isTask, kind == u"task");
+        if (kind == u"method") {
+            QCOMPARE(h.paperUrl, QStringLiteral("https://example.org/statiya"));
+            QCOMPARE(h.includes, QStringList{QStringLiteral("турнири")});
+            QCOMPARE(h.requestCap, 120);
+            QVERIFY(program->schema.rightward);
+            QCOMPARE(program->schema.stages.size(), 2);
+            QCOMPARE(program->schema.nodes.size(), 6);
+            QCOMPARE(program->schema.edges.size(), 6);
+            QCOMPARE(program->schema.edges.last().kind, EdgeKind::Optional);
+            QCOMPARE(program->params.size(), size_t(2));
+            QCOMPARE(program->params.front().fields.size(), size_t(3));
+        } else if (kind == u"task") {
+            QCOMPARE(h.evolves, QStringList{QStringLiteral("приоритет")});
+            QCOMPARE(h.stepLimit, qint64(2000000));
+            QCOMPARE(program->functions.size(), size_t(6));
+        } else {
+            QCOMPARE(h.library, QStringLiteral("Общи функции"));
+            QCOMPARE(program->functions.size(), size_t(5));
+        }
+    }
+
+    // Realistic scripts with one thing broken, and exactly what each reports.
+    void brokenVariants_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("diagnostics");
+        const QString method = QStringLiteral("metod-s-paralelno.txt");
+        const QString library = QStringLiteral("biblioteka-obshti.txt");
+        const QString task = QStringLiteral("zadacha-razpisanie.txt");
+        QTest::newRow("literature not required") << method << "ИЗИСКВА МОДЕЛ; ЛИТЕРАТУРА" << "ИЗИСКВА МОДЕЛ"
+            << "56:16+5 ТЪРСИ иска ИЗИСКВА ЛИТЕРАТУРА в главата на скрипта";
+        QTest::newRow("wait on an agent") << method << "ИЗЧАКАЙ учен" << "ИЗЧАКАЙ генератор"
+            << "79:19+9 ИЗЧАКАЙ е за ЧОВЕК или ОПИТ, а „генератор“ е АГЕНТ";
+        QTest::newRow("wait in a branch") << method << "    ВЪРНИ отговор.идеи"
+                                          << "    х = ИЗЧАКАЙ учен; „?“\n    ВЪРНИ отговор.идеи"
+            << "66:9+7 ИЗЧАКАЙ не се пише в ПАРАЛЕЛНО - клоновете само връщат резултат с ВЪРНИ";
+        QTest::newRow("parallel in a branch") << method << "    ВЪРНИ отговор.идеи"
+                                              << "    р = ПАРАЛЕЛНО ЗА i ОТ 1 ДО 2\n      ВЪРНИ i\n    КРАЙ\n    ВЪРНИ отговор.идеи"
+
+            << "66:9+9 ПАРАЛЕЛНО в ПАРАЛЕЛНО не е позволено";
+        QTest::newRow("label before kind") << method << "ВРЪЗКА съдия; генератор; ЦИКЪЛ"
+                                           << "ВРЪЗКА съдия; генератор; „нови“; ЦИКЪЛ"
+            << "27:36+5 очаква се краят на реда - етикетът е последен, а е „ЦИКЪЛ“\n"
+               "28:3+6 очаква се команда - самостоятелен израз е позволен само като извикване на функция\n"
+               "29:1+4 КРАЙ без отворен блок";
+        QTest::newRow("request cap too low") << method << "ТАВАН ЗАЯВКИ 120" << "ТАВАН ЗАЯВКИ 5"
+            << "8:14+1 ТАВАН ЗАЯВКИ е цяло число от 10 до 100000";
+        QTest::newRow("slider without bounds") << method << "ПЛЪЗГАЧ „Праг на сходство“ ОТ 0,5 ДО 0,95"
+                                               << "ПЛЪЗГАЧ „Праг на сходство“"
+            << "34:10+7 ПЛЪЗГАЧ иска ОТ a ДО b: ПЛЪЗГАЧ „Брой“ ОТ 1 ДО 50";
+        QTest::newRow("node never worked") << method << "РАБОТИ съдия „Сравнявам по двойки…“"
+                                           << "РАЗДЕЛ „Сравнявам по двойки…“"
+            << "20:5+42 възелът „съдия“ не се изпълнява никъде - няма РАБОТИ съдия\n"
+               "90:15+7 ПОПИТАЙ е извън възел - няма да се види на схемата (сложете го в РАБОТИ възел … КРАЙ)";
+        QTest::newRow("parameters after a command") << method << "ПАРАМЕТРИ „Обхват“"
+                                                    << "ИЗГЛЕД СХЕМА\nПАРАМЕТРИ „Обхват“"
+            << "32:1+9 ПАРАМЕТРИ се пишат преди командите - картите се показват преди пускането\n"
+               "37:1+9 ПАРАМЕТРИ се пишат преди командите - картите се показват преди пускането";
+        QTest::newRow("library without ИЗИСКВА") << library << "ИЗИСКВА МОДЕЛ\n" << ""
+            << "30:15+7 ПОПИТАЙ иска ИЗИСКВА МОДЕЛ в главата на скрипта";
+        QTest::newRow("library works on a node") << library << "  подредени = ПОДРЕДИ(списък; поле)"
+                                                 << "  РАБОТИ х\n  КРАЙ\n  подредени = ПОДРЕДИ(списък; поле)"
+            << "17:3+6 РАБОТИ се пише в метода - общите функции показват на възела, от който са викани";
+        QTest::newRow("task evolves its score") << task << "РАЗВИВА приоритет" << "РАЗВИВА оцени"
+            << "0:0+0 РАЗВИВА оцени: оценката, входовете и сравненията не се развиват";
+        QTest::newRow("task score with two inputs") << task << "ФУНКЦИЯ оцени(вход)" << "ФУНКЦИЯ оцени(вход; х)"
+            << "43:1+53 оцени е с един параметър: оцени(вход)";
+        QTest::newRow("task requires a model") << task << "РАЗВИВА приоритет" << "РАЗВИВА приоритет\nИЗИСКВА МОДЕЛ"
+            << "0:0+0 ИЗИСКВА не се пише в задача - тя само смята";
+        QTest::newRow("task reads the clock") << task << "  сега = 0" << "  сега = ДНЕС()"
+            << "26:10+4 ДНЕС не е позволено в оценяван код - той само смята и дава едно и също при всяко пускане";
+    }
+    void brokenVariants()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, diagnostics);
+        QString text = readFile(QStringLiteral(VELMORA_TEST_DIR "/fixtures/") + file);
+        const int at = text.indexOf(from);
+        QVERIFY(at >= 0);
+        text.replace(at, from.size(), to);
+        QCOMPARE(diagnosticsOf(text), diagnostics);
+    }
+
     void header_data()
     {
         QTest::addColumn<QString>("text");
