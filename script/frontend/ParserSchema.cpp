@@ -1,6 +1,7 @@
 #include "script/frontend/Parser.h"
 
 #include "script/frontend/KeywordTables.h"
+#include "script/frontend/ParserDepth.h"
 #include "script/frontend/ParserMessages.h"
 
 namespace Script {
@@ -61,6 +62,9 @@ void Parser::parseSchemaItems(Schema& schema, const QString& stage, const Token&
             finishFrom(added, t);
             expectBlockHeaderEnd(QStringLiteral("ЕТАП"));
             schema.stages.append(added);
+            // Stages nest without a fixed limit in the language, but the
+            // reading recurses: untrusted text must not exhaust the stack.
+            DepthGuard guard(*this, t);
             parseSchemaItems(schema, added.name, t);
             expectWord(u"КРАЙ");
         } else if (isWord(t, u"ВРЪЗКА")) {

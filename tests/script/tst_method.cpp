@@ -530,6 +530,16 @@ private slots:
         QCOMPARE(diagnosticsOf(text, dialectNamed(dialect)), diagnostics);
     }
 
+    void deeplyNestedStages()
+    {
+        QString text = QStringLiteral("СХЕМА\n");
+        for (int i = 0; i < 5000; ++i)
+            text += QStringLiteral("ЕТАП е%1 „Е“\n").arg(i);
+        const auto program = Parser::parse(text, Dialect::scientist());
+        QVERIFY(program->hasErrors());
+        QVERIFY(program->diagnostics.first().message.startsWith(QStringLiteral("твърде дълбоко влагане")));
+    }
+
     void schemaKeptAfterFault()
     {
         const auto program = Parser::parse(QStringLiteral("СХЕМА\n  ДАННИ а „А“\n  учен\n  ДАННИ б „Б“\nКРАЙ"),
