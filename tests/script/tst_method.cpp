@@ -540,6 +540,17 @@ private slots:
         QVERIFY(program->diagnostics.first().message.startsWith(QStringLiteral("твърде дълбоко влагане")));
     }
 
+    void warningsDoNotCountAsErrors()
+    {
+        QString text = templateText();
+        text.replace(QStringLiteral("РАБОТИ идеи „Предлагам хипотези…“"), QStringLiteral("РАЗДЕЛ „Предлагам хипотези…“"));
+        const auto program = Parser::parse(text, Dialect::scientist());
+        QCOMPARE(program->diagnostics.size(), 2);
+        for (const Diagnostic& d : program->diagnostics)
+            QCOMPARE(d.severity, Diagnostic::Warning);
+        QVERIFY(!program->hasErrors());
+    }
+
     void schemaKeptAfterFault()
     {
         const auto program = Parser::parse(QStringLiteral("СХЕМА\n  ДАННИ а „А“\n  учен\n  ДАННИ б „Б“\nКРАЙ"),
