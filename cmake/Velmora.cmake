@@ -29,7 +29,7 @@ endfunction()
 
 # The QML module: every .qml file under qml/ (path kept below the module root,
 # so qml/Main.qml is qrc:/qt/qml/Velmora/Main.qml) and every file under
-# resources/ and scripts/ and certs/ (kept as they lie, e.g.
+# resources/ (kept as it lies, e.g.
 # :/qt/qml/Velmora/resources/fonts/Onest-Regular.ttf).
 function(velmora_add_qml_module target)
   set(root ${CMAKE_SOURCE_DIR})
@@ -43,7 +43,7 @@ function(velmora_add_qml_module target)
     endif()
   endforeach()
   file(GLOB_RECURSE resource_files CONFIGURE_DEPENDS RELATIVE ${root}
-    ${root}/resources/* ${root}/certs/* ${root}/scripts/*)
+    ${root}/resources/*)
   list(FILTER resource_files EXCLUDE REGEX "(LICENSE|README|\\.md$)")
   qt_add_qml_module(${target}
     URI Velmora
@@ -90,4 +90,14 @@ function(velmora_add_tests dir)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;no_proxy=*;NO_PROXY=*;http_proxy=;https_proxy=;QT_LOGGING_RULES=qt.qpa.*=false"
       TIMEOUT 300)
   endforeach()
+endfunction()
+
+# Files of a top-level folder as resources of a library, at ":/<folder>/...",
+# so that the app and the tests that link the library read the same files.
+function(velmora_add_folder_resources target folder)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
+    ${CMAKE_SOURCE_DIR}/${folder}/*)
+  list(FILTER files EXCLUDE REGEX "(LICENSE|README|\\.md$)")
+  list(TRANSFORM files PREPEND ${CMAKE_SOURCE_DIR}/)
+  qt_add_resources(${target} ${target}_${folder} PREFIX / BASE ${CMAKE_SOURCE_DIR} FILES ${files})
 endfunction()

@@ -15,7 +15,7 @@ QList<QSslCertificate> bundledRoots()
     static const QList<QSslCertificate> roots = [] {
         QList<QSslCertificate> list;
         for (const char* name : {"isrg-root-x1", "isrg-root-x2", "isrg-root-yr", "isrg-root-ye"}) {
-            QFile file(QStringLiteral(":/qt/qml/Velmora/certs/%1.pem").arg(QLatin1String(name)));
+            QFile file(QStringLiteral(":/certs/%1.pem").arg(QLatin1String(name)));
             if (file.open(QIODevice::ReadOnly))
                 list += QSslCertificate::fromData(file.readAll(), QSsl::Pem);
         }

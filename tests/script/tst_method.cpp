@@ -18,7 +18,7 @@ QString readFile(const QString& path)
 
 QString templateText()
 {
-    return readFile(QStringLiteral(VELMORA_SOURCE_DIR "/scripts/nov-skript.template"));
+    return readFile(QStringLiteral(":/scripts/nov-skript.template"));
 }
 
 QString diagnosticsOf(const QString& text, const Dialect& dialect = Dialect::scientist())

@@ -189,15 +189,14 @@ void UpdateManifestTest::ourServer()
 
 void UpdateManifestTest::bundledRootsAreIsrgCertificates()
 {
-    // The resources live in the executable; the files are read from the tree.
-    for (const char* name : {"isrg-root-x1", "isrg-root-x2"}) {
-        QFile file(QStringLiteral(VELMORA_SOURCE_DIR "/certs/%1.pem").arg(name));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QList<QSslCertificate> certs = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-        QCOMPARE(certs.size(), 1);
-        QVERIFY(certs[0].issuerInfo(QSslCertificate::Organization).join("").contains("Internet Security Research Group"));
-        QCOMPARE(certs[0].issuerInfo(QSslCertificate::CommonName), certs[0].subjectInfo(QSslCertificate::CommonName));
+    // Debian 12 ships ISRG Root X1 and X2 only; the other two are skipped.
+    const QList<QSslCertificate> certs = ServerSsl::bundledRoots();
+    QCOMPARE(certs.size(), 2);
+    for (const QSslCertificate& cert : certs) {
+        QVERIFY(cert.issuerInfo(QSslCertificate::Organization).join("").contains("Internet Security Research Group"));
+        QCOMPARE(cert.issuerInfo(QSslCertificate::CommonName), cert.subjectInfo(QSslCertificate::CommonName));
     }
+    QCOMPARE(certs[0].subjectInfo(QSslCertificate::CommonName), QStringList{"ISRG Root X1"});
     QNetworkRequest request(QUrl("https://velmora.app"));
     const QSslConfiguration before = request.sslConfiguration();
     ServerSsl::prepare(request);
