@@ -1,34 +1,21 @@
 // Extraction time of FileText beside the usual command-line tools on the same
 // files: a 100-page PDF beside pdftotext, a large DOCX beside pandoc -t plain.
 // The files are made here with pandoc and LibreOffice.
+#include "bench/BenchTiming.h"
 #include "text/files/FileText.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPdfDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
+
+using BenchTiming::medianMs;
 
 namespace {
-
-double medianMs(int runs, const std::function<void()>& work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
 
 bool run(const QString& program, const QStringList& args, QByteArray* output = nullptr)
 {

@@ -1,31 +1,18 @@
 // RichText::html on a long message with 40 formulas beside Qt's own Markdown
 // rendering of the same text without the math.
+#include "bench/BenchTiming.h"
 #include "text/rich/RichText.h"
 
-#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTextDocument>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
+
+using BenchTiming::medianMs;
 
 namespace {
-
-double medianMs(int runs, const std::function<void()>& work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.append(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
 
 QString message()
 {

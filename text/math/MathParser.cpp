@@ -81,24 +81,8 @@ QString Parser::readRaw()
         return QString(c);
     }
     const qsizetype start = ++pos;
-    int level = 1;
-    while (pos < src.size()) {
-        const QChar d = src.at(pos);
-        if (d == u'\\') {
-            pos += 2;
-            continue;
-        }
-        if (d == u'{') {
-            ++level;
-        } else if (d == u'}' && --level == 0) {
-            const QString inner = src.mid(start, pos - start);
-            ++pos;
-            return inner;
-        }
-        ++pos;
-    }
-    pos = src.size();
-    return src.mid(start);
+    const qsizetype end = skipGroup(u'}');
+    return src.mid(start, end - start);
 }
 
 bool Parser::readOptional(QString* out)
@@ -107,6 +91,16 @@ bool Parser::readOptional(QString* out)
     if (atEnd() || src.at(pos) != u'[')
         return false;
     const qsizetype start = ++pos;
+    const qsizetype end = skipGroup(u']');
+    if (out)
+        *out = src.mid(start, end - start);
+    return true;
+}
+
+// Moves past `close` at brace depth zero (escaped characters skipped) and
+// returns where it stood; an unclosed group runs to the end of the source.
+qsizetype Parser::skipGroup(QChar close)
+{
     int level = 0;
     while (pos < src.size()) {
         const QChar d = src.at(pos);
@@ -114,22 +108,16 @@ bool Parser::readOptional(QString* out)
             pos += 2;
             continue;
         }
-        if (d == u'{') {
+        if (d == u'{')
             ++level;
-        } else if (d == u'}') {
+        else if (d == close && level == 0)
+            return pos++;
+        else if (d == u'}')
             --level;
-        } else if (d == u']' && level == 0) {
-            if (out)
-                *out = src.mid(start, pos - start);
-            ++pos;
-            return true;
-        }
         ++pos;
     }
     pos = src.size();
-    if (out)
-        *out = src.mid(start);
-    return true;
+    return pos;
 }
 
 char32_t Parser::readDelim()

@@ -58,6 +58,7 @@ public:
     QString readCommand();
     QString readRaw();
     bool readOptional(QString* out);
+    qsizetype skipGroup(QChar close);
     char32_t readDelim();
     bool atStop() const;
     void skipStop();
