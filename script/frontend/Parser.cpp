@@ -2,6 +2,7 @@
 
 #include "script/frontend/Keywords.h"
 #include "script/frontend/Lexer.h"
+#include "script/frontend/ParserHelpers.h"
 #include "script/frontend/ParserMessages.h"
 
 namespace Script {
@@ -389,13 +390,7 @@ QString Parser::unexpectedBlockWord(const Token& token)
 
 Parser::ParseError Parser::errorAt(const Token& token, const QString& message) const
 {
-    ParseError error;
-    error.diagnostic.message = message;
-    error.diagnostic.line = token.line;
-    error.diagnostic.column = token.column;
-    error.diagnostic.offset = token.offset;
-    error.diagnostic.length = qMax(1, token.length);
-    return error;
+    return errorAt(positionOf(token), message);
 }
 
 Parser::ParseError Parser::errorAt(const Node& node, const QString& message) const

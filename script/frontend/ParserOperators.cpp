@@ -1,19 +1,13 @@
 #include "script/frontend/Parser.h"
 
 #include "script/frontend/ParserDepth.h"
+#include "script/frontend/ParserHelpers.h"
 
 #include <climits>
 
 namespace Script {
 
 namespace {
-
-ExprOptions fromOnly()
-{
-    ExprOptions options;
-    options.allowFrom = true;
-    return options;
-}
 
 // A node made of operands takes its start from the first one.
 void spanFrom(Node& node, const Node& first)

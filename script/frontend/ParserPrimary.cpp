@@ -4,6 +4,7 @@
 #include "script/frontend/Keywords.h"
 #include "script/frontend/Lexer.h"
 #include "script/frontend/ParserDepth.h"
+#include "script/frontend/ParserHelpers.h"
 #include "script/frontend/ParserMessages.h"
 #include "script/interpreter/ValueOps.h"
 
@@ -12,13 +13,6 @@ namespace Script {
 using namespace ParserMessages;
 
 namespace {
-
-ExprOptions fromOnly()
-{
-    ExprOptions options;
-    options.allowFrom = true;
-    return options;
-}
 
 bool isLetter(QChar c)
 {

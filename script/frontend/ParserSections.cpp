@@ -1,5 +1,6 @@
 #include "script/frontend/Parser.h"
 
+#include "script/frontend/ParserHelpers.h"
 #include "script/frontend/ParserMessages.h"
 
 namespace Script {
@@ -7,23 +8,6 @@ namespace Script {
 using namespace ParserMessages;
 
 namespace {
-
-ExprOptions fromOnly()
-{
-    ExprOptions options;
-    options.allowFrom = true;
-    return options;
-}
-
-Node positionOf(const Token& token)
-{
-    Node node;
-    node.offset = token.offset;
-    node.length = token.length;
-    node.line = token.line;
-    node.column = token.column;
-    return node;
-}
 
 // Puts a counter back when a body ends or fails.
 struct Raise {

@@ -2,6 +2,7 @@
 
 #include "script/frontend/Keywords.h"
 #include "script/frontend/ParserDepth.h"
+#include "script/frontend/ParserHelpers.h"
 #include "script/frontend/ParserMessages.h"
 
 namespace Script {
@@ -9,13 +10,6 @@ namespace Script {
 using namespace ParserMessages;
 
 namespace {
-
-ExprOptions fromOnly()
-{
-    ExprOptions options;
-    options.allowFrom = true;
-    return options;
-}
 
 const QSet<QString>& methodCommands()
 {

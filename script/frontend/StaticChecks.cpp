@@ -1,6 +1,7 @@
 #include "script/frontend/Parser.h"
 
 #include "script/frontend/Keywords.h"
+#include "script/frontend/ParserHelpers.h"
 
 namespace Script {
 
@@ -45,16 +46,6 @@ const FunctionDecl* firstFunction(const Program& program, const QString& name)
     return nullptr;
 }
 
-Node nodeOf(const Token& token)
-{
-    Node node;
-    node.offset = token.offset;
-    node.length = token.length;
-    node.line = token.line;
-    node.column = token.column;
-    return node;
-}
-
 } // namespace
 
 void Parser::noteCall(const Token& name)
@@ -71,9 +62,9 @@ void Parser::noteCall(const Token& name)
     if (context->inParams)
         throw errorAt(name, QStringLiteral("%1 не се вика в ПАРАМЕТРИ - картите се показват преди пускането").arg(n));
     if (!requirement.isEmpty() && !context->requirementUses.contains(requirement))
-        context->requirementUses.insert(requirement, nodeOf(name));
+        context->requirementUses.insert(requirement, positionOf(name));
     if (context->workDepth == 0 && !context->inFunction)
-        context->callsOutsideWork.append({n, nodeOf(name)});
+        context->callsOutsideWork.append({n, positionOf(name)});
 }
 
 void Parser::addProgramError(const QString& message)
