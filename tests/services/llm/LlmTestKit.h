@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
+#include <QTest>
 
 #include <functional>
 #include <utility>
@@ -131,4 +132,30 @@ inline QByteArray errorBody(const QString& message)
     return QJsonDocument(QJsonObject{{"error", QJsonObject{{"type", "error"},
                                                            {"message", message}}}})
         .toJson(QJsonDocument::Compact);
+}
+
+// One row of a provider's readsReply table (reply, text, error, input, output):
+// the reply gives that text or that retryable error and counts those tokens.
+inline void checkReadsReply(const QString& provider, const QString& model,
+                            const std::function<QString(const LlmClient&)>& ask)
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    QFETCH(int, input);
+    QFETCH(int, output);
+
+    LlmFixture f;
+    f.server.enqueueJson(200, reply);
+    const LlmClient client = f.client(provider, model);
+    try {
+        QCOMPARE(ask(client), text);
+        QVERIFY(error.isEmpty());
+    } catch (const LlmError& e) {
+        QCOMPARE(e.message(), error);
+        QVERIFY(!e.fatal);
+    }
+    QCOMPARE(f.usage.calls.load(), 1);
+    QCOMPARE(f.usage.inputTokens.load(), input);
+    QCOMPARE(f.usage.outputTokens.load(), output);
 }

@@ -203,25 +203,9 @@ void AnthropicMessagesTest::readsReply_data()
 
 void AnthropicMessagesTest::readsReply()
 {
-    QFETCH(QByteArray, reply);
-    QFETCH(QString, text);
-    QFETCH(QString, error);
-    QFETCH(int, input);
-    QFETCH(int, output);
-
-    LlmFixture f;
-    f.server.enqueueJson(200, reply);
-    const LlmClient client = f.client("claude", "claude-haiku-5-5");
-    try {
-        QCOMPARE(client.claude("s", "p", simpleSchema(), "low"), text);
-        QVERIFY(error.isEmpty());
-    } catch (const LlmError& e) {
-        QCOMPARE(e.message(), error);
-        QVERIFY(!e.fatal);
-    }
-    QCOMPARE(f.usage.calls.load(), 1);
-    QCOMPARE(f.usage.inputTokens.load(), input);
-    QCOMPARE(f.usage.outputTokens.load(), output);
+    checkReadsReply("claude", "claude-haiku-5-5", [](const LlmClient& client) {
+        return client.claude("s", "p", simpleSchema(), "low");
+    });
 }
 
 void AnthropicMessagesTest::splitObjectReachesCallerWhole()

@@ -141,25 +141,9 @@ void ChatCompletionsTest::readsReply_data()
 
 void ChatCompletionsTest::readsReply()
 {
-    QFETCH(QByteArray, reply);
-    QFETCH(QString, text);
-    QFETCH(QString, error);
-    QFETCH(int, input);
-    QFETCH(int, output);
-
-    LlmFixture f;
-    f.server.enqueueJson(200, reply);
-    const LlmClient client = f.client("openai", "gpt-6");
-    try {
-        QCOMPARE(client.openAiCompatible("s", "p", simpleSchema(), "low"), text);
-        QVERIFY(error.isEmpty());
-    } catch (const LlmError& e) {
-        QCOMPARE(e.message(), error);
-        QVERIFY(!e.fatal);
-    }
-    QCOMPARE(f.usage.calls.load(), 1);
-    QCOMPARE(f.usage.inputTokens.load(), input);
-    QCOMPARE(f.usage.outputTokens.load(), output);
+    checkReadsReply("openai", "gpt-6", [](const LlmClient& client) {
+        return client.openAiCompatible("s", "p", simpleSchema(), "low");
+    });
 }
 
 void ChatCompletionsTest::replyWithoutChoicesIsAskedAgain()
