@@ -1,24 +1,15 @@
 #include "script/frontend/Lexer.h"
 #include "script/frontend/Parser.h"
 
+#include "script/support/ParsedText.h"
 #include "script/support/SyntaxPrinter.h"
 
 #include <QtTest>
 
 using namespace Script;
+using namespace ParserTesting;
 
 namespace {
-
-struct Parsed {
-    QString tree;
-    QString diagnostics;
-};
-
-Parsed parse(const QString& text, const Dialect& dialect = Dialect::scientist())
-{
-    const auto program = Parser::parse(text, dialect);
-    return {SyntaxPrinter::program(*program), SyntaxPrinter::diagnostics(program->diagnostics)};
-}
 
 QString kinds(const QList<Token>& tokens)
 {
