@@ -5,15 +5,42 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+namespace {
+
+// The pull loop every part reader here shares: it hands each opening tag,
+// closing tag and text run to the reader's own handling, up to the end or the
+// first XML error.
+template<typename Start, typename End, typename Text>
+void readEvents(const QByteArray& bytes, Start onStart, End onEnd, Text onText)
+{
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd() && !xml.hasError()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            onStart(xml);
+            break;
+        case QXmlStreamReader::EndElement:
+            onEnd(xml);
+            break;
+        case QXmlStreamReader::Characters:
+            onText(xml.text());
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
 QString FileText::docxText(const QByteArray& documentXml)
 {
     QString text;
     int openCells = 0;
     bool inRun = false;
-    QXmlStreamReader xml(documentXml);
-    while (!xml.atEnd() && !xml.hasError()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement: {
+    readEvents(
+        documentXml,
+        [&](QXmlStreamReader& xml) {
             const auto name = xml.qualifiedName();
             if (name == QLatin1String("w:t"))
                 inRun = true;
@@ -23,9 +50,8 @@ QString FileText::docxText(const QByteArray& documentXml)
                 text.append(u'\n');
             else if (name == QLatin1String("w:tc"))
                 ++openCells;
-            break;
-        }
-        case QXmlStreamReader::EndElement: {
+        },
+        [&](QXmlStreamReader& xml) {
             const auto name = xml.qualifiedName();
             if (name == QLatin1String("w:t")) {
                 inRun = false;
@@ -37,16 +63,11 @@ QString FileText::docxText(const QByteArray& documentXml)
             } else if (name == QLatin1String("w:p")) {
                 text.append(openCells > 0 ? u' ' : u'\n');
             }
-            break;
-        }
-        case QXmlStreamReader::Characters:
+        },
+        [&](QStringView chars) {
             if (inRun)
-                text.append(xml.text());
-            break;
-        default:
-            break;
-        }
-    }
+                text.append(chars);
+        });
     return text;
 }
 
@@ -55,10 +76,9 @@ QString FileText::odtText(const QByteArray& contentXml)
     QString text;
     int openParagraphs = 0;
     int openCells = 0;
-    QXmlStreamReader xml(contentXml);
-    while (!xml.atEnd() && !xml.hasError()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement: {
+    readEvents(
+        contentXml,
+        [&](QXmlStreamReader& xml) {
             const auto name = xml.qualifiedName();
             if (name == QLatin1String("text:p") || name == QLatin1String("text:h")) {
                 ++openParagraphs;
@@ -73,9 +93,8 @@ QString FileText::odtText(const QByteArray& contentXml)
             } else if (name == QLatin1String("table:table-cell")) {
                 ++openCells;
             }
-            break;
-        }
-        case QXmlStreamReader::EndElement: {
+        },
+        [&](QXmlStreamReader& xml) {
             const auto name = xml.qualifiedName();
             if (name == QLatin1String("text:p") || name == QLatin1String("text:h")) {
                 text.append(openCells > 0 ? u' ' : u'\n');
@@ -86,16 +105,11 @@ QString FileText::odtText(const QByteArray& contentXml)
             } else if (name == QLatin1String("table:table-row")) {
                 closeRow(text);
             }
-            break;
-        }
-        case QXmlStreamReader::Characters:
+        },
+        [&](QStringView chars) {
             if (openParagraphs > 0)
-                text.append(xml.text());
-            break;
-        default:
-            break;
-        }
-    }
+                text.append(chars);
+        });
     return text;
 }
 
@@ -120,10 +134,9 @@ QStringList sharedStrings(const QByteArray& bytes)
     QString current;
     int phonetic = 0;
     bool collecting = false;
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd() && !xml.hasError()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement: {
+    readEvents(
+        bytes,
+        [&](QXmlStreamReader& xml) {
             const auto name = xml.name();
             if (name == QLatin1String("si"))
                 current.clear();
@@ -131,9 +144,8 @@ QStringList sharedStrings(const QByteArray& bytes)
                 ++phonetic;
             else if (name == QLatin1String("t") && phonetic == 0)
                 collecting = true;
-            break;
-        }
-        case QXmlStreamReader::EndElement: {
+        },
+        [&](QXmlStreamReader& xml) {
             const auto name = xml.name();
             if (name == QLatin1String("rPh"))
                 --phonetic;
@@ -141,16 +153,11 @@ QStringList sharedStrings(const QByteArray& bytes)
                 collecting = false;
             else if (name == QLatin1String("si"))
                 strings.append(current);
-            break;
-        }
-        case QXmlStreamReader::Characters:
+        },
+        [&](QStringView chars) {
             if (collecting)
-                current.append(xml.text());
-            break;
-        default:
-            break;
-        }
-    }
+                current.append(chars);
+        });
     return strings;
 }
 
@@ -177,10 +184,9 @@ QString sheetText(const QByteArray& bytes, const QStringList& shared)
     QString value;
     int column = -1;
     bool collecting = false;
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd() && !xml.hasError()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement: {
+    readEvents(
+        bytes,
+        [&](QXmlStreamReader& xml) {
             const auto name = xml.name();
             if (name == QLatin1String("row")) {
                 cells.clear();
@@ -195,9 +201,8 @@ QString sheetText(const QByteArray& bytes, const QStringList& shared)
             } else if (name == QLatin1String("v") || name == QLatin1String("t")) {
                 collecting = true;
             }
-            break;
-        }
-        case QXmlStreamReader::EndElement: {
+        },
+        [&](QXmlStreamReader& xml) {
             const auto name = xml.name();
             if (name == QLatin1String("v") || name == QLatin1String("t")) {
                 collecting = false;
@@ -210,7 +215,7 @@ QString sheetText(const QByteArray& bytes, const QStringList& shared)
                                                         : QStringLiteral("ЛЪЖА");
                 }
                 if (column < 0 || column >= maxColumns)
-                    break;
+                    return;
                 while (cells.size() < column)
                     cells.append(QString());
                 if (cells.size() == column)
@@ -221,16 +226,11 @@ QString sheetText(const QByteArray& bytes, const QStringList& shared)
                 if (!cells.isEmpty())
                     text += cells.join(u'\t') + u'\n';
             }
-            break;
-        }
-        case QXmlStreamReader::Characters:
+        },
+        [&](QStringView chars) {
             if (collecting)
-                value.append(xml.text());
-            break;
-        default:
-            break;
-        }
-    }
+                value.append(chars);
+        });
     return text;
 }
 
