@@ -58,9 +58,7 @@ private slots:
 
     void program_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("tree");
-        QTest::addColumn<QString>("diagnostics");
+        addParseColumns();
         QTest::newRow("empty") << "" << "" << "";
         QTest::newRow("comments only") << "# а\n\n   # б\n" << "" << "";
         QTest::newRow("assignment and call") << "x = 1\nф(x; „а“)\n" << "x = 1\ncall(ф x \"а\")" << "";
@@ -122,12 +120,7 @@ private slots:
     }
     void program()
     {
-        QFETCH(QString, text);
-        QFETCH(QString, tree);
-        QFETCH(QString, diagnostics);
-        const Parsed p = parse(text);
-        QCOMPARE(p.tree, tree);
-        QCOMPARE(p.diagnostics, diagnostics);
+        compareParseRow();
     }
 
     void dialects()

@@ -32,9 +32,7 @@ class TestStatements : public QObject {
 private slots:
     void statements_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("tree");
-        QTest::addColumn<QString>("diagnostics");
+        addParseColumns();
         addRow("if chain",
                "АКО а\n  x = 1\nИНАЧЕ АКО б\n  x = 2\nИНАЧЕ АКО в\nИНАЧЕ АКО г\n  x = 4\nИНАЧЕ\n  x = 5\nКРАЙ",
                "АКО а {x = 1} ИНАЧЕ АКО б {x = 2} ИНАЧЕ АКО в {} ИНАЧЕ АКО г {x = 4} ИНАЧЕ {x = 5}");
@@ -88,19 +86,12 @@ private slots:
     }
     void statements()
     {
-        QFETCH(QString, text);
-        QFETCH(QString, tree);
-        QFETCH(QString, diagnostics);
-        const Parsed p = parse(text);
-        QCOMPARE(p.tree, tree);
-        QCOMPARE(p.diagnostics, diagnostics);
+        compareParseRow();
     }
 
     void errors_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("tree");
-        QTest::addColumn<QString>("diagnostics");
+        addParseColumns();
         addRow("keyword in lower case", "ако x > 1\nКРАЙ", "",
                "1:1+3 „ако“ - с малки е име; ключовата дума е АКО\n2:1+4 КРАЙ без отворен блок");
         addRow("expression as command", "x + 1", "",
@@ -160,12 +151,7 @@ private slots:
     }
     void errors()
     {
-        QFETCH(QString, text);
-        QFETCH(QString, tree);
-        QFETCH(QString, diagnostics);
-        const Parsed p = parse(text);
-        QCOMPARE(p.tree, tree);
-        QCOMPARE(p.diagnostics, diagnostics);
+        compareParseRow();
     }
 
     void lowerCaseKeywordOffersFix()
@@ -177,9 +163,7 @@ private slots:
 
     void pureCode_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("tree");
-        QTest::addColumn<QString>("diagnostics");
+        addParseColumns();
         addRow("say in a task", "ЗАДАЧА „з“\nФУНКЦИЯ ф()\n  КАЖИ 1\n  ИЗЧАКАЙ в; „?“\n  ЛОГ 1\nКРАЙ",
                "ФУНКЦИЯ ф() {КАЖИ 1; (ИЗЧАКАЙ в \"?\"); ЛОГ 1}",
                "3:3+4 КАЖИ не се пише в оценяван код - той само смята\n"
@@ -193,12 +177,7 @@ private slots:
     }
     void pureCode()
     {
-        QFETCH(QString, text);
-        QFETCH(QString, tree);
-        QFETCH(QString, diagnostics);
-        const Parsed p = parse(text);
-        QCOMPARE(p.tree, tree);
-        QCOMPARE(p.diagnostics, diagnostics);
+        compareParseRow();
     }
 
     void experimentAllowsLog()
@@ -209,9 +188,7 @@ private slots:
 
     void functions_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("tree");
-        QTest::addColumn<QString>("diagnostics");
+        addParseColumns();
         addRow("defaults", "ФУНКЦИЯ ф(а; б = 2; в = 3)\nКРАЙ", "ФУНКЦИЯ ф(а; б=2; в=3) {}");
         addRow("default without from", "ФУНКЦИЯ ф(к = 32)\nКРАЙ", "ФУНКЦИЯ ф(к=32) {}");
         addRow("default then plain", "ФУНКЦИЯ ф(а = 1; б)\nКРАЙ", "",
@@ -229,12 +206,7 @@ private slots:
     }
     void functions()
     {
-        QFETCH(QString, text);
-        QFETCH(QString, tree);
-        QFETCH(QString, diagnostics);
-        const Parsed p = parse(text);
-        QCOMPARE(p.tree, tree);
-        QCOMPARE(p.diagnostics, diagnostics);
+        compareParseRow();
     }
 
     void positions()
