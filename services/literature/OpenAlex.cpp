@@ -3,26 +3,19 @@
 #include "services/http/Endpoints.h"
 #include "services/http/Http.h"
 #include "services/llm/Cancelled.h"
+#include "services/llm/RunPause.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QThread>
 #include <QUrl>
 
 namespace {
 
 constexpr int tries = 3;
 constexpr int transferTimeoutMs = 60000;
-constexpr int stopPollMs = 200;
 constexpr int batchLimit = 50;
 
 thread_local int t_lastStatus = 200;
-
-OpenAlex::SleepFunction& sleepFunction()
-{
-    static OpenAlex::SleepFunction sleep = [](int ms) { QThread::msleep(ulong(ms)); };
-    return sleep;
-}
 
 QByteArray encodedQuery(const OpenAlex::QueryItems& items)
 {
@@ -52,25 +45,6 @@ int OpenAlex::lastStatus()
     return t_lastStatus;
 }
 
-OpenAlex::SleepFunction OpenAlex::setSleepFunction(SleepFunction sleep)
-{
-    SleepFunction old = sleepFunction();
-    sleepFunction() = std::move(sleep);
-    return old;
-}
-
-void OpenAlex::pause(int ms) const
-{
-    // Sliced like every other wait of a run, so a stop ends it within a slice.
-    for (int left = ms; left > 0; left -= stopPollMs) {
-        if (m_cancel && m_cancel->load())
-            throw Cancelled();
-        sleepFunction()(qMin(left, stopPollMs));
-    }
-    if (m_cancel && m_cancel->load())
-        throw Cancelled();
-}
-
 QJsonObject OpenAlex::request(const QString& path, const QueryItems& items, Kind kind) const
 {
     if (m_usage->limited.load(std::memory_order_acquire)) {
@@ -98,7 +72,8 @@ QJsonObject OpenAlex::request(const QString& path, const QueryItems& items, Kind
             return {};
         }
         if (Http::retryable(response) && i + 1 < tries) {
-            pause(1000 << i);
+            // Sliced like every other wait of a run, so a stop ends it within a slice.
+            RunPause::wait(1000 << i, m_cancel);
             continue;
         }
         break;

@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <utility>
 
 // Client of the OpenAlex REST API for one run. Immutable and callable from
@@ -26,8 +25,6 @@ public:
     };
 
     using QueryItems = QList<std::pair<QString, QString>>;
-    // Waits the given milliseconds; replaceable so that tests never sleep.
-    using SleepFunction = std::function<void(int ms)>;
 
     static const QString selectFields;
 
@@ -48,12 +45,7 @@ public:
 
     QJsonObject request(const QString& path, const QueryItems& items, Kind kind) const;
 
-    // Replaces the sleep used for the pauses between tries; returns the old one.
-    static SleepFunction setSleepFunction(SleepFunction sleep);
-
 private:
-    void pause(int ms) const;
-
     QString m_apiKey;
     OpenAlexUsage* m_usage;
     const std::atomic<bool>* m_cancel;

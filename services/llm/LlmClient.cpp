@@ -1,6 +1,6 @@
 #include "services/llm/LlmClient.h"
 
-#include "services/llm/LlmPause.h"
+#include "services/llm/RunPause.h"
 #include "services/llm/LlmTexts.h"
 #include "services/llm/ReplyJson.h"
 
@@ -13,7 +13,6 @@ namespace {
 constexpr int attempts = 3;
 constexpr int triesPerPost = 4;
 constexpr int tryTimeoutMs = 600000; // slow reasoning models may think for minutes
-constexpr int sliceMs = 200;         // a stop is seen within one slice of a wait
 constexpr int maxRetryAfterS = 60;
 constexpr int sampleDelayMs = 150;
 // Shorter keys are no secret worth hiding, and masking them would mangle
@@ -48,7 +47,7 @@ QJsonObject LlmClient::json(const QString& system, const QString& prompt,
 
     if (qEnvironmentVariableIsSet("QX_FAKE_LLM")) {
         usage->calls.fetch_add(1);
-        LlmPause::sleep(sampleDelayMs);
+        RunPause::sleep(sampleDelayMs);
         return fakeValue(schema, 0, prompt).toObject();
     }
 
@@ -87,11 +86,7 @@ Http::Response LlmClient::postWithRetry(const QUrl& url, const Http::Headers& he
             return response;
         const int waitS = response.retryAfter > 0 ? qMin(response.retryAfter, maxRetryAfterS)
                                                   : 2 << i;
-        for (int slice = 0; slice < waitS * 1000 / sliceMs; ++slice) {
-            if (stopped(cancel))
-                throw Cancelled();
-            LlmPause::sleep(sliceMs);
-        }
+        RunPause::wait(waitS * 1000, cancel);
     }
 }
 

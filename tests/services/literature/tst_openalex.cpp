@@ -1,5 +1,6 @@
 #include "services/literature/OpenAlex.h"
 #include "services/llm/Cancelled.h"
+#include "services/llm/RunPause.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
@@ -51,7 +52,6 @@ private:
     OpenAlexUsage m_usage;
     std::atomic<bool> m_stop{false};
     QList<int> m_slept;
-    OpenAlex::SleepFunction m_oldSleep;
 };
 
 namespace {
@@ -102,12 +102,12 @@ void OpenAlexTest::init()
     m_usage.limited = false;
     m_stop = false;
     m_slept.clear();
-    m_oldSleep = OpenAlex::setSleepFunction([this](int ms) { m_slept.append(ms); });
+    RunPause::setHook([this](int ms) { m_slept.append(ms); });
 }
 
 void OpenAlexTest::cleanup()
 {
-    OpenAlex::setSleepFunction(m_oldSleep);
+    RunPause::setHook({});
     m_server.reset();
     m_home.reset();
 }
@@ -391,7 +391,7 @@ void OpenAlexTest::bodyThatIsNoObjectStillCounts()
 
 void OpenAlexTest::stopDuringPauseEndsWithinOneSlice()
 {
-    OpenAlex::setSleepFunction([this](int ms) {
+    RunPause::setHook([this](int ms) {
         m_slept.append(ms);
         m_stop = true; // the stop arrives during the first slice
     });
@@ -406,7 +406,7 @@ void OpenAlexTest::stopBeforeRequestThrows()
 {
     m_stop = true;
     m_server->enqueueJson(200, page(1, {fullWork}));
-    OpenAlex::setSleepFunction(m_oldSleep);
+    RunPause::setHook({});
     QVERIFY_THROWS_EXCEPTION(Cancelled, client().searchWorks("a", 5, {}));
     QCOMPARE(m_usage.searches.load(), 0);
 }

@@ -3,7 +3,7 @@
 // Shared fixtures of the model-client tests (header only).
 
 #include "services/llm/LlmClient.h"
-#include "services/llm/LlmPause.h"
+#include "services/llm/RunPause.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
@@ -25,7 +25,7 @@ public:
     explicit PauseRecorder(const LoopbackServer* server = nullptr,
                            std::function<void(int)> also = {})
     {
-        LlmPause::setHook([this, server, also](int ms) {
+        RunPause::setHook([this, server, also](int ms) {
             {
                 QMutexLocker lock(&m_mutex);
                 m_pauses.append({server ? server->requestCount() : 0, ms});
@@ -34,7 +34,7 @@ public:
                 also(ms);
         });
     }
-    ~PauseRecorder() { LlmPause::setHook({}); }
+    ~PauseRecorder() { RunPause::setHook({}); }
     PauseRecorder(const PauseRecorder&) = delete;
     PauseRecorder& operator=(const PauseRecorder&) = delete;
 
