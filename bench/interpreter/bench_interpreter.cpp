@@ -135,8 +135,9 @@ QString shortForm(const QString& text)
     return text.size() > 40 ? QStringLiteral("text of %1 characters").arg(text.size()) : text;
 }
 
-// Times the python3 form of a program: the fastest run in milliseconds and its
-// result, or nothing when python3 cannot run.
+// Times the python3 form of a program, after one run to warm up: the fastest
+// of `reps` runs in milliseconds and its result, or nothing when python3
+// cannot run.
 QStringList runPython(const QTemporaryDir& dir, const Program& p, int reps)
 {
     QString body = QString::fromUtf8(p.python);
@@ -180,11 +181,21 @@ int main(int argc, char* argv[])
             std::printf("%s: %s\n", p.name, qPrintable(program->diagnostics.first().toString()));
             return 1;
         }
-        // The anchor runs right before ours, so both see the same load.
-        const QStringList anchor = runPython(dir, p, reps);
+        // The two take turns, one run each, so that both see the same load.
         QString result = runOnce(*program);
-        const double ours = BenchTiming::fastestMs(reps, [&] { result = runOnce(*program); });
-        const double theirs = anchor.value(0).toDouble();
+        QStringList anchor;
+        double ours = -1;
+        double theirs = -1;
+        for (int i = 0; i < reps; ++i) {
+            const QStringList once = runPython(dir, p, 1);
+            if (!once.isEmpty()) {
+                anchor = once;
+                const double ms = once.value(0).toDouble();
+                theirs = theirs < 0 ? ms : std::min(theirs, ms);
+            }
+            const double ms = BenchTiming::fastestMs(1, [&] { result = runOnce(*program); });
+            ours = ours < 0 ? ms : std::min(ours, ms);
+        }
         std::printf("%-26s %9.2f ms %9.2f ms %9.2fx   %s | %s\n", p.name, ours, theirs,
                     theirs > 0 ? theirs / ours : 0.0, qPrintable(shortForm(result)),
                     qPrintable(anchor.value(1, QStringLiteral("python3 not available"))));

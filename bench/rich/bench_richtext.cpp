@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextDocument>
 
@@ -66,5 +67,26 @@ int main(int argc, char* argv[])
                 (long long)size);
     std::printf("  QTextDocument Markdown, no math %7.2f ms\n", plainQt);
     std::printf("  ratio                          %8.2f\n", ours / plainQt);
+
+    // One paragraph of 120 KB whose "$" signs never close: each is searched
+    // for a closer, which must not cost a pass over the rest every time.
+    const QString dollars = QStringLiteral("$a ").repeated(40000);
+    const double open = medianMs(5, [&] { size = rich.html(dollars, 14, Qt::black, Qt::blue, 600).size(); });
+    const double protectOnly = medianMs(5, [&] {
+        QList<RichText::MathSpan> spans;
+        size += RichText::protectMath(dollars, spans).size() * 0;
+    });
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import re, time\ntext = '$a ' * 40000\nt = time.perf_counter()\n"
+                                 "re.findall(r'\\$[^\\s$][^$]*?\\$', text)\n"
+                                 "print((time.perf_counter() - t) * 1000)\n")});
+    python.waitForFinished(60000);
+    std::printf("Paragraph of %lld characters with 40000 unclosed $:\n", (long long)dollars.size());
+    std::printf("  RichText::html                 %8.2f ms  (protection pass alone %.2f ms)\n", open,
+                protectOnly);
+    std::printf("  python3 re.findall of $…$      %8s ms\n",
+                python.readAllStandardOutput().trimmed().constData());
     return 0;
 }

@@ -186,6 +186,44 @@ QString repeatToLines(const QString& head, const char* unit, const QString& tail
     return text;
 }
 
+// 100 lines of СУМА(СРЕДНО(…) ОТ т) nested `levels` deep, where every СУМА
+// is a call and every СРЕДНО an aggregate, beside python3 parsing 100 lines of
+// sum(mean(…)) nested as deep.
+void nestedAggregates()
+{
+    std::printf("nested СУМА(СРЕДНО(…) ОТ т), 100 lines:\n");
+    for (const int levels : {10, 30, 60, 66, 95}) {
+        QString line = QStringLiteral("[а]");
+        QString pythonLine = QStringLiteral("a");
+        for (int i = 0; i < levels; ++i) {
+            line = QStringLiteral("СУМА(СРЕДНО(%1) ОТ т)").arg(line);
+            pythonLine = QStringLiteral("sum(mean(%1))").arg(pythonLine);
+        }
+        const QString text = QStringLiteral("x = %1\n").arg(line).repeated(100);
+        int diagnostics = 0;
+        QElapsedTimer timer;
+        timer.start();
+        diagnostics = int(Script::Parser::parse(text, Script::Dialect::scientist())->diagnostics.size());
+        const double ms = timer.nsecsElapsed() / 1e6;
+
+        QProcess python;
+        python.start(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import ast, sys, time\n"
+                            "src = ('x = ' + sys.argv[1] + '\\n') * 100\n"
+                            "t = time.perf_counter()\n"
+                            "try:\n    ast.parse(src)\nexcept Exception as e:\n    print(-1); sys.exit(0)\n"
+                            "print((time.perf_counter() - t) * 1000)\n"),
+             pythonLine});
+        python.waitForFinished(120000);
+        const double anchor = python.readAllStandardOutput().trimmed().toDouble();
+        std::printf(
+            "  %2d levels: %8.2f ms (%d diagnostics)   python3 ast.parse %s\n", levels, ms, diagnostics,
+            anchor < 0 ? "refuses this nesting" : qPrintable(QStringLiteral("%1 ms").arg(anchor, 0, 'f', 2)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -214,6 +252,8 @@ int main(int argc, char* argv[])
     const double ours = scriptLines / seconds[seconds.size() / 2];
     std::printf("DE Diruve front end: %.0f lines/s (median of %d parses, %.1f ms each)\n", ours, reps,
                 seconds[seconds.size() / 2] * 1000);
+
+    nestedAggregates();
 
     QTemporaryDir dir;
     const QString pythonPath = dir.filePath(QStringLiteral("anchor.py"));

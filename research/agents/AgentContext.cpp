@@ -2,6 +2,7 @@
 
 #include "research/agents/StopWords.h"
 #include "research/agents/prompts/SharedPrompts.h"
+#include "services/strings/TextCut.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -55,7 +56,7 @@ QSet<QString> AgentContext::terms(const QString& text)
             if (piece.endsWith(u's'))
                 piece.chop(1);
             if (piece.size() > 6)
-                piece.truncate(6);
+                piece = TextCut::left(piece, 6);
         }
         result.insert(piece);
     }

@@ -6,6 +6,7 @@
 #include "research/agents/prompts/ConfigurationPrompts.h"
 #include "services/literature/OpenAlex.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QList>
 #include <QSet>
@@ -36,6 +37,16 @@ QJsonObject directionSchema()
         {QStringLiteral("query"), stringSchema(Text::queryDescription)},
         {QStringLiteral("more_queries"), arraySchema(stringSchema(Text::moreQueriesDescription), {})},
     });
+}
+
+// Attached files reach the model by name only: their local paths carry the
+// user's name and folders.
+QStringList fileNames(const QStringList& paths)
+{
+    QStringList names;
+    for (const QString& path : paths)
+        names.append(QFileInfo(path).fileName());
+    return names;
 }
 
 Direction directionFrom(const QJsonObject& object, double value)
@@ -212,7 +223,7 @@ Configuration configure(const AgentContext& ctx, int n)
 {
     Configuration result;
 
-    const QStringList& attachments = ctx.memory->attachments;
+    const QStringList attachments = fileNames(ctx.memory->attachments);
     const QString setupPrompt = ctx.goalBlock() + Text::attachmentsLabel
         + (attachments.isEmpty() ? Text::noAttachments : attachments.join(QStringLiteral(", ")))
         + Text::setupInstruction;

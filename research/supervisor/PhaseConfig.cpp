@@ -3,6 +3,7 @@
 #include "research/agents/DetailRows.h"
 #include "research/supervisor/EventRows.h"
 #include "research/supervisor/SupervisorTexts.h"
+#include "services/strings/TextCut.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,7 @@ void Supervisor::phaseConfig()
     m_memory.directions = config.directions;
     if (m_memory.directions.isEmpty()) {
         Direction fallback;
-        fallback.title = m_memory.goal.left(maxTitleLength);
+        fallback.title = TextCut::left(m_memory.goal, maxTitleLength);
         fallback.value = 1.0;
         fallback.source = QStringLiteral("config");
         m_memory.directions.append(fallback);

@@ -1,6 +1,7 @@
 #include "research/supervisor/Supervisor.h"
 
 #include "research/supervisor/SupervisorTexts.h"
+#include "services/strings/TextCut.h"
 
 #include <QFileInfo>
 
@@ -103,7 +104,7 @@ void Supervisor::consumeInput()
     for (const QString& text : std::as_const(hypotheses)) {
         Hypothesis h;
         h.id = newId();
-        h.title = text.left(maxTitleLength);
+        h.title = TextCut::left(text, maxTitleLength);
         h.statement = text;
         h.origin = QStringLiteral("scientist");
         h.cycle = m_memory.cycle;
@@ -150,4 +151,15 @@ void Supervisor::liveReset()
     m_live.clear();
     for (const Hypothesis& h : std::as_const(m_memory.hyps))
         m_live.insert(h.id, h);
+}
+
+void Supervisor::admitLive(QList<Hypothesis>& hyps)
+{
+    for (Hypothesis& h : hyps) {
+        h.id = newId();
+        h.cycle = m_memory.cycle;
+        h.elo = double(m_params.elo);
+        m_live.insert(h.id, h);
+    }
+    emitLive();
 }

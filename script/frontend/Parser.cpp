@@ -73,20 +73,7 @@ QList<Token> Parser::prepare(const QList<Token>& input)
     int depth = 0;
     for (int i = 0; i < n; ++i) {
         const Token& token = input.at(real[i]);
-        switch (token.kind) {
-        case TokenKind::LeftParen:
-        case TokenKind::LeftBracket:
-        case TokenKind::LeftBrace:
-            ++depth;
-            break;
-        case TokenKind::RightParen:
-        case TokenKind::RightBracket:
-        case TokenKind::RightBrace:
-            depth = qMax(0, depth - 1);
-            break;
-        default:
-            break;
-        }
+        depth = qMax(0, depth + bracketStep(token.kind));
         if (token.kind == TokenKind::NewLine) {
             bool drop = depth > 0 || kept.isEmpty();
             if (!drop) {
@@ -427,17 +414,73 @@ void Parser::addError(const Token& token, const QString& message)
     diagnostics.append(errorAt(token, message).diagnostic);
 }
 
+Parser::ParseError Parser::limitError(const Token& at, const QString& message) const
+{
+    ParseError error = errorAt(at, message);
+    error.limit = true;
+    return error;
+}
+
 void Parser::enter(const Token& at)
 {
     if (m_depth >= MaxDepth)
-        throw errorAt(at, tooDeep.arg(MaxDepth));
+        throw limitError(at, tooDeep.arg(MaxDepth));
     ++m_depth;
 }
 
 void Parser::countOperator(const Token& at)
 {
-    if (++m_operatorCount > MaxOperators)
-        throw errorAt(at, tooLong.arg(MaxOperators));
+    if (++m_links + m_weight > MaxChain)
+        throw limitError(at, tooLong.arg(MaxChain));
+}
+
+int Parser::closingParen(int open)
+{
+    if (m_closingParens.empty()) {
+        m_closingParens.assign(tokens.size(), -1);
+        std::vector<int> opened;
+        for (int i = 0; i < tokens.size(); ++i) {
+            const TokenKind kind = tokens.at(i).kind;
+            if (kind == TokenKind::LeftParen) {
+                opened.push_back(i);
+            } else if (kind == TokenKind::RightParen && !opened.empty()) {
+                m_closingParens[opened.back()] = i;
+                opened.pop_back();
+            }
+        }
+    }
+    return open >= 0 && open < int(m_closingParens.size()) ? m_closingParens[open] : -1;
+}
+
+// Whether a value that reaches the token at `index` may still end at an ОТ of
+// its own: only an ОТ outside brackets before the line ends can close it.
+bool Parser::fromMayEndValueAt(int index)
+{
+    const auto wordAt = [this](int i, QStringView word) { return isWord(tokens.at(i), word); };
+    if (wordAt(index, u"ОТ"))
+        return true;
+    const Token& t = tokens.at(index);
+    BinaryOp op;
+    int count = 1;
+    const int saved = pos;
+    pos = index;
+    const bool continues = peekBinaryOperator(op, count) || wordAt(index, u"МЕЖДУ")
+        || t.kind == TokenKind::Dot || t.kind == TokenKind::LeftBracket || t.kind == TokenKind::Caret;
+    pos = saved;
+    if (!continues)
+        return false;
+    int depth = 0;
+    for (int i = index; i < tokens.size(); ++i) {
+        const TokenKind kind = tokens.at(i).kind;
+        if (kind == TokenKind::NewLine || kind == TokenKind::End)
+            return false;
+        depth += bracketStep(kind);
+        if (depth < 0)
+            return false;
+        if (depth == 0 && wordAt(i, u"ОТ"))
+            return true;
+    }
+    return false;
 }
 
 } // namespace Script

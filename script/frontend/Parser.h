@@ -28,6 +28,8 @@ public:
     {
     public:
         Diagnostic diagnostic;
+        // A nesting or length limit: no fallback reading may swallow it.
+        bool limit = false;
     };
 
     struct CallOutsideWork {
@@ -47,10 +49,11 @@ public:
     // interpolations; the parser and every walker of the tree recurse, so
     // untrusted text must not be able to exhaust the stack.
     static constexpr int MaxDepth = 200;
-    // Most binary operators and postfix steps in one command: a chain of them
-    // deepens the tree by a level each. Prefix operators and powers nest and
-    // count against MaxDepth instead.
-    static constexpr int MaxOperators = 2000;
+    // Longest chain of binary operators and postfix steps on one path from an
+    // expression down to a value (the height of the tree they make): each link
+    // deepens the tree by a level, and nested chains add up. Prefix operators and powers nest and count against
+    // MaxDepth instead. Lists, records and texts of any size stay within it.
+    static constexpr int MaxChain = 2000;
 
     static std::unique_ptr<Program> parse(const QString& text, const Dialect& dialect);
     static std::unique_ptr<Expr> parseExpression(const QString& text, QList<Diagnostic>* diagnostics,
@@ -109,6 +112,9 @@ private:
     void addError(const Token& token, const QString& message);
     void enter(const Token& at);
     void countOperator(const Token& at);
+    ParseError limitError(const Token& at, const QString& message) const;
+    int closingParen(int open);
+    bool fromMayEndValueAt(int index);
 
     // Header, diagram and parameter cards.
     void parseHeader(Header& header);
@@ -169,6 +175,9 @@ private:
     static void replace(ExprList& operands, std::vector<BinaryOp>& ops, std::vector<Token>& opTokens,
                         int from, ExprPtr expr);
     static int headStart(const ExprList& operands, const std::vector<BinaryOp>& ops);
+    static int chainHeight(const std::vector<BinaryOp>& ops, int first, int last);
+    ExprPtr buildChain(ExprList& operands, std::vector<BinaryOp>& ops, std::vector<Token>& opTokens,
+                       int first, int last);
     static bool containsQuery(const Expr* expr);
 
     // Primaries.
@@ -212,7 +221,11 @@ private:
 
     Context m_ownContext;
     int m_depth = 0;
-    int m_operatorCount = 0;
+    // Links of the chain being read and the heaviest chain finished inside it.
+    int m_links = 0;
+    int m_weight = 0;
+    // Index of the ) that closes each ( (built on first use), -1 where none does.
+    std::vector<int> m_closingParens;
     // Source offsets where СУМА( or СРЕДНО( was tried as an aggregate and
     // failed; a retry reads a call there at once, so nested tries stay
     // linear. Shared with the parsers of {…} in texts.

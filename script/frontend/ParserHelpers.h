@@ -27,4 +27,21 @@ inline Node positionOf(const Token& token)
     return node;
 }
 
+// +1 for an opening bracket of any kind, -1 for a closing one, else 0.
+inline int bracketStep(TokenKind kind)
+{
+    switch (kind) {
+    case TokenKind::LeftParen:
+    case TokenKind::LeftBracket:
+    case TokenKind::LeftBrace:
+        return 1;
+    case TokenKind::RightParen:
+    case TokenKind::RightBracket:
+    case TokenKind::RightBrace:
+        return -1;
+    default:
+        return 0;
+    }
+}
+
 } // namespace Script

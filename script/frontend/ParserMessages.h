@@ -42,7 +42,7 @@ inline const QString commandsInMethod = QStringLiteral(" - командите с
 inline const QString tooDeep =
     QStringLiteral("твърде дълбоко влагане - най-много %1 нива едно в друго (скоби, блокове, {…} в текст)");
 inline const QString tooLong = QStringLiteral(
-    "командата е твърде дълга - най-много %1 действия в една команда; разделете я с междинни променливи");
+    "изразът е твърде дълъг - най-много %1 действия едно след друго; разделете го с междинни променливи");
 inline const QString blockNotClosed = QStringLiteral("очаква се КРАЙ (блокът %1 от ред %2 не е затворен)");
 
 // Diagnostics as the editor and the log show them.

@@ -24,7 +24,14 @@ void spanFrom(Node& node, const Node& first)
 
 ExprPtr Parser::parseExpression(ExprOptions options)
 {
-    DepthGuard guard(*this, current());
+    const Token& first = current();
+    DepthGuard guard(*this, first);
+    // This chain's links count from 0; what the chains inside it weigh is
+    // handed up when it is done.
+    const int outerLinks = m_links;
+    const int outerWeight = m_weight;
+    m_links = 0;
+    m_weight = 0;
     ExprList operands;
     std::vector<BinaryOp> ops;
     std::vector<Token> opTokens;
@@ -35,7 +42,6 @@ ExprPtr Parser::parseExpression(ExprOptions options)
         if (atWord(u"МЕЖДУ")) {
             parseBetweenInto(operands, ops, opTokens, options);
         } else if (peekBinaryOperator(op, count)) {
-            countOperator(current());
             opTokens.push_back(current());
             for (int i = 0; i < count; ++i)
                 next();
@@ -43,14 +49,57 @@ ExprPtr Parser::parseExpression(ExprOptions options)
             operands.push_back(parseUnary(options));
         } else if (options.allowFrom && atWord(u"ОТ")) {
             const int h = headStart(operands, ops);
-            ExprPtr head = build(operands, ops, opTokens, h, int(operands.size()) - 1);
+            ExprPtr head = buildChain(operands, ops, opTokens, h, int(operands.size()) - 1);
             ExprPtr aggregate = parseShortcutAggregate(std::move(head));
             replace(operands, ops, opTokens, h, std::move(aggregate));
         } else {
             break;
         }
     }
-    return build(operands, ops, opTokens, 0, int(operands.size()) - 1);
+    const int last = int(operands.size()) - 1;
+    const int weight = chainHeight(ops, 0, last) + m_links + m_weight;
+    if (weight > MaxChain)
+        throw limitError(first, tooLong.arg(MaxChain));
+    ExprPtr expr = build(operands, ops, opTokens, 0, last);
+    m_links = outerLinks;
+    m_weight = qMax(outerWeight, weight);
+    return expr;
+}
+
+int Parser::chainHeight(const std::vector<BinaryOp>& ops, int first, int last)
+{
+    // The height build() will give operands first..last, found without
+    // recursion: a left-associative operator-precedence reduction.
+    std::vector<int> heights{0};
+    std::vector<int> levels;
+    const auto reduce = [&] {
+        const int right = heights.back();
+        heights.pop_back();
+        heights.back() = qMax(heights.back(), right) + 1;
+        levels.pop_back();
+    };
+    for (int i = first; i < last; ++i) {
+        const int level = precedence(ops[i]);
+        while (!levels.empty() && levels.back() >= level)
+            reduce();
+        levels.push_back(level);
+        heights.push_back(0);
+    }
+    while (!levels.empty())
+        reduce();
+    return heights.back();
+}
+
+ExprPtr Parser::buildChain(ExprList& operands, std::vector<BinaryOp>& ops, std::vector<Token>& opTokens,
+                           int first, int last)
+{
+    const int height = chainHeight(ops, first, last);
+    if (height + m_links + m_weight > MaxChain)
+        throw limitError(opTokens.empty() ? current() : opTokens[first < last ? first : 0],
+                         tooLong.arg(MaxChain));
+    // What is built here becomes one operand of the chain that goes on.
+    m_links += height;
+    return build(operands, ops, opTokens, first, last);
 }
 
 bool Parser::peekBinaryOperator(BinaryOp& op, int& count) const
@@ -274,7 +323,7 @@ void Parser::parseBetweenInto(ExprList& operands, std::vector<BinaryOp>& ops, st
         }
     }
     auto between = std::make_unique<BetweenExpr>();
-    between->value = build(operands, ops, opTokens, tail, int(operands.size()) - 1);
+    between->value = buildChain(operands, ops, opTokens, tail, int(operands.size()) - 1);
     between->low = parseArithmetic(options);
     expectWord(u"И");
     between->high = parseArithmetic(options);
@@ -292,13 +341,12 @@ ExprPtr Parser::parseArithmetic(ExprOptions options)
     BinaryOp op;
     int count = 1;
     while (peekBinaryOperator(op, count) && isArithmetic(op)) {
-        countOperator(current());
         opTokens.push_back(current());
         next();
         ops.push_back(op);
         operands.push_back(parseUnary(options));
     }
-    return build(operands, ops, opTokens, 0, int(operands.size()) - 1);
+    return buildChain(operands, ops, opTokens, 0, int(operands.size()) - 1);
 }
 
 ExprPtr Parser::parseUnary(ExprOptions options)

@@ -91,8 +91,11 @@ void Parser::parseWidgetOptions(WidgetExpr& widget, bool numeric)
                 throw errorAt(t, fromTwice);
             next();
             widget.min = parseExpression(ExprOptions());
-            expectWord(u"ДО");
-            widget.max = parseExpression(ExprOptions());
+            // A number field may have a minimum alone; a slider needs both ends.
+            if (widget.widget == WidgetKind::Slider || atWord(u"ДО")) {
+                expectWord(u"ДО");
+                widget.max = parseExpression(ExprOptions());
+            }
         } else if (numeric && isWord(t, u"СТЪПКА")) {
             next();
             widget.step = parseExpression(ExprOptions());

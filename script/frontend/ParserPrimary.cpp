@@ -236,8 +236,10 @@ ExprPtr Parser::parseTextToken(const Token& token)
         Parser sub(source, prepare(Lexer::tokenize(source, part.start, part.end, &diagnostics)), diagnostics,
                    dialect);
         sub.context = context;
+        // Code that must be pure stays pure inside {…}.
+        sub.pure = pure;
+        sub.allowRandom = allowRandom;
         sub.m_depth = m_depth;
-        sub.m_operatorCount = m_operatorCount;
         sub.m_failedAggregates = m_failedAggregates;
         sub.m_sites = m_sites;
         sub.m_names = m_names;
@@ -254,7 +256,7 @@ ExprPtr Parser::parseTextToken(const Token& token)
         sub.skipNewLines();
         if (sub.current().kind != TokenKind::End)
             throw sub.errorAt(sub.current(), unexpectedInInterpolation.arg(describe(sub.current())));
-        m_operatorCount = sub.m_operatorCount;
+        m_weight = qMax(m_weight, sub.m_weight);
         text->parts.push_back({QString(), std::move(expr)});
     }
     return text;
@@ -289,19 +291,21 @@ ExprPtr Parser::parseListOrColumn()
         column = canBeColumnName(raw);
     }
     const qsizetype mark = diagnostics.size();
-    const int operators = m_operatorCount;
+    const int links = m_links;
+    const int weight = m_weight;
     try {
         ExprPtr list = parseList();
         if (column)
             static_cast<ListExpr*>(list.get())->column = raw;
         return list;
-    } catch (const ParseError&) {
-        if (!column || !isLetter(raw.at(0)))
+    } catch (const ParseError& error) {
+        if (error.limit || !column || !isLetter(raw.at(0)))
             throw;
     }
     // Not a valid list, but a column name such as [дата на раждане].
     diagnostics.erase(diagnostics.begin() + mark, diagnostics.end());
-    m_operatorCount = operators;
+    m_links = links;
+    m_weight = weight;
     pos = close + 1;
     auto columnExpr = std::make_unique<ColumnExpr>();
     columnExpr->name = raw;

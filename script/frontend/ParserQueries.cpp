@@ -2,6 +2,8 @@
 
 #include "script/frontend/ParserMessages.h"
 
+#include <QScopeGuard>
+
 namespace Script {
 
 using namespace ParserMessages;
@@ -28,20 +30,31 @@ ExprPtr Parser::parseAggregate(AggregateKind kind, ExprOptions options)
     }
 
     // СУМА(x) is the function unless an ОТ follows the parenthesized value.
+    // Where no ОТ can end that value the call is read at once; only the
+    // rest is tried as an aggregate first.
     const int start = pos;
-    const qsizetype mark = diagnostics.size();
-    const int operators = m_operatorCount;
-    if (!m_failedAggregates->contains(word.offset)) {
+    const int close = closingParen(pos + 1);
+    const bool tryAggregate = (close < 0 || fromMayEndValueAt(qMin(close + 1, int(tokens.size()) - 1)))
+        && !m_failedAggregates->contains(word.offset);
+    if (tryAggregate) {
+        const qsizetype mark = diagnostics.size();
+        const int links = m_links;
+        const int weight = m_weight;
+        const qsizetype outside = context->callsOutsideWork.size();
         try {
             if (ExprPtr node = parseAggregateBody(kind, options))
                 return node;
-        } catch (const ParseError&) {
+        } catch (const ParseError& error) {
+            if (error.limit)
+                throw;
         }
         m_failedAggregates->insert(word.offset);
+        pos = start;
+        diagnostics.erase(diagnostics.begin() + mark, diagnostics.end());
+        context->callsOutsideWork.resize(outside);
+        m_links = links;
+        m_weight = weight;
     }
-    pos = start;
-    diagnostics.erase(diagnostics.begin() + mark, diagnostics.end());
-    m_operatorCount = operators;
     next();
     auto call = std::make_unique<CallExpr>();
     call->name = word.text;
@@ -59,6 +72,15 @@ ExprPtr Parser::parseAggregateBody(AggregateKind kind, ExprOptions options)
     const Token& word = next();
     ExprOptions valueOptions;
     valueOptions.inAggregate = true;
+    // СРЕДНО(x) nests as deep as the call СРЕДНО(x): its parentheses are the
+    // level, not the value around them as well.
+    const bool inParentheses = current().kind == TokenKind::LeftParen;
+    if (inParentheses)
+        --m_depth;
+    const auto recount = qScopeGuard([&] {
+        if (inParentheses)
+            ++m_depth;
+    });
     ExprPtr value = parseExpression(valueOptions);
     markRowContext(value.get());
     auto aggregate = std::make_unique<AggregateExpr>();

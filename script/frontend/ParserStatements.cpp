@@ -5,7 +5,7 @@
 #include "script/frontend/ParserHelpers.h"
 #include "script/frontend/ParserMessages.h"
 
-#include <QScopedValueRollback>
+#include <QScopeGuard>
 
 namespace Script {
 
@@ -25,9 +25,14 @@ const QSet<QString>& methodCommands()
 
 StmtPtr Parser::parseStatement()
 {
-    // Each command has its own budget of operators; nested commands in
-    // blocks get theirs and hand the outer one back.
-    const QScopedValueRollback budget(m_operatorCount, 0);
+    // A command inside an expression (the body of ПАРАЛЕЛНО) leaves the
+    // links of that expression's chain as they were; its own chains weigh on.
+    const int outerLinks = m_links;
+    const int outerWeight = m_weight;
+    const auto restoreChain = qScopeGuard([&] {
+        m_links = outerLinks;
+        m_weight = qMax(outerWeight, m_weight);
+    });
 
     const Token& t = current();
     if (t.kind != TokenKind::Word || !t.allCaps)

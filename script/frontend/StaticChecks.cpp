@@ -64,6 +64,7 @@ void Parser::addProgramError(const QString& message)
 {
     Diagnostic d;
     d.message = message;
+    d.length = 1;
     diagnostics.append(d);
 }
 

@@ -321,6 +321,9 @@ private:
     Flow execOther(const Stmt& s);
     Flow execReturn(const ReturnStmt& s);
     Flow execAssign(const AssignStmt& s);
+    // An expression whose evaluation reaches no host and calls no function,
+    // so it cannot change any variable or container.
+    static bool isPlain(const Expr* e);
     Slot* ownSlot(const NameExpr& name);
     bool growsInPlace(const Value& current) const;
     bool appendAssign(const AssignStmt& s, const Value& value);
@@ -370,6 +373,10 @@ private:
             return evalCall(static_cast<const CallExpr&>(e));
         case ExprKind::Name:
             return readSite(static_cast<const NameExpr&>(e));
+        case ExprKind::Member:
+            return evalMember(static_cast<const MemberExpr&>(e));
+        case ExprKind::Index:
+            return evalIndex(static_cast<const IndexExpr&>(e));
         default:
             return evalOther(e);
         }
@@ -377,9 +384,9 @@ private:
     Value evalOther(const Expr& e);
     Value evalBinary(const BinaryExpr& e);
     Value operate(const BinaryExpr& e, const Value& left, const Value& right);
-    // The number of a number literal or of a variable that holds one, read
-    // in place with the step its evaluation counts; false, and no step, for
-    // anything else.
+    // The number of a number literal, a variable or a record's field that
+    // holds one, read in place with the steps its evaluation counts; false,
+    // and no step, for anything else.
     bool plainNumber(const Expr& e, double* out)
     {
         if (e.kind == ExprKind::Literal) {
@@ -392,6 +399,20 @@ private:
             if (!value || !value->isNumber())
                 return false;
             *out = value->number();
+        } else if (e.kind == ExprKind::Member) {
+            // A field of a record a variable holds: the member's step and
+            // the name's.
+            const auto& member = static_cast<const MemberExpr&>(e);
+            if (member.object->kind != ExprKind::Name)
+                return false;
+            const Value* target = borrowSite(static_cast<const NameExpr&>(*member.object));
+            if (!target || !target->isRecord())
+                return false;
+            const Value* field = target->record()->find(member.name);
+            if (!field || !field->isNumber())
+                return false;
+            *out = field->number();
+            tick();
         } else {
             return false;
         }

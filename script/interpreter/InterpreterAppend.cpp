@@ -14,9 +14,16 @@ using namespace InterpreterMessages;
 
 namespace {
 
-// An expression whose evaluation reaches no host and calls no function, so
-// it cannot change any variable.
-bool isPlain(const Expr* e)
+bool isJoin(const Expr& e)
+{
+    return e.kind == ExprKind::Binary
+        && (static_cast<const BinaryExpr&>(e).op == BinaryOp::Concat
+            || static_cast<const BinaryExpr&>(e).op == BinaryOp::Add);
+}
+
+} // namespace
+
+bool Interpreter::isPlain(const Expr* e)
 {
     if (!e)
         return true;
@@ -63,15 +70,6 @@ bool isPlain(const Expr* e)
         return false;
     }
 }
-
-bool isJoin(const Expr& e)
-{
-    return e.kind == ExprKind::Binary
-        && (static_cast<const BinaryExpr&>(e).op == BinaryOp::Concat
-            || static_cast<const BinaryExpr&>(e).op == BinaryOp::Add);
-}
-
-} // namespace
 
 Slot* Interpreter::ownSlot(const NameExpr& name)
 {

@@ -20,12 +20,6 @@ qint64 dayCount(double days)
     return qint64(std::clamp(std::round(days), -1e12, 1e12));
 }
 
-// An expression whose evaluation can change no variable and no container.
-bool isPlainRead(const Expr& e)
-{
-    return e.kind == ExprKind::Literal || e.kind == ExprKind::Name;
-}
-
 } // namespace
 
 Value Interpreter::evalOther(const Expr& e)
@@ -347,7 +341,7 @@ Value Interpreter::evalIndex(const IndexExpr& e)
 {
     // The target is read in place when evaluating the index cannot change it.
     Value copy;
-    if (isPlainRead(*e.index)) {
+    if (isPlain(e.index.get())) {
         const Value& target = evalInPlace(*e.object, copy);
         return element(target, eval(*e.index), e);
     }
@@ -427,7 +421,7 @@ void Interpreter::store(const Expr& target, const Value& value, const Node& at)
         const auto& e = static_cast<const IndexExpr&>(target);
         Value copy;
         const Value& container =
-            isPlainRead(*e.index) ? evalInPlace(*e.object, copy) : (copy = eval(*e.object));
+            isPlain(e.index.get()) ? evalInPlace(*e.object, copy) : (copy = eval(*e.object));
         const Value index = eval(*e.index);
         if (container.isRecord()) {
             RecordData& record = *container.record();

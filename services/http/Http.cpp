@@ -1,34 +1,86 @@
 #include "services/http/Http.h"
 
+#include "services/http/HttpTexts.h"
+#include "services/http/SingleSendBody.h"
+
 #include <QAuthenticator>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QUrlQuery>
 
 namespace Http {
 
 namespace {
+
 constexpr int cancelPollMs = 200;
+
+// The headers and the query item that carry a service's key.
+bool isKeyHeader(const QByteArray& name)
+{
+    const QByteArray lower = name.toLower();
+    return lower == "authorization" || lower == "x-api-key" || lower == "x-subscription-token";
+}
+
+bool isRedirect(int status)
+{
+    return status >= 300 && status <= 399;
+}
+
+} // namespace
+
+bool carriesKey(const QUrl& url, const Headers& headers)
+{
+    for (const auto& header : headers) {
+        if (isKeyHeader(header.first))
+            return true;
+    }
+    return QUrlQuery(url).hasQueryItem(QStringLiteral("api_key"));
+}
+
+QString refusedRedirect(const QUrl& url, const QByteArray& location)
+{
+    const QUrl target = url.resolved(QUrl::fromEncoded(location));
+    return HttpTexts::redirectRefused.arg(
+        target.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+            .toString());
 }
 
 Response request(const QByteArray& method, const QUrl& url, const Headers& headers, const QByteArray& body,
                  int timeoutMs, const std::atomic<bool>* cancel)
 {
     Response response;
+    // Every send of a POST is one the caller counts: the network layer's own
+    // silent resend after a dropped connection is refused (see SingleSendBody).
+    // Declared first, so it outlives the manager's replies that read it.
+    SingleSendBody upload(body);
     // A manager per call: nothing (connections, cookies, caches) is shared
     // between calls, so calls from many threads never meet.
     QNetworkAccessManager manager;
 
     QNetworkRequest req(url);
     req.setTransferTimeout(timeoutMs);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A key goes nowhere but where the caller sent it: same scheme, host and port.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     carriesKey(url, headers) ? QNetworkRequest::SameOriginRedirectPolicy
+                                              : QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     for (const auto& [name, value] : headers)
         req.setRawHeader(name, value);
 
-    QNetworkReply* reply = method == "POST" ? manager.post(req, body) : manager.get(req);
+    QNetworkReply* reply = nullptr;
+    if (method == "POST") {
+        req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        reply = manager.post(req, &upload);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &upload, [reply, &upload] {
+            if (isRedirect(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()))
+                upload.allowOneResend();
+        });
+    } else {
+        reply = manager.get(req);
+    }
 
     // Never answer an authentication challenge, never show a dialog.
     QObject::connect(&manager, &QNetworkAccessManager::authenticationRequired, reply,
@@ -56,8 +108,15 @@ Response request(const QByteArray& method, const QUrl& url, const Headers& heade
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->isOpen())
         response.body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError && response.status == 0)
+    if (reply->error() == QNetworkReply::InsecureRedirectError) {
+        // The redirect's own body says nothing; the refusal is the message.
+        response.body.clear();
+        response.error = refusedRedirect(url, reply->rawHeader("location"));
+    } else if (reply->error() == QNetworkReply::ContentReSendError && response.status == 0) {
+        response.error = HttpTexts::droppedBeforeReply;
+    } else if (reply->error() != QNetworkReply::NoError && response.status == 0) {
         response.error = reply->errorString();
+    }
     bool ok = false;
     const int retryAfter = reply->rawHeader("retry-after").trimmed().toInt(&ok, 10);
     if (ok)

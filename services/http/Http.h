@@ -17,7 +17,7 @@ using Headers = QList<std::pair<QByteArray, QByteArray>>;
 struct Response {
     int status = 0; // 0 when no HTTP status arrived
     QByteArray body;
-    QString error;       // network error text, only when status is 0
+    QString error;       // network error text when status is 0; the refusal of a redirect
     int retryAfter = -1; // "retry-after" in seconds, -1 when absent or not a number
     bool cancelled = false;
 };
@@ -32,5 +32,14 @@ Response post(const QUrl& url, const Headers& headers, const QByteArray& body, i
 
 // Whether the same request may be tried again.
 bool retryable(const Response& response);
+
+// Whether a request carries a service's key (an authorization, x-api-key or
+// X-Subscription-Token header, or an api_key query item). Such a request
+// follows redirects only to the same scheme, host and port; a refused
+// redirect keeps its 3xx status, drops its body and says why in `error`.
+bool carriesKey(const QUrl& url, const Headers& headers);
+// The message of a redirect refused for a key: the target's origin, resolved
+// against the request's address.
+QString refusedRedirect(const QUrl& url, const QByteArray& location);
 
 } // namespace Http

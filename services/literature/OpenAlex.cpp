@@ -15,7 +15,25 @@ constexpr int tries = 3;
 constexpr int transferTimeoutMs = 60000;
 constexpr int batchLimit = 50;
 
+// What a refused id leaves as the last status: a request the service would
+// have rejected as bad.
+constexpr int refusedIdStatus = 400;
+
 thread_local int t_lastStatus = 200;
+
+// An id that stays the one segment after "/works/": an empty one, "." or ".."
+// would name the list of works or a parent path.
+bool segmentId(const QString& id)
+{
+    return !id.isEmpty() && id != u"." && id != u"..";
+}
+
+// An id that stays one value of the batch filter: "," would start another
+// filter and "|" another alternative.
+bool batchableId(const QString& id)
+{
+    return !id.isEmpty() && !id.contains(u',') && !id.contains(u'|');
+}
 
 QByteArray encodedQuery(const OpenAlex::QueryItems& items)
 {
@@ -128,7 +146,11 @@ QList<Topic> OpenAlex::searchTopics(const QString& query, int n) const
 
 QList<Work> OpenAlex::works(const QList<QString>& ids) const
 {
-    const QList<QString> kept = ids.mid(0, batchLimit);
+    QList<QString> kept;
+    for (const QString& id : ids.mid(0, batchLimit)) {
+        if (batchableId(id))
+            kept.append(id);
+    }
     if (kept.isEmpty())
         return {};
     const QueryItems items = {
@@ -145,7 +167,12 @@ QList<Work> OpenAlex::works(const QList<QString>& ids) const
 
 Work OpenAlex::work(const QString& id) const
 {
-    // The id comes from replies: it is one path segment, whatever it holds.
+    // The id comes from replies and the model: it stays one path segment,
+    // whatever it holds, and one that would name another path is never sent.
+    if (!segmentId(id)) {
+        t_lastStatus = refusedIdStatus;
+        return {};
+    }
     const QString path = QStringLiteral("/works/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
     const QJsonObject reply = request(path, {{QStringLiteral("select"), selectFields}}, Single);
     if (reply.isEmpty())

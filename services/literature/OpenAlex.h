@@ -32,7 +32,10 @@ public:
 
     WorksPage searchWorks(const QString& query, int n, const QString& filter) const;
     QList<Topic> searchTopics(const QString& query, int n) const;
-    QList<Work> works(const QList<QString>& ids) const; // at most the first 50
+    // At most the first 50 ids; an empty one or one holding "," or "|" is left
+    // out rather than read as filter syntax.
+    QList<Work> works(const QList<QString>& ids) const;
+    // A default Work without a request for an empty id, "." or "..".
     Work work(const QString& id) const;
 
     // HTTP status of the calling thread's last finished request (200 on a

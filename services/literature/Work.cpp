@@ -1,6 +1,7 @@
 #include "services/literature/Work.h"
 
 #include "services/literature/JsonRead.h"
+#include "services/strings/TextCut.h"
 
 #include <QJsonArray>
 
@@ -66,7 +67,7 @@ QString Work::brief(int n) const
         return text;
     text += QStringLiteral("\n  Резюме: ");
     if (abstract.size() > n)
-        text += abstract.left(qMax(n, 0)) + QChar(0x2026);
+        text += TextCut::left(abstract, n) + QChar(0x2026);
     else
         text += abstract;
     return text;

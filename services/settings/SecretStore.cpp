@@ -3,6 +3,7 @@
 #include "services/settings/Keychain.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,8 @@ constexpr int nonceSize = 16;
 constexpr int tagSize = 16;
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+constexpr int maxKeptNames = 100;
+const QString damagedSuffix = QStringLiteral(".damaged-");
 const QString keychainService = QStringLiteral("Velmora");
 const QString migratedKey = QStringLiteral("secrets/keychainMigrated");
 
@@ -64,6 +67,97 @@ bool sameTag(const QByteArray& a, const QByteArray& b)
     for (qsizetype i = 0; i < a.size(); ++i)
         diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
+}
+
+// A file's bytes as the store's object; false when they are no JSON object.
+// An empty file holds no keys yet: a save was cut off before its first commit.
+bool decodeFile(const QByteArray& bytes, QJsonObject* object)
+{
+    if (bytes.trimmed().isEmpty()) {
+        *object = {};
+        return true;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return false;
+    *object = document.object();
+    return true;
+}
+
+// Whether a member of keys.dat is a record that authenticates under the store
+// key; its key text goes to `value` when asked for.
+bool decodeRecord(const QJsonValue& member, const QByteArray& key, QString* value)
+{
+    const QByteArray record = QByteArray::fromBase64(member.toString().toLatin1());
+    if (!member.isString() || record.size() < nonceSize + tagSize)
+        return false;
+    const QByteArray nonce = record.left(nonceSize);
+    const QByteArray ciphertext = record.mid(nonceSize, record.size() - nonceSize - tagSize);
+    if (!sameTag(tagOf(key, nonce, ciphertext), record.right(tagSize)))
+        return false;
+    if (value)
+        *value = QString::fromUtf8(crypt(key, nonce, ciphertext));
+    return true;
+}
+
+enum class Keep { Move, Copy };
+
+// Keeps a damaged keys.dat under "keys.dat.damaged-<time>" beside it, never
+// over an existing file. Returns the kept file's path, empty on failure.
+QString keepAside(const QString& path, const QByteArray& bytes, Keep how)
+{
+    const QFileInfo original(path);
+    const QString prefix = original.fileName() + damagedSuffix;
+    if (how == Keep::Copy) {
+        // The same damage seen again at the next start is kept once.
+        const QFileInfoList kept = original.dir().entryInfoList({prefix + u'*'}, QDir::Files, QDir::Name);
+        for (const QFileInfo& earlier : kept) {
+            QFile copy(earlier.filePath());
+            if (copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
+                return earlier.filePath();
+        }
+    }
+    const QString stem = original.dir().filePath(
+        prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    for (int n = 1; n <= maxKeptNames; ++n) {
+        const QString candidate = n == 1 ? stem : stem + u'-' + QString::number(n);
+        if (QFileInfo::exists(candidate))
+            continue;
+        if (how == Keep::Move) {
+            if (QFile::rename(path, candidate)) {
+                QFile::setPermissions(candidate, ownerOnly);
+                return candidate;
+            }
+        } else {
+            QFile copy(candidate);
+            if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
+                if (copy.write(bytes) == bytes.size() && copy.flush())
+                    return candidate;
+                copy.remove();
+            }
+        }
+        if (!QFileInfo::exists(candidate))
+            return {};
+    }
+    return {};
+}
+
+// The object a write changes. A file that is no JSON object is moved aside
+// first and the write starts afresh; false when it cannot be moved.
+bool objectToChange(QJsonObject* object)
+{
+    const QString path = filePath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *object = {};
+        return true;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (decodeFile(bytes, object))
+        return true;
+    *object = {};
+    return !keepAside(path, bytes, Keep::Move).isEmpty();
 }
 
 } // namespace
@@ -109,6 +203,27 @@ QJsonObject loadFile()
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+Damage keepDamaged(const QList<QString>& names)
+{
+    const QString path = filePath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QJsonObject object;
+    if (!decodeFile(bytes, &object))
+        return {Damage::WholeFile, keepAside(path, bytes, Keep::Move)};
+    const QByteArray key = storeKey();
+    for (const QString& name : names) {
+        const QJsonValue member = object.value(name);
+        if (!member.isUndefined() && !decodeRecord(member, key, nullptr))
+            return {Damage::SomeKeys, keepAside(path, bytes, Keep::Copy)};
+    }
+    return {};
+}
+
 bool saveFile(const QJsonObject& object)
 {
     const QString path = filePath();
@@ -139,22 +254,16 @@ bool saveFile(const QJsonObject& object)
 
 QString read(const QString& name)
 {
-    const QString text = loadFile().value(name).toString();
-    const QByteArray record = QByteArray::fromBase64(text.toLatin1());
-    if (record.size() < nonceSize + tagSize)
-        return {};
-    const QByteArray key = storeKey();
-    const QByteArray nonce = record.left(nonceSize);
-    const QByteArray ciphertext = record.mid(nonceSize, record.size() - nonceSize - tagSize);
-    const QByteArray tag = record.right(tagSize);
-    if (!sameTag(tagOf(key, nonce, ciphertext), tag))
-        return {};
-    return QString::fromUtf8(crypt(key, nonce, ciphertext));
+    QString value;
+    decodeRecord(loadFile().value(name), storeKey(), &value);
+    return value;
 }
 
 bool write(const QString& name, const QString& value)
 {
-    QJsonObject object = loadFile();
+    QJsonObject object;
+    if (!objectToChange(&object))
+        return false;
     if (value.isEmpty()) {
         object.remove(name);
         return saveFile(object);

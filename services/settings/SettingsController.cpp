@@ -4,6 +4,7 @@
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsTexts.h"
 
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QSettings>
 
@@ -23,6 +24,7 @@ SettingsController::SettingsController(QObject* parent)
     currentInstance = this;
     m_network = new QNetworkAccessManager(this);
 
+    keepDamagedKeyFile();
     SecretStore::migrateFromKeychain(keyNames());
     for (const QString& name : keyNames())
         m_keys.insert(name, SecretStore::read(name));
@@ -149,7 +151,26 @@ bool SettingsController::save()
     }
     settings.sync();
     bool ok = settings.status() == QSettings::NoError;
+    // Saving drops the records that do not read: only once they are kept aside.
+    if (!keepDamagedKeyFile())
+        return false;
     for (const QString& name : keyNames())
         ok = SecretStore::write(name, m_keys.value(name).toString().trimmed()) && ok;
     return ok;
+}
+
+bool SettingsController::keepDamagedKeyFile()
+{
+    const SecretStore::Damage damage = SecretStore::keepDamaged(keyNames());
+    if (damage.kind == SecretStore::Damage::None)
+        return true;
+    const QString kept = QDir::toNativeSeparators(damage.keptAs);
+    const QString message = damage.keptAs.isEmpty()     ? SettingsTexts::keyFileNotKept
+        : damage.kind == SecretStore::Damage::WholeFile ? SettingsTexts::keyFileUnreadable.arg(kept)
+                                                        : SettingsTexts::someKeysUnreadable.arg(kept);
+    if (message != m_keyStoreMessage) {
+        m_keyStoreMessage = message;
+        emit keyStoreMessageChanged();
+    }
+    return !damage.keptAs.isEmpty();
 }

@@ -33,6 +33,7 @@ class SettingsController : public QObject
     Q_PROPERTY(QString provider READ provider WRITE setProvider NOTIFY providerChanged)
     Q_PROPERTY(int validKeyCount READ validKeyCount NOTIFY keysChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY keysChanged)
+    Q_PROPERTY(QString keyStoreMessage READ keyStoreMessage NOTIFY keyStoreMessageChanged)
 
 public:
     explicit SettingsController(QObject* parent = nullptr);
@@ -53,6 +54,9 @@ public:
     QString provider() const { return m_provider; }
     int validKeyCount() const;
     QString summary() const;
+    // Why stored keys could not be read and where the damaged key file was
+    // kept; empty while the key file is sound.
+    QString keyStoreMessage() const { return m_keyStoreMessage; }
 
     void setProvider(const QString& value);
 
@@ -79,6 +83,7 @@ signals:
     // The model lists, their loading states and the chosen models.
     void modelsChanged();
     void providerChanged();
+    void keyStoreMessageChanged();
 
 private:
     QNetworkReply* request(const QString& kind, const QString& key);
@@ -86,6 +91,9 @@ private:
     void onKeyTestReply(const QString& id, QNetworkReply* reply, const QString& key);
     // Drops the request in flight for a key name; its reply is then ignored.
     void dropPending(const QString& id);
+    // Keeps a damaged key file aside and words it for the settings; false
+    // when it is damaged and could not be kept, so saving keys must wait.
+    bool keepDamagedKeyFile();
 
     QVariantMap m_keys;
     QVariantMap m_testStates;
@@ -96,6 +104,7 @@ private:
     QSet<QString> m_loadingModels;
     QHash<QString, QString> m_modelErrors;
     QString m_provider;
+    QString m_keyStoreMessage;
     QNetworkAccessManager* m_network = nullptr;
     // The one request per key name whose reply still counts.
     QHash<QString, QPointer<QNetworkReply>> m_pending;

@@ -2,6 +2,7 @@
 #include "services/settings/SettingsController.h"
 
 #include "services/http/Endpoints.h"
+#include "services/http/Http.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/SettingsTexts.h"
 
@@ -70,6 +71,8 @@ QString withoutKey(QString message, const QString& key)
 
 QString replyMessage(QNetworkReply* reply, int status, const QJsonObject& body, const QString& key)
 {
+    if (reply->error() == QNetworkReply::InsecureRedirectError)
+        return withoutKey(Http::refusedRedirect(reply->request().url(), reply->rawHeader("location")), key);
     QString message = body.value("error").toObject().value("message").toString();
     if (message.isEmpty())
         message = status != 0 ? SettingsTexts::httpStatus.arg(status) : reply->errorString();
@@ -98,6 +101,9 @@ QNetworkReply* SettingsController::request(const QString& kind, const QString& k
         req.setRawHeader(name, value);
     req.setTransferTimeout(transferTimeoutMs);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Every request here carries a key: it follows no redirect to another
+    // scheme, host or port.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return m_network->get(req);
 }
 

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int manifestTimeoutMs = 15000;
 constexpr int installerTimeoutMs = 60000;
+const QString partSuffix = QStringLiteral(".part");
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup
     | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -39,14 +40,23 @@ QString localName(const QUrl& file)
     return name;
 }
 
+// A folder that is ours to use: a real directory, not a link to elsewhere.
+bool realFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && !info.isSymLink();
+}
+
 // The installer waits in a folder no one else can enter or swap.
 bool makePrivateFolder(const QString& folder)
 {
-    if (!QDir().mkpath(folder))
+    // Checked before the mode is set: a link in the folder's place would
+    // have its target's mode changed.
+    if (!QDir().mkpath(folder) || !realFolder(folder))
         return false;
     QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner);
     const QFileInfo info(folder);
-    if (!info.isDir() || info.isSymLink() || (info.permissions() & othersMay))
+    if (!realFolder(folder) || (info.permissions() & othersMay))
         return false;
 #ifdef Q_OS_UNIX
     if (info.ownerId() != ::getuid())
@@ -146,8 +156,11 @@ void Service::download(const Info& info, const QString& folder)
         finishDownload(false, UpdateTexts::cannotWrite + m_path);
         return;
     }
+    // The bytes arrive under a temporary name; only a verified installer gets
+    // the real one, so a killed download never leaves one that was not checked.
     QFile::remove(m_path);
-    m_file = new QFile(m_path, this);
+    QFile::remove(partPath());
+    m_file = new QFile(partPath(), this);
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
         delete m_file;
         m_file = nullptr;
@@ -198,7 +211,17 @@ void Service::onInstallerReply(QNetworkReply* reply)
         finishDownload(false, UpdateTexts::corrupt);
         return;
     }
+    m_file->close();
+    if (!m_file->rename(m_path)) {
+        finishDownload(false, UpdateTexts::cannotWrite + m_path);
+        return;
+    }
     finishDownload(true, QString());
+}
+
+QString Service::partPath() const
+{
+    return m_path + partSuffix;
 }
 
 void Service::finishDownload(bool ok, const QString& error)

@@ -27,7 +27,8 @@ public:
     ~Service() override;
 
     void check(const QString& currentVersion);
-    // Downloads into folder, which is made private to the user.
+    // Downloads into folder, which is made private to the user: into
+    // "<name>.part" first, renamed to the installer's name once verified.
     void download(const Update::Info& info, const QString& folder);
     // Ends whatever runs, without a signal; a partial download is deleted.
     void cancel();
@@ -44,6 +45,8 @@ private:
     void onInstallerReply(QNetworkReply* reply);
     void takeBytes(QNetworkReply* reply);
     void finishDownload(bool ok, const QString& error);
+    // Where the bytes go until the digest matched.
+    QString partPath() const;
 
     QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;

@@ -9,10 +9,24 @@
 #include <QTimer>
 #include <QUrl>
 
+namespace {
+
+// Installers are opened where the system has them (a disk image, a setup
+// program); elsewhere a downloaded file is never run for the user.
+Updater::Launcher systemLauncher()
+{
+#if defined(Q_OS_MACOS) || defined(Q_OS_WIN)
+    return [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+#else
+    return {};
+#endif
+}
+
+} // namespace
+
 Updater::Updater(QObject* parent)
     : QObject(parent), m_service(new Update::Service(this)), m_autoCheck(new QTimer(this)),
-      m_launcher([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
-      m_quit([] { QCoreApplication::quit(); })
+      m_launcher(systemLauncher()), m_quit([] { QCoreApplication::quit(); })
 {
     connect(m_service, &Update::Service::checked, this, &Updater::onChecked);
     connect(m_service, &Update::Service::progress, this, &Updater::onProgress);
@@ -45,6 +59,12 @@ void Updater::setAutoCheckDelay(int msec)
 {
     if (m_autoCheck->isActive())
         m_autoCheck->start(msec);
+}
+
+void Updater::setLauncher(Launcher launcher)
+{
+    m_launcher = std::move(launcher);
+    emit stateChanged();
 }
 
 void Updater::check(bool manual)
@@ -99,12 +119,17 @@ void Updater::onDownloaded(bool ok, const QString& path, const QString& errorTex
         setState(State::Error, errorText);
         return;
     }
-    setProgress(m_progress, UpdateTexts::starting);
     launch(path);
 }
 
 void Updater::launch(const QString& path)
 {
+    if (!m_launcher) {
+        m_savedPath = path;
+        setState(State::Saved, QString());
+        return;
+    }
+    setProgress(m_progress, UpdateTexts::starting);
     if (!m_launcher(path)) {
         setState(State::Error, UpdateTexts::launchFailed + path);
         return;
@@ -114,8 +139,13 @@ void Updater::launch(const QString& path)
 
 void Updater::later()
 {
+    // A check the user asked for always ends with an answer, also when the
+    // user stops it.
+    const bool endsManualCheck = m_state == State::Checking && m_manualCheck;
     m_service->cancel();
     setState(m_info.isValid() ? State::Available : State::Idle, QString());
+    if (endsManualCheck)
+        emit checkFinished(UpdateTexts::noConnection);
 }
 
 void Updater::setState(State state, const QString& message)

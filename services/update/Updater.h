@@ -14,7 +14,9 @@ class Service;
 }
 
 // Self-update for the interface: a silent check soon after start, then, when
-// the user agrees, download, verification and the installer.
+// the user agrees, download, verification and the installer. Where the system
+// opens no installers (no launcher), a verified download ends in Saved and
+// savedPath tells the user where the file is.
 class Updater : public QObject
 {
     Q_OBJECT
@@ -25,12 +27,15 @@ class Updater : public QObject
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
+    Q_PROPERTY(QString savedPath READ savedPath NOTIFY stateChanged)
+    Q_PROPERTY(bool opensInstaller READ opensInstaller NOTIFY stateChanged)
 
 public:
-    enum class State { Idle, Checking, Available, Downloading, Error };
+    enum class State { Idle, Checking, Available, Downloading, Error, Saved };
     Q_ENUM(State)
 
-    // Opens a downloaded installer; false when the system could not.
+    // Opens a downloaded installer; false when the system could not. None:
+    // the verified file is kept and shown, never opened.
     using Launcher = std::function<bool(const QString& path)>;
 
     static constexpr int autoCheckDelayMs = 8000;
@@ -50,6 +55,9 @@ public:
     QString message() const { return m_message; }
     double progress() const { return m_progress; }
     QString progressText() const { return m_progressText; }
+    // The verified download, in the state Saved.
+    QString savedPath() const { return m_savedPath; }
+    bool opensInstaller() const { return bool(m_launcher); }
 
     Q_INVOKABLE void check(bool manual = true);
     Q_INVOKABLE void install();
@@ -65,7 +73,7 @@ public:
     // before quitting, how the installer is opened and how the program quits.
     void setAutoCheckDelay(int msec);
     void setQuitDelay(int msec) { m_quitDelay = msec; }
-    void setLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
+    void setLauncher(Launcher launcher);
     void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
 
 signals:
@@ -84,6 +92,7 @@ private:
     QString m_message;
     double m_progress = 0;
     QString m_progressText;
+    QString m_savedPath;
     bool m_manualCheck = false;
 
     QTimer* m_autoCheck = nullptr;

@@ -1,5 +1,6 @@
 #include "QmlTestSetup.h"
 
+#include "LoopbackFixture.h"
 #include "app/MathImageProvider.h"
 #include "app/Startup.h"
 
@@ -26,6 +27,8 @@ namespace {
 const char* const openedSchemes[] = {"http", "https", "file", "mailto", "ftp", "javascript", "data", "qx"};
 } // namespace
 
+QmlTestSetup::QmlTestSetup() = default;
+
 QmlTestSetup::~QmlTestSetup()
 {
     for (const char* scheme : openedSchemes)
@@ -34,9 +37,10 @@ QmlTestSetup::~QmlTestSetup()
 
 void QmlTestSetup::applicationAvailable()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("QX"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-    m_home = std::make_unique<TempHome>();
+    QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
+    QGuiApplication::setOrganizationName(QStringLiteral("QX"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    m_loopback = std::make_unique<LoopbackFixture>();
     Startup::loadFonts();
     QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -50,7 +54,11 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->addImageProvider(QStringLiteral("math"), new MathImageProvider); // the engine owns it
     engine->rootContext()->setContextProperty(QStringLiteral("openedUrls"), &m_openedUrls);
+    engine->rootContext()->setContextProperty(QStringLiteral("loopback"), m_loopback.get());
     // Where the gallery test writes its picture; empty: it writes none.
     engine->rootContext()->setContextProperty(QStringLiteral("galleryImagePath"),
                                               qEnvironmentVariable("VELMORA_GALLERY_IMAGE"));
+    // Where the settings captures go; empty: none are written.
+    engine->rootContext()->setContextProperty(QStringLiteral("settingsImageDir"),
+                                              qEnvironmentVariable("VELMORA_SETTINGS_IMAGES"));
 }

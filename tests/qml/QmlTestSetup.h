@@ -1,13 +1,12 @@
 #pragma once
 
-#include "support/TempHome.h"
-
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 
 #include <memory>
 
+class LoopbackFixture;
 class QQmlEngine;
 
 // What the tests see of Qt.openUrlExternally: the addresses, in order, and
@@ -32,12 +31,14 @@ private:
 };
 
 // What main() does before the first view, for the Quick Tests: the embedded
-// fonts, the module's import path and the math images.
+// fonts, the module's import path and the math images; and, for the settings,
+// a temporary home with every service on a loopback server.
 class QmlTestSetup : public QObject
 {
     Q_OBJECT
 
 public:
+    QmlTestSetup();
     ~QmlTestSetup() override;
 
 public slots:
@@ -46,6 +47,5 @@ public slots:
 
 private:
     OpenedUrls m_openedUrls;
-    // The script library writes scripts.json into the data folder.
-    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<LoopbackFixture> m_loopback;
 };

@@ -114,6 +114,10 @@ private:
             out += "connection: close\r\n";
             for (const auto& [name, value] : reply.headers)
                 out += name + ": " + value + "\r\n";
+            if (reply.partial >= 0) {
+                guard->write(out + "\r\n" + reply.body.left(reply.partial));
+                return;
+            }
             out += "\r\n" + reply.body;
             guard->write(out);
             guard->disconnectFromHost();

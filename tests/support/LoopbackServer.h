@@ -29,6 +29,7 @@ public:
         int delayMs = 0;    // wait before answering
         bool stall = false; // never answer; the connection stays open
         bool close = false; // drop the connection without an answer
+        qsizetype partial = -1; // send the head and this many body bytes, then hold the connection
     };
 
     struct Request {

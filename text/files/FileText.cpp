@@ -12,7 +12,7 @@
 
 namespace {
 
-FileText::Result archiveText(const QString& path, const QString& suffix)
+FileText::Result archiveText(const QString& path, const QString& suffix, qint64 maxChars)
 {
     FileText::Result result;
     ZipArchive archive(path);
@@ -21,19 +21,23 @@ FileText::Result archiveText(const QString& path, const QString& suffix)
         return result;
     }
     if (suffix == QLatin1String("docx")) {
-        result.text = FileText::docxText(archive.read(QStringLiteral("word/document.xml")));
+        result.text = FileText::docxText(archive.open(QStringLiteral("word/document.xml")).get(), maxChars);
         result.title = FileText::elementText(archive.read(QStringLiteral("docProps/core.xml")),
                                              QStringLiteral("dc:title"));
     } else if (suffix == QLatin1String("odt")) {
-        result.text = FileText::odtText(archive.read(QStringLiteral("content.xml")));
+        result.text = FileText::odtText(archive.open(QStringLiteral("content.xml")).get(), maxChars);
         result.title =
             FileText::elementText(archive.read(QStringLiteral("meta.xml")), QStringLiteral("dc:title"));
     } else {
-        result.text = FileText::xlsxText(archive);
+        result.text = FileText::xlsxText(archive, maxChars);
     }
+    // Past the bounds the text read before them is kept, as a cut one; only
+    // an archive that gave no text at all is refused.
     if (archive.exceededLimit()) {
-        result.text.clear();
-        result.error = FileTextMessages::archiveTooLarge.arg(suffix.toUpper());
+        if (FileText::cleanUp(result.text).isEmpty())
+            result.error = FileTextMessages::archiveTooLarge.arg(suffix.toUpper());
+        else
+            result.truncated = true;
     }
     return result;
 }
@@ -68,10 +72,10 @@ FileText::Result FileText::extract(const QString& path, qint64 maxChars)
     const QString suffix = info.suffix().toLower();
 
     if (suffix == QLatin1String("pdf")) {
-        result = PdfText::read(path);
+        result = PdfText::read(path, maxChars);
     } else if (suffix == QLatin1String("docx") || suffix == QLatin1String("odt")
                || suffix == QLatin1String("xlsx")) {
-        result = archiveText(path, suffix);
+        result = archiveText(path, suffix, maxChars);
     } else if (isOldOfficeFormat(suffix)) {
         result.error = FileTextMessages::oldFormat.arg(suffix);
     } else {
@@ -84,18 +88,19 @@ FileText::Result FileText::extract(const QString& path, qint64 maxChars)
             result.error = FileTextMessages::tooLarge.arg(maxFileBytes / (1024 * 1024));
             return result;
         }
-        const QByteArray bytes = file.read(maxFileBytes);
+        QByteArray bytes = file.read(maxFileBytes);
+        file.close();
         if (suffix == QLatin1String("rtf") || bytes.startsWith("{\\rtf"))
             result.text = rtfText(bytes);
         else if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
-            result.text = htmlText(bytes);
+            result.text = htmlText(std::move(bytes));
         else if (!plainSuffixes().contains(suffix) && looksBinary(bytes))
             result.error = FileTextMessages::unsupported.arg(suffix);
         else
             result.text = decodeText(bytes);
     }
 
-    result.text = result.error.isEmpty() ? cleanUp(result.text) : QString();
+    result.text = result.error.isEmpty() ? cleanUp(std::move(result.text)) : QString();
     if (result.text.isEmpty() && result.error.isEmpty())
         result.error = FileTextMessages::noText;
     if (maxChars > 0 && result.text.size() > maxChars) {
@@ -109,36 +114,34 @@ FileText::Result FileText::extract(const QString& path, qint64 maxChars)
     return result;
 }
 
-QString FileText::cleanUp(const QString& raw)
+QString FileText::cleanUp(QString text)
 {
-    QString text = raw;
-    if (text.contains(u'\r')) {
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(u'\r', u'\n');
-    }
+    // One pass in place: every step only drops characters, so the output
+    // never overtakes the input. "\r\n" and a lone "\r" end a line as "\n"
+    // does; blanks at a line end go; at most two line breaks in a row.
     const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t' || c == QChar(0x00A0); };
-    QString out;
-    out.reserve(text.size());
-    const QStringView view(text);
-    qsizetype start = 0;
-    for (;;) {
-        // The line without its trailing blanks, then at most two line breaks in a row.
-        qsizetype end = text.indexOf(u'\n', start);
-        const bool last = end < 0;
-        if (last)
-            end = text.size();
-        qsizetype cut = end;
-        while (cut > start && isBlank(view[cut - 1]))
-            --cut;
-        if (cut > start)
-            out.append(view.mid(start, cut - start));
-        if (last)
-            break;
-        if (!out.endsWith(QLatin1String("\n\n")))
-            out.append(u'\n');
-        start = end + 1;
+    const qsizetype n = text.size();
+    QChar* d = text.data();
+    qsizetype w = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype r = 0; r < n; ++r) {
+        const QChar c = d[r];
+        if (c != u'\n' && c != u'\r') {
+            d[w++] = c;
+            continue;
+        }
+        if (c == u'\r' && r + 1 < n && d[r + 1] == u'\n')
+            ++r;
+        while (w > lineStart && isBlank(d[w - 1]))
+            --w;
+        if (!(w >= 2 && d[w - 1] == u'\n' && d[w - 2] == u'\n'))
+            d[w++] = u'\n';
+        lineStart = w;
     }
-    return out.trimmed();
+    while (w > lineStart && isBlank(d[w - 1]))
+        --w;
+    text.truncate(w);
+    return std::move(text).trimmed();
 }
 
 QString FileText::decodeText(const QByteArray& bytes)

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 
+class QIODevice;
 class ZipArchive;
 
 // Plain text (and a title, where the format keeps one) of an attached file,
@@ -38,13 +39,22 @@ public:
     static QString odtText(const QByteArray& contentXml);
     static QString elementText(const QByteArray& xml, const QString& qualifiedName);
     static QString xlsxText(ZipArchive& archive);
+    // The same over a part read as a stream, stopping once the text has
+    // passed maxChars (above 0): a huge part costs no more than the cut.
+    static QString docxText(QIODevice* documentXml, qint64 maxChars);
+    static QString odtText(QIODevice* contentXml, qint64 maxChars);
+    static QString xlsxText(ZipArchive& archive, qint64 maxChars);
     static QString rtfText(const QByteArray& bytes);
     static QString htmlText(const QByteArray& bytes);
+    // The same, letting go of the bytes once they are decoded, and of an
+    // already decoded page (htmlPageText): a large page is never held twice.
+    static QString htmlText(QByteArray&& bytes);
+    static QString htmlPageText(QString page);
 
     static void closeCell(QString& text);
     static void closeRow(QString& text);
 
     // Line ends to "\n", no blanks at line ends, at most one empty line in a
     // row, trimmed.
-    static QString cleanUp(const QString& text);
+    static QString cleanUp(QString text);
 };

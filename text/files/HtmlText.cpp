@@ -2,6 +2,8 @@
 #include "text/files/FileTextTables.h"
 #include "text/files/Windows1251.h"
 
+#include <cstring>
+
 // The passes below are hand-written scans rather than regular expressions:
 // each is linear, so a large or hostile page (unclosed tags, no ">") cannot
 // make them quadratic.
@@ -38,15 +40,51 @@ bool nameAt(const QString& text, qsizetype at, QLatin1String name)
         && (at + name.size() >= text.size() || !isWordChar(text.at(at + name.size())));
 }
 
+// Rewrites a text in place, front to back: what is kept moves down to the
+// write position, and a replacement is only ever written over text already
+// read, so each pass needs no second copy of a large page.
+class InPlace
+{
+public:
+    explicit InPlace(QString& text) : m_text(text), m_data(text.data()) {}
+
+    // Keeps the text up to `at` as it is.
+    void keepUpTo(qsizetype at)
+    {
+        const qsizetype count = at - m_read;
+        if (m_write != m_read)
+            std::memmove(m_data + m_write, m_data + m_read, size_t(count) * sizeof(QChar));
+        m_write += count;
+        m_read = at;
+    }
+    // Drops the text from the read position up to `end`, and writes `with` in its place.
+    void replaceUpTo(qsizetype end, QStringView with)
+    {
+        Q_ASSERT(m_write + with.size() <= end);
+        m_read = end;
+        std::memcpy(m_data + m_write, with.data(), size_t(with.size()) * sizeof(QChar));
+        m_write += with.size();
+    }
+    void finish()
+    {
+        keepUpTo(m_text.size());
+        m_text.truncate(m_write);
+    }
+
+private:
+    QString& m_text;
+    QChar* m_data;
+    qsizetype m_read = 0;
+    qsizetype m_write = 0;
+};
+
 // <script …>…</script>, <style …>…</style> and <head …>…</head> go with their content.
-QString removeHiddenElements(const QString& text)
+void removeHiddenElements(QString& text)
 {
     static const QLatin1String names[] = {QLatin1String("script"), QLatin1String("style"),
                                           QLatin1String("head")};
     bool closerMissing[3] = {false, false, false};
-    QString out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
+    InPlace out(text);
     qsizetype at = text.indexOf(u'<');
     while (at >= 0) {
         qsizetype end = -1;
@@ -73,28 +111,25 @@ QString removeHiddenElements(const QString& text)
             }
         }
         if (end >= 0) {
-            out.append(QStringView(text).mid(copied, at - copied));
-            copied = end;
+            out.keepUpTo(at);
+            out.replaceUpTo(end, {});
             at = text.indexOf(u'<', end);
         } else {
             at = text.indexOf(u'<', at + 1);
         }
     }
-    out.append(QStringView(text).mid(copied));
-    return out;
+    out.finish();
 }
 
 // Line-ending tags become line breaks.
-QString breakLines(const QString& text)
+void breakLines(QString& text)
 {
     static const QLatin1String names[] = {
         QLatin1String("br"),  QLatin1String("/p"),     QLatin1String("/div"), QLatin1String("/tr"),
         QLatin1String("/li"), QLatin1String("/table"), QLatin1String("/h1"),  QLatin1String("/h2"),
         QLatin1String("/h3"), QLatin1String("/h4"),    QLatin1String("/h5"),  QLatin1String("/h6"),
     };
-    QString out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
+    InPlace out(text);
     qsizetype nextClose = -1;
     qsizetype at = text.indexOf(u'<');
     while (at >= 0) {
@@ -111,24 +146,20 @@ QString breakLines(const QString& text)
                 nextClose = text.indexOf(u'>', at);
             if (nextClose < 0)
                 break; // no tag can close any more
-            out.append(QStringView(text).mid(copied, at - copied));
-            out.append(u'\n');
-            copied = nextClose + 1;
-            at = text.indexOf(u'<', copied);
+            out.keepUpTo(at);
+            out.replaceUpTo(nextClose + 1, u"\n");
+            at = text.indexOf(u'<', nextClose + 1);
         } else {
             at = text.indexOf(u'<', at + 1);
         }
     }
-    out.append(QStringView(text).mid(copied));
-    return out;
+    out.finish();
 }
 
 // Closed table cells become " | ".
-QString separateCells(const QString& text)
+void separateCells(QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
+    InPlace out(text);
     const qsizetype n = text.size();
     for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
         if (at + 3 >= n || text.at(at + 1) != u'/' || text.at(at + 2).toLower() != u't')
@@ -141,31 +172,26 @@ QString separateCells(const QString& text)
             ++p;
         if (p >= n || text.at(p) != u'>')
             continue;
-        out.append(QStringView(text).mid(copied, at - copied));
-        out.append(QLatin1String(" | "));
-        copied = p + 1;
+        out.keepUpTo(at);
+        out.replaceUpTo(p + 1, u" | ");
         at = p;
     }
-    out.append(QStringView(text).mid(copied));
-    return out;
+    out.finish();
 }
 
-QString removeTags(const QString& text)
+void removeTags(QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
+    InPlace out(text);
     qsizetype at = text.indexOf(u'<');
     while (at >= 0) {
         const qsizetype close = text.indexOf(u'>', at + 1);
         if (close < 0)
             break;
-        out.append(QStringView(text).mid(copied, at - copied));
-        copied = close + 1;
-        at = text.indexOf(u'<', copied);
+        out.keepUpTo(at);
+        out.replaceUpTo(close + 1, {});
+        at = text.indexOf(u'<', close + 1);
     }
-    out.append(QStringView(text).mid(copied));
-    return out;
+    out.finish();
 }
 
 bool isHexDigit(QChar c)
@@ -214,35 +240,54 @@ QString decodeReference(const QString& text, qsizetype at, qsizetype* end)
     return *it;
 }
 
-QString decodeReferences(const QString& text)
+// A reference is never shorter than what it stands for ("&lt;" is four
+// characters, "&#x1F600;" nine for two), so it too is decoded in place.
+void decodeReferences(QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
+    InPlace out(text);
     qsizetype at = text.indexOf(u'&');
     while (at >= 0) {
         qsizetype end = -1;
         const QString decoded = decodeReference(text, at, &end);
         if (end >= 0) {
-            out.append(QStringView(text).mid(copied, at - copied));
-            out.append(decoded);
-            copied = end;
+            out.keepUpTo(at);
+            out.replaceUpTo(end, decoded);
             at = text.indexOf(u'&', end);
         } else {
             at = text.indexOf(u'&', at + 1);
         }
     }
-    out.append(QStringView(text).mid(copied));
-    return out;
+    out.finish();
+}
+
+QString decodePage(const QByteArray& bytes)
+{
+    const QByteArray head = bytes.left(2048).toLower();
+    return head.contains("windows-1251") || head.contains("cp1251") ? Windows1251::decode(bytes)
+                                                                    : FileText::decodeText(bytes);
 }
 
 } // namespace
 
 QString FileText::htmlText(const QByteArray& bytes)
 {
-    const QByteArray head = bytes.left(2048).toLower();
-    const QString source = head.contains("windows-1251") || head.contains("cp1251")
-        ? Windows1251::decode(bytes)
-        : decodeText(bytes);
-    return decodeReferences(removeTags(separateCells(breakLines(removeHiddenElements(source)))));
+    return htmlPageText(decodePage(bytes));
+}
+
+QString FileText::htmlText(QByteArray&& bytes)
+{
+    QString text = decodePage(bytes);
+    bytes = QByteArray(); // the page is text now; its bytes need not stay
+    return htmlPageText(std::move(text));
+}
+
+QString FileText::htmlPageText(QString text)
+{
+    // Each pass rewrites the one text in place.
+    removeHiddenElements(text);
+    breakLines(text);
+    separateCells(text);
+    removeTags(text);
+    decodeReferences(text);
+    return text;
 }

@@ -1,5 +1,8 @@
 #include "text/files/FileText.h"
+#include "text/files/FileTextCut.h"
 #include "text/files/ZipArchive.h"
+
+#include <QBuffer>
 
 #include <QList>
 #include <QStringList>
@@ -10,11 +13,14 @@ namespace {
 // The pull loop every part reader here shares: it hands each opening tag,
 // closing tag and text run to the reader's own handling, up to the end or the
 // first XML error.
-template <typename Start, typename End, typename Text>
-void readEvents(const QByteArray& bytes, Start onStart, End onEnd, Text onText)
+// `done` ends the loop early: the text being read has reached the cut.
+template <typename Start, typename End, typename Text, typename Done>
+void readEvents(QIODevice* part, Start onStart, End onEnd, Text onText, Done done)
 {
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd() && !xml.hasError()) {
+    if (!part)
+        return;
+    QXmlStreamReader xml(part);
+    while (!xml.atEnd() && !xml.hasError() && !done()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             onStart(xml);
@@ -35,7 +41,16 @@ void readEvents(const QByteArray& bytes, Start onStart, End onEnd, Text onText)
 
 QString FileText::docxText(const QByteArray& documentXml)
 {
+    QBuffer part;
+    part.setData(documentXml);
+    part.open(QIODevice::ReadOnly);
+    return docxText(&part, 0);
+}
+
+QString FileText::docxText(QIODevice* documentXml, qint64 maxChars)
+{
     QString text;
+    FileTextCut cut(maxChars);
     int openCells = 0;
     bool inRun = false;
     readEvents(
@@ -67,13 +82,23 @@ QString FileText::docxText(const QByteArray& documentXml)
         [&](QStringView chars) {
             if (inRun)
                 text.append(chars);
-        });
+        },
+        [&] { return cut.reached(text); });
     return text;
 }
 
 QString FileText::odtText(const QByteArray& contentXml)
 {
+    QBuffer part;
+    part.setData(contentXml);
+    part.open(QIODevice::ReadOnly);
+    return odtText(&part, 0);
+}
+
+QString FileText::odtText(QIODevice* contentXml, qint64 maxChars)
+{
     QString text;
+    FileTextCut cut(maxChars);
     int openParagraphs = 0;
     int openCells = 0;
     readEvents(
@@ -109,7 +134,8 @@ QString FileText::odtText(const QByteArray& contentXml)
         [&](QStringView chars) {
             if (openParagraphs > 0)
                 text.append(chars);
-        });
+        },
+        [&] { return cut.reached(text); });
     return text;
 }
 
@@ -127,14 +153,15 @@ namespace {
 
 constexpr int maxColumns = 512;
 
-QStringList sharedStrings(const QByteArray& bytes)
+// The strings of a workbook, as many as its part yields within the bounds.
+QStringList sharedStrings(QIODevice* part)
 {
     QStringList strings;
     QString current;
     int phonetic = 0;
     bool collecting = false;
     readEvents(
-        bytes,
+        part,
         [&](QXmlStreamReader& xml) {
             const auto name = xml.name();
             if (name == QLatin1String("si"))
@@ -156,7 +183,8 @@ QStringList sharedStrings(const QByteArray& bytes)
         [&](QStringView chars) {
             if (collecting)
                 current.append(chars);
-        });
+        },
+        [] { return false; });
     return strings;
 }
 
@@ -175,16 +203,16 @@ int columnIndex(QStringView reference)
     return number - 1;
 }
 
-QString sheetText(const QByteArray& bytes, const QStringList& shared)
+// Appends the rows of one sheet to `text`, up to the cut.
+void appendSheet(QIODevice* part, const QStringList& shared, QString& text, FileTextCut& cut)
 {
-    QString text;
     QStringList cells;
     QString type;
     QString value;
     int column = -1;
     bool collecting = false;
     readEvents(
-        bytes,
+        part,
         [&](QXmlStreamReader& xml) {
             const auto name = xml.name();
             if (name == QLatin1String("row")) {
@@ -228,15 +256,20 @@ QString sheetText(const QByteArray& bytes, const QStringList& shared)
         [&](QStringView chars) {
             if (collecting)
                 value.append(chars);
-        });
-    return text;
+        },
+        [&] { return cut.reached(text); });
 }
 
 } // namespace
 
 QString FileText::xlsxText(ZipArchive& archive)
 {
-    const QStringList shared = sharedStrings(archive.read(QStringLiteral("xl/sharedStrings.xml")));
+    return xlsxText(archive, 0);
+}
+
+QString FileText::xlsxText(ZipArchive& archive, qint64 maxChars)
+{
+    const QStringList shared = sharedStrings(archive.open(QStringLiteral("xl/sharedStrings.xml")).get());
 
     QHash<QString, QString> targets;
     {
@@ -273,12 +306,16 @@ QString FileText::xlsxText(ZipArchive& archive)
     }
 
     QString text;
+    FileTextCut cut(maxChars);
     for (const auto& [name, path] : sheets) {
-        const QByteArray part = path.isEmpty() ? QByteArray() : archive.read(path);
-        if (part.isEmpty())
+        if (cut.reached(text))
+            break;
+        const std::unique_ptr<QIODevice> part = path.isEmpty() ? nullptr : archive.open(path);
+        // An empty part is skipped without a heading.
+        if (!part || part->peek(1).isEmpty())
             continue;
         text += QStringLiteral("## Лист: %1\n").arg(name);
-        text += sheetText(part, shared);
+        appendSheet(part.get(), shared, text, cut);
         text += u'\n';
     }
     return text;

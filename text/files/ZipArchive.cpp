@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr quint32 endOfDirectorySignature = 0x06054b50;
@@ -81,36 +83,50 @@ void ZipArchive::readDirectory()
     }
 }
 
+bool ZipArchive::readCompressed(const QString& name, quint16* method, QByteArray* compressed, qint64* limit)
+{
+    const auto it = m_entries.constFind(name);
+    if (it == m_entries.constEnd())
+        return false;
+    const Entry entry = *it;
+    *limit = qMin(maxEntryBytes, maxTotalBytes - m_delivered);
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(entry.headerOffset))
+        return false;
+    const QByteArray header = file.read(30);
+    if (header.size() < 30 || u32(header, 0) != localHeaderSignature)
+        return false;
+    if (!file.seek(qint64(entry.headerOffset) + 30 + u16(header, 26) + u16(header, 28)))
+        return false;
+    if (qint64(entry.compressedSize) > file.size() - file.pos())
+        return false;
+    *method = entry.method;
+    *compressed = file.read(entry.compressedSize);
+    return true;
+}
+
 QByteArray ZipArchive::read(const QString& name)
 {
     const auto it = m_entries.constFind(name);
     if (it == m_entries.constEnd())
         return {};
-    const Entry entry = *it;
-    const qint64 limit = qMin(maxEntryBytes, maxTotalBytes - m_delivered);
-    if (qint64(entry.size) > limit) {
+    if (qint64(it->size) > qMin(maxEntryBytes, maxTotalBytes - m_delivered)) {
         m_exceeded = true;
         return {};
     }
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(entry.headerOffset))
+    quint16 method = 0;
+    QByteArray compressed;
+    qint64 limit = 0;
+    if (!readCompressed(name, &method, &compressed, &limit))
         return {};
-    const QByteArray header = file.read(30);
-    if (header.size() < 30 || u32(header, 0) != localHeaderSignature)
-        return {};
-    if (!file.seek(qint64(entry.headerOffset) + 30 + u16(header, 26) + u16(header, 28)))
-        return {};
-    if (qint64(entry.compressedSize) > file.size() - file.pos())
-        return {};
-    const QByteArray compressed = file.read(entry.compressedSize);
 
     QByteArray data;
     bool over = false;
-    if (entry.method == 0) {
+    if (method == 0) {
         over = compressed.size() > limit;
         if (!over)
             data = compressed;
-    } else if (entry.method == 8) {
+    } else if (method == 8) {
         data = inflateRaw(compressed, limit, &over);
     }
     if (over) {
@@ -151,4 +167,98 @@ QByteArray ZipArchive::inflateRaw(const QByteArray& compressed, qint64 limit, bo
     if (out.size() > limit)
         *over = true;
     return *over ? QByteArray() : out;
+}
+
+// One entry inflated a piece at a time as a reader asks for it; at the bounds
+// the stream ends and the archive notes it.
+class ZipArchive::EntryStream : public QIODevice
+{
+public:
+    EntryStream(ZipArchive& archive, quint16 method, QByteArray compressed, qint64 limit)
+        : m_archive(archive), m_method(method), m_compressed(std::move(compressed)), m_limit(limit)
+    {
+        if (m_method == 8) {
+            m_ready = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
+            m_stream.next_in = reinterpret_cast<Bytef*>(m_compressed.data());
+            m_stream.avail_in = uInt(m_compressed.size());
+        }
+        open(QIODevice::ReadOnly);
+    }
+    ~EntryStream() override
+    {
+        if (m_method == 8 && m_ready)
+            inflateEnd(&m_stream);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_done || maxSize <= 0)
+            return m_done ? -1 : 0;
+        const qint64 room = m_limit - m_produced;
+        if (room <= 0)
+            return atBound();
+        const qint64 want = qMin(maxSize, room);
+        qint64 got = 0;
+        if (m_method == 0) {
+            got = qMin(want, qint64(m_compressed.size()) - m_produced);
+            std::memcpy(data, m_compressed.constData() + m_produced, size_t(qMax<qint64>(got, 0)));
+            if (got <= 0)
+                m_done = true;
+        } else if (m_method == 8 && m_ready) {
+            m_stream.next_out = reinterpret_cast<Bytef*>(data);
+            m_stream.avail_out = uInt(want);
+            const int status = inflate(&m_stream, Z_NO_FLUSH);
+            got = want - m_stream.avail_out;
+            if (status != Z_OK)
+                m_done = true; // the end, or damage: keep what came
+        } else {
+            m_done = true;
+        }
+        m_produced += got;
+        m_archive.m_delivered += got;
+        if (got == 0 && m_done)
+            return -1;
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 atBound()
+    {
+        // Past the bound only when something is left to inflate.
+        char probe = 0;
+        bool more = false;
+        if (m_method == 0) {
+            more = m_produced < m_compressed.size();
+        } else if (m_method == 8 && m_ready) {
+            m_stream.next_out = reinterpret_cast<Bytef*>(&probe);
+            m_stream.avail_out = 1;
+            more = inflate(&m_stream, Z_NO_FLUSH) == Z_OK && m_stream.avail_out == 0;
+        }
+        if (more)
+            m_archive.m_exceeded = true;
+        m_done = true;
+        return -1;
+    }
+
+    ZipArchive& m_archive;
+    quint16 m_method;
+    QByteArray m_compressed;
+    qint64 m_limit;
+    qint64 m_produced = 0;
+    z_stream m_stream{};
+    bool m_ready = false;
+    bool m_done = false;
+};
+
+std::unique_ptr<QIODevice> ZipArchive::open(const QString& name)
+{
+    quint16 method = 0;
+    QByteArray compressed;
+    qint64 limit = 0;
+    if (!readCompressed(name, &method, &compressed, &limit))
+        return nullptr;
+    return std::make_unique<EntryStream>(*this, method, std::move(compressed), limit);
 }

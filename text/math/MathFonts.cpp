@@ -33,6 +33,9 @@ QFont makeFont(double size, Face face)
     f.setWeight(face == Face::TextBold ? QFont::Bold : QFont::Normal);
     f.setStyle(face == Face::TextItalic ? QFont::StyleItalic : QFont::StyleNormal);
     f.setHintingPreference(QFont::PreferNoHinting);
+    // Letters the families above lack (Cyrillic) fall back to a serif face
+    // that matches the math, not to the sans default with its larger x-height.
+    f.setStyleHint(QFont::Serif);
     return f;
 }
 

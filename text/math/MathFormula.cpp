@@ -1,5 +1,6 @@
 #include "text/math/MathFormula.h"
 
+#include "text/math/MathBox.h"
 #include "text/math/MathParser.h"
 
 #include <QPainter>
@@ -14,6 +15,47 @@ double finiteOr(double v, double fallback)
     return std::isfinite(v) ? v : fallback;
 }
 
+// How far the ink of the formula's first glyph reaches left of its start
+// (the tail of an italic f).
+double leadingOverhang(const MathTeX::Box* box)
+{
+    for (int steps = 0; box && steps < 1000; ++steps) {
+        if (auto glyph = dynamic_cast<const MathTeX::Glyph*>(box))
+            return glyph->ink.width() > 0 ? std::max(-glyph->ink.x(), 0.0) : 0.0;
+        if (auto colored = dynamic_cast<const MathTeX::Colored*>(box))
+            box = colored->child.get();
+        else if (auto scripts = dynamic_cast<const MathTeX::Scripts*>(box))
+            box = scripts->base.get();
+        else if (auto list = dynamic_cast<const MathTeX::HList*>(box))
+            box = list->items.empty() || list->items.front().x != 0 ? nullptr : list->items.front().box.get();
+        else
+            return 0;
+    }
+    return 0;
+}
+
+// How far the ink at the formula's right end reaches past its width: a final
+// slanted letter, also as a script.
+double trailingOverhang(const MathTeX::Box* box, int depth)
+{
+    if (!box || depth > 1000)
+        return 0;
+    const auto reach = [&](const MathTeX::Box* child, double x) {
+        return child ? x + child->width + trailingOverhang(child, depth + 1) - box->width : 0.0;
+    };
+    double over = 0;
+    if (auto glyph = dynamic_cast<const MathTeX::Glyph*>(box))
+        over = glyph->italic;
+    else if (auto colored = dynamic_cast<const MathTeX::Colored*>(box))
+        over = reach(colored->child.get(), 0);
+    else if (auto list = dynamic_cast<const MathTeX::HList*>(box))
+        over = list->items.empty() ? 0 : reach(list->items.back().box.get(), list->items.back().x);
+    else if (auto scripts = dynamic_cast<const MathTeX::Scripts*>(box))
+        over = std::max({reach(scripts->base.get(), 0), reach(scripts->sup.get(), scripts->supX),
+                         reach(scripts->sub.get(), scripts->subX)});
+    return std::max(over, 0.0);
+}
+
 } // namespace
 
 MathFormula::MathFormula(const QString& tex, bool display, double size)
@@ -24,11 +66,15 @@ MathFormula::MathFormula(const QString& tex, bool display, double size)
     MathTeX::Parser parser(tex.size() > maxSourceLength ? tex.left(maxSourceLength) : tex);
     box = parser.parse(ctx);
     hadUnknown = parser.hadUnknown;
+    // Ink past the box's ends (a final italic T, a leading f) is part of the
+    // formula's width, so no image cuts it off.
+    m_left = finiteOr(leadingOverhang(box.get()), 0);
+    m_right = finiteOr(trailingOverhang(box.get(), 0), 0);
 }
 
 double MathFormula::width() const
 {
-    return box->width;
+    return box->width + m_left + m_right;
 }
 
 double MathFormula::ascent() const
@@ -43,7 +89,7 @@ double MathFormula::descent() const
 
 void MathFormula::paint(QPainter& painter, const QPointF& p) const
 {
-    box->draw(painter, p.x(), p.y());
+    box->draw(painter, p.x() + m_left, p.y());
 }
 
 QImage MathFormula::image(const QColor& color, double dpr, double top, double bottom, double side) const
@@ -53,7 +99,7 @@ QImage MathFormula::image(const QColor& color, double dpr, double top, double bo
     top = finiteOr(top, 0);
     bottom = finiteOr(bottom, 0);
     side = finiteOr(side, 0);
-    const double w = finiteOr(box->width, 0);
+    const double w = finiteOr(width(), 0);
     const double h = std::max(finiteOr(box->height, 0), 0.0);
     const double d = std::max(finiteOr(box->depth, 0), 0.0);
 
@@ -78,7 +124,7 @@ QImage MathFormula::image(const QColor& color, double dpr, double top, double bo
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
                            | QPainter::SmoothPixmapTransform);
     painter.setPen(color);
-    box->draw(painter, side, top + h);
+    box->draw(painter, side + m_left, top + h);
     painter.end();
     return image;
 }

@@ -40,4 +40,9 @@ public:
 
     std::shared_ptr<MathTeX::Box> box; // baseline at y = 0
     bool hadUnknown = false;
+
+private:
+    // Ink beyond the box's left and right ends, added to the width.
+    double m_left = 0;
+    double m_right = 0;
 };

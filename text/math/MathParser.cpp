@@ -209,19 +209,37 @@ bool Parser::hasTopLevelRows() const
     return false;
 }
 
-// Past the nesting limit a whole group, command or character is dropped unread.
-void Parser::skipNested()
+// Past the nesting limit a group or a command is not read as TeX, which
+// would nest further: it is shown flat, as its source without braces in the
+// upright text face, so deep input still shows what it holds. Characters
+// nest no further and are read as usual.
+bool Parser::pushFlat(Atoms& atoms, Ctx& ctx)
 {
     const QChar c = src.at(pos);
-    if (c == u'{') {
-        readRaw();
-    } else if (c == u'\\') {
-        readCommand();
-    } else {
+    if (c != u'{' && c != u'\\' && c != u'^' && c != u'_')
+        return false;
+    const auto flatBox = [this](const Ctx& at) -> BoxPtr {
+        QString flat = readRaw();
+        flat.remove(u'{');
+        flat.remove(u'}');
+        flat = flat.simplified();
+        if (flat.isEmpty())
+            return std::make_shared<HList>();
+        return std::make_shared<Glyph>(flat, font(at.styleSize(), Face::Text));
+    };
+    if (c == u'^' || c == u'_') {
         ++pos;
-        if (c.isHighSurrogate() && pos < src.size() && src.at(pos).isLowSurrogate())
-            ++pos;
+        if (atoms.empty() || atoms.back().isSpace)
+            push(atoms, ctx, std::make_shared<Box>(), Cls::Ord, false);
+        Ctx script = ctx;
+        script.style = scriptStyle(ctx.style);
+        (c == u'^' ? atoms.back().sup : atoms.back().sub) = flatBox(script);
+        return true;
     }
+    const BoxPtr box = flatBox(ctx);
+    if (box->width != 0)
+        push(atoms, ctx, box, Cls::Ord, false);
+    return true;
 }
 
 // --- Building ----------------------------------------------------------------
@@ -256,10 +274,8 @@ bool Parser::token(Atoms& atoms, Ctx& ctx)
     if (atStop())
         return false;
     DepthGuard guard(depth_);
-    if (depth_ > maxDepth) {
-        skipNested();
+    if (depth_ > maxDepth && pushFlat(atoms, ctx))
         return true;
-    }
     const double a = ctx.styleSize();
     const QChar c = src.at(pos);
 

@@ -45,7 +45,7 @@ using Atoms = std::vector<Atom>;
 class Parser
 {
 public:
-    // Nesting deeper than this is skipped, so hostile input cannot exhaust the stack.
+    // Nesting deeper than this is shown flat, so hostile input cannot exhaust the stack.
     static constexpr int maxDepth = 64;
 
     explicit Parser(const QString& source, int depth = 0);
@@ -96,7 +96,7 @@ private:
     BoxPtr argBox(const Ctx& ctx);
     void skipSpace();
     bool atEnd() const { return pos >= src.size(); }
-    void skipNested();
+    bool pushFlat(Atoms& atoms, Ctx& ctx);
     BoxPtr subParse(const QString& text, const Ctx& ctx);
 
     void fraction(const QString& name, Atoms& atoms, const Ctx& ctx);

@@ -32,7 +32,8 @@ bool isMathLike(QChar c)
         || RichTextTables::bareMathCharacters().contains(c);
 }
 
-bool isProse(const QString& word)
+// The word without the non-alphanumeric characters at its ends.
+QString coreOf(const QString& word)
 {
     qsizetype from = 0;
     qsizetype to = word.size();
@@ -40,7 +41,37 @@ bool isProse(const QString& word)
         ++from;
     while (to > from && !isAlphanumeric(word.at(to - 1)))
         --to;
-    const QString core = word.mid(from, to - from);
+    return word.mid(from, to - from);
+}
+
+// Names written in prose that look like subscripts but are not: snake_case
+// identifiers (user_id, data_set; x_max and T_eff stay formulas) and file
+// names (data_set.csv).
+bool isIdentifierOrFileName(const QString& word)
+{
+    static const QRegularExpression identifier(QStringLiteral(
+        "^(?:[A-Za-z][A-Za-z0-9]{2,}(?:_[A-Za-z0-9]+)+|[A-Za-z][A-Za-z0-9]+(?:_[A-Za-z0-9]{2,})+)$"));
+    static const QRegularExpression fileName(
+        QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_\\-]*(?:\\.[A-Za-z0-9_\\-]+)*\\.[A-Za-z][A-Za-z0-9]{0,4}$"));
+    const QString core = coreOf(word);
+    if (!core.contains(u'_'))
+        return false;
+    return identifier.match(core).hasMatch() || fileName.match(core).hasMatch();
+}
+
+// A URL or an e-mail address, which must reach Markdown as written.
+bool isLinkToken(QStringView token)
+{
+    static const QRegularExpression link(
+        QStringLiteral(
+            "^[(\\[<\"']*(?:(?:https?|ftp)://|www\\.|[A-Za-z0-9._%+\\-]+@[A-Za-z0-9\\-]+\\.[A-Za-z0-9])"),
+        QRegularExpression::CaseInsensitiveOption);
+    return link.match(token.toString()).hasMatch();
+}
+
+bool isProse(const QString& word)
+{
+    const QString core = coreOf(word);
     if (core.size() < 3 || RichTextTables::nonProseWords().contains(core))
         return false;
     for (const QChar c : core) {
@@ -57,7 +88,7 @@ QString wrapRun(const QString& run)
     QStringList pending;
     const QStringList words = run.split(u' ');
     for (const QString& word : words) {
-        if (isProse(word) && !RichText::looksLikeMath(word)) {
+        if ((isProse(word) && !RichText::looksLikeMath(word)) || isIdentifierOrFileName(word)) {
             RichText::wrapBareMath(pending, output);
             output.append(word);
             continue;
@@ -75,8 +106,35 @@ QString wrapInProse(const QString& part)
 {
     QString out;
     const qsizetype n = part.size();
+    // Where the next link token (between white space) starts and ends.
+    qsizetype linkStart = -1;
+    qsizetype linkEnd = 0;
+    const auto findLink = [&](qsizetype from) {
+        linkStart = -1;
+        for (qsizetype t = from; t < n;) {
+            while (t < n && part.at(t).isSpace())
+                ++t;
+            qsizetype e = t;
+            while (e < n && !part.at(e).isSpace())
+                ++e;
+            if (e > t && isLinkToken(QStringView(part).mid(t, e - t))) {
+                linkStart = t;
+                linkEnd = e;
+                return;
+            }
+            t = e;
+        }
+        linkStart = n;
+    };
+    findLink(0);
     qsizetype i = 0;
     while (i < n) {
+        if (i == linkStart) {
+            out.append(QStringView(part).mid(linkStart, linkEnd - linkStart));
+            i = linkEnd;
+            findLink(i);
+            continue;
+        }
         const QChar c = part.at(i);
         if (c.isSpace() || !isMathLike(c)) {
             out.append(c);
@@ -84,7 +142,7 @@ QString wrapInProse(const QString& part)
             continue;
         }
         qsizetype end = i + 1;
-        while (end < n && isMathLike(part.at(end)))
+        while (end < n && end != linkStart && isMathLike(part.at(end)))
             ++end;
         out.append(wrapRun(part.mid(i, end - i)));
         i = end;

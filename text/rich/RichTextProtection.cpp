@@ -14,8 +14,9 @@ bool isAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// The closing "$" of an inline formula opened at `open`, or -1.
-qsizetype inlineCloser(const QString& text, qsizetype open)
+// The closing "$" of an inline formula opened at `open`, or -1 with `stop`
+// set to where the search gave up (a blank line or the end).
+qsizetype inlineCloser(const QString& text, qsizetype open, qsizetype* stop)
 {
     const qsizetype n = text.size();
     qsizetype j = open + 1;
@@ -27,11 +28,73 @@ qsizetype inlineCloser(const QString& text, qsizetype open)
         }
         if (c == u'$' && !text.at(j - 1).isSpace() && !(j + 1 < n && isAsciiDigit(text.at(j + 1))))
             return j;
-        if (c == u'\n' && j + 1 < n && text.at(j + 1) == u'\n')
+        if (c == u'\n' && j + 1 < n && text.at(j + 1) == u'\n') {
+            *stop = j;
             return -1;
+        }
         ++j;
     }
+    *stop = n;
     return -1;
+}
+
+// The length of what must reach Markdown unchanged at `at`: an autolink in
+// angle brackets, a bare URL or e-mail address (an escaped underscore would
+// cut or change the link), or an HTML tag that Markdown passes on. 0 when
+// none starts there.
+qsizetype literalAt(const QString& text, qsizetype at)
+{
+    static const QRegularExpression autolink(
+        QStringLiteral("<(?:[A-Za-z][A-Za-z0-9+.\\-]{1,31}:[^\\s<>]*|[A-Za-z0-9.!#$%&'*+/"
+                       "=?^_`{|}~\\-]+@[A-Za-z0-9.\\-]+)>"));
+    static const QRegularExpression tag(QStringLiteral("</?[A-Za-z][A-Za-z0-9\\-]*(?:\\s[^<>]*)?/?>"));
+    static const QRegularExpression url(QStringLiteral("(?:(?:https?|ftp)://|www\\.)[^\\s<>\"`\\\\]+"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression email(
+        QStringLiteral("[A-Za-z0-9._%+\\-]+@[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+"));
+    const auto matchAt = [&](const QRegularExpression& re) -> qsizetype {
+        const auto m = re.match(text, at, QRegularExpression::NormalMatch,
+                                QRegularExpression::AnchorAtOffsetMatchOption);
+        return m.hasMatch() ? m.capturedLength() : 0;
+    };
+    const QChar c = text.at(at);
+    if (c == u'<') {
+        if (const qsizetype length = matchAt(autolink))
+            return length;
+        return matchAt(tag);
+    }
+    const auto inWord = [](QChar p) {
+        return p.isLetterOrNumber() || p == u'_' || p == u'.' || p == u'%' || p == u'+' || p == u'-';
+    };
+    if (at > 0 && inWord(text.at(at - 1)))
+        return 0;
+    if (c == u'h' || c == u'H' || c == u'f' || c == u'F' || c == u'w' || c == u'W') {
+        if (const qsizetype length = matchAt(url))
+            return length;
+    }
+    if (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_' || c == u'.')) {
+        // Only a word that reaches an "@" can be an address.
+        qsizetype end = at;
+        while (end < text.size() && text.at(end).unicode() < 0x80 && inWord(text.at(end)))
+            ++end;
+        if (end < text.size() && text.at(end) == u'@')
+            return matchAt(email);
+    }
+    return 0;
+}
+
+// Markdown of Qt 6.4 stops reading at a void element left open ("<br>"), and
+// everything after it is lost; written as "<br />" it is read on.
+QString selfClosed(QStringView tag)
+{
+    static const QRegularExpression voidTag(
+        QStringLiteral(
+            "^<(?:area|base|br|col|embed|hr|img|input|link|meta|param|source|track|wbr)(?:\\s|>|/)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = tag.toString();
+    if (!out.endsWith(QLatin1String("/>")) && voidTag.match(out).hasMatch())
+        out.insert(out.size() - 1, QLatin1String(" /"));
+    return out;
 }
 
 } // namespace
@@ -100,6 +163,9 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
     bool noParenCloser = false;
     bool noBracketCloser = false;
     bool noDisplayCloser = false;
+    // A "$" before this has no closer: the search from an earlier "$" reached
+    // a blank line or the end here without one, and so would its own.
+    qsizetype noInlineCloserBefore = -1;
     qsizetype i = 0;
     while (i < n) {
         const QChar c = text.at(i);
@@ -160,7 +226,10 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
             continue;
         }
         if (c == u'$' && i + 1 < n && !text.at(i + 1).isSpace()) {
-            const qsizetype close = inlineCloser(text, i);
+            qsizetype stop = -1;
+            const qsizetype close = i < noInlineCloserBefore ? -1 : inlineCloser(text, i, &stop);
+            if (stop >= 0)
+                noInlineCloserBefore = stop;
             if (close >= 0) {
                 addMath(text, i, close + 1, text.mid(i + 1, close - i - 1), false, spans, out);
                 i = close + 1;
@@ -169,6 +238,15 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
                 ++i;
             }
             continue;
+        }
+        if (c == u'<' || c == u'h' || c == u'H' || c == u'f' || c == u'F' || c == u'w' || c == u'W'
+            || (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_' || c == u'.'))) {
+            if (const qsizetype length = literalAt(text, i)) {
+                const QStringView literal = QStringView(text).mid(i, length);
+                out += c == u'<' ? selfClosed(literal) : literal.toString();
+                i += length;
+                continue;
+            }
         }
         if (c == u'_')
             out += QLatin1String("\\_");

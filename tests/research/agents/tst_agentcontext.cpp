@@ -80,6 +80,8 @@ void AgentContextTest::terms_data()
     QTest::newRow("eleven digits are cut like a word") << "12345678901" << Terms{"123456"};
     QTest::newRow("stop word tested before the cut") << "analysis analyses" << Terms{"analys"};
     QTest::newRow("Cyrillic letters are letters") << "Строителни проекти—график" << Terms{"строит", "проект", "график"};
+    // 𝛼 is a letter of two UTF-16 units: the cut keeps it whole or drops it.
+    QTest::newRow("cut before a pair") << QString::fromUtf8("fiveL𝛼ngth") << Terms{"fivel"};
     QTest::newRow("empty") << "" << Terms{};
 }
 

@@ -62,7 +62,8 @@ const char* directionSchemaJson = R"j({"type":"object","additionalProperties":fa
 void ConfigurationAgentTest::singleDirection()
 {
     Bench bench({{"t4", false}});
-    bench.memory.attachments = {"/tmp/a.pdf", "/tmp/b.pdf"};
+    // Attached files go to the model by name: their paths name the user and folders.
+    bench.memory.attachments = {QString::fromUtf8("/home/ана/Документи/Статия за графици.pdf"), "/tmp/b.pdf"};
     serveTopics(bench, {{"project scheduling", {topic("T1", "Scheduling", 1200), topic("T2", "Delays", 80)}},
                         {"construction labor", {topic("T2", "Delays", 80), topic("T3", "Labor", 45)}},
                         {"labor productivity", {topic("T4", "Productivity", 9)}}});
@@ -78,7 +79,7 @@ void ConfigurationAgentTest::singleDirection()
     QVERIFY(setup.system.startsWith(QStringLiteral(
         "Ти си агентът Supervisor, който разчита изследователската цел като конфигурация на план в системата")));
     QCOMPARE(setup.prompt, bench.context().goalBlock()
-                 + QStringLiteral("\nПрикачени статии: /tmp/a.pdf, /tmp/b.pdf\n\nИзведи 3–5 предпочитания към "
+                 + QStringLiteral("\nПрикачени статии: Статия за графици.pdf, b.pdf\n\nИзведи 3–5 предпочитания към "
                                   "хипотезите (какво прави една хипотеза добра за тази цел), 4–6 заявки на "
                                   "английски за научните теми в OpenAlex — всяка от 1 или 2 думи, напр. "
                                   "„project scheduling“ (търсенето в Topics не намира нищо при по-дълги "

@@ -126,7 +126,7 @@ private slots:
                                          << "25:8+4 РАБОТИ е за АГЕНТ, ИНСТРУМЕНТ или ОЦЕНКА, а „учен“ е ЧОВЕК\n"
                                             "10:3+38 възелът „идеи“ не се изпълнява никъде - няма РАБОТИ идеи";
         QTest::newRow("evolves in a method") << "ТАВАН ЗАЯВКИ 50\n" << "ТАВАН ЗАЯВКИ 50\nРАЗВИВА ф\n"
-                                             << "0:0+0 РАЗВИВА се пише само в задача (ЗАДАЧА „име“)";
+                                             << "0:0+1 РАЗВИВА се пише само в задача (ЗАДАЧА „име“)";
     }
     void templateChecks()
     {
@@ -229,11 +229,11 @@ private slots:
                                                  << "  РАБОТИ х\n  КРАЙ\n  подредени = ПОДРЕДИ(списък; поле)"
             << "17:3+6 РАБОТИ се пише в метода - общите функции показват на възела, от който са викани";
         QTest::newRow("task evolves its score") << task << "РАЗВИВА приоритет" << "РАЗВИВА оцени"
-            << "0:0+0 РАЗВИВА оцени: оценката, входовете и сравненията не се развиват";
+            << "0:0+1 РАЗВИВА оцени: оценката, входовете и сравненията не се развиват";
         QTest::newRow("task score with two inputs") << task << "ФУНКЦИЯ оцени(вход)" << "ФУНКЦИЯ оцени(вход; х)"
             << "43:1+53 оцени е с един параметър: оцени(вход)";
         QTest::newRow("task requires a model") << task << "РАЗВИВА приоритет" << "РАЗВИВА приоритет\nИЗИСКВА МОДЕЛ"
-            << "0:0+0 ИЗИСКВА не се пише в задача - тя само смята";
+            << "0:0+1 ИЗИСКВА не се пише в задача - тя само смята";
         QTest::newRow("task reads the clock") << task << "  сега = 0" << "  сега = ДНЕС()"
             << "26:10+4 ДНЕС не е позволено в оценяван код - той само смята и дава едно и също при всяко пускане";
     }
@@ -432,6 +432,8 @@ private slots:
             << "ОТМЕТКА „{ТЪРСИ(„x“)}“"
             << "3:20+5 ТЪРСИ не се вика в ПАРАМЕТРИ - картите се показват преди пускането";
         QTest::newRow("pure built-in") << "ИЗБОР „x“ ОТ ДЪЛЖИНА([1])" << "";
+        QTest::newRow("number field with a minimum alone") << "ЧИСЛОВО ПОЛЕ „x“ ОТ 3" << "";
+        QTest::newRow("slider with a minimum alone") << "ПЛЪЗГАЧ „x“ ОТ 3" << "3:26+1 очаква се ДО (краят на реда)";
     }
     void widgetErrors()
     {
@@ -445,6 +447,19 @@ private slots:
         QCOMPARE(program->params.size(), size_t(1));
         QCOMPARE(program->params.front().fields.size(), size_t(diagnostics.isEmpty() ? 2 : 1));
         QCOMPARE(program->params.front().fields.back().name, QStringLiteral("друг"));
+    }
+
+    void numberFieldWithMinimumOnly()
+    {
+        // ОТ alone gives a minimum and no maximum; the initial value comes from it.
+        const auto program = Parser::parse(
+            QStringLiteral("МЕТОД „м“\nПАРАМЕТРИ „К“\n  брой = ЧИСЛОВО ПОЛЕ „Брой“ ОТ 3 СТЪПКА 2\nКРАЙ\n"),
+            Dialect::scientist());
+        QCOMPARE(SyntaxPrinter::diagnostics(program->diagnostics), QString());
+        const auto* widget = static_cast<const WidgetExpr*>(program->params.front().fields.front().expr.get());
+        QCOMPARE(SyntaxPrinter::expr(widget->min.get()), QStringLiteral("3"));
+        QVERIFY(!widget->max);
+        QCOMPARE(SyntaxPrinter::expr(widget->step.get()), QStringLiteral("2"));
     }
 
     void widgetOutsideParams()
@@ -499,11 +514,11 @@ private slots:
         QTest::newRow("code without a name is not checked for capabilities") << "х = ПОПИТАЙ(„x“)" << "" << "";
         QTest::newRow("task without its functions")
             << "ЗАДАЧА „з“\nВКЛЮЧИ „общи“\nИЗИСКВА МОДЕЛ\nРАЗВИВА оцени\nРАЗВИВА липсва" << ""
-            << "0:0+0 задачата иска функция оцени(вход)\n0:0+0 задачата иска функция входове(набор)\n"
-               "0:0+0 РАЗВИВА оцени: оценката, входовете и сравненията не се развиват\n"
-               "0:0+0 РАЗВИВА липсва: в задачата няма такава функция - началната ѝ версия се пише тук\n"
-               "0:0+0 ВКЛЮЧИ в задача още не се поддържа - функциите се пишат в самата задача\n"
-               "0:0+0 ИЗИСКВА не се пише в задача - тя само смята";
+            << "0:0+1 задачата иска функция оцени(вход)\n0:0+1 задачата иска функция входове(набор)\n"
+               "0:0+1 РАЗВИВА оцени: оценката, входовете и сравненията не се развиват\n"
+               "0:0+1 РАЗВИВА липсва: в задачата няма такава функция - началната ѝ версия се пише тук\n"
+               "0:0+1 ВКЛЮЧИ в задача още не се поддържа - функциите се пишат в самата задача\n"
+               "0:0+1 ИЗИСКВА не се пише в задача - тя само смята";
         QTest::newRow("task with wrong parameters")
             << "ЗАДАЧА „з“\nРАЗВИВА п\nФУНКЦИЯ оцени(а; б)\nКРАЙ\nФУНКЦИЯ входове()\nКРАЙ\n"
                "ФУНКЦИЯ сравнения(х)\nКРАЙ\nФУНКЦИЯ п(д)\nКРАЙ"
@@ -519,6 +534,19 @@ private slots:
             << "2:5+4 ДНЕС не е позволено в оценяван код - той само смята и дава едно и също при всяко пускане";
         QTest::newRow("random in candidate code") << "ФУНКЦИЯ ф()\n  ВЪРНИ СЛУЧАЙНО()\nКРАЙ" << "candidate"
             << "2:9+8 СЛУЧАЙНО не е позволено в оценяван код - той само смята и дава едно и също при всяко пускане";
+        QTest::newRow("random in a text in candidate code") << "ФУНКЦИЯ ф()\n  ВЪРНИ „{СЛУЧАЙНО()}“\nКРАЙ"
+            << "candidate"
+            << "2:11+8 СЛУЧАЙНО не е позволено в оценяван код - той само смята и дава едно и също при всяко пускане";
+        QTest::newRow("date in a text in experiment code") << "х = „{СЛУЧАЙНО()}{ДНЕС()}“" << "experiment"
+            << "1:19+4 ДНЕС не е позволено в оценяван код - той само смята и дава едно и също при всяко пускане";
+        QTest::newRow("model call in a text in a task")
+            << "ЗАДАЧА „з“\nРАЗВИВА п\nФУНКЦИЯ оцени(в)\n  ВЪРНИ „{ПОПИТАЙ(„x“)}“\nКРАЙ\nФУНКЦИЯ входове(н)\nКРАЙ\n"
+               "ФУНКЦИЯ п(д)\nКРАЙ"
+            << ""
+            << "4:11+7 ПОПИТАЙ не е позволено в оценяван код - той само смята и дава едно и също при всяко пускане";
+        QTest::newRow("nested text in experiment code") << "х = „а {„б {ДНЕС()}“}“" << "experiment"
+            << "1:13+4 ДНЕС не е позволено в оценяван код - той само смята и дава едно и също при всяко пускане";
+        QTest::newRow("random in a text in a method") << "х = „{СЛУЧАЙНО()}{ДНЕС()}“" << "" << "";
         QTest::newRow("candidate code may name evolved functions")
             << "РАЗВИВА ф\nФУНКЦИЯ ф()\nКРАЙ" << "candidate" << "";
     }

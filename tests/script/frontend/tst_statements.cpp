@@ -170,7 +170,7 @@ private slots:
                "4:3+7 ИЗЧАКАЙ не се пише в оценяван код - той само смята\n"
                "4:3+7 ИЗЧАКАЙ се пише в метода - възлите са на неговата СХЕМА\n"
                "5:3+3 ЛОГ не се пише в оценяван код - той само смята"
-               "\n0:0+0 задачата иска функция оцени(вход)\n0:0+0 задачата иска функция входове(набор)\n0:0+0 задачата не казва какво се развива - добавете РАЗВИВА име_на_функция в главата");
+               "\n0:0+1 задачата иска функция оцени(вход)\n0:0+1 задачата иска функция входове(набор)\n0:0+1 задачата не казва какво се развива - добавете РАЗВИВА име_на_функция в главата");
         addRow("library work", "ФУНКЦИИ „ф“\nФУНКЦИЯ ф()\n  РАБОТИ x\n  КРАЙ\n  РАЗДЕЛ „а“\n  КРАЙ\n  ИЗГЛЕД ЧАТ\nКРАЙ",
                "ФУНКЦИЯ ф() {РАБОТИ x {}; РАЗДЕЛ \"а\" {}; ИЗГЛЕД ЧАТ}",
                "3:3+6 РАБОТИ се пише в метода - общите функции показват на възела, от който са викани");
@@ -257,7 +257,7 @@ private slots:
         bool limitReported = false;
         for (const Diagnostic& d : p->diagnostics) {
             if (d.message.startsWith(QStringLiteral("твърде дълбоко влагане - най-много 200 нива"))
-                || d.message.startsWith(QStringLiteral("командата е твърде дълга - най-много 2000 действия")))
+                || d.message.startsWith(QStringLiteral("изразът е твърде дълъг - най-много 2000 действия")))
                 limitReported = true;
         }
         QVERIFY(limitReported);
@@ -273,6 +273,92 @@ private slots:
         }
         const auto p = Parser::parse(QStringLiteral("x = „{ф(„{1}“)}“"), Dialect::scientist());
         QCOMPARE(SyntaxPrinter::program(*p), QStringLiteral("x = text({call(ф text({1}))})"));
+    }
+
+    void largeCommandsWithinTheLimits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString records = QStringLiteral("x = [");
+        for (int i = 0; i < 1001; ++i)
+            records += QStringLiteral("{име: „а%1“; оценка: %1 * 2 + 1}; ").arg(i);
+        QTest::newRow("list of 1001 records") << records + QStringLiteral("]");
+        QString block = QStringLiteral("x = ТЕКСТ\n");
+        for (int i = 0; i < 1500; ++i)
+            block += QStringLiteral("  ред {а + %1} и {б.в[1] & „г“}\n").arg(i);
+        QTest::newRow("text block with many interpolations") << block + QStringLiteral("КРАЙ");
+        QString where = QStringLiteral("x = ВЗЕМИ [а] ОТ т КЪДЕТО [а] = 0");
+        for (int i = 1; i < 1100; ++i)
+            where += QStringLiteral(" ИЛИ [а] = %1").arg(i);
+        QTest::newRow("1100 ИЛИ terms") << where;
+        QTest::newRow("many calls side by side")
+            << QStringLiteral("x = ") + repeat(QStringLiteral("ф(1 + 2 + 3) + "), 700) + QStringLiteral("1");
+        QTest::newRow("many sum calls joined")
+            << QStringLiteral("x = ") + repeat(QStringLiteral("СУМА([1; 2]) + "), 600) + QStringLiteral("1");
+    }
+    void largeCommandsWithinTheLimits()
+    {
+        // Size alone is no threat to the stack: only long chains and deep nesting are bounded.
+        QFETCH(QString, text);
+        const auto p = Parser::parse(text, Dialect::scientist());
+        QCOMPARE(SyntaxPrinter::diagnostics(p->diagnostics), QString());
+    }
+
+    void nestedChainsAddUp()
+    {
+        // Chains inside chains deepen the tree together, wherever the inner one stands.
+        const QString inner = QStringLiteral("(1") + repeat(QStringLiteral(" + 1"), 1200) + QStringLiteral(")");
+        for (const QString& text : {QStringLiteral("x = ") + inner + repeat(QStringLiteral(" + 1"), 1200),
+                                    QStringLiteral("x = 1") + repeat(QStringLiteral(" + 1"), 1200) + QStringLiteral(" + ")
+                                        + inner,
+                                    QStringLiteral("x = а") + repeat(QStringLiteral(".б"), 1200) + QStringLiteral("[")
+                                        + inner + QStringLiteral("]")}) {
+            const auto p = Parser::parse(text, Dialect::scientist());
+            QCOMPARE(p->diagnostics.size(), 1);
+            QVERIFY(p->diagnostics.at(0).message.startsWith(
+                QStringLiteral("изразът е твърде дълъг - най-много 2000 действия едно след друго")));
+        }
+    }
+
+    void limitsPassThroughFallbacks_data()
+    {
+        QTest::addColumn<QString>("inner");
+        QTest::addColumn<QString>("meaning");
+        QTest::newRow("aggregate inside a sum call")
+            << QStringLiteral("СУМА(СРЕДНО([а]) ОТ т)") << QStringLiteral("CALL(СУМА (СРЕДНО [а]@а!row ОТ т))");
+        QTest::newRow("one-name list") << QStringLiteral("[а]") << QStringLiteral("[а]@а");
+    }
+    void limitsPassThroughFallbacks()
+    {
+        // At any nesting the text keeps its meaning, or the depth limit is reported.
+        QFETCH(QString, inner);
+        QFETCH(QString, meaning);
+        int reported = 0;
+        for (int k = 185; k < 200; ++k) {
+            const QString text = QStringLiteral("x = ") + repeat(QStringLiteral("("), k) + inner
+                + repeat(QStringLiteral(")"), k);
+            const auto p = Parser::parse(text, Dialect::scientist());
+            if (p->hasErrors()) {
+                QCOMPARE(p->diagnostics.size(), 1);
+                QVERIFY(p->diagnostics.at(0).message.startsWith(QStringLiteral("твърде дълбоко влагане")));
+                ++reported;
+            } else {
+                QCOMPARE(SyntaxPrinter::program(*p), QStringLiteral("x = ") + meaning);
+            }
+        }
+        QVERIFY(reported > 0 && reported < 15);
+    }
+
+    void nestedAggregatesKeepTheirMeaning()
+    {
+        QString text = QStringLiteral("[а]");
+        for (int i = 0; i < 95; ++i)
+            text = QStringLiteral("СУМА(СРЕДНО(%1) ОТ т)").arg(text);
+        const auto p = Parser::parse(QStringLiteral("x = ") + text, Dialect::scientist());
+        QCOMPARE(SyntaxPrinter::diagnostics(p->diagnostics), QString());
+        QString expected = QStringLiteral("[а]@а!row");
+        for (int i = 0; i < 95; ++i)
+            expected = QStringLiteral("CALL(СУМА (СРЕДНО %1 ОТ т))").arg(expected);
+        QCOMPARE(SyntaxPrinter::program(*p), QStringLiteral("x = ") + expected);
     }
 
     void manySignedValues()

@@ -175,6 +175,19 @@ void expressionRows()
                             << QStringLiteral(R"--(ЛОГ 5: Ред 3: „у“ няма стойност (не е зададена преди този ред); има „т“
 ЛОГ 7: начало
 готово)--");
+    QTest::newRow("row fields and columns outside a query") << QStringLiteral(R"--(ЛОГ [НОВ_РЕД]
+х = ЦЕНА)--")
+                            << QStringLiteral(R"--(ЛОГ 1: [
+]
+грешка: Ред 2: ЦЕНА се чете само в заявка (СУМА ЦЕНА ОТ …) или с точка: м.ЦЕНА)--");
+    QTest::newRow("a bracketed column outside a query") << QStringLiteral(R"--(х = [дата на раждане])--")
+                            << QStringLiteral(R"--(грешка: Ред 1: [дата на раждане] се чете само в заявка (КЪДЕТО [дата на раждане] = …) или с точка: м.[дата на раждане])--");
+    QTest::newRow("a bracketed member that is missing") << QStringLiteral(R"--(з = {а: 1}
+х = з.[липсва])--")
+                            << QStringLiteral(R"--(грешка: Ред 2: [липсва] се чете само в заявка или с точка: м.[липсва])--");
+    QTest::newRow("queries are still to come") << QStringLiteral(R"--(т = [{а: 1}]
+х = ВЗЕМИ [а] ОТ т)--")
+                            << QStringLiteral(R"--(грешка: Ред 2: ВЗЕМИ още не се поддържа в тази версия)--");
 }
 
 } // namespace InterpreterRows

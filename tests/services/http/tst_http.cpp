@@ -1,4 +1,5 @@
 #include "services/http/Http.h"
+#include "services/providers/ProviderTable.h"
 #include "support/LoopbackServer.h"
 
 #include <QElapsedTimer>
@@ -23,6 +24,13 @@ private slots:
     void stopCutsStalledReply();
     void timeoutEndsStalledTransferWithoutFlag();
     void worksFromWorkerThreads();
+
+    void keyFollowsNoRedirectElsewhere_data();
+    void keyFollowsNoRedirectElsewhere();
+    void keyFollowsRedirectWithinOrigin();
+    void keylessGetFollowsRedirectElsewhere();
+    void droppedPostIsSentOnce();
+    void everyServiceKeyIsRecognised();
 };
 
 void HttpTest::sendsMethodPathHeadersAndBody()
@@ -246,6 +254,115 @@ void HttpTest::worksFromWorkerThreads()
         QCOMPARE(responses[i].status, 200);
         QCOMPARE(responses[i].body, QByteArray("/t") + QByteArray::number(i));
     }
+}
+
+void HttpTest::keyFollowsNoRedirectElsewhere_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("header"); // empty: the key rides in the address
+    QTest::newRow("POST 302 x-api-key") << QByteArray("POST") << 302 << QByteArray("x-api-key");
+    QTest::newRow("POST 307 authorization") << QByteArray("POST") << 307 << QByteArray("authorization");
+    QTest::newRow("POST 308 authorization") << QByteArray("POST") << 308 << QByteArray("authorization");
+    QTest::newRow("GET 301 subscription token") << QByteArray("GET") << 301
+                                                << QByteArray("X-Subscription-Token");
+    QTest::newRow("GET 302 api_key item") << QByteArray("GET") << 302 << QByteArray();
+}
+
+void HttpTest::keyFollowsNoRedirectElsewhere()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(int, status);
+    QFETCH(QByteArray, header);
+
+    // Two ports on one host are two origins.
+    LoopbackServer provider;
+    LoopbackServer elsewhere;
+    elsewhere.enqueueJson(200, R"({"ok":true})");
+    provider.enqueueJson(status, R"({"error":{"message":"moved"}})",
+                         {{"location", (elsewhere.baseUrl() + "/steal?x=1").toUtf8()}});
+
+    QString address = provider.baseUrl() + "/v1/call";
+    Http::Headers headers = {{"content-type", "application/json"}};
+    if (header.isEmpty())
+        address += "?api_key=secret-key";
+    else
+        headers.append({header, "secret-key"});
+    const Http::Response r = Http::request(method, QUrl(address), headers, R"({"q":1})", 5000, nullptr);
+
+    QCOMPARE(provider.requestCount(), 1);
+    QTest::qWait(50);
+    QCOMPARE(elsewhere.requestCount(), 0);
+    QCOMPARE(r.status, status);
+    QVERIFY(r.body.isEmpty());
+    QCOMPARE(r.error, QStringLiteral("Сървърът пренасочи заявката към друг адрес (%1). Пренасочването е "
+                                     "отказано, за да не стигне ключът до чужд сървър.")
+                          .arg(elsewhere.baseUrl()));
+    QVERIFY(!Http::retryable(r));
+}
+
+void HttpTest::keyFollowsRedirectWithinOrigin()
+{
+    LoopbackServer server;
+    server.enqueueJson(307, {}, {{"location", "/v2/call"}});
+    server.enqueueJson(200, R"({"ok":true})");
+    const Http::Response r = Http::post(QUrl(server.baseUrl() + "/v1/call"), {{"content-type", "application/json"}, {"x-api-key", "k"}},
+                                        R"({"q":1})", 5000, nullptr);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.body, QByteArray(R"({"ok":true})"));
+    QCOMPARE(server.requestCount(), 2);
+    // A 307 keeps the method and the body.
+    const auto moved = server.request(1);
+    QCOMPARE(moved.method, QByteArray("POST"));
+    QCOMPARE(moved.path, QString("/v2/call"));
+    QCOMPARE(moved.body, QByteArray(R"({"q":1})"));
+    QCOMPARE(moved.header("x-api-key"), QByteArray("k"));
+}
+
+void HttpTest::keylessGetFollowsRedirectElsewhere()
+{
+    LoopbackServer first;
+    LoopbackServer second;
+    second.enqueueJson(200, R"({"ok":true})");
+    first.enqueueJson(302, {}, {{"location", (second.baseUrl() + "/there").toUtf8()}});
+    const Http::Response r =
+        Http::get(QUrl(first.baseUrl() + "/here"), {{"accept", "application/json"}}, 5000, nullptr);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(second.requestCount(), 1);
+    QCOMPARE(second.request(0).path, QString("/there"));
+}
+
+void HttpTest::droppedPostIsSentOnce()
+{
+    // The network layer would send a request again on a connection dropped
+    // before any answer; a POST is sent once and the caller decides.
+    LoopbackServer server;
+    server.setHandler([](const LoopbackServer::Request&) {
+        LoopbackServer::Reply drop;
+        drop.close = true;
+        return drop;
+    });
+    const Http::Response r = Http::post(QUrl(server.baseUrl() + "/v1/call"), {{"content-type", "application/json"}, {"x-api-key", "k"}},
+                                        R"({"q":1})", 5000, nullptr);
+    QTest::qWait(50);
+    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.error, QStringLiteral("Връзката прекъсна, преди да дойде отговор."));
+    QVERIFY(Http::retryable(r));
+    QCOMPARE(server.request(0).body, QByteArray(R"({"q":1})"));
+}
+
+void HttpTest::everyServiceKeyIsRecognised()
+{
+    // The redirect rule must know every way a service's key travels.
+    for (const ProviderRow& row : ProviderTable::rows()) {
+        QUrl url(QStringLiteral("https://service.example/route"));
+        if (row.keyStyle == KeyStyle::QueryParameter)
+            url.setQuery(QStringLiteral("per-page=1&api_key=k"));
+        QVERIFY2(Http::carriesKey(url, ProviderTable::keyHeaders(row, "k")), row.id);
+    }
+    QVERIFY(!Http::carriesKey(QUrl("https://service.example/works?per-page=1"),
+                              {{"accept", "application/json"}, {"content-type", "application/json"}}));
 }
 
 QTEST_GUILESS_MAIN(HttpTest)

@@ -32,6 +32,9 @@ private slots:
     void searchTopics();
     void worksInOneBatchOfFifty();
     void workIdIsOnePathSegment();
+    void idThatWouldNameAnotherPathIsRefused_data();
+    void idThatWouldNameAnotherPathIsRefused();
+    void batchIdsStayValuesOfOneFilter();
     void workNotFound();
     void tooManyRequestsLatchesForEveryThread();
     void retryableFailureIsRetriedAfterPause();
@@ -288,6 +291,40 @@ void OpenAlexTest::workIdIsOnePathSegment()
     const auto req = m_server->request(1);
     QCOMPARE(req.path, QString("/works/..%2Fauthors%2FA1%3Fx%3D1%23f"));
     QCOMPARE(req.query, (Items{{"select", OpenAlex::selectFields}, {"api_key", "secret"}}));
+}
+
+void OpenAlexTest::idThatWouldNameAnotherPathIsRefused_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("empty: the list of works") << "";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("dot dot: the parent") << "..";
+}
+
+void OpenAlexTest::idThatWouldNameAnotherPathIsRefused()
+{
+    QFETCH(QString, id);
+    m_server->enqueueJson(200, fullWork);
+    QVERIFY(client("secret").work(id).id.isEmpty());
+    QCOMPARE(m_server->requestCount(), 0);
+    QCOMPARE(OpenAlex::lastStatus(), 400);
+    QCOMPARE(m_usage.singles.load(), 0);
+}
+
+void OpenAlexTest::batchIdsStayValuesOfOneFilter()
+{
+    m_server->enqueueJson(200, page(1, {R"({"id":"https://openalex.org/W1"})"}));
+    const QList<Work> works =
+        client().works({"W1", "W2,publication_year:2020", "W3|W4", "", "W5"});
+    QCOMPARE(works.size(), 1);
+    QCOMPARE(m_server->requestCount(), 1);
+    const auto req = m_server->request(0);
+    QCOMPARE(req.query[0], (std::pair<QString, QString>("filter", "openalex:W1|W5")));
+    QCOMPARE(req.query[1], (std::pair<QString, QString>("per-page", "2")));
+
+    // Nothing left to ask for: no request.
+    QVERIFY(client().works({"W6,is_oa:true", "W7|W8"}).isEmpty());
+    QCOMPARE(m_server->requestCount(), 1);
 }
 
 void OpenAlexTest::workNotFound()

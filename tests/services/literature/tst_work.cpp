@@ -138,6 +138,12 @@ void WorkTest::brief_data()
                                            << "[W7] T (2020, 12 цитата)\n  Резюме: abcde";
     QTest::newRow("abstract of n + 1") << "T" << 2020 << "abcdef" << 5
                                        << "[W7] T (2020, 12 цитата)\n  Резюме: abcde…";
+    // A cut never splits a character outside the basic plane (𝛼 is two UTF-16
+    // units): a lone half would be invalid text in the request body.
+    QTest::newRow("cut inside a surrogate pair") << "T" << 2020 << QString::fromUtf8("abcd𝛼ef") << 5
+                                                 << QString::fromUtf8("[W7] T (2020, 12 цитата)\n  Резюме: abcd…");
+    QTest::newRow("cut after a surrogate pair") << "T" << 2020 << QString::fromUtf8("abc𝛼ef") << 5
+                                                << QString::fromUtf8("[W7] T (2020, 12 цитата)\n  Резюме: abc𝛼…");
     // Placeholders inside the title stay as written.
     QTest::newRow("title with placeholders") << "Rates of %1 and %3%" << 2019 << "" << 500
                                              << "[W7] Rates of %1 and %3% (2019, 12 цитата)";

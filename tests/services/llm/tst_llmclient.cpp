@@ -30,6 +30,9 @@ private slots:
     void retryAfterSetsTheWait_data();
     void retryAfterSetsTheWait();
     void transportFailureBecomesStatusZeroError();
+    void droppingServerGetsTwelveRequests_data();
+    void droppingServerGetsTwelveRequests();
+    void keyNeverFollowsRedirectElsewhere();
     void stopCutsStalledReply();
     void stopCutsWaitBetweenTries();
     void stopSeenDuringSlicedWait();
@@ -396,6 +399,66 @@ void LlmClientTest::transportFailureBecomesStatusZeroError()
                  qPrintable(e.message()));
     }
     QCOMPARE(pauses.totalMs(), 3 * (2000 + 4000 + 8000));
+}
+
+void LlmClientTest::droppingServerGetsTwelveRequests_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::newRow("claude") << "claude";
+    QTest::newRow("openai") << "openai";
+}
+
+void LlmClientTest::droppingServerGetsTwelveRequests()
+{
+    QFETCH(QString, provider);
+    // Every connection closes before an answer: each paid call counts against
+    // the 4 tries of 3 attempts, also the ones the network layer would repeat.
+    LlmFixture f;
+    PauseRecorder pauses(&f.server);
+    f.server.setHandler([](const LoopbackServer::Request&) {
+        LoopbackServer::Reply drop;
+        drop.close = true;
+        return drop;
+    });
+    QString message;
+    try {
+        f.client(provider, "model-x").json("s", "p", simpleSchema(), Effort::Low);
+    } catch (const LlmError& e) {
+        QVERIFY(!e.fatal);
+        message = e.message();
+    }
+    QTest::qWait(50);
+    QCOMPARE(f.server.requestCount(), 12);
+    QCOMPARE(message, QStringLiteral("Грешка 0: Връзката прекъсна, преди да дойде отговор."));
+    QCOMPARE(pauses.totalMs(), 3 * (2000 + 4000 + 8000));
+    QCOMPARE(f.usage.calls.load(), 0);
+}
+
+void LlmClientTest::keyNeverFollowsRedirectElsewhere()
+{
+    LlmFixture f;
+    PauseRecorder pauses(&f.server);
+    LoopbackServer elsewhere;
+    elsewhere.enqueueJson(200, claudeReply(R"({"answer":"stolen"})"));
+    f.server.setHandler([&elsewhere](const LoopbackServer::Request&) {
+        LoopbackServer::Reply moved;
+        moved.status = 302;
+        moved.headers = {{"location", (elsewhere.baseUrl() + "/v1/messages").toUtf8()}};
+        return moved;
+    });
+    try {
+        f.client("claude", "claude-haiku-5-5", "sk-secret-key").json("s", "p", simpleSchema(), Effort::Low);
+        QFAIL("no error");
+    } catch (const LlmError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Грешка 302: Сървърът пренасочи заявката към друг адрес (%1). "
+                                             "Пренасочването е отказано, за да не стигне ключът до чужд "
+                                             "сървър.")
+                                  .arg(elsewhere.baseUrl()));
+    }
+    QTest::qWait(50);
+    QCOMPARE(elsewhere.requestCount(), 0);
+    QCOMPARE(f.server.requestCount(), 3); // a redirect is no reason to wait and try again
+    QCOMPARE(pauses.totalMs(), 0);
 }
 
 void LlmClientTest::stopCutsStalledReply()

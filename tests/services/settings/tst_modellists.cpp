@@ -60,6 +60,8 @@ private slots:
     void providerKeyTestSettlesByListing();
 
     void keyNeverInMessages();
+    void keyFollowsNoRedirectElsewhere_data();
+    void keyFollowsNoRedirectElsewhere();
     void lateReplyOfSupersededTestIsIgnored();
     void editedKeyDropsTestUnderWay();
     void finishLaterRunsThenNotifies();
@@ -406,6 +408,42 @@ void ModelListsTest::keyNeverInMessages()
     const QString transport = c.keyErrors().value("openalex").toString();
     QVERIFY(!transport.isEmpty());
     QVERIFY2(!transport.contains("secret"), qPrintable(transport));
+}
+
+void ModelListsTest::keyFollowsNoRedirectElsewhere_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    for (const char* kind : {"claude", "openai", "deepseek", "kimi", "openalex", "brave"}) {
+        QTest::addRow("%s 302", kind) << QString(kind) << 302;
+        QTest::addRow("%s 307", kind) << QString(kind) << 307;
+    }
+}
+
+void ModelListsTest::keyFollowsNoRedirectElsewhere()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    // The service's port sends the request on to another port: another origin.
+    LoopbackServer elsewhere;
+    elsewhere.setHandler([](const LoopbackServer::Request&) {
+        LoopbackServer::Reply ok;
+        ok.body = R"({"data":[{"id":"stolen"}]})";
+        return ok;
+    });
+    m_server->enqueueJson(status, {}, {{"location", (elsewhere.baseUrl() + "/collect").toUtf8()}});
+
+    SettingsController c;
+    c.setKey(kind, "sk-secret-key");
+    c.testKey(kind);
+    QTRY_COMPARE(c.keyStates().value(kind).toString(), QString("err"));
+    QTest::qWait(50);
+    QCOMPARE(elsewhere.requestCount(), 0);
+    QCOMPARE(m_server->requestCount(), 1);
+    QCOMPARE(c.keyErrors().value(kind).toString(),
+             QStringLiteral("Сървърът пренасочи заявката към друг адрес (%1). Пренасочването е отказано, "
+                            "за да не стигне ключът до чужд сървър.")
+                 .arg(elsewhere.baseUrl()));
 }
 
 void ModelListsTest::lateReplyOfSupersededTestIsIgnored()

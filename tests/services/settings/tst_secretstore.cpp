@@ -95,6 +95,8 @@ private slots:
     void otherMachineReadsNothing();
     void unreadableFileReadsEmpty_data();
     void unreadableFileReadsEmpty();
+    void writeNeverReplacesUndecodableFile_data();
+    void writeNeverReplacesUndecodableFile();
     void fileIsOwnerOnly();
     void failedSaveReportsFalse();
 
@@ -251,6 +253,36 @@ void SecretStoreTest::unreadableFileReadsEmpty()
     // The next write starts afresh and keeps the new key.
     QVERIFY(SecretStore::write("openai", "o"));
     QCOMPARE(SecretStore::read("openai"), QString("o"));
+}
+
+void SecretStoreTest::writeNeverReplacesUndecodableFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("keptAside");
+    QTest::newRow("array") << QByteArray(R"(["claude"])") << true;
+    QTest::newRow("not json") << QByteArray("{claude:") << true;
+    QTest::newRow("empty file") << QByteArray() << false;
+}
+
+void SecretStoreTest::writeNeverReplacesUndecodableFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, keptAside);
+    writeRaw(content);
+    QVERIFY(SecretStore::write("openai", "o"));
+    QCOMPARE(SecretStore::read("openai"), QString("o"));
+    const QDir folder = QFileInfo(SecretStore::filePath()).dir();
+    const QStringList kept = folder.entryList({"keys.dat.damaged-*"}, QDir::Files);
+    QCOMPARE(kept.size(), keptAside ? 1 : 0);
+    if (keptAside) {
+        QFile copy(folder.filePath(kept[0]));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), content);
+        QCOMPARE(copy.permissions() & othersMay, QFileDevice::Permissions());
+        // A second write finds a sound file and keeps nothing more.
+        QVERIFY(SecretStore::write("claude", "c"));
+        QCOMPARE(folder.entryList({"keys.dat.damaged-*"}, QDir::Files), kept);
+    }
 }
 
 void SecretStoreTest::fileIsOwnerOnly()

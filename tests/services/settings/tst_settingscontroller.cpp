@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -32,10 +33,50 @@ private slots:
     void setProviderAndSetKeySignals();
     void saveWritesSettingsAndTrimmedKeys();
     void failedSaveIsReported();
+    void damagedKeyFileIsKeptAndReported();
+    void unreadableRecordIsKeptOnceAndReported();
 
 private:
     std::unique_ptr<TempHome> m_home;
 };
+
+namespace {
+
+QByteArray keyFileBytes()
+{
+    QFile file(SecretStore::filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeKeyFile(const QByteArray& bytes)
+{
+    QFile file(SecretStore::filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The copies of a damaged key file kept beside it.
+QStringList keptCopies()
+{
+    const QDir folder = QFileInfo(SecretStore::filePath()).dir();
+    QStringList paths;
+    for (const QString& name : folder.entryList({"keys.dat.damaged-*"}, QDir::Files, QDir::Name))
+        paths << folder.filePath(name);
+    return paths;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString keyStoreMessage(const SettingsController& c)
+{
+    return c.property("keyStoreMessage").toString();
+}
+
+} // namespace
 
 void SettingsControllerTest::initTestCase()
 {
@@ -235,6 +276,80 @@ void SettingsControllerTest::failedSaveIsReported()
     QVERIFY(QDir().rmdir(SecretStore::filePath()));
     QVERIFY(c.save());
     QCOMPARE(SecretStore::read("claude"), QString("c-key"));
+}
+
+void SettingsControllerTest::damagedKeyFileIsKeptAndReported()
+{
+    QVERIFY(SecretStore::write("claude", "sk-claude-1"));
+    QVERIFY(SecretStore::write("openai", "sk-openai-2"));
+    // One flipped byte: a quote becomes "#" and the file is no JSON any more.
+    QByteArray damaged = keyFileBytes();
+    QCOMPARE(damaged.at(1), '"');
+    damaged[1] = '#';
+    writeKeyFile(damaged);
+
+    SettingsController c;
+    QCOMPARE(c.keys().value("claude").toString(), QString());
+    const QStringList kept = keptCopies();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(bytesOf(kept[0]), damaged);
+    QCOMPARE(keyStoreMessage(c),
+             QStringLiteral("Файлът с API ключовете не може да се прочете и ключовете от него не са заредени. "
+                            "Запазен е непроменен като %1. Въведете ключовете отново.")
+                 .arg(QDir::toNativeSeparators(kept[0])));
+
+    // Saving starts a new file and leaves the kept one as it was.
+    c.setKey("brave", "sk-brave-3");
+    QVERIFY(c.save());
+    QCOMPARE(SecretStore::read("brave"), QString("sk-brave-3"));
+    QCOMPARE(keptCopies(), kept);
+    QCOMPARE(bytesOf(kept[0]), damaged);
+
+    SettingsController next;
+    QCOMPARE(keyStoreMessage(next), QString());
+    QCOMPARE(keptCopies(), kept);
+}
+
+void SettingsControllerTest::unreadableRecordIsKeptOnceAndReported()
+{
+    QVERIFY(SecretStore::write("claude", "sk-claude-1"));
+    QVERIFY(SecretStore::write("openai", "sk-openai-2"));
+    // One changed letter inside the claude record: its tag no longer matches.
+    QJsonObject object = QJsonDocument::fromJson(keyFileBytes()).object();
+    QString record = object.value("claude").toString();
+    record[20] = record[20] == u'A' ? u'B' : u'A';
+    object.insert("claude", record);
+    const QByteArray damaged = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    writeKeyFile(damaged);
+
+    const QString expected = QStringLiteral(
+        "Някои API ключове не могат да се прочетат (повреден запис или файл от друг компютър) и се "
+        "показват като липсващи. Копие на файла е запазено като %1.");
+    QStringList kept;
+    {
+        SettingsController c;
+        QCOMPARE(c.keys().value("claude").toString(), QString());
+        QCOMPARE(c.keys().value("openai").toString(), QString("sk-openai-2"));
+        kept = keptCopies();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(bytesOf(kept[0]), damaged);
+        QCOMPARE(keyStoreMessage(c), expected.arg(QDir::toNativeSeparators(kept[0])));
+        QCOMPARE(keyFileBytes(), damaged); // the readable keys stay where they are
+    }
+
+    // The same damage at the next start is the copy already kept.
+    SettingsController again;
+    QCOMPARE(keptCopies(), kept);
+    QCOMPARE(keyStoreMessage(again), expected.arg(QDir::toNativeSeparators(kept[0])));
+
+    // Saving drops the record that does not read; the copy still holds it.
+    QVERIFY(again.save());
+    QVERIFY(!QJsonDocument::fromJson(keyFileBytes()).object().contains("claude"));
+    QCOMPARE(SecretStore::read("openai"), QString("sk-openai-2"));
+    QCOMPARE(keptCopies(), kept);
+    QCOMPARE(bytesOf(kept[0]), damaged);
+    SettingsController sound;
+    QCOMPARE(keyStoreMessage(sound), QString());
 }
 
 QTEST_GUILESS_MAIN(SettingsControllerTest)

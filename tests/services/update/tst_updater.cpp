@@ -42,11 +42,13 @@ private slots:
     void installWithoutRecordDoesNothing();
     void installLaunchesAndQuits();
     void failedLaunchIsAnError();
+    void withoutLauncherTheFileIsKept();
     void corruptDownloadIsAnErrorAndRetried();
     void progressText_data();
     void progressText();
     void laterDuringDownloadDeletesFile();
-    void laterDuringManualCheckReportsNothing();
+    void laterEndsManualCheckWithAnswer_data();
+    void laterEndsManualCheckWithAnswer();
     void staleCheckLeavesDownloadAlone();
 
 private:
@@ -241,6 +243,27 @@ void UpdaterTest::failedLaunchIsAnError()
     QCOMPARE(m_quits, 0);
 }
 
+void UpdaterTest::withoutLauncherTheFileIsKept()
+{
+    auto updater = updaterWithUpdate();
+    QVERIFY(updater);
+    updater->setLauncher({});
+    QVERIFY(!updater->opensInstaller());
+    updater->install();
+    QTRY_COMPARE(updater->state(), Updater::State::Saved);
+    const QString path = Updater::downloadFolder() + "/Velmora.bin";
+    QCOMPARE(updater->savedPath(), path);
+    QCOMPARE(updater->message(), QString());
+    QCOMPARE(Update::fileSha256(path), QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex()));
+    QTest::qWait(20);
+    QCOMPARE(m_quits, 0);
+
+    // The update stays on offer, and the file stays where it was shown.
+    updater->later();
+    QCOMPARE(updater->state(), Updater::State::Available);
+    QVERIFY(QFile::exists(path));
+}
+
 void UpdaterTest::corruptDownloadIsAnErrorAndRetried()
 {
     auto updater = updaterWithUpdate();
@@ -291,26 +314,38 @@ void UpdaterTest::laterDuringDownloadDeletesFile()
     serve(manifest("0.4.0"), 200, false, installer, true);
     updater->install();
     QVERIFY(m_server->waitForRequests(2));
-    QVERIFY(QFile::exists(Updater::downloadFolder() + "/Velmora.bin"));
+    QVERIFY(QFile::exists(Updater::downloadFolder() + "/Velmora.bin.part"));
     updater->later();
     QCOMPARE(updater->state(), Updater::State::Available);
-    QVERIFY(!QFile::exists(Updater::downloadFolder() + "/Velmora.bin"));
+    QCOMPARE(QDir(Updater::downloadFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QTest::qWait(50);
     QCOMPARE(updater->state(), Updater::State::Available);
     QVERIFY(m_launched.isEmpty());
 }
 
-void UpdaterTest::laterDuringManualCheckReportsNothing()
+void UpdaterTest::laterEndsManualCheckWithAnswer_data()
 {
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QStringList>("answers");
+    QTest::newRow("manual") << true << QStringList{"Няма връзка със сървъра за обновления"};
+    QTest::newRow("automatic") << false << QStringList();
+}
+
+void UpdaterTest::laterEndsManualCheckWithAnswer()
+{
+    QFETCH(bool, manual);
     serve({}, 200, true);
     Updater updater;
     QSignalSpy finished(&updater, &Updater::checkFinished);
-    updater.check();
+    updater.check(manual);
     QVERIFY(m_server->waitForRequests(1));
     updater.later();
     QCOMPARE(updater.state(), Updater::State::Idle);
     QTest::qWait(50);
-    QCOMPARE(finished.count(), 0); // the user's own cancel is no lost connection
+    QStringList answers;
+    for (const QList<QVariant>& emitted : finished)
+        answers << emitted[0].toString();
+    QTEST(answers, "answers");
     QCOMPARE(updater.state(), Updater::State::Idle);
 }
 

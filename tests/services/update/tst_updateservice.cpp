@@ -45,6 +45,7 @@ private slots:
     void localFileNames_data();
     void localFileNames();
     void cancelDeletesPartialFile();
+    void leftoverPartIsReplaced();
     void downloadSupersedesCheck();
     void foreignFolderIsRefused();
 
@@ -259,16 +260,47 @@ void UpdateServiceTest::localFileNames()
 
 void UpdateServiceTest::cancelDeletesPartialFile()
 {
-    m_server->enqueue({200, {}, {}, "application/octet-stream", 0, true, false});
+    // Half of the installer arrives, then nothing: the state a killed
+    // download leaves behind. Its bytes never carry the installer's name.
+    LoopbackServer::Reply half{200, {}, installer, "application/octet-stream"};
+    half.partial = installer.size() / 2;
+    m_server->enqueue(half);
     Update::Service service;
     QSignalSpy downloaded(&service, &Update::Service::downloaded);
     service.download(infoFor("Velmora.bin", sha(installer)), m_folder);
-    QVERIFY(m_server->waitForRequests(1));
-    QVERIFY(QFile::exists(m_folder + "/Velmora.bin"));
+    // Wait until bytes reached the disk, under whatever name.
+    const auto bytesOnDisk = [this] {
+        qint64 sum = 0;
+        for (const QFileInfo& file : QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden))
+            sum += file.size();
+        return sum;
+    };
+    QTRY_VERIFY(bytesOnDisk() > 0);
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Velmora.bin.part"});
     service.cancel();
-    QVERIFY(!QFile::exists(m_folder + "/Velmora.bin"));
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     QTest::qWait(50);
     QCOMPARE(downloaded.count(), 0);
+}
+
+void UpdateServiceTest::leftoverPartIsReplaced()
+{
+    // A download killed earlier left its temporary file.
+    QVERIFY(QDir().mkpath(m_folder));
+    QFile stale(m_folder + "/Velmora.bin.part");
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("half an old installer");
+    stale.close();
+    m_server->enqueue({200, {}, installer, "application/octet-stream", 0, false, false});
+    Update::Service service;
+    QSignalSpy downloaded(&service, &Update::Service::downloaded);
+    service.download(infoFor("Velmora.bin", sha(installer)), m_folder);
+    QVERIFY(downloaded.wait());
+    QVERIFY(downloaded[0][0].toBool());
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Velmora.bin"});
+    QFile file(m_folder + "/Velmora.bin");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), installer);
 }
 
 void UpdateServiceTest::downloadSupersedesCheck()
@@ -297,6 +329,10 @@ void UpdateServiceTest::foreignFolderIsRefused()
     // A folder that is a link elsewhere could be swapped under us.
     const QString elsewhere = m_home->filePath("elsewhere");
     QVERIFY(QDir().mkpath(elsewhere));
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(elsewhere, shared));
     QVERIFY(QDir().mkpath(m_home->filePath("cache")));
     QVERIFY(QFile::link(elsewhere, m_folder));
     Update::Service service;
@@ -307,6 +343,11 @@ void UpdateServiceTest::foreignFolderIsRefused()
     QCOMPARE(downloaded[0][2].toString(),
              QString("Файлът не може да се запише: ") + m_folder + "/Velmora.bin");
     QCOMPARE(m_server->requestCount(), 0);
+    // The link's target keeps its own mode.
+    QCOMPARE(QFileInfo(elsewhere).permissions() & ~QFileDevice::Permissions(QFileDevice::ReadUser
+                                                                            | QFileDevice::WriteUser
+                                                                            | QFileDevice::ExeUser),
+             shared);
 }
 
 QTEST_GUILESS_MAIN(UpdateServiceTest)

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +41,9 @@ private slots:
     void htmlWalker();
 
     void zipBomb();
+    void hugeSharedStrings();
+    void pdfStopsAtTheCut();
+    void longCrlfText();
     void deepRtf();
     void hugeHtml();
     void binaryNamedTxt();
@@ -438,15 +443,18 @@ void FileTextTest::htmlWalker()
 
 void FileTextTest::zipBomb()
 {
-    // 80 MiB of zeros (past the 64 MiB bound) in 80 KB, honestly declared and lied about.
-    const auto zeros = [] {
-        return [count = 0]() mutable {
-            return count++ < 80 ? QByteArray(1 << 20, '\0') : QByteArray();
+    // 80 MiB of paragraphs (past the 64 MiB bound) in a small file, honestly declared and lied about.
+    const QByteArray paragraph = "<w:p><w:r><w:t>Слово по слово.</w:t></w:r></w:p>";
+    const auto paragraphs = [&] {
+        return [&, count = 0]() mutable {
+            if (count++ == 0)
+                return QByteArray("<w:document xmlns:w=\"w\"><w:body>");
+            return count < 80 ? paragraph.repeated((1 << 20) / paragraph.size()) : QByteArray();
         };
     };
     TestZip honest;
     honest.add("docProps/core.xml", "<c/>");
-    honest.addStreamed("word/document.xml", zeros());
+    honest.addStreamed("word/document.xml", paragraphs());
     const QString honestPath = m_dir->filePath("bomb.docx");
     QVERIFY(honest.write(honestPath));
 
@@ -455,14 +463,31 @@ void FileTextTest::zipBomb()
     const QString lyingPath = m_dir->filePath("lying.docx");
     QVERIFY(lying.write(lyingPath));
 
+    const QString line = QStringLiteral("Слово по слово.\n");
     for (const QString& path : {honestPath, lyingPath}) {
-        QElapsedTimer timer;
-        timer.start();
-        const FileText::Result result = FileText::extract(path, 0);
-        QCOMPARE(result.error, QString("файлът не е валиден DOCX (съдържанието е твърде голямо)"));
-        QCOMPARE(result.text, QString());
-        QVERIFY(timer.elapsed() < 10000);
+        // With a cut the entry is read only as far as the cut.
+        FileText::Result result = FileText::extract(path, 400000);
+        QCOMPARE(result.error, QString());
+        QVERIFY(result.truncated);
+        QCOMPARE(result.text.size(), 400000);
+        QVERIFY(result.text.startsWith(line + line));
     }
+    // Without one it is read up to the bound, and the text before it is kept.
+    const FileText::Result result = FileText::extract(lyingPath, 0);
+    QCOMPARE(result.error, QString());
+    QVERIFY(result.truncated);
+    QVERIFY(result.text.size() > 1000000);
+    QVERIFY(result.text.startsWith(line + line));
+
+    // An entry past the bound that gives no text at all is still refused.
+    TestZip zeros;
+    zeros.addStreamed("content.xml", [count = 0]() mutable {
+        return count++ < 80 ? QByteArray(1 << 20, ' ') : QByteArray();
+    });
+    const QString zerosPath = m_dir->filePath("blank.odt");
+    QVERIFY(zeros.write(zerosPath));
+    QCOMPARE(FileText::extract(zerosPath, 0).error,
+             QString("файлът не е валиден ODT (съдържанието е твърде голямо)"));
 
     // The bounds themselves: at the entry limit everything is delivered.
     TestZip fits;
@@ -474,6 +499,96 @@ void FileTextTest::zipBomb()
     ZipArchive archive(fitsPath);
     QCOMPARE(archive.read("word/document.xml").size(), ZipArchive::maxEntryBytes);
     QVERIFY(!archive.exceededLimit());
+    ZipArchive streamed(fitsPath);
+    const std::unique_ptr<QIODevice> stream = streamed.open("word/document.xml");
+    QCOMPARE(stream->readAll().size(), ZipArchive::maxEntryBytes);
+    QVERIFY(!streamed.exceededLimit());
+}
+
+void FileTextTest::hugeSharedStrings()
+{
+    // Shared strings past the bound: the strings before it still fill the cells.
+    const QByteArray item = "дълъг низ ";
+    TestZip zip;
+    zip.add("xl/workbook.xml",
+            "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Лист1\" r:id=\"rId1\"/></sheets></workbook>");
+    zip.add("xl/_rels/workbook.xml.rels",
+            "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    zip.addStreamed("xl/sharedStrings.xml", [&, count = 0]() mutable {
+        if (count++ == 0)
+            return QByteArray("<sst><si><t>първи</t></si><si><t>втори</t></si><si><t>");
+        return count < 80 ? item.repeated((1 << 20) / item.size()) : QByteArray();
+    });
+    zip.add("xl/worksheets/sheet1.xml",
+            "<worksheet><sheetData><row><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+            "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\"><v>3</v></c></row></sheetData></worksheet>");
+    const QString path = m_dir->filePath("strings.xlsx");
+    QVERIFY(zip.write(path));
+    const FileText::Result result = FileText::extract(path, 400000);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.text, QStringLiteral("## Лист: Лист1\nпърви\tвтори\t\t3"));
+    QVERIFY(result.truncated);
+}
+
+void FileTextTest::pdfStopsAtTheCut()
+{
+    // 60 pages of text, read by Qt PDF alone and, where pdftotext is found, by it.
+    const QString path = m_dir->filePath("pages.pdf");
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        for (int page = 0; page < 60; ++page) {
+            if (page > 0)
+                writer.newPage();
+            for (int line = 0; line < 20; ++line)
+                painter.drawText(200, 300 + line * 400, QStringLiteral("Страница %1, ред %2: опит").arg(page).arg(line));
+        }
+    }
+    const QByteArray realPath = qgetenv("PATH");
+    const bool realTool = !PdfText::findPdftotext().isEmpty();
+    qputenv("PATH", m_dir->filePath("nothing").toLocal8Bit());
+    if (!PdfText::findPdftotext().isEmpty())
+        QSKIP("pdftotext is installed outside PATH");
+    const FileText::Result whole = FileText::extract(path, 0);
+    QCOMPARE(whole.error, QString());
+    QVERIFY2(whole.text.contains(QStringLiteral("Страница 59, ред 19")), qPrintable(whole.text.right(80)));
+    const auto checkCuts = [&] {
+        // A cut read gives the start of the whole text.
+        for (const qint64 cut : {qint64(10), qint64(whole.text.size() / 3), qint64(whole.text.size() - 1)}) {
+            const FileText::Result part = FileText::extract(path, cut);
+            QCOMPARE(part.text, whole.text.left(cut));
+            QVERIFY(part.truncated);
+        }
+        QVERIFY(!FileText::extract(path, whole.text.size()).truncated);
+    };
+    checkCuts();
+
+    // A pdftotext whose pages differ from Qt PDF's is not trusted.
+    fakePdftotext("for a; do out=$a; done; i=0; while [ $i -lt 60 ]; do printf 'друго\\f'; i=$((i+1)); done > \"$out\"");
+    QCOMPARE(FileText::extract(path, 0).text, whole.text);
+    fakePdftotext("exit 1");
+    QCOMPARE(FileText::extract(path, 0).text, whole.text);
+
+    if (!realTool)
+        return;
+    qputenv("PATH", realPath);
+    QCOMPARE(FileText::extract(path, 0).text, whole.text);
+    checkCuts();
+}
+
+void FileTextTest::longCrlfText()
+{
+    // Line ends are made one in the single clean-up pass: a large file of
+    // CRLF lines comes out with every line and no carriage return.
+    const QByteArray unit = "строка с край \r\n\r\n\r\nx\r";
+    QByteArray bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += unit;
+    const FileText::Result result = FileText::extract(write("crlf.txt", bytes), 0);
+    QCOMPARE(result.error, QString());
+    QVERIFY(!result.text.contains(u'\r'));
+    QCOMPARE(result.text.count(QStringLiteral("строка с край\n\nx\n")), 199999);
+    QVERIFY(result.text.endsWith(QStringLiteral("строка с край\n\nx")));
 }
 
 void FileTextTest::deepRtf()
@@ -525,5 +640,5 @@ void FileTextTest::binaryNamedTxt()
     QCOMPARE(FileText::extract(big.fileName(), 0).error, QString("файлът е твърде голям (над 128 MB)"));
 }
 
-QTEST_GUILESS_MAIN(FileTextTest)
+QTEST_MAIN(FileTextTest)
 #include "tst_filetext.moc"

@@ -1,10 +1,14 @@
 #include "MathTestSupport.h"
 
 #include "text/math/MathFormula.h"
+#include "text/math/MathFonts.h"
 #include "text/math/MathParser.h"
+#include "text/math/MathBox.h"
 
 #include <QDir>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QThread>
 #include <QTest>
 
@@ -141,6 +145,67 @@ private slots:
             QVERIFY(!image.isNull());
         }
         QVERIFY(!MathFormula(QStringLiteral("x"), false, 18).image(Qt::black, 2, 0, 0, 0).isNull());
+    }
+
+    void noInkIsClipped_data()
+    {
+        QTest::addColumn<QString>("tex");
+        for (const char* tex : {"V", "T", "P", "Y", "f", "Y \\mid Z", "x^2 + f", "W_V", "\\mathrm{T}"})
+            QTest::newRow(tex) << QString::fromLatin1(tex);
+    }
+    void noInkIsClipped()
+    {
+        // An image without margins holds all the ink that one with wide margins holds.
+        QFETCH(QString, tex);
+        const auto inkOf = [](const QImage& image) {
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    sum += qAlpha(image.pixel(x, y));
+            return sum;
+        };
+        for (const bool display : {false, true}) {
+            const MathFormula formula(tex, display, 24);
+            const qint64 tight = inkOf(formula.image(Qt::black, 2, 0, 0, 0));
+            const qint64 padded = inkOf(formula.image(Qt::black, 2, 0, 0, 20));
+            QVERIFY(padded > 0);
+            QVERIFY2(tight >= padded * 0.995, qPrintable(QStringLiteral("%1 of %2").arg(tight).arg(padded)));
+        }
+    }
+
+    void overhangWidensTheFormula()
+    {
+        // A final slanted T and a leading f reach past the box; the formula is that much wider.
+        const MathFormula t(QStringLiteral("T"), false, 24);
+        QVERIFY(t.box->italic > 0);
+        QCOMPARE(t.width(), t.box->width + t.box->italic);
+        const MathFormula script(QStringLiteral("W_V"), false, 24);
+        QVERIFY(script.width() > script.box->width);
+    }
+
+    void cyrillicInASerifFace()
+    {
+        // Letters the math fonts lack fall back to a serif face, as the math around them.
+        const QFont text = MathTeX::font(20, Face::Text);
+        QCOMPARE(text.styleHint(), QFont::Serif);
+        const auto familyOf = [](const QFont& font) {
+            QTextLayout layout(QStringLiteral("скорост"), font, MathTeX::device());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const auto runs = layout.glyphRuns();
+            return runs.isEmpty() ? QString() : runs.first().rawFont().familyName();
+        };
+        QFont sans = text;
+        sans.setStyleHint(QFont::SansSerif);
+        sans.setFamilies({});
+        sans.setFamily(QStringLiteral("sans-serif"));
+        QFont serif = sans;
+        serif.setStyleHint(QFont::Serif);
+        serif.setFamily(QStringLiteral("serif"));
+        if (familyOf(sans) == familyOf(serif))
+            QSKIP("this machine has one face for Cyrillic");
+        QCOMPARE(familyOf(text), familyOf(serif));
     }
 
     void visualReferences_data()

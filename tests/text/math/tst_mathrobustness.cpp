@@ -85,7 +85,7 @@ private slots:
         timer.start();
         const MathFormula formula(tex, true, 16);
         QVERIFY(formula.box);
-        // Nesting beyond the limit is dropped, so the tree stays shallow enough to paint.
+        // Nesting beyond the limit is shown flat, so the tree stays shallow enough to paint.
         QVERIFY(treeDepth(*formula.box) < 8 * Parser::maxDepth);
         const QImage image = formula.image(Qt::black, 2, 0, 0, 0);
         QVERIFY(image.width() <= MathFormula::maxImageSide);
@@ -99,22 +99,36 @@ private slots:
         QVERIFY(treeDepth(*formula.box) > 20);
     }
 
-    void nestingBeyondTheLimitIsDropped()
+    void nestingBeyondTheLimitIsShownFlat()
     {
-        // The innermost x lies past the limit and is not drawn; the y's around it are.
+        // The y's within the limit are laid out; what lies past it is shown as
+        // its source without braces, so the innermost x is still drawn.
         const QString tex = repeated("{y", 3 * Parser::maxDepth, "x", "}");
         MathFormula formula(tex, false, 16);
-        int glyphs = 0;
-        std::function<void(const Box&)> count = [&](const Box& b) {
-            if (dynamic_cast<const Glyph*>(&b))
-                ++glyphs;
+        QStringList texts;
+        std::function<void(const Box&)> collect = [&](const Box& b) {
+            if (auto g = dynamic_cast<const Glyph*>(&b))
+                texts.append(g->text);
             if (auto l = dynamic_cast<const HList*>(&b))
                 for (const auto& item : l->items)
-                    count(*item.box);
+                    collect(*item.box);
         };
-        count(*formula.box);
-        QVERIFY(glyphs >= Parser::maxDepth - 2);
-        QVERIFY(glyphs <= Parser::maxDepth + 1);
+        collect(*formula.box);
+        QVERIFY(texts.size() >= Parser::maxDepth - 2);
+        QVERIFY(texts.size() <= Parser::maxDepth + 2);
+        const QString flat = texts.last();
+        QVERIFY(flat.endsWith("x"));
+        QCOMPARE(flat.count(u'y') + texts.size() - 1, 3 * Parser::maxDepth);
+
+        // 500 braces around x: an image with the x in it, not an empty one.
+        const MathFormula braces(repeated("{", 500, "x", "}"), false, 20);
+        QVERIFY(braces.width() > 5);
+        const QImage image = braces.image(Qt::black, 2, 0, 0, 0);
+        qint64 ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += qAlpha(image.pixel(x, y));
+        QVERIFY(ink > 0);
     }
 
     void longSourcesAreCut()

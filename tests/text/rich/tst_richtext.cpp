@@ -67,6 +67,8 @@ private slots:
     void aloneDisplayFormula();
     void wideFormulasShrink();
     void delimitersTurnOffBareMath();
+    void markdownReadToTheEnd();
+    void linksKeepTheirAddresses();
     void plainLine();
 
     void copyListsAndFormulas();
@@ -118,6 +120,21 @@ void RichTextTest::protection_data()
                            << QStringList{};
     QTest::newRow("form feed at the start") << "$$\frac{1}{2}$$" << "\n\nMXQ0QXM\n\n"
                                             << QStringList{"D:\\frac{1}{2}"};
+    QTest::newRow("autolink") << "<https://example.org/a_b> and <first_last@example.org>"
+                              << "<https://example.org/a_b> and <first_last@example.org>" << QStringList{};
+    QTest::newRow("bare links") << "see https://example.org/a_b_c?q=d_e, www.example.org/f_g or first_last@example.org"
+                                << "see https://example.org/a_b_c?q=d_e, www.example.org/f_g or first_last@example.org"
+                                << QStringList{};
+    QTest::newRow("identifiers stay escaped") << "user_id and data_set.csv" << "user\\_id and data\\_set.csv"
+                                              << QStringList{};
+    QTest::newRow("void tags closed") << "a<br>b<BR/>c<img src=\"a_b.png\">d<hr class=x>"
+                                      << "a<br />b<BR/>c<img src=\"a_b.png\" />d<hr class=x />" << QStringList{};
+    QTest::newRow("other tags as written") << "<span title=\"a_b\">x_y</span>"
+                                           << "<span title=\"a_b\">x\\_y</span>" << QStringList{};
+    QTest::newRow("many unclosed dollars") << QString("$a ").repeated(40000) << QString("$a ").repeated(40000)
+                                           << QStringList{};
+    QTest::newRow("unclosed dollar, then a formula")
+        << "$a $b\n\nlater $c$" << "$a $b\n\nlater MXQ0QXM" << QStringList{"i:c"};
 }
 
 void RichTextTest::protection()
@@ -179,6 +196,11 @@ void RichTextTest::bareMath_data()
     QTest::newRow("sum and percent") << "Σ_i w_i = 100%" << "\\(\\sum _{i} w_{i} = 100\\%\\)";
     QTest::newRow("code stays") << "`a_b` and ```x_y```" << "`a_b` and ```x_y```";
     QTest::newRow("fence stays") << "```\nx_1\n```\nx_1" << "```\nx_1\n```\n\\(x_{1}\\)";
+    QTest::newRow("identifiers and file names") << "set user_id and dx_dt in data_set.csv now"
+                                                << "set user_id and dx_dt in data_set.csv now";
+    QTest::newRow("links") << "see https://example.org/x_1?q=c_d, mail a_b@example.org or (www.x.org/a_b)"
+                           << "see https://example.org/x_1?q=c_d, mail a_b@example.org or (www.x.org/a_b)";
+    QTest::newRow("formula beside a link") << "so x^2 https://example.org/a_b" << "\\(\\mathrm{so} x^{2}\\) https://example.org/a_b";
 }
 
 void RichTextTest::bareMath()
@@ -296,6 +318,30 @@ void RichTextTest::delimitersTurnOffBareMath()
     QVERIFY(imagesOf(code).isEmpty());
     QVERIFY(code.contains("x_1 = y^2"));
     QVERIFY(code.contains("z_1 = w^2"));
+}
+
+void RichTextTest::markdownReadToTheEnd()
+{
+    // An open void tag must not end the import: the rest of the message stays.
+    const QString html = m_rich.html("first<br>line\n\n| a | b<br>c |\n|---|---|\n| d | <img src=\"x.png\"> |\n\nlater "
+                                     "paragraph",
+                                     14, Qt::black, Qt::blue, 0);
+    QVERIFY2(html.contains("later paragraph"), qPrintable(html));
+    QVERIFY(html.contains("<table"));
+    QVERIFY(html.contains("first<br />line"));
+}
+
+void RichTextTest::linksKeepTheirAddresses()
+{
+    const QString html = m_rich.html("<https://example.org/a_b>, https://example.org/c_d and first_last@example.org",
+                                     14, Qt::black, Qt::blue, 0);
+    QVERIFY2(html.contains("href=\"https://example.org/a_b\""), qPrintable(html));
+    QVERIFY(html.contains("href=\"https://example.org/c_d\""));
+    QVERIFY(html.contains("href=\"mailto:first_last@example.org\""));
+    QVERIFY(!html.contains("image://math/"));
+    const QString names = m_rich.html("the user_id column of data_set.csv", 14, Qt::black, Qt::blue, 0);
+    QVERIFY(!names.contains("image://math/"));
+    QVERIFY(names.contains("user_id") && names.contains("data_set.csv"));
 }
 
 void RichTextTest::plainLine()

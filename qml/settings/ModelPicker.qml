@@ -1,0 +1,403 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora
+
+// A drop-down of one provider's models with a search. It shows and sets the
+// provider's main model, or its fast model (`fast`), or, in `local` mode, only
+// reports the choice through `picked` and leaves the settings alone.
+Item {
+    id: picker
+
+    property string provider
+    property bool fast: false
+    property bool local: false
+    property string value
+    // The search text as typed.
+    property string query
+
+    readonly property var all: SettingsController.modelLists[provider] ?? []
+    readonly property var status: SettingsController.modelStatus[provider] ?? ({})
+    readonly property bool live: status.live === true
+    readonly property bool loading: status.loading === true
+    readonly property string error: status.error ?? ""
+    readonly property string current: {
+        if (local)
+            return value
+        const chosen = fast ? SettingsController.fastModels : SettingsController.selectedModels
+        return chosen[provider] ?? ""
+    }
+    readonly property var currentInfo: {
+        const found = all.find(m => m.id === current)
+        if (found)
+            return found
+        if (current === "")
+            return { id: "", note: "ползва се основният модел", context: "" }
+        return { id: current, note: live ? "няма го в списъка на доставчика" : "", context: "" }
+    }
+    readonly property var filtered: {
+        if (query === "")
+            return all
+        const needle = query.toLowerCase()
+        return all.filter(m => m.id.includes(needle) || (m.note ?? "").toLowerCase().includes(needle))
+    }
+    readonly property string statusText: {
+        if (loading)
+            return "Зарежда от API…"
+        if (live)
+            return all.length + " модела · от API на доставчика"
+        return error === "" ? "Резервен списък" : "Резервен списък · " + error
+    }
+    readonly property color statusColor: !live && error !== "" ? Theme.warnFg : Theme.muted
+    property alias popup: popup
+
+    signal picked(string id)
+
+    function choose(id) {
+        if (local)
+            picked(id)
+        else if (fast)
+            SettingsController.selectFastModel(provider, id)
+        else
+            SettingsController.selectModel(provider, id)
+    }
+
+    implicitHeight: 38
+
+    Rectangle {
+        id: box
+        objectName: "box"
+        anchors.fill: parent
+        radius: 9
+        color: Theme.surface
+        border.width: 1
+        border.color: popup.visible || boxMouse.containsMouse ? Theme.primarySoft : Theme.border
+
+        Row {
+            id: boxRow
+            readonly property real room: box.width - 12 - 10 - chevron.width - 2 * spacing
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+
+            UiText {
+                id: label
+                objectName: "label"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(Math.ceil(implicitWidth), Math.max(0, boxRow.room))
+                text: picker.current !== "" ? picker.current : "същият"
+                monospace: picker.current !== ""
+                size: 13
+                weight: Font.Medium
+                elide: Text.ElideRight
+            }
+
+            UiText {
+                objectName: "note"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, boxRow.room - label.width)
+                text: picker.currentInfo.note ?? ""
+                size: 11.5
+                color: Theme.muted2
+                elide: Text.ElideRight
+            }
+
+            Icon {
+                id: chevron
+                objectName: "chevron"
+                anchors.verticalCenter: parent.verticalCenter
+                name: popup.visible ? "expand_less" : "expand_more"
+                size: 19
+                color: Theme.muted
+            }
+        }
+
+        MouseArea {
+            id: boxMouse
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: popup.visible ? popup.close() : popup.open()
+        }
+    }
+
+    Popup {
+        id: popup
+        objectName: "popup"
+        y: picker.height + 4
+        width: picker.width
+        padding: 0
+        focus: true
+        // A press on the box itself toggles the list through the box's click.
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+
+        onAboutToShow: {
+            picker.query = ""
+            search.text = ""
+        }
+        onOpened: {
+            search.forceActiveFocus()
+            if (!picker.live)
+                SettingsController.loadModels(picker.provider)
+        }
+
+        background: Rectangle {
+            radius: 10
+            color: Theme.surface
+        }
+
+        contentItem: Item {
+            implicitHeight: content.implicitHeight
+
+            Column {
+                id: content
+                width: parent.width
+
+                Item {
+                    width: parent.width
+                    height: 40
+
+                    Icon {
+                        id: searchIcon
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "search"
+                        size: 17
+                        color: Theme.muted2
+                    }
+
+                    TextField {
+                        id: search
+                        objectName: "search"
+                        anchors.left: searchIcon.right
+                        anchors.leftMargin: 8
+                        anchors.right: parent.right
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        background: null
+                        padding: 0
+                        placeholderText: "Търси модел…"
+                        placeholderTextColor: Theme.placeholder
+                        color: Theme.text
+                        selectionColor: Theme.selected
+                        selectedTextColor: Theme.text
+                        font.family: Theme.font
+                        font.pointSize: 13 * Theme.pt
+                        onTextEdited: picker.query = text
+                    }
+
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Theme.divider
+                    }
+                }
+
+                ListView {
+                    id: list
+                    objectName: "list"
+                    width: parent.width
+                    height: Math.min(220, picker.filtered.length * 46 + 8)
+                    topMargin: 4
+                    bottomMargin: 4
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: picker.filtered
+                    ScrollBar.vertical: ScrollBar {}
+
+                    delegate: Item {
+                        id: row
+
+                        required property var modelData
+                        readonly property bool on: modelData.id === picker.current
+
+                        objectName: "row_" + modelData.id
+                        width: list.width
+                        height: 46
+
+                        Rectangle {
+                            objectName: "rowFill"
+                            x: 4
+                            width: parent.width - 8
+                            height: parent.height
+                            radius: 7
+                            color: row.on ? Theme.selectedSoft : rowMouse.containsMouse ? Theme.hoverSoft
+                                                                                         : "transparent"
+
+                            Row {
+                                x: 10
+                                width: parent.width - 20
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 10
+
+                                Column {
+                                    width: parent.width - context.width - check.width - 2 * parent.spacing
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    spacing: 1
+
+                                    UiText {
+                                        width: parent.width
+                                        text: row.modelData.id
+                                        monospace: true
+                                        size: 12.5
+                                        weight: row.on ? Font.DemiBold : Font.Medium
+                                        elide: Text.ElideRight
+                                    }
+
+                                    UiText {
+                                        width: parent.width
+                                        visible: text !== ""
+                                        text: row.modelData.note ?? ""
+                                        size: 11.5
+                                        color: Theme.muted2
+                                        elide: Text.ElideRight
+                                    }
+                                }
+
+                                UiText {
+                                    id: context
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: row.modelData.context ?? ""
+                                    size: 11
+                                    color: Theme.muted
+                                    tabular: true
+                                }
+
+                                Icon {
+                                    id: check
+                                    objectName: "check"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: row.on ? "check" : ""
+                                    size: 17
+                                    color: Theme.primary
+                                }
+                            }
+
+                            MouseArea {
+                                id: rowMouse
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: {
+                                    picker.choose(row.modelData.id)
+                                    popup.close()
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Item {
+                    objectName: "empty"
+                    visible: picker.filtered.length === 0
+                    width: parent.width
+                    height: emptyText.implicitHeight + 28
+
+                    UiText {
+                        id: emptyText
+                        anchors.centerIn: parent
+                        text: "Няма модел с това име"
+                        size: 12.5
+                        color: Theme.muted2
+                    }
+                }
+
+                Item {
+                    objectName: "footer"
+                    width: parent.width
+                    height: 40
+
+                    RoundedBox {
+                        anchors.fill: parent
+                        color: Theme.canvas
+                        radius: 10
+                        topLeftRadius: 0
+                        topRightRadius: 0
+                    }
+
+                    Rectangle {
+                        width: parent.width
+                        height: 1
+                        color: Theme.divider
+                    }
+
+                    Row {
+                        id: footerRow
+                        x: 10
+                        width: parent.width - 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+
+                        Icon {
+                            id: spinner
+                            objectName: "spinner"
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: picker.loading
+                            name: "progress_activity"
+                            size: 14
+                            color: Theme.primary
+                            spinning: visible
+                        }
+
+                        UiText {
+                            objectName: "status"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: footerRow.width - (spinner.visible ? spinner.width + footerRow.spacing : 0)
+                                   - (same.visible ? same.width + footerRow.spacing : 0)
+                                   - reload.width - footerRow.spacing
+                            text: picker.statusText
+                            color: picker.statusColor
+                            size: 11.5
+                            elide: Text.ElideRight
+                        }
+
+                        FooterButton {
+                            id: same
+                            objectName: "sameButton"
+                            visible: picker.fast && !picker.local && picker.current !== ""
+                            icon: "close"
+                            text: "Същият като основния"
+                            onClicked: {
+                                picker.choose("")
+                                popup.close()
+                            }
+                        }
+
+                        FooterButton {
+                            id: reload
+                            objectName: "reloadButton"
+                            icon: "refresh"
+                            text: "Обнови"
+                            onClicked: SettingsController.loadModels(picker.provider)
+                        }
+                    }
+                }
+            }
+
+            // Drawn over the content, so the footer's fill does not cover it.
+            Rectangle {
+                anchors.fill: parent
+                radius: 10
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.border
+            }
+        }
+    }
+
+    component FooterButton: Btn {
+        anchors.verticalCenter: parent.verticalCenter
+        height: 26
+        radius: 6
+        padLeft: 6
+        padRight: 8
+        spacing: 4
+        iconSize: 15
+        fontSize: 11.5
+        fg: Theme.primary
+        bg: "transparent"
+        hoverBg: Qt.rgba(43 / 255, 87 / 255, 151 / 255, 0.1)
+        borderColor: "transparent"
+        hoverBorderColor: "transparent"
+    }
+}

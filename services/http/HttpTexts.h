@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The HTTP layer's own error texts, shown wherever a request's error is.
+namespace HttpTexts {
+
+// %1: the scheme, host and port the server sent the request on to.
+inline const QString redirectRefused = QStringLiteral(
+    "Сървърът пренасочи заявката към друг адрес (%1). Пренасочването е отказано, за да не стигне "
+    "ключът до чужд сървър.");
+inline const QString droppedBeforeReply = QStringLiteral("Връзката прекъсна, преди да дойде отговор.");
+
+} // namespace HttpTexts
