@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/scripts/ScriptStore.h"
 #include "services/settings/SettingsController.h"
 #include "services/update/Updater.h"
 
@@ -28,4 +29,12 @@ struct UpdaterForeign {
 
 public:
     static Updater* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+};
+
+// The script store per engine, owned by it; the library under it is the process's one.
+struct ScriptStoreForeign {
+    Q_GADGET
+    QML_FOREIGN(ScriptStore)
+    QML_NAMED_ELEMENT(ScriptStore)
+    QML_SINGLETON
 };

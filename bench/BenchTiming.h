@@ -22,4 +22,20 @@ inline double medianMs(int runs, const std::function<void()>& work)
     return times.at(times.size() / 2);
 }
 
+// Fastest wall time of `runs` calls of `work`, in milliseconds: on a busy
+// machine the run that was disturbed least is the truest figure of the work.
+inline double fastestMs(int runs, const std::function<void()>& work)
+{
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (best < 0 || ms < best)
+            best = ms;
+    }
+    return best;
+}
+
 } // namespace BenchTiming

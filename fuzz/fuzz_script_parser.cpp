@@ -2,6 +2,7 @@
 // how the rest is read (UTF-8, or raw UTF-16 code units so that unpaired
 // surrogates reach the lexer) and which dialect parses it.
 
+#include "FuzzScriptInput.h"
 #include "script/frontend/Lexer.h"
 #include "script/frontend/Parser.h"
 
@@ -125,19 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const uint8_t mode = data[0];
-    ++data;
-    --size;
-    QString text;
-    if (mode & 1)
-        text = QString(reinterpret_cast<const QChar*>(data), qsizetype(size / 2));
-    else
-        text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-
-    static const Script::Dialect* const dialects[] = {
-        &Script::Dialect::scientist(), &Script::Dialect::experiment(), &Script::Dialect::candidate(),
-        &Script::Dialect::evaluation()};
-    const Script::Dialect& dialect = *dialects[(mode >> 1) & 3];
+    const FuzzScriptInput input(data, size);
+    const uint8_t mode = input.mode;
+    const QString& text = input.text;
+    const Script::Dialect& dialect = *input.dialect;
 
     const Script::Source source(text);
     QList<Script::Diagnostic> lexerDiagnostics;

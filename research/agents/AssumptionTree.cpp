@@ -42,6 +42,13 @@ QVariantMap treeNodeRows(const TreeNode& node, int level, bool kept)
                       });
 }
 
+// The scientist asked to finish: a later tree is given up at its next state,
+// since the chains of the finished trees are enough to go on with.
+bool finishNow(const TreeSearch& search)
+{
+    return search.run.ultraLong && search.tree > 1 && search.run.finish && search.run.finish();
+}
+
 TreeNode child(const TreeNode& parent, const QString& assumption, int parentIndex)
 {
     TreeNode node;
@@ -143,6 +150,8 @@ QList<TreeNode> breadthSearch(TreeWalk& walk, bool beam)
 
         if (search.run.progress)
             search.run.progress(search.tree, level, search.evaluated);
+        if (finishNow(search))
+            return {}; // unfinished chains are no hypotheses
     }
     return frontier;
 }
@@ -160,6 +169,10 @@ void expandTree(TreeWalk& walk, const TreeNode& parent, int depth, QList<TreeNod
     evaluateStates(search, children);
     if (search.run.progress)
         search.run.progress(search.tree, depth, search.evaluated);
+    if (finishNow(search)) {
+        budget = 0; // the chains finished so far stay
+        return;
+    }
 
     std::stable_sort(children.begin(), children.end(),
                      [](const TreeNode& a, const TreeNode& b) { return a.score > b.score; });
@@ -286,7 +299,8 @@ void growAssumptionTree(const AgentContext& ctx, const Direction& direction, con
             ? depthSearch(walk)
             : breadthSearch(walk, params.search == QStringLiteral("Beam"));
 
-        if (!run.ultraLong || run.deadline.hasExpired() || (run.stop && run.stop()))
+        if (!run.ultraLong || run.deadline.hasExpired() || (run.stop && run.stop())
+            || (run.finish && run.finish()))
             break;
     }
 

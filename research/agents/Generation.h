@@ -22,6 +22,9 @@ struct GenerationRun {
     bool ultraLong = false;     // build trees until the deadline or stop
     QDeadlineTimer deadline;    // read only when ultraLong
     std::function<bool()> stop; // asked after each finished tree; may be empty
+    // Asked at every state of the trees after the first; true ends the search
+    // there with what the finished trees found. May be empty.
+    std::function<bool()> finish;
     std::function<void(int tree, int level, int evaluated)> progress; // may be empty
 };
 

@@ -2,6 +2,8 @@
 
 #include "research/agents/AgentContext.h"
 
+#include <QDeadlineTimer>
+
 Agents::Configuration AgentCalls::configure(const AgentContext& ctx, int n) const
 {
     return Agents::configure(ctx, n);
@@ -55,4 +57,9 @@ Agents::OverviewResult AgentCalls::overview(const AgentContext& ctx, const QList
 OpenAlex::WorksPage AgentCalls::findWork(const AgentContext& ctx, const QString& title) const
 {
     return ctx.openAlex->searchWorks(title, 1, QString());
+}
+
+qint64 AgentCalls::clockMs() const
+{
+    return QDeadlineTimer::current().deadline();
 }

@@ -45,4 +45,6 @@ public:
     virtual Agents::OverviewResult overview(const AgentContext& ctx, const QList<Hypothesis>& top) const;
     // The best match for an attached file's title: one work at most.
     virtual OpenAlex::WorksPage findWork(const AgentContext& ctx, const QString& title) const;
+    // Monotonic milliseconds that phases time their progress by.
+    virtual qint64 clockMs() const;
 };

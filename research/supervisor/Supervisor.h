@@ -89,6 +89,9 @@ private:
     QString newId();
     void lookupAttachments(const QStringList& files);
     void liveReset();
+    // New hypotheses of a task get their ids, the cycle and the starting
+    // rating, and show in the live list at once; the caller holds m_mutex.
+    void admitLive(QList<Hypothesis>& hyps);
 
     // Start of a run: resume, start afresh, or refuse to overwrite a file
     // that cannot be kept aside (false).
@@ -131,6 +134,10 @@ private:
     bool phaseMemory();
     void phaseOverview();
 
+    // The generation's progress inside an ultra-long search (pool threads).
+    struct GenerationProgress;
+    void generationProgress(GenerationProgress& progress, int direction, int trees, int states);
+
     Setup m_setup;
     RunParams m_params;
     ContextMemory m_memory;
@@ -158,5 +165,6 @@ private:
     int m_initialDirections = 4;
     int m_sessionCycles = 0;
     qint64 m_exemptCalls = 0;
-    QString m_saveError; // the last failed save's reason; empty after a good save
+    bool m_ultraLongSearched = false; // once per run, even when it found nothing
+    QString m_saveError;              // the last failed save's reason; empty after a good save
 };

@@ -152,3 +152,14 @@ void Supervisor::liveReset()
     for (const Hypothesis& h : std::as_const(m_memory.hyps))
         m_live.insert(h.id, h);
 }
+
+void Supervisor::admitLive(QList<Hypothesis>& hyps)
+{
+    for (Hypothesis& h : hyps) {
+        h.id = newId();
+        h.cycle = m_memory.cycle;
+        h.elo = double(m_params.elo);
+        m_live.insert(h.id, h);
+    }
+    emitLive();
+}

@@ -143,7 +143,7 @@ inline const QString tasksBadge = QStringLiteral("%1 задачи");
 inline const QString searching = QStringLiteral("Търся литература в OpenAlex…");
 inline const QString queriesRow = QStringLiteral("%1. %2");
 inline const QString quoted = QStringLiteral("„%1“");
-inline const QString similarWorks = QStringLiteral(" · %1 сходни трудова");
+inline const QString similarWorks = QStringLiteral(" · %1 сходни труда");
 inline const QString viaCitationsCount = QStringLiteral(" · %1 чрез цитиранията");
 inline const QString queriesSection = QStringLiteral("Заявки по посоки");
 inline const QString articlesSection = QStringLiteral("Статии · посока %1");
@@ -174,6 +174,146 @@ inline const QString workOne = QStringLiteral("труд");
 inline const QString workMany = QStringLiteral("труда");
 inline const QString retractedOne = QStringLiteral("оттеглена статия");
 inline const QString retractedMany = QStringLiteral("оттеглени статии");
+
+// Generation phase.
+inline const QString buildingTree = QStringLiteral("Строя дърво от допускания за %1…");
+inline const QString generating = QStringLiteral("Генерирам хипотези…");
+// %1 = the budget in whole minutes.
+inline const QString ultraLongOpening =
+    QStringLiteral("Свръхдълго търсене: строя дървета от допускания поне %1 мин…");
+// %1 minutes so far, %2 budget minutes, %3 trees, %4 states, %5 model calls.
+inline const QString ultraLongProgress =
+    QStringLiteral("Свръхдълго търсене: %1 от поне %2 мин · %3 · %4 · %5 заявки.");
+inline const QString hypothesisTag = QStringLiteral("хипотеза");
+inline const QString prunedMetric = QStringLiteral("Отрязани");
+inline const QString levelsMetric = QStringLiteral("Нива");
+inline const QString treesMetric = QStringLiteral("Дървета");
+inline const QString treeSection = QStringLiteral("ToT 1 · дърво от допускания");
+inline const QString chainsSection = QStringLiteral("Вериги от допускания");
+// %1 = search, %2 = b, %3 = the mode part.
+inline const QString treeNote = QStringLiteral("%1, b=%2%3");
+inline const QString modePart = QStringLiteral(", %1");
+// %1 minutes, %2 trees, %3 levels, %4 states, %5 calls, %6 hypotheses, %7 pruned, %8 search.
+inline const QString ultraLongDone = QStringLiteral(
+    "Свръхдълго търсене: %1 мин, %2 с по %3 нива и %4 (%5 заявки). От тях избрах с гласуване %6; "
+    "%7 отрязах по пътя (%8).");
+inline const QString treeDone = QStringLiteral("Генерирах %1 от дърво с %2 нива. %3 отрязах по пътя (%4).");
+inline const QString chainsDone = QStringLiteral("Генерирах %1 по веригите от допускания.");
+inline const QString treeOne = QStringLiteral("дърво");
+inline const QString treeMany = QStringLiteral("дървета");
+inline const QString stateOne = QStringLiteral("оценено състояние");
+inline const QString stateMany = QStringLiteral("оценени състояния");
+inline const QString branchOne = QStringLiteral("слаб клон");
+inline const QString branchMany = QStringLiteral("слаби клона");
+
+// Reflection phase.
+inline const QString reviewing = QStringLiteral("Рецензирам %1…");
+inline const QString reviewOne = QStringLiteral("рецензия");
+inline const QString reviewMany = QStringLiteral("рецензии");
+inline const QString similarInOpenAlex = QStringLiteral(" · %1 сходни труда в OpenAlex");
+inline const QString stoppedTag = QStringLiteral("спряна");
+inline const QString screenedTag = QStringLiteral("отсята");
+inline const QString acceptedWord = QStringLiteral("приета");
+inline const QString revisedWord = QStringLiteral("с бележки");
+inline const QString rejectedWord = QStringLiteral("отхвърлена");
+// %1 = id, %2 = the verdict word, %3 = the summary.
+inline const QString reviewAnswer = QStringLiteral("%1 (%2): %3");
+inline const QString weaknessNote = QStringLiteral("%1: %2");
+inline const QString stoppedMetric = QStringLiteral("Спрени");
+inline const QString savedMetric = QStringLiteral("Спестени");
+inline const QString verificationTotSection = QStringLiteral("ToT 3 · проверка на допусканията");
+inline const QString verificationSection = QStringLiteral("Дълбока верификация");
+inline const QString reviewsDone = QStringLiteral("%1.");
+// %1 = the branches' count text, %2 = the calls saved.
+inline const QString stoppedSentence =
+    QStringLiteral(" %1 спрях при първа основна грешка — спестени %2 заявки.");
+inline const QString branchStopOne = QStringLiteral("клон");
+inline const QString branchStopMany = QStringLiteral("клона");
+inline const QString rejectedSentence = QStringLiteral(" Отпадат: %1.");
+
+// Proximity phase.
+inline const QString buildingGraph = QStringLiteral("Строя граф на сходство…");
+inline const QString joined = QStringLiteral(", ");
+// %1 = keep, %2 = drop.
+inline const QString mergeRow = QStringLiteral("%1 ≈ %2");
+// %1 = drop, %2 = keep.
+inline const QString mergeSub = QStringLiteral("%1 слята в %2");
+inline const QString mergedTag = QStringLiteral("слята");
+inline const QString clustersSection = QStringLiteral("Клъстери");
+inline const QString dedupSection = QStringLiteral("Дедупликация");
+inline const QString clustersMetric = QStringLiteral("Клъстери");
+inline const QString duplicatesMetric = QStringLiteral("Дубликати");
+inline const QString pairsMetric = QStringLiteral("Двойки");
+inline const QString graphDone = QStringLiteral("Граф на сходство: %1, %2 слети. %3 за турнира.");
+inline const QString clusterOne = QStringLiteral("клъстер");
+inline const QString clusterMany = QStringLiteral("клъстера");
+inline const QString duplicateOne = QStringLiteral("дубликат");
+inline const QString duplicateMany = QStringLiteral("дубликата");
+inline const QString pairOne = QStringLiteral("двойка");
+inline const QString pairMany = QStringLiteral("двойки");
+
+// Ranking phase.
+inline const QString tournament = QStringLiteral("Elo турнир: %1…");
+inline const QString matchOne = QStringLiteral("мач");
+inline const QString matchMany = QStringLiteral("мача");
+inline const QString debateNote = QStringLiteral("Дебат %1–%2: %3");
+inline const QString fromScientist = QStringLiteral("от учения · ");
+inline const QString winOne = QStringLiteral("победа");
+inline const QString winMany = QStringLiteral("победи");
+inline const QString debateRow = QStringLiteral("%1 срещу %2");
+inline const QString winsTag = QStringLiteral("печели ");
+inline const QString rankingSection = QStringLiteral("Elo класиране");
+// %1 = round, %2 = cycle.
+inline const QString rankingNote = QStringLiteral("след кръг %1 · цикъл %2");
+inline const QString debatesSection = QStringLiteral("Многоходови дебати");
+inline const QString debatesMetric = QStringLiteral("Дебати");
+inline const QString startEloMetric = QStringLiteral("Старт Elo");
+inline const QString roundOne = QStringLiteral("Elo турнир");
+inline const QString roundTwo = QStringLiteral("Втори кръг");
+// %1 round, %2 matches, %3 debates, %4 leader, %5 scientist part, %6 leader's Elo.
+inline const QString rankingDone = QStringLiteral("%1: %2 (%3 дебата). Води %4%5 с %6.");
+inline const QString leaderFromScientist = QStringLiteral(" (от учения)");
+inline const QString leadingHypothesis = QStringLiteral(" Водеща хипотеза: ");
+
+// Evolution phase.
+inline const QString evolvingTot = QStringLiteral("Развивам топ %1 със стратегии като клонове (DFS)…");
+inline const QString evolving = QStringLiteral("Развивам топ %1…");
+inline const QString inTournamentTag = QStringLiteral("в турнира");
+inline const QString newMetric = QStringLiteral("Нови");
+inline const QString abandonedMetric = QStringLiteral("Изоставени");
+inline const QString strategiesMetric = QStringLiteral("Стратегии");
+inline const QString strategiesTotSection = QStringLiteral("ToT 2 · стратегии като клонове");
+inline const QString strategiesSection = QStringLiteral("Стратегии");
+inline const QString dfsNote = QStringLiteral("DFS");
+// %1 = the variants' count text, %2 = abandoned.
+inline const QString evolutionTotDone =
+    QStringLiteral("ToT 2: %1 влизат в турнира; %2 изоставени с връщане назад (DFS).");
+inline const QString evolutionDone = QStringLiteral("%1 влизат в турнира.");
+inline const QString variantOne = QStringLiteral("нов вариант");
+inline const QString variantMany = QStringLiteral("нови варианта");
+inline const QString newOne = QStringLiteral("нов");
+inline const QString newMany = QStringLiteral("нови");
+
+// Meta-review phase.
+inline const QString metaSearching = QStringLiteral("Търся повтарящи се слабости в рецензиите и дебатите…");
+inline const QString noNotes = QStringLiteral("(няма бележки в този цикъл)");
+inline const QString inReviews = QStringLiteral("в %1");
+inline const QString newDirectionTag = QStringLiteral("нова посока");
+inline const QString weaknessesSection = QStringLiteral("Повтарящи се слабости");
+inline const QString adviceSection = QStringLiteral("Съвети");
+inline const QString newDirectionsSection = QStringLiteral("Нови посоки");
+inline const QString weaknessesMetric = QStringLiteral("Слабости");
+inline const QString adviceMetric = QStringLiteral("Съвети");
+inline const QString agentsMetric = QStringLiteral("Агенти");
+inline const QString allAgents = QStringLiteral("агентите");
+inline const QString andWord = QStringLiteral(" и ");
+// %1 = the weaknesses' count text, %2 = the addressees.
+inline const QString metaDone = QStringLiteral("Мета-преглед: %1. Изпратих съвети към %2.");
+inline const QString weaknessOne = QStringLiteral("повтаряща се слабост");
+inline const QString weaknessMany = QStringLiteral("повтарящи се слабости");
+inline const QString adviceOne = QStringLiteral("съвет");
+inline const QString adviceMany = QStringLiteral("съвета");
+inline const QString adviceAnswer = QStringLiteral("%1: %2");
 
 // Memory phase and stop rules.
 inline const QString hypothesesMetric = QStringLiteral("Хипотези");

@@ -119,9 +119,13 @@ struct RecordExpr : Expr {
     void collectChildren(std::vector<const Expr*>& out) const override;
 };
 
+// A name site is a place where a variable or a function is named: each
+// gets its own number in the program (below Program::siteCount), so that the
+// interpreter keeps what it resolved about the name in a plain array.
 struct NameExpr : Expr {
     NameExpr() : Expr(ExprKind::Name) {}
     QString name;
+    int site = -1;
 };
 
 struct FieldExpr : Expr {
@@ -159,6 +163,7 @@ struct CallExpr : Expr {
     QString name;
     bool builtin = false;
     ExprList args;
+    int site = -1;
     void collectChildren(std::vector<const Expr*>& out) const override;
 };
 

@@ -1,9 +1,8 @@
 #include "script/frontend/Keywords.h"
 
 #include "script/frontend/Dialect.h"
+#include "script/frontend/FunctionTable.h"
 #include "script/frontend/KeywordTables.h"
-
-#include <QHash>
 
 namespace Script {
 
@@ -14,15 +13,15 @@ QSet<QString> setOf(const QStringList& words)
     return QSet<QString>(words.cbegin(), words.cend());
 }
 
-const QHash<QString, QString>& externalTable()
+// The function words with a property, from the one function table.
+QSet<QString> functionsWhere(bool (*keep)(const FunctionInfo&))
 {
-    static const QHash<QString, QString> table = [] {
-        QHash<QString, QString> t;
-        for (const auto& row : KeywordTables::externalFunctions)
-            t.insert(row.first, row.second);
-        return t;
-    }();
-    return table;
+    QSet<QString> words;
+    for (const FunctionInfo& f : FunctionTable::all()) {
+        if (keep(f))
+            words.insert(f.name);
+    }
+    return words;
 }
 
 const KeywordTables::Requirement* findRequirement(const QString& name)
@@ -62,7 +61,7 @@ const QSet<QString>& Keywords::clauses()
 
 const QSet<QString>& Keywords::functions()
 {
-    static const QSet<QString> s = setOf(KeywordTables::functions);
+    static const QSet<QString> s = functionsWhere([](const FunctionInfo&) { return true; });
     return s;
 }
 
@@ -80,7 +79,7 @@ const QSet<QString>& Keywords::impureStatements()
 
 const QSet<QString>& Keywords::impureFunctions()
 {
-    static const QSet<QString> s = setOf(KeywordTables::impureFunctions);
+    static const QSet<QString> s = functionsWhere([](const FunctionInfo& f) { return !f.pure; });
     return s;
 }
 
@@ -115,11 +114,11 @@ const QSet<QString>& Keywords::all()
 
 bool Keywords::externalFunction(const QString& name, QString* requirement)
 {
-    const auto it = externalTable().constFind(name);
-    if (it == externalTable().constEnd())
+    const FunctionInfo* f = FunctionTable::find(name);
+    if (!f || !f->nodeWork)
         return false;
     if (requirement)
-        *requirement = it.value();
+        *requirement = f->capability;
     return true;
 }
 

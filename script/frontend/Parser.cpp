@@ -187,6 +187,7 @@ void Parser::parseProgram(Program& program)
     program.header.bodyMissing = !header.name.isEmpty() && !header.isFunctions && !header.isTask
         && program.schema.present && program.statements.statements.empty() && program.functions.empty();
 
+    program.siteCount = *m_sites;
     checkFunctions(program);
     checkNodes(program);
     checkUses(program);
@@ -248,7 +249,16 @@ QString Parser::expectName(const QString& what)
         throw expected(what);
     if (t.allCaps)
         throw errorAt(t, capitalName.arg(t.text, what));
-    return next().text;
+    return intern(next().text);
+}
+
+QString Parser::intern(const QString& name)
+{
+    const auto it = m_names->constFind(name);
+    if (it != m_names->constEnd())
+        return *it;
+    m_names->insert(name);
+    return name;
 }
 
 QString Parser::expectConstantText(const QString& what)

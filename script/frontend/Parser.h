@@ -231,6 +231,16 @@ private:
     // linear. Shared with the parsers of {…} in texts.
     QSet<int> m_ownFailedAggregates;
     QSet<int>* m_failedAggregates = &m_ownFailedAggregates;
+    // The name-site counter, shared with the parsers of {…} in texts.
+    int m_ownSites = 0;
+    int* m_sites = &m_ownSites;
+    int nextSite() { return (*m_sites)++; }
+    // One copy of each name the script writes, shared with the parsers of
+    // {…}: names written alike share their characters, so a record finds a
+    // field by comparing pointers before comparing text.
+    QSet<QString> m_ownNames;
+    QSet<QString>* m_names = &m_ownNames;
+    QString intern(const QString& name);
 };
 
 } // namespace Script

@@ -401,7 +401,7 @@ ExprPtr Parser::parsePostfix(ExprOptions options)
                 member->name = parseBracketName();
                 member->bracketed = true;
             } else if (current().kind == TokenKind::Word) {
-                member->name = next().text;
+                member->name = intern(next().text);
             } else {
                 throw expected(whatFieldAfterDot);
             }

@@ -1,6 +1,6 @@
 #include "script/frontend/Parser.h"
 
-#include "script/frontend/KeywordTables.h"
+#include "script/frontend/FunctionTable.h"
 #include "script/frontend/Keywords.h"
 #include "script/frontend/Lexer.h"
 #include "script/frontend/NearestName.h"
@@ -104,13 +104,15 @@ ExprPtr Parser::parseNameOrCall(ExprOptions options)
     const Token& name = next();
     if (current().kind == TokenKind::LeftParen) {
         auto call = std::make_unique<CallExpr>();
-        call->name = name.text;
+        call->name = intern(name.text);
+        call->site = nextSite();
         parseArguments(call->args, innerOptions(options));
         finishFrom(*call, name);
         return call;
     }
     auto variable = std::make_unique<NameExpr>();
-    variable->name = name.text;
+    variable->name = intern(name.text);
+    variable->site = nextSite();
     finishFrom(*variable, name);
     return variable;
 }
@@ -204,7 +206,7 @@ ExprPtr Parser::parseUpperWord(ExprOptions options)
         throw errorAt(t, functionNeedsParens.arg(w));
     }
     if (!isFunction) {
-        const QString nearest = NearestName::closest(w, KeywordTables::functions);
+        const QString nearest = NearestName::closest(w, FunctionTable::names());
         throw errorAt(t, nearest.isEmpty() ? noFunction.arg(w) : noFunctionSuggest.arg(w, nearest));
     }
     noteCall(t);
@@ -212,6 +214,7 @@ ExprPtr Parser::parseUpperWord(ExprOptions options)
     auto call = std::make_unique<CallExpr>();
     call->name = w;
     call->builtin = true;
+    call->site = nextSite();
     parseArguments(call->args, innerOptions(options));
     finishFrom(*call, t);
     return call;
@@ -238,6 +241,8 @@ ExprPtr Parser::parseTextToken(const Token& token)
         sub.allowRandom = allowRandom;
         sub.m_depth = m_depth;
         sub.m_failedAggregates = m_failedAggregates;
+        sub.m_sites = m_sites;
+        sub.m_names = m_names;
         sub.skipNewLines();
         if (sub.current().kind == TokenKind::End)
             throw errorAt(token, emptyInterpolation);
@@ -332,7 +337,7 @@ ExprPtr Parser::parseRecord()
         if (keyToken.kind == TokenKind::Text)
             key = expectConstantText(whatFieldName);
         else if (keyToken.kind == TokenKind::Word)
-            key = next().text;
+            key = intern(next().text);
         else
             throw expected(whatRecordField);
         if (record->keys.contains(key))

@@ -59,6 +59,7 @@ ExprPtr Parser::parseAggregate(AggregateKind kind, ExprOptions options)
     auto call = std::make_unique<CallExpr>();
     call->name = word.text;
     call->builtin = true;
+    call->site = nextSite();
     ExprOptions options2;
     options2.allowFrom = true;
     parseArguments(call->args, options2);

@@ -272,6 +272,7 @@ StmtPtr Parser::parseFor()
         const QString name = QStringLiteral("ЗА ВСЕКИ");
         auto statement = std::make_unique<ForEachStmt>();
         statement->variable = expectName(whatVariableName);
+        statement->site = nextSite();
         expectWord(u"В");
         statement->items = parseExpression(fromOnly());
         expectBlockHeaderEnd(name);
@@ -283,6 +284,7 @@ StmtPtr Parser::parseFor()
     const QString name = QStringLiteral("ЗА");
     auto statement = std::make_unique<ForRangeStmt>();
     statement->variable = expectName(whatLoopVariable);
+    statement->site = nextSite();
     expectWord(u"ОТ");
     statement->from = parseExpression(ExprOptions());
     expectWord(u"ДО");
@@ -379,7 +381,8 @@ StmtPtr Parser::parseTry()
     expectWord(u"ПРИ");
     expectWord(u"ГРЕШКА");
     if (current().kind == TokenKind::Word && !current().allCaps)
-        statement->errorName = next().text;
+        statement->errorName = intern(next().text);
+    statement->site = nextSite();
     expectBlockHeaderEnd(QStringLiteral("ПРИ ГРЕШКА"));
     statement->handler = parseBlock(name, word, {u"КРАЙ"});
     expectWord(u"КРАЙ");

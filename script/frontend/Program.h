@@ -92,6 +92,8 @@ struct Program {
     std::vector<std::unique_ptr<FunctionDecl>> functions;
     Block statements;
     QList<Diagnostic> diagnostics;
+    // Name sites are numbered from 0 up to this count.
+    int siteCount = 0;
 
     bool hasErrors() const;
 };

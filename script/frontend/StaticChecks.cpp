@@ -1,7 +1,7 @@
 #include "script/frontend/Parser.h"
 
+#include "script/frontend/FunctionTable.h"
 #include "script/frontend/KeywordTables.h"
-#include "script/frontend/Keywords.h"
 #include "script/frontend/ParserHelpers.h"
 #include "script/frontend/ParserMessages.h"
 
@@ -10,14 +10,6 @@ namespace Script {
 using namespace ParserMessages;
 
 namespace {
-
-// Random functions that experiment code may still call.
-const QSet<QString>& randomFunctions()
-{
-    static const QSet<QString> set{QStringLiteral("СЛУЧАЙНО"), QStringLiteral("СЛУЧАЙНО_ЦЯЛО"),
-                                   QStringLiteral("ИЗВАДКА"), QStringLiteral("РАЗБЪРКАЙ")};
-    return set;
-}
 
 QString nodeKindWord(NodeKind kind)
 {
@@ -52,14 +44,16 @@ const FunctionDecl* firstFunction(const Program& program, const QString& name)
 void Parser::noteCall(const Token& name)
 {
     const QString& n = name.text;
-    if (pure && Keywords::impureFunctions().contains(n) && !(allowRandom && randomFunctions().contains(n))) {
+    const FunctionInfo* function = FunctionTable::find(n);
+    if (!function)
+        return;
+    if (pure && !function->pure && !(allowRandom && function->random))
         throw errorAt(name, notInPureCode.arg(n));
-    }
-    QString requirement;
-    if (!Keywords::externalFunction(n, &requirement))
+    if (!function->nodeWork)
         return;
     if (context->inParams)
         throw errorAt(name, notInParams.arg(n));
+    const QString& requirement = function->capability;
     if (!requirement.isEmpty() && !context->requirementUses.contains(requirement))
         context->requirementUses.insert(requirement, positionOf(name));
     if (context->workDepth == 0 && !context->inFunction)

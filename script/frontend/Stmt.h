@@ -75,6 +75,7 @@ struct IfStmt : Stmt {
 struct ForEachStmt : Stmt {
     ForEachStmt() : Stmt(StmtKind::ForEach) {}
     QString variable;
+    int site = -1; // of the variable
     ExprPtr items;
     Block body;
 };
@@ -82,6 +83,7 @@ struct ForEachStmt : Stmt {
 struct ForRangeStmt : Stmt {
     ForRangeStmt() : Stmt(StmtKind::ForRange) {}
     QString variable;
+    int site = -1; // of the variable
     ExprPtr from;
     ExprPtr to;
     ExprPtr step;
@@ -133,6 +135,7 @@ struct TryStmt : Stmt {
     TryStmt() : Stmt(StmtKind::Try) {}
     Block body;
     QString errorName;
+    int site = -1; // of the error variable
     Block handler;
 };
 

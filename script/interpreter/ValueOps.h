@@ -1,12 +1,56 @@
 #pragma once
 
-#include <QList>
-#include <QString>
+#include "script/interpreter/Value.h"
 
-// Operations on script values.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// What script values mean: type names, truth, text forms, number formatting
+// and parsing, rounding, text patterns, equality, ordering, containment, the
+// natural sort and the near-name suggestion. All are pure and never throw;
+// text ordering uses a collator of the calling thread, so any thread may call
+// them at the same time.
 namespace Script::ValueOps {
 
+// "нищо", "логическа", "число", "текст", "дата", "таблица", "списък", "запис", "стойност".
+QString typeName(const Value& value);
+bool isTruthy(const Value& value);
+
+// Fixed notation with at most 10 decimals and a decimal comma; NaN and the
+// infinities keep the readable words "NaN", "Infinity" and "-Infinity".
+QString formatNumber(double x);
+QString toText(const Value& value);
+// Appends toText(value) to `out`.
+void appendText(QString& out, const Value& value);
+// toText, stopped as soon as the text would pass maxLength code units: false
+// then, with *out holding a prefix. A list that holds the same long text many
+// times cannot make the program build a text of gigabytes before it is checked.
+bool toTextWithin(const Value& value, qsizetype maxLength, QString* out);
+
+bool tryParseNumber(const QString& text, double* out);
+bool tryToNumber(const Value& value, double* out);
+
+// Half away from zero at `decimals` places (negative: tens, hundreds, …).
+// A number too large to scale comes back unchanged instead of as infinity.
+double round(double x, int decimals);
+double roundUp(double x, int decimals);
+double roundDown(double x, int decimals);
+
+bool isPattern(const QString& text);
+bool matchesPattern(const QString& text, const QString& pattern);
+
+bool areEqual(const Value& a, const Value& b, bool patterns);
+bool tryCompare(const Value& a, const Value& b, int* result, QString* error);
+int compareForSort(const Value& a, const Value& b);
+bool contains(const Value& container, const Value& item);
+bool startsWith(const Value& a, const Value& b);
+std::optional<double> leadingNumber(const Value& value);
+std::vector<Value> sortNatural(std::vector<Value> items);
+
 // The near-name suggestion of the messages (NearestName::closest).
-QString closest(const QString& name, const QList<QString>& candidates);
+QString closest(const QString& name, const QStringList& candidates);
 
 } // namespace Script::ValueOps

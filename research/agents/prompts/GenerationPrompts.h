@@ -13,7 +13,7 @@ inline const QString directionLabel = QStringLiteral("\nПосока: ");
 inline const QString directionSeparator = QStringLiteral(" — ");
 // %1 = total matches reported for the direction's first query.
 inline const QString literatureHeading =
-    QStringLiteral("\nЛитература от OpenAlex (%1 сходни трудова общо):\n");
+    QStringLiteral("\nЛитература от OpenAlex (%1 сходни труда общо):\n");
 
 // %1 = number of hypotheses wanted.
 inline const QString plainInstruction =

@@ -11,7 +11,7 @@ inline const QString hypothesisLabel = QStringLiteral("\nХипотеза:\n");
 inline const QString rationaleLabel = QStringLiteral("\nОбосновка: ");
 // %1 = total similar works the index reports.
 inline const QString literatureHeading =
-    QStringLiteral("\nЛитература от OpenAlex (%1 сходни трудова общо):\n");
+    QStringLiteral("\nЛитература от OpenAlex (%1 сходни труда общо):\n");
 
 inline const QString screeningInstruction = QStringLiteral(
     "\nНачална рецензия без литература: коректност, качество, новост, безопасност и съответствие с "

@@ -170,6 +170,8 @@ private slots:
     void tenthTreeReusesSecondAngle();
     void stopFlagEndsSearchBetweenCalls();
     void treeBegunBeforeTheDeadlineIsFinished();
+    void finishEndsALaterTreeAtItsNextState_data();
+    void finishEndsALaterTreeAtItsNextState();
 };
 
 void AssumptionTreeTest::proposalPromptAndCut()
@@ -671,6 +673,46 @@ void AssumptionTreeTest::treeBegunBeforeTheDeadlineIsFinished()
     QCOMPARE(result.trees, 2);
     QCOMPARE(progress, (QList<QList<int>>{{1, 1, 1}, {1, 2, 2}, {2, 1, 3}, {2, 2, 4}}));
     QCOMPARE(countCalls(bench, QStringLiteral("Предложи ")), 4);
+}
+
+void AssumptionTreeTest::finishEndsALaterTreeAtItsNextState_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("askedInTree");
+    QTest::addColumn<int>("trees");
+    QTest::addColumn<int>("proposals");
+
+    // Asked at the first level of tree 2: the search ends there.
+    QTest::newRow("breadth-first, tree 2") << QStringLiteral("BFS") << 2 << 2 << 3;
+    QTest::newRow("depth-first, tree 2") << QStringLiteral("DFS") << 2 << 2 << 3;
+    // The first tree is never cut: it is all there is to go on with.
+    QTest::newRow("breadth-first, tree 1") << QStringLiteral("BFS") << 1 << 1 << 2;
+}
+
+void AssumptionTreeTest::finishEndsALaterTreeAtItsNextState()
+{
+    QFETCH(QString, search);
+    QFETCH(int, askedInTree);
+    QFETCH(int, trees);
+    QFETCH(int, proposals);
+    Bench bench({{"d", 2}, {"k", 1}, {"search", search}});
+    ScriptedTree script;
+    script.k = 1;
+    script.scores = {{"#1", "likely:0.7"}, {"#2", "likely:0.7"}};
+    script.serve(bench);
+    Agents::GenerationRun run;
+    run.ultraLong = true;
+    run.deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    bool finishing = false;
+    run.progress = [&](int tree, int level, int) { finishing = finishing || (tree == askedInTree && level == 1); };
+    run.finish = [&finishing] { return finishing; };
+    const Agents::GenerationResult result =
+        Agents::generate(bench.context(), direction(), Agents::Literature{}, 1, run);
+
+    QCOMPARE(result.trees, trees);
+    QCOMPARE(countCalls(bench, QStringLiteral("Предложи ")), proposals);
+    QCOMPARE(result.hypotheses.size(), 1);
+    QCOMPARE(result.hypotheses.first().assumptions, (QStringList{"A", "AA"}));
 }
 
 QTEST_GUILESS_MAIN(AssumptionTreeTest)

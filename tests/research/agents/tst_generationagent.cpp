@@ -66,7 +66,7 @@ void GenerationAgentTest::plainPathPromptSchemaAndResult()
     // A work that is both found and a seed is listed twice.
     QCOMPARE(call.prompt, bench.context().goalBlock()
                  + QStringLiteral("\nПосока: Буфери в графика — Закъсненията се натрупват по критичния път"
-                                  "\nЛитература от OpenAlex (42 сходни трудова общо):\n")
+                                  "\nЛитература от OpenAlex (42 сходни труда общо):\n")
                  + shared.brief(500) + "\n" + shared.brief(500) + "\n" + seed.brief(500) + "\n"
                  + QStringLiteral("\nГенерирай 2 хипотези: за всяка изведи верига от допускания и "
                                   "под-допускания от литературата и я сглоби в хипотеза."));
@@ -125,7 +125,7 @@ void GenerationAgentTest::noWorksAndNoHypotheses()
         Agents::generate(bench.context(), direction(), literature, 3, Agents::GenerationRun{});
 
     QVERIFY(bench.call(0).prompt.contains(QStringLiteral(
-        "(7 сходни трудова общо):\n(няма намерени трудове)\n\nГенерирай 3 хипотези")));
+        "(7 сходни труда общо):\n(няма намерени трудове)\n\nГенерирай 3 хипотези")));
     QVERIFY(result.hypotheses.isEmpty());
     QCOMPARE(result.rows.size(), 1);
     QCOMPARE(result.levels, 1);

@@ -140,7 +140,7 @@ void ReviewAgentTest::fullReviewWithDependencyOrder()
              parse(R"j({"type":"array","items":{"type":"integer","description":"номер на допускане"}})j"));
 
     // Verification order 3, 1, 2, 4.
-    QString literature = QStringLiteral("\nЛитература от OpenAlex (33 сходни трудова общо):\n");
+    QString literature = QStringLiteral("\nЛитература от OpenAlex (33 сходни труда общо):\n");
     for (const Work& work : result.similarWorks)
         literature += work.brief(400) + "\n";
     QCOMPARE(bench.call(2).prompt, block + literature
@@ -288,7 +288,7 @@ void ReviewAgentTest::noAssumptionsNoHitsSearchedByTitle()
     QCOMPARE(bench.model.requestCount(), 3);
     QVERIFY(bench.call(1).prompt.endsWith(QStringLiteral("\nРазложи хипотезата на 3–5 основни допускания и под-допускания.")));
     QVERIFY(bench.call(2).prompt.contains(QStringLiteral(
-        "\nЛитература от OpenAlex (12 сходни трудова общо):\n(няма намерени трудове)\n"
+        "\nЛитература от OpenAlex (12 сходни труда общо):\n(няма намерени трудове)\n"
         "\nРезултат от дълбоката верификация:\n- \n\nПълна рецензия.")));
     QVERIFY(result.rows.isEmpty());
     QCOMPARE(result.verdict, QStringLiteral("accept"));

@@ -107,6 +107,18 @@ inline Work work(const QString& id, bool free = false)
     return w;
 }
 
+// A hypothesis as the generation role returns it: no id, cycle or rating.
+inline Hypothesis generated(const QString& title, const QString& direction)
+{
+    Hypothesis h;
+    h.title = title;
+    h.statement = title + QStringLiteral(" — твърдение");
+    h.test = QStringLiteral("проверка: ") + title;
+    h.direction = direction;
+    h.origin = QStringLiteral("generation");
+    return h;
+}
+
 inline Hypothesis hypothesis(const QString& id, const QString& status, double elo)
 {
     Hypothesis h;
@@ -151,6 +163,49 @@ public:
             result.contacts = {QStringLiteral("Иванов — „Труд“ (2020)")};
             return result;
         };
+    // One hypothesis per direction.
+    std::function<Agents::GenerationResult(const AgentContext&, const Direction&, const Agents::Literature&, int,
+                                           const Agents::GenerationRun&)>
+        onGenerate = [](const AgentContext&, const Direction& d, const Agents::Literature&, int,
+                        const Agents::GenerationRun&) {
+            Agents::GenerationResult result;
+            result.hypotheses = {generated(QStringLiteral("Хипотеза за ") + d.title, d.title)};
+            result.levels = 1;
+            result.trees = 1;
+            return result;
+        };
+    std::function<Agents::ReviewResult(const AgentContext&, const Hypothesis&)> onReflect =
+        [](const AgentContext&, const Hypothesis&) {
+            Agents::ReviewResult review;
+            review.verdict = QStringLiteral("accept");
+            review.score = 7.5;
+            review.summary = QStringLiteral("ясна и проверима");
+            return review;
+        };
+    std::function<Agents::ProximityResult(const AgentContext&, const QList<Hypothesis>&)> onProximity =
+        [](const AgentContext&, const QList<Hypothesis>&) { return Agents::ProximityResult(); };
+    // A wins; a debate has two turns.
+    std::function<Agents::MatchResult(const AgentContext&, const Hypothesis&, const Hypothesis&, bool)> onCompare =
+        [](const AgentContext&, const Hypothesis& a, const Hypothesis&, bool debate) {
+            Agents::MatchResult verdict;
+            verdict.winner = a.id;
+            verdict.rationale = QStringLiteral("по-силна обосновка");
+            if (debate)
+                verdict.turns = {QStringLiteral("A: за"), QStringLiteral("B: против")};
+            return verdict;
+        };
+    // One variant of the parent.
+    std::function<Agents::EvolutionResult(const AgentContext&, const Hypothesis&, const QList<Hypothesis>&, int)>
+        onEvolve = [](const AgentContext&, const Hypothesis& parent, const QList<Hypothesis>&, int) {
+            Agents::EvolutionResult result;
+            Hypothesis variant = generated(QStringLiteral("Вариант на ") + parent.id, parent.direction);
+            variant.origin = QStringLiteral("evolution:grounding");
+            variant.parents = {parent.id};
+            result.variants = {variant};
+            return result;
+        };
+    std::function<Agents::MetaResult(const AgentContext&, const QStringList&)> onMetaReview =
+        [](const AgentContext&, const QStringList&) { return Agents::MetaResult(); };
     std::function<OpenAlex::WorksPage(const QString&)> onFindWork = [](const QString& title) {
         OpenAlex::WorksPage page;
         Work w = work(QStringLiteral("W-seed"));
@@ -188,10 +243,61 @@ public:
         note(QStringLiteral("overview ") + ids.join(u','));
         return onOverview(ctx, top);
     }
+    Agents::GenerationResult generate(const AgentContext& ctx, const Direction& d, const Agents::Literature& found,
+                                      int count, const Agents::GenerationRun& run) const override
+    {
+        note(QStringLiteral("generate %1 %2%3").arg(d.title).arg(count).arg(run.ultraLong ? " ultra" : ""));
+        return onGenerate(ctx, d, found, count, run);
+    }
+    Agents::ReviewResult reflect(const AgentContext& ctx, const Hypothesis& h) const override
+    {
+        note(QStringLiteral("reflect ") + h.id);
+        return onReflect(ctx, h);
+    }
+    Agents::ProximityResult proximity(const AgentContext& ctx, const QList<Hypothesis>& hyps) const override
+    {
+        note(QStringLiteral("proximity ") + ids(hyps));
+        return onProximity(ctx, hyps);
+    }
+    Agents::MatchResult compare(const AgentContext& ctx, const Hypothesis& a, const Hypothesis& b,
+                                bool debate) const override
+    {
+        note(QStringLiteral("compare %1 %2%3").arg(a.id, b.id, debate ? " debate" : ""));
+        return onCompare(ctx, a, b, debate);
+    }
+    Agents::EvolutionResult evolve(const AgentContext& ctx, const Hypothesis& parent, const QList<Hypothesis>& ranked,
+                                   int seed) const override
+    {
+        note(QStringLiteral("evolve %1 %2").arg(parent.id).arg(seed));
+        return onEvolve(ctx, parent, ranked, seed);
+    }
+    Agents::MetaResult metaReview(const AgentContext& ctx, const QStringList& notes) const override
+    {
+        note(QStringLiteral("meta ") + notes.join(u'|'));
+        return onMetaReview(ctx, notes);
+    }
+    qint64 clockMs() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_clock;
+    }
+    void setClock(qint64 ms)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_clock = ms;
+    }
     OpenAlex::WorksPage findWork(const AgentContext&, const QString& title) const override
     {
         note(QStringLiteral("findWork ") + title);
         return onFindWork(title);
+    }
+
+    static QString ids(const QList<Hypothesis>& hyps)
+    {
+        QStringList list;
+        for (const Hypothesis& h : hyps)
+            list.append(h.id);
+        return list.join(u',');
     }
 
     QStringList calls() const
@@ -209,6 +315,7 @@ private:
 
     mutable QMutex m_mutex;
     mutable QStringList m_calls;
+    qint64 m_clock = 0; // the phases' clock stands still unless a test moves it
 };
 
 // A memory that a run resumes: two directions, saved after `cycle` cycles.

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <cmath>
 #include <stdexcept>
 
 using namespace SupervisorTestKit;
@@ -17,12 +18,22 @@ void TestSupervisor::freshRunSendsEveryEventInOrder()
     run.start();
     QVERIFY(run.finish());
 
+    // Two directions give H1 and H2, each reviewed; one match; two variants
+    // H3 and H4, reviewed, then five matches; live lists from every parallel result.
     const QStringList expected{
         "status running",
         "step scientist", "step goal …", "detail goal", "step goal", "usage",
         "step config …", "detail config", "step config", "answer config", "answer config", "usage",
         "detail supervisor", "step supervisor",
         "step tools …", "detail tools", "step tools", "answer tools", "usage",
+        "step gen …", "live", "live", "detail gen", "step gen", "answer gen", "usage",
+        "step refl …", "live", "live", "answer refl", "answer refl", "detail refl", "step refl", "usage",
+        "step prox …", "detail prox", "step prox", "usage",
+        "step rank …", "live", "detail rank", "step rank", "answer rank", "usage",
+        "step evol …", "live", "live", "detail evol", "step evol", "answer evol", "usage",
+        "step refl …", "live", "live", "answer refl", "answer refl", "detail refl", "step refl", "usage",
+        "step rank …", "live", "live", "live", "live", "live", "detail rank", "step rank", "answer rank", "usage",
+        "step meta …", "detail meta", "step meta", "usage",
         "usage", "detail memory", "step memory",
         "step overview …", "usage", "detail overview", "step overview", "answer overview",
         "detail review", "step review", "usage",
@@ -42,15 +53,18 @@ void TestSupervisor::freshRunSendsEveryEventInOrder()
     QCOMPARE(memory.directions.size(), 2);
     QCOMPARE(memory.works.size(), 2);
     QCOMPARE(memory.overview, QStringLiteral("# Обзор\n\nТекст.\n"));
+    QCOMPARE(memory.hyps.size(), 4);
+    QCOMPARE(memory.matches.size(), 6);
+    QCOMPARE(memory.nextId, 5);
 
     const QString overviewPath = QDir(run.setup.outputDir).filePath("obzor_cikal_1.md");
     QCOMPARE(readFile(overviewPath), memory.overview);
 
     const QVariantMap finished = run.log.last();
     QCOMPARE(finished.value("cycle").toInt(), 1);
-    QCOMPARE(finished.value("hyps").toInt(), 0);
-    QCOMPARE(finished.value("leader").toString(), QString());
-    QCOMPARE(finished.value("leaderElo").toInt(), 1200);
+    QCOMPARE(finished.value("hyps").toInt(), 4);
+    QCOMPARE(finished.value("leader").toString(), memory.ranked().first().id);
+    QCOMPARE(finished.value("leaderElo").toInt(), int(std::lround(memory.ranked().first().elo)));
     QCOMPARE(finished.value("overviewPath").toString(), overviewPath);
     QCOMPARE(finished.value("calls").toLongLong(), 0);
 

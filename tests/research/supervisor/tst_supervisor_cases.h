@@ -46,4 +46,23 @@ private slots:
     void literatureFatalErrorLeavesMemoryUnchanged();
     void overviewPrefersReviewedHypotheses();
     void overviewFailureKeepsTheEarlierOverview();
+
+    // tst_supervisor_cycle.cpp: the phases of a cycle, with scripted roles
+    void generationGivesIdsInArrivalOrder();
+    void generationTextsFollowTheSwitches_data();
+    void generationTextsFollowTheSwitches();
+    void ultraLongSearchReportsProgressOncePerRun();
+    void ultraLongSearchThatFoundNothingIsNotRepeated();
+    void ultraLongSearchHoldsWhilePaused_data();
+    void ultraLongSearchHoldsWhilePaused();
+    void finishEarlyEndsTheUltraLongSearch();
+    void reflectionAppliesReviews();
+    void failedTasksAreNotCounted();
+    void proximityMergesAndHandsPairsOn();
+    void rankingAppliesVerdictsInArrivalOrder();
+    void evolutionParents_data();
+    void evolutionParents();
+    void evolutionGivesVariantsTheirIds();
+    void metaReviewFeedsTheNextCycle();
+    void failedMetaReviewKeepsTheFeedback();
 };

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 
 using namespace SupervisorTestKit;
@@ -22,6 +23,12 @@ void TestSupervisor::stopDuringAPhaseEndsStopped_data()
     QTest::addColumn<QString>("phase");
     QTest::newRow("configuration") << QStringLiteral("config");
     QTest::newRow("literature") << QStringLiteral("tools");
+    QTest::newRow("generation") << QStringLiteral("gen");
+    QTest::newRow("reflection") << QStringLiteral("refl");
+    QTest::newRow("proximity") << QStringLiteral("prox");
+    QTest::newRow("ranking") << QStringLiteral("rank");
+    QTest::newRow("evolution") << QStringLiteral("evol");
+    QTest::newRow("meta-review") << QStringLiteral("meta");
     QTest::newRow("overview") << QStringLiteral("overview");
 }
 
@@ -36,6 +43,18 @@ void TestSupervisor::stopDuringAPhaseEndsStopped()
         agents.onConfigure = held(agents.onConfigure, &latch, &supervisor);
     else if (phase == u"tools")
         agents.onLiterature = held(agents.onLiterature, &latch, &supervisor);
+    else if (phase == u"gen")
+        agents.onGenerate = held(agents.onGenerate, &latch, &supervisor);
+    else if (phase == u"refl")
+        agents.onReflect = held(agents.onReflect, &latch, &supervisor);
+    else if (phase == u"prox")
+        agents.onProximity = held(agents.onProximity, &latch, &supervisor);
+    else if (phase == u"rank")
+        agents.onCompare = held(agents.onCompare, &latch, &supervisor);
+    else if (phase == u"evol")
+        agents.onEvolve = held(agents.onEvolve, &latch, &supervisor);
+    else if (phase == u"meta")
+        agents.onMetaReview = held(agents.onMetaReview, &latch, &supervisor);
     else
         agents.onOverview = held(agents.onOverview, &latch, &supervisor);
     supervisor.start();
@@ -50,8 +69,25 @@ void TestSupervisor::stopDuringAPhaseEndsStopped()
     QVERIFY(!trail.contains("detail " + phase)); // the phase reports nothing after a stop
     QVERIFY(QFileInfo::exists(run.setup.memoryPath));
     QVERIFY(!QFileInfo::exists(QDir(run.setup.outputDir).filePath("obzor_cikal_1.md")));
+    // Nothing of the stopped phase reaches the memory.
+    const ContextMemory memory = run.savedMemory();
     if (phase == u"tools")
-        QVERIFY(run.savedMemory().works.isEmpty());
+        QVERIFY(memory.works.isEmpty());
+    if (phase == u"gen")
+        QVERIFY(memory.hyps.isEmpty());
+    if (phase == u"refl") {
+        for (const Hypothesis& h : memory.hyps)
+            QCOMPARE(h.status, QStringLiteral("new"));
+    }
+    if (phase == u"rank") {
+        QVERIFY(memory.matches.isEmpty());
+        for (const Hypothesis& h : memory.hyps)
+            QCOMPARE(h.elo, 1200.0);
+    }
+    if (phase == u"evol")
+        QCOMPARE(memory.hyps.size(), 2);
+    if (phase == u"meta")
+        QVERIFY(memory.reviewNotes.isEmpty());
 }
 
 void TestSupervisor::pauseHoldsAtTheNextPhaseAndKeepsTheInbox()
@@ -121,10 +157,16 @@ void TestSupervisor::finishEarlyWaitsForAReviewedHypothesis()
     supervisor.start();
     QVERIFY(run.finish());
 
-    QVERIFY(run.log.on("step", "loop").isEmpty());
+    // Nothing is reviewed until the first reflection: the cycle runs up to
+    // it, then the announcement comes at the memory phase.
+    const QStringList trail = run.log.trail();
+    QCOMPARE(run.log.on("step", "loop").size(), 1);
+    QVERIFY(indexOf(trail, "step refl") < indexOf(trail, "step loop"));
+    QVERIFY(!trail.contains("step prox …"));
     const QList<QVariantMap> closings = run.log.on("step", "memory");
-    QCOMPARE(closings.size(), 2);
-    QVERIFY(closings.last().value("text").toString().endsWith(QStringLiteral("достигнат е максимумът от 2 цикъла.")));
+    QCOMPARE(closings.size(), 1);
+    QVERIFY(closings.last().value("text").toString().endsWith(QStringLiteral("приключвам по ваша молба.")));
+    QCOMPARE(run.lastType(), QStringLiteral("finished"));
 }
 
 void TestSupervisor::finishEarlyEndsThePassAndWritesTheOverview()
@@ -209,16 +251,20 @@ void TestSupervisor::inboxIsTakenInAtCheckpoints()
 
     const ContextMemory memory = run.savedMemory();
     QCOMPARE(memory.guidance, (QStringList{"g0", "g1", "g2"}));
-    QCOMPARE(memory.hyps.size(), 2);
+    QCOMPARE(memory.hyps.at(1).origin, QStringLiteral("scientist"));
     const Hypothesis first = memory.hyps.at(0);
     QCOMPARE(first.title, long81.left(80));
     QCOMPARE(first.statement, long81);
     QCOMPARE(first.origin, QStringLiteral("scientist"));
     QCOMPARE(first.cycle, 0);
-    QCOMPARE(first.status, QStringLiteral("new"));
+    QCOMPARE(first.status, QStringLiteral("reviewed")); // reviewed like a generated one
     QCOMPARE(memory.hyps.at(1).cycle, 1); // taken in at the cycle plan's checkpoint
-    QCOMPARE(memory.hyps.at(1).elo, 1200.0);
-    QCOMPARE(memory.nextId, 3);
+    QVERIFY(memory.hyps.at(1).matches > 0); // it entered the tournament
+    const QVariantList firstLive = run.log.ofType("live").first().value("hyps").toList();
+    QCOMPARE(firstLive.at(1).toMap().value("id").toString(), QStringLiteral("H2"));
+    QCOMPARE(firstLive.at(1).toMap().value("elo").toDouble(), 1200.0); // at the starting rating
+    // The generation goes on from there, in whatever order its tasks end.
+    QCOMPARE(QSet<QString>({memory.hyps.at(2).id, memory.hyps.at(3).id}), QSet<QString>({"H3", "H4"}));
     QCOMPARE(run.log.on("step", "loop").at(1).value("badge").toString(), QStringLiteral("H1"));
 }
 

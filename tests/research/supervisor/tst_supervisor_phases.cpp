@@ -261,7 +261,7 @@ void TestSupervisor::literatureReportsWorksPerDirection()
                                             "Статии · посока 3", "Статии · посока 4", "Отсяти", "Извън темата"}));
     const QVariantMap queries = rows(section(detail, "Заявки по посоки")).first();
     QCOMPARE(queries.value("t").toString(), QStringLiteral("1. A"));
-    QCOMPARE(queries.value("sub").toString(), QStringLiteral("„q1“ · „q2“ · „q3“ · 7 сходни трудова · 2 чрез цитиранията"));
+    QCOMPARE(queries.value("sub").toString(), QStringLiteral("„q1“ · „q2“ · „q3“ · 7 сходни труда · 2 чрез цитиранията"));
     QCOMPARE(queries.value("val").toString(), QStringLiteral("10"));
     const QVariantMap articles = section(detail, "Статии · посока 1");
     QCOMPARE(articles.value("note").toString(), QStringLiteral("6 от 10 свободни"));
@@ -317,6 +317,7 @@ void TestSupervisor::overviewPrefersReviewedHypotheses()
     run.writeResumable(0, {hypothesis("H1", "new", 1400), hypothesis("H2", "reviewed", 1212.5),
                            hypothesis("H3", "new", 1350), hypothesis("H4", "reviewed", 1200),
                            hypothesis("H5", "rejected", 1500)});
+    run.make().finishEarly(); // straight to the overview
     run.start();
     QVERIFY(run.finish());
 
@@ -341,6 +342,15 @@ void TestSupervisor::overviewPrefersReviewedHypotheses()
     Run plain;
     plain.writeResumable(0, {hypothesis("H1", "new", 1400), hypothesis("H2", "new", 1212.5),
                              hypothesis("H3", "new", 1350), hypothesis("H4", "new", 1200)});
+    // Every review and match fails, and nothing new is made.
+    plain.agents->onReflect = [](const AgentContext&, const Hypothesis&) -> Agents::ReviewResult {
+        throw LlmError(QStringLiteral("претоварен"), false);
+    };
+    plain.agents->onCompare = [](const AgentContext&, const Hypothesis&, const Hypothesis&, bool) -> Agents::MatchResult {
+        throw LlmError(QStringLiteral("претоварен"), false);
+    };
+    plain.agents->onGenerate = [](auto&&...) { return Agents::GenerationResult(); };
+    plain.agents->onEvolve = [](auto&&...) { return Agents::EvolutionResult(); };
     plain.start();
     QVERIFY(plain.finish());
     QVERIFY(plain.agents->calls().contains("overview H1,H3,H2"));

@@ -2,6 +2,7 @@
 #include "research/records/ContextMemory.h"
 #include "research/supervisor/Supervisor.h"
 #include "services/llm/LlmClient.h"
+#include "services/llm/RunPause.h"
 #include "support/EventLog.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
@@ -10,6 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
+#include <numeric>
 #include <QTest>
 
 // Whole runs with the real agents, model client and literature client, both
@@ -23,13 +31,19 @@ private slots:
     void cleanup();
 
     void freshRunReachesFinished();
+    void fullCycleSpeaksBothWireFormats_data();
+    void fullCycleSpeaksBothWireFormats();
+    void fullCycleUnderTheSampleModel();
     void budgetStopsAfterTheModelCallsOfTheConfiguration();
     void rejectedKeyEndsTheRunWithTheClientsText();
     void stopDuringAModelCallEndsTheThread();
     void destroyingDuringAModelCallDoesNotHang();
 
 private:
-    Supervisor* make(const QVariantMap& params);
+    Supervisor* make(const QVariantMap& params, const QString& provider = QStringLiteral("kimi"));
+    // Runs to "finished" without an error, every phase of the cycle opening
+    // and closing its node; then takes the test's clock hook away.
+    void runToTheEnd(Supervisor* supervisor);
     static LoopbackServer::Reply modelReply(const LoopbackServer::Request& request);
     static LoopbackServer::Reply indexReply(const LoopbackServer::Request& request);
 
@@ -108,10 +122,10 @@ LoopbackServer::Reply TestSupervisorLoopback::indexReply(const LoopbackServer::R
     return reply;
 }
 
-Supervisor* TestSupervisorLoopback::make(const QVariantMap& params)
+Supervisor* TestSupervisorLoopback::make(const QVariantMap& params, const QString& provider)
 {
     Supervisor::Setup setup;
-    setup.llmConfig = LlmConfig{QStringLiteral("kimi"), QStringLiteral("kimi-k3-test"), QStringLiteral("test-key")};
+    setup.llmConfig = LlmConfig{provider, provider + QStringLiteral("-test"), QStringLiteral("test-key")};
     setup.openAlexKey = QStringLiteral("oa-key");
     setup.params = params;
     setup.goal = QStringLiteral("Да се намали шумът от трафика в градските паркове");
@@ -123,6 +137,24 @@ Supervisor* TestSupervisorLoopback::make(const QVariantMap& params)
     auto* supervisor = new Supervisor(setup);
     QObject::connect(supervisor, &Supervisor::event, [log = m_log.get()](const QVariantMap& e) { log->append(e); });
     return supervisor;
+}
+
+void TestSupervisorLoopback::runToTheEnd(Supervisor* made)
+{
+    std::unique_ptr<Supervisor> supervisor(made);
+    supervisor->start();
+    const bool ended = supervisor->wait(QDeadlineTimer(120000));
+    RunPause::setHook({});
+    QVERIFY(ended);
+
+    const QStringList trail = m_log->trail();
+    QVERIFY2(m_log->ofType("error").isEmpty(), qPrintable(trail.join('\n')));
+    QCOMPARE(trail.last(), QStringLiteral("finished"));
+    for (const QString& node : QStringList{"gen", "refl", "prox", "rank", "evol", "meta"}) {
+        const int opened = int(trail.indexOf("step " + node + " …"));
+        QVERIFY2(opened >= 0, qPrintable(node));
+        QVERIFY2(trail.indexOf("step " + node, opened) > opened, qPrintable(node));
+    }
 }
 
 void TestSupervisorLoopback::freshRunReachesFinished()
@@ -168,6 +200,135 @@ void TestSupervisorLoopback::freshRunReachesFinished()
     const QVariantMap usage = m_log->ofType("usage").last();
     QCOMPARE(usage.value("calls").toLongLong(), finished.value("calls").toLongLong());
     QVERIFY(usage.value("inputTokens").toLongLong() > 0);
+}
+
+void TestSupervisorLoopback::fullCycleSpeaksBothWireFormats_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QByteArray>("baseVariable");
+    QTest::newRow("chat completions") << QStringLiteral("kimi") << QByteArray("QX_BASE_KIMI");
+    QTest::newRow("messages") << QStringLiteral("claude") << QByteArray("QX_BASE_CLAUDE");
+}
+
+void TestSupervisorLoopback::fullCycleSpeaksBothWireFormats()
+{
+    // Every phase of a cycle with the real roles; the provider refuses one
+    // request for too many requests (with retry-after) and fails one.
+    QFETCH(QString, provider);
+    QFETCH(QByteArray, baseVariable);
+    m_home->setEnv(baseVariable.constData(), m_model->baseUrl().toUtf8());
+    std::atomic<int> seen{0}, answered{0};
+    const bool messages = provider == u"claude";
+    m_model->setHandler([&, messages](const LoopbackServer::Request& request) {
+        LoopbackServer::Reply reply;
+        const int n = ++seen;
+        if (n == 3) {
+            reply.status = 429;
+            reply.headers = {{"retry-after", "1"}};
+            reply.body = R"({"error": {"message": "rate limited"}})";
+            return reply;
+        }
+        if (n == 7) {
+            reply.status = 500;
+            reply.body = R"({"error": {"message": "internal"}})";
+            return reply;
+        }
+        ++answered;
+        if (!messages)
+            return modelReply(request);
+        const QJsonObject body = request.json().object();
+        const QJsonObject schema =
+            body.value("output_config").toObject().value("format").toObject().value("schema").toObject();
+        const QString prompt = body.value("messages").toArray().at(0).toObject().value("content").toString();
+        const QJsonObject content{{"type", "text"},
+                                  {"text", QString::fromUtf8(QJsonDocument(LlmClient::fakeValue(schema, 0, prompt).toObject())
+                                                                 .toJson(QJsonDocument::Compact))}};
+        reply.body = QJsonDocument(QJsonObject{{"content", QJsonArray{content}},
+                                               {"stop_reason", "end_turn"},
+                                               {"usage", QJsonObject{{"input_tokens", 12}, {"output_tokens", 4}}}})
+                         .toJson(QJsonDocument::Compact);
+        return reply;
+    });
+    QMutex mutex;
+    QList<int> waits;
+    RunPause::setHook([&](int ms) {
+        QMutexLocker lock(&mutex);
+        waits.append(ms);
+    });
+    runToTheEnd(make({{"cycles", 1}, {"hyps", 2}, {"k", 1}, {"b", 1}, {"d", 1}, {"topN", 2}}, provider));
+    if (QTest::currentTestFailed())
+        return;
+    // Retried after the second the provider asked for, and after 2 s for the
+    // failure, on the test's clock.
+    QCOMPARE(std::accumulate(waits.cbegin(), waits.cend(), 0), 1000 + 2000);
+
+    ContextMemory memory;
+    QVERIFY(memory.load(m_home->filePath("memory/s1.json")));
+    QVERIFY(!memory.hyps.isEmpty());
+    QVERIFY(!memory.matches.isEmpty());
+    QVERIFY(std::any_of(memory.hyps.cbegin(), memory.hyps.cend(),
+                        [](const Hypothesis& h) { return h.status == u"reviewed"; }));
+    QVERIFY(std::any_of(memory.hyps.cbegin(), memory.hyps.cend(),
+                        [](const Hypothesis& h) { return h.origin.startsWith(u"evolution:"); }));
+    QFile overview(QDir(m_home->filePath("output/s1")).filePath("obzor_cikal_1.md"));
+    QVERIFY(overview.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(overview.readAll()), memory.overview);
+
+    // Every answered request is counted once; the refused and failed ones not.
+    const QVariantMap finished = m_log->last();
+    QCOMPARE(seen.load(), m_model->requestCount());
+    QCOMPARE(finished.value("calls").toLongLong(), qint64(answered.load()));
+    QCOMPARE(m_log->ofType("usage").last().value("calls").toLongLong(), qint64(answered.load()));
+    QCOMPARE(seen.load(), answered.load() + 2);
+}
+
+void TestSupervisorLoopback::fullCycleUnderTheSampleModel()
+{
+    // QX_FAKE_LLM answers every call with a sample of its schema after a
+    // wait; the waits are the test's, and count the calls. The first
+    // generation is an ultra-long search of one tree.
+    m_home->setEnv("QX_FAKE_LLM", "1");
+    m_home->setEnv("QX_TOT_SECONDS", "0");
+    QMutex mutex;
+    int sampleCalls = 0;
+    RunPause::setHook([&](int) {
+        QMutexLocker lock(&mutex);
+        ++sampleCalls;
+    });
+    const QVariantMap params{{"cycles", 2}, {"hyps", 2}, {"k", 1}, {"b", 1}, {"d", 1}, {"topN", 2},
+                             {"mode", QStringLiteral("Свръхдълъг")}, {"stop", QStringLiteral("Цикли")}};
+    runToTheEnd(make(params));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_model->requestCount(), 0);
+    ContextMemory memory;
+    QVERIFY(memory.load(m_home->filePath("memory/s1.json")));
+    QCOMPARE(memory.cycle, 2);
+    QVERIFY(!memory.matches.isEmpty());
+    QVERIFY(!memory.metaFeedback.isEmpty());
+    QFile overview(QDir(m_home->filePath("output/s1")).filePath("obzor_cikal_2.md"));
+    QVERIFY(overview.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(overview.readAll()), memory.overview);
+
+    const QVariantMap finished = m_log->last();
+    QCOMPARE(finished.value("calls").toLongLong(), qint64(sampleCalls));
+    const QVariantMap usage = m_log->ofType("usage").last();
+    QCOMPARE(usage.value("calls").toLongLong(), qint64(sampleCalls));
+    // The search's calls are exempt from the budget, and only the first
+    // generation searched that way.
+    const QList<QVariantMap> generations = m_log->on("step", "gen");
+    QStringList closings;
+    for (const QVariantMap& step : generations) {
+        if (!step.value("working").toBool())
+            closings.append(step.value("text").toString());
+    }
+    QCOMPARE(closings.size(), 2);
+    QVERIFY2(closings.first().startsWith(QStringLiteral("Свръхдълго търсене: 0 мин, ")), qPrintable(closings.first()));
+    QVERIFY(!closings.last().startsWith(QStringLiteral("Свръхдълго")));
+    static const QRegularExpression callsOf(QStringLiteral("\\((\\d+) заявки\\)"));
+    const qint64 exempt = callsOf.match(closings.first()).captured(1).toLongLong();
+    QVERIFY(exempt > 0);
+    QCOMPARE(usage.value("queriesLimit").toLongLong(), exempt + 2 * RunParams::from(params).queriesPerCycle());
 }
 
 void TestSupervisorLoopback::budgetStopsAfterTheModelCallsOfTheConfiguration()

@@ -1,0 +1,322 @@
+#include "app/scripts/ScriptStore.h"
+
+#include "app/scripts/ScriptStoreMessages.h"
+#include "script/frontend/Parser.h"
+#include "script/library/ScriptCheck.h"
+#include "script/library/ScriptLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+
+namespace {
+
+Script::ScriptLibrary* makeLibrary()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    auto* library = new Script::ScriptLibrary(folder + QStringLiteral("/scripts.json"));
+    library->loadBuiltins(QStringLiteral(":/scripts"));
+    QFile templateFile(QStringLiteral(":/scripts/nov-skript.template"));
+    if (templateFile.open(QIODevice::ReadOnly))
+        library->setTemplate(QString::fromUtf8(templateFile.readAll()));
+    QString message;
+    if (!library->load(&message))
+        qWarning("Скриптовете не се заредиха: %s", message.toLocal8Bit().constData());
+    return library;
+}
+
+} // namespace
+
+ScriptStore::ScriptStore(QObject* parent) : ScriptStore(nullptr, parent) {}
+
+ScriptStore::ScriptStore(Script::ScriptLibrary* library, QObject* parent)
+    : QObject(parent), m_library(library), m_taskCheck(&ScriptStore::taskCheckUnavailable)
+{
+    m_editTimer.setSingleShot(true);
+    m_editTimer.setInterval(EditDelayMs);
+    connect(&m_editTimer, &QTimer::timeout, this, &ScriptStore::flushEdits);
+}
+
+ScriptStore::~ScriptStore()
+{
+    // Quitting writes what was typed and lets running checks go.
+    m_editTimer.stop();
+    if (!m_pendingId.isEmpty())
+        lib().setText(m_pendingId, m_pendingText);
+    for (const CancelFlag& flag : std::as_const(m_taskChecks))
+        flag->store(true);
+    for (const CancelFlag& flag : std::as_const(m_scriptChecks))
+        flag->store(true);
+}
+
+Script::ScriptLibrary& ScriptStore::library()
+{
+    static Script::ScriptLibrary* const library = makeLibrary();
+    return *library;
+}
+
+Script::ScriptLibrary& ScriptStore::lib() const
+{
+    return m_library ? *m_library : library();
+}
+
+QVariantList ScriptStore::libraries() const
+{
+    if (!m_librariesValid) {
+        const Script::ScriptLibrary& scripts = lib();
+        m_librariesCache.clear();
+        m_methodsCache.clear();
+        for (const QString& name : scripts.libraries()) {
+            QVariantList all;
+            QVariantList methods;
+            for (const Script::ScriptInfo& info : scripts.scriptsIn(name)) {
+                const QVariantMap map = infoMap(info);
+                all.append(map);
+                if (!info.isFunctions && !info.isTask)
+                    methods.append(map);
+            }
+            m_librariesCache.append(
+                QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("scripts"), all}});
+            if (!methods.isEmpty())
+                m_methodsCache.append(
+                    QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("scripts"), methods}});
+        }
+        m_librariesValid = true;
+    }
+    return m_librariesCache;
+}
+
+QVariantList ScriptStore::methods() const
+{
+    libraries();
+    return m_methodsCache;
+}
+
+void ScriptStore::announceChange()
+{
+    // QML bindings hear `changed` before any connection does: drop the lists first.
+    m_librariesValid = false;
+    emit changed();
+}
+
+bool ScriptStore::contains(const QString& id) const
+{
+    return lib().contains(id);
+}
+
+QVariantMap ScriptStore::info(const QString& id) const
+{
+    return lib().contains(id) ? infoMap(lib().info(id)) : QVariantMap();
+}
+
+QString ScriptStore::text(const QString& id)
+{
+    flushEdits();
+    return lib().text(id);
+}
+
+QVariantList ScriptStore::diagnostics(const QString& id)
+{
+    flushEdits();
+    return diagnosticsList(Script::ScriptCheck::run(Script::ScriptCheck::prepare(lib(), id)));
+}
+
+QVariantMap ScriptStore::schema(const QString& id) const
+{
+    return schemaMap(Script::Parser::parse(lib().text(id), Script::Dialect::scientist())->schema);
+}
+
+QString ScriptStore::create()
+{
+    flushEdits();
+    const QString id = lib().create();
+    announceChange();
+    return id;
+}
+
+QString ScriptStore::createCopy(const QString& id)
+{
+    flushEdits();
+    const QString copy = lib().createCopy(id);
+    announceChange();
+    return copy;
+}
+
+bool ScriptStore::setText(const QString& id, const QString& text)
+{
+    flushEdits();
+    if (lib().text(id) == text)
+        return true;
+    if (!lib().setText(id, text))
+        return false;
+    // What was checked or is being checked is no longer the script's text.
+    cancelChecks(id);
+    announceChange();
+    return true;
+}
+
+bool ScriptStore::remove(const QString& id)
+{
+    flushEdits();
+    if (!lib().remove(id))
+        return false;
+    cancelChecks(id);
+    announceChange();
+    return true;
+}
+
+QVariantList ScriptStore::versions(const QString& id)
+{
+    flushEdits();
+    const QList<Script::ScriptLibrary::Version> kept = lib().versions(id);
+    QVariantList rows;
+    for (qsizetype index = kept.size() - 1; index >= 0; --index) {
+        const Script::ScriptLibrary::Version& version = kept.at(index);
+        rows.append(
+            QVariantMap{{QStringLiteral("index"), qint64(index)},
+                        {QStringLiteral("saved"), version.saved.toString(QStringLiteral("dd.MM.yyyy HH:mm"))},
+                        {QStringLiteral("lines"), qint64(version.text.count(u'\n') + 1)}});
+    }
+    return rows;
+}
+
+bool ScriptStore::restore(const QString& id, int index)
+{
+    flushEdits();
+    const QString before = lib().text(id);
+    if (!lib().restore(id, index))
+        return false;
+    if (lib().text(id) != before)
+        cancelChecks(id);
+    announceChange();
+    return true;
+}
+
+QVariantList ScriptStore::tasks() const
+{
+    QVariantList result;
+    for (const Script::ScriptInfo& info : lib().tasks())
+        result.append(infoMap(info));
+    return result;
+}
+
+QString ScriptStore::ownTask(const QString& id) const
+{
+    return lib().ownTask(id);
+}
+
+QVariantMap ScriptStore::saveAsFunctions(const QString& name, const QString& description, const QString& code)
+{
+    if (code.trimmed().isEmpty())
+        return {};
+    flushEdits();
+    const QString id = lib().createFunctions(name, description, code);
+    announceChange();
+    const Script::ScriptInfo created = lib().info(id);
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name"), created.name},
+            {QStringLiteral("library"), created.library}};
+}
+
+void ScriptStore::editText(const QString& id, const QString& text)
+{
+    if (!m_pendingId.isEmpty() && m_pendingId != id)
+        flushEdits();
+    m_pendingId = id;
+    m_pendingText = text;
+    // The check under way is of a text the user has already changed.
+    if (const CancelFlag flag = m_scriptChecks.take(id))
+        flag->store(true);
+    m_editTimer.start();
+}
+
+void ScriptStore::flushEdits()
+{
+    m_editTimer.stop();
+    if (m_pendingId.isEmpty())
+        return;
+    const QString id = std::exchange(m_pendingId, QString());
+    const QString text = std::exchange(m_pendingText, QString());
+    if (setText(id, text))
+        checkScript(id);
+}
+
+void ScriptStore::checkScript(const QString& id)
+{
+    flushEdits();
+    if (const CancelFlag older = m_scriptChecks.take(id))
+        older->store(true);
+    const CancelFlag flag = std::make_shared<std::atomic_bool>(false);
+    m_scriptChecks.insert(id, flag);
+    auto* watcher = new QFutureWatcher<QList<Script::Diagnostic>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, flag] {
+        watcher->deleteLater();
+        if (flag->load())
+            return;
+        m_scriptChecks.remove(id);
+        emit scriptChecked(id, diagnosticsList(watcher->result()));
+    });
+    const Script::ScriptCheck::Request request = Script::ScriptCheck::prepare(lib(), id);
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [request, flag] {
+        return flag->load() ? QList<Script::Diagnostic>() : Script::ScriptCheck::run(request);
+    }));
+}
+
+void ScriptStore::checkTask(const QString& id)
+{
+    flushEdits();
+    if (!lib().contains(id) || m_checkingIds.contains(id))
+        return;
+    m_checkingIds.append(id);
+    emit checkingChanged();
+    const CancelFlag flag = std::make_shared<std::atomic_bool>(false);
+    m_taskChecks.insert(id, flag);
+    auto* watcher = new QFutureWatcher<QVariantMap>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, flag] {
+        watcher->deleteLater();
+        finishTaskCheck(id, flag, watcher->result());
+    });
+    watcher->setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(), [check = m_taskCheck, text = lib().text(id), flag] {
+            return check(text, [flag] { return flag->load(); });
+        }));
+}
+
+void ScriptStore::finishTaskCheck(const QString& id, const CancelFlag& flag, const QVariantMap& result)
+{
+    // A cancelled check has already been taken off the list.
+    if (flag->load() || m_taskChecks.value(id) != flag)
+        return;
+    m_taskChecks.remove(id);
+    m_checkingIds.removeAll(id);
+    emit checkingChanged();
+    emit taskChecked(id, result);
+}
+
+bool ScriptStore::checking(const QString& id) const
+{
+    return m_checkingIds.contains(id);
+}
+
+void ScriptStore::cancelChecks(const QString& id)
+{
+    if (const CancelFlag flag = m_scriptChecks.take(id))
+        flag->store(true);
+    if (const CancelFlag flag = m_taskChecks.take(id)) {
+        flag->store(true);
+        m_checkingIds.removeAll(id);
+        emit checkingChanged();
+    }
+}
+
+QVariantMap ScriptStore::taskCheckUnavailable(const QString&, const std::function<bool()>&)
+{
+    return {{QStringLiteral("ok"), false},
+            {QStringLiteral("text"), ScriptStoreMessages::taskCheckUnavailable}};
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "script/frontend/Diagnostic.h"
+#include "script/frontend/Program.h"
+#include "script/library/ScriptInfo.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace Script {
+class ScriptLibrary;
+}
+
+// The interface's way into the script library: lists, info records, texts,
+// checks and diagrams of scripts, and the operations on user scripts. Lives
+// on the GUI thread; checks run on the global thread pool, can be cancelled
+// and report back here, so the interface never waits on one. No exception
+// leaves it: failures come back as false, empty values or {"ok": false}.
+class ScriptStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList libraries READ libraries NOTIFY changed)
+    Q_PROPERTY(QVariantList methods READ methods NOTIFY changed)
+
+public:
+    // A task check: the task's text and a function that tells when to give up.
+    using TaskCheck = std::function<QVariantMap(const QString& text, const std::function<bool()>& cancelled)>;
+
+    // How long an edit waits for more typing before it is written.
+    static constexpr int EditDelayMs = 350;
+
+    explicit ScriptStore(QObject* parent = nullptr);
+    // Over a library of the caller's (tests).
+    explicit ScriptStore(Script::ScriptLibrary* library, QObject* parent = nullptr);
+    ~ScriptStore() override;
+
+    // The one library of the process, made on first use and never destroyed.
+    static Script::ScriptLibrary& library();
+
+    static QVariantMap infoMap(const Script::ScriptInfo& info);
+    static QVariantList diagnosticsList(const QList<Script::Diagnostic>& diagnostics);
+    static QVariantMap schemaMap(const Script::Schema& schema);
+    static QString readDataFile(const QUrl& url, QString* name, QString* error);
+
+    QVariantList libraries() const;
+    QVariantList methods() const;
+
+    Q_INVOKABLE bool contains(const QString& id) const;
+    Q_INVOKABLE QVariantMap info(const QString& id) const;
+    Q_INVOKABLE QString text(const QString& id);
+    Q_INVOKABLE QVariantList diagnostics(const QString& id);
+    Q_INVOKABLE QVariantMap schema(const QString& id) const;
+    Q_INVOKABLE QString create();
+    Q_INVOKABLE QString createCopy(const QString& id);
+    Q_INVOKABLE bool setText(const QString& id, const QString& text);
+    Q_INVOKABLE bool remove(const QString& id);
+    Q_INVOKABLE QVariantList versions(const QString& id);
+    Q_INVOKABLE bool restore(const QString& id, int index);
+    Q_INVOKABLE QVariantList tasks() const;
+    Q_INVOKABLE QString ownTask(const QString& id) const;
+    Q_INVOKABLE void checkTask(const QString& id);
+    Q_INVOKABLE bool checking(const QString& id) const;
+    Q_INVOKABLE QVariantMap describeData(const QUrl& url) const;
+    Q_INVOKABLE QVariantMap saveAsFunctions(const QString& name, const QString& description,
+                                            const QString& code);
+
+    // Typing in the editor: the edit is kept with its script's id and written
+    // after a pause, or at once before anything else reads or changes the
+    // library, so it never lands in another script and is never lost.
+    Q_INVOKABLE void editText(const QString& id, const QString& text);
+    Q_INVOKABLE void flushEdits();
+    // Checks the stored text in the background; the answer is scriptChecked.
+    // A newer check or edit of the same script cancels the older check.
+    Q_INVOKABLE void checkScript(const QString& id);
+
+    void setTaskCheck(TaskCheck check) { m_taskCheck = std::move(check); }
+
+signals:
+    void changed();
+    void taskChecked(const QString& id, const QVariantMap& result);
+    void checkingChanged();
+    void scriptChecked(const QString& id, const QVariantList& diagnostics);
+
+private:
+    using CancelFlag = std::shared_ptr<std::atomic_bool>;
+
+    Script::ScriptLibrary& lib() const;
+    void announceChange();
+    void cancelChecks(const QString& id);
+    void finishTaskCheck(const QString& id, const CancelFlag& flag, const QVariantMap& result);
+    static QVariantMap taskCheckUnavailable(const QString& text, const std::function<bool()>& cancelled);
+
+    Script::ScriptLibrary* m_library; // null: the process-wide library, made on first use
+    QStringList m_checkingIds;
+    QHash<QString, CancelFlag> m_taskChecks;
+    QHash<QString, CancelFlag> m_scriptChecks;
+    TaskCheck m_taskCheck;
+    QString m_pendingId;
+    QString m_pendingText;
+    QTimer m_editTimer;
+    mutable QVariantList m_librariesCache;
+    mutable QVariantList m_methodsCache;
+    mutable bool m_librariesValid = false;
+};

@@ -1,0 +1,215 @@
+// Calls of user functions, built-ins and host functions.
+#include "script/interpreter/Interpreter.h"
+
+#include "script/frontend/FunctionTable.h"
+#include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/ValueOps.h"
+
+namespace Script {
+
+using namespace InterpreterMessages;
+
+// Makes a call's frame current for as long as its body runs, also when an
+// exception leaves it.
+struct Interpreter::FrameSwitch {
+    Interpreter& in;
+    Frame* saved;
+    FrameSwitch(Interpreter& interpreter, Frame& frame) : in(interpreter), saved(interpreter.m_frame)
+    {
+        in.m_frame = &frame;
+        ++in.m_depth;
+    }
+    ~FrameSwitch()
+    {
+        in.m_frame = saved;
+        --in.m_depth;
+    }
+    FrameSwitch(const FrameSwitch&) = delete;
+    FrameSwitch& operator=(const FrameSwitch&) = delete;
+};
+
+// Default values are read in the caller's frame but written in the callee's
+// program: its calls resolve there.
+struct Interpreter::SiteSwitch {
+    Frame& frame;
+    const SiteRef* sites;
+    int count;
+    SiteSwitch(Frame& f, const SiteRef* s, int c) : frame(f), sites(f.sites), count(f.siteCount)
+    {
+        frame.sites = s;
+        frame.siteCount = c;
+    }
+    ~SiteSwitch()
+    {
+        frame.sites = sites;
+        frame.siteCount = count;
+    }
+    SiteSwitch(const SiteSwitch&) = delete;
+    SiteSwitch& operator=(const SiteSwitch&) = delete;
+};
+
+namespace {
+
+// Gives a call's slots back however the call ends.
+struct SlotRelease {
+    SlotStack& stack;
+    Slot* base;
+    int count;
+    ~SlotRelease() { stack.pop(base, count); }
+};
+
+} // namespace
+
+void Interpreter::evalArguments(const CallExpr& call, std::vector<Value>& out)
+{
+    out.reserve(call.args.size());
+    for (const ExprPtr& arg : call.args)
+        out.push_back(eval(*arg));
+}
+
+Value Interpreter::evalCall(const CallExpr& call)
+{
+    const SiteRef* ref = siteOf(call.site);
+    if (!call.builtin && ref && ref->kind == SiteRef::UserFunction) {
+        // The arguments go straight into the callee's variables.
+        const Callee& callee = m_shared->callees[size_t(ref->index)];
+        Slot* vars = m_stack.push(callee.slotCount);
+        SlotRelease release{m_stack, vars, callee.slotCount};
+        const int count = int(call.args.size());
+        for (int i = 0; i < count; ++i) {
+            Value arg = eval(*call.args[size_t(i)]);
+            if (i < callee.total)
+                vars[i].value = std::move(arg);
+        }
+        return callUser(callee, vars, count, call);
+    }
+    std::vector<Value> args;
+    evalArguments(call, args);
+    if (call.builtin)
+        return callLanguage(call, args);
+    if (const FunctionDecl* decl = m_shared->functions.value(call.name))
+        return callFunction(*decl, args, call);
+    return callUnknown(call);
+}
+
+Value Interpreter::callUnknown(const CallExpr& call)
+{
+    const QString near = ValueOps::closest(call.name, m_shared->functions.keys());
+    throw runtimeError(call,
+                       near.isEmpty() ? noFunction.arg(call.name) : noFunctionNear.arg(call.name, near));
+}
+
+Value Interpreter::callFunction(const FunctionDecl& function, const std::vector<Value>& args,
+                                const CallExpr& call)
+{
+    const auto it = m_shared->calleeOf.find(&function);
+    if (it == m_shared->calleeOf.end())
+        return callUnknown(call);
+    const Callee& callee = m_shared->callees[size_t(it->second)];
+    Slot* vars = m_stack.push(callee.slotCount);
+    SlotRelease release{m_stack, vars, callee.slotCount};
+    const int count = int(args.size());
+    for (int i = 0; i < count && i < callee.total; ++i)
+        vars[i].value = args[size_t(i)];
+    return callUser(callee, vars, count, call);
+}
+
+void Interpreter::wrongArgumentCount(const Callee& callee, int count, const CallExpr& call) const
+{
+    const QString& name = callee.decl->name;
+    throw runtimeError(call,
+                       callee.required == callee.total
+                           ? argumentCount.arg(name, QString::number(callee.total), QString::number(count))
+                           : argumentRange.arg(name, QString::number(callee.required),
+                                               QString::number(callee.total), QString::number(count)));
+}
+
+void Interpreter::fillDefaults(const Callee& callee, Slot* vars, int count)
+{
+    // Read in the caller's frame, before the call's frame becomes current.
+    SiteSwitch names(*m_frame, callee.sites, callee.siteCount);
+    for (int i = count; i < callee.total; ++i) {
+        vars[i].value = eval(*callee.decl->params[size_t(i)].defaultValue);
+        vars[i].defined = true;
+    }
+}
+
+Value Interpreter::callUser(const Callee& callee, Slot* vars, int count, const CallExpr& call)
+{
+    if (count < callee.required || count > callee.total)
+        wrongArgumentCount(callee, count, call);
+    if (m_depth >= m_shared->limits.depth)
+        throw limitError(call, recursionTooDeep.arg(m_shared->limits.depth));
+    checkStack(call);
+    for (int i = 0; i < count; ++i)
+        vars[i].defined = true;
+    if (count < callee.total)
+        fillDefaults(callee, vars, count);
+
+    Frame frame;
+    frame.isFunction = true;
+    frame.variables = vars;
+    frame.scope = callee.scope;
+    frame.sites = callee.sites;
+    frame.siteCount = callee.siteCount;
+    FrameSwitch enter(*this, frame);
+    for (const StmtPtr& statement : callee.decl->body.statements) {
+        if (exec(*statement) != Flow::Next)
+            break;
+    }
+    return std::move(frame.returnValue);
+}
+
+Value Interpreter::callLanguage(const CallExpr& call, const std::vector<Value>& args)
+{
+    Value out;
+    if (callBuiltin(call, args, &out))
+        return out;
+    try {
+        m_host->checkpoint();
+        if (m_host->call(call.name, args, &out))
+            return out;
+    } catch (const HostError& failure) {
+        convertHostError(failure, call);
+    }
+    throw runtimeError(call, functionNotAvailable.arg(call.name));
+}
+
+bool Interpreter::callBuiltin(const CallExpr& call, const std::vector<Value>& args, Value* out)
+{
+    const SiteRef* ref = siteOf(call.site);
+    const int row =
+        ref && ref->kind == SiteRef::LanguageFunction ? ref->index : FunctionTable::indexOf(call.name);
+    if (row < 0)
+        return false;
+    const FunctionInfo& info = FunctionTable::all()[size_t(row)];
+    if (info.server != FunctionServer::Interpreter)
+        return false;
+    const int count = int(args.size());
+    if (count < info.minArgs || (info.maxArgs >= 0 && count > info.maxArgs)) {
+        const QString expected = info.minArgs == info.maxArgs ? QString::number(info.minArgs)
+            : info.maxArgs < 0                                ? atLeast.arg(info.minArgs)
+                                                              : fromTo.arg(info.minArgs).arg(info.maxArgs);
+        throw runtimeError(call, builtinArguments.arg(info.name, expected, info.usage));
+    }
+    const BuiltinFunction implementation = builtinAt(row);
+    if (!implementation)
+        throw runtimeError(call, notYetSupported.arg(info.name));
+    *out = (this->*implementation)(call, args);
+    return true;
+}
+
+Interpreter::BuiltinFunction Interpreter::builtinAt(int row)
+{
+    // By row of FunctionTable, so that a call finds its implementation
+    // without hashing its name.
+    static const std::vector<BuiltinFunction> byRow = [] {
+        std::vector<BuiltinFunction> rows;
+        for (const FunctionInfo& info : FunctionTable::all())
+            rows.push_back(builtinFunctions().value(info.name, nullptr));
+        return rows;
+    }();
+    return size_t(row) < byRow.size() ? byRow[size_t(row)] : nullptr;
+}
+
+} // namespace Script

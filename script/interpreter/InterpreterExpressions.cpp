@@ -1,0 +1,545 @@
+// Expressions: the dispatcher, literals, texts, lists, records, operators,
+// members, elements, stores and ИЗЧАКАЙ.
+#include "script/interpreter/Interpreter.h"
+
+#include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/ValueOps.h"
+
+#include <cmath>
+
+namespace Script {
+
+using namespace InterpreterMessages;
+
+namespace {
+
+// Days to move a date by: the number rounded half away from zero, kept
+// within the range of dates.
+qint64 dayCount(double days)
+{
+    return qint64(std::clamp(std::round(days), -1e12, 1e12));
+}
+
+} // namespace
+
+Value Interpreter::evalOther(const Expr& e)
+{
+    switch (e.kind) {
+    case ExprKind::Literal: {
+        const auto& literal = static_cast<const LiteralExpr&>(e);
+        switch (literal.literal) {
+        case LiteralKind::Number:
+            return literal.number;
+        case LiteralKind::BoolTrue:
+            return true;
+        case LiteralKind::BoolFalse:
+            return false;
+        case LiteralKind::Nothing:
+            return Value();
+        }
+        return Value();
+    }
+    case ExprKind::Name:
+        return readSite(static_cast<const NameExpr&>(e));
+    case ExprKind::Binary:
+        return evalBinary(static_cast<const BinaryExpr&>(e));
+    case ExprKind::Call:
+        return evalCall(static_cast<const CallExpr&>(e));
+    case ExprKind::Member:
+        return evalMember(static_cast<const MemberExpr&>(e));
+    case ExprKind::Index:
+        return evalIndex(static_cast<const IndexExpr&>(e));
+    case ExprKind::Text:
+        return evalText(static_cast<const TextExpr&>(e));
+    case ExprKind::List:
+        return evalList(static_cast<const ListExpr&>(e));
+    case ExprKind::Record:
+        return evalRecord(static_cast<const RecordExpr&>(e));
+    case ExprKind::Unary:
+        return evalUnary(static_cast<const UnaryExpr&>(e));
+    case ExprKind::Between:
+        return evalBetween(static_cast<const BetweenExpr&>(e));
+    case ExprKind::Keyword:
+        return KeywordValue{static_cast<const KeywordExpr&>(e).word};
+    case ExprKind::Field:
+        return readField(static_cast<const FieldExpr&>(e));
+    case ExprKind::Column:
+        return readColumn(static_cast<const ColumnExpr&>(e).name, e);
+    case ExprKind::Table:
+        return evalTable(static_cast<const TableExpr&>(e));
+    case ExprKind::Aggregate:
+    case ExprKind::Select:
+    case ExprKind::Distinct:
+        return evalQuery(e);
+    case ExprKind::Widget:
+        throw runtimeError(e, widgetOutsideParams);
+    case ExprKind::Wait:
+        return evalWait(static_cast<const WaitExpr&>(e));
+    case ExprKind::Parallel:
+        return evalParallel(static_cast<const ParallelExpr&>(e));
+    }
+    throw runtimeError(e, unknownExpression);
+}
+
+Value Interpreter::evalBinary(const BinaryExpr& e)
+{
+    const BinaryOp op = e.op;
+    const bool numericOp = op != BinaryOp::Concat && op != BinaryOp::In && op != BinaryOp::Contains
+        && op != BinaryOp::StartsWith && op != BinaryOp::And && op != BinaryOp::Or;
+    if (numericOp) {
+        // Numeric code mostly combines variables and number literals: read
+        // those in place, with the same steps and results as eval.
+        double a = 0;
+        if (plainNumber(*e.left, &a)) {
+            double b = 0;
+            if (plainNumber(*e.right, &b))
+                return numbers(op, a, b, e);
+            const Value right = eval(*e.right);
+            if (right.isNumber())
+                return numbers(op, a, right.number(), e);
+            return operate(e, Value(a), right);
+        }
+    }
+    Value left = eval(*e.left);
+    if (op == BinaryOp::Or)
+        return ValueOps::isTruthy(left) ? left : eval(*e.right);
+    if (op == BinaryOp::And)
+        return ValueOps::isTruthy(left) ? eval(*e.right) : left;
+    const Value right = eval(*e.right);
+    if (numericOp && left.isNumber() && right.isNumber())
+        return numbers(op, left.number(), right.number(), e);
+    return operate(e, left, right);
+}
+
+Value Interpreter::operate(const BinaryExpr& e, const Value& left, const Value& right)
+{
+    const BinaryOp op = e.op;
+    switch (op) {
+    case BinaryOp::Concat: {
+        const QString a = limitedText(left, e);
+        const QString b = limitedText(right, e);
+        if (a.size() + b.size() > m_shared->limits.textLength)
+            throw limitError(e, textTooLong.arg(m_shared->limits.textLength));
+        return a + b;
+    }
+    case BinaryOp::Equal:
+        return ValueOps::areEqual(left, right, true);
+    case BinaryOp::NotEqual:
+        return !ValueOps::areEqual(left, right, true);
+    case BinaryOp::Less:
+    case BinaryOp::LessEqual:
+    case BinaryOp::Greater:
+    case BinaryOp::GreaterEqual:
+        return compare(op, left, right, e);
+    case BinaryOp::In:
+    case BinaryOp::Contains: {
+        const Value& container = op == BinaryOp::In ? right : left;
+        const Value& item = op == BinaryOp::In ? left : right;
+        // Outside lists the item is compared by its text form, which must
+        // stay within the text limit.
+        if (!container.isList())
+            limitedText(item, e);
+        return ValueOps::contains(container, item);
+    }
+    case BinaryOp::StartsWith:
+        limitedText(left, e);
+        limitedText(right, e);
+        return ValueOps::startsWith(left, right);
+    default:
+        return arithmetic(op, left, right, *e.left, *e.right, e);
+    }
+}
+
+bool Interpreter::compare(BinaryOp op, const Value& left, const Value& right, const Node& at) const
+{
+    if (m_queryDepth > 0 && (left.isNothing() || right.isNothing()))
+        return false;
+    int order = 0;
+    QString reason;
+    if (!ValueOps::tryCompare(left, right, &order, &reason))
+        throw runtimeError(at, cannotCompare.arg(operatorText(op), reason));
+    return ordered(op, order);
+}
+
+double Interpreter::numeric(BinaryOp op, double a, double b, const Node& at) const
+{
+    // numbers() does the other operators in place.
+    if (op == BinaryOp::Power)
+        return finite(std::pow(a, b), at);
+    throw runtimeError(at, unknownOperator);
+}
+
+Value Interpreter::arithmetic(BinaryOp op, const Value& left, const Value& right, const Expr& leftExpr,
+                              const Expr& rightExpr, const Node& at) const
+{
+    if (left.isNumber() && right.isNumber())
+        return numbers(op, left.number(), right.number(), at);
+    if (left.isNothing())
+        throw RuntimeError{nullOperand(leftExpr, operatorText(op))};
+    if (right.isNothing())
+        throw RuntimeError{nullOperand(rightExpr, operatorText(op))};
+
+    if (op == BinaryOp::Add) {
+        if (left.isText() || right.isText()) {
+            const QString a = limitedText(left, at);
+            const QString b = limitedText(right, at);
+            if (a.size() + b.size() > m_shared->limits.textLength)
+                throw limitError(at, textTooLong.arg(m_shared->limits.textLength));
+            return a + b;
+        }
+        if (left.isNumber() && right.isDate())
+            return right.date().addDays(dayCount(left.number()));
+        if (left.isDate() && right.isNumber())
+            return left.date().addDays(dayCount(right.number()));
+        if (left.isList() && right.isList()) {
+            const ListData& a = *left.list();
+            const ListData& b = *right.list();
+            checkList(at, qint64(a.items.size()) + qint64(b.items.size()));
+            auto joined = makeList(m_branchId);
+            joined->items.reserve(a.items.size() + b.items.size());
+            joined->items = a.items;
+            joined->items.insert(joined->items.end(), b.items.begin(), b.items.end());
+            if (a.isTable) {
+                joined->isTable = true;
+                joined->columns = a.columns;
+            }
+            return joined;
+        }
+        throw runtimeError(at, cannotAdd.arg(ValueOps::typeName(left), ValueOps::typeName(right)));
+    }
+    if (op == BinaryOp::Subtract && left.isDate()) {
+        if (right.isNumber())
+            return left.date().addDays(-dayCount(right.number()));
+        if (right.isDate())
+            return double(right.date().daysTo(left.date()));
+    }
+
+    double a = 0;
+    double b = 0;
+    if (!ValueOps::tryToNumber(left, &a))
+        throw runtimeError(
+            at, numbersLeft.arg(operatorText(op), ValueOps::typeName(left), limitedText(left, at)));
+    if (!ValueOps::tryToNumber(right, &b))
+        throw runtimeError(
+            at, numbersRight.arg(operatorText(op), ValueOps::typeName(right), limitedText(right, at)));
+    return numbers(op, a, b, at);
+}
+
+void Interpreter::failDivisionByZero(const Node& at) const
+{
+    throw runtimeError(at, InterpreterMessages::divisionByZero);
+}
+
+void Interpreter::notFinite(double x, const Node& at) const
+{
+    throw runtimeError(at, std::isnan(x) ? notANumber : numberTooLarge);
+}
+
+Value Interpreter::evalUnary(const UnaryExpr& e)
+{
+    const Value operand = eval(*e.operand);
+    if (e.logicalNot)
+        return !ValueOps::isTruthy(operand);
+    if (operand.isNumber())
+        return -operand.number();
+    if (operand.isNothing())
+        throw RuntimeError{nullOperand(*e.operand, QStringLiteral("-"))};
+    double x = 0;
+    if (!ValueOps::tryToNumber(operand, &x))
+        throw runtimeError(e, minusNeedsNumber.arg(ValueOps::typeName(operand), limitedText(operand, e)));
+    return -x;
+}
+
+Value Interpreter::evalBetween(const BetweenExpr& e)
+{
+    const Value value = eval(*e.value);
+    const Value low = eval(*e.low);
+    if (!compare(BinaryOp::GreaterEqual, value, low, e))
+        return false;
+    return compare(BinaryOp::LessEqual, value, eval(*e.high), e);
+}
+
+Value Interpreter::evalText(const TextExpr& e)
+{
+    if (e.parts.empty())
+        return QString();
+    if (e.parts.size() == 1 && !e.parts.front().expr)
+        return e.parts.front().text;
+    const int most = m_shared->limits.textLength;
+    QString text;
+    text.reserve(qsizetype(e.parts.size()) * 16);
+    for (const TextExpr::Part& part : e.parts) {
+        if (!part.expr) {
+            text += part.text;
+        } else {
+            const Value value = eval(*part.expr);
+            if (value.isList() || value.isRecord())
+                text += limitedText(value, e);
+            else
+                ValueOps::appendText(text, value);
+        }
+        if (text.size() > most)
+            throw limitError(e, textTooLong.arg(most));
+    }
+    return text;
+}
+
+Value Interpreter::evalList(const ListExpr& e)
+{
+    // Inside a row-wise query clause [име] may name a column of the row.
+    if (e.rowContext && !e.column.isEmpty() && !m_rows.empty() && m_rows.back().row) {
+        if (const Value* field = m_rows.back().row->find(e.column))
+            return *field;
+        if (e.items.size() == 1 && e.items.front()->kind == ExprKind::Name
+            && !isDefined(static_cast<const NameExpr&>(*e.items.front()).name))
+            throw columnNotFound(e.column, e);
+    }
+    auto list = makeList(m_branchId);
+    list->items.reserve(e.items.size());
+    for (const ExprPtr& item : e.items)
+        list->items.push_back(eval(*item));
+    return list;
+}
+
+Value Interpreter::evalRecord(const RecordExpr& e)
+{
+    auto record = makeRecord(m_branchId);
+    for (size_t i = 0; i < e.values.size() && i < size_t(e.keys.size()); ++i)
+        record->set(e.keys.at(qsizetype(i)), eval(*e.values[i]));
+    return record;
+}
+
+Value Interpreter::evalMember(const MemberExpr& e)
+{
+    Value copy;
+    return member(evalInPlace(*e.object, copy), e);
+}
+
+Value Interpreter::member(const Value& target, const MemberExpr& e) const
+{
+    switch (target.type()) {
+    case Value::Record: {
+        const RecordData& record = *target.record();
+        if (const Value* field = record.find(e.name))
+            return *field;
+        if (e.bracketed)
+            throw columnNotFound(e.name, e);
+        throw fieldNotFound(record, e.name, e, false);
+    }
+    case Value::Nothing:
+        throw runtimeError(e, memberOfNothing.arg(describe(*e.object), e.name));
+    case Value::List:
+        if (target.list()->isTable)
+            throw runtimeError(e, memberOfTable.arg(e.name));
+        [[fallthrough]];
+    default:
+        throw runtimeError(e, memberOfOther.arg(e.name, ValueOps::typeName(target)));
+    }
+}
+
+Value Interpreter::evalIndex(const IndexExpr& e)
+{
+    // The target is read in place when evaluating the index cannot change it.
+    Value copy;
+    if (isPlain(e.index.get())) {
+        const Value& target = evalInPlace(*e.object, copy);
+        return element(target, eval(*e.index), e);
+    }
+    copy = eval(*e.object);
+    return element(copy, eval(*e.index), e);
+}
+
+Value Interpreter::element(const Value& target, const Value& index, const IndexExpr& e) const
+{
+    switch (target.type()) {
+    case Value::Nothing:
+        throw runtimeError(e, indexOfNothing);
+    case Value::Text: {
+        const QString& text = target.text();
+        return QString(text.at(listIndex(text.size(), index, e)));
+    }
+    case Value::List: {
+        const auto& items = target.list()->items;
+        return items[size_t(listIndex(qint64(items.size()), index, e))];
+    }
+    case Value::Record: {
+        const RecordData& record = *target.record();
+        const QString name = limitedText(index, e);
+        if (const Value* field = record.find(name))
+            return *field;
+        throw fieldNotFound(record, name, e, false);
+    }
+    default:
+        throw runtimeError(e, indexOfOther.arg(ValueOps::typeName(target)));
+    }
+}
+
+int Interpreter::listIndex(qint64 size, const Value& index, const Node& at) const
+{
+    double d = 0;
+    if (index.isNumber()) {
+        d = index.number();
+        // A whole number needs no rounding: the common case.
+        if (std::fabs(d) < 2147483647.0 && d == double(qint64(d))) {
+            qint64 position = qint64(d);
+            if (position < 0)
+                position += size + 1;
+            if (position >= 1 && position <= size)
+                return int(position - 1);
+            throw runtimeError(at, indexOutside.arg(limitedText(index, at)).arg(size));
+        }
+    } else if (!ValueOps::tryToNumber(index, &d)) {
+        throw runtimeError(at, indexNotWhole.arg(limitedText(index, at)));
+    }
+    if (!(std::fabs(d - std::round(d)) <= 1e-9))
+        throw runtimeError(at, indexNotWhole.arg(limitedText(index, at)));
+    double position = std::round(d);
+    if (position < 0)
+        position += double(size) + 1;
+    if (position < 1 || position > double(size))
+        throw runtimeError(at, indexOutside.arg(limitedText(index, at)).arg(size));
+    return int(position) - 1;
+}
+
+void Interpreter::checkOwner(int owner, const Node& at) const
+{
+    if (owner == -1)
+        throw runtimeError(at, inputReadOnly);
+    if (m_branchId != 0 && owner != m_branchId)
+        throw runtimeError(at, branchReadOnly);
+}
+
+void Interpreter::store(const Expr& target, const Value& value, const Node& at)
+{
+    switch (target.kind) {
+    case ExprKind::Name: {
+        const auto& name = static_cast<const NameExpr&>(target);
+        writeSite(name.site, name.name, value, at);
+        return;
+    }
+    case ExprKind::Index: {
+        const auto& e = static_cast<const IndexExpr&>(target);
+        Value copy;
+        const Value& container =
+            isPlain(e.index.get()) ? evalInPlace(*e.object, copy) : (copy = eval(*e.object));
+        const Value index = eval(*e.index);
+        if (container.isRecord()) {
+            RecordData& record = *container.record();
+            if (record.owner == -1)
+                throw runtimeError(at, inputReadOnly);
+            if (record.isRow)
+                throw runtimeError(at, rowReadOnly);
+            checkOwner(record.owner, at);
+            record.set(limitedText(index, at), value);
+            noteStore(container, value);
+            return;
+        }
+        if (container.isList()) {
+            ListData& list = *container.list();
+            checkOwner(list.owner, at);
+            const int position = listIndex(qint64(list.items.size()), index, e);
+            list.items[size_t(position)] = value;
+            noteStore(container, value);
+            return;
+        }
+        throw runtimeError(at, storeElementOther.arg(ValueOps::typeName(container)));
+    }
+    case ExprKind::Member: {
+        const auto& e = static_cast<const MemberExpr&>(target);
+        Value copy;
+        const Value& container = evalInPlace(*e.object, copy);
+        if (!container.isRecord())
+            throw runtimeError(at, storeFieldOther.arg(e.name, ValueOps::typeName(container)));
+        RecordData& record = *container.record();
+        if (record.owner == -1)
+            throw runtimeError(at, inputReadOnly);
+        if (record.isRow)
+            throw runtimeError(at, rowFieldReadOnly.arg(e.name));
+        checkOwner(record.owner, at);
+        record.set(e.name, value);
+        noteStore(container, value);
+        return;
+    }
+    default:
+        throw runtimeError(at, storeTarget);
+    }
+}
+
+Diagnostic Interpreter::nullOperand(const Expr& operand, const QString& operation) const
+{
+    switch (operand.kind) {
+    case ExprKind::Name:
+        return error(operand, nullName.arg(static_cast<const NameExpr&>(operand).name, operation));
+    case ExprKind::Field:
+        return error(operand, nullField.arg(static_cast<const FieldExpr&>(operand).name, operation));
+    default:
+        return error(operand, nullOther.arg(describe(operand), operation));
+    }
+}
+
+QString Interpreter::describe(const Expr& e)
+{
+    switch (e.kind) {
+    case ExprKind::Name:
+        return static_cast<const NameExpr&>(e).name;
+    case ExprKind::Field:
+        return static_cast<const FieldExpr&>(e).name;
+    case ExprKind::Table:
+        return static_cast<const TableExpr&>(e).name;
+    case ExprKind::Member: {
+        const auto& m = static_cast<const MemberExpr&>(e);
+        return describe(*m.object) + u'.' + m.name;
+    }
+    default:
+        return theValue;
+    }
+}
+
+QString Interpreter::operatorText(BinaryOp op)
+{
+    switch (op) {
+    case BinaryOp::Add:
+        return QStringLiteral("+");
+    case BinaryOp::Subtract:
+        return QStringLiteral("-");
+    case BinaryOp::Multiply:
+        return QStringLiteral("*");
+    case BinaryOp::Divide:
+        return QStringLiteral("/");
+    case BinaryOp::Modulo:
+        return QStringLiteral("%");
+    case BinaryOp::Power:
+        return QStringLiteral("^");
+    case BinaryOp::Less:
+        return QStringLiteral("<");
+    case BinaryOp::LessEqual:
+        return QStringLiteral("<=");
+    case BinaryOp::Greater:
+        return QStringLiteral(">");
+    case BinaryOp::GreaterEqual:
+        return QStringLiteral(">=");
+    default:
+        return QStringLiteral("=");
+    }
+}
+
+Value Interpreter::evalWait(const WaitExpr& e)
+{
+    notInBranch(e, u"ИЗЧАКАЙ");
+    const QString question = e.question ? limitedText(eval(*e.question), *e.question) : QString();
+    Value choices;
+    if (e.choices) {
+        choices = eval(*e.choices);
+        if (!choices.isList())
+            throw runtimeError(*e.choices, waitChoices);
+    }
+    try {
+        m_host->checkpoint();
+        return m_host->wait(e.node, question, choices);
+    } catch (const HostError& failure) {
+        convertHostError(failure, e);
+    }
+    return Value();
+}
+
+} // namespace Script

@@ -1,0 +1,274 @@
+// Statements: assignment, conditions, loops, ИЗБЕРИ, ОПИТАЙ, jumps, ЛОГ.
+#include "script/interpreter/Interpreter.h"
+
+#include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/ValueOps.h"
+
+#include <cmath>
+
+namespace Script {
+
+using namespace InterpreterMessages;
+
+namespace {
+
+bool truthy(const Value& v)
+{
+    return v.isBool() ? v.boolean() : ValueOps::isTruthy(v);
+}
+
+// Counts a loop of the current frame for as long as it runs.
+struct LoopScope {
+    int& depth;
+    explicit LoopScope(int& d) : depth(d) { ++depth; }
+    ~LoopScope() { --depth; }
+    LoopScope(const LoopScope&) = delete;
+    LoopScope& operator=(const LoopScope&) = delete;
+};
+
+} // namespace
+
+Interpreter::Flow Interpreter::execReturn(const ReturnStmt& s)
+{
+    if (!m_frame->isFunction && !m_parent)
+        throw runtimeError(s, returnOutside);
+    m_frame->returnValue = s.value ? eval(*s.value) : Value();
+    return Flow::Return;
+}
+
+Interpreter::Flow Interpreter::execOther(const Stmt& s)
+{
+    switch (s.kind) {
+    case StmtKind::Assign:
+        return execAssign(static_cast<const AssignStmt&>(s));
+    case StmtKind::Expr:
+        eval(*static_cast<const ExprStmt&>(s).expr);
+        return Flow::Next;
+    case StmtKind::If:
+        return execIf(static_cast<const IfStmt&>(s));
+    case StmtKind::ForEach:
+        return execForEach(static_cast<const ForEachStmt&>(s));
+    case StmtKind::ForRange:
+        return execForRange(static_cast<const ForRangeStmt&>(s));
+    case StmtKind::While:
+        return execWhile(static_cast<const WhileStmt&>(s));
+    case StmtKind::Break:
+        if (m_frame->loopDepth > 0)
+            return Flow::Break;
+        throw runtimeError(s, breakOutsideLoop);
+    case StmtKind::Continue:
+        if (m_frame->loopDepth > 0)
+            return Flow::Continue;
+        throw runtimeError(s, continueOutsideLoop);
+    case StmtKind::Switch:
+        return execSwitch(static_cast<const SwitchStmt&>(s));
+    case StmtKind::Global:
+        return Flow::Next;
+    case StmtKind::Return:
+        return execReturn(static_cast<const ReturnStmt&>(s));
+    case StmtKind::Try:
+        return execTry(static_cast<const TryStmt&>(s));
+    case StmtKind::Stop:
+        throw StopSignal{textOf(static_cast<const StopStmt&>(s).message)};
+    case StmtKind::Log:
+        return execLog(static_cast<const LogStmt&>(s));
+    default:
+        try {
+            return execMethod(s);
+        } catch (const HostError& failure) {
+            convertHostError(failure, s);
+        }
+    }
+    return Flow::Next;
+}
+
+Interpreter::Flow Interpreter::execAssign(const AssignStmt& s)
+{
+    const bool toName = s.target->kind == ExprKind::Name;
+    if (s.op == AssignOp::Set && toName && s.value->kind == ExprKind::Binary && appendChain(s))
+        return Flow::Next;
+    const Value value = eval(*s.value);
+    if (s.op == AssignOp::Set) {
+        store(*s.target, value, s);
+        return Flow::Next;
+    }
+    if (s.op == AssignOp::Add && toName && appendAssign(s, value))
+        return Flow::Next;
+    const Value current = eval(*s.target);
+    const BinaryOp op = s.op == AssignOp::Add ? BinaryOp::Add : BinaryOp::Subtract;
+    store(*s.target, arithmetic(op, current, value, *s.target, *s.value, s), s);
+    return Flow::Next;
+}
+
+Interpreter::Flow Interpreter::execIf(const IfStmt& s)
+{
+    for (size_t i = 0; i < s.conditions.size(); ++i) {
+        if (truthy(eval(*s.conditions[i])))
+            return i < s.branches.size() ? execBlock(s.branches[i]) : Flow::Next;
+    }
+    return s.hasElse ? execBlock(s.elseBody) : Flow::Next;
+}
+
+std::vector<Value> Interpreter::iterationItems(const Value& value, const Node& at, QStringView context) const
+{
+    std::vector<Value> items;
+    switch (value.type()) {
+    case Value::List:
+        items = value.list()->items;
+        break;
+    case Value::Text: {
+        const QString& text = value.text();
+        items.reserve(size_t(text.size()));
+        for (QChar c : text)
+            items.emplace_back(QString(c));
+        break;
+    }
+    case Value::Record:
+        for (const QString& key : value.record()->keys)
+            items.emplace_back(key);
+        break;
+    case Value::Nothing:
+        throw runtimeError(at, loopOverNothing.arg(context));
+    default:
+        throw runtimeError(at, loopOverScalar.arg(context, ValueOps::typeName(value)));
+    }
+    return items;
+}
+
+Interpreter::Flow Interpreter::execForEach(const ForEachStmt& s)
+{
+    // A copy taken now: stores into the list inside the loop do not change
+    // what it walks over.
+    std::vector<Value> items = iterationItems(eval(*s.items), s, u"ЗА ВСЕКИ");
+    LoopScope loop(m_frame->loopDepth);
+    for (Value& item : items) {
+        tick();
+        writeSite(s.site, s.variable, std::move(item), s);
+        Flow outcome = Flow::Next;
+        if (!loopPass(s.body, &outcome))
+            return outcome;
+    }
+    return Flow::Next;
+}
+
+bool Interpreter::loopPass(const Block& body, Flow* outcome)
+{
+    const Flow flow = execBlock(body);
+    if (flow == Flow::Break) {
+        *outcome = Flow::Next;
+        return false;
+    }
+    if (flow == Flow::Return) {
+        *outcome = Flow::Return;
+        return false;
+    }
+    return true;
+}
+
+Interpreter::Flow Interpreter::execForRange(const ForRangeStmt& s)
+{
+    const double from = number(eval(*s.from), *s.from, QStringLiteral("ОТ"));
+    const double to = number(eval(*s.to), *s.to, QStringLiteral("ДО"));
+    const double step = s.step ? number(eval(*s.step), *s.step, QStringLiteral("СТЪПКА")) : 1.0;
+    if (step == 0)
+        throw runtimeError(s, zeroStep);
+    const double count = std::floor((to - from) / step + 1e-9) + 1;
+    LoopScope loop(m_frame->loopDepth);
+    for (double k = 0; k < count; ++k) {
+        tick();
+        writeSite(s.site, s.variable, std::fma(k, step, from), s);
+        Flow outcome = Flow::Next;
+        if (!loopPass(s.body, &outcome))
+            return outcome;
+    }
+    return Flow::Next;
+}
+
+Interpreter::Flow Interpreter::execWhile(const WhileStmt& s)
+{
+    LoopScope loop(m_frame->loopDepth);
+    for (;;) {
+        tick();
+        if (!truthy(eval(*s.condition)))
+            return Flow::Next;
+        Flow outcome = Flow::Next;
+        if (!loopPass(s.body, &outcome))
+            return outcome;
+    }
+}
+
+Interpreter::Flow Interpreter::execSwitch(const SwitchStmt& s)
+{
+    const Value subject = eval(*s.subject);
+    for (const CaseClause& clause : s.cases) {
+        if (caseMatches(subject, clause))
+            return execBlock(clause.body);
+    }
+    return s.hasElse ? execBlock(s.elseBody) : Flow::Next;
+}
+
+bool Interpreter::caseMatches(const Value& subject, const CaseClause& clause)
+{
+    switch (clause.kind) {
+    case CaseKind::Values:
+        for (const ExprPtr& value : clause.values) {
+            if (ValueOps::areEqual(subject, eval(*value), true))
+                return true;
+        }
+        return false;
+    case CaseKind::Compare:
+        return !clause.values.empty() && compareQuietly(clause.op, subject, eval(*clause.values.front()));
+    case CaseKind::Between: {
+        int order = 0;
+        QString ignored;
+        if (!ValueOps::tryCompare(subject, eval(*clause.low), &order, &ignored) || order < 0)
+            return false;
+        return ValueOps::tryCompare(subject, eval(*clause.high), &order, &ignored) && order <= 0;
+    }
+    }
+    return false;
+}
+
+bool Interpreter::compareQuietly(BinaryOp op, const Value& a, const Value& b)
+{
+    if (op == BinaryOp::Equal)
+        return ValueOps::areEqual(a, b, true);
+    if (op == BinaryOp::NotEqual)
+        return !ValueOps::areEqual(a, b, true);
+    int order = 0;
+    QString ignored;
+    return ValueOps::tryCompare(a, b, &order, &ignored) && ordered(op, order);
+}
+
+Interpreter::Flow Interpreter::execTry(const TryStmt& s)
+{
+    Diagnostic caught;
+    try {
+        return execBlock(s.body);
+    } catch (const RuntimeError& failure) {
+        caught = failure.diagnostic;
+    }
+    if (!s.errorName.isEmpty())
+        writeSite(s.site, s.errorName, caught.toString(), s);
+    return execBlock(s.handler);
+}
+
+Interpreter::Flow Interpreter::execLog(const LogStmt& s)
+{
+    QString line;
+    for (size_t i = 0; i < s.values.size(); ++i) {
+        if (i > 0)
+            line += QStringLiteral("; ");
+        line += limitedText(eval(*s.values[i]), *s.values[i]);
+        checkText(s, line);
+    }
+    m_host->log(s.line, line);
+    return Flow::Next;
+}
+
+QString Interpreter::textOf(const ExprPtr& expr)
+{
+    return expr ? limitedText(eval(*expr), *expr) : QString();
+}
+
+} // namespace Script

@@ -1,0 +1,33 @@
+#include "script/library/ScriptCheck.h"
+
+#include "script/frontend/Parser.h"
+#include "script/library/Bundle.h"
+#include "script/library/ScriptLibrary.h"
+
+namespace Script::ScriptCheck {
+
+Request prepare(const ScriptLibrary& library, const QString& id)
+{
+    Request request;
+    const ScriptLibrary::Entry* entry = library.find(id);
+    if (!entry)
+        return request;
+    request.found = true;
+    request.text = entry->text;
+    ScriptSnapshot snapshot;
+    // A failed snapshot only means a plain parse; its message is not shown.
+    if (!entry->info.isFunctions && library.snapshot(id, &snapshot, nullptr))
+        request.bundle = std::move(snapshot);
+    return request;
+}
+
+QList<Diagnostic> run(const Request& request)
+{
+    if (!request.found)
+        return {};
+    if (request.bundle)
+        return Bundle::load(*request.bundle)->diagnostics;
+    return Parser::parse(request.text, Dialect::scientist())->diagnostics;
+}
+
+} // namespace Script::ScriptCheck

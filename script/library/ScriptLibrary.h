@@ -1,0 +1,113 @@
+#pragma once
+
+#include "script/frontend/Diagnostic.h"
+#include "script/library/ScriptInfo.h"
+#include "script/library/ScriptSnapshot.h"
+#include "script/library/ScriptVersions.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Script {
+
+// Every script the program knows: the built-in ones from the resources and
+// the user's own, kept with their earlier versions in scripts.json. Lives on
+// the GUI thread; not locked. Built-in entries always stand before the user's.
+class ScriptLibrary
+{
+public:
+    using Version = ScriptVersion;
+
+    struct Entry {
+        QString id;
+        QString text;
+        bool builtin = false;
+        QDateTime modified;      // UTC; invalid for built-in scripts
+        QDateTime lastVersion;   // UTC; when the last earlier version was kept
+        ScriptVersions versions; // newest first
+        ScriptInfo info;         // header facts of `text`; per-entry fields left empty
+    };
+
+    static constexpr int MaxVersions = 20;
+    static constexpr int DefaultVersionInterval = 120;
+
+    explicit ScriptLibrary(const QString& path = QString());
+
+    static QString myLibrary();
+    static QString tasksLibrary();
+    static QString functionsLibrary();
+
+    // Catalogue.
+    int loadBuiltins(const QString& folder);
+    Entry& addBuiltin(const QString& id, const QString& text);
+    static void parseHeader(Entry& entry);
+    void setTemplate(const QString& text) { m_template = text; }
+    Entry* find(const QString& id);
+    const Entry* find(const QString& id) const;
+    bool isShadowed(const Entry& entry) const;
+    ScriptInfo infoOf(const Entry& entry) const;
+    QList<ScriptInfo> scripts() const;
+    QStringList libraries() const;
+    QList<ScriptInfo> scriptsIn(const QString& library) const;
+    bool contains(const QString& id) const { return find(id) != nullptr; }
+    ScriptInfo info(const QString& id) const;
+    QString text(const QString& id) const;
+    QList<Diagnostic> diagnostics(const QString& id) const;
+    const Entry* findFunctions(const QString& includeName) const;
+    QList<ScriptInfo> tasks() const;
+    QString ownTask(const QString& id) const;
+    const QList<Entry>& entries() const { return m_entries; }
+
+    // Editing and versions.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setVersionInterval(int seconds) { m_versionInterval = seconds; }
+    QDateTime now() const;
+    QString uniqueName(const QString& base) const;
+    QString create();
+    QString createCopy(const QString& id);
+    bool setText(const QString& id, const QString& text);
+    static void pushVersion(Entry& entry);
+    QList<Version> versions(const QString& id) const;
+    bool restore(const QString& id, int index);
+    bool remove(const QString& id);
+
+    // Storage.
+    void autosave();
+    bool load(QString* message = nullptr);
+    bool save(QString* message = nullptr);
+    QString path() const { return m_path; }
+    QString lastError() const { return m_lastError; }
+
+    // Snapshots and new function libraries.
+    bool snapshot(const QString& id, ScriptSnapshot* out, QString* error,
+                  const QString& taskId = QString()) const;
+    QString createFunctions(const QString& name, const QString& description, const QString& code);
+
+private:
+    // Which entries the lists show: a built-in hidden by a user script of the
+    // same name and kind is left out. One pass, so lists stay linear.
+    QList<bool> visibility() const;
+    // Puts in a new text at `time`, keeping the old one as a version when asked, and saves.
+    void replaceText(Entry& entry, const QString& text, const QDateTime& time, bool keepVersion);
+    // After the last built-in entry, ahead of the user's.
+    Entry& insertBuiltin(Entry entry);
+    // Gives the entry a new id and the current time, and appends it.
+    Entry& appendUser(Entry entry);
+    void keepAside(const QString& message);
+
+    QString m_path;
+    QList<Entry> m_entries;
+    QString m_template;
+    std::function<QDateTime()> m_clock;
+    int m_versionInterval = DefaultVersionInterval;
+    QString m_lastError;
+    // Set when scripts.json could not be read or moved aside: saving then
+    // would replace scripts the user still has on disk.
+    QString m_saveBlocked;
+};
+
+} // namespace Script

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "script/library/MappedFile.h"
+#include "script/library/ScriptLibrary.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+
+#include <memory>
+
+namespace Script {
+
+// scripts.json: {"format": 1, "scripts": [...]}, one object per user script
+// with its earlier versions. Read in one pass; the versions stay undecoded.
+namespace ScriptsFile {
+
+enum class Verdict { Read, Damaged, Newer };
+
+// User entries in file order, headers not yet read. Entries of an unusable
+// file are not handed out.
+Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary::Entry>* entries);
+// The versions array of one script.
+QList<ScriptVersion> readVersions(QByteArrayView json);
+// Writes the file with the user entries, in the indented form, piece by
+// piece; false when the device refuses a write.
+bool write(QIODevice& device, const QList<ScriptLibrary::Entry>& entries);
+
+} // namespace ScriptsFile
+
+} // namespace Script

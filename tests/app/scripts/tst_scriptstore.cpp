@@ -1,0 +1,393 @@
+#include "app/scripts/ScriptStore.h"
+#include "script/library/LibraryFixtures.h"
+#include "script/library/ScriptLibrary.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+using Script::ScriptLibrary;
+
+namespace {
+
+QStringList namesIn(const QVariantList& blocks)
+{
+    QStringList names;
+    for (const QVariant& block : blocks)
+        names.append(block.toMap().value("name").toString());
+    return names;
+}
+
+QStringList messagesOf(const QVariantList& diagnostics)
+{
+    QStringList messages;
+    for (const QVariant& diagnostic : diagnostics)
+        messages.append(diagnostic.toMap().value("message").toString());
+    return messages;
+}
+
+using LibraryFixtures::writeFile;
+
+// A task check that waits until the test lets it finish.
+struct HeldTaskCheck {
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic_bool sawCancel = false;
+
+    ScriptStore::TaskCheck function()
+    {
+        return [this](const QString& text, const std::function<bool()>& cancelled) {
+            started.release();
+            release.acquire();
+            sawCancel = cancelled();
+            return QVariantMap{{"ok", true}, {"text", text.left(10)}};
+        };
+    }
+};
+
+} // namespace
+
+// The script store as the interface sees it: maps and lists of the library,
+// the operations that change it, data files, and checks off the GUI thread.
+class ScriptStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void librariesAndMethodsBlocks();
+    void infoMapOfUserAndNamelessScripts();
+    void setTextAnswersWithoutTouchingUnchangedScripts();
+    void copyOfUnknownIdStillAnnouncesAChange();
+    void versionRowsFromOldestToNewest();
+    void methodIsCheckedWithItsIncludes();
+    void describesDataFiles_data();
+    void describesDataFiles();
+    void checkTaskRunsOnceAndReportsAfterItsEnd();
+    void anEditCancelsTheRunningTaskCheck();
+    void newerCheckOfAScriptDropsTheOlderAnswer();
+    void pendingEditLandsInItsOwnScriptBeforeCopyOrOpen();
+    void pendingEditIsWrittenAfterAPauseAndChecked();
+    void pendingEditIsWrittenWhenTheStoreEnds();
+    void savesCodeAsAFunctionLibrary();
+    void processLibraryKeepsGoingWithADamagedFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptLibrary> m_library;
+    std::unique_ptr<ScriptStore> m_store;
+    QString m_user;
+};
+
+void ScriptStoreTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_library = std::make_unique<ScriptLibrary>(m_dir->filePath("scripts.json"));
+    LibraryFixtures::addBuiltins(*m_library);
+    m_library->setVersionInterval(0);
+    m_user = LibraryFixtures::addUser(*m_library, QStringLiteral("МЕТОД „Мой“\n\nЛОГ 1\n"));
+    m_store = std::make_unique<ScriptStore>(m_library.get());
+}
+
+void ScriptStoreTest::cleanup()
+{
+    m_store.reset();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+void ScriptStoreTest::librariesAndMethodsBlocks()
+{
+    const QVariantList libraries = m_store->property("libraries").toList();
+    QCOMPARE(namesIn(libraries), QStringList({"Еволюционно търсене", "Задачи", "Общи функции", "Моите скриптове"}));
+    QCOMPARE(libraries.at(2).toMap().value("scripts").toList().size(), 2);
+    QCOMPARE(namesIn(m_store->property("methods").toList()), QStringList({"Еволюционно търсене", "Моите скриптове"}));
+
+    QVERIFY(m_store->remove(m_user));
+    const QVariantList after = m_store->property("libraries").toList();
+    QCOMPARE(namesIn(after).last(), QStringLiteral("Моите скриптове"));
+    QVERIFY(after.last().toMap().value("scripts").toList().isEmpty());
+    QCOMPARE(namesIn(m_store->property("methods").toList()), QStringList({"Еволюционно търсене"}));
+}
+
+void ScriptStoreTest::infoMapOfUserAndNamelessScripts()
+{
+    const QVariantMap builtin = m_store->info(LibraryFixtures::methodId);
+    QCOMPARE(builtin.size(), 21);
+    QCOMPARE(builtin.value("modified").toString(), QString());
+    QCOMPARE(builtin.value("wantsTask").toBool(), true);
+    QVERIFY(!builtin.contains("unavailable"));
+
+    QVERIFY(m_store->setText(m_user, QStringLiteral("x = 1\n")));
+    const QVariantMap nameless = m_store->info(m_user);
+    QCOMPARE(nameless.value("name").toString(), QStringLiteral("(без име)"));
+    QCOMPARE(nameless.value("modified").toString(),
+             m_library->find(m_user)->modified.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    QCOMPARE(nameless.value("versions").toInt(), 2);
+    QVERIFY(m_store->info(QStringLiteral("няма")).isEmpty());
+}
+
+void ScriptStoreTest::setTextAnswersWithoutTouchingUnchangedScripts()
+{
+    QSignalSpy changed(m_store.get(), &ScriptStore::changed);
+    QVERIFY(m_store->setText(QStringLiteral("няма"), QString()));
+    QVERIFY(!m_store->setText(QStringLiteral("няма"), QStringLiteral("x")));
+    QVERIFY(m_store->setText(m_user, m_store->text(m_user)));
+    QVERIFY(!m_store->setText(LibraryFixtures::methodId, QStringLiteral("x")));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(m_store->setText(m_user, QStringLiteral("МЕТОД „Мой“\n\nЛОГ 2\n")));
+    QCOMPARE(changed.count(), 1);
+}
+
+void ScriptStoreTest::copyOfUnknownIdStillAnnouncesAChange()
+{
+    QSignalSpy changed(m_store.get(), &ScriptStore::changed);
+    QCOMPARE(m_store->createCopy(QStringLiteral("няма")), QString());
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!m_store->remove(LibraryFixtures::methodId));
+    QVERIFY(!m_store->restore(m_user, 99));
+    QCOMPARE(changed.count(), 1);
+}
+
+void ScriptStoreTest::versionRowsFromOldestToNewest()
+{
+    // The user script already keeps the template's text as one version.
+    m_store->setText(m_user, QStringLiteral("МЕТОД „Мой“\n\nЛОГ 2\nЛОГ 3\n"));
+    m_store->setText(m_user, QStringLiteral("МЕТОД „Мой“\n\nЛОГ 4\n"));
+    const QVariantList rows = m_store->versions(m_user);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0).toMap().value("index").toLongLong(), 2);
+    QCOMPARE(rows.at(2).toMap().value("index").toLongLong(), 0);
+    QCOMPARE(rows.at(2).toMap().value("lines").toLongLong(), 5);
+    QCOMPARE(rows.at(1).toMap().value("lines").toLongLong(), 4);
+    QCOMPARE(rows.at(2).toMap().value("saved").toString(),
+             m_library->versions(m_user).first().saved.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+    QVERIFY(m_store->versions(QStringLiteral("няма")).isEmpty());
+}
+
+void ScriptStoreTest::methodIsCheckedWithItsIncludes()
+{
+    // Fine on its own, wrong together with what it includes.
+    m_store->setText(m_user, QStringLiteral("МЕТОД „Мой“\nВКЛЮЧИ „помощи за проба“\n\n"
+                                            "ФУНКЦИЯ сбор(х)\n  ВЪРНИ х\nКРАЙ\n\nЛОГ 1\n"));
+    QCOMPARE(messagesOf(m_store->diagnostics(m_user)),
+             QStringList({"включеният „помощи за проба“ иска МОДЕЛ - добавете ИЗИСКВА МОДЕЛ в главата на метода",
+                          "функцията „сбор“ я има и в метода, и във включения „още помощи“"}));
+    // A missing include makes the snapshot fail: the plain parse is shown.
+    m_store->setText(m_user, QStringLiteral("МЕТОД „Мой“\nВКЛЮЧИ „липсващи“\n\nЛОГ 1\n"));
+    QVERIFY(m_store->diagnostics(m_user).isEmpty());
+    const QVariantList broken = m_store->diagnostics(LibraryFixtures::functionsId);
+    QVERIFY(broken.isEmpty());
+    QVERIFY(m_store->diagnostics(QStringLiteral("няма")).isEmpty());
+
+    m_store->setText(m_user, QStringLiteral("МЕТОД „Мой“\n\nх = 1 @\n"));
+    const QVariantMap first = m_store->diagnostics(m_user).first().toMap();
+    QCOMPARE(first.value("line").toInt(), 3);
+    QCOMPARE(first.value("warning").toBool(), false);
+    QVERIFY(first.value("text").toString().startsWith(QStringLiteral("Ред 3, колона ")));
+}
+
+void ScriptStoreTest::describesDataFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("UTF-8") << QByteArray("Име;Възраст\nАна;31\nБоян;28\n") << true << QString()
+                           << QStringList{"име", "възраст"} << 2;
+    // "Име;Град" and one row in Windows-1251: not UTF-8.
+    QTest::newRow("Windows-1251") << QByteArray("\xc8\xec\xe5;\xc3\xf0\xe0\xe4\n\xc0\xed\xe0;\xd1\xee\xf4\xe8\xff\n")
+                                  << true << QString() << QStringList{"име", "град"} << 1;
+    QTest::newRow("just over the file limit") << QByteArray(8000001, 'x') << false
+                                              << QStringLiteral("файлът е твърде голям") << QStringList() << 0;
+    // The reader takes a file of exactly its limit; the table's own limit is
+    // then what refuses it, and the message says which limit.
+    QTest::newRow("at the file limit, over the text limit")
+        << QByteArray(8000000, 'x') << false << QStringLiteral("таблицата е твърде голяма (над 2000000 знака)")
+        << QStringList() << 0;
+    QTest::newRow("header only") << QByteArray("a;b\n") << false
+                                 << QStringLiteral("таблицата иска ред с имената на колоните и поне един ред с данни")
+                                 << QStringList() << 0;
+}
+
+void ScriptStoreTest::describesDataFiles()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir->filePath(QStringLiteral("данни.csv"));
+    QVERIFY(writeFile(path, bytes));
+    const QVariantMap answer = m_store->describeData(QUrl::fromLocalFile(path));
+    QCOMPARE(answer.value("name").toString(), QStringLiteral("данни.csv"));
+    QTEST(answer.value("ok").toBool(), "ok");
+    QTEST(answer.value("error").toString(), "error");
+    QTEST(answer.value("columns").toStringList(), "columns");
+    QTEST(answer.value("rows").toInt(), "rows");
+
+    // A plain path works as well as a file URL.
+    QCOMPARE(m_store->describeData(QUrl(path)).value("ok"), answer.value("ok"));
+}
+
+void ScriptStoreTest::checkTaskRunsOnceAndReportsAfterItsEnd()
+{
+    HeldTaskCheck held;
+    m_store->setTaskCheck(held.function());
+    QStringList events;
+    connect(m_store.get(), &ScriptStore::checkingChanged, this, [&] {
+        events.append(m_store->checking(LibraryFixtures::taskId) ? "checking" : "idle");
+    });
+    connect(m_store.get(), &ScriptStore::taskChecked, this, [&](const QString& id, const QVariantMap& result) {
+        events.append(id + ": " + result.value("text").toString());
+    });
+    m_store->checkTask(LibraryFixtures::taskId);
+    m_store->checkTask(LibraryFixtures::taskId);
+    m_store->checkTask(QStringLiteral("няма"));
+    QVERIFY(m_store->checking(LibraryFixtures::taskId));
+    QVERIFY(held.started.tryAcquire(1, 20000));
+    held.release.release();
+    QTRY_COMPARE(events.size(), 3);
+    QCOMPARE(events, QStringList({"checking", "idle", LibraryFixtures::taskId + ": ЗАДАЧА „По"}));
+    QVERIFY(!held.started.tryAcquire(1, 0));
+    QVERIFY(!held.sawCancel);
+}
+
+void ScriptStoreTest::anEditCancelsTheRunningTaskCheck()
+{
+    const QString task = m_library->createCopy(LibraryFixtures::taskId);
+    HeldTaskCheck held;
+    m_store->setTaskCheck(held.function());
+    QSignalSpy checkingChanged(m_store.get(), &ScriptStore::checkingChanged);
+    QSignalSpy taskChecked(m_store.get(), &ScriptStore::taskChecked);
+    m_store->checkTask(task);
+    QVERIFY(held.started.tryAcquire(1, 20000));
+    QVERIFY(m_store->setText(task, m_store->text(task) + QStringLiteral("\n# по-късно\n")));
+    QVERIFY(!m_store->checking(task));
+    QCOMPARE(checkingChanged.count(), 2);
+    held.release.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QVERIFY(held.sawCancel);
+    QCOMPARE(taskChecked.count(), 0);
+
+    // A new check of the changed text can start at once.
+    m_store->checkTask(task);
+    QVERIFY(m_store->checking(task));
+    QVERIFY(held.started.tryAcquire(1, 20000));
+    held.release.release();
+    QTRY_COMPARE(taskChecked.count(), 1);
+}
+
+void ScriptStoreTest::newerCheckOfAScriptDropsTheOlderAnswer()
+{
+    QSignalSpy checked(m_store.get(), &ScriptStore::scriptChecked);
+    m_store->setText(m_user, QStringLiteral("МЕТОД „Мой“\n\nх = 1 @\n"));
+    m_store->checkScript(m_user);
+    m_store->setText(m_user, QStringLiteral("МЕТОД „Мой“\n\nх = 1\n"));
+    m_store->checkScript(m_user);
+    m_store->checkScript(LibraryFixtures::methodId);
+    QTRY_COMPARE(checked.count(), 2);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(checked.count(), 2);
+    QMap<QString, QVariantList> answers;
+    for (const QList<QVariant>& signal : checked)
+        answers.insert(signal.at(0).toString(), signal.at(1).toList());
+    QVERIFY(answers.value(m_user).isEmpty());
+    QVERIFY(answers.contains(LibraryFixtures::methodId));
+    QVERIFY(answers.value(LibraryFixtures::methodId).isEmpty());
+}
+
+void ScriptStoreTest::pendingEditLandsInItsOwnScriptBeforeCopyOrOpen()
+{
+    const QString other = m_store->create();
+    const QString typed = QStringLiteral("МЕТОД „Мой“\n\nЛОГ „набрано“\n");
+    m_store->editText(m_user, typed);
+    // Opening another script reads its text: the edit goes to its own script first.
+    QCOMPARE(m_store->text(other), m_library->text(other));
+    QCOMPARE(m_library->text(m_user), typed);
+
+    const QString again = QStringLiteral("МЕТОД „Мой“\n\nЛОГ „още“\n");
+    m_store->editText(m_user, again);
+    const QString copy = m_store->createCopy(m_user);
+    QCOMPARE(m_library->text(m_user), again);
+    QVERIFY(m_library->text(copy).contains(QStringLiteral("ЛОГ „още“")));
+
+    m_store->editText(m_user, QStringLiteral("МЕТОД „Мой“\n\nЛОГ „преди връщане“\n"));
+    QVERIFY(m_store->restore(m_user, 0));
+    QCOMPARE(m_library->text(m_user), again);
+    QCOMPARE(m_library->versions(m_user).first().text, QStringLiteral("МЕТОД „Мой“\n\nЛОГ „преди връщане“\n"));
+
+    // An edit of a second script first writes the first one's.
+    m_store->editText(m_user, QStringLiteral("МЕТОД „Мой“\n\nЛОГ 7\n"));
+    m_store->editText(other, QStringLiteral("МЕТОД „Друг“\n\nЛОГ 8\n"));
+    QCOMPARE(m_library->text(m_user), QStringLiteral("МЕТОД „Мой“\n\nЛОГ 7\n"));
+    m_store->flushEdits();
+    QCOMPARE(m_library->text(other), QStringLiteral("МЕТОД „Друг“\n\nЛОГ 8\n"));
+}
+
+void ScriptStoreTest::pendingEditIsWrittenAfterAPauseAndChecked()
+{
+    QSignalSpy changed(m_store.get(), &ScriptStore::changed);
+    QSignalSpy checked(m_store.get(), &ScriptStore::scriptChecked);
+    m_store->editText(m_user, QStringLiteral("МЕТОД „Мой“\n\nх = (\n"));
+    m_store->editText(m_user, QStringLiteral("МЕТОД „Мой“\n\nх = 2 @\n"));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(checked.wait(20000));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_library->text(m_user), QStringLiteral("МЕТОД „Мой“\n\nх = 2 @\n"));
+    QCOMPARE(checked.first().at(0).toString(), m_user);
+    QCOMPARE(checked.first().at(1).toList().first().toMap().value("line").toInt(), 3);
+}
+
+void ScriptStoreTest::pendingEditIsWrittenWhenTheStoreEnds()
+{
+    m_store->editText(m_user, QStringLiteral("МЕТОД „Мой“\n\nЛОГ „последно“\n"));
+    m_store.reset();
+    ScriptLibrary reloaded(m_dir->filePath("scripts.json"));
+    QVERIFY(reloaded.load());
+    QCOMPARE(reloaded.text(m_user), QStringLiteral("МЕТОД „Мой“\n\nЛОГ „последно“\n"));
+}
+
+void ScriptStoreTest::savesCodeAsAFunctionLibrary()
+{
+    QSignalSpy changed(m_store.get(), &ScriptStore::changed);
+    const qsizetype before = m_library->entries().size();
+    QVERIFY(m_store->saveAsFunctions(QStringLiteral("H1"), QStringLiteral("д"), QStringLiteral(" \n\t\n")).isEmpty());
+    QCOMPARE(m_library->entries().size(), before);
+    QCOMPARE(changed.count(), 0);
+    const QVariantMap made = m_store->saveAsFunctions(QStringLiteral("H1 · Мой"), QStringLiteral("Кандидат"),
+                                                      QStringLiteral("ФУНКЦИЯ ф()\n  ВЪРНИ 1\nКРАЙ"));
+    QCOMPARE(made.value("name").toString(), QStringLiteral("H1 · Мой"));
+    QCOMPARE(made.value("library").toString(), QStringLiteral("Общи функции"));
+    QVERIFY(m_store->contains(made.value("id").toString()));
+    QCOMPARE(changed.count(), 1);
+}
+
+void ScriptStoreTest::processLibraryKeepsGoingWithADamagedFile()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("QX"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    TempHome home;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + QStringLiteral("/scripts.json"), "{ счупен"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Скриптовете не се заредиха: Файлът със скриптовете е "
+                                                           "повреден и е запазен като scripts\\.json\\.bad-")));
+    ScriptStore store;
+    const QString id = store.create();
+    QCOMPARE(store.info(id).value("name").toString(), QStringLiteral("Нов метод"));
+    QVERIFY(store.text(id).startsWith(QStringLiteral("МЕТОД „Нов метод“\nВЕРСИЯ „0.1“\n")));
+    QCOMPARE(&ScriptStore::library(), &ScriptStore::library());
+    QVERIFY(QFile::exists(folder + QStringLiteral("/scripts.json")));
+}
+
+QTEST_GUILESS_MAIN(ScriptStoreTest)
+#include "tst_scriptstore.moc"

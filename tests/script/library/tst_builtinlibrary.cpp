@@ -1,0 +1,124 @@
+#include "script/library/Bundle.h"
+#include "script/library/ScriptLibrary.h"
+
+#include <QDir>
+#include <QTest>
+
+using Script::ScriptInfo;
+using Script::ScriptLibrary;
+using Script::ScriptSnapshot;
+
+namespace {
+
+const QString resources = QStringLiteral(":/scripts");
+const QStringList fixedOrder = {"AI co-scientist", "Идеи от литературата", "Хипотези от данни и графи",
+                                "Автономен AI учен", "Еволюционно търсене", "Разсъждение", "Задачи",
+                                "Общи функции"};
+const QString schedulingTask = QStringLiteral("Правило за приоритет в график с ограничени ресурси");
+
+} // namespace
+
+// The library over the built-in scripts of the resources, as many as are
+// written: their order, their libraries, and every method put together with
+// what it includes without an error.
+class BuiltinLibraryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loadsEveryScriptFileInCodeUnitOrder();
+    void librariesInTheFixedOrder();
+    void methodsWithTheirIncludesHaveNoErrors();
+    void funSearchIncludesEachLibraryOnce();
+    void methodsWantingATask();
+
+private:
+    ScriptLibrary m_library;
+    int m_loaded = 0;
+};
+
+void BuiltinLibraryTest::initTestCase()
+{
+    m_loaded = m_library.loadBuiltins(resources);
+    if (m_loaded == 0)
+        QSKIP("no built-in scripts in the resources yet");
+}
+
+void BuiltinLibraryTest::loadsEveryScriptFileInCodeUnitOrder()
+{
+    QStringList files = QDir(resources).entryList({QStringLiteral("*.txt")}, QDir::Files);
+    std::sort(files.begin(), files.end());
+    QStringList expected;
+    for (const QString& file : files)
+        expected.append(QStringLiteral("builtin:") + file.chopped(4));
+    QStringList ids;
+    for (const ScriptLibrary::Entry& entry : m_library.entries())
+        ids.append(entry.id);
+    QCOMPARE(ids, expected);
+    QCOMPARE(m_loaded, int(files.size()));
+}
+
+void BuiltinLibraryTest::librariesInTheFixedOrder()
+{
+    const QStringList libraries = m_library.libraries();
+    QCOMPARE(libraries.last(), ScriptLibrary::myLibrary());
+    qsizetype last = -1;
+    for (const QString& name : libraries.mid(0, libraries.size() - 1)) {
+        const qsizetype at = fixedOrder.indexOf(name);
+        QVERIFY2(at > last, qPrintable(name));
+        last = at;
+    }
+}
+
+void BuiltinLibraryTest::methodsWithTheirIncludesHaveNoErrors()
+{
+    for (const ScriptInfo& info : m_library.scripts()) {
+        if (info.isFunctions || info.isTask)
+            continue;
+        ScriptSnapshot snapshot;
+        QString error;
+        if (!m_library.snapshot(info.id, &snapshot, &error)) {
+            // Only the scheduling task may still be missing among the built-ins.
+            QVERIFY2(!m_library.findFunctions(schedulingTask) && error.contains(schedulingTask),
+                     qPrintable(info.name + QStringLiteral(": ") + error));
+            continue;
+        }
+        const auto bundle = Script::Bundle::load(snapshot);
+        for (const Script::Diagnostic& diagnostic : bundle->diagnostics) {
+            if (diagnostic.severity == Script::Diagnostic::Error)
+                QFAIL(qPrintable(info.name + QStringLiteral(": ") + diagnostic.toString()));
+        }
+    }
+}
+
+void BuiltinLibraryTest::funSearchIncludesEachLibraryOnce()
+{
+    if (!m_library.contains(QStringLiteral("builtin:funsearch")))
+        QSKIP("FunSearch is not among the built-in scripts");
+    ScriptSnapshot snapshot;
+    QVERIFY(m_library.snapshot(QStringLiteral("builtin:funsearch"), &snapshot, nullptr));
+    QStringList names;
+    for (const auto& include : snapshot.includes)
+        names.append(include.first);
+    QCOMPARE(names, QStringList({"кандидати", "еволюция", "сравнение на тест"}));
+}
+
+void BuiltinLibraryTest::methodsWantingATask()
+{
+    for (const QString& id : {QStringLiteral("builtin:funsearch"), QStringLiteral("builtin:alphaevolve")}) {
+        if (!m_library.contains(id))
+            continue;
+        QVERIFY(m_library.info(id).wantsTask);
+        QCOMPARE(m_library.ownTask(id), QString());
+    }
+    if (m_library.contains(QStringLiteral("builtin:proba-kod"))) {
+        const ScriptInfo info = m_library.info(QStringLiteral("builtin:proba-kod"));
+        QVERIFY(info.paper.isEmpty());
+        // Its own task resolves once the scheduling task is built in.
+        QCOMPARE(m_library.ownTask(info.id), m_library.findFunctions(schedulingTask) ? schedulingTask : QString());
+    }
+}
+
+QTEST_GUILESS_MAIN(BuiltinLibraryTest)
+#include "tst_builtinlibrary.moc"

@@ -1,0 +1,315 @@
+#include "script/library/LibraryFixtures.h"
+#include "script/library/ScriptLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Script::ScriptLibrary;
+
+namespace {
+
+QString method(const QString& name, const QString& line = QStringLiteral("ЛОГ 1"))
+{
+    return QStringLiteral("МЕТОД „%1“\n\n%2\n").arg(name, line);
+}
+
+using LibraryFixtures::readFile;
+using LibraryFixtures::writeFile;
+
+} // namespace
+
+// Creating, copying, changing, restoring and deleting user scripts, their
+// versions, and scripts.json.
+class ScriptEditingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void continuousEditingKeepsAVersionEveryInterval();
+    void keepsAtMostTwentyVersions();
+    void restoreKeepsTheCurrentTextAsAVersion();
+    void builtinsAndUnknownIdsAreRefused();
+    void newScriptsGetUnusedNames();
+    void copiesOfBuiltinsShadowAndCopiesOfCopiesAreRenamed();
+    void roundTripsThroughTheFile();
+    void unchangedTextDoesNotTouchTheFile();
+    void skipsDuplicateAndMissingIds();
+    void damagedOrNewerFileIsKeptAside_data();
+    void damagedOrNewerFileIsKeptAside();
+    void twoDamagedFilesInOneSecondAreBothKept();
+    void unreadableFileIsNeverReplaced();
+    void failedWriteKeepsTheChangeAndTheMessage();
+};
+
+void ScriptEditingTest::continuousEditingKeepsAVersionEveryInterval()
+{
+    ScriptLibrary library;
+    LibraryFixtures::ManualClock clock;
+    clock.install(library);
+    const QDateTime created = clock.time;
+    const QString id = library.create();
+    for (int second = 1; second <= 300; ++second) {
+        clock.advance(1);
+        QVERIFY(library.setText(id, method(QStringLiteral("Нов метод"), QStringLiteral("ЛОГ %1").arg(second))));
+        if (second < 120)
+            QVERIFY(library.versions(id).isEmpty());
+    }
+    const QList<ScriptLibrary::Version> versions = library.versions(id);
+    QCOMPARE(versions.size(), 2);
+    // Each kept text is the one in place just before the change that crossed the interval.
+    QCOMPARE(versions.at(1).text, method(QStringLiteral("Нов метод"), QStringLiteral("ЛОГ 119")));
+    QCOMPARE(versions.at(1).saved, created.addSecs(119));
+    QCOMPARE(versions.at(0).text, method(QStringLiteral("Нов метод"), QStringLiteral("ЛОГ 239")));
+    QCOMPARE(library.info(id).versions, 2);
+}
+
+void ScriptEditingTest::keepsAtMostTwentyVersions()
+{
+    ScriptLibrary library;
+    const QString id = LibraryFixtures::editedScript(library, QStringLiteral("М"), 25);
+    const QList<ScriptLibrary::Version> versions = library.versions(id);
+    QCOMPARE(versions.size(), ScriptLibrary::MaxVersions);
+    QCOMPARE(versions.first().text, method(QStringLiteral("М"), QStringLiteral("ЛОГ 24")));
+    QCOMPARE(versions.last().text, method(QStringLiteral("М"), QStringLiteral("ЛОГ 5")));
+}
+
+void ScriptEditingTest::restoreKeepsTheCurrentTextAsAVersion()
+{
+    ScriptLibrary library;
+    const QString id = LibraryFixtures::editedScript(library, QStringLiteral("М"), 5);
+    // Versions now hold 4, 3, 2, 1 and the template; the text is 5.
+    QCOMPARE(library.versions(id).size(), 5);
+    const QString restored = library.versions(id).at(3).text;
+    QVERIFY(library.restore(id, 3));
+    QCOMPARE(library.text(id), restored);
+    QCOMPARE(library.versions(id).size(), 6);
+    QCOMPARE(library.versions(id).at(0).text, method(QStringLiteral("М"), QStringLiteral("ЛОГ 5")));
+    QCOMPARE(library.versions(id).at(4).text, restored);
+
+    // Restoring the text already in place changes nothing.
+    QVERIFY(library.restore(id, 4));
+    QCOMPARE(library.versions(id).size(), 6);
+    QVERIFY(!library.restore(id, 6));
+    QVERIFY(!library.restore(id, -1));
+}
+
+void ScriptEditingTest::builtinsAndUnknownIdsAreRefused()
+{
+    ScriptLibrary library;
+    library.addBuiltin(QStringLiteral("builtin:m"), method(QStringLiteral("М")));
+    for (const QString& id : {QStringLiteral("builtin:m"), QStringLiteral("няма")}) {
+        QVERIFY(!library.setText(id, method(QStringLiteral("Друг"))));
+        QVERIFY(!library.restore(id, 0));
+        QVERIFY(!library.remove(id));
+    }
+    QCOMPARE(library.createCopy(QStringLiteral("няма")), QString());
+    QCOMPARE(library.text(QStringLiteral("builtin:m")), method(QStringLiteral("М")));
+}
+
+void ScriptEditingTest::newScriptsGetUnusedNames()
+{
+    ScriptLibrary library;
+    const QString first = library.create();
+    QCOMPARE(library.text(first), QStringLiteral("МЕТОД „Нов метод“\n"));
+    library.setTemplate(QStringLiteral("МЕТОД „Нов метод“\nОПИСАНИЕ „Нов метод“\n"));
+    const QString second = library.create();
+    QCOMPARE(library.info(second).name, QStringLiteral("Нов метод 2"));
+    QCOMPARE(library.text(second), QStringLiteral("МЕТОД „Нов метод 2“\nОПИСАНИЕ „Нов метод“\n"));
+    // Straight quotes are the last pair tried.
+    library.setTemplate(QStringLiteral("МЕТОД \"Нов метод\"\n"));
+    const QString third = library.create();
+    QCOMPARE(library.text(third), QStringLiteral("МЕТОД \"Нов метод 3\"\n"));
+    QCOMPARE(library.uniqueName(QStringLiteral("Друго")), QStringLiteral("Друго"));
+}
+
+void ScriptEditingTest::copiesOfBuiltinsShadowAndCopiesOfCopiesAreRenamed()
+{
+    ScriptLibrary library;
+    library.addBuiltin(QStringLiteral("builtin:ai-co-scientist"), method(QStringLiteral("AI co-scientist")));
+    const QString copy = library.createCopy(QStringLiteral("builtin:ai-co-scientist"));
+    QCOMPARE(library.info(copy).name, QStringLiteral("AI co-scientist"));
+    QVERIFY(library.info(copy).replacesBuiltin);
+    QCOMPARE(library.scripts().size(), 1);
+
+    const QString second = library.createCopy(copy);
+    const QString third = library.createCopy(copy);
+    QCOMPARE(library.info(second).name, QStringLiteral("AI co-scientist – копие"));
+    QCOMPARE(library.info(third).name, QStringLiteral("AI co-scientist – копие 2"));
+    QVERIFY(library.versions(third).isEmpty());
+
+    const QString nameless = library.create();
+    library.setText(nameless, QStringLiteral("x = 1\n"));
+    QCOMPARE(library.text(library.createCopy(nameless)), QStringLiteral("x = 1\n"));
+}
+
+void ScriptEditingTest::roundTripsThroughTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data/scripts.json"));
+    LibraryFixtures::ManualClock clock;
+    ScriptLibrary library(path);
+    clock.install(library);
+    library.addBuiltin(QStringLiteral("builtin:m"), method(QStringLiteral("М")));
+    const QString id = library.create();
+    clock.advance(200);
+    library.setText(id, method(QStringLiteral("Нов метод"), QStringLiteral("ЛОГ 2")));
+    const QString other = library.createCopy(id);
+    QVERIFY(library.save());
+
+    const QJsonObject root = QJsonDocument::fromJson(readFile(path)).object();
+    QCOMPARE(root.value("format").toInt(), 1);
+    const QJsonArray scripts = root.value("scripts").toArray();
+    QCOMPARE(scripts.size(), 2);
+    const QJsonObject first = scripts.at(0).toObject();
+    QCOMPARE(first.value("name").toString(), QStringLiteral("Нов метод"));
+    QCOMPARE(first.value("modified").toString(), QStringLiteral("2025-03-01T09:18:50.120Z"));
+    QCOMPARE(first.value("versions").toArray().at(0).toObject().value("saved").toString(),
+             QStringLiteral("2025-03-01T09:15:30.120Z"));
+
+    ScriptLibrary reloaded(path);
+    reloaded.addBuiltin(QStringLiteral("builtin:m"), method(QStringLiteral("М")));
+    QVERIFY(reloaded.load());
+    QCOMPARE(reloaded.entries().size(), 3);
+    for (const QString& key : {id, other}) {
+        const ScriptLibrary::Entry* before = library.find(key);
+        const ScriptLibrary::Entry* after = reloaded.find(key);
+        QVERIFY(after);
+        QVERIFY(!after->builtin);
+        QCOMPARE(after->text, before->text);
+        QCOMPARE(after->modified, before->modified);
+        QCOMPARE(after->lastVersion, before->lastVersion);
+        QCOMPARE(after->versions.size(), before->versions.size());
+        QCOMPARE(after->info.name, before->info.name);
+    }
+    QCOMPARE(reloaded.versions(id).at(0).text, library.versions(id).at(0).text);
+}
+
+void ScriptEditingTest::unchangedTextDoesNotTouchTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scripts.json"));
+    ScriptLibrary library(path);
+    const QString id = library.create();
+    QVERIFY(QFile::exists(path));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(library.setText(id, library.text(id)));
+    QVERIFY(!QFile::exists(path));
+}
+
+void ScriptEditingTest::skipsDuplicateAndMissingIds()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scripts.json"));
+    const QJsonArray scripts{
+        QJsonObject{{"id", "a"}, {"text", method(QStringLiteral("Първо"))}, {"unknownKey", 1}},
+        QJsonObject{{"id", "a"}, {"text", method(QStringLiteral("Второ"))}},
+        QJsonObject{{"text", method(QStringLiteral("Без ид"))}},
+        QJsonObject{{"id", "builtin:m"}, {"text", method(QStringLiteral("Подмяна"))}},
+        QJsonObject{{"id", "b"}, {"text", method(QStringLiteral("Трето"))}, {"modified", "не е време"}},
+    };
+    QVERIFY(writeFile(path, QJsonDocument(QJsonObject{{"format", 1}, {"scripts", scripts}}).toJson()));
+    ScriptLibrary library(path);
+    library.addBuiltin(QStringLiteral("builtin:m"), method(QStringLiteral("М")));
+    QVERIFY(library.load());
+    QCOMPARE(library.entries().size(), 3);
+    QCOMPARE(library.info(QStringLiteral("a")).name, QStringLiteral("Първо"));
+    QCOMPARE(library.info(QStringLiteral("builtin:m")).name, QStringLiteral("М"));
+    QVERIFY(!library.find(QStringLiteral("b"))->modified.isValid());
+}
+
+void ScriptEditingTest::damagedOrNewerFileIsKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    const QString damaged = QStringLiteral("Файлът със скриптовете е повреден и е запазен като %1.");
+    QTest::newRow("not JSON") << QByteArray("{\"format\": 1, \"scripts\": [") << damaged;
+    QTest::newRow("not an object") << QByteArray("[1, 2]") << damaged;
+    QTest::newRow("no format") << QByteArray("{\"scripts\": []}") << damaged;
+    QTest::newRow("format 2") << QByteArray("{\"format\": 2, \"scripts\": []}")
+                              << QStringLiteral("Скриптовете са записани от по-нова версия на програмата. "
+                                                "Файлът е запазен като %1.");
+}
+
+void ScriptEditingTest::damagedOrNewerFileIsKeptAside()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scripts.json"));
+    QVERIFY(writeFile(path, content));
+    LibraryFixtures::ManualClock clock;
+    ScriptLibrary library(path);
+    clock.install(library);
+    library.addBuiltin(QStringLiteral("builtin:m"), method(QStringLiteral("М")));
+
+    QString error;
+    QVERIFY(!library.load(&error));
+    const QString aside = QStringLiteral("scripts.json.bad-20250301-091530");
+    QCOMPARE(error, message.arg(aside));
+    QCOMPARE(library.lastError(), error);
+    QCOMPARE(library.entries().size(), 1);
+    QCOMPARE(readFile(dir.filePath(aside)), content);
+    QVERIFY(!QFile::exists(path));
+
+    library.create();
+    QCOMPARE(QJsonDocument::fromJson(readFile(path)).object().value("scripts").toArray().size(), 1);
+    QCOMPARE(readFile(dir.filePath(aside)), content);
+}
+
+void ScriptEditingTest::twoDamagedFilesInOneSecondAreBothKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scripts.json"));
+    LibraryFixtures::ManualClock clock;
+    for (const QByteArray& content : {QByteArray("първи"), QByteArray("втори")}) {
+        QVERIFY(writeFile(path, content));
+        ScriptLibrary library(path);
+        clock.install(library);
+        QVERIFY(!library.load());
+    }
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("scripts.json.bad-20250301-091530"))), QByteArray("първи"));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("scripts.json.bad-20250301-091530-2"))), QByteArray("втори"));
+}
+
+void ScriptEditingTest::unreadableFileIsNeverReplaced()
+{
+    QTemporaryDir dir;
+    // A folder in the file's place cannot be read as a file, even by root.
+    const QString path = dir.filePath(QStringLiteral("scripts.json"));
+    QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    ScriptLibrary library(path);
+    QString error;
+    QVERIFY(!library.load(&error));
+    QVERIFY2(error.startsWith(QStringLiteral("Скриптовете не могат да се прочетат: ")), qPrintable(error));
+
+    const QString id = library.create();
+    QVERIFY(library.contains(id));
+    QVERIFY2(library.lastError().startsWith(QStringLiteral("Скриптовете не могат да се запишат: ")),
+             qPrintable(library.lastError()));
+    QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+}
+
+void ScriptEditingTest::failedWriteKeepsTheChangeAndTheMessage()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("plain-file")), "x"));
+    ScriptLibrary library(dir.filePath(QStringLiteral("plain-file/scripts.json")));
+    QVERIFY(library.load());
+    const QString id = library.create();
+    QVERIFY(library.setText(id, method(QStringLiteral("Променен"))));
+    QCOMPARE(library.info(id).name, QStringLiteral("Променен"));
+    QVERIFY2(library.lastError().startsWith(QStringLiteral("Скриптовете не могат да се запишат: ")),
+             qPrintable(library.lastError()));
+    QString message;
+    QVERIFY(!library.save(&message));
+    QCOMPARE(message, library.lastError());
+}
+
+QTEST_GUILESS_MAIN(ScriptEditingTest)
+#include "tst_scriptediting.moc"
