@@ -1,0 +1,90 @@
+#include "app/RunController.h"
+
+#include "app/sessions/Attachments.h"
+#include "app/sessions/SessionFiles.h"
+#include "app/views/ChatRows.h"
+#include "app/views/DiagramRows.h"
+#include "app/views/StripRows.h"
+
+#include <QDateTime>
+
+namespace {
+
+// clang-format off
+const QStringList messageRoles = {"key", "kind", "node", "nodeTitle", "icon", "text", "who", "time", "typing",
+                                  "metrics", "widget", "files"};
+const QStringList nodeRoles = {"nodeId", "nx", "ny", "w", "h", "icon", "title", "sub", "lines", "kind", "tot",
+                               "totOutline", "phase", "selected", "badge"};
+const QStringList edgeRoles = {"path", "hot", "dashed", "label", "lx", "ly", "labelStart", "endX", "endY",
+                               "endAngle"};
+const QStringList stripRoles = {"nodeId", "title", "icon", "phase", "last"};
+// clang-format on
+
+} // namespace
+
+RunController::RunController(QObject* parent) : QObject(parent)
+{
+    m_messages = new VariantListModel(messageRoles, this);
+    m_nodes = new VariantListModel(nodeRoles, this);
+    m_edges = new VariantListModel(edgeRoles, this);
+    m_strip = new VariantListModel(stripRoles, this);
+
+    m_scenario = Sessions::loadScenario();
+    m_store.load(SessionFiles::sessionsPath(), {int(m_scenario.steps.size()), m_scenario.defaults},
+                 Sessions::makeDemoSession(m_scenario, QDateTime::currentDateTime()));
+    connect(&m_store, &SessionStore::statusChanged, this, &RunController::storeStatusChanged);
+
+    connect(&m_engines, &EngineRegistry::event, this, &RunController::onEngineEvent);
+    connect(&m_engines, &EngineRegistry::ended, this, [this](const QString& id) {
+        if (m_filesAfterStop.remove(id))
+            SessionFiles::remove(id);
+    });
+
+    m_playTimer.setInterval(playIntervalMs);
+    connect(&m_playTimer, &QTimer::timeout, this, &RunController::playTick);
+    m_playTimer.start();
+
+    // Also writes the file 400 ms from now, with the statuses as read back.
+    rebuild();
+}
+
+RunController::~RunController()
+{
+    // Events still queued are not taken in: the file keeps the last status seen.
+    m_engines.stopAll();
+    m_store.save();
+}
+
+void RunController::rebuild()
+{
+    const Views::Context c = ctx();
+    m_messages->sync(ChatRows::build(c));
+    m_nodes->sync(DiagramRows::nodes(c));
+    m_edges->sync(DiagramRows::edges(c));
+    m_strip->sync(StripRows::build(c));
+    refreshResults();
+    emit stateChanged();
+    m_store.scheduleSave();
+}
+
+void RunController::refreshResults()
+{
+    QVariantMap next = Results::build(ctx(), m_memory);
+    if (next == m_results)
+        return;
+    m_results = std::move(next);
+    emit resultsChanged();
+}
+
+QVariantList RunController::describeFiles(const QVariantList& fileUrls) const
+{
+    return Attachments::describe(Attachments::fromUrls(fileUrls));
+}
+
+void RunController::setCreateError(const QString& text)
+{
+    if (m_createError == text)
+        return;
+    m_createError = text;
+    emit createErrorChanged();
+}

@@ -1,0 +1,258 @@
+#pragma once
+
+#include "app/VariantListModel.h"
+#include "app/engines/EngineRegistry.h"
+#include "app/sessions/Scenario.h"
+#include "app/sessions/ScriptCatalog.h"
+#include "app/sessions/Session.h"
+#include "app/sessions/SessionStore.h"
+#include "app/views/Results.h"
+#include "app/views/ViewContext.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqml.h>
+
+#include <memory>
+
+// The research sessions as the interface sees them: the QML singleton
+// "RunController". A facade over the session list and its file
+// (app/sessions), the running engines and their events (app/engines), the
+// rows and texts the views bind to (app/views) and the chat (app/chat).
+// Every property is computed from the current session when read; every
+// change ends with rebuild(). GUI thread only; nothing throws into QML.
+class RunController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    // clang-format off
+    Q_PROPERTY(QString sessionId READ sessionId NOTIFY stateChanged)
+    Q_PROPERTY(QString sessionTitle READ sessionTitle NOTIFY stateChanged)
+    Q_PROPERTY(bool demo READ demo NOTIFY stateChanged)
+    Q_PROPERTY(int step READ step NOTIFY stateChanged)
+    Q_PROPERTY(int stepCount READ stepCount NOTIFY stateChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY stateChanged)
+    Q_PROPERTY(bool canPlay READ canPlay NOTIFY stateChanged)
+    Q_PROPERTY(bool finished READ finished NOTIFY stateChanged)
+    Q_PROPERTY(QString activeNode READ activeNode NOTIFY stateChanged)
+    Q_PROPERTY(QString selectedNode READ selectedNode NOTIFY stateChanged)
+    Q_PROPERTY(QString detailNode READ detailNode NOTIFY stateChanged)
+    Q_PROPERTY(bool following READ following NOTIFY stateChanged)
+    Q_PROPERTY(bool scientistLoop READ scientistLoop WRITE setScientistLoop NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap params READ params NOTIFY paramsChanged)
+    Q_PROPERTY(QVariantMap confirmed READ confirmed NOTIFY stateChanged)
+    Q_PROPERTY(bool waitingParams READ waitingParams NOTIFY stateChanged)
+    Q_PROPERTY(QString nextPick READ nextPick NOTIFY stateChanged)
+    Q_PROPERTY(int queriesEstimate READ queriesEstimate NOTIFY paramsChanged)
+    Q_PROPERTY(int matchesEstimate READ matchesEstimate NOTIFY paramsChanged)
+    Q_PROPERTY(int weightSum READ weightSum NOTIFY paramsChanged)
+    Q_PROPERTY(int cycle READ cycle NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList usageChips READ usageChips NOTIFY stateChanged)
+    Q_PROPERTY(VariantListModel* messages READ messages CONSTANT)
+    Q_PROPERTY(VariantListModel* nodes READ nodes CONSTANT)
+    Q_PROPERTY(VariantListModel* edges READ edges CONSTANT)
+    Q_PROPERTY(VariantListModel* strip READ strip CONSTANT)
+    Q_PROPERTY(QVariantMap detail READ detail NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList answers READ answers NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList sessions READ sessions NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap results READ results NOTIFY resultsChanged)
+    Q_PROPERTY(bool scripted READ scripted NOTIFY stateChanged)
+    Q_PROPERTY(QString methodName READ methodName NOTIFY stateChanged)
+    Q_PROPERTY(QString sessionModel READ sessionModel NOTIFY stateChanged)
+    Q_PROPERTY(QString scriptText READ scriptText NOTIFY stateChanged)
+    Q_PROPERTY(QString scriptSource READ scriptSource NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList stages READ stages NOTIFY stateChanged)
+    Q_PROPERTY(double schemaWidth READ schemaWidth NOTIFY stateChanged)
+    Q_PROPERTY(double schemaHeight READ schemaHeight NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList paramGroups READ paramGroups NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap ask READ ask NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap limit READ limit NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList documents READ documents NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList logs READ logs NOTIFY stateChanged)
+    Q_PROPERTY(QString stepLabel READ stepLabel NOTIFY stateChanged)
+    Q_PROPERTY(int progress READ progress NOTIFY stateChanged)
+    Q_PROPERTY(QString runState READ runState NOTIFY stateChanged)
+    Q_PROPERTY(QString runLabel READ runLabel NOTIFY stateChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
+    Q_PROPERTY(QString usageText READ usageText NOTIFY stateChanged)
+    Q_PROPERTY(QString totSummary READ totSummary NOTIFY paramsChanged)
+    Q_PROPERTY(int stepDuration READ stepDuration CONSTANT)
+    // Why sessions.json was not read whole or could not be written; empty
+    // while all is well.
+    Q_PROPERTY(QString storeStatus READ storeStatus NOTIFY storeStatusChanged)
+    // Why the last createSession made nothing; empty after one that did.
+    Q_PROPERTY(QString createError READ createError NOTIFY createErrorChanged)
+    // clang-format on
+
+public:
+    using Session = Sessions::Session;
+    using Attachment = Sessions::Attachment;
+    using ChatEntry = Sessions::ChatEntry;
+    using LiveEntry = Sessions::LiveEntry;
+
+    static constexpr int playIntervalMs = 2600;
+    // How long deleting a session waits for its engine to end before it lets
+    // the engine finish on its own (its files go when it has ended).
+    static constexpr int stopWaitMs = 3000;
+
+    explicit RunController(QObject* parent = nullptr);
+    // Asks every engine to stop, waits for each, then saves.
+    ~RunController() override;
+
+    // Properties, in the interface's order.
+    QString sessionId() const { return current().id; }
+    QString sessionTitle() const { return current().title; }
+    bool demo() const { return current().demo; }
+    int step() const;
+    int stepCount() const;
+    bool playing() const;
+    bool canPlay() const;
+    bool finished() const;
+    QString activeNode() const;
+    QString selectedNode() const { return current().selectedNode; }
+    QString detailNode() const;
+    bool following() const { return current().selectedNode.isEmpty(); }
+    bool scientistLoop() const { return current().loop; }
+    QVariantMap params() const { return current().params; }
+    QVariantMap confirmed() const { return current().confirmed; }
+    bool waitingParams() const;
+    QString nextPick() const { return current().nextPick; }
+    int queriesEstimate() const;
+    int matchesEstimate() const;
+    int weightSum() const;
+    int cycle() const;
+    QVariantList usageChips() const;
+    VariantListModel* messages() const { return m_messages; }
+    VariantListModel* nodes() const { return m_nodes; }
+    VariantListModel* edges() const { return m_edges; }
+    VariantListModel* strip() const { return m_strip; }
+    QVariantMap detail() const;
+    QVariantList answers() const;
+    QVariantList sessions() const;
+    QVariantMap results() const { return m_results; }
+    bool scripted() const { return current().scripted; }
+    QString methodName() const;
+    QString sessionModel() const;
+    QString scriptText() const { return current().script.value(QStringLiteral("text")).toString(); }
+    QString scriptSource() const { return current().scriptId; }
+    QVariantList stages() const;
+    double schemaWidth() const;
+    double schemaHeight() const;
+    QVariantList paramGroups() const;
+    QVariantMap ask() const { return current().ask; }
+    QVariantMap limit() const { return current().limit; }
+    QVariantList documents() const;
+    QVariantList logs() const { return current().logs; }
+    QString stepLabel() const;
+    int progress() const;
+    QString runState() const;
+    QString runLabel() const;
+    QString statusText() const;
+    QString usageText() const;
+    QString totSummary() const;
+    int stepDuration() const { return playIntervalMs; }
+    QString storeStatus() const { return m_store.status(); }
+    QString createError() const { return m_createError; }
+
+    void setScientistLoop(bool value);
+
+    // Playback and node selection.
+    Q_INVOKABLE void togglePlay();
+    Q_INVOKABLE void next();
+    Q_INVOKABLE void restart();
+    Q_INVOKABLE void selectNode(const QString& id);
+    Q_INVOKABLE void toggleFollow();
+    // Parameters and their cards.
+    Q_INVOKABLE void setParam(const QString& key, const QVariant& value);
+    Q_INVOKABLE void stepParam(const QString& key, int delta, int min, int max);
+    Q_INVOKABLE void confirm(const QString& group);
+    Q_INVOKABLE void edit(const QString& group);
+    Q_INVOKABLE void resetGroup(const QString& group);
+    Q_INVOKABLE void chooseNext(const QString& choice);
+    // Chat.
+    Q_INVOKABLE void sendMessage(const QString& text, const QVariantList& fileUrls = {});
+    Q_INVOKABLE QVariantMap node(const QString& id) const;
+    // Sessions.
+    Q_INVOKABLE QString createSession(const QString& title, const QString& goal, const QString& constraints,
+                                      const QVariantList& fileUrls, bool loop = true,
+                                      const QString& scriptId = {}, const QString& taskId = {},
+                                      const QUrl& dataUrl = {}, const QString& provider = {},
+                                      const QString& model = {});
+    Q_INVOKABLE void answerAsk(const QString& text);
+    Q_INVOKABLE void raiseLimit(int extra);
+    Q_INVOKABLE QString document(const QString& name) const;
+    Q_INVOKABLE void selectSession(const QString& id);
+    Q_INVOKABLE void deleteSession(const QString& id);
+    Q_INVOKABLE QVariantList describeFiles(const QVariantList& fileUrls) const;
+    Q_INVOKABLE QVariantMap hypothesis(const QString& id) const;
+    Q_INVOKABLE QString overview() const;
+
+    // Engines. startEngine acts on the current session: 1 extra cycle
+    // continues a finished built-in run by one cycle.
+    void startEngine(int extraCycles);
+    bool hasEngine(const Session& session) const;
+    // One event of the engine of session `id`, on the GUI thread.
+    void onEngineEvent(const QString& id, const QVariantMap& event);
+
+    // The end of every change: rows, results, stateChanged, delayed save.
+    void rebuild();
+    void refreshResults();
+    void save() { m_store.save(); }
+    void scheduleSave() { m_store.scheduleSave(); }
+
+    Session* sessionById(const QString& id) { return m_store.byId(id); }
+    const Sessions::Scenario& scenario() const { return m_scenario; }
+    SessionStore& store() { return m_store; }
+    EngineRegistry& engines() { return m_engines; }
+    // The script library's side of scripted sessions; without one they are
+    // refused with a reason.
+    void setScriptCatalog(std::unique_ptr<ScriptCatalog> catalog) { m_scripts = std::move(catalog); }
+    // Tests shorten the wait for an engine that does not end.
+    void setStopWait(int ms) { m_stopWaitMs = ms; }
+
+signals:
+    void stateChanged();
+    void paramsChanged();
+    void restarted();
+    void sessionSwitched();
+    void resultsChanged();
+    void viewRequested(const QString& view);
+    void storeStatusChanged();
+    void createErrorChanged();
+
+private:
+    const Session& current() const { return m_store.current(); }
+    Session& current() { return m_store.current(); }
+    Views::Context ctx() const { return {current(), m_scenario}; }
+    void setCreateError(const QString& text);
+    void switchedTo(int index);
+    void playTick();
+
+    // Scripted sessions.
+    void initScripted(Session& session);
+    void resetScriptGroup(Session& session, const QString& group);
+    void startScript(Session& session);
+    bool scriptEvent(Session& session, const QString& type, const QVariantMap& event);
+
+    Sessions::Scenario m_scenario;
+    SessionStore m_store;
+    EngineRegistry m_engines;
+    VariantListModel* m_messages = nullptr;
+    VariantListModel* m_nodes = nullptr;
+    VariantListModel* m_edges = nullptr;
+    VariantListModel* m_strip = nullptr;
+    QVariantMap m_results;
+    Results::MemoryCache m_memory;
+    QTimer m_playTimer;
+    std::unique_ptr<ScriptCatalog> m_scripts;
+    QSet<QString> m_filesAfterStop; // deleted sessions whose engine is still ending
+    QString m_createError;
+    int m_stopWaitMs = stopWaitMs;
+};

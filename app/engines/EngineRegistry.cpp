@@ -1,0 +1,67 @@
+#include "app/engines/EngineRegistry.h"
+
+#include <QDeadlineTimer>
+
+EngineRegistry::EngineRegistry(QObject* parent) : QObject(parent)
+{
+    m_factory = [](Supervisor::Setup setup, QObject* owner) {
+        return new Supervisor(std::move(setup), owner);
+    };
+}
+
+EngineRegistry::~EngineRegistry()
+{
+    stopAll();
+}
+
+void EngineRegistry::startSupervisor(const QString& id, Supervisor::Setup setup)
+{
+    Supervisor* engine = m_factory(std::move(setup), this);
+    // Queued to this thread: events are taken in on the GUI thread, in order.
+    connect(engine, &Supervisor::event, this, [this, id](const QVariantMap& e) { emit event(id, e); });
+    connect(engine, &QThread::finished, this, [this, id, engine = QPointer<Supervisor>(engine)] {
+        // A newer engine of the same session keeps its entry.
+        if (engine && m_engines.value(id) == engine)
+            m_engines.remove(id);
+        if (engine)
+            engine->deleteLater();
+        emit ended(id);
+    });
+    m_engines.insert(id, engine);
+    engine->start();
+}
+
+Supervisor* EngineRegistry::supervisor(const QString& id) const
+{
+    return m_engines.value(id).data();
+}
+
+bool EngineRegistry::has(const QString& id) const
+{
+    return supervisor(id) != nullptr;
+}
+
+bool EngineRegistry::stop(const QString& id, int waitMs)
+{
+    Supervisor* engine = supervisor(id);
+    if (!engine)
+        return true;
+    engine->requestStop();
+    if (!engine->wait(QDeadlineTimer(waitMs)))
+        return false;
+    m_engines.remove(id);
+    engine->deleteLater();
+    return true;
+}
+
+void EngineRegistry::stopAll()
+{
+    for (const QPointer<Supervisor>& engine : std::as_const(m_engines)) {
+        if (engine)
+            engine->requestStop();
+    }
+    for (const QPointer<Supervisor>& engine : std::as_const(m_engines)) {
+        if (engine)
+            engine->wait();
+    }
+}

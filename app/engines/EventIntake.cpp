@@ -1,0 +1,77 @@
+#include "app/engines/EventIntake.h"
+
+namespace EventIntake {
+
+namespace {
+
+using Sessions::LiveEntry;
+using Sessions::Session;
+
+QString clock(const QDateTime& now)
+{
+    return now.toString(QStringLiteral("HH:mm"));
+}
+
+void dropWorking(Session& session)
+{
+    session.live.removeIf([](const LiveEntry& e) { return e.working; });
+}
+
+void step(Session& session, const QVariantMap& event, const QDateTime& now)
+{
+    LiveEntry entry;
+    entry.node = event.value("node").toString();
+    entry.text = event.value("text").toString();
+    entry.badge = event.value("badge").toString();
+    entry.metrics = event.value("metrics").toList();
+    entry.working = event.value("working").toBool();
+    entry.time = clock(now);
+    // A node that reported "working" turns that step into its result.
+    for (qsizetype i = session.live.size() - 1; i >= 0; --i) {
+        LiveEntry& earlier = session.live[i];
+        if (earlier.working && earlier.node == entry.node) {
+            earlier = entry;
+            return;
+        }
+    }
+    session.live.append(entry);
+}
+
+} // namespace
+
+Refresh apply(Session& session, const QVariantMap& event, const QDateTime& now)
+{
+    const QString type = event.value("type").toString();
+    if (type == u"step") {
+        step(session, event, now);
+    } else if (type == u"live") {
+        session.liveHyps = event.value("hyps").toList();
+        session.liveCycle = event.value("cycle").toInt();
+        session.liveAt = now;
+        return Refresh::Results;
+    } else if (type == u"usage") {
+        session.usage = event;
+    } else if (type == u"error") {
+        session.runStatus = QStringLiteral("error");
+        session.error = event.value("text").toString();
+        dropWorking(session);
+    } else if (type == u"detail") {
+        const QString node = event.value("node").toString();
+        session.details.insert(node,
+                               {{"metrics", event.value("metrics")}, {"sections", event.value("sections")}});
+    } else if (type == u"answer") {
+        const QString node = event.value("node").toString();
+        session.answers[node].append(QVariantMap{{"text", event.value("text")}, {"time", clock(now)}});
+    } else if (type == u"status") {
+        session.runStatus = event.value("state").toString();
+        if (session.runStatus == u"stopped")
+            dropWorking(session);
+    } else if (type == u"finished") {
+        session.summary = event;
+        session.runStatus = QStringLiteral("review");
+        session.nextPick.clear();
+    }
+    return Refresh::Views;
+}
+
+} // namespace EventIntake

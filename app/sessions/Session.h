@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+// One research session as the controller keeps it and writes it into
+// sessions.json, with its element records. Plain values: copied and moved
+// freely, touched only on the GUI thread.
+namespace Sessions {
+
+// A file attached to the goal or to a chat message.
+struct Attachment {
+    QString name; // without folder
+    QString path; // absolute
+    qint64 size = 0;
+};
+
+// A chat message that is not an engine step: the scientist's messages and
+// the conversation's replies.
+struct ChatEntry {
+    bool user = false;
+    QString node; // the replying agent; empty for the scientist
+    QString text;
+    QString time; // "HH:mm"
+    QList<Attachment> files;
+    int pending = 0; // request number while a reply is awaited; never saved
+    int at = -1;     // live steps when added: shown before the step of that index
+};
+
+// One step of a run as the chat and the diagram show it.
+struct LiveEntry {
+    QString node;
+    QString text;
+    QString badge;
+    QString time; // "HH:mm"
+    bool user = false;
+    bool working = false; // replaced by the node's next step
+    QVariantList metrics; // {"k", "v"} maps
+};
+
+struct Session {
+    QString id; // a UUID without braces, or "demo"
+    QString title;
+    QString goal;
+    QString provider;
+    QString model;
+    QStringList constraints;
+    QList<Attachment> goalFiles;
+    QDateTime created;
+    bool demo = false;
+    bool loop = true;
+    int step = 0;         // demo only
+    bool playing = false; // demo only
+    QString selectedNode; // not saved
+    QVariantMap params;
+    QVariantMap confirmed; // group key -> bool
+    QString nextPick;      // "next", "edit", "stop" or empty
+    QList<ChatEntry> extra;
+    QList<LiveEntry> live;
+    QHash<QString, QVariantMap> details;  // node -> {"metrics", "sections"}
+    QHash<QString, QVariantList> answers; // node -> [{"text", "time"}]
+    QString runStatus = QStringLiteral("idle");
+    QString error;
+    QVariantMap usage;   // the last usage event, whole
+    QVariantMap summary; // the finished event, whole
+    QStringList pendingGuidance;
+    QStringList pendingHypotheses;
+    QStringList pendingFiles;
+    QVariantList liveHyps; // not saved
+    int liveCycle = 0;     // not saved
+    QDateTime liveAt;      // not saved
+
+    // Scripted sessions only.
+    bool scripted = false;
+    QString scriptId;
+    QJsonObject script; // the script snapshot in its own JSON form
+    QString task;
+    QString dataName;
+    QString dataText;
+    bool goalEmpty = false;
+    QVariantMap ask;   // not saved
+    QVariantMap limit; // not saved
+    QHash<QString, QString> nodeBadges;
+    QHash<QString, QString> progressTexts; // not saved
+    QVariantList documents;                // {"name", "text"}
+    QVariantMap ranking;
+    int round = 0;
+    int rounds = 0;
+    QVariantList logs; // not saved; at most 300
+};
+
+// The id of the demo session.
+inline const QString demoId = QStringLiteral("demo");
+
+// True for the ids the program makes: a lower-case UUID without braces, or
+// "demo". Only such ids may name files.
+bool isValidId(const QString& id);
+
+// A fresh session id.
+QString newId();
+
+// True when every value of the session's "confirmed" map is true (an empty
+// map counts as all confirmed).
+bool allConfirmed(const Session& session);
+
+} // namespace Sessions

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Where sessions keep their files: the data folder with sessions.json, and
+// per session its research memory, run journal and output folder. Paths are
+// made only from ids the program makes (Sessions::isValidId); any other id
+// gives an empty path, so nothing read from outside becomes a path.
+namespace SessionFiles {
+
+// The writable application data folder, created.
+QString dataDir();
+QString sessionsPath();
+
+// Each creates its parent folder; empty for an id the program does not make.
+QString memoryPath(const QString& id);
+QString journalPath(const QString& id);
+QString outputDir(const QString& id); // not created
+
+// Deletes the journal, the memory file and the output folder of a session.
+// Missing files are not an error; an invalid id deletes nothing.
+void remove(const QString& id);
+
+} // namespace SessionFiles

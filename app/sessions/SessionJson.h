@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/sessions/Session.h"
+
+#include <QJsonObject>
+#include <QVariantMap>
+
+// A session's JSON form in sessions.json, and its reading back with the
+// fix-ups that make a saved session safe to show after a restart.
+namespace SessionJson {
+
+// What reading needs of the demo scenario.
+struct ReadContext {
+    int scenarioSteps = 0;        // bounds a demo session's step
+    QVariantMap scenarioDefaults; // under the saved parameters of a built-in session
+};
+
+QJsonObject toJson(const Sessions::Session& session);
+
+// Unfinished steps and awaited replies are dropped; a run that was going is
+// read as stopped, since no engine survives a restart.
+Sessions::Session fromJson(const QJsonObject& object, const ReadContext& context);
+
+} // namespace SessionJson

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// What the sessions tell the scientist: about sessions.json, and why a new
+// session was not created.
+namespace SessionMessages {
+
+// %1 the name the damaged file was kept under.
+inline const QString damagedKept = QStringLiteral(
+    "Файлът със сесиите беше повреден. Запазен е настрана като „%1“, а списъкът започва отначало.");
+// %1 the number of sessions left out, %2 the name the file was kept under.
+inline const QString refusedKept =
+    QStringLiteral("%1 сесии от файла са пропуснати, защото идентификаторът им не е от програмата. Файлът е "
+                   "запазен настрана като „%2“.");
+// %1 why the file could not be moved.
+inline const QString notKeptAside = QStringLiteral(
+    "Файлът със сесиите не се чете и не може да се премести настрана (%1). Промените няма да се записват, "
+    "докато файлът не бъде преместен.");
+// %1 the system's reason.
+inline const QString saveFailed =
+    QStringLiteral("Сесиите не могат да се запишат: %1. Ще опитам отново при следващата промяна.");
+
+// Why createSession made nothing; shown by the new-research dialog.
+inline const QString noGoal = QStringLiteral("Опишете изследователската цел.");
+// %1 the method's name.
+inline const QString needsTask = QStringLiteral("Методът „%1“ работи върху задача: изберете задача.");
+// %1 the file's name, %2 the reason.
+inline const QString dataUnreadable = QStringLiteral("Файлът с данни „%1“ не се чете: %2.");
+// %1 the data's name, %2 the parser's reason.
+inline const QString dataNotTable = QStringLiteral("Таблицата с данни „%1“ не се чете: %2.");
+inline const QString noScriptLibrary =
+    QStringLiteral("Методите от библиотеката със скриптове още не са достъпни в тази версия.");
+inline const QString snapshotFailed = QStringLiteral("Скриптът не може да се копира в сесията.");
+inline const QString unnamedMethod = QStringLiteral("(без име)");
+// %1 the task's name.
+inline const QString taskGoal = QStringLiteral("Задача: %1");
+
+} // namespace SessionMessages

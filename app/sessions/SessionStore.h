@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/sessions/Session.h"
+#include "app/sessions/SessionJson.h"
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+
+// The session list with its current session, and its file: loaded once,
+// written 400 ms after the last change (or at once when asked). Writing a
+// thousand sessions takes long, so the list is copied (cheaply, the records
+// are implicitly shared) and written on a thread of the store's own, one
+// write at a time, the newest last. A damaged file is kept aside, never
+// overwritten; a failed save is reported in `status` and tried again at the
+// next change. Called on the GUI thread only.
+class SessionStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int saveDelayMs = 400;
+
+    explicit SessionStore(QObject* parent = nullptr);
+
+    // Fills the list from the file at `path`; when nothing is left, the list
+    // holds `fallback` alone. The current session is the file's "current",
+    // else the first.
+    void load(const QString& path, const SessionJson::ReadContext& context,
+              const Sessions::Session& fallback);
+
+    // Never empty after load; the current index is always valid.
+    QList<Sessions::Session>& sessions() { return m_sessions; }
+    const QList<Sessions::Session>& sessions() const { return m_sessions; }
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index);
+    Sessions::Session& current() { return m_sessions[m_current]; }
+    const Sessions::Session& current() const { return m_sessions.at(m_current); }
+    // The first session with the id, or null; valid until the list changes.
+    Sessions::Session* byId(const QString& id);
+
+    ~SessionStore() override;
+
+    // Writes the file now and waits for it; false when it was not written
+    // (see `status`).
+    bool save();
+    // Starts writing the file now, without waiting.
+    void saveSoon();
+    // Writes the file 400 ms after the last call, without waiting.
+    void scheduleSave();
+    // A write is scheduled or under way.
+    bool savePending() const { return m_saveTimer.isActive() || !m_writing.isFinished(); }
+
+    // Empty while all is well; else a text for the interface.
+    QString status() const;
+
+signals:
+    void statusChanged();
+
+private:
+    void setProblem(QString* slot, const QString& text);
+    void startWrite();
+    void written();
+
+    QString m_path;
+    QList<Sessions::Session> m_sessions;
+    int m_current = 0;
+    QTimer m_saveTimer;
+    QThreadPool m_writer; // one thread: writes never overlap
+    QFuture<QString> m_writing;
+    QFutureWatcher<QString> m_watcher;
+    bool m_writeAgain = false; // the list changed while a write was under way
+    int m_generation = 0;      // of the latest write, in the order they began
+    int m_writingGeneration = 0;
+    QString m_loadProblem;
+    QString m_saveProblem;
+    bool m_writable = true; // false while a damaged file could not be kept aside
+};

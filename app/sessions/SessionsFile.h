@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/sessions/Session.h"
+#include "app/sessions/SessionJson.h"
+
+#include <QList>
+#include <QString>
+
+// The file sessions.json: {"current": id, "sessions": [session, ...]},
+// indented UTF-8, replaced whole on every save.
+namespace SessionsFile {
+
+struct Read {
+    QList<Sessions::Session> sessions; // with valid, distinct ids, in file order
+    QString currentId;
+    bool found = false;   // the file exists
+    bool damaged = false; // exists but is not a session list
+    int refused = 0;      // sessions dropped for an id the program does not make
+    int renamed = 0;      // later duplicates given a fresh id
+};
+
+// Reads the file. Never fails: a missing file reads as empty, a damaged one
+// as empty with `damaged` set.
+Read read(const QString& path, const SessionJson::ReadContext& context);
+
+// Writes the file through a save file; empty on success, else the reason.
+QString write(const QString& path, const QList<Sessions::Session>& sessions, const QString& currentId);
+
+} // namespace SessionsFile

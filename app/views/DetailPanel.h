@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/views/ViewContext.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+// The detail panel of the node it shows, and that node's answers.
+namespace DetailPanel {
+
+QVariantMap detail(const Views::Context& ctx);
+QVariantList answers(const Views::Context& ctx);
+
+} // namespace DetailPanel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/views/ViewContext.h"
+
+#include <QString>
+#include <QVariantList>
+
+// What the interface shows of a session's method: its name and model, the
+// diagram's stage frames and size, a script's parameter cards and the
+// documents a scripted run wrote.
+namespace MethodViews {
+
+QString methodName(const Views::Context& ctx);
+QString sessionModel(const Views::Context& ctx);
+QVariantList stages(const Views::Context& ctx);
+double schemaWidth(const Views::Context& ctx);
+double schemaHeight(const Views::Context& ctx);
+QVariantList paramGroups(const Views::Context& ctx);
+QVariantList documents(const Views::Context& ctx);
+
+} // namespace MethodViews

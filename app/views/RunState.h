@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/views/ViewContext.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+// Small questions about a session that the chat, the diagram, the detail
+// panel, the status bar and the session list are drawn from. Read-only and
+// recomputed on every call.
+namespace RunState {
+
+QList<Sessions::LiveEntry> stepsOf(const Views::Context& ctx);
+bool isFinished(const Views::Context& ctx);
+QString timeAt(const Views::Context& ctx, int step);
+bool isWaiting(const Views::Context& ctx);
+// "waiting", "queued", "running", "paused", "review" or "error".
+QString runState(const Views::Context& ctx);
+QString runLabel(const Views::Context& ctx);
+
+int step(const Views::Context& ctx);
+int stepCount(const Views::Context& ctx);
+bool playing(const Views::Context& ctx);
+bool canPlay(const Views::Context& ctx);
+QString activeNode(const Views::Context& ctx);
+QString detailNode(const Views::Context& ctx);
+// The description of one node of the session's method.
+QVariantMap nodeInfo(const Views::Context& ctx, const QString& id);
+QHash<QString, int> visits(const Views::Context& ctx);
+QHash<QString, QString> badges(const Views::Context& ctx);
+
+} // namespace RunState

@@ -1,0 +1,185 @@
+#include "app/engines/EventIntake.h"
+
+#include <QTest>
+
+// An engine's events applied to its session, by hand, without an engine.
+class EventIntakeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void workingStepTurnsIntoItsResult();
+    void stepsWithoutWorkingAddUp();
+    void otherNodesWorkingInBetween();
+    void errorAndStopDropWorkingSteps_data();
+    void errorAndStopDropWorkingSteps();
+    void finishedStoresTheSummary();
+    void answersAppendWithTheirTime();
+    void detailReplacesTheNodesLast();
+    void usageIsKeptWhole();
+    void liveRefreshesOnlyTheResults();
+    void missingKeysAndUnknownTypes();
+};
+
+namespace {
+
+using EventIntake::Refresh;
+using Sessions::Session;
+
+const QDateTime at1012(QDate(2025, 6, 1), QTime(10, 12));
+const QDateTime at1047(QDate(2025, 6, 1), QTime(10, 47, 59));
+
+QVariantMap stepEvent(const QString& node, const QString& text, bool working, const QString& badge = {})
+{
+    return {{"type", "step"}, {"node", node}, {"text", text}, {"working", working}, {"badge", badge},
+            {"metrics", QVariantList{QVariantMap{{"k", "Хипотези"}, {"v", "8"}}}}, {"cycle", 1}};
+}
+
+QStringList trail(const Session& s)
+{
+    QStringList out;
+    for (const Sessions::LiveEntry& e : s.live)
+        out << e.node + ":" + e.text + (e.working ? "…" : "");
+    return out;
+}
+
+} // namespace
+
+void EventIntakeTest::workingStepTurnsIntoItsResult()
+{
+    Session s;
+    QCOMPARE(EventIntake::apply(s, stepEvent("gen", "генерирам", true), at1012), Refresh::Views);
+    EventIntake::apply(s, stepEvent("gen", "8 хипотези", false, "8 хипотези"), at1047);
+    QCOMPARE(trail(s), QStringList{"gen:8 хипотези"});
+    const Sessions::LiveEntry& e = s.live.first();
+    QCOMPARE(e.time, QStringLiteral("10:47"));
+    QCOMPARE(e.badge, QStringLiteral("8 хипотези"));
+    QCOMPARE(e.metrics.size(), 1);
+    QVERIFY(!e.user);
+}
+
+void EventIntakeTest::stepsWithoutWorkingAddUp()
+{
+    Session s;
+    EventIntake::apply(s, stepEvent("gen", "първа", false), at1012);
+    EventIntake::apply(s, stepEvent("gen", "втора", false), at1012);
+    QCOMPARE(trail(s), (QStringList{"gen:първа", "gen:втора"}));
+}
+
+void EventIntakeTest::otherNodesWorkingInBetween()
+{
+    Session s;
+    EventIntake::apply(s, stepEvent("gen", "г…", true), at1012);
+    EventIntake::apply(s, stepEvent("refl", "р…", true), at1012);
+    EventIntake::apply(s, stepEvent("gen", "готово", false), at1012);
+    QCOMPARE(trail(s), (QStringList{"gen:готово", "refl:р……"}));
+}
+
+void EventIntakeTest::errorAndStopDropWorkingSteps_data()
+{
+    QTest::addColumn<QVariantMap>("event");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("error") << QVariantMap{{"type", "error"}, {"text", "Ключът е отхвърлен"}} << "error"
+                           << "Ключът е отхвърлен" << 1;
+    QTest::newRow("stopped") << QVariantMap{{"type", "status"}, {"state", "stopped"}} << "stopped"
+                             << "по-ранна" << 1;
+    QTest::newRow("paused keeps them") << QVariantMap{{"type", "status"}, {"state", "paused"}} << "paused"
+                                       << "по-ранна" << 3;
+    QTest::newRow("running") << QVariantMap{{"type", "status"}, {"state", "running"}} << "running"
+                             << "по-ранна" << 3;
+}
+
+void EventIntakeTest::errorAndStopDropWorkingSteps()
+{
+    QFETCH(QVariantMap, event);
+    QFETCH(QString, status);
+    QFETCH(QString, error);
+    QFETCH(int, steps);
+    Session s;
+    s.runStatus = QStringLiteral("running");
+    s.error = QStringLiteral("по-ранна");
+    EventIntake::apply(s, stepEvent("goal", "цел", false), at1012);
+    EventIntake::apply(s, stepEvent("gen", "г", true), at1012);
+    EventIntake::apply(s, stepEvent("refl", "р", true), at1012);
+    EventIntake::apply(s, event, at1047);
+    QCOMPARE(s.runStatus, status);
+    QCOMPARE(s.error, error);
+    QCOMPARE(s.live.size(), steps);
+    QCOMPARE(s.live.first().node, QStringLiteral("goal"));
+}
+
+void EventIntakeTest::finishedStoresTheSummary()
+{
+    Session s;
+    s.runStatus = QStringLiteral("running");
+    s.nextPick = QStringLiteral("next");
+    const QVariantMap finished{{"type", "finished"}, {"cycle", 2}, {"leader", "H3"}, {"leaderElo", 1290.4}};
+    EventIntake::apply(s, finished, at1012);
+    QCOMPARE(s.runStatus, QStringLiteral("review"));
+    QCOMPARE(s.summary, finished);
+    QVERIFY(s.nextPick.isEmpty());
+}
+
+void EventIntakeTest::answersAppendWithTheirTime()
+{
+    Session s;
+    s.answers.insert("rank", {QVariantMap{{"text", "1"}, {"time", "09:00"}}, QVariantMap{{"text", "2"}, {"time", "09:01"}}});
+    EventIntake::apply(s, {{"type", "answer"}, {"node", "rank"}, {"text", "трети"}}, at1047);
+    EventIntake::apply(s, {{"type", "answer"}, {"node", "gen"}, {"text", "първи"}}, at1012);
+    QCOMPARE(s.answers.value("rank").size(), 3);
+    QCOMPARE(s.answers.value("rank").last().toMap(), (QVariantMap{{"text", "трети"}, {"time", "10:47"}}));
+    QCOMPARE(s.answers.value("gen").size(), 1);
+}
+
+void EventIntakeTest::detailReplacesTheNodesLast()
+{
+    Session s;
+    const QVariantList sections{QVariantMap{{"h", "Дърво"}}};
+    EventIntake::apply(s, {{"type", "detail"}, {"node", "gen"}, {"metrics", QVariantList{1}}, {"sections", sections}}, at1012);
+    EventIntake::apply(s, {{"type", "detail"}, {"node", "gen"}, {"metrics", QVariantList{2}}}, at1012);
+    QCOMPARE(s.details.size(), 1);
+    const QVariantMap detail = s.details.value("gen");
+    QCOMPARE(detail.keys(), (QStringList{"metrics", "sections"}));
+    QCOMPARE(detail["metrics"], QVariant(QVariantList{2}));
+    QVERIFY(!detail["sections"].isValid());
+}
+
+void EventIntakeTest::usageIsKeptWhole()
+{
+    Session s;
+    const QVariantMap usage{{"type", "usage"}, {"calls", qint64(12)}, {"openAlexSearches", 3}, {"queriesLimit", 131}};
+    EventIntake::apply(s, usage, at1012);
+    QCOMPARE(s.usage, usage);
+}
+
+void EventIntakeTest::liveRefreshesOnlyTheResults()
+{
+    Session s;
+    const QVariantList hyps{QVariantMap{{"id", "H1"}}, QVariantMap{{"id", "H2"}}};
+    QCOMPARE(EventIntake::apply(s, {{"type", "live"}, {"hyps", hyps}, {"cycle", 2}}, at1047), Refresh::Results);
+    QCOMPARE(s.liveHyps, hyps);
+    QCOMPARE(s.liveCycle, 2);
+    QCOMPARE(s.liveAt, at1047);
+    QVERIFY(s.live.isEmpty());
+}
+
+void EventIntakeTest::missingKeysAndUnknownTypes()
+{
+    Session s;
+    EventIntake::apply(s, {{"type", "step"}}, at1012);
+    QCOMPARE(s.live.size(), 1);
+    QVERIFY(s.live.first().node.isEmpty() && s.live.first().metrics.isEmpty() && !s.live.first().working);
+    EventIntake::apply(s, {{"type", "error"}}, at1012);
+    QCOMPARE(s.runStatus, QStringLiteral("error"));
+    QVERIFY(s.error.isEmpty());
+    const Session before = s;
+    QCOMPARE(EventIntake::apply(s, {{"type", "log"}, {"text", "ред"}}, at1012), Refresh::Views);
+    QCOMPARE(EventIntake::apply(s, {}, at1012), Refresh::Views);
+    QCOMPARE(s.live.size(), before.live.size());
+    QCOMPARE(s.runStatus, before.runStatus);
+}
+
+QTEST_APPLESS_MAIN(EventIntakeTest)
+#include "tst_eventintake.moc"

@@ -1,0 +1,118 @@
+#include "app/sessions/SessionStore.h"
+#include "app/sessions/SessionsFile.h"
+#include "support/ChildTest.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QThread>
+
+#include <cstdio>
+
+// sessions.json survives a program killed at any moment: what is left always
+// loads whole, and holds either the state saved last or the one being saved.
+class SessionsCrashTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedSavesLeaveAWholeFile();
+};
+
+namespace {
+
+const char* childVariable = "VELMORA_SESSIONS_CRASH_CHILD";
+const SessionJson::ReadContext context{16, {}};
+constexpr int sessionCount = 60;
+
+// The state number every session of a saved list carries.
+int stateOf(const Sessions::Session& s)
+{
+    return s.error.toInt();
+}
+
+// The child: loads what the last child left and saves ever newer states, a
+// few hundred kilobytes each, without a pause, so that a kill mostly lands
+// inside a save. It prints "saved N" after each.
+void runChild(const QString& path)
+{
+    Sessions::Session fallback;
+    fallback.id = Sessions::newId();
+    SessionStore store;
+    store.load(path, context, fallback);
+    int state = stateOf(store.sessions().first());
+    while (store.sessions().size() < sessionCount) {
+        Sessions::Session s;
+        s.id = Sessions::newId();
+        for (int i = 0; i < 10; ++i)
+            s.live.append({"gen", QString(120, u'ж'), "", "10:00", false, false, {}});
+        store.sessions().append(s);
+    }
+    for (;;) {
+        ++state;
+        for (Sessions::Session& s : store.sessions())
+            s.error = QString::number(state);
+        if (!store.save())
+            std::printf("failed %s\n", qPrintable(store.status()));
+        else
+            std::printf("saved %d\n", state);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+void SessionsCrashTest::killedSavesLeaveAWholeFile()
+{
+    const QByteArray childPath = qgetenv(childVariable);
+    if (!childPath.isEmpty()) {
+        runChild(QString::fromLocal8Bit(childPath));
+        return;
+    }
+    TempHome home;
+    const QString path = home.filePath("sessions.json");
+    QRandomGenerator random(20250611);
+    for (int round = 0; round < 30; ++round) {
+        QProcess child;
+        QVERIFY(ChildTest::start(child, __FILE__, childVariable, path));
+
+        // Kill after a random number of saves, then a random bit more.
+        const int savesToSee = 1 + int(random.bounded(4));
+        int seen = 0, reported = 0;
+        while (seen < savesToSee) {
+            QVERIFY2(child.waitForReadyRead(20000), "the child stopped saving");
+            while (child.canReadLine()) {
+                const QString line = QString::fromUtf8(child.readLine()).trimmed();
+                QVERIFY2(!line.startsWith("failed "), qPrintable(line));
+                if (!line.startsWith("saved "))
+                    continue; // the test framework's own lines
+                reported = line.mid(6).toInt();
+                ++seen;
+            }
+        }
+        QThread::usleep(random.bounded(20000));
+        child.kill(); // SIGKILL: no destructor, no flush
+        QVERIFY(child.waitForFinished());
+        while (child.canReadLine()) { // saves finished before the kill landed
+            const QString line = QString::fromUtf8(child.readLine()).trimmed();
+            if (line.startsWith("saved "))
+                reported = line.mid(6).toInt();
+        }
+
+        const SessionsFile::Read read = SessionsFile::read(path, context);
+        QVERIFY2(!read.damaged, qPrintable(QStringLiteral("round %1: torn file").arg(round)));
+        QCOMPARE(read.refused, 0);
+        QCOMPARE(read.sessions.size(), sessionCount);
+        const int state = stateOf(read.sessions.first());
+        QVERIFY2(state == reported || state == reported + 1,
+                 qPrintable(QStringLiteral("round %1: state %2 after %3").arg(round).arg(state).arg(reported)));
+        for (const Sessions::Session& s : read.sessions)
+            QCOMPARE(stateOf(s), state);
+    }
+    QCOMPARE(QDir(home.path()).entryList({"sessions.json.bad-*"}, QDir::Files), QStringList());
+}
+
+QTEST_GUILESS_MAIN(SessionsCrashTest)
+#include "tst_sessionscrash.moc"

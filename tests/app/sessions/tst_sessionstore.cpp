@@ -1,0 +1,289 @@
+#include "app/sessions/SessionStore.h"
+#include "app/sessions/SessionsFile.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+// The session list on disk: loading with its fall-backs, the delayed and the
+// immediate save, ids that may name files, and files that are damaged or
+// cannot be written.
+class SessionStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void missingFileGivesTheFallbackAndIsWrittenLater();
+    void burstOfChangesWritesOnce();
+    void currentComesBackOrTheFirst();
+    void damagedFileIsKeptAsideAndNeverOverwritten_data();
+    void damagedFileIsKeptAsideAndNeverOverwritten();
+    void foreignIdsAreRefused_data();
+    void foreignIdsAreRefused();
+    void duplicateIdsNeverShareFiles();
+    void backgroundWritesLandNewestLast();
+    void failedSaveIsReportedAndRetried();
+    void fileThatCannotBeKeptAsideIsNotOverwritten();
+
+private:
+    QString path() const { return m_home->filePath("sessions.json"); }
+    void writeFile(const QByteArray& bytes) const;
+
+    std::unique_ptr<TempHome> m_home;
+};
+
+namespace {
+
+const SessionJson::ReadContext context{16, {{"k", 3}}};
+
+Sessions::Session named(const QString& id, const QString& title = {})
+{
+    Sessions::Session s;
+    s.id = id;
+    s.title = title.isEmpty() ? id : title;
+    return s;
+}
+
+const QString idA = QStringLiteral("11111111-2222-4333-8444-555555555555");
+const QString idB = QStringLiteral("66666666-7777-4888-9999-aaaaaaaaaaaa");
+
+QJsonObject sessionJson(const QString& id, const QString& title)
+{
+    return QJsonObject{{"id", id}, {"title", title}};
+}
+
+QByteArray fileWith(const QJsonArray& sessions, const QString& current)
+{
+    return QJsonDocument(QJsonObject{{"current", current}, {"sessions", sessions}}).toJson();
+}
+
+QStringList keptAside(const QString& folder)
+{
+    return QDir(folder).entryList({"sessions.json.bad-*"}, QDir::Files);
+}
+
+QStringList titles(const SessionStore& store)
+{
+    QStringList out;
+    for (const Sessions::Session& s : store.sessions())
+        out << s.title;
+    return out;
+}
+
+} // namespace
+
+void SessionStoreTest::init()
+{
+    m_home = std::make_unique<TempHome>();
+}
+
+void SessionStoreTest::cleanup()
+{
+    m_home.reset();
+}
+
+void SessionStoreTest::writeFile(const QByteArray& bytes) const
+{
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void SessionStoreTest::missingFileGivesTheFallbackAndIsWrittenLater()
+{
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId, "Демо"));
+    QCOMPARE(titles(store), QStringList{"Демо"});
+    QCOMPARE(store.currentIndex(), 0);
+    QVERIFY(store.status().isEmpty());
+
+    store.scheduleSave();
+    QVERIFY(store.savePending());
+    QVERIFY(!QFile::exists(path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path()), 5000);
+    const SessionsFile::Read read = SessionsFile::read(path(), context);
+    QCOMPARE(read.currentId, Sessions::demoId);
+    QCOMPARE(read.sessions.size(), 1);
+}
+
+void SessionStoreTest::burstOfChangesWritesOnce()
+{
+    SessionStore store;
+    store.load(path(), context, named(idA, "първо"));
+    for (int i = 0; i < 20; ++i) {
+        store.current().title = QStringLiteral("заглавие %1").arg(i);
+        store.scheduleSave();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path()), 5000);
+    QVERIFY(!store.savePending());
+    QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("заглавие 19"));
+}
+
+void SessionStoreTest::currentComesBackOrTheFirst()
+{
+    writeFile(fileWith({sessionJson(idA, "a"), sessionJson(idB, "b")}, idB));
+    {
+        SessionStore store;
+        store.load(path(), context, named(Sessions::demoId));
+        QCOMPARE(titles(store), (QStringList{"a", "b"}));
+        QCOMPARE(store.current().id, idB);
+    }
+    writeFile(fileWith({sessionJson(idA, "a"), sessionJson(idB, "b")}, "99999999-0000-4000-8000-000000000000"));
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId));
+    QCOMPARE(store.currentIndex(), 0);
+    QVERIFY(store.status().isEmpty());
+    QVERIFY(keptAside(m_home->path()).isEmpty());
+}
+
+void SessionStoreTest::damagedFileIsKeptAsideAndNeverOverwritten_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("torn") << QByteArray(R"({"current": "demo", "sessions": [{"id": "de)");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not an object") << QByteArray("[1, 2]");
+    QTest::newRow("no session list") << QByteArray(R"({"current": "demo"})");
+}
+
+void SessionStoreTest::damagedFileIsKeptAsideAndNeverOverwritten()
+{
+    QFETCH(QByteArray, bytes);
+    writeFile(bytes);
+    SessionStore store;
+    QSignalSpy status(&store, &SessionStore::statusChanged);
+    store.load(path(), context, named(Sessions::demoId, "Демо"));
+    QCOMPARE(titles(store), QStringList{"Демо"});
+    QCOMPARE(status.count(), 1);
+
+    const QStringList aside = keptAside(m_home->path());
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(store.status().contains(aside.first()), qPrintable(store.status()));
+    QVERIFY(store.save());
+    QFile kept(m_home->filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
+    QCOMPARE(SessionsFile::read(path(), context).sessions.size(), 1);
+}
+
+void SessionStoreTest::foreignIdsAreRefused_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("path") << QStringLiteral("../../etc/passwd");
+    QTest::newRow("folder") << QStringLiteral("a/b");
+    QTest::newRow("upper-case uuid") << idB.toUpper();
+    QTest::newRow("braces") << QStringLiteral("{%1}").arg(idA);
+    QTest::newRow("demo in capitals") << QStringLiteral("DEMO");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("uuid and more") << idA + QStringLiteral("/..");
+}
+
+void SessionStoreTest::foreignIdsAreRefused()
+{
+    QFETCH(QString, id);
+    QVERIFY(!Sessions::isValidId(id));
+    writeFile(fileWith({sessionJson(idA, "a"), sessionJson(id, "чужда"), sessionJson(idB, "b")}, id));
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId));
+    QCOMPARE(titles(store), (QStringList{"a", "b"}));
+    QCOMPARE(store.currentIndex(), 0);
+    // The file held more than the list: it is kept, and the scientist told.
+    const QStringList aside = keptAside(m_home->path());
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(store.status().startsWith("1 сесии") && store.status().contains(aside.first()),
+             qPrintable(store.status()));
+}
+
+void SessionStoreTest::duplicateIdsNeverShareFiles()
+{
+    writeFile(fileWith({sessionJson(idA, "a"), sessionJson(idA, "a2"), sessionJson(Sessions::demoId, "d"),
+                        sessionJson(Sessions::demoId, "d2")},
+                       idA));
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId));
+    QCOMPARE(titles(store), (QStringList{"a", "a2", "d", "d2"}));
+    QSet<QString> ids;
+    for (const Sessions::Session& s : store.sessions()) {
+        QVERIFY(Sessions::isValidId(s.id));
+        ids.insert(s.id);
+    }
+    QCOMPARE(ids.size(), 4);
+    QCOMPARE(store.current().title, QStringLiteral("a"));
+    QCOMPARE(store.sessions().at(2).id, Sessions::demoId);
+}
+
+void SessionStoreTest::backgroundWritesLandNewestLast()
+{
+    SessionStore store;
+    store.load(path(), context, named(idA, "a"));
+    // Enough sessions that a write takes a while.
+    for (int i = 0; i < 300; ++i) {
+        Sessions::Session s = named(Sessions::newId(), QStringLiteral("s%1").arg(i));
+        s.goal = QString(2000, u'ц');
+        store.sessions().append(s);
+    }
+    for (int i = 0; i < 5; ++i) {
+        store.current().title = QStringLiteral("версия %1").arg(i);
+        store.saveSoon();
+        QVERIFY(store.savePending());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!store.savePending(), 10000);
+    QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("версия 4"));
+
+    // A background write that failed is not reported once a later write,
+    // waited for, has succeeded.
+    QVERIFY(QFile::remove(path()));
+    QVERIFY(QDir().mkpath(path())); // a folder where the file goes
+    store.saveSoon();
+    while (store.savePending()) // without taking in its report
+        QThread::msleep(1);
+    QVERIFY(QDir(path()).removeRecursively());
+    store.current().title = QStringLiteral("последна");
+    QVERIFY(store.save());
+    QCoreApplication::processEvents();
+    QVERIFY2(store.status().isEmpty(), qPrintable(store.status()));
+    QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("последна"));
+}
+
+void SessionStoreTest::failedSaveIsReportedAndRetried()
+{
+    SessionStore store;
+    store.load(path(), context, named(idA, "a"));
+    QVERIFY(QDir().mkpath(path())); // a folder where the file goes
+    QSignalSpy status(&store, &SessionStore::statusChanged);
+    QVERIFY(!store.save());
+    QCOMPARE(status.count(), 1);
+    QVERIFY2(store.status().startsWith("Сесиите не могат да се запишат: "), qPrintable(store.status()));
+
+    QVERIFY(QDir(path()).removeRecursively());
+    store.current().title = QStringLiteral("след");
+    store.scheduleSave();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path()) && store.status().isEmpty(), 5000);
+    QCOMPARE(status.count(), 2);
+    QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("след"));
+}
+
+void SessionStoreTest::fileThatCannotBeKeptAsideIsNotOverwritten()
+{
+    // Not a session list, and not renamable, even by root.
+    const QString proc = QStringLiteral("/proc/self/status");
+    if (!QFile::exists(proc))
+        QSKIP("needs /proc");
+    SessionStore store;
+    store.load(proc, context, named(Sessions::demoId, "Демо"));
+    QCOMPARE(titles(store), QStringList{"Демо"});
+    QVERIFY2(store.status().contains("не може да се премести"), qPrintable(store.status()));
+    QVERIFY(!store.save());
+    QVERIFY(store.status().contains("не може да се премести"));
+}
+
+QTEST_GUILESS_MAIN(SessionStoreTest)
+#include "tst_sessionstore.moc"

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/RunController.h"
+#include "support/TempHome.h"
+
+#include <QObject>
+
+#include <memory>
+
+// The session controller through its own surface, in a temporary home; the
+// cases are spread over tst_runcontroller*.cpp by subject.
+class RunControllerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // tst_runcontroller.cpp: the session list, creation, selection, deletion
+    void firstStartShowsTheDemoAndWritesIt();
+    void savedRunComesBackStopped();
+    void createdSessionBecomesCurrent_data();
+    void createdSessionBecomesCurrent();
+    void refusedCreationSaysWhy();
+    void selectSwitchesOnlyToAnotherSession();
+    void deletingRemovesTheSessionsFiles();
+    void deletingTheOnlySessionLeavesTheDemo();
+    void foreignIdsReachNoFile();
+    void describeFilesKeepsOnlyFiles();
+
+    // tst_runcontroller.cpp: engine events through the controller
+    void eventsOfTheCurrentSessionRebuild();
+    void eventsOfOtherSessionsOnlySignal();
+    void eventsOfDeletedSessionsAreIgnored();
+
+    // tst_runcontroller_params.cpp: parameters and their cards
+    void setParamSignalsOnlyChanges();
+    void stepParamStaysInItsRange_data();
+    void stepParamStaysInItsRange();
+    void criteriaNeedAHundred();
+    void lastConfirmationStartsAnIdleRun_data();
+    void lastConfirmationStartsAnIdleRun();
+    void demoConfirmationPlaysOnlyFromTheStart_data();
+    void demoConfirmationPlaysOnlyFromTheStart();
+    void editReopensAndResetRestoresDefaults();
+    void leavingTheLoopConfirmsAndStarts();
+    void nextStepChoices();
+
+    // tst_runcontroller_engines.cpp: starting, stopping and a whole run
+    void missingKeyNamesTheProvider();
+    void startingTwiceMakesOneEngine();
+    void nextCycleStartsWithOneExtraCycle();
+    void deletingARunningSessionWaitsOnlySoLong();
+    void registryKeepsTheNewerEngine();
+    void builtInRunReachesReview();
+
+private:
+    RunController& rc() { return *m_controller; }
+    // A built-in session in the loop, current.
+    QString createBuiltIn(const QString& goal = QStringLiteral("Да се намали шумът в парка"));
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<RunController> m_controller;
+};
