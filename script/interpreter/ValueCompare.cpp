@@ -264,6 +264,11 @@ int compareForSort(const Value& a, const Value& b)
     return kindRank(a) - kindRank(b);
 }
 
+QCollatorSortKey textSortKey(const QString& text)
+{
+    return collator().sortKey(text.trimmed());
+}
+
 bool contains(const Value& container, const Value& item)
 {
     if (container.isRecord())

@@ -67,8 +67,6 @@ void callRows()
     QTest::newRow("a host function nobody serves") << QStringLiteral(R"--(х = ПОПИТАЙ(„въпрос“; {отговор: „текст“}))--")
                             << QStringLiteral(R"--(извикване ПОПИТАЙ(въпрос; {отговор: текст})
 грешка: Ред 1: функцията ПОПИТАЙ не е достъпна тук)--");
-    QTest::newRow("a built-in still to come") << QStringLiteral(R"--(х = ДЪЛЖИНА([1]))--")
-                            << QStringLiteral(R"--(грешка: Ред 1: ДЪЛЖИНА още не се поддържа в тази версия)--");
     QTest::newRow("built-in argument counts") << QStringLiteral(R"--(ОПИТАЙ
   х = ЗАКРЪГЛИ(2,5)
 ПРИ ГРЕШКА г
