@@ -535,8 +535,13 @@ private:
     static QString groupKey(const Value& value);
     static QString aggregateName(AggregateKind kind);
 
-    // ПАРАЛЕЛНО blocks.
+    // ПАРАЛЕЛНО blocks: the state one block shares with its workers, and the
+    // worker that takes items from it until none is left.
+    struct ParallelBlock;
     Value evalParallel(const ParallelExpr& e);
+    std::vector<Value> parallelItems(const ParallelExpr& e);
+    int parallelWorkers(const ParallelExpr& e, qint64 count);
+    void runBranches(ParallelBlock& block);
 
     // The built-in functions: one member each, found by builtinAt.
     static const QHash<QString, BuiltinFunction>& builtinFunctions();

@@ -160,6 +160,10 @@ inline const QString notGrouped =
 inline const QString mixedAggregates =
     QStringLiteral("%1: без ГРУПИРАЙ ПО всички изрази на ВЗЕМИ са агрегати (СУМА, БРОЙ…) или никой не е");
 
+// ПАРАЛЕЛНО.
+inline const QString atOnceWhole = QStringLiteral("НАВЕДНЪЖ иска цяло число от 1 нагоре");
+inline const QString allBranchesFailed = QStringLiteral("ПАРАЛЕЛНО: всички клонове завършиха с грешка - %1");
+
 // Waiting for the scientist.
 inline const QString waitChoices = QStringLiteral("изборите на ИЗЧАКАЙ са списък: [„Да“; „Не“]");
 
