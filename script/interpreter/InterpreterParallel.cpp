@@ -80,7 +80,12 @@ std::vector<Value> Interpreter::parallelItems(const ParallelExpr& e)
 
 int Interpreter::parallelWorkers(const ParallelExpr& e, qint64 count)
 {
-    int workers = std::max(m_host->parallelism(), 1);
+    int workers = 1;
+    try {
+        workers = std::max(m_host->parallelism(), 1);
+    } catch (const HostError& failure) {
+        convertHostError(failure, e);
+    }
     workers = int(std::min<qint64>(workers, count));
     if (e.atOnce) {
         const double g = number(eval(*e.atOnce), *e.atOnce, QStringLiteral("НАВЕДНЪЖ"));
@@ -98,7 +103,11 @@ Value Interpreter::evalParallel(const ParallelExpr& e)
     const int workers = parallelWorkers(e, qint64(items.size()));
     ParallelBlock block(e, items);
 
-    m_host->beginParallel(block.count);
+    try {
+        m_host->beginParallel(block.count);
+    } catch (const HostError& failure) {
+        convertHostError(failure, e);
+    }
     try {
         if (workers <= 1) {
             runBranches(block);
@@ -127,9 +136,16 @@ Value Interpreter::evalParallel(const ParallelExpr& e)
         }
         throw;
     }
-    m_host->endParallel();
-    if (block.failure)
-        std::rethrow_exception(block.failure);
+    try {
+        m_host->endParallel();
+        if (block.failure)
+            std::rethrow_exception(block.failure);
+    } catch (const HostError& failure) {
+        // A failed host call of a branch (its start or end) continues from
+        // the block, as any host failure does from the expression that
+        // called it.
+        convertHostError(failure, e);
+    }
 
     auto list = makeList(m_branchId);
     for (int i = 0; i < block.count; ++i) {

@@ -29,6 +29,8 @@ public:
     void endParallel() override { mainLine(QStringLiteral("край")); }
     void beginBranch(int index, int count) override
     {
+        if (index == failingBranch)
+            throw Script::HostError{QStringLiteral("клонът не тръгна"), false};
         t_branch = index;
         std::unique_lock<std::mutex> lock(m_lock);
         m_branchLines[index] << QStringLiteral("клон %1 от %2").arg(index).arg(count);
@@ -85,6 +87,7 @@ public:
 
     int barrier = 0;
     bool barrierReached = true;
+    int failingBranch = -1; // beginBranch of this index fails
     int begun = 0;
     int ended = 0;
     std::atomic<bool> stopRequested{false};
@@ -123,12 +126,13 @@ struct ParallelRun {
     }
 };
 
-std::unique_ptr<ParallelRun> runParallel(const QString& text, int workers, int barrier = 0)
+std::unique_ptr<ParallelRun> runParallel(const QString& text, int workers, int barrier = 0, int failingBranch = -1)
 {
     auto run = std::make_unique<ParallelRun>();
     run->program = Script::Parser::parse(text, Script::Dialect::scientist());
     run->host = std::make_unique<ParallelHost>(workers);
     run->host->barrier = barrier;
+    run->host->failingBranch = failingBranch;
     Script::Interpreter interpreter(*run->program, *run->host);
     run->result = interpreter.run();
     return run;
@@ -360,6 +364,20 @@ private slots:
             QVERIFY(run->host->lines().startsWith(QStringLiteral("начало 12\nкрай\n")));
             QVERIFY(run->result.globals.value(QStringLiteral("х")).isNothing());
         }
+    }
+
+    void aFailingBranchCallEndsTheBlock()
+    {
+        // The host's failure is a run-time error of the ПАРАЛЕЛНО expression,
+        // after the running branches ended and the block was closed.
+        const QString program = QStringLiteral("а = 1\nх = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2; 3]\n  ВЪРНИ е\nКРАЙ\n");
+        const auto one = runParallel(program, 1, 0, 1);
+        QCOMPARE(one->outcome(),
+                 QStringLiteral("начало 3\nкрай\nклон 0 от 3\nготов\nгрешка: Ред 2: клонът не тръгна\n"));
+        const auto six = runParallel(program, 6, 0, 1);
+        QCOMPARE(six->result.error.toString(), QStringLiteral("Ред 2: клонът не тръгна"));
+        QCOMPARE(six->host->begun, six->host->ended);
+        QVERIFY(six->host->lines().startsWith(QStringLiteral("начало 3\nкрай\n")));
     }
 
     void branchIdsAreNeverReused()
