@@ -33,6 +33,8 @@ private slots:
     void askDelete();
     void settingsPages_data();
     void settingsPages();
+    void narrowWindowWithSessions_data();
+    void narrowWindowWithSessions();
 };
 
 namespace {
@@ -338,6 +340,73 @@ void ShellCapturesTest::settingsPages()
     QVERIFY2(texts.contains("Настройки"), qPrintable(texts.join(" | ")));
     QVERIFY(texts.contains(page));
     QVERIFY2(!texts.filter("0 от 6 ключа валидни").isEmpty(), qPrintable(texts.join(" | ")));
+}
+
+void ShellCapturesTest::narrowWindowWithSessions_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::newRow("chat") << "chat";
+    QTest::newRow("diagram") << "diagram";
+    QTest::newRow("script") << "script";
+}
+
+// The smallest window with the sessions panel opened by the user and a list
+// of sessions as the controller groups them: nothing is cut or overlaps.
+void ShellCapturesTest::narrowWindowWithSessions()
+{
+    QFETCH(QString, view);
+    Shell shell(Variables{});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    shell.window->setWidth(1000);
+    shell.window->setHeight(640);
+    QTRY_COMPARE(shell.window->width(), 1000);
+    QTRY_VERIFY(!shell.window->property("leftOpen").toBool()); // closed by the narrowing
+    QQuickItem* toggle = shell.item("sessionsToggle");
+    QTest::mouseClick(shell.window, Qt::LeftButton, {}, toggle->mapToScene(QPointF(18, 16)).toPoint());
+    QVERIFY(shell.window->property("leftOpen").toBool());
+    shell.window->setProperty("view", view);
+    shell.window->setProperty("rightOpen", true);
+
+    auto item = [](const char* id, const char* title, const char* status, const char* state, const char* time,
+                   bool current) {
+        return QVariantMap{{"id", id}, {"title", QString::fromUtf8(title)}, {"status", QString::fromUtf8(status)},
+                           {"state", state}, {"time", QString::fromUtf8(time)}, {"current", current}};
+    };
+    const QVariantList groups{
+        QVariantMap{{"label", "Днес"},
+                    {"items", QVariantList{item("s1", "Закъснения при доставката на бетон", "Работи", "running",
+                                                "14:05", true),
+                                           item("s2", "Влияние на времето върху графика на кофражните работи",
+                                                "Чака параметри", "waiting", "09:12", false)}}},
+        QVariantMap{{"label", "Вчера"},
+                    {"items", QVariantList{item("s3", "Риск от преразход", "Грешка", "error", "ср", false)}}},
+        QVariantMap{{"label", "Тази седмица"},
+                    {"items", QVariantList{item("s4", "Подбор на подизпълнители", "Спряно", "paused", "пн", false)}}},
+        QVariantMap{{"label", "По-рано"},
+                    {"items", QVariantList{item("demo", "ПСОВ – закъснения в строителния график", "Чака преглед",
+                                                "review", "03.12", false)}}}};
+    shell.item("sessions")->setProperty("sessionGroups", groups);
+    QTest::qWait(50); // one frame for the layout
+    const QImage image = shell.grab();
+    QVERIFY(image.save(capturesDir() + QStringLiteral("/narrow-") + view + QStringLiteral(".png")));
+
+    QQuickItem* panel = shell.item("sessions");
+    QCOMPARE(panel->width(), 232.0);
+    for (QQuickItem* text : shell.shownTexts()) {
+        const QString shown = text->property("text").toString();
+        if (text->objectName() == QLatin1String("statusText") || text->objectName() == QLatin1String("title"))
+            continue; // these two elide by design
+        QVERIFY2(!text->property("truncated").toBool(), qPrintable(shown));
+        const QRectF box = text->mapRectToScene(
+            QRectF(0, 0, std::min(text->width(), text->property("contentWidth").toReal()), text->height()));
+        QVERIFY2(box.right() <= 1000.5, qPrintable(shown));
+        if (panel->isAncestorOf(text))
+            QVERIFY2(box.right() <= panel->mapToScene(QPointF(panel->width(), 0)).x(), qPrintable(shown));
+    }
+    QVERIFY2(shell.item("title")->mapToScene(QPointF(shell.item("title")->width(), 0)).x()
+                 <= shell.item("settingsButton")->mapToScene(QPointF()).x() - 12,
+             "the session title runs into the buttons");
 }
 
 QTEST_MAIN(ShellCapturesTest)
