@@ -61,4 +61,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     // Where the settings captures go; empty: none are written.
     engine->rootContext()->setContextProperty(QStringLiteral("settingsImageDir"),
                                               qEnvironmentVariable("VELMORA_SETTINGS_IMAGES"));
+    // Where the results captures go; empty: none are written.
+    engine->rootContext()->setContextProperty(QStringLiteral("resultsImageDir"),
+                                              qEnvironmentVariable("VELMORA_RESULTS_IMAGES"));
 }
