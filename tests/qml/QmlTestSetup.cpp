@@ -64,4 +64,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     // Where the results captures go; empty: none are written.
     engine->rootContext()->setContextProperty(QStringLiteral("resultsImageDir"),
                                               qEnvironmentVariable("VELMORA_RESULTS_IMAGES"));
+    // Where the new-research dialog captures go; empty: none are written.
+    engine->rootContext()->setContextProperty(QStringLiteral("dialogImageDir"),
+                                              qEnvironmentVariable("VELMORA_DIALOG_IMAGES"));
 }
