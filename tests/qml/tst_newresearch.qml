@@ -371,6 +371,26 @@ TestCase {
         compare(noteOf(findChild(part("filesBlock"), "filesLabel")), "по желание")
     }
 
+    // The file choosers open (the non-native dialog on Linux) and a cancel
+    // changes nothing.
+    function test_fileChoosers() {
+        openFor(addScript(dataMethodText))
+        compare(dialog.picker.title, "Прикачи файлове")
+        compare(dialog.picker.nameFilters.length, 2)
+        mouseClick(part("attachButton"))
+        tryCompare(dialog.picker, "visible", true)
+        dialog.picker.reject()
+        tryCompare(dialog.picker, "visible", false)
+        compare(dialog.files.length, 0)
+        compare(dialog.dataPicker.title, "Таблица с данни")
+        mouseClick(part("dataButton"))
+        tryCompare(dialog.dataPicker, "visible", true)
+        dialog.dataPicker.reject()
+        tryCompare(dialog.dataPicker, "visible", false)
+        compare(Object.keys(dialog.dataInfo).length, 0)
+        verify(dialog.opened)
+    }
+
     function test_loopCard() {
         openFor("")
         const card = part("loopCard")
