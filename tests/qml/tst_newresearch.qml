@@ -277,15 +277,32 @@ TestCase {
         typeInto(part("goalField"), "Цел")
         verify(!dialog.ready)
 
-        // A method whose body is not written yet.
+        // A method that is only a diagram, as the library reports one whose
+        // body is not written yet.
         dialog.close()
-        openFor(addScript("МЕТОД „Само схема“\nИЗИСКВА МОДЕЛ\n"))
-        if (dialog.methodSchemaOnly) {
-            compare(findChild(part("methodCard"), "methodDescription").text,
-                    "Методът е само схема и не се пуска: " + dialog.method.schemaReason + ".")
-            typeInto(part("goalField"), "Цел")
-            verify(!dialog.ready)
+        dialog.store = schemaStore
+        openFor("схема")
+        verify(dialog.methodSchemaOnly)
+        verify(!dialog.wantsTask && !dialog.wantsData)
+        compare(findChild(part("methodCard"), "methodTitle").text, "Метод: Само схема")
+        compare(findChild(part("methodCard"), "methodDescription").text,
+                "Методът е само схема и не се пуска: тялото му още не е написано.")
+        verify(Qt.colorEqual(part("methodCard").color, Theme.errBg))
+        verify(!part("taskSection").visible)
+        verify(!part("dataSection").visible)
+        typeInto(part("goalField"), "Цел")
+        verify(!dialog.ready)
+    }
+
+    QtObject {
+        id: schemaStore
+
+        function info(id) {
+            return { id: id, name: "Само схема", errors: 0, schemaOnly: true, wantsTask: true, wantsData: true,
+                     schemaReason: "тялото му още не е написано" }
         }
+        function ownTask(id) { return "" }
+        function tasks() { return [] }
     }
 
     function test_unknownScript() {
