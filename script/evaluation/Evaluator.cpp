@@ -3,7 +3,6 @@
 #include "script/evaluation/EvaluationMessages.h"
 #include "script/evaluation/SandboxHost.h"
 #include "script/frontend/Parser.h"
-#include "script/interpreter/Interpreter.h"
 #include "script/interpreter/ValueOps.h"
 
 #include <cmath>
@@ -194,25 +193,16 @@ Value Evaluator::runTask(const QString& expression, QString* error, const std::f
     SandboxHost sandbox;
     sandbox.budget = taskBudget;
     sandbox.cancel = cancel;
-    Interpreter interpreter(*program, sandbox);
-    interpreter.setLimits(SandboxHost::limits());
-    RunResult result;
-    try {
-        result = interpreter.run();
-    } catch (const SandboxHost::StepLimitReached&) {
+    const Sandbox::Outcome ran = Sandbox::run(*program, sandbox);
+    if (ran.stepLimit)
         *error = expressionStepLimit.arg(expression).arg(taskBudget);
-        return Value();
-    } catch (const HostError& failure) {
-        *error = failure.message;
-        return Value();
-    }
-    if (result.cancelled)
-        throw Cancelled{};
-    if (!result.ok) {
-        *error = expressionFailed.arg(expression, result.error.message);
-        return Value();
-    }
-    return result.globals.value(resultName);
+    else if (ran.hostFailed)
+        *error = ran.hostMessage;
+    else if (!ran.result.ok)
+        *error = expressionFailed.arg(expression, ran.result.error.message);
+    else
+        return ran.result.globals.value(resultName);
+    return Value();
 }
 
 QStringList Evaluator::candidateProblems(const QString& code) const
@@ -288,20 +278,16 @@ Evaluator::RunOutcome Evaluator::runMain(const Program& program, int candidateLi
     sandbox.input = input;
     sandbox.budget = m_program->header.stepLimit;
     sandbox.cancel = cancel;
-    Interpreter interpreter(program, sandbox);
-    interpreter.setLimits(SandboxHost::limits());
-    RunResult result;
-    try {
-        result = interpreter.run();
-    } catch (const SandboxHost::StepLimitReached&) {
+    const Sandbox::Outcome ran = Sandbox::run(program, sandbox);
+    const RunResult& result = ran.result;
+    if (ran.stepLimit) {
         outcome.error = inputStepLimit.arg(m_program->header.stepLimit);
         return outcome;
-    } catch (const HostError& failure) {
-        outcome.error = failure.message;
+    }
+    if (ran.hostFailed) {
+        outcome.error = ran.hostMessage;
         return outcome;
     }
-    if (result.cancelled)
-        throw Cancelled{};
     if (result.ok) {
         outcome.ok = true;
         outcome.value = result.globals.value(resultName);

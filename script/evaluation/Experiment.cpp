@@ -3,7 +3,6 @@
 #include "script/evaluation/EvaluationMessages.h"
 #include "script/evaluation/SandboxHost.h"
 #include "script/frontend/Parser.h"
-#include "script/interpreter/Interpreter.h"
 #include "script/interpreter/ValueOps.h"
 
 #include <QStringList>
@@ -53,18 +52,12 @@ Value Experiment::run(const QString& text, const Value& input, qint64 steps, uns
     sandbox.allowRandom = true;
     sandbox.randomState = qint64(seed % 2147483646u) + 1;
     sandbox.output = &output;
-    Interpreter interpreter(*program, sandbox);
-    interpreter.setLimits(SandboxHost::limits());
-    RunResult result;
-    try {
-        result = interpreter.run();
-    } catch (const SandboxHost::StepLimitReached&) {
+    const Sandbox::Outcome ran = Sandbox::run(*program, sandbox);
+    const RunResult& result = ran.result;
+    if (ran.stepLimit)
         return outcome(false, Value(), output, programStepLimit.arg(sandbox.budget), 0, sandbox.steps);
-    } catch (const HostError& failure) {
-        return outcome(false, Value(), output, failure.message, 0, sandbox.steps);
-    }
-    if (result.cancelled)
-        throw Cancelled{};
+    if (ran.hostFailed)
+        return outcome(false, Value(), output, ran.hostMessage, 0, sandbox.steps);
     if (!result.ok) {
         const int line = result.stopped ? 0 : result.error.line;
         return outcome(false, Value(), output, result.error.toString(), line, sandbox.steps);

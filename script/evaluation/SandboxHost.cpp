@@ -81,6 +81,26 @@ int SandboxHost::parallelism()
 
 namespace Sandbox {
 
+Outcome run(const Program& program, SandboxHost& sandbox)
+{
+    Outcome outcome;
+    Interpreter interpreter(program, sandbox);
+    interpreter.setLimits(SandboxHost::limits());
+    try {
+        outcome.result = interpreter.run();
+    } catch (const SandboxHost::StepLimitReached&) {
+        outcome.stepLimit = true;
+        return outcome;
+    } catch (const HostError& failure) {
+        outcome.hostFailed = true;
+        outcome.hostMessage = failure.message;
+        return outcome;
+    }
+    if (outcome.result.cancelled)
+        throw Cancelled{};
+    return outcome;
+}
+
 Value readOnlyCopy(const Value& value, int depth)
 {
     if (depth < 0)

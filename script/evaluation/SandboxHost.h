@@ -54,6 +54,19 @@ public:
 
 namespace Sandbox {
 
+// How a sandboxed run ended: its result, or the budget spent, or a host
+// failure that left the interpreter.
+struct Outcome {
+    RunResult result;
+    bool stepLimit = false;
+    bool hostFailed = false;
+    QString hostMessage;
+};
+
+// Runs a program over `sandbox` with the sandbox's limits. A run the cancel
+// callback stopped throws Cancelled.
+Outcome run(const Program& program, SandboxHost& sandbox);
+
 // A copy of a value that evaluated code cannot change: lists and records are
 // copied with owner -1 down to `depth` levels below the value (deeper ones
 // are shared as they are); a list keeps its table mark and columns.
