@@ -116,6 +116,23 @@ private slots:
         QVERIFY(cancelled);
     }
 
+    // The generator lives in the run's sandbox: a seed always draws the same
+    // numbers, and seeds 0 and 2147483646 start from the same state.
+    void seedsRepeat()
+    {
+        const QString program = QStringLiteral(
+            "л = []\nЗА i ОТ 1 ДО 5\n  л += [СЛУЧАЙНО()]\nКРАЙ\nрезултат = {л: л; зар: СЛУЧАЙНО_ЦЯЛО(1; 6)}\n");
+        const auto drawn = [&program](unsigned seed) {
+            return field(Experiment::run(program, Value(), 100000, seed, {}), "резултат");
+        };
+        QCOMPARE(drawn(7), drawn(7));
+        QCOMPARE(drawn(0), drawn(2147483646u));
+        QVERIFY(drawn(7) != drawn(8));
+        const Value first = Experiment::run(QStringLiteral("резултат = {х: СЛУЧАЙНО()}\n"), Value(), 100000, 0, {});
+        QCOMPARE(first.record()->find(QStringLiteral("резултат"))->record()->find(QStringLiteral("х"))->number(),
+                 48271.0 / 2147483647.0);
+    }
+
     void cleanProgram_data()
     {
         QTest::addColumn<QString>("answer");
