@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -28,7 +29,9 @@ def serial(p):
     pri = [-x for x in lf]
     left = [len(q) for q in pred]
     horizon = sum(dur)
-    used = [0] * (kinds * horizon)
+    free = []
+    for c in cap:
+        free += [c] * horizon
     finish = [0] * n
     end = 0
     for _ in range(n):
@@ -41,7 +44,7 @@ def serial(p):
         start = max([finish[q] for q in pred[chosen]], default=0)
         m = start
         while m < start + d:
-            if all(used[r * horizon + m] + want[r] <= cap[r] for r in range(kinds)):
+            if all(free[r * horizon + m] >= want[r] for r in range(kinds)):
                 m += 1
             else:
                 start = m + 1
@@ -49,7 +52,7 @@ def serial(p):
         for r in range(kinds):
             base = r * horizon
             for at in range(base + start, base + start + d):
-                used[at] += want[r]
+                free[at] -= want[r]
         finish[chosen] = start + d
         end = max(end, finish[chosen])
         for s in succ[chosen]:
@@ -122,28 +125,40 @@ int main(int argc, char** argv)
     all->items.insert(all->items.end(), test.list()->items.begin(), test.list()->items.end());
     const Script::Value inputs(all);
 
-    const int reps = 5;
-    Script::Value result;
-    const double ours =
-        BenchTiming::fastestMs(reps, [&] { result = evaluator.evaluate(evaluator.code(), inputs, {}); });
-
     QJsonArray projects;
     for (const Script::Value& project : all->items)
         projects.append(projectJson(project));
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"), QString::fromUtf8(pythonSchedule), QString::number(reps)});
-    python.write(QJsonDocument(projects).toJson(QJsonDocument::Compact));
-    python.closeWriteChannel();
-    python.waitForFinished(-1);
-    const QStringList anchor = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char(' '));
+    const QByteArray projectsJson = QJsonDocument(projects).toJson(QJsonDocument::Compact);
+
+    // Rounds alternate the two, so that load from elsewhere falls on both
+    // alike; each figure is the fastest of its rounds.
+    const int reps = 15;
+    Script::Value result;
+    double ours = -1;
+    double theirs = -1;
+    double theirScore = 0;
+    for (int round = 0; round < reps; ++round) {
+        const double ms =
+            BenchTiming::fastestMs(1, [&] { result = evaluator.evaluate(evaluator.code(), inputs, {}); });
+        ours = ours < 0 ? ms : std::min(ours, ms);
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"), QString::fromUtf8(pythonSchedule), QStringLiteral("1")});
+        python.write(projectsJson);
+        python.closeWriteChannel();
+        python.waitForFinished(-1);
+        const QStringList anchor = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char(' '));
+        if (anchor.size() != 2)
+            continue;
+        theirs = theirs < 0 ? anchor.at(0).toDouble() : std::min(theirs, anchor.at(0).toDouble());
+        theirScore = anchor.at(1).toDouble();
+    }
 
     std::printf("starting version (LFT) on %zu projects, fastest of %d runs\n", all->items.size(), reps);
     std::printf("%-12s %12s %14s\n", "", "ms", "mean score");
     std::printf("%-12s %12.1f %14.4f\n", "DE Diruve", ours, field(result, "оценка").number());
-    if (anchor.size() == 2) {
-        const double theirs = anchor.at(0).toDouble();
-        std::printf("%-12s %12.1f %14.4f\n", "python3", theirs, anchor.at(1).toDouble());
+    if (theirs > 0) {
+        std::printf("%-12s %12.1f %14.4f\n", "python3", theirs, theirScore);
         std::printf("ratio (ours / python3): %.2f; goal: at most 1\n", ours / theirs);
     } else {
         std::printf("python3 not available\n");
