@@ -1,0 +1,299 @@
+#include "app/RunController.h"
+#include "app/sessions/SessionFiles.h"
+#include "app/sessions/SessionsFile.h"
+#include "research/records/ContextMemory.h"
+#include "services/llm/LlmClient.h"
+#include "services/settings/SettingsController.h"
+#include "support/LoopbackServer.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QSet>
+#include <QTest>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+
+// Whole built-in runs through the controller with the real model and
+// literature clients, both served by loopback servers: a run to "review" and
+// what it leaves on disk, and a run quit midway and played again.
+class RunControllerRunsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void realClientsRunToReview();
+    void resumedRunRepeatsNoRecordedCall();
+
+private:
+    RunController& rc() { return *m_controller; }
+    // A built-in session with tiny parameters of `cycles` cycles, started.
+    QString startRun(int cycles);
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<LoopbackServer> m_index;
+    std::unique_ptr<SettingsController> m_settings;
+    std::unique_ptr<RunController> m_controller;
+};
+
+namespace {
+
+const QString goal = QStringLiteral("Как да намалим шума от трафика в градските паркове без нови стени?");
+
+// Marks every sample text with the number of the reply, so that no two
+// replies say the same and a question asked again shows in its prompt.
+QJsonValue numbered(const QJsonValue& value, int n)
+{
+    if (value.isString() && value.toString().startsWith(QStringLiteral("Примерен текст")))
+        return QStringLiteral("%1 · отговор %2").arg(value.toString()).arg(n);
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray())
+            out.append(numbered(item, n));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out = value.toObject();
+        for (auto it = out.begin(); it != out.end(); ++it)
+            it.value() = numbered(it.value(), n);
+        return out;
+    }
+    return value;
+}
+
+// What the Messages API would answer: a well-formed sample of the schema.
+LoopbackServer::Reply messagesReply(const LoopbackServer::Request& request)
+{
+    static std::atomic<int> replies{0};
+    const QJsonObject body = request.json().object();
+    const QJsonObject schema =
+        body.value("output_config").toObject().value("format").toObject().value("schema").toObject();
+    const QString prompt = body.value("messages").toArray().at(0).toObject().value("content").toString();
+    const QJsonValue sample = numbered(LlmClient::fakeValue(schema, 0, prompt), ++replies);
+    const QString text = QString::fromUtf8(QJsonDocument(sample.toObject()).toJson(QJsonDocument::Compact));
+    LoopbackServer::Reply reply;
+    reply.body = QJsonDocument(QJsonObject{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}},
+                                           {"stop_reason", "end_turn"},
+                                           {"usage", QJsonObject{{"input_tokens", 12}, {"output_tokens", 4}}}})
+                     .toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+QSet<QByteArray> bodies(const QList<LoopbackServer::Request>& requests)
+{
+    QSet<QByteArray> out;
+    for (const LoopbackServer::Request& r : requests)
+        out.insert(r.body);
+    return out;
+}
+
+// Holds every request after the first `answered` until opened.
+class Valve
+{
+public:
+    explicit Valve(int answered) : m_answered(answered) {}
+    // True when the request may be answered at once.
+    bool pass()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (++m_seen <= m_answered)
+            return true;
+        ++m_held;
+        m_changed.wakeAll();
+        while (!m_open)
+            m_changed.wait(&m_mutex);
+        return false;
+    }
+    bool waitHeld()
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_held == 0) {
+            if (!m_changed.wait(&m_mutex, 60000))
+                return false;
+        }
+        return true;
+    }
+    void open()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_open = true;
+        m_changed.wakeAll();
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    int m_answered;
+    int m_seen = 0;
+    int m_held = 0;
+    bool m_open = false;
+};
+
+} // namespace
+
+void RunControllerRunsTest::initTestCase()
+{
+    QCoreApplication::setOrganizationName("QX");
+    QCoreApplication::setApplicationName("Velmora");
+}
+
+void RunControllerRunsTest::init()
+{
+    m_home = std::make_unique<TempHome>();
+    for (const char* name : {"QX_FAKE_LLM", "OPENAI_API_KEY", "DEEPSEEK_API_KEY", "MOONSHOT_API_KEY",
+                             "OPENALEX_API_KEY"})
+        m_home->unsetEnv(name);
+    for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI", "QX_BASE_BRAVE"})
+        m_home->setEnv(name, "http://127.0.0.1:9");
+    m_home->setEnv("ANTHROPIC_API_KEY", "sk-test");
+    m_index = std::make_unique<LoopbackServer>();
+    m_index->setHandler([](const LoopbackServer::Request&) {
+        LoopbackServer::Reply reply;
+        reply.body = R"({"meta": {"count": 0}, "results": []})";
+        return reply;
+    });
+    m_home->setEnv("QX_BASE_OPENALEX", m_index->baseUrl().toUtf8());
+    m_settings = std::make_unique<SettingsController>();
+    m_controller = std::make_unique<RunController>();
+}
+
+void RunControllerRunsTest::cleanup()
+{
+    m_controller.reset();
+    m_settings.reset();
+    m_index.reset();
+    m_home.reset();
+}
+
+QString RunControllerRunsTest::startRun(int cycles)
+{
+    const QString id = rc().createSession({}, goal, {}, {}, true, {}, {}, {}, QStringLiteral("claude"));
+    const QVariantMap tiny{{"hyps", 2},     {"k", 1},      {"b", 1},       {"d", 1},        {"t1", false},
+                           {"t2", false},    {"t3", false}, {"t4", false},  {"cycles", cycles}, {"topN", 2},
+                           {"stop", "Цикли"}, {"perDir", 4}, {"cite", false}};
+    for (auto it = tiny.cbegin(); it != tiny.cend(); ++it)
+        rc().setParam(it.key(), it.value());
+    for (const char* group : {"tot", "alg", "crit"})
+        rc().confirm(group);
+    return id;
+}
+
+void RunControllerRunsTest::realClientsRunToReview()
+{
+    LoopbackServer model;
+    model.setHandler(messagesReply);
+    m_home->setEnv("QX_BASE_CLAUDE", model.baseUrl().toUtf8());
+
+    const QString id = startRun(1);
+    QCOMPARE(rc().sessionById(id)->runStatus, QStringLiteral("running"));
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, QStringLiteral("review"), 120000);
+    QVERIFY2(rc().sessionById(id)->error.isEmpty(), qPrintable(rc().sessionById(id)->error));
+    QTRY_VERIFY_WITH_TIMEOUT(!rc().engines().has(id), 10000);
+    const qint64 calls = rc().sessionById(id)->usage.value("calls").toLongLong();
+    m_controller.reset(); // quits: the list is written
+
+    // Every model call went to the provider with the key, and was counted once.
+    QVERIFY(model.requestCount() > 0);
+    QCOMPARE(calls, qint64(model.requestCount()));
+    for (const LoopbackServer::Request& r : model.requests()) {
+        QCOMPARE(r.path, QStringLiteral("/v1/messages"));
+        QCOMPARE(r.header("x-api-key"), QByteArray("sk-test"));
+    }
+    QVERIFY(m_index->requestCount() > 0);
+
+    const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), {16, {}});
+    QCOMPARE(read.sessions.size(), 2);
+    QCOMPARE(read.sessions.first().id, id);
+    QCOMPARE(read.sessions.first().goal, goal);
+    QCOMPARE(read.sessions.first().runStatus, QStringLiteral("review"));
+    QCOMPARE(read.sessions.last().id, Sessions::demoId);
+
+    ContextMemory memory;
+    QVERIFY(memory.load(SessionFiles::memoryPath(id)));
+    QCOMPARE(memory.goal, goal);
+    QCOMPARE(memory.cycle, 1);
+    QVERIFY(!memory.hyps.isEmpty());
+    QFile overview(QDir(SessionFiles::outputDir(id)).filePath("obzor_cikal_1.md"));
+    QVERIFY(overview.open(QIODevice::ReadOnly));
+    QVERIFY(!memory.overview.isEmpty());
+    QCOMPARE(QString::fromUtf8(overview.readAll()), memory.overview);
+}
+
+void RunControllerRunsTest::resumedRunRepeatsNoRecordedCall()
+{
+    // A whole run of two cycles, for the number of calls it takes.
+    LoopbackServer model;
+    model.setHandler(messagesReply);
+    m_home->setEnv("QX_BASE_CLAUDE", model.baseUrl().toUtf8());
+    const QString whole = startRun(2);
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(whole)->runStatus, QStringLiteral("review"), 120000);
+    const int wholeCalls = model.requestCount();
+    QVERIFY(wholeCalls > 0);
+    rc().deleteSession(whole);
+
+    // The same run, quit in its second cycle while the provider holds its
+    // calls: what was held was never answered.
+    Valve valve(wholeCalls / 2);
+    LoopbackServer held;
+    held.setHandler([&valve](const LoopbackServer::Request& request) {
+        LoopbackServer::Reply reply = messagesReply(request);
+        if (!valve.pass())
+            reply.close = true; // the answer comes too late: the run was stopped
+        return reply;
+    });
+    m_home->setEnv("QX_BASE_CLAUDE", held.baseUrl().toUtf8());
+    // The calls answered when the first cycle was saved whole.
+    qint64 calls = 0;
+    qint64 firstCycle = -1;
+    connect(&rc().engines(), &EngineRegistry::event, this, [&](const QString&, const QVariantMap& event) {
+        const QString type = event.value("type").toString();
+        if (type == u"usage")
+            calls = event.value("calls").toLongLong();
+        else if (type == u"step" && event.value("node").toString() == u"memory" && firstCycle < 0)
+            firstCycle = calls;
+    });
+    const QString id = startRun(2);
+    QVERIFY(valve.waitHeld());
+    rc().engines().stop(id, 0); // returns at once; the run ends when its held calls return
+    valve.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!rc().engines().has(id), 60000);
+    QVERIFY2(firstCycle > 0 && firstCycle < wholeCalls / 2, qPrintable(QString::number(firstCycle)));
+    const QList<LoopbackServer::Request> first = held.requests();
+    QSet<QByteArray> recorded;
+    for (int i = 0; i < firstCycle; ++i)
+        recorded.insert(first.at(i).body);
+    m_controller.reset();
+    QCOMPARE(SessionsFile::read(SessionFiles::sessionsPath(), {16, {}}).sessions.first().runStatus,
+             QStringLiteral("stopped"));
+
+    // Started again and played: it goes on from its memory.
+    LoopbackServer again;
+    again.setHandler(messagesReply);
+    m_home->setEnv("QX_BASE_CLAUDE", again.baseUrl().toUtf8());
+    m_controller = std::make_unique<RunController>();
+    rc().selectSession(id);
+    QCOMPARE(rc().sessionId(), id);
+    rc().startEngine(0);
+    QCOMPARE(rc().store().current().runStatus, QStringLiteral("running"));
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, QStringLiteral("review"), 120000);
+    const QList<LoopbackServer::Request> second = again.requests();
+    QVERIFY(!second.isEmpty());
+    QVERIFY2(second.size() < wholeCalls, qPrintable(QStringLiteral("%1 of %2").arg(second.size()).arg(wholeCalls)));
+    // The goal, the plan and the whole first cycle are in the memory: none of
+    // their questions is asked again.
+    const QSet<QByteArray> repeated = bodies(second).intersect(recorded);
+    QVERIFY2(repeated.isEmpty(), qPrintable(QString::number(repeated.size())));
+}
+
+QTEST_MAIN(RunControllerRunsTest)
+#include "tst_runcontrollerruns.moc"
