@@ -1,8 +1,7 @@
+#include "app/ControllerTestKit.h"
 #include "app/RunController.h"
 #include "app/sessions/SessionFiles.h"
 #include "research/records/ContextMemory.h"
-#include "research/supervisor/AgentCalls.h"
-#include "research/supervisor/SupervisorTestKit.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
@@ -44,31 +43,20 @@ private slots:
 private:
     RunController& rc() { return *m_controller; }
     QString createBuiltIn();
+    // A built-in run of tiny parameters, started and held at `gate`.
+    QString startHeldRun(SupervisorTestKit::Latch& gate, int cycles);
     QString file(const QString& name);
     // Waits until no conversation is open in the current session.
     bool answered();
 
     std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<LoopbackServer> m_index;
     std::unique_ptr<RunController> m_controller;
 };
 
 namespace {
 
 using SupervisorTestKit::Latch;
-
-class GatedAgents : public AgentCalls
-{
-public:
-    explicit GatedAgents(Latch* gate) : m_gate(gate) {}
-    Agents::Configuration configure(const AgentContext& ctx, int n) const override
-    {
-        m_gate->hold();
-        return AgentCalls::configure(ctx, n);
-    }
-
-private:
-    Latch* m_gate;
-};
 
 // Tiny parameters: cycles of two hypotheses, no trees.
 const QVariantMap tinyParams{{"hyps", 2},  {"k", 1},      {"b", 1},       {"d", 1},         {"t1", false},
@@ -100,12 +88,7 @@ void RunControllerChatTest::initTestCase()
 void RunControllerChatTest::init()
 {
     m_home = std::make_unique<TempHome>();
-    for (const char* name : {"QX_FAKE_LLM", "ANTHROPIC_API_KEY", "OPENAI_API_KEY", "DEEPSEEK_API_KEY",
-                             "MOONSHOT_API_KEY", "OPENALEX_API_KEY"})
-        m_home->unsetEnv(name);
-    for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI",
-                             "QX_BASE_OPENALEX", "QX_BASE_BRAVE"})
-        m_home->setEnv(name, "http://127.0.0.1:9");
+    ControllerTestKit::isolate(*m_home);
     m_controller = std::make_unique<RunController>();
 }
 
@@ -113,12 +96,29 @@ void RunControllerChatTest::cleanup()
 {
     QThreadPool::globalInstance()->waitForDone();
     m_controller.reset();
+    m_index.reset();
     m_home.reset();
 }
 
 QString RunControllerChatTest::createBuiltIn()
 {
     return rc().createSession({}, QStringLiteral("Да се намали шумът в парка"), {}, {});
+}
+
+QString RunControllerChatTest::startHeldRun(SupervisorTestKit::Latch& gate, int cycles)
+{
+    m_index = std::make_unique<LoopbackServer>();
+    m_index->setHandler(ControllerTestKit::emptyIndex);
+    m_home->setEnv("QX_BASE_OPENALEX", m_index->baseUrl().toUtf8());
+    m_home->setEnv("QX_FAKE_LLM", "1");
+    rc().engines().setSupervisorFactory(ControllerTestKit::gatedEngines(&gate));
+    const QString id = createBuiltIn();
+    for (auto it = tinyParams.cbegin(); it != tinyParams.cend(); ++it)
+        rc().setParam(it.key(), it.value());
+    rc().setParam("cycles", cycles);
+    for (const char* group : {"tot", "alg", "crit"})
+        rc().confirm(group);
+    return id;
 }
 
 QString RunControllerChatTest::file(const QString& name)
@@ -362,24 +362,8 @@ void RunControllerChatTest::replyForAnotherSessionOnlySaves()
 
 void RunControllerChatTest::messagesReachTheRunningEngine()
 {
-    LoopbackServer index;
-    index.setHandler([](const LoopbackServer::Request&) {
-        LoopbackServer::Reply reply;
-        reply.body = R"({"meta": {"count": 0}, "results": []})";
-        return reply;
-    });
-    m_home->setEnv("QX_BASE_OPENALEX", index.baseUrl().toUtf8());
-    m_home->setEnv("QX_FAKE_LLM", "1");
     Latch gate;
-    rc().engines().setSupervisorFactory([&gate](Supervisor::Setup setup, QObject* parent) {
-        return new Supervisor(std::move(setup), std::make_unique<GatedAgents>(&gate), parent);
-    });
-    const QString id = createBuiltIn();
-    for (auto it = tinyParams.cbegin(); it != tinyParams.cend(); ++it)
-        rc().setParam(it.key(), it.value());
-    rc().setParam("cycles", 1);
-    for (const char* group : {"tot", "alg", "crit"})
-        rc().confirm(group);
+    const QString id = startHeldRun(gate, 1);
     QVERIFY(gate.waitHeld());
     Sessions::Session& s = *rc().sessionById(id);
 
@@ -413,24 +397,8 @@ void RunControllerChatTest::messagesReachTheRunningEngine()
 
 void RunControllerChatTest::finishRequestEndsTheRunEarly()
 {
-    LoopbackServer index;
-    index.setHandler([](const LoopbackServer::Request&) {
-        LoopbackServer::Reply reply;
-        reply.body = R"({"meta": {"count": 0}, "results": []})";
-        return reply;
-    });
-    m_home->setEnv("QX_BASE_OPENALEX", index.baseUrl().toUtf8());
-    m_home->setEnv("QX_FAKE_LLM", "1");
     Latch gate;
-    rc().engines().setSupervisorFactory([&gate](Supervisor::Setup setup, QObject* parent) {
-        return new Supervisor(std::move(setup), std::make_unique<GatedAgents>(&gate), parent);
-    });
-    const QString id = createBuiltIn();
-    for (auto it = tinyParams.cbegin(); it != tinyParams.cend(); ++it)
-        rc().setParam(it.key(), it.value());
-    rc().setParam("cycles", 3);
-    for (const char* group : {"tot", "alg", "crit"})
-        rc().confirm(group);
+    const QString id = startHeldRun(gate, 3);
     QVERIFY(gate.waitHeld());
 
     // No model for the conversation while the engine waits at the gate: the

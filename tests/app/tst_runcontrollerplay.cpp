@@ -1,6 +1,5 @@
+#include "app/ControllerTestKit.h"
 #include "app/RunController.h"
-#include "research/supervisor/AgentCalls.h"
-#include "research/supervisor/SupervisorTestKit.h"
 #include "support/TempHome.h"
 
 #include <QSignalSpy>
@@ -26,7 +25,9 @@ private slots:
     void ticksPlayTheDemoToItsLastStep();
     void restartReopensTheDemo();
     void playPausesAndResumesARunningEngine();
+    void playStartsAStoppedRunAgain();
     void selectNodePinsAndFollows();
+    void toggleFollowPinsTheShownNode();
 
 private:
     RunController& rc() { return *m_controller; }
@@ -39,21 +40,6 @@ namespace {
 
 using SupervisorTestKit::Latch;
 
-// The real roles, except that configuring the search waits at a latch.
-class GatedAgents : public AgentCalls
-{
-public:
-    explicit GatedAgents(Latch* gate) : m_gate(gate) {}
-    Agents::Configuration configure(const AgentContext& ctx, int n) const override
-    {
-        m_gate->hold();
-        return AgentCalls::configure(ctx, n);
-    }
-
-private:
-    Latch* m_gate;
-};
-
 } // namespace
 
 void RunControllerPlayTest::initTestCase()
@@ -65,12 +51,7 @@ void RunControllerPlayTest::initTestCase()
 void RunControllerPlayTest::init()
 {
     m_home = std::make_unique<TempHome>();
-    for (const char* name : {"QX_FAKE_LLM", "ANTHROPIC_API_KEY", "OPENAI_API_KEY", "DEEPSEEK_API_KEY",
-                             "MOONSHOT_API_KEY", "OPENALEX_API_KEY"})
-        m_home->unsetEnv(name);
-    for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI",
-                             "QX_BASE_OPENALEX", "QX_BASE_BRAVE"})
-        m_home->setEnv(name, "http://127.0.0.1:9");
+    ControllerTestKit::isolate(*m_home);
     m_controller = std::make_unique<RunController>();
 }
 
@@ -197,9 +178,7 @@ void RunControllerPlayTest::playPausesAndResumesARunningEngine()
 {
     m_home->setEnv("QX_FAKE_LLM", "1");
     Latch gate;
-    rc().engines().setSupervisorFactory([&gate](Supervisor::Setup setup, QObject* parent) {
-        return new Supervisor(std::move(setup), std::make_unique<GatedAgents>(&gate), parent);
-    });
+    rc().engines().setSupervisorFactory(ControllerTestKit::gatedEngines(&gate));
     const QString id = rc().createSession({}, QStringLiteral("цел"), {}, {}, false);
     const Sessions::Session& s = *rc().sessionById(id);
     QCOMPARE(s.runStatus, QStringLiteral("running"));
@@ -216,6 +195,36 @@ void RunControllerPlayTest::playPausesAndResumesARunningEngine()
     gate.open();
     rc().deleteSession(id);
     QVERIFY(!rc().sessionById(id));
+}
+
+void RunControllerPlayTest::playStartsAStoppedRunAgain()
+{
+    m_home->setEnv("QX_FAKE_LLM", "1");
+    Latch gate;
+    int made = 0;
+    rc().engines().setSupervisorFactory([&](Supervisor::Setup setup, QObject* parent) {
+        ++made;
+        return ControllerTestKit::gatedEngines(&gate)(std::move(setup), parent);
+    });
+    const QString id = rc().createSession({}, QStringLiteral("цел"), {}, {});
+    Sessions::Session& s = *rc().sessionById(id);
+    s.runStatus = QStringLiteral("stopped");
+    s.live.resize(4); // it has run
+    s.pendingGuidance = {QStringLiteral("насока")};
+
+    // Not every group confirmed: nothing starts.
+    rc().togglePlay();
+    QCOMPARE(made, 0);
+    QCOMPARE(s.runStatus, QStringLiteral("stopped"));
+
+    s.confirmed = {{"tot", true}, {"alg", true}, {"crit", true}};
+    rc().togglePlay();
+    QCOMPARE(made, 1);
+    QCOMPARE(s.runStatus, QStringLiteral("running"));
+    QVERIFY(s.pendingGuidance.isEmpty()); // handed to the new run
+    QVERIFY(rc().hasEngine(s));
+    gate.open();
+    rc().deleteSession(id);
 }
 
 void RunControllerPlayTest::selectNodePinsAndFollows()
@@ -235,6 +244,23 @@ void RunControllerPlayTest::selectNodePinsAndFollows()
     QVERIFY(rc().following());
     rc().selectSession(Sessions::demoId);
     QCOMPARE(rc().selectedNode(), QStringLiteral("meta"));
+}
+
+
+void RunControllerPlayTest::toggleFollowPinsTheShownNode()
+{
+    // The demo at its start step shows the ranking it is playing.
+    const QString shown = rc().detailNode();
+    QCOMPARE(shown, QStringLiteral("rank"));
+    rc().toggleFollow();
+    QCOMPARE(rc().selectedNode(), shown);
+    // The pin holds while the demo plays on.
+    rc().playTick();
+    QCOMPARE(rc().detailNode(), shown);
+    QVERIFY(rc().activeNode() != shown);
+    rc().toggleFollow();
+    QVERIFY(rc().following());
+    QCOMPARE(rc().detailNode(), rc().activeNode());
 }
 
 QTEST_MAIN(RunControllerPlayTest)

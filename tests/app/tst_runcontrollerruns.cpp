@@ -1,8 +1,8 @@
+#include "app/ControllerTestKit.h"
 #include "app/RunController.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionsFile.h"
 #include "research/records/ContextMemory.h"
-#include "services/llm/LlmClient.h"
 #include "services/settings/SettingsController.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
@@ -50,44 +50,7 @@ namespace {
 
 const QString goal = QStringLiteral("Как да намалим шума от трафика в градските паркове без нови стени?");
 
-// Marks every sample text with the number of the reply, so that no two
-// replies say the same and a question asked again shows in its prompt.
-QJsonValue numbered(const QJsonValue& value, int n)
-{
-    if (value.isString() && value.toString().startsWith(QStringLiteral("Примерен текст")))
-        return QStringLiteral("%1 · отговор %2").arg(value.toString()).arg(n);
-    if (value.isArray()) {
-        QJsonArray out;
-        for (const QJsonValue& item : value.toArray())
-            out.append(numbered(item, n));
-        return out;
-    }
-    if (value.isObject()) {
-        QJsonObject out = value.toObject();
-        for (auto it = out.begin(); it != out.end(); ++it)
-            it.value() = numbered(it.value(), n);
-        return out;
-    }
-    return value;
-}
-
-// What the Messages API would answer: a well-formed sample of the schema.
-LoopbackServer::Reply messagesReply(const LoopbackServer::Request& request)
-{
-    static std::atomic<int> replies{0};
-    const QJsonObject body = request.json().object();
-    const QJsonObject schema =
-        body.value("output_config").toObject().value("format").toObject().value("schema").toObject();
-    const QString prompt = body.value("messages").toArray().at(0).toObject().value("content").toString();
-    const QJsonValue sample = numbered(LlmClient::fakeValue(schema, 0, prompt), ++replies);
-    const QString text = QString::fromUtf8(QJsonDocument(sample.toObject()).toJson(QJsonDocument::Compact));
-    LoopbackServer::Reply reply;
-    reply.body = QJsonDocument(QJsonObject{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}},
-                                           {"stop_reason", "end_turn"},
-                                           {"usage", QJsonObject{{"input_tokens", 12}, {"output_tokens", 4}}}})
-                     .toJson(QJsonDocument::Compact);
-    return reply;
-}
+using ControllerTestKit::messagesReply;
 
 QSet<QByteArray> bodies(const QList<LoopbackServer::Request>& requests)
 {
@@ -150,18 +113,10 @@ void RunControllerRunsTest::initTestCase()
 void RunControllerRunsTest::init()
 {
     m_home = std::make_unique<TempHome>();
-    for (const char* name : {"QX_FAKE_LLM", "OPENAI_API_KEY", "DEEPSEEK_API_KEY", "MOONSHOT_API_KEY",
-                             "OPENALEX_API_KEY"})
-        m_home->unsetEnv(name);
-    for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI", "QX_BASE_BRAVE"})
-        m_home->setEnv(name, "http://127.0.0.1:9");
+    ControllerTestKit::isolate(*m_home);
     m_home->setEnv("ANTHROPIC_API_KEY", "sk-test");
     m_index = std::make_unique<LoopbackServer>();
-    m_index->setHandler([](const LoopbackServer::Request&) {
-        LoopbackServer::Reply reply;
-        reply.body = R"({"meta": {"count": 0}, "results": []})";
-        return reply;
-    });
+    m_index->setHandler(ControllerTestKit::emptyIndex);
     m_home->setEnv("QX_BASE_OPENALEX", m_index->baseUrl().toUtf8());
     m_settings = std::make_unique<SettingsController>();
     m_controller = std::make_unique<RunController>();
@@ -283,7 +238,7 @@ void RunControllerRunsTest::resumedRunRepeatsNoRecordedCall()
     m_controller = std::make_unique<RunController>();
     rc().selectSession(id);
     QCOMPARE(rc().sessionId(), id);
-    rc().startEngine(0);
+    rc().togglePlay();
     QCOMPARE(rc().store().current().runStatus, QStringLiteral("running"));
     QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, QStringLiteral("review"), 120000);
     const QList<LoopbackServer::Request> second = again.requests();
