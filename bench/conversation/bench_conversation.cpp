@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -88,17 +87,6 @@ Sessions::Session runningSession(const Sessions::Scenario& scenario)
     return s;
 }
 
-double python(const QString& code, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("python3"), QStringList{"-c", code} + arguments);
-    if (!process.waitForFinished(300000) || process.exitCode() != 0) {
-        std::printf("python3 anchor: not available (%s)\n", process.readAllStandardError().constData());
-        return -1;
-    }
-    return process.readAllStandardOutput().trimmed().split('\n').last().toDouble();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -170,8 +158,8 @@ int main(int argc, char** argv)
         "    detail = [h['rationale'][:1500] + h['review'][:1500] for h in hs if h['id'] in named]\n"
         "    times.append((time.perf_counter() - t) * 1000)\n"
         "times.sort(); print(times[len(times) // 2])\n");
-    const double guiAnchor = python(gui, {path, question});
-    const double poolAnchor = python(pool, {path, question});
+    const double guiAnchor = BenchTiming::pythonMs(gui, {path, question});
+    const double poolAnchor = BenchTiming::pythonMs(pool, {path, question});
     const double budgeted = state + rule;
 
     std::printf(

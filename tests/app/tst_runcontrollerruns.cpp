@@ -12,10 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QSet>
 #include <QTest>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
@@ -60,46 +58,21 @@ QSet<QByteArray> bodies(const QList<LoopbackServer::Request>& requests)
     return out;
 }
 
-// Holds every request after the first `answered` until opened.
-class Valve
-{
-public:
-    explicit Valve(int answered) : m_answered(answered) {}
-    // True when the request may be answered at once.
+// Answers the first `answered` requests at once and holds the others at
+// its latch until it opens.
+struct Valve {
+    explicit Valve(int answered) : answered(answered) {}
     bool pass()
     {
-        QMutexLocker lock(&m_mutex);
-        if (++m_seen <= m_answered)
+        if (++seen <= answered)
             return true;
-        ++m_held;
-        m_changed.wakeAll();
-        while (!m_open)
-            m_changed.wait(&m_mutex);
+        latch.hold();
         return false;
     }
-    bool waitHeld()
-    {
-        QMutexLocker lock(&m_mutex);
-        while (m_held == 0) {
-            if (!m_changed.wait(&m_mutex, 60000))
-                return false;
-        }
-        return true;
-    }
-    void open()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_open = true;
-        m_changed.wakeAll();
-    }
 
-private:
-    QMutex m_mutex;
-    QWaitCondition m_changed;
-    int m_answered;
-    int m_seen = 0;
-    int m_held = 0;
-    bool m_open = false;
+    const int answered;
+    std::atomic<int> seen{0};
+    SupervisorTestKit::Latch latch;
 };
 
 } // namespace
@@ -218,9 +191,9 @@ void RunControllerRunsTest::resumedRunRepeatsNoRecordedCall()
             firstCycle = calls;
     });
     const QString id = startRun(2);
-    QVERIFY(valve.waitHeld());
+    QVERIFY(valve.latch.waitHeld(60000));
     rc().engines().stop(id, 0); // returns at once; the run ends when its held calls return
-    valve.open();
+    valve.latch.open();
     QTRY_VERIFY_WITH_TIMEOUT(!rc().engines().has(id), 60000);
     QVERIFY2(firstCycle > 0 && firstCycle < wholeCalls / 2, qPrintable(QString::number(firstCycle)));
     const QList<LoopbackServer::Request> first = held.requests();
