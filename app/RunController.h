@@ -201,6 +201,9 @@ public:
     Q_INVOKABLE QVariantList describeFiles(const QVariantList& fileUrls) const;
     Q_INVOKABLE QVariantMap hypothesis(const QString& id) const;
     Q_INVOKABLE QString overview() const;
+    // A link from model text, as it may be opened from the current session:
+    // http(s), or one of the session's attached files; "" for anything else.
+    Q_INVOKABLE QString safeLink(const QString& url) const;
 
     // Engines. startEngine acts on the current session: 1 extra cycle
     // continues a finished built-in run by one cycle.
