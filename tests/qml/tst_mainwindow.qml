@@ -221,6 +221,35 @@ TestCase {
         compare(win.cornerRadius, 12)
     }
 
+    // Maximised, the window squares its corners and hides its grips; the
+    // title bar's maximise button brings it back.
+    function test_maximisedSquaresCorners() {
+        part("titleBar").toggleMaximized()
+        tryVerify(() => win.maximized, 2000)
+        compare(win.cornerRadius, 0)
+        compare(part("titleBar").cornerRadius, 0)
+        compare(part("statusBar").cornerRadius, 0)
+        compare(part("closeButton").topRightRadius, 6)
+        verify(!part("grip_" + Qt.LeftEdge).visible)
+        verify(!part("grip_" + (Qt.RightEdge | Qt.BottomEdge)).visible)
+        mouseClick(part("maximizeButton"))
+        tryVerify(() => !win.maximized, 2000)
+        compare(win.cornerRadius, 12)
+        compare(part("closeButton").topRightRadius, 9)
+        verify(part("grip_" + Qt.LeftEdge).visible)
+        // Full screen counts as maximised, and the button maximises it.
+        win.showFullScreen()
+        tryVerify(() => win.maximized, 2000)
+        compare(win.visibility, Window.FullScreen)
+        compare(win.cornerRadius, 0)
+        mouseClick(part("maximizeButton"))
+        tryVerify(() => win.visibility === Window.Maximized, 2000)
+        tryVerify(() => win.maximized, 2000)
+        part("titleBar").toggleMaximized()
+        tryVerify(() => !win.maximized, 2000)
+        compare(win.cornerRadius, 12)
+    }
+
     // Without a window manager the grip resizes the window itself.
     function test_gripResizesWithoutWindowManager() {
         const grip = part("grip_" + (Qt.RightEdge | Qt.BottomEdge))
