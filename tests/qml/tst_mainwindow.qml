@@ -268,6 +268,24 @@ TestCase {
         compare(win.height, 640)
     }
 
+    // Without a window manager a drag on the title bar moves the window itself.
+    function test_titleBarMovesWithoutWindowManager() {
+        const bar = part("titleBar")
+        const x0 = win.x
+        const y0 = win.y
+        // The pointer moves on the screen: in the moving window's coordinates
+        // it lags by what the window has moved so far.
+        mousePress(bar, 300, 23)
+        for (let step = 1; step <= 6; ++step)
+            mouseMove(bar, 300 + 10 * step - (win.x - x0), 23 + 5 * step - (win.y - y0))
+        mouseRelease(bar, 360 - (win.x - x0), 53 - (win.y - y0))
+        if (win.x === x0 && win.y === y0)
+            skip("the window system moved the window itself")
+        tryCompare(win, "x", x0 + 60)
+        tryCompare(win, "y", y0 + 30)
+        compare(win.width, 1440)
+    }
+
     function test_toDiagramClosesPanelWhenTooNarrow_data() {
         return [
             { tag: "room enough", leftW: 232, open: true },
