@@ -1,0 +1,230 @@
+#include "script/runtime/Journal.h"
+
+#include "script/runtime/RuntimeMessages.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+namespace Script {
+
+namespace {
+
+QByteArray lineOf(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QJsonObject seedLine(quint64 seed, QDate date)
+{
+    return QJsonObject{{QStringLiteral("seed"), QString::number(seed)},
+                       {QStringLiteral("date"), date.toString(Qt::ISODate)}};
+}
+
+// Maps compare as their JSON forms, so 5 read back from a file equals the int 5.
+bool sameMeta(const QVariantMap& a, const QVariantMap& b)
+{
+    return QJsonObject::fromVariantMap(a) == QJsonObject::fromVariantMap(b);
+}
+
+} // namespace
+
+Journal::Journal(const QString& path) : m_path(path)
+{
+    load();
+    if (m_seed == 0)
+        start();
+}
+
+void Journal::load()
+{
+    if (m_path.isEmpty())
+        return;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    qsizetype counted = 0;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        const bool lastOpen = end < 0;
+        if (lastOpen)
+            end = bytes.size();
+        const QByteArray line = bytes.mid(from, end - from);
+        from = end + 1;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (lastOpen) {
+            m_openLine = true;
+            if (error.error != QJsonParseError::NoError || !document.isObject()) {
+                m_loadProblem = Messages::journalTornLine;
+                continue;
+            }
+        }
+        if (!document.isObject() || document.object().isEmpty())
+            continue;
+        const QJsonObject object = document.object();
+        ++counted;
+        if (object.contains(QLatin1String("seed"))) {
+            const QJsonValue seed = object.value(QLatin1String("seed"));
+            bool ok = false;
+            const quint64 value = seed.isString() ? seed.toString().toULongLong(&ok, 10) : 0;
+            m_seed = ok ? value : 0;
+            m_date = QDate::fromString(object.value(QLatin1String("date")).toString(), Qt::ISODate);
+        } else if (object.contains(QLatin1String("meta"))) {
+            m_meta = object.value(QLatin1String("meta")).toObject().toVariantMap();
+        } else if (object.contains(QLatin1String("k"))) {
+            m_entries.insert(object.value(QLatin1String("k")).toString(), object.value(QLatin1String("r")));
+        }
+    }
+    if (!m_date.isValid())
+        m_date = QDate::currentDate();
+    if (m_seed != 0 && counted > m_entries.size() + 2 && rewrite())
+        m_openLine = false;
+}
+
+void Journal::start()
+{
+    m_seed = QRandomGenerator::global()->generate64() | 1u;
+    m_date = QDate::currentDate();
+    append(seedLine(m_seed, m_date));
+}
+
+bool Journal::append(const QJsonObject& line)
+{
+    if (m_path.isEmpty())
+        return true;
+    QByteArray bytes = lineOf(line);
+    if (m_openLine)
+        bytes.prepend('\n');
+    // Unbuffered: the whole line goes to the operating system in this call.
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        noteWriteError(file.errorString());
+        return false;
+    }
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size()) {
+        const QString error = file.errorString();
+        file.close();
+        // Whatever part reached the file is an open line now.
+        m_openLine = written > 0 || m_openLine;
+        noteWriteError(error);
+        return false;
+    }
+    m_openLine = false;
+    return true;
+}
+
+bool Journal::rewrite() const
+{
+    if (m_path.isEmpty())
+        return true;
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        noteWriteError(file.errorString());
+        return false;
+    }
+    QByteArray bytes = lineOf(seedLine(m_seed, m_date));
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        bytes += lineOf(QJsonObject{{QStringLiteral("k"), it.key()}, {QStringLiteral("r"), it.value()}});
+    if (!m_meta.isEmpty())
+        bytes += lineOf(QJsonObject{{QStringLiteral("meta"), QJsonObject::fromVariantMap(m_meta)}});
+    file.write(bytes);
+    if (!file.commit()) {
+        noteWriteError(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool Journal::find(const QString& key, Value* out)
+{
+    QJsonValue json;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_entries.constFind(key);
+        if (it == m_entries.cend())
+            return false;
+        m_used.insert(key);
+        json = it.value();
+    }
+    *out = fromJson(json);
+    return true;
+}
+
+void Journal::record(const QString& key, const Value& value)
+{
+    const QJsonValue json = toJson(value);
+    QMutexLocker lock(&m_mutex);
+    m_entries.insert(key, json);
+    m_used.insert(key);
+    append(QJsonObject{{QStringLiteral("k"), key}, {QStringLiteral("r"), json}});
+}
+
+void Journal::prune()
+{
+    QMutexLocker lock(&m_mutex);
+    const qsizetype before = m_entries.size();
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (m_used.contains(it.key()))
+            ++it;
+        else
+            it = m_entries.erase(it);
+    }
+    if (m_entries.size() != before && rewrite())
+        m_openLine = false;
+}
+
+void Journal::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_entries.clear();
+    m_used.clear();
+    m_meta.clear();
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
+    m_openLine = false;
+    start();
+}
+
+QVariantMap Journal::meta() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_meta;
+}
+
+void Journal::setMeta(const QVariantMap& meta)
+{
+    QMutexLocker lock(&m_mutex);
+    if (sameMeta(meta, m_meta))
+        return;
+    m_meta = meta;
+    append(QJsonObject{{QStringLiteral("meta"), QJsonObject::fromVariantMap(meta)}});
+}
+
+int Journal::size() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_entries.size());
+}
+
+QString Journal::takeWriteError()
+{
+    QMutexLocker lock(&m_errorMutex);
+    return std::exchange(m_writeError, QString());
+}
+
+void Journal::noteWriteError(const QString& error) const
+{
+    QMutexLocker lock(&m_errorMutex);
+    if (m_writeError.isEmpty())
+        m_writeError = error.isEmpty() ? Messages::journalUnknownWriteError : error;
+}
+
+} // namespace Script
