@@ -17,6 +17,22 @@ QByteArray lineOf(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
+// The key of a result line in the form this journal writes, {"k":"…","r":…},
+// read without parsing the result; false for any other line.
+bool quickKey(QByteArrayView line, QString* key)
+{
+    static constexpr QByteArrayView head("{\"k\":\"");
+    if (!line.startsWith(head) || !line.endsWith('}'))
+        return false;
+    const qsizetype end = line.indexOf('"', head.size());
+    if (end < 0 || line.sliced(head.size(), end - head.size()).contains('\\'))
+        return false;
+    if (end + 1 >= line.size() || (line.at(end + 1) != ',' && line.at(end + 1) != '}'))
+        return false;
+    *key = QString::fromUtf8(line.sliced(head.size(), end - head.size()));
+    return true;
+}
+
 QJsonObject seedLine(quint64 seed, QDate date)
 {
     return QJsonObject{{QStringLiteral("seed"), QString::number(seed)},
@@ -42,11 +58,12 @@ void Journal::load()
 {
     if (m_path.isEmpty())
         return;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Mapped, not read: the lines of a long journal are kept where they lie.
+    QString error;
+    m_loaded = MappedFile::open(m_path, &error);
+    if (!m_loaded)
         return;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const QByteArrayView bytes = m_loaded->bytes();
 
     qsizetype counted = 0;
     qsizetype from = 0;
@@ -55,10 +72,17 @@ void Journal::load()
         const bool lastOpen = end < 0;
         if (lastOpen)
             end = bytes.size();
-        const QByteArray line = bytes.mid(from, end - from);
+        const QByteArrayView line = bytes.sliced(from, end - from);
         from = end + 1;
+        QString key;
+        // The last line may be torn anywhere: only a full parse can tell.
+        if (!lastOpen && quickKey(line, &key)) {
+            ++counted;
+            m_entries.insert(key, QByteArray::fromRawData(line.data(), line.size()));
+            continue;
+        }
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
         if (lastOpen) {
             m_openLine = true;
             if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -79,7 +103,7 @@ void Journal::load()
         } else if (object.contains(QLatin1String("meta"))) {
             m_meta = object.value(QLatin1String("meta")).toObject().toVariantMap();
         } else if (object.contains(QLatin1String("k"))) {
-            m_entries.insert(object.value(QLatin1String("k")).toString(), object.value(QLatin1String("r")));
+            m_entries.insert(object.value(QLatin1String("k")).toString(), line.toByteArray());
         }
     }
     if (!m_date.isValid())
@@ -97,9 +121,13 @@ void Journal::start()
 
 bool Journal::append(const QJsonObject& line)
 {
+    return append(lineOf(line));
+}
+
+bool Journal::append(QByteArray bytes)
+{
     if (m_path.isEmpty())
         return true;
-    QByteArray bytes = lineOf(line);
     if (m_openLine)
         bytes.prepend('\n');
     // Unbuffered: the whole line goes to the operating system in this call.
@@ -131,8 +159,8 @@ bool Journal::rewrite() const
         return false;
     }
     QByteArray bytes = lineOf(seedLine(m_seed, m_date));
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-        bytes += lineOf(QJsonObject{{QStringLiteral("k"), it.key()}, {QStringLiteral("r"), it.value()}});
+    for (const QByteArray& line : m_entries)
+        bytes += line + '\n';
     if (!m_meta.isEmpty())
         bytes += lineOf(QJsonObject{{QStringLiteral("meta"), QJsonObject::fromVariantMap(m_meta)}});
     file.write(bytes);
@@ -145,26 +173,27 @@ bool Journal::rewrite() const
 
 bool Journal::find(const QString& key, Value* out)
 {
-    QJsonValue json;
+    QByteArray line;
     {
         QMutexLocker lock(&m_mutex);
         const auto it = m_entries.constFind(key);
         if (it == m_entries.cend())
             return false;
         m_used.insert(key);
-        json = it.value();
+        line = it.value();
     }
-    *out = fromJson(json);
+    *out = fromJson(QJsonDocument::fromJson(line).object().value(QLatin1String("r")));
     return true;
 }
 
 void Journal::record(const QString& key, const Value& value)
 {
-    const QJsonValue json = toJson(value);
+    QByteArray line = lineOf(QJsonObject{{QStringLiteral("k"), key}, {QStringLiteral("r"), toJson(value)}});
     QMutexLocker lock(&m_mutex);
-    m_entries.insert(key, json);
+    append(line);
+    line.chop(1);
+    m_entries.insert(key, std::move(line));
     m_used.insert(key);
-    append(QJsonObject{{QStringLiteral("k"), key}, {QStringLiteral("r"), json}});
 }
 
 void Journal::prune()

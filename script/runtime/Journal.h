@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/interpreter/Value.h"
+#include "script/library/MappedFile.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
 #include <vector>
 
 namespace Script {
@@ -37,6 +39,8 @@ public:
     void start();
     // Appends one line; the caller holds the lock or is the only user.
     bool append(const QJsonObject& line);
+    // The same for a line already written out, with its line feed.
+    bool append(QByteArray bytes);
     bool rewrite() const;
 
     bool find(const QString& key, Value* out);
@@ -68,7 +72,11 @@ private:
 
     QString m_path;
     mutable QMutex m_mutex;
-    QHash<QString, QJsonValue> m_entries;
+    // Each entry's whole line as written; the result is parsed from it at
+    // every lookup, so a load reads little more than the keys.
+    QHash<QString, QByteArray> m_entries;
+    // The file as loaded; entries read from it point into it.
+    std::shared_ptr<const MappedFile> m_loaded;
     QSet<QString> m_used;
     QVariantMap m_meta;
     quint64 m_seed = 0;
