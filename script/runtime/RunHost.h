@@ -144,7 +144,8 @@ private:
     bool m_pauseReported = false;
     bool m_limitAsked = false;
     bool m_limitFinal = false;
-    std::atomic<bool> m_journalFailed{false};
+    // Usage maps leave in the order they are made, also from branches.
+    QMutex m_usageMutex;
 };
 
 } // namespace Script

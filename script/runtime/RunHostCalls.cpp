@@ -329,6 +329,7 @@ QVariantMap MethodRunner::RunHost::usage()
 
 void MethodRunner::RunHost::emitUsage()
 {
+    QMutexLocker order(&m_usageMutex);
     QVariantMap m = usage();
     m_journal.setMeta(m);
     m.insert(QStringLiteral("type"), QStringLiteral("usage"));

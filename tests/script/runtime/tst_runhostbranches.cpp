@@ -30,6 +30,7 @@ private slots:
     void branchSequencesAreSeededByBlockAndIndex();
     void progressAndFailedBranchesInTheWorkNode();
     void oneStatusPairForAPauseAcrossBranches();
+    void scriptGivesTheSameJournalWithOneOrSixWorkers();
 };
 
 namespace {
@@ -286,6 +287,51 @@ void TestRunHostBranches::oneStatusPairForAPauseAcrossBranches()
     for (const QVariantMap& e : f.log.ofType("status"))
         states.append(e.value("state").toString());
     QCOMPARE(states, QStringList({"paused", "running"}));
+}
+
+void TestRunHostBranches::scriptGivesTheSameJournalWithOneOrSixWorkers()
+{
+    const QString script = QStringLiteral("СХЕМА\n  АГЕНТ узел „Узел“\nКРАЙ\n"
+                                          "РАБОТИ узел „клонове“\n"
+                                          "  р = ПАРАЛЕЛНО ЗА ВСЕКИ н В [1; 2; 3; 4; 5; 6; 7; 8; 9; 10; 11; 12]\n"
+                                          "    х = ТЪРСИ(„общо“)\n    х = ТЪРСИ(„общо“)\n    х = ТЪРСИ(н)\n"
+                                          "    АКО н = 5\n      х = 1 / 0\n    КРАЙ\n"
+                                          "    ВЪРНИ СЛУЧАЙНО()\n  КРАЙ\n  ЛОГ р\nКРАЙ\nЛОГ СЛУЧАЙНО()\n");
+    QTemporaryDir dir;
+    QList<QStringList> keys;
+    QList<QStringList> logs;
+    for (const int workers : {1, 6}) {
+        const QString path = dir.filePath(QStringLiteral("j%1.jsonl").arg(workers));
+        writeSeed(path, 777);
+        Script::RunSetup setup = setupFor(script, path);
+        setup.parallelism = workers;
+        auto services = std::make_shared<FakeServices>();
+        Run run(std::move(setup), services);
+        QVERIFY(run.finish());
+        QCOMPARE(run.log.last().value("type").toString(), QStringLiteral("finished"));
+        QCOMPARE(services->count(), 12 * 3);
+        QCOMPARE(run.log.ofType("progress").size(), 12);
+        keys.append(keysIn(path));
+        QStringList texts;
+        for (const QVariantMap& e : run.log.ofType("log"))
+            texts.append(e.value("text").toString());
+        logs.append(texts);
+    }
+    QCOMPARE(keys.at(0), keys.at(1));
+    QCOMPARE(logs.at(0), logs.at(1));
+    QCOMPARE(logs.at(0).size(), 2);
+
+    // Resumed with the other worker count, every branch replays its own calls.
+    Script::RunSetup setup = setupFor(script, dir.filePath("j6.jsonl"));
+    setup.parallelism = 1;
+    auto services = std::make_shared<FakeServices>();
+    Run run(std::move(setup), services);
+    QVERIFY(run.finish());
+    QCOMPARE(services->count(), 0);
+    QStringList texts;
+    for (const QVariantMap& e : run.log.ofType("log"))
+        texts.append(e.value("text").toString());
+    QCOMPARE(texts, logs.at(0));
 }
 
 QTEST_GUILESS_MAIN(TestRunHostBranches)
