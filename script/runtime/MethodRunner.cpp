@@ -166,8 +166,8 @@ void MethodRunner::run()
 
     const RunResult result = interpreter->run();
 
-    if (host->resumed() && !host->pastJournal())
-        host->sendHeldView();
+    if (host->resumed())
+        host->finishReplay();
     host->emitUsage();
     if (result.cancelled) {
         emit event(statusEvent(QStringLiteral("stopped")));

@@ -71,6 +71,20 @@ public:
     bool call(const QString& name, const std::vector<Value>& args, Value* out) override;
     void beginWork(const QString& node, const QString& text) override;
     void endWork(const QString& node, bool failed) override;
+    void report(const QString& text, const QString& badge) override;
+    void metric(const QString& label, const Value& value, const QString& unit) override;
+    void beginSection(const QString& title, const QString& note) override;
+    void endSection() override;
+    void item(const QString& text, const Value& properties) override;
+    void showTable(const Value& table) override;
+    void say(const QString& text) override;
+    void update(const QString& node, const Value& value, const QString& badge) override;
+    void ranking(const Value& list, const QString& field, const QString& unit) override;
+    void document(const QString& name, const QString& text) override;
+    void round(int number, int total) override;
+    void view(ViewKind kind) override;
+    void role(const QString& text) override;
+    void progress(double percent, const QString& text) override;
     Value wait(const QString& node, const QString& question, const Value& choices) override;
     int parallelism() override;
     void beginParallel(int count) override;
@@ -90,6 +104,12 @@ public:
     // A view request held back during a replay, sent at the first miss (or
     // by the runner when the replay ends with the run); 0 when none.
     void sendHeldView();
+    // The script ended: a view still held goes out, and the replay is over.
+    void finishReplay()
+    {
+        m_pastJournal = true;
+        sendHeldView();
+    }
 
     // The table of attached files, each read once per journal.
     Value attachmentsTable(const QStringList& paths);
@@ -104,6 +124,15 @@ private:
     // false when the computation did not serve the call.
     bool journaledCall(const QString& name, const QByteArray& hash, const Computation& compute, Value* out,
                        bool* live = nullptr);
+    void emitView(ViewKind kind);
+    void emitDetail(const QString& node, const QVariantList& metrics, const QVariantList& sections);
+    static QVariantMap tableOf(const Value& value);
+    static QString toneOf(const QString& text);
+    static QVariantMap defaultItem(const QString& text);
+    // The section of the innermost block that items and tables go to.
+    DetailSection& targetSection();
+    QString innermostNode();
+
     // Admits one live model request (also each further try the services
     // make of one question) or raises the cap error; may wait for the scientist.
     void checkLimit();

@@ -349,14 +349,4 @@ Value MethodRunner::RunHost::costRecord()
     return Value(cost);
 }
 
-void MethodRunner::RunHost::sendHeldView()
-{
-    const int view = m_pendingView.exchange(0);
-    if (view == 0)
-        return;
-    QVariantMap e = makeEvent(QStringLiteral("view"));
-    e.insert(QStringLiteral("view"), view == 1 ? QStringLiteral("chat") : QStringLiteral("schema"));
-    send(e);
-}
-
 } // namespace Script

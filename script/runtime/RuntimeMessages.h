@@ -32,6 +32,13 @@ inline const QString noSandbox = QStringLiteral("%1: пясъчникът за �
 
 inline const QString requestCap = QStringLiteral("достигнат е таванът от %1 заявки към модела (ТАВАН ЗАЯВКИ в главата на метода)");
 
+inline const QString itemProperties = QStringLiteral("ТОЧКА: свойствата са запис: {под: …; етикет: …}");
+inline const QString itemUnknownProperty = QStringLiteral("ТОЧКА: няма свойство „%1“; има: под, стойност, етикет, тон, връзка, ниво, отрязан, дебел");
+inline const QString itemTone = QStringLiteral("ТОЧКА: тонът е „добре“, „внимание“, „отрязан“, „инфо“ или „блед“, а е „%1“");
+inline const QString tableValueColumn = QStringLiteral("Стойност");
+inline const QString tableFieldColumn = QStringLiteral("Поле");
+inline const QString updateItems = QStringLiteral("Елементи");
+
 inline const QString failedBranches = QStringLiteral("Отпаднали клонове");
 inline const QString working = QStringLiteral("Работя…");
 inline const QString done = QStringLiteral("Готово.");
