@@ -39,6 +39,11 @@ inline const QString tableValueColumn = QStringLiteral("Стойност");
 inline const QString tableFieldColumn = QStringLiteral("Поле");
 inline const QString updateItems = QStringLiteral("Елементи");
 
+inline const QString askUsage = QStringLiteral("ПОПИТАЙ(подкана; схема [; настройки])");
+inline const QString askEmptyPrompt = QStringLiteral("ПОПИТАЙ: подканата е празна");
+inline const QString optionsRecord = QStringLiteral("%1: настройките са запис: {%2: …}");
+inline const QString optionsUnknown = QStringLiteral("%1: няма настройка „%2“; има: %3");
+
 inline const QString failedBranches = QStringLiteral("Отпаднали клонове");
 inline const QString working = QStringLiteral("Работя…");
 inline const QString done = QStringLiteral("Готово.");
