@@ -44,6 +44,19 @@ inline const QString askEmptyPrompt = QStringLiteral("ПОПИТАЙ: подка
 inline const QString optionsRecord = QStringLiteral("%1: настройките са запис: {%2: …}");
 inline const QString optionsUnknown = QStringLiteral("%1: няма настройка „%2“; има: %3");
 
+inline const QString countError = QStringLiteral("%1: броят е число от 1 нагоре");
+inline const QString workIdError = QStringLiteral("%1 иска ИД на труд („W2741809807“) или самия труд");
+inline const QString openAlexLimited = QStringLiteral("%1: OpenAlex отказа заявката — лимитът му за заявки е изчерпан (код 429). Добавете свой ключ за OpenAlex в настройките или продължете изследването по-късно; направеното дотук е запазено.");
+inline const QString openAlexOffline = QStringLiteral("%1: няма връзка с OpenAlex. Проверете интернет връзката и продължете изследването.");
+inline const QString openAlexStatus = QStringLiteral("%1: OpenAlex не отговори (код %2). Продължете изследването по-късно.");
+inline const QString searchUsage = QStringLiteral("ТЪРСИ(заявка [; настройки])");
+inline const QString searchEmpty = QStringLiteral("ТЪРСИ: заявката е празна");
+inline const QString searchYear = QStringLiteral("ТЪРСИ: от_година е число");
+inline const QString workUsage = QStringLiteral("ТРУД(ид)");
+inline const QString worksUsage = QStringLiteral("ТРУДОВЕ(списък) иска списък от ИД");
+inline const QString citingUsage = QStringLiteral("ЦИТИРАЩИ(ид [; брой])");
+inline const QString topicsUsage = QStringLiteral("ТЕМИ(заявка [; брой])");
+
 inline const QString failedBranches = QStringLiteral("Отпаднали клонове");
 inline const QString working = QStringLiteral("Работя…");
 inline const QString done = QStringLiteral("Готово.");

@@ -33,9 +33,16 @@ ScriptServices::ScriptServices(Config config)
 bool ScriptServices::call(const QString& name, const std::vector<Script::Value>& args, Script::Value* result)
 {
     try {
-        if (name == u"ПОПИТАЙ") {
-            *result = ask(args);
-            return true;
+        using Member = Script::Value (ScriptServices::*)(const std::vector<Script::Value>&);
+        static const std::pair<const char16_t*, Member> members[] = {
+            {u"ПОПИТАЙ", &ScriptServices::ask},     {u"ТЪРСИ", &ScriptServices::search},
+            {u"ТРУД", &ScriptServices::work},       {u"ТРУДОВЕ", &ScriptServices::works},
+            {u"ЦИТИРАЩИ", &ScriptServices::citing}, {u"ТЕМИ", &ScriptServices::topics}};
+        for (const auto& [served, member] : members) {
+            if (name == QStringView(served)) {
+                *result = (this->*member)(args);
+                return true;
+            }
         }
         return Script::Bridge::call(name, args, result);
     } catch (const LlmError& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/runtime/Services.h"
+#include "script/runtime/WorkRows.h"
 #include "services/literature/OpenAlex.h"
 #include "services/literature/OpenAlexUsage.h"
 #include "services/llm/LlmClient.h"
@@ -42,6 +43,20 @@ public:
 
     // ПОПИТАЙ(подкана; схема [; настройки]).
     Script::Value ask(const std::vector<Script::Value>& args);
+    Script::Value search(const std::vector<Script::Value>& args);
+    Script::Value work(const std::vector<Script::Value>& args);
+    Script::Value works(const std::vector<Script::Value>& args);
+    Script::Value citing(const std::vector<Script::Value>& args);
+    Script::Value topics(const std::vector<Script::Value>& args);
+
+    static Script::Bridge::WorkFields workFields(const Work& work);
+    static Script::Value worksTable(const QList<Work>& works);
+    // 1 to 200 works, `fallback` for nothing; HostError otherwise.
+    static int count(const Script::Value& value, int fallback, const QString& function);
+    // The short id of a work row, an id or a work's address.
+    static QString workId(const Script::Value& value, const QString& function);
+    // The error of this thread's last literature request, if it failed.
+    static void openAlexFailure(const QString& label);
     static QString styleRules();
     // The settings record of argument `index`, or null when there is none;
     // HostError for anything else or a key not in `allowed`.
