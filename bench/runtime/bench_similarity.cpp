@@ -20,10 +20,11 @@ constexpr int Length = 1500;
 
 QStringList abstracts()
 {
-    static const QStringList words = QStringLiteral(
-        "почва азот торене пшеница добив влага корен лист растеж опит контрола доза сезон климат вода "
-        "soil nitrogen yield wheat growth trial effect model data field plot sample measure rate")
-                                         .split(u' ');
+    static const QStringList words =
+        QStringLiteral(
+            "почва азот торене пшеница добив влага корен лист растеж опит контрола доза сезон климат вода "
+            "soil nitrogen yield wheat growth trial effect model data field plot sample measure rate")
+            .split(u' ');
     QRandomGenerator random(7);
     QStringList texts;
     for (int i = 0; i < Abstracts; ++i) {
@@ -38,7 +39,8 @@ QStringList abstracts()
 double pythonMs(const QString& path)
 {
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QStringLiteral(R"(
 import math, sys, time
 texts = open(sys.argv[1], encoding='utf-8').read().split('\n')
 def profile(t):
@@ -74,7 +76,8 @@ q = profile(texts[0])
 q = unit({g: v * (math.log((n + 1) / (df.get(g, 0) + 1)) + 1) for g, v in q.items()})
 scores = sorted(range(n), key=lambda i: -cos(ps[i], q))[:10]
 print((time.perf_counter() - start) * 1000)
-)"), path});
+)"),
+                  path});
     if (!python.waitForFinished(600000) || python.exitCode() != 0)
         return -1;
     return python.readAllStandardOutput().trimmed().toDouble();
@@ -93,8 +96,8 @@ int main(int argc, char** argv)
 
     Script::Value closest;
     const double closestMs = BenchTiming::fastestMs(3, [&] {
-        Script::Bridge::call(QStringLiteral("НАЙ_БЛИЗКИ"), {Script::Value(texts.first()), items, Script::Value(10)},
-                             &closest);
+        Script::Bridge::call(QStringLiteral("НАЙ_БЛИЗКИ"),
+                             {Script::Value(texts.first()), items, Script::Value(10)}, &closest);
     });
     Script::Value distinct;
     const double distinctMs = BenchTiming::fastestMs(1, [&] {
@@ -109,7 +112,8 @@ int main(int argc, char** argv)
     file.close();
     const double anchorMs = pythonMs(path);
 
-    std::printf("НАЙ_БЛИЗКИ over %d abstracts of %d characters: %.0f ms (budget 200 ms); python3 same ranking: %.0f ms\n",
+    std::printf("НАЙ_БЛИЗКИ over %d abstracts of %d characters: %.0f ms (budget 200 ms); python3 same "
+                "ranking: %.0f ms\n",
                 Abstracts, Length, closestMs, anchorMs);
     std::printf("БЕЗ_СХОДНИ over the same abstracts (threshold 0.9, %zu kept): %.0f ms (budget 200 ms)\n",
                 distinct.list()->items.size(), distinctMs);

@@ -18,7 +18,8 @@ namespace M = BridgeMessages;
 
 // A trigram packed into one key: three UTF-16 units.
 using Trigram = quint64;
-using Profile = QHash<Trigram, double>;
+// A profile sorted by trigram, each once with its weight: likeness is one merge.
+using Profile = std::vector<std::pair<Trigram, double>>;
 
 Trigram pack(QChar a, QChar b, QChar c)
 {
@@ -41,9 +42,20 @@ Profile profileOf(const QString& text)
     }
     if (!work.endsWith(u' '))
         work.append(u' ');
-    Profile profile;
+    // Sorting the trigrams and counting runs needs no hash table per text.
+    std::vector<Trigram> grams;
+    grams.reserve(size_t(qMax<qsizetype>(0, work.size() - 2)));
     for (qsizetype i = 0; i + 2 < work.size(); ++i)
-        profile[pack(work.at(i), work.at(i + 1), work.at(i + 2))] += 1.0;
+        grams.push_back(pack(work.at(i), work.at(i + 1), work.at(i + 2)));
+    std::sort(grams.begin(), grams.end());
+    Profile profile;
+    for (size_t i = 0; i < grams.size();) {
+        size_t j = i;
+        while (j < grams.size() && grams[j] == grams[i])
+            ++j;
+        profile.emplace_back(grams[i], double(j - i));
+        i = j;
+    }
     // A text of no letters or digits is one blank: no trigram at all.
     return profile;
 }
@@ -51,24 +63,30 @@ Profile profileOf(const QString& text)
 void toUnitLength(Profile& profile)
 {
     double sum = 0;
-    for (const double w : std::as_const(profile))
-        sum += w * w;
+    for (const auto& entry : profile)
+        sum += entry.second * entry.second;
     if (sum <= 0)
         return;
     const double norm = std::sqrt(sum);
-    for (double& w : profile)
-        w /= norm;
+    for (auto& entry : profile)
+        entry.second /= norm;
 }
 
 double likeness(const Profile& a, const Profile& b)
 {
-    const Profile& small = a.size() <= b.size() ? a : b;
-    const Profile& large = a.size() <= b.size() ? b : a;
     double sum = 0;
-    for (auto it = small.cbegin(); it != small.cend(); ++it) {
-        const auto other = large.constFind(it.key());
-        if (other != large.cend())
-            sum += it.value() * other.value();
+    auto i = a.cbegin();
+    auto j = b.cbegin();
+    while (i != a.cend() && j != b.cend()) {
+        if (i->first < j->first) {
+            ++i;
+        } else if (j->first < i->first) {
+            ++j;
+        } else {
+            sum += i->second * j->second;
+            ++i;
+            ++j;
+        }
     }
     return std::clamp(sum, 0.0, 1.0);
 }
@@ -98,8 +116,8 @@ struct WeightedList {
     double weightOf(Trigram t) const { return std::log((n + 1.0) / (df.value(t) + 1.0)) + 1.0; }
     void weigh(Profile& profile) const
     {
-        for (auto it = profile.begin(); it != profile.end(); ++it)
-            it.value() *= weightOf(it.key());
+        for (auto& entry : profile)
+            entry.second *= weightOf(entry.first);
         toUnitLength(profile);
     }
 };
@@ -124,8 +142,8 @@ WeightedList weightedProfiles(const ListData& list, const QString& field, const 
             text = ValueOps::toText(item);
         }
         out.profiles.push_back(profileOf(text));
-        for (auto it = out.profiles.back().cbegin(); it != out.profiles.back().cend(); ++it)
-            ++out.df[it.key()];
+        for (const auto& entry : out.profiles.back())
+            ++out.df[entry.first];
     }
     for (Profile& profile : out.profiles)
         out.weigh(profile);
@@ -235,7 +253,7 @@ double similarity(const QString& a, const QString& b)
 {
     Profile first = profileOf(a);
     Profile second = profileOf(b);
-    if (first.isEmpty() || second.isEmpty())
+    if (first.empty() || second.empty())
         return 0;
     toUnitLength(first);
     toUnitLength(second);
