@@ -113,7 +113,8 @@ QVariantList RunController::answers() const
 
 QVariantList RunController::sessions() const
 {
-    return SessionList::groups(m_store.sessions(), m_scenario, QDateTime::currentDateTime());
+    return SessionList::groups(m_store.sessions(), m_scenario, m_store.currentIndex(),
+                               QDateTime::currentDateTime());
 }
 
 QString RunController::stepLabel() const

@@ -28,6 +28,10 @@ int main(int argc, char* argv[])
     QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
+    // The frameless window draws its own rounded corners: outside them the
+    // desktop must show through.
+    QQuickWindow::setDefaultAlphaBuffer(true);
+
     QQmlApplicationEngine engine;
     engine.addImageProvider(QStringLiteral("math"), new MathImageProvider); // the engine owns it
     QObject::connect(

@@ -1,49 +1,344 @@
 import QtQuick
+import QtQuick.Layouts
 import QtQuick.Window
+import Velmora
 
+// The main window: frameless, with its own title bar, the sessions panel and
+// the views of the current session between it and the status bar, resize
+// grips of its own and the four dialogs. Its root functions are the one
+// place that switches views and opens dialogs, for its children and for the
+// start-up automation, which calls them by name with at most one text.
 Window {
-    id: root
+    id: win
 
-    property string view: "chat"
+    readonly property bool maximized: visibility === Window.Maximized || visibility === Window.FullScreen
+    readonly property real cornerRadius: maximized ? 0 : 12
+    property string view: "diagram"
+    property bool leftOpen: true
+    property bool userToggledLeft: false
+    property real leftW: 232
+    property real rightW: 380
+    property real resultsW: 340
+    property bool rightOpen: false
+    property string flashKey
+    readonly property real diagramMin: 420
+    readonly property real chatMin: 420
+    readonly property real effLeft: leftOpen
+        ? Math.max(180, Math.min(leftW, width - (view === "diagram" ? diagramMin + 300 : chatMin + 280)))
+        : leftW
+    readonly property real openLeft: leftOpen ? effLeft : 0
+    readonly property real effRight: Math.max(300, Math.min(rightW, width - openLeft - diagramMin))
+    readonly property real effResults: Math.max(280, Math.min(resultsW, width - openLeft - chatMin))
+    // A scripted method waits for the scientist in the chat.
+    readonly property bool chatAttention: ("text" in RunController.ask) || ("limit" in RunController.limit)
+
+    function openSettings(tab) {
+        if (tab === "ai" || tab === "src")
+            settings.tab = tab
+        settings.open()
+    }
+
+    function openNewResearch(scriptId) {
+        newResearch.scriptId = scriptId ? String(scriptId) : ""
+        newResearch.open()
+    }
+
+    function openScript(id) {
+        view = "script"
+        scripts.openScript(id)
+    }
+
+    function leaveScripts() {
+        if (view === "script")
+            view = "chat"
+    }
+
+    function pickSession(id) {
+        RunController.selectSession(id)
+        leaveScripts()
+    }
+
+    function setScriptPane(pane) {
+        scripts.pane = pane
+    }
+
+    function checkOpenTask() {
+        scripts.checkTask()
+    }
+
+    function saveOpenCode() {
+        reader.saveCode()
+    }
+
+    function openMethodsMenu() {
+        sessions.openMethods()
+    }
+
+    function openHypothesis(id) {
+        reader.openHypothesis(id)
+    }
+
+    function openOverview() {
+        reader.openOverview()
+    }
+
+    function askDeleteCurrent() {
+        sessions.askDelete(RunController.sessionId, RunController.sessionTitle)
+    }
+
+    function toDiagram(nodeId) {
+        view = "diagram"
+        RunController.selectNode(nodeId)
+        rightOpen = true
+        if (width - (leftOpen ? leftW : 0) - diagramMin < 300)
+            leftOpen = false
+    }
+
+    function toChat(nodeId) {
+        view = "chat"
+        RunController.selectNode(nodeId)
+        flashKey = nodeId
+        flashTimer.restart()
+        Qt.callLater(chat.scrollToKey, nodeId)
+    }
+
+    // A splitter's drag gives the chosen width from the one at its press.
+    function dragLeft(w0, dx) {
+        const other = view === "diagram" ? (rightOpen ? rightW : 0) : resultsW
+        const least = view === "diagram" ? diagramMin : chatMin
+        leftW = Math.max(180, Math.min(420, width - other - least, w0 + dx))
+    }
+
+    function dragResults(w0, dx) {
+        resultsW = Math.max(280, Math.min(600, width - (leftOpen ? leftW : 0) - chatMin, w0 - dx))
+    }
+
+    function dragRight(w0, dx) {
+        rightW = Math.max(300, Math.min(720, width - (leftOpen ? leftW : 0) - diagramMin, w0 - dx))
+    }
 
     width: 1440
     height: 900
+    minimumWidth: 1000
+    minimumHeight: 640
     visible: true
     title: "Velmora"
-    color: "#f6f5f2"
+    color: "transparent"
+    flags: Qt.Window | Qt.FramelessWindowHint | Qt.WindowMinMaxButtonsHint
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 12
+    // Only a narrowing of the window closes the panel, never its creation.
+    onWidthChanged: {
+        if (width < 1280 && leftOpen && !userToggledLeft)
+            leftOpen = false
+    }
 
-        Row {
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 10
+    Timer {
+        id: flashTimer
+        interval: 1600
+        onTriggered: win.flashKey = ""
+    }
 
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "search"
-                font.family: "Material Symbols Rounded"
-                font.pixelSize: 40
-                color: "#3b4a8a"
+    Connections {
+        target: RunController
+
+        function onRestarted() {
+            win.view = "chat"
+        }
+
+        function onViewRequested(requested) {
+            if (win.view !== "script")
+                win.view = requested
+        }
+
+        function onSessionSwitched() {
+            win.flashKey = ""
+        }
+    }
+
+    Connections {
+        target: Updater
+
+        function onUpdateAvailable() {
+            updateDialog.open()
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: win.cornerRadius
+        color: Theme.surface
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TitleBar {
+            id: titleBar
+            objectName: "titleBar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 46
+            cornerRadius: win.cornerRadius
+            title: RunController.sessionTitle
+            view: win.view
+            leftOpen: win.leftOpen
+            chatAttention: win.chatAttention
+            onSettingsRequested: settings.open()
+            onLeftToggled: {
+                win.userToggledLeft = true
+                win.leftOpen = !win.leftOpen
+            }
+            onViewRequested: requested => win.view = requested
+        }
+
+        RowLayout {
+            id: panes
+            objectName: "panes"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            SessionsPanel {
+                id: sessions
+                objectName: "sessions"
+                visible: win.leftOpen
+                z: 2
+                Layout.fillHeight: true
+                Layout.preferredWidth: win.effLeft
+                Layout.minimumWidth: win.effLeft
+                Layout.maximumWidth: win.effLeft
+                onNewResearch: scriptId => {
+                    win.leaveScripts()
+                    win.openNewResearch(scriptId)
+                }
+                onSessionPicked: id => win.pickSession(id)
+                onNewScript: win.openScript(ScriptStore.create())
+                onOpenScripts: win.view = "script"
+                onViewSchema: scriptId => win.openScript(scriptId)
+
+                ResizeHandle {
+                    objectName: "sessionsSplitter"
+                    anchors.right: parent.right
+                    anchors.rightMargin: -3
+                    height: parent.height
+                    property real w0
+                    onStarted: w0 = win.leftW
+                    onMoved: dx => win.dragLeft(w0, dx)
+                }
             }
 
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Velmora"
-                font.family: "Onest"
-                font.weight: Font.DemiBold
-                font.pixelSize: 40
-                color: "#1f2430"
+            ChatViewStandIn {
+                id: chat
+                objectName: "chat"
+                visible: win.view === "chat"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                flashKey: win.flashKey
+                onShowInDiagram: nodeId => win.toDiagram(nodeId)
+            }
+
+            ResultsPanelStandIn {
+                id: results
+                objectName: "results"
+                visible: win.view === "chat"
+                z: 2
+                Layout.fillHeight: true
+                Layout.preferredWidth: win.effResults
+                Layout.minimumWidth: win.effResults
+                Layout.maximumWidth: win.effResults
+                onOpenHypothesis: id => reader.openHypothesis(id)
+                onOpenOverview: reader.openOverview()
+
+                ResizeHandle {
+                    objectName: "resultsSplitter"
+                    anchors.left: parent.left
+                    anchors.leftMargin: -3
+                    height: parent.height
+                    property real w0
+                    onStarted: w0 = win.resultsW
+                    onMoved: dx => win.dragResults(w0, dx)
+                }
+            }
+
+            ScriptViewStandIn {
+                id: scripts
+                objectName: "scripts"
+                visible: win.view === "script"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                onNewResearch: scriptId => win.openNewResearch(scriptId)
+            }
+
+            DiagramViewStandIn {
+                id: diagram
+                objectName: "diagram"
+                visible: win.view === "diagram"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumWidth: win.diagramMin
+                onNodePicked: nodeId => win.toDiagram(nodeId)
+            }
+
+            DetailPanelStandIn {
+                id: detail
+                objectName: "detail"
+                visible: win.view === "diagram" && win.rightOpen
+                z: 2
+                Layout.fillHeight: true
+                Layout.preferredWidth: win.effRight
+                Layout.minimumWidth: win.effRight
+                Layout.maximumWidth: win.effRight
+                onCloseRequested: {
+                    win.rightOpen = false
+                    RunController.selectNode("")
+                }
+                onOpenInChat: nodeId => win.toChat(nodeId)
+
+                ResizeHandle {
+                    objectName: "detailSplitter"
+                    anchors.left: parent.left
+                    anchors.leftMargin: -3
+                    height: parent.height
+                    property real w0
+                    onStarted: w0 = win.rightW
+                    onMoved: dx => win.dragRight(w0, dx)
+                }
             }
         }
 
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Изследователски асистент"
-            font.family: "Onest"
-            font.pixelSize: 18
-            color: "#5b6070"
+        StatusBar {
+            id: statusBar
+            objectName: "statusBar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 30
+            cornerRadius: win.cornerRadius
         }
+    }
+
+    WindowGrips {
+        window: win
+        active: !win.maximized
+    }
+
+    SettingsDialog {
+        id: settings
+        objectName: "settings"
+    }
+
+    UpdateDialog {
+        id: updateDialog
+        objectName: "updateDialog"
+    }
+
+    NewResearchDialogStandIn {
+        id: newResearch
+        objectName: "newResearch"
+        onCreated: win.view = "chat"
+    }
+
+    HypothesisViewStandIn {
+        id: reader
+        objectName: "reader"
+        onOpenScript: id => win.openScript(id)
     }
 }

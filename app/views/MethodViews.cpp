@@ -1,41 +1,70 @@
 #include "app/views/MethodViews.h"
 
+#include "app/views/RunState.h"
+
 namespace MethodViews {
 
-// Filled with scripted sessions; empty until then.
-QString methodName(const Views::Context&)
+namespace {
+
+// The built-in method's drawing: its size and the frame around the
+// asynchronous workers.
+constexpr double builtInWidth = 1160;
+constexpr double builtInHeight = 700;
+const QVariantMap workerStage{
+    {"name", "frame"}, {"title", "Асинхронни работници · пускат се отново и отново"},
+    {"x", 200},        {"y", 140},
+    {"w", 940},        {"h", 410},
+    {"depth", 0}};
+
+} // namespace
+
+QString methodName(const Views::Context& ctx)
 {
-    return {};
+    return ctx.session.scripted ? Views::methodOf(ctx).name : QString();
 }
 
-QString sessionModel(const Views::Context&)
+QString sessionModel(const Views::Context& ctx)
 {
-    return {};
+    const Sessions::Session& s = ctx.session;
+    if (s.demo)
+        return {};
+    return s.model.isEmpty() ? s.provider : s.provider + QStringLiteral(" · ") + s.model;
 }
 
-QVariantList stages(const Views::Context&)
+QVariantList stages(const Views::Context& ctx)
 {
-    return {};
+    return ctx.session.scripted ? Views::methodOf(ctx).stages : QVariantList{workerStage};
 }
 
-double schemaWidth(const Views::Context&)
+double schemaWidth(const Views::Context& ctx)
 {
-    return 0;
+    return ctx.session.scripted ? Views::methodOf(ctx).width : builtInWidth;
 }
 
-double schemaHeight(const Views::Context&)
+double schemaHeight(const Views::Context& ctx)
 {
-    return 0;
+    return ctx.session.scripted ? Views::methodOf(ctx).height : builtInHeight;
 }
 
-QVariantList paramGroups(const Views::Context&)
+QVariantList paramGroups(const Views::Context& ctx)
 {
-    return {};
+    if (!ctx.session.scripted)
+        return {};
+    QVariantList out;
+    for (const QVariant& element : Views::methodOf(ctx).groups) {
+        QVariantMap group = element.toMap();
+        group.insert("confirmed", ctx.session.confirmed.value(group.value("key").toString()).toBool());
+        out.append(group);
+    }
+    return out;
 }
 
-QVariantList documents(const Views::Context&)
+QVariantList documents(const Views::Context& ctx)
 {
-    return {};
+    QVariantList out;
+    for (const QVariant& element : ctx.session.documents)
+        out.append(QVariantMap{{"name", element.toMap().value("name")}});
+    return out;
 }
 
 } // namespace MethodViews

@@ -1,21 +1,386 @@
 #include "app/views/Results.h"
 
+#include "app/sessions/SessionFiles.h"
+#include "app/views/DetailItems.h"
+#include "app/views/RunState.h"
+#include "app/views/ViewMessages.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
 namespace Results {
 
-// Filled by the session views; empty until then.
-QVariantMap build(const Views::Context&, MemoryCache&)
+namespace {
+
+// The demo's recorded tournament: its figures once the ranking is shown.
+constexpr int demoMatches = 40;
+constexpr int shownAuthors = 3;
+
+bool isActive(const Hypothesis& h)
 {
+    return h.status == u"new" || h.status == u"reviewed";
+}
+
+QString verdictLabel(const QString& verdict)
+{
+    if (verdict == u"accept")
+        return ViewMessages::verdictAccept;
+    if (verdict == u"revise")
+        return ViewMessages::verdictRevise;
+    if (verdict == u"reject")
+        return ViewMessages::verdictReject;
     return {};
 }
 
-QVariantMap hypothesis(const Views::Context&, const MemoryCache&, const QVariantMap&, const QString&)
+QString statusLabel(const QString& status)
 {
+    if (status == u"merged")
+        return ViewMessages::statusMerged;
+    if (status == u"reviewed")
+        return ViewMessages::statusReviewed;
+    if (status == u"rejected")
+        return ViewMessages::statusRejected;
+    return ViewMessages::statusNew;
+}
+
+QString originLabel(const QString& origin)
+{
+    static const QString evolution = QStringLiteral("evolution:");
+    if (origin == u"scientist")
+        return ViewMessages::originScientist;
+    if (origin.startsWith(evolution))
+        return ViewMessages::originEvolution + origin.mid(evolution.size());
+    return ViewMessages::originGeneration;
+}
+
+QString titleOf(const QList<Hypothesis>& hyps, const QString& id)
+{
+    for (const Hypothesis& h : hyps) {
+        if (h.id == id)
+            return h.title;
+    }
     return {};
 }
 
-QString overview(const Views::Context&, const MemoryCache&)
+QString authorsText(const QStringList& authors)
 {
-    return {};
+    QStringList names;
+    for (qsizetype i = 0; i < authors.size() && i < shownAuthors; ++i) {
+        const QString& author = authors.at(i);
+        const qsizetype cut = author.indexOf(QStringLiteral(" ("));
+        names.append(cut < 0 ? author : author.left(cut));
+    }
+    QString text = names.join(QStringLiteral(", "));
+    if (authors.size() > shownAuthors)
+        text += ViewMessages::moreAuthors;
+    return text;
+}
+
+QVariantMap workEntry(const Views::Context& ctx, const Work& work)
+{
+    return {{"id", work.id},
+            {"title", work.title},
+            {"year", work.year},
+            {"cited", work.cited},
+            {"authors", authorsText(work.authors)},
+            {"url", DetailItems::safeLink(ctx, work.link())},
+            {"oa", !work.oaUrl.isEmpty()},
+            {"pdf", work.oaPdf}};
+}
+
+QVariantMap gameEntry(const QList<Hypothesis>& hyps, const Match& match, const QString& id)
+{
+    const QString opponent = match.a == id ? match.b : match.a;
+    return {{"opponent", opponent},      {"opponentTitle", titleOf(hyps, opponent)},
+            {"won", match.winner == id}, {"debate", match.debate},
+            {"cycle", match.cycle},      {"rationale", match.rationale}};
+}
+
+// Reads the memory file again only when it is another file or changed. A file
+// that no longer loads leaves no memory behind: the ranking must never show
+// what was read for another session.
+void refreshCache(MemoryCache& cache, const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        cache.clear();
+        cache.path = path;
+        return;
+    }
+    const QDateTime modified = info.lastModified();
+    if (cache.path == path && cache.modified.isValid() && cache.modified == modified)
+        return; // unchanged, whether it loaded or not
+    ContextMemory memory;
+    if (memory.load(path))
+        cache.memory = std::move(memory);
+    else
+        cache.memory.reset();
+    cache.path = path;
+    cache.modified = modified;
+}
+
+QVariantMap builtInResults(const Views::Context& ctx, const MemoryCache& cache)
+{
+    int cycle = 0;
+    const QList<Hypothesis> hyps = currentHyps(ctx, cache, &cycle);
+    QList<const Hypothesis*> active;
+    int matches = 0;
+    for (const Hypothesis& h : hyps) {
+        matches += h.matches;
+        if (isActive(h))
+            active.append(&h);
+    }
+    std::stable_sort(active.begin(), active.end(),
+                     [](const Hypothesis* a, const Hypothesis* b) { return a->elo > b->elo; });
+    QVariantList rows;
+    rows.reserve(active.size());
+    int reviewed = 0;
+    for (const Hypothesis* h : active) {
+        rows.append(hypothesisRow(*h, int(rows.size()) + 1, cycle));
+        reviewed += h->status == u"reviewed";
+    }
+    QVariantList dropped;
+    for (const Hypothesis& h : hyps) {
+        if (!isActive(h))
+            dropped.append(hypothesisRow(h, 0, cycle));
+    }
+    return {{"rows", rows},
+            {"dropped", dropped},
+            {"reviewed", reviewed},
+            {"cycle", cycle},
+            {"matches", matches / 2},
+            {"hasOverview", cache.memory && !cache.memory->overview.trimmed().isEmpty()},
+            {"running", ctx.session.runStatus == u"running"}};
+}
+
+QVariantMap scriptedResults(const Views::Context& ctx)
+{
+    if (ctx.scripted)
+        return ctx.scripted->results(ctx);
+    return {{"rows", QVariantList()}, {"dropped", QVariantList()}, {"scripted", true}};
+}
+
+} // namespace
+
+QVariantMap build(const Views::Context& ctx, MemoryCache& cache)
+{
+    const Sessions::Session& s = ctx.session;
+    if (s.demo || s.scripted)
+        return build(ctx, cache, QString());
+    return build(ctx, cache, SessionFiles::memoryPath(s.id));
+}
+
+QVariantMap build(const Views::Context& ctx, MemoryCache& cache, const QString& memoryPath)
+{
+    const Sessions::Session& s = ctx.session;
+    QVariantMap out;
+    if (s.demo || s.scripted) {
+        cache.clear();
+        out = s.demo ? demoResults(ctx) : scriptedResults(ctx);
+    } else {
+        refreshCache(cache, memoryPath);
+        out = builtInResults(ctx, cache);
+    }
+    out.insert("sessionId", s.id);
+    out.insert("runStatus", s.runStatus);
+    out.insert("demo", s.demo);
+    return out;
+}
+
+QVariantMap hypothesisRow(const Hypothesis& h, int rank, int cycle)
+{
+    const double elo = h.elo >= 0 ? std::trunc(h.elo + 0.5) : std::trunc(h.elo - 0.5);
+    return {{"id", h.id},
+            {"title", h.title},
+            {"rank", rank},
+            {"elo", int(elo)},
+            {"score", h.score >= 0 ? QString::number(h.score, 'f', 1) : QString()},
+            {"verdict", h.verdict},
+            {"verdictLabel", verdictLabel(h.verdict)},
+            {"status", h.status},
+            {"statusLabel", statusLabel(h.status)},
+            {"wins", h.wins},
+            {"matches", h.matches},
+            {"origin", originLabel(h.origin)},
+            {"scientist", h.origin == u"scientist"},
+            {"fresh", cycle > 0 && h.cycle == cycle}};
+}
+
+QList<Hypothesis> currentHyps(const Views::Context& ctx, const MemoryCache& cache, int* cycle)
+{
+    const Sessions::Session& s = ctx.session;
+    QList<Hypothesis> hyps;
+    int current = 0;
+    if (cache.memory) {
+        hyps = cache.memory->hyps;
+        current = cache.memory->cycle;
+    }
+    const bool overlay = !s.liveHyps.isEmpty() && (!cache.memory || s.liveAt > cache.modified);
+    if (overlay) {
+        QHash<QString, qsizetype> index;
+        for (qsizetype i = 0; i < hyps.size(); ++i)
+            index.insert(hyps.at(i).id, i);
+        for (const QVariant& element : s.liveHyps) {
+            Hypothesis h = Hypothesis::fromJson(QJsonObject::fromVariantMap(element.toMap()));
+            if (auto it = index.constFind(h.id); it != index.cend())
+                hyps[*it] = std::move(h);
+            else
+                hyps.append(std::move(h));
+        }
+        current = std::max(current, s.liveCycle);
+    }
+    if (cycle)
+        *cycle = current;
+    return hyps;
+}
+
+QVariantMap demoResults(const Views::Context& ctx)
+{
+    static const QRegularExpression winsPattern(QStringLiteral("(\\d+)\\s+побед"));
+    static const QString separator = QStringLiteral(" · ");
+    QVariantList rows;
+    if (RunState::visits(ctx).value(QStringLiteral("rank")) > 0) {
+        const QJsonArray sections = ctx.scenario.details.value("rank").toObject().value("sections").toArray();
+        const QJsonArray items =
+            sections.isEmpty() ? QJsonArray() : sections.first().toObject().value("items").toArray();
+        for (const QJsonValue& value : items) {
+            const QJsonObject item = value.toObject();
+            const QString t = item.value("t").toVariant().toString();
+            const QString sub = item.value("sub").toVariant().toString();
+            const qsizetype cut = t.indexOf(separator);
+            bool ok = false;
+            const int elo = item.value("val").toVariant().toString().toInt(&ok, 10);
+            const QRegularExpressionMatch wins = winsPattern.match(sub);
+            const bool scientist = sub.contains(QStringLiteral("учения"));
+            rows.append(QVariantMap{
+                {"id", cut < 0 ? t : t.left(cut)},
+                {"title", cut < 0 ? QString() : t.mid(cut + separator.size())},
+                {"rank", int(rows.size()) + 1},
+                {"elo", ok ? elo : 0},
+                {"score", QString()},
+                {"verdict", QString()},
+                {"verdictLabel", QString()},
+                {"status", "reviewed"},
+                {"statusLabel", QString()},
+                {"wins", wins.hasMatch() ? wins.captured(1).toInt() : 0},
+                {"matches", 0},
+                {"origin", scientist ? ViewMessages::originScientist : ViewMessages::originGeneration},
+                {"scientist", scientist},
+                {"fresh", false}});
+        }
+    }
+    const bool any = !rows.isEmpty();
+    return {{"rows", rows},
+            {"dropped", QVariantList()},
+            {"reviewed", int(rows.size())},
+            {"cycle", any ? 1 : 0},
+            {"matches", any ? demoMatches : 0},
+            {"hasOverview", false},
+            {"running", ctx.session.playing}};
+}
+
+QVariantMap hypothesis(const Views::Context& ctx, const MemoryCache& cache, const QVariantMap& results,
+                       const QString& id)
+{
+    const Sessions::Session& s = ctx.session;
+    if (s.scripted)
+        return ctx.scripted ? ctx.scripted->hypothesis(ctx, id) : QVariantMap();
+    const QVariantList rows = results.value("rows").toList();
+    if (s.demo) {
+        for (const QVariant& element : rows) {
+            QVariantMap row = element.toMap();
+            if (row.value("id").toString() != id)
+                continue;
+            row.insert("statement", ViewMessages::demoStatement);
+            row.insert("demo", true);
+            return row;
+        }
+        return {};
+    }
+
+    // Before the first memory file the live hypotheses are all there is:
+    // their own texts are shown, without works and games.
+    int cycle = 0;
+    const QList<Hypothesis> hyps = currentHyps(ctx, cache, &cycle);
+    const Hypothesis* found = nullptr;
+    for (const Hypothesis& h : hyps) {
+        if (h.id == id)
+            found = &h;
+    }
+    if (!found)
+        return {};
+    const Hypothesis& h = *found;
+    int rank = 0;
+    for (const QVariant& element : rows) {
+        const QVariantMap row = element.toMap();
+        if (row.value("id").toString() == id) {
+            rank = row.value("rank").toInt();
+            break;
+        }
+    }
+
+    QVariantMap out = hypothesisRow(h, rank, cycle);
+    QVariantList parents;
+    for (const QString& parent : h.parents)
+        parents.append(QVariantMap{{"id", parent}, {"title", titleOf(hyps, parent)}});
+    QVariantList evidence;
+    QVariantList games;
+    int losses = 0;
+    if (cache.memory) {
+        for (const QString& workId : h.evidence) {
+            const auto it = cache.memory->works.constFind(workId);
+            if (it != cache.memory->works.cend() && !it->id.isEmpty())
+                evidence.append(workEntry(ctx, *it));
+        }
+        const QList<Match>& matches = cache.memory->matches;
+        for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
+            if (it->a != id && it->b != id)
+                continue;
+            const QVariantMap game = gameEntry(hyps, *it, id);
+            losses += !game.value("won").toBool();
+            games.append(game);
+        }
+    }
+    out.insert("statement", h.statement);
+    out.insert("rationale", h.rationale);
+    out.insert("test", h.test);
+    out.insert("effect", h.effect);
+    out.insert("assumptions", h.assumptions);
+    out.insert("direction", h.direction);
+    out.insert("review", h.review);
+    out.insert("similarWorks", h.similarWorks);
+    out.insert("cycleBorn", h.cycle);
+    out.insert("losses", losses);
+    out.insert("parents", parents);
+    out.insert("evidence", evidence);
+    out.insert("games", games);
+    out.insert("demo", false);
+    return out;
+}
+
+QString overview(const Views::Context& ctx, const MemoryCache& cache)
+{
+    const Sessions::Session& s = ctx.session;
+    if (s.scripted) {
+        if (s.documents.isEmpty() || !ctx.scripted)
+            return {};
+        return ctx.scripted->document(ctx, s.documents.last().toMap().value("name").toString());
+    }
+    if (s.demo || !cache.memory)
+        return {};
+    static const QRegularExpression doubled(QStringLiteral("\\((H\\d+)\\)\\s*\\(\\1\\)"));
+    QString text = cache.memory->overview.trimmed();
+    if (text.startsWith(QStringLiteral("# "))) {
+        const qsizetype lineEnd = text.indexOf(u'\n');
+        text = lineEnd < 0 ? QString() : text.mid(lineEnd + 1).trimmed();
+    }
+    text.replace(doubled, QStringLiteral("(\\1)"));
+    return text;
 }
 
 } // namespace Results

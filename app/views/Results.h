@@ -2,8 +2,10 @@
 
 #include "app/views/ViewContext.h"
 #include "research/records/ContextMemory.h"
+#include "research/records/Hypothesis.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -20,10 +22,26 @@ struct MemoryCache {
     std::optional<ContextMemory> memory;
     QString path;
     QDateTime modified;
+
+    // Forgets the memory and its file.
+    void clear() { *this = {}; }
 };
 
-// The results map of the session; refreshes the cache as needed.
+// The results map of the session; refreshes the cache from the session's
+// memory file as needed.
 QVariantMap build(const Views::Context& ctx, MemoryCache& cache);
+// The same for a memory file at `memoryPath`.
+QVariantMap build(const Views::Context& ctx, MemoryCache& cache, const QString& memoryPath);
+
+// The row of one ranked hypothesis: the fourteen keys the results panel and
+// the reader share.
+QVariantMap hypothesisRow(const Hypothesis& h, int rank, int cycle);
+// The session's hypotheses as known now: the cached memory's, with the run's
+// newer live hypotheses laid over them; `cycle` receives the current cycle.
+QList<Hypothesis> currentHyps(const Views::Context& ctx, const MemoryCache& cache, int* cycle = nullptr);
+// The demo's ranking, once its playback has reached the tournament.
+QVariantMap demoResults(const Views::Context& ctx);
+
 QVariantMap hypothesis(const Views::Context& ctx, const MemoryCache& cache, const QVariantMap& results,
                        const QString& id);
 QString overview(const Views::Context& ctx, const MemoryCache& cache);

@@ -25,9 +25,14 @@ int stepCount(const Views::Context& ctx);
 bool playing(const Views::Context& ctx);
 bool canPlay(const Views::Context& ctx);
 QString activeNode(const Views::Context& ctx);
+// The node works now and the session is still going: the diagram, the strip,
+// the detail panel and the answers all mark a node active by this one test.
+bool isActive(const Views::Context& ctx, const QString& node);
 QString detailNode(const Views::Context& ctx);
-// The description of one node of the session's method.
+// The description of one node of the session's method: the scenario's node
+// for built-in sessions, the method's node (or a stand-in) for scripted ones.
 QVariantMap nodeInfo(const Views::Context& ctx, const QString& id);
+QString nodeTitle(const Views::Context& ctx, const QString& id);
 QHash<QString, int> visits(const Views::Context& ctx);
 QHash<QString, QString> badges(const Views::Context& ctx);
 

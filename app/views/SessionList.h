@@ -11,7 +11,9 @@
 // progress and status text of the current session.
 namespace SessionList {
 
-QVariantList groups(const QList<Sessions::Session>& sessions, const Sessions::Scenario& scenario,
+// Newest first, in the groups "Днес", "Вчера", "Тази седмица", "По-рано";
+// `current` is the index of the current session, `now` the clock of "today".
+QVariantList groups(const QList<Sessions::Session>& sessions, const Sessions::Scenario& scenario, int current,
                     const QDateTime& now);
 QString stepLabel(const Views::Context& ctx);
 int progress(const Views::Context& ctx); // 0 … 100

@@ -1,16 +1,139 @@
 #include "app/views/StripRows.h"
 
+#include "app/sessions/Attachments.h"
+#include "app/views/DetailItems.h"
+#include "app/views/RunState.h"
+#include "app/views/ViewMessages.h"
+
+#include <QUrl>
+
 namespace StripRows {
 
-// Filled by the session views; nothing until then.
-QList<QVariantMap> build(const Views::Context&)
+namespace {
+
+// The built-in method's phases, in the order the strip shows them.
+const QStringList builtinNodeIds = {"goal", "config", "supervisor", "tools", "gen",     "refl",
+                                    "prox", "rank",   "evol",       "meta",  "overview"};
+
+// The beginnings by which the scientist proposes a hypothesis in the chat,
+// matched in any case.
+const QStringList hypothesisPrefixes = {"хипотеза:", "добави хипотеза:", "добави хипотеза"};
+
+bool proposesHypothesis(const QString& text)
 {
-    return {};
+    const QString trimmed = text.trimmed();
+    const QString lower = trimmed.toLower();
+    for (const QString& prefix : hypothesisPrefixes) {
+        if (lower.startsWith(prefix))
+            return !trimmed.mid(prefix.size()).trimmed().isEmpty();
+    }
+    return false;
 }
 
-QVariantList customSections(const Views::Context&, const QString&)
+QVariantMap section(const QString& heading, const QString& note, const QVariantList& items)
 {
-    return {};
+    return {{"h", heading}, {"note", note}, {"items", items}};
+}
+
+void appendGoal(const Sessions::Session& s, QVariantList& out)
+{
+    out.append(section(ViewMessages::sectionGoal, {}, {DetailItems::item(s.goal, {{"bold", true}})}));
+    if (s.constraints.isEmpty())
+        return;
+    QVariantList items;
+    for (const QString& constraint : s.constraints)
+        items.append(DetailItems::item(constraint));
+    out.append(section(ViewMessages::sectionConstraints, {}, items));
+}
+
+void appendFiles(const QString& heading, const QList<Sessions::Attachment>& files, QVariantList& out)
+{
+    if (files.isEmpty())
+        return;
+    out.append(section(heading, ViewMessages::countNote.arg(files.size()), DetailItems::fileItems(files)));
+}
+
+QVariantList loopSections(const Sessions::Session& s)
+{
+    QVariantList items;
+    for (const Sessions::ChatEntry& entry : s.extra) {
+        if (!entry.user)
+            continue;
+        if (!entry.text.isEmpty()) {
+            items.append(DetailItems::item(
+                entry.text,
+                {{"sub", entry.time},
+                 {"tag",
+                  proposesHypothesis(entry.text) ? ViewMessages::tagHypothesis : ViewMessages::tagGuidance},
+                 {"tone", "info"}}));
+        }
+        for (const Sessions::Attachment& file : entry.files) {
+            items.append(DetailItems::item(file.name,
+                                           {{"sub", entry.time},
+                                            {"tag", ViewMessages::tagPaper},
+                                            {"tone", "info"},
+                                            {"url", QUrl::fromLocalFile(file.path).toString()}}));
+        }
+    }
+    if (items.isEmpty())
+        return {};
+    return {section(ViewMessages::sectionFromChat, {}, items)};
+}
+
+} // namespace
+
+QList<QVariantMap> build(const Views::Context& ctx)
+{
+    if (ctx.session.scripted)
+        return ctx.scripted ? ctx.scripted->strip(ctx) : QList<QVariantMap>();
+    const QHash<QString, int> visits = RunState::visits(ctx);
+    QList<QVariantMap> rows;
+    rows.reserve(builtinNodeIds.size());
+    for (const QString& id : builtinNodeIds) {
+        const QVariantMap node = ctx.scenario.nodeIndex.value(id);
+        const QString phase = RunState::isActive(ctx, id) ? QStringLiteral("active")
+            : visits.value(id) > 0                        ? QStringLiteral("done")
+                                                          : QStringLiteral("idle");
+        rows.append({{"nodeId", id},
+                     {"title", node.value("title")},
+                     {"icon", node.value("icon")},
+                     {"phase", phase},
+                     {"last", id == builtinNodeIds.last()}});
+    }
+    return rows;
+}
+
+QVariantList customSections(const Views::Context& ctx, const QString& node)
+{
+    const Sessions::Session& s = ctx.session;
+    const bool hasDetails = s.details.contains(node);
+    QVariantList out;
+    if (s.scripted) {
+        if (RunState::nodeInfo(ctx, node).value("kind").toString() != u"human" || hasDetails)
+            return out;
+        appendGoal(s, out);
+        appendFiles(ViewMessages::sectionFiles, Attachments::allOf(s), out);
+        return out;
+    }
+    if (node == u"scientist") {
+        if (!s.demo && !hasDetails)
+            out.append(section(ViewMessages::sectionFromScientist, {},
+                               {DetailItems::item(s.goal, {{"bold", true}})}));
+        return out;
+    }
+    if (node == u"goal") {
+        const bool ownSections = !s.demo && !hasDetails;
+        if (ownSections)
+            appendGoal(s, out);
+        QList<Sessions::Attachment> files = Attachments::allOf(s);
+        if (!ownSections)
+            files = files.mid(s.goalFiles.size());
+        appendFiles(ownSections ? ViewMessages::sectionFiles : ViewMessages::sectionAddedFiles, files, out);
+        return out;
+    }
+    if (node == u"loop")
+        return loopSections(s);
+    return out;
 }
 
 } // namespace StripRows

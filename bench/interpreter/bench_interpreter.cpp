@@ -13,8 +13,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
+#include <span>
 
 namespace {
 
@@ -116,6 +118,75 @@ for i in range(1, 30001):
     t = t + f"ред {i}: {i * 2}; "
 return t
 )"},
+    {"query, group 100,000 rows",
+     R"(т = []
+ЗА i ОТ 1 ДО 100000
+  т += [{клиент: „клиент {i % 100}“; цена: i % 997; бр: i % 7}]
+КРАЙ
+г = ВЗЕМИ [клиент]; СУМА [цена] КАТО общо; БРОЙ ОТ т КЪДЕТО [бр] > 0 ГРУПИРАЙ ПО [клиент] ПОДРЕДИ ПО общо НАДОЛУ
+резултат = г[1].общо
+)",
+     R"(t = []
+for i in range(1, 100001):
+    t += [{"client": f"клиент {i % 100}", "price": i % 997, "n": i % 7}]
+groups = {}
+order = []
+for r in t:
+    if r["n"] > 0:
+        k = r["client"].strip().upper()
+        g = groups.get(k)
+        if g is None:
+            g = groups[k] = {"client": r["client"], "total": 0, "count": 0}
+            order.append(k)
+        g["total"] += r["price"]
+        g["count"] += 1
+rows = sorted((groups[k] for k in order), key=lambda g: -g["total"])
+return rows[0]["total"]
+)"},
+    {"sort 100,000 numbers",
+     R"(л = []
+ЗА i ОТ 1 ДО 100000
+  л += [(i * 7919) % 100003 / 7]
+КРАЙ
+п = ПОДРЕДИ(л)
+резултат = п[1] + п[50000] + п[100000]
+)",
+     R"(l = []
+for i in range(1, 100001):
+    l += [(i * 7919) % 100003 / 7]
+p = sorted(l)
+return p[0] + p[49999] + p[99999]
+)"},
+    {"sort 100,000 texts",
+     R"(срички = [„ба“; „ве“; „ги“; „до“; „жу“; „зъ“; „ки“; „ло“; „ме“; „ню“; „пя“; „ре“; „си“; „ту“; „фа“; „хе“; „ци“; „чо“; „шу“; „щъ“]
+л = []
+ЗА i ОТ 1 ДО 100000
+  к = (i * 7919) % 100003
+  л += [срички[к % 20 + 1] & срички[к / 20 % 20 - (к / 20 % 20) % 1 + 1] & „ “ & к]
+КРАЙ
+п = ПОДРЕДИ(л)
+резултат = п[1] & „|“ & п[100000]
+)",
+     R"(syllables = ["ба", "ве", "ги", "до", "жу", "зъ", "ки", "ло", "ме", "ню", "пя", "ре", "си", "ту", "фа", "хе", "ци", "чо", "шу", "щъ"]
+l = []
+for i in range(1, 100001):
+    k = (i * 7919) % 100003
+    l += [syllables[k % 20] + syllables[k // 20 % 20] + " " + str(k)]
+p = sorted(l, key=str.lower)
+return p[0] + "|" + p[99999]
+)"},
+    {"ФОРМАТ 100,000 numbers",
+     R"(с = 0
+ЗА i ОТ 1 ДО 100000
+  с += ДЪЛЖИНА(ФОРМАТ(i * 13,7; „# ##0,00 лв.“))
+КРАЙ
+резултат = с
+)",
+     R"(s = 0
+for i in range(1, 100001):
+    s += len(format(i * 13.7, ",.2f").replace(",", " ").replace(".", ",") + " лв.")
+return s
+)"},
 };
 
 // Runs a parsed program once and gives its result as text.
@@ -165,6 +236,42 @@ QStringList runPython(const QTemporaryDir& dir, const Program& p, int reps)
     return QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(u'\t');
 }
 
+// A host that allows `workers` ПАРАЛЕЛНО branches at once.
+class ParallelHost : public Script::Host
+{
+public:
+    explicit ParallelHost(int workers) : m_workers(workers) {}
+    int parallelism() override { return m_workers; }
+
+private:
+    int m_workers;
+};
+
+// One CPU-bound ПАРАЛЕЛНО block of `branches` equal branches on a host of
+// parallelism `branches`: the fastest of `reps` runs in milliseconds.
+double parallelMs(int branches, int reps)
+{
+    const QString text = QStringLiteral(R"(ФУНКЦИЯ труд(н)
+  с = 0
+  ЗА и ОТ 1 ДО н
+    с = (с + и * и) %% 1000
+  КРАЙ
+  ВЪРНИ с
+КРАЙ
+резултат = ПАРАЛЕЛНО ЗА ВСЕКИ е В ПОВТОРИ(400000; %1)
+  ВЪРНИ труд(е)
+КРАЙ
+)")
+                             .arg(branches)
+                             .replace(QStringLiteral("%%"), QStringLiteral("%"));
+    const auto program = Script::Parser::parse(text, Script::Dialect::scientist());
+    return BenchTiming::fastestMs(reps, [&] {
+        ParallelHost host(branches);
+        Script::Interpreter interpreter(*program, host);
+        interpreter.run();
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -172,10 +279,14 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const int reps = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 15;
 
+    // "bench_interpreter N parallel" times only the ПАРАЛЕЛНО block.
+    const bool parallelOnly = argc > 2 && QString::fromLocal8Bit(argv[2]) == u"parallel";
+
     QTemporaryDir dir;
-    std::printf("%-26s %12s %12s %10s   results (ours | python3)\n", "program", "DE Diruve", "python3",
-                "ratio");
-    for (const Program& p : programs) {
+    if (!parallelOnly)
+        std::printf("%-26s %12s %12s %10s   results (ours | python3)\n", "program", "DE Diruve", "python3",
+                    "ratio");
+    for (const Program& p : parallelOnly ? std::span<const Program>() : std::span<const Program>(programs)) {
         const auto program = Script::Parser::parse(QString::fromUtf8(p.script), Script::Dialect::scientist());
         if (program->hasErrors()) {
             std::printf("%s: %s\n", p.name, qPrintable(program->diagnostics.first().toString()));
@@ -200,8 +311,17 @@ int main(int argc, char* argv[])
                     theirs > 0 ? theirs / ours : 0.0, qPrintable(shortForm(result)),
                     qPrintable(anchor.value(1, QStringLiteral("python3 not available"))));
     }
+    if (!parallelOnly)
+        std::printf(
+            "ratio: python3's time over ours; above 1 means DE Diruve is faster (fastest of %d runs each)\n",
+            reps);
+
+    // ПАРАЛЕЛНО: six equal CPU-bound branches on six threads against one.
+    const double one = parallelMs(1, std::max(3, reps / 3));
+    const double six = parallelMs(6, std::max(3, reps / 3));
     std::printf(
-        "ratio: python3's time over ours; above 1 means DE Diruve is faster (fastest of %d runs each)\n",
-        reps);
+        "\nПАРАЛЕЛНО, CPU-bound branches on %d cores: 1 branch %.2f ms, 6 branches on 6 threads %.2f ms, "
+        "throughput %.2fx of one branch\n",
+        QThread::idealThreadCount(), one, six, 6 * one / six);
     return 0;
 }

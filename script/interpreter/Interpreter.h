@@ -503,12 +503,104 @@ private:
     RuntimeError columnNotFound(const QString& name, const Node& at) const;
     Value evalTable(const TableExpr& e);
 
-    // Still to come: queries and aggregates, ПАРАЛЕЛНО blocks and the
-    // built-in library; until then they fail with a clear run-time error.
+    // Queries and aggregates.
+    using Rows = std::vector<std::shared_ptr<RecordData>>;
+    // Makes a row (or a group) current while an expression is evaluated for
+    // it, and drops it again however the evaluation ends.
+    struct RowScope {
+        Interpreter& in;
+        RowScope(Interpreter& interpreter, const RowFrame& frame) : in(interpreter)
+        {
+            in.m_rows.push_back(frame);
+        }
+        ~RowScope() { in.m_rows.pop_back(); }
+        RowScope(const RowScope&) = delete;
+        RowScope& operator=(const RowScope&) = delete;
+    };
     Value evalQuery(const Expr& e);
+    Rows sourceRows(const QuerySource& source);
+    Rows queryRows(const QuerySource& source, const Expr* condition);
+    Value evalSelect(const SelectExpr& s);
+    Value evalDistinct(const DistinctExpr& d);
+    QStringList projectionNames(const SelectExpr& s) const;
+    static QString defaultColumnName(const Expr* e);
+    void orderRecords(const SelectExpr& s, const QStringList& names, ListData& table,
+                      const std::vector<RowFrame>& frames);
+    Value aggregate(const AggregateExpr& e, const Rows& rows);
+    Value evalGroupAggregate(const AggregateExpr& e);
+    std::vector<Rows> groupRows(const SelectExpr& s, const Rows& rows);
+    void checkGroupedProjections(const SelectExpr& s) const;
+    static bool hasGroupAggregate(const Expr* e, bool hasGroupBy);
+    static void collectReferences(const Expr* e, QSet<QString>& into);
+    static QString groupKey(const Value& value);
+    static QString aggregateName(AggregateKind kind);
+
+    // ПАРАЛЕЛНО blocks: the state one block shares with its workers, and the
+    // worker that takes items from it until none is left.
+    struct ParallelBlock;
     Value evalParallel(const ParallelExpr& e);
+    std::vector<Value> parallelItems(const ParallelExpr& e);
+    int parallelWorkers(const ParallelExpr& e, qint64 count);
+    void runBranches(ParallelBlock& block);
+
+    // The built-in functions: one member each, found by builtinAt.
     static const QHash<QString, BuiltinFunction>& builtinFunctions();
     static BuiltinFunction builtinAt(int row);
+    double argumentNumber(const CallExpr& call, const std::vector<Value>& args, int index) const;
+    int argumentInt(const CallExpr& call, const std::vector<Value>& args, int index,
+                    const QString& what) const;
+    int digits(const CallExpr& call, const std::vector<Value>& args, int index) const;
+    const ListData& argumentList(const CallExpr& call, const std::vector<Value>& args, int index) const;
+    // The text form of argument `index`, the text limit applied.
+    QString argumentText(const CallExpr& call, const std::vector<Value>& args, int index) const;
+    const RecordData& argumentRecord(const CallExpr& call, const std::vector<Value>& args, int index) const;
+    double hostRandom(const CallExpr& call);
+    Value roundHalf(const CallExpr& call, const std::vector<Value>& args);
+    Value roundAway(const CallExpr& call, const std::vector<Value>& args);
+    Value roundToward(const CallExpr& call, const std::vector<Value>& args);
+    Value absolute(const CallExpr& call, const std::vector<Value>& args);
+    Value smallest(const CallExpr& call, const std::vector<Value>& args) { return minMax(call, args, false); }
+    Value largest(const CallExpr& call, const std::vector<Value>& args) { return minMax(call, args, true); }
+    Value squareRoot(const CallExpr& call, const std::vector<Value>& args);
+    Value asNumber(const CallExpr& call, const std::vector<Value>& args);
+    Value asText(const CallExpr& call, const std::vector<Value>& args);
+    Value asPointText(const CallExpr& call, const std::vector<Value>& args);
+    Value formatCall(const CallExpr& call, const std::vector<Value>& args);
+    Value length(const CallExpr& call, const std::vector<Value>& args);
+    Value upper(const CallExpr& call, const std::vector<Value>& args);
+    Value lower(const CallExpr& call, const std::vector<Value>& args);
+    Value replace(const CallExpr& call, const std::vector<Value>& args);
+    Value split(const CallExpr& call, const std::vector<Value>& args);
+    Value join(const CallExpr& call, const std::vector<Value>& args);
+    Value append(const CallExpr& call, const std::vector<Value>& args);
+    Value sortCall(const CallExpr& call, const std::vector<Value>& args) { return sortList(call, args); }
+    Value unique(const CallExpr& call, const std::vector<Value>& args);
+    Value sumOrMean(const CallExpr& call, const std::vector<Value>& args, bool mean);
+    Value sum(const CallExpr& call, const std::vector<Value>& args) { return sumOrMean(call, args, false); }
+    Value mean(const CallExpr& call, const std::vector<Value>& args) { return sumOrMean(call, args, true); }
+    Value typeOf(const CallExpr& call, const std::vector<Value>& args);
+    Value today(const CallExpr& call, const std::vector<Value>& args);
+    Value date(const CallExpr& call, const std::vector<Value>& args);
+    Value sliceCall(const CallExpr& call, const std::vector<Value>& args) { return slice(call, args); }
+    Value sequence(const CallExpr& call, const std::vector<Value>& args);
+    Value naturalLog(const CallExpr& call, const std::vector<Value>& args);
+    Value exponent(const CallExpr& call, const std::vector<Value>& args);
+    Value random(const CallExpr& call, const std::vector<Value>& args);
+    Value randomWhole(const CallExpr& call, const std::vector<Value>& args);
+    Value shuffled(const CallExpr& call, const std::vector<Value>& args, qint64 count);
+    Value sample(const CallExpr& call, const std::vector<Value>& args);
+    Value shuffle(const CallExpr& call, const std::vector<Value>& args);
+    Value repeat(const CallExpr& call, const std::vector<Value>& args);
+    Value fieldOf(const CallExpr& call, const std::vector<Value>& args);
+    Value fieldsOf(const CallExpr& call, const std::vector<Value>& args);
+    Value withoutField(const CallExpr& call, const std::vector<Value>& args);
+    Value seededSequence(const CallExpr& call, const std::vector<Value>& args);
+    Value oneOf(const CallExpr& call, const std::vector<Value>& args);
+    // The built-ins with rules of their own: formatting, МИН/МАКС, sorting, slicing.
+    Value format(const CallExpr& call, const Value& value, const QString& pattern) const;
+    Value minMax(const CallExpr& call, const std::vector<Value>& args, bool largest) const;
+    Value sortList(const CallExpr& call, const std::vector<Value>& args) const;
+    Value slice(const CallExpr& call, const std::vector<Value>& args) const;
 
     // Calls.
     Value evalCall(const CallExpr& call);

@@ -110,6 +110,60 @@ inline const QString builtinArguments = QStringLiteral("%1 иска %2 аргу�
 inline const QString atLeast = QStringLiteral("поне %1");
 inline const QString fromTo = QStringLiteral("%1 до %2");
 
+// Built-in functions.
+inline const QString argumentNotWhole = QStringLiteral("%1: %2 е цяло число");
+inline const QString digitsRange = QStringLiteral("%1: знаците са цяло число (от -15 до 15)");
+inline const QString needsList = QStringLiteral("%1 иска списък, а стойността е %2");
+inline const QString needsRecord = QStringLiteral("%1 иска запис, а е %2");
+inline const QString sqrtNegative = QStringLiteral("КОРЕН от отрицателно число");
+inline const QString lnNotPositive = QStringLiteral("LN иска число над 0");
+inline const QString decimalsRange = QStringLiteral("%1: знаците са от 0 до 10");
+inline const QString itemNotNumber = QStringLiteral("%1: елементът „%2“ не е число");
+inline const QString sequenceZeroStep = QStringLiteral("РЕДИЦА: стъпката е 0");
+inline const QString replaceEmpty = QStringLiteral("ЗАМЕНИ: какво да се замени е празно");
+inline const QString splitEmpty = QStringLiteral("РАЗДЕЛИ: разделителят е празен");
+inline const QString repeatContainer = QStringLiteral(
+    "ПОВТОРИ повтаря число, текст, ИСТИНА/ЛЪЖА или НИЩО - списък от списъци или записи се прави с цикъл");
+inline const QString countNegative = QStringLiteral("%1: броят е под нулата");
+inline const QString fieldOfMissing = QStringLiteral("ПОЛЕ_НА: няма поле „%1“; полетата са: %2");
+inline const QString notADate = QStringLiteral("ДАТА(%1; %2; %3) не е дата");
+inline const QString randomBounds = QStringLiteral("СЛУЧАЙНО_ЦЯЛО: горната граница е под долната");
+inline const QString theCount = QStringLiteral("броят");
+inline const QString theLowerBound = QStringLiteral("долната граница");
+inline const QString theUpperBound = QStringLiteral("горната граница");
+inline const QString theStart = QStringLiteral("началото");
+inline const QString theEnd = QStringLiteral("краят");
+inline const QString formatNeedsNumber = QStringLiteral("ФОРМАТ иска число или дата, а стойността е %1");
+inline const QString formatPattern = QStringLiteral("ФОРМАТ: непознат шаблон „%1“");
+inline const QString minMaxCompare = QStringLiteral("%1: %2");
+inline const QString sortNeedsTable = QStringLiteral("ПОДРЕДИ по поле „%1“ иска таблица (списък от записи)");
+inline const QString sortFieldMissing = QStringLiteral("ПОДРЕДИ: полето „%1“ го няма");
+inline const QString sliceNeedsListOrText = QStringLiteral("ЧАСТ иска списък или текст, а стойността е %1");
+
+// Queries, grouping and aggregates.
+inline const QString shortFormSource = QStringLiteral(
+    "ОТ „предмет“ е кратката форма от количествата на Costivo 7 - тук ОТ иска таблица: ОТ списък");
+inline const QString sourceItemNotRecord =
+    QStringLiteral("ОТ иска таблица (списък от записи), а елемент %1 е %2");
+inline const QString sourceIsNothing = QStringLiteral("ОТ: таблицата е НИЩО");
+inline const QString sourceNotTable = QStringLiteral("ОТ иска таблица, а стойността е %1");
+inline const QString columnTwice =
+    QStringLiteral("колоната „%1“ е повече от веднъж - дайте друго име с КАТО");
+inline const QString columnNumbered = QStringLiteral("колона%1");
+inline const QString firstNegative = QStringLiteral("ПЪРВИТЕ иска число от 0 нагоре");
+inline const QString aggregateNotNumber = QStringLiteral("%1: стойността е %2 „%3“, а не число");
+inline const QString aggregateCompare = QStringLiteral("%1: %2");
+inline const QString aggregateWithoutSource =
+    QStringLiteral("%1 без ОТ е само в ВЗЕМИ … ГРУПИРАЙ ПО; иначе: %1 израз ОТ таблица");
+inline const QString notGrouped =
+    QStringLiteral("%1 трябва да е в ГРУПИРАЙ ПО или в СУМА/БРОЙ/СРЕДНО/НАЙ-МАЛКО/НАЙ-МНОГО");
+inline const QString mixedAggregates =
+    QStringLiteral("%1: без ГРУПИРАЙ ПО всички изрази на ВЗЕМИ са агрегати (СУМА, БРОЙ…) или никой не е");
+
+// ПАРАЛЕЛНО.
+inline const QString atOnceWhole = QStringLiteral("НАВЕДНЪЖ иска цяло число от 1 нагоре");
+inline const QString allBranchesFailed = QStringLiteral("ПАРАЛЕЛНО: всички клонове завършиха с грешка - %1");
+
 // Waiting for the scientist.
 inline const QString waitChoices = QStringLiteral("изборите на ИЗЧАКАЙ са списък: [„Да“; „Не“]");
 

@@ -1,6 +1,8 @@
 // Patterns, equality, ordering, containment and the natural sort of values.
 #include "script/interpreter/ValueOps.h"
 
+#include "script/interpreter/SortOrder.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <QRegularExpression>
@@ -264,6 +266,11 @@ int compareForSort(const Value& a, const Value& b)
     return kindRank(a) - kindRank(b);
 }
 
+QCollatorSortKey textSortKey(const QString& text)
+{
+    return collator().sortKey(text.trimmed());
+}
+
 bool contains(const Value& container, const Value& item)
 {
     if (container.isRecord())
@@ -310,7 +317,12 @@ std::vector<Value> sortNatural(std::vector<Value> items)
         std::vector<double> keys(items.size());
         for (size_t i = 0; i < items.size(); ++i)
             tryToNumber(items[i], &keys[i]);
-        std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return keys[x] < keys[y]; });
+        // NaN after every number, so that the order stays a strict weak one.
+        std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+            if (std::isnan(keys[x]) || std::isnan(keys[y]))
+                return !std::isnan(keys[x]) && std::isnan(keys[y]);
+            return keys[x] < keys[y];
+        });
     } else {
         std::vector<std::optional<double>> leading(items.size());
         bool everyHasOne = true;
@@ -328,8 +340,11 @@ std::vector<Value> sortNatural(std::vector<Value> items)
                 return texts[x] < texts[y];
             });
         } else {
-            std::stable_sort(order.begin(), order.end(),
-                             [&](size_t x, size_t y) { return compareForSort(items[x], items[y]) < 0; });
+            // compareForSort pairwise is no strict weak order; the sort order
+            // places every item once.
+            std::vector<SortOrder::Column> columns(1);
+            columns[0].keys = items;
+            order = SortOrder::positions(columns, items.size());
         }
     }
     std::vector<Value> sorted;

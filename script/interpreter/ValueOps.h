@@ -2,6 +2,7 @@
 
 #include "script/interpreter/Value.h"
 
+#include <QCollatorSortKey>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,9 @@ bool matchesPattern(const QString& text, const QString& pattern);
 bool areEqual(const Value& a, const Value& b, bool patterns);
 bool tryCompare(const Value& a, const Value& b, int* result, QString* error);
 int compareForSort(const Value& a, const Value& b);
+// The key that orders a text as tryCompare does (trimmed, by the calling
+// thread's collator); comparing two keys is cheaper than comparing texts.
+QCollatorSortKey textSortKey(const QString& text);
 bool contains(const Value& container, const Value& item);
 bool startsWith(const Value& a, const Value& b);
 std::optional<double> leadingNumber(const Value& value);

@@ -97,7 +97,7 @@ void QmlRegistrationTest::moduleFilesLoad()
     QQmlEngine engine;
     const auto window = create(engine, "import Velmora\nMain { visible: false }");
     QVERIFY(window);
-    QCOMPARE(window->property("view").toString(), QString("chat"));
+    QCOMPARE(window->property("view").toString(), QString("diagram"));
 }
 
 QTEST_MAIN(QmlRegistrationTest)

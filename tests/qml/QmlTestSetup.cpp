@@ -63,6 +63,12 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     // Where the settings captures go; empty: none are written.
     engine->rootContext()->setContextProperty(QStringLiteral("settingsImageDir"),
                                               qEnvironmentVariable("VELMORA_SETTINGS_IMAGES"));
+    // Where the results captures go; empty: none are written.
+    engine->rootContext()->setContextProperty(QStringLiteral("resultsImageDir"),
+                                              qEnvironmentVariable("VELMORA_RESULTS_IMAGES"));
+    // Where the new-research dialog captures go; empty: none are written.
+    engine->rootContext()->setContextProperty(QStringLiteral("dialogImageDir"),
+                                              qEnvironmentVariable("VELMORA_DIALOG_IMAGES"));
     // Where the diagram captures go; empty: none are written.
     engine->rootContext()->setContextProperty(QStringLiteral("diagramImageDir"),
                                               qEnvironmentVariable("VELMORA_DIAGRAM_IMAGES"));

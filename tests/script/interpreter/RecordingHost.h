@@ -26,6 +26,9 @@ public:
     std::function<bool(const QString&, Script::Value*)> tables;
     Script::Value answer; // what ИЗЧАКАЙ gives; nothing: the default
     bool answerSet = false;
+    // What random() gives, in order; once used up, the default generator.
+    QList<double> randoms;
+    int draws = 0;
 
     static QString text(const Script::Value& v) { return Script::ValueOps::toText(v); }
 
@@ -43,6 +46,11 @@ public:
             shown << text(a);
         lines << QStringLiteral("извикване %1(%2)").arg(name, shown.join(QStringLiteral("; ")));
         return functions && functions(name, args, out);
+    }
+    double random() override
+    {
+        ++draws;
+        return randoms.isEmpty() ? Host::random() : randoms.takeFirst();
     }
     bool table(const QString& name, Script::Value* out) override { return tables && tables(name, out); }
     void beginWork(const QString& node, const QString& t) override { lines << QStringLiteral("РАБОТИ %1 „%2“").arg(node, t); }

@@ -505,7 +505,8 @@ private slots:
     void branchCopies()
     {
         // Each ПАРАЛЕЛНО body runs on a branch copy, the way the parallel
-        // block will run it; the main run stops at the first block.
+        // block runs it; the main run stops at the first block, whose only
+        // branch fails.
         const auto program = Script::Parser::parse(QStringLiteral(R"(ФУНКЦИЯ брой()
   ГЛОБАЛНА брояч
   брояч = 1
@@ -554,7 +555,7 @@ private slots:
         Limits limits;
         limits.listLength = 3;
         main.setLimits(limits);
-        QCOMPARE(main.run().error.toString(), QStringLiteral("Ред 10: ПАРАЛЕЛНО още не се поддържа в тази версия"));
+        QCOMPARE(main.run().error.toString(), QStringLiteral("Ред 10: ПАРАЛЕЛНО: всички клонове завършиха с грешка - Ред 11: в ПАРАЛЕЛНО списъците и записите отвън са само за четене - върнете резултата с ВЪРНИ"));
 
         const auto inBranch = [&](int block, const Value& item) -> QString {
             Interpreter branch(main, 7);

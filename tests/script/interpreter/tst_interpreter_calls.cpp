@@ -67,8 +67,6 @@ void callRows()
     QTest::newRow("a host function nobody serves") << QStringLiteral(R"--(х = ПОПИТАЙ(„въпрос“; {отговор: „текст“}))--")
                             << QStringLiteral(R"--(извикване ПОПИТАЙ(въпрос; {отговор: текст})
 грешка: Ред 1: функцията ПОПИТАЙ не е достъпна тук)--");
-    QTest::newRow("a built-in still to come") << QStringLiteral(R"--(х = ДЪЛЖИНА([1]))--")
-                            << QStringLiteral(R"--(грешка: Ред 1: ДЪЛЖИНА още не се поддържа в тази версия)--");
     QTest::newRow("built-in argument counts") << QStringLiteral(R"--(ОПИТАЙ
   х = ЗАКРЪГЛИ(2,5)
 ПРИ ГРЕШКА г
@@ -222,10 +220,12 @@ void methodRows()
 КРАЙ
 избор = ИЗЧАКАЙ учен; „Продължаваме ли?“; „Да“)--")
                             << QStringLiteral(R"--(грешка: Ред 4: изборите на ИЗЧАКАЙ са списък: [„Да“; „Не“])--");
-    QTest::newRow("still to come") << QStringLiteral(R"--(х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1]
-  ВЪРНИ е
-КРАЙ)--")
-                            << QStringLiteral(R"--(грешка: Ред 1: ПАРАЛЕЛНО още не се поддържа в тази версия)--");
+    QTest::newRow("a parallel block on the calling thread") << QStringLiteral(R"--(х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2]
+  ВЪРНИ е * 10
+КРАЙ
+ЛОГ х)--")
+                            << QStringLiteral(R"--(ЛОГ 4: [10; 20]
+готово)--");
 }
 
 } // namespace InterpreterRows

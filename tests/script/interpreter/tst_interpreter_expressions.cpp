@@ -185,9 +185,6 @@ void expressionRows()
     QTest::newRow("a bracketed member that is missing") << QStringLiteral(R"--(з = {а: 1}
 х = з.[липсва])--")
                             << QStringLiteral(R"--(грешка: Ред 2: [липсва] се чете само в заявка или с точка: м.[липсва])--");
-    QTest::newRow("queries are still to come") << QStringLiteral(R"--(т = [{а: 1}]
-х = ВЗЕМИ [а] ОТ т)--")
-                            << QStringLiteral(R"--(грешка: Ред 2: ВЗЕМИ още не се поддържа в тази версия)--");
 }
 
 } // namespace InterpreterRows

@@ -1,0 +1,168 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora
+
+// The research sessions grouped by the day they were made, newest first,
+// as RunController.sessions gives them; the current one marked. A tap picks
+// an entry; its menu button asks the panel for the item menu.
+Flickable {
+    id: list
+
+    // Session groups as RunController.sessions gives them.
+    property var groups: []
+    // The entry whose item menu is open; "" while it is closed.
+    property string menuSessionId
+
+    signal picked(string sessionId)
+    signal menuRequested(string sessionId, string sessionTitle, Item button)
+
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    contentWidth: width
+    contentHeight: groups.implicitHeight + 12
+    ScrollBar.vertical: ScrollBar {}
+
+    Column {
+        id: groups
+        objectName: "groups"
+        x: 8
+        width: list.width - 16
+        spacing: 2
+
+        Repeater {
+            model: list.groups
+
+            Column {
+                id: group
+
+                required property var modelData
+
+                width: groups.width
+                spacing: 2
+
+                UiText {
+                    objectName: "groupHeading"
+                    text: group.modelData.label.toUpperCase()
+                    size: 11
+                    weight: Font.DemiBold
+                    color: Theme.muted
+                    font.letterSpacing: 0.66
+                    leftPadding: 10
+                    topPadding: 12
+                    bottomPadding: 6
+                }
+
+                Repeater {
+                    model: group.modelData.items
+
+                    Rectangle {
+                        id: entry
+
+                        required property var modelData
+                        readonly property bool current: modelData.current === true
+                        readonly property bool menuOpen: list.menuSessionId !== ""
+                                                         && list.menuSessionId === modelData.id
+
+                        objectName: "entry_" + modelData.id
+                        width: groups.width
+                        height: content.implicitHeight + 18
+                        radius: 9
+                        color: current ? Theme.selected
+                                       : (hover.hovered || menuOpen ? Theme.hover : "transparent")
+
+                        HoverHandler {
+                            id: hover
+                        }
+
+                        TapHandler {
+                            onTapped: list.picked(entry.modelData.id)
+                        }
+
+                        Row {
+                            id: content
+                            x: 10
+                            y: 9
+                            width: entry.width - 18
+                            spacing: 10
+
+                            Icon {
+                                y: 1
+                                name: "account_tree"
+                                size: 18
+                                color: entry.current ? Theme.primary : Theme.muted
+                            }
+
+                            Column {
+                                width: content.width - 28
+                                spacing: 4
+
+                                UiText {
+                                    objectName: "entryTitle"
+                                    width: parent.width - 24
+                                    text: entry.modelData.title
+                                    weight: entry.current ? Font.DemiBold : Font.Medium
+                                    wrapMode: Text.WordWrap
+                                    lineHeight: 1.15
+                                }
+
+                                Item {
+                                    width: parent.width
+                                    height: 16
+
+                                    Row {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        spacing: 6
+
+                                        Dot {
+                                            objectName: "entryDot"
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            color: Theme.runDot(entry.modelData.state)
+                                        }
+
+                                        UiText {
+                                            objectName: "entryStatus"
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: entry.modelData.status
+                                            size: 12
+                                            color: Theme.muted
+                                        }
+                                    }
+
+                                    UiText {
+                                        objectName: "entryTime"
+                                        anchors.right: parent.right
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: entry.modelData.time
+                                        size: 12
+                                        color: Theme.muted
+                                        tabular: true
+                                    }
+                                }
+                            }
+                        }
+
+                        IconButton {
+                            id: menuButton
+                            objectName: "menuButton"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 4
+                            anchors.top: parent.top
+                            anchors.topMargin: 5
+                            width: 26
+                            height: 26
+                            radius: 7
+                            icon: "more_vert"
+                            iconSize: 18
+                            iconColor: Theme.muted
+                            bg: entry.menuOpen ? Theme.hoverStrong : "transparent"
+                            hoverBg: Theme.hoverStrong
+                            tip: "Още"
+                            visible: hover.hovered || entry.menuOpen || entry.current
+                            onClicked: list.menuRequested(entry.modelData.id, entry.modelData.title, menuButton)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

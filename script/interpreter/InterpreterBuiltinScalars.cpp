@@ -1,0 +1,255 @@
+// Built-ins over numbers, texts, dates and random numbers.
+#include "script/interpreter/Interpreter.h"
+
+#include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/ValueOps.h"
+
+#include <cmath>
+
+namespace Script {
+
+using namespace InterpreterMessages;
+
+namespace {
+
+// Fixed notation with `decimals` places and a decimal comma; a negative
+// number that rounds to zero shows no minus.
+QString fixedText(double x, int decimals)
+{
+    return QString::number(ValueOps::round(x, decimals) + 0.0, 'f', decimals).replace(u'.', u',');
+}
+
+} // namespace
+
+Value Interpreter::roundHalf(const CallExpr& call, const std::vector<Value>& args)
+{
+    const double x = argumentNumber(call, args, 0);
+    return ValueOps::round(x, digits(call, args, 1));
+}
+
+Value Interpreter::roundAway(const CallExpr& call, const std::vector<Value>& args)
+{
+    const double x = argumentNumber(call, args, 0);
+    return ValueOps::roundUp(x, digits(call, args, 1));
+}
+
+Value Interpreter::roundToward(const CallExpr& call, const std::vector<Value>& args)
+{
+    const double x = argumentNumber(call, args, 0);
+    return ValueOps::roundDown(x, digits(call, args, 1));
+}
+
+Value Interpreter::absolute(const CallExpr& call, const std::vector<Value>& args)
+{
+    return std::fabs(argumentNumber(call, args, 0));
+}
+
+Value Interpreter::squareRoot(const CallExpr& call, const std::vector<Value>& args)
+{
+    const double x = argumentNumber(call, args, 0);
+    if (x < 0)
+        throw runtimeError(call, sqrtNegative);
+    return std::sqrt(x);
+}
+
+Value Interpreter::naturalLog(const CallExpr& call, const std::vector<Value>& args)
+{
+    const double x = argumentNumber(call, args, 0);
+    if (!(x > 0))
+        throw runtimeError(call, lnNotPositive);
+    return std::log(x);
+}
+
+Value Interpreter::exponent(const CallExpr& call, const std::vector<Value>& args)
+{
+    return finite(std::exp(argumentNumber(call, args, 0)), call);
+}
+
+Value Interpreter::asNumber(const CallExpr&, const std::vector<Value>& args)
+{
+    double x = 0;
+    if (ValueOps::tryToNumber(args[0], &x))
+        return x;
+    return Value();
+}
+
+Value Interpreter::asText(const CallExpr& call, const std::vector<Value>& args)
+{
+    if (args.size() < 2)
+        return argumentText(call, args, 0);
+    const int decimals = digits(call, args, 1);
+    if (decimals < 0 || decimals > 10)
+        throw runtimeError(call, decimalsRange.arg(call.name));
+    return fixedText(argumentNumber(call, args, 0), decimals);
+}
+
+Value Interpreter::asPointText(const CallExpr& call, const std::vector<Value>& args)
+{
+    double x = argumentNumber(call, args, 0);
+    if (args.size() > 1) {
+        const int decimals = digits(call, args, 1);
+        if (decimals < 0 || decimals > 10)
+            throw runtimeError(call, decimalsRange.arg(call.name));
+        x = ValueOps::round(x, decimals);
+    }
+    return ValueOps::formatNumber(x).replace(u',', u'.');
+}
+
+Value Interpreter::formatCall(const CallExpr& call, const std::vector<Value>& args)
+{
+    return format(call, args[0], argumentText(call, args, 1));
+}
+
+Value Interpreter::length(const CallExpr& call, const std::vector<Value>& args)
+{
+    const Value& value = args[0];
+    if (value.isList())
+        return qint64(value.list()->items.size());
+    if (value.isRecord())
+        return qint64(value.record()->keys.size());
+    if (value.isText())
+        return qint64(value.text().size());
+    return qint64(argumentText(call, args, 0).size());
+}
+
+Value Interpreter::upper(const CallExpr& call, const std::vector<Value>& args)
+{
+    return argumentText(call, args, 0).toUpper();
+}
+
+Value Interpreter::lower(const CallExpr& call, const std::vector<Value>& args)
+{
+    return argumentText(call, args, 0).toLower();
+}
+
+Value Interpreter::replace(const CallExpr& call, const std::vector<Value>& args)
+{
+    QString text = argumentText(call, args, 0);
+    const QString what = argumentText(call, args, 1);
+    const QString with = argumentText(call, args, 2);
+    if (what.isEmpty())
+        throw runtimeError(call, replaceEmpty);
+    // The size is known before the text is built: a replacement that would
+    // pass the limit stops without first taking the memory.
+    const qint64 grown = qint64(text.size()) + qint64(text.count(what)) * (qint64(with.size()) - what.size());
+    if (grown > m_shared->limits.textLength)
+        throw limitError(call, textTooLong.arg(m_shared->limits.textLength));
+    return text.replace(what, with, Qt::CaseSensitive);
+}
+
+Value Interpreter::split(const CallExpr& call, const std::vector<Value>& args)
+{
+    const QString text = argumentText(call, args, 0);
+    const QString separator = argumentText(call, args, 1);
+    if (separator.isEmpty())
+        throw runtimeError(call, splitEmpty);
+    checkList(call, qint64(text.count(separator)) + 1);
+    auto list = makeList(m_branchId);
+    const QStringList pieces = text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    list->items.reserve(size_t(pieces.size()));
+    for (const QString& piece : pieces)
+        list->items.emplace_back(piece);
+    return list;
+}
+
+Value Interpreter::join(const CallExpr& call, const std::vector<Value>& args)
+{
+    const ListData& list = argumentList(call, args, 0);
+    const QString separator = args.size() > 1 ? argumentText(call, args, 1) : QStringLiteral(", ");
+    const qsizetype most = m_shared->limits.textLength;
+    QString out;
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        ValueOps::appendText(out, list.items[i]);
+        if (out.size() > most)
+            throw limitError(call, textTooLong.arg(most));
+    }
+    return out;
+}
+
+Value Interpreter::typeOf(const CallExpr&, const std::vector<Value>& args)
+{
+    return ValueOps::typeName(args[0]);
+}
+
+Value Interpreter::today(const CallExpr& call, const std::vector<Value>&)
+{
+    try {
+        return m_host->today();
+    } catch (const HostError& failure) {
+        convertHostError(failure, call);
+    }
+    return Value();
+}
+
+Value Interpreter::date(const CallExpr& call, const std::vector<Value>& args)
+{
+    double parts[3];
+    for (int i = 0; i < 3; ++i)
+        parts[i] = std::round(argumentNumber(call, args, i));
+    const bool inRange =
+        parts[0] >= 1 && parts[0] <= 9999 && std::fabs(parts[1]) < 100 && std::fabs(parts[2]) < 100;
+    const QDate made = inRange ? QDate(int(parts[0]), int(parts[1]), int(parts[2])) : QDate();
+    if (!made.isValid())
+        throw runtimeError(call,
+                           notADate.arg(ValueOps::formatNumber(parts[0]), ValueOps::formatNumber(parts[1]),
+                                        ValueOps::formatNumber(parts[2])));
+    return made;
+}
+
+Value Interpreter::random(const CallExpr& call, const std::vector<Value>&)
+{
+    return hostRandom(call);
+}
+
+Value Interpreter::randomWhole(const CallExpr& call, const std::vector<Value>& args)
+{
+    const qint64 low = argumentInt(call, args, 0, theLowerBound);
+    const qint64 high = argumentInt(call, args, 1, theUpperBound);
+    if (high < low)
+        throw runtimeError(call, randomBounds);
+    const double r = hostRandom(call);
+    const double span = double(high - low);
+    return double(low) + std::min(span, std::floor((span + 1) * r));
+}
+
+Value Interpreter::sequence(const CallExpr& call, const std::vector<Value>& args)
+{
+    const double from = argumentNumber(call, args, 0);
+    const double to = argumentNumber(call, args, 1);
+    const double step = args.size() > 2 ? argumentNumber(call, args, 2) : 1.0;
+    if (step == 0)
+        throw runtimeError(call, sequenceZeroStep);
+    const double count = std::floor((to - from) / step + 1e-9) + 1;
+    if (!(count > 0))
+        return makeList(m_branchId);
+    checkList(call, count > 9e18 ? std::numeric_limits<qint64>::max() : qint64(count));
+    auto list = makeList(m_branchId);
+    const qint64 n = qint64(count);
+    list->items.reserve(size_t(n));
+    for (qint64 i = 0; i < n; ++i)
+        list->items.emplace_back(std::fma(double(i), step, from));
+    return list;
+}
+
+Value Interpreter::seededSequence(const CallExpr& call, const std::vector<Value>& args)
+{
+    const double seed = argumentNumber(call, args, 0);
+    const int count = argumentInt(call, args, 1, theCount);
+    if (count < 0)
+        throw runtimeError(call, countNegative.arg(call.name));
+    checkList(call, count);
+    // The minimal standard Lehmer generator: the same seed, the same list.
+    constexpr qint64 modulus = 2147483647;
+    qint64 state = qint64(std::fmod(std::floor(std::fabs(seed)), double(modulus - 1))) + 1;
+    auto list = makeList(m_branchId);
+    list->items.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        state = state * 48271 % modulus;
+        list->items.emplace_back(double(state) / double(modulus));
+    }
+    return list;
+}
+
+} // namespace Script

@@ -1,0 +1,240 @@
+#include "app/AutomationHooks.h"
+#include "app/RunController.h"
+#include "support/TempHome.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <QUrl>
+
+// The QX_ variables as automation writes them, and the exit codes by which
+// automation learns that something failed. The app runs offscreen in a
+// temporary home.
+class AutomationHooksTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileUrls_data();
+    void fileUrls();
+    void timedMessages_data();
+    void timedMessages();
+    void params_data();
+    void params();
+    void keyAssignment_data();
+    void keyAssignment();
+    void unwritableCaptureExitsNonZero();
+    void runEndingInErrorExitsNonZero();
+    void keyIsStoredOnlyWithTestData_data();
+    void keyIsStoredOnlyWithTestData();
+};
+
+namespace {
+
+struct Outcome {
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray errors;
+};
+
+// Starts the app with the variables given, none of the caller's QX_ or key
+// variables, and HOME in the fixture.
+Outcome runApp(const QHash<QString, QString>& variables)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList names = env.keys();
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1String("QX_")) || name.endsWith(QLatin1String("_API_KEY")))
+            env.remove(name);
+    }
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QUICK_BACKEND", "software");
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        env.insert(it.key(), it.value());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VELMORA_BINARY_DIR "/velmora"), {});
+    Outcome outcome;
+    outcome.finished = process.waitForFinished(60000);
+    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.errors = process.readAllStandardError();
+    return outcome;
+}
+
+QStringList filesNamed(const QString& root, const QString& name)
+{
+    QStringList found;
+    QDirIterator it(root, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+} // namespace
+
+void AutomationHooksTest::fileUrls_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("two, empty parts skipped") << ";/tmp/a b.pdf;;/tmp/c#1.txt;"
+                                               << QStringList{"/tmp/a b.pdf", "/tmp/c#1.txt"};
+    QTest::newRow("cyrillic") << "/tmp/статия.pdf" << QStringList{"/tmp/статия.pdf"};
+}
+
+void AutomationHooksTest::fileUrls()
+{
+    QFETCH(QString, list);
+    QFETCH(QStringList, expected);
+    QStringList got;
+    const QVariantList urls = AutomationHooks::fileUrls(list);
+    for (const QVariant& url : urls) {
+        QVERIFY(url.value<QUrl>().isLocalFile());
+        got << url.value<QUrl>().toLocalFile();
+    }
+    QCOMPARE(got, expected);
+}
+
+void AutomationHooksTest::timedMessages_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QList<int>>("delays");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("whole and fraction") << "2|alpha;5.5|beta" << QList<int>{2000, 5500}
+                                        << QStringList{"alpha", "beta"};
+    QTest::newRow("truncated to ms") << "0.0019|a" << QList<int>{1} << QStringList{"a"};
+    QTest::newRow("bar in the text") << "1|x|y" << QList<int>{1000} << QStringList{"x|y"};
+    QTest::newRow("no number, no text") << "soon|hi;3;;" << QList<int>{0, 3000} << QStringList{"hi", ""};
+}
+
+void AutomationHooksTest::timedMessages()
+{
+    QFETCH(QString, list);
+    QFETCH(QList<int>, delays);
+    QFETCH(QStringList, texts);
+    const QList<AutomationHooks::TimedMessage> messages = AutomationHooks::timedMessages(list);
+    QCOMPARE(messages.size(), delays.size());
+    for (int i = 0; i < messages.size(); ++i) {
+        QCOMPARE(messages[i].delayMs, delays[i]);
+        QCOMPARE(messages[i].text, texts[i]);
+    }
+}
+
+void AutomationHooksTest::params_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QVariantList>("expected"); // key, value, key, value, ...
+    QTest::newRow("number, text, letter") << "k=4,mode=Бърз,cycles=x"
+                                          << QVariantList{"k", 4, "mode", "Бърз", "cycles", "x"};
+    QTest::newRow("negative and empty items") << ",b=-2,," << QVariantList{"b", -2};
+    QTest::newRow("not trimmed") << " d =3, 5" << QVariantList{" d ", 3, " 5", ""};
+    QTest::newRow("decimal stays text") << "w=0.5" << QVariantList{"w", "0.5"};
+    QTest::newRow("equals in value") << "q=a=b" << QVariantList{"q", "a=b"};
+}
+
+void AutomationHooksTest::params()
+{
+    QFETCH(QString, list);
+    QFETCH(QVariantList, expected);
+    QVariantList got;
+    const auto items = AutomationHooks::params(list);
+    for (const auto& [key, value] : items)
+        got << key << value;
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].typeId(), expected[i].typeId());
+        QCOMPARE(got[i], expected[i]);
+    }
+}
+
+void AutomationHooksTest::keyAssignment_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("key with equals") << "openai=a=b" << "openai" << "a=b";
+    QTest::newRow("empty key") << "anthropic=" << "anthropic" << "";
+    QTest::newRow("no equals") << "openai" << "openai" << "";
+}
+
+void AutomationHooksTest::keyAssignment()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    const auto [gotName, gotKey] = AutomationHooks::keyAssignment(value);
+    QCOMPARE(gotName, name);
+    QCOMPARE(gotKey, key);
+}
+
+void AutomationHooksTest::unwritableCaptureExitsNonZero()
+{
+    TempHome home;
+    const Outcome outcome = runApp({{"QX_TEST_DATA", ""},
+                                    {"QX_SCREENSHOT", home.filePath("no/such/folder/v.png")},
+                                    {"QX_SCREENSHOT_DELAY", "200"}});
+    QVERIFY2(outcome.finished, "the app did not quit");
+    QCOMPARE(outcome.exitCode, AutomationHooks::exitImageNotWritten);
+    QVERIFY2(outcome.errors.contains("Screenshot not written"), outcome.errors.constData());
+}
+
+// A built-in run without a key is refused at its start, before anything
+// notifies; automation still learns that it failed.
+void AutomationHooksTest::runEndingInErrorExitsNonZero()
+{
+    TempHome home;
+    {
+        RunController probe;
+        if (probe.runState().isEmpty())
+            QSKIP("run states come with the session views");
+    }
+    const QString shot = home.filePath("v.png");
+    const Outcome outcome = runApp({{"QX_TEST_DATA", ""},
+                                    {"HOME", home.path()},
+                                    {"QX_SCREENSHOT", shot},
+                                    {"QX_SCREENSHOT_DELAY", "30000"},
+                                    {"QX_CREATE_GOAL", "Да се намалят закъсненията"},
+                                    {"QX_NO_LOOP", ""},
+                                    {"QX_QUIT_WHEN_DONE", ""}});
+    QVERIFY2(outcome.finished, "the app did not quit when the run failed");
+    QCOMPARE(outcome.exitCode, AutomationHooks::exitRunFailed);
+    QVERIFY(!QImage(shot).isNull());
+}
+
+void AutomationHooksTest::keyIsStoredOnlyWithTestData_data()
+{
+    QTest::addColumn<bool>("testData");
+    QTest::newRow("test data") << true;
+    QTest::newRow("real data") << false;
+}
+
+void AutomationHooksTest::keyIsStoredOnlyWithTestData()
+{
+    QFETCH(bool, testData);
+    TempHome home;
+    QHash<QString, QString> variables{{"HOME", home.path()},
+                                      {"XDG_CONFIG_HOME", home.filePath("config")},
+                                      {"XDG_DATA_HOME", home.filePath("data")},
+                                      {"QX_SCREENSHOT", home.filePath("v.png")},
+                                      {"QX_SCREENSHOT_DELAY", "200"},
+                                      {"QX_SET_KEY", "openai=sk-a=b"}};
+    if (testData)
+        variables.insert("QX_TEST_DATA", "");
+    const Outcome outcome = runApp(variables);
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.exitCode, 0);
+    const QStringList stores = filesNamed(home.path(), "keys.dat");
+    QCOMPARE(stores.size(), testData ? 1 : 0);
+    QCOMPARE(outcome.errors.contains("QX_SET_KEY is ignored without QX_TEST_DATA"), !testData);
+    QVERIFY2(!outcome.errors.contains("sk-a=b"), "the key reached the log");
+    if (testData) {
+        QFile file(stores.first());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains("sk-a=b"), "the key is stored in the clear");
+    }
+}
+
+QTEST_MAIN(AutomationHooksTest)
+#include "tst_automationhooks.moc"

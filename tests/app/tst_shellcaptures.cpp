@@ -1,0 +1,413 @@
+#include "app/AutomationHooks.h"
+#include "app/MathImageProvider.h"
+#include "app/RunController.h"
+#include "app/scripts/ScriptStore.h"
+#include "app/Startup.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+// The main window as the automation hooks leave it: the default view, the
+// methods menu, the delete confirmation and both settings pages. Each state
+// is made twice: by the app itself (its capture is probed for the shell's
+// colours and kept under the build folder's "captures" for people to look
+// at), and in this process, where the texts shown are read from the items.
+class ShellCapturesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void captureByTheApp_data();
+    void captureByTheApp();
+    void defaultWindow();
+    void methodsMenu();
+    void askDelete();
+    void settingsPages_data();
+    void settingsPages();
+    void narrowWindowWithSessions_data();
+    void narrowWindowWithSessions();
+};
+
+namespace {
+
+using Variables = QList<QPair<QByteArray, QByteArray>>;
+
+const QColor titleBarColour(0x2B, 0x57, 0x97);
+const QColor statusBarColour(0x2E, 0x32, 0x38);
+
+QString capturesDir()
+{
+    const QString dir = QStringLiteral(VELMORA_BINARY_DIR "/captures");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+bool near(QColor a, QColor b, int tolerance = 3)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+           && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString describe(QColor c)
+{
+    return c.name();
+}
+
+// The main window loaded as main() loads it, driven by the hooks; the final
+// capture is far off, so the test reads the window as it stands.
+struct Shell {
+    TempHome home;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+
+    explicit Shell(const Variables& variables)
+    {
+        home.setEnv("QX_SCREENSHOT", home.filePath("unused.png").toUtf8());
+        home.setEnv("QX_SCREENSHOT_DELAY", "600000");
+        for (const auto& [name, value] : variables)
+            home.setEnv(name.constData(), value);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.addImageProvider(QStringLiteral("math"), new MathImageProvider);
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
+        if (!engine.rootObjects().isEmpty())
+            window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        if (window)
+            AutomationHooks::run(window, engine);
+    }
+
+    RunController* controller()
+    {
+        return engine.singletonInstance<RunController*>(qmlTypeId("Velmora", 1, 0, "RunController"));
+    }
+
+    // Found along the visual tree: delegates of repeaters are no QObject children.
+    QQuickItem* item(const char* name) const
+    {
+        QList<QQuickItem*> pending{window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            if (item->objectName() == QLatin1String(name))
+                return item;
+            pending << item->childItems();
+        }
+        return nullptr;
+    }
+
+    QObject* root(const char* name) const { return window->findChild<QObject*>(name); }
+
+    // Every text item shown, popups included (they live in the overlay).
+    QList<QQuickItem*> shownTexts() const
+    {
+        QList<QQuickItem*> found;
+        QList<QQuickItem*> pending{window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeLast();
+            if (!item->isVisible() || item->opacity() == 0)
+                continue;
+            if (item->metaObject()->indexOfProperty("truncated") >= 0 && !item->property("text").toString().isEmpty())
+                found << item;
+            pending << item->childItems();
+        }
+        return found;
+    }
+
+    QStringList shownStrings() const
+    {
+        QStringList strings;
+        for (QQuickItem* text : shownTexts())
+            strings << text->property("text").toString();
+        return strings;
+    }
+
+    QImage grab() { return window->grabWindow(); }
+};
+
+} // namespace
+
+void ShellCapturesTest::initTestCase()
+{
+    Startup::loadFonts();
+    QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic"); // as main() selects it
+}
+
+void ShellCapturesTest::captureByTheApp_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Variables>("variables");
+    QTest::addColumn<bool>("dimmed");
+    QTest::newRow("default") << "default" << Variables{} << false;
+    QTest::newRow("methods menu") << "methods-menu" << Variables{{"QX_METHODS_MENU", ""}} << false;
+    QTest::newRow("ask delete") << "ask-delete" << Variables{{"QX_ASK_DELETE", ""}} << true;
+    QTest::newRow("settings ai") << "settings-ai" << Variables{{"QX_SETTINGS", "ai"}} << true;
+    QTest::newRow("settings src") << "settings-src" << Variables{{"QX_SETTINGS", "src"}} << true;
+    QTest::newRow("chat") << "chat" << Variables{{"QX_VIEW", "chat"}} << false;
+    QTest::newRow("minimum size") << "minimum" << Variables{{"QX_HEIGHT", "640"}} << false;
+}
+
+// The app run as automation runs it: it writes its capture and exits with 0;
+// the title bar and the status bar have their colours and heights.
+void ShellCapturesTest::captureByTheApp()
+{
+    QFETCH(QString, name);
+    QFETCH(Variables, variables);
+    QFETCH(bool, dimmed);
+    TempHome home;
+    const QString shot = capturesDir() + u'/' + name + QStringLiteral(".png");
+    QFile::remove(shot);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : env.keys()) {
+        if (key.startsWith(QLatin1String("QX_")) || key.endsWith(QLatin1String("_API_KEY")))
+            env.remove(key);
+    }
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QUICK_BACKEND", "software");
+    env.insert("HOME", home.path());
+    env.insert("QX_TEST_DATA", "");
+    env.insert("QX_SCREENSHOT", shot);
+    env.insert("QX_SCREENSHOT_DELAY", "1200");
+    for (const auto& [key, value] : variables)
+        env.insert(QString::fromUtf8(key), QString::fromUtf8(value));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VELMORA_BINARY_DIR "/velmora"), {});
+    QVERIFY2(process.waitForFinished(60000), "the app did not quit after the capture");
+    const QByteArray errors = process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 0, errors.constData());
+    QVERIFY2(!errors.contains("has no function"), errors.constData());
+    QVERIFY2(!errors.contains("TypeError") && !errors.contains("ReferenceError"), errors.constData());
+
+    const QImage image(shot);
+    QVERIFY(!image.isNull());
+    const int height = name == QLatin1String("minimum") ? 640 : 900;
+    QCOMPARE(image.size(), QSize(1440, height));
+    // Below the title bar's rounded corner, away from its texts and buttons.
+    const int x = 180;
+    const QColor bar = image.pixelColor(x, 45);
+    const QColor under = image.pixelColor(x, 47);
+    const QColor status = image.pixelColor(720, height - 29);
+    const QColor above = image.pixelColor(720, height - 31);
+    if (!dimmed) {
+        QVERIFY2(near(bar, titleBarColour), qPrintable(describe(bar)));
+        QVERIFY2(near(image.pixelColor(x, 1), titleBarColour), "the title bar does not reach the top");
+        QVERIFY2(near(status, statusBarColour), qPrintable(describe(status)));
+        QVERIFY2(near(image.pixelColor(720, height - 1), statusBarColour), "the status bar does not reach the bottom");
+    } else {
+        // A modal dialog dims the whole window, title and status bar alike.
+        QVERIFY2(bar.lightness() < titleBarColour.lightness() - 10, qPrintable(describe(bar)));
+        QVERIFY2(status.lightness() < statusBarColour.lightness(), qPrintable(describe(status)));
+    }
+    QVERIFY2(!near(under, bar, 10), qPrintable(describe(under)));
+    QVERIFY2(!near(above, status, 10), qPrintable(describe(above)));
+    // The corners are rounded: the bars leave the outermost pixel unpainted.
+    if (!dimmed) {
+        QVERIFY2(!near(image.pixelColor(0, 0), titleBarColour, 40), qPrintable(describe(image.pixelColor(0, 0))));
+        QVERIFY2(!near(image.pixelColor(1439, height - 1), statusBarColour, 20),
+                 qPrintable(describe(image.pixelColor(1439, height - 1))));
+    }
+}
+
+void ShellCapturesTest::defaultWindow()
+{
+    Shell shell(Variables{});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QCOMPARE(shell.window->property("view").toString(), QString("diagram"));
+    QQuickItem* bar = shell.item("titleBar");
+    QVERIFY(bar);
+    QCOMPARE(bar->height(), 46.0);
+    QCOMPARE(shell.item("statusBar")->height(), 30.0);
+
+    const QStringList texts = shell.shownStrings();
+    QVERIFY(texts.contains("Velmora"));
+    QVERIFY(texts.contains("QX"));
+    const QString title = shell.controller()->sessionTitle();
+    QVERIFY(!title.isEmpty());
+    QQuickItem* titleText = shell.item("title");
+    QCOMPARE(titleText->property("text").toString(), title);
+    QVERIFY2(!titleText->property("truncated").toBool(), "the session title is cut at 1440 px");
+
+    // "Схема" is on: white with the accent's text, the others not.
+    QQuickItem* diagram = shell.item("view_diagram");
+    QVERIFY(diagram->property("on").toBool());
+    QVERIFY(!shell.item("view_chat")->property("on").toBool());
+    QImage image = shell.grab();
+    const QPointF inside = diagram->mapToScene(QPointF(4, diagram->height() / 2));
+    QCOMPARE(image.pixelColor(inside.toPoint()), QColor(Qt::white));
+    const QPointF chatInside = shell.item("view_chat")->mapToScene(QPointF(4, 14));
+    QVERIFY(!near(image.pixelColor(chatInside.toPoint()), Qt::white, 40));
+
+    // The status bar shows the run's label and its usage, whole.
+    QQuickItem* label = shell.item("stateLabel");
+    QCOMPARE(label->property("text").toString(), shell.controller()->runLabel());
+    // A first start shows the demo playing (its label comes with the session views).
+    if (!shell.controller()->runLabel().isEmpty())
+        QCOMPARE(label->property("text").toString(), QString("Работи"));
+    QQuickItem* usage = shell.item("usageText");
+    QVERIFY(usage->property("text").toString().startsWith(shell.controller()->usageText()));
+    QVERIFY(!usage->property("truncated").toBool());
+    QQuickItem* status = shell.item("statusText");
+    QVERIFY(status->mapToScene(QPointF(status->width(), 0)).x() + 24 <= usage->mapToScene(QPointF()).x() + 0.5);
+    // Icons are glyphs of the icon font, not letters.
+    QImage icons = image.copy(shell.item("settingsButton")->mapRectToScene(
+                                  QRectF(0, 0, 36, 32)).toRect());
+    int light = 0;
+    for (int y = 0; y < icons.height(); ++y)
+        for (int x = 0; x < icons.width(); ++x)
+            light += icons.pixelColor(x, y).lightness() > 200;
+    QVERIFY2(light > 20 && light < 300, qPrintable(QString::number(light)));
+}
+
+void ShellCapturesTest::methodsMenu()
+{
+    Shell shell(Variables{{"QX_METHODS_MENU", ""}});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QObject* menu = shell.window->findChild<QObject*>("methods");
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    const QStringList texts = shell.shownStrings();
+    for (const char* row : {"AI co-scientist", "вградените агенти", "Нов скрипт", "Библиотеки със скриптове"})
+        QVERIFY2(texts.contains(QString::fromUtf8(row)), row);
+    // A heading for each script library.
+    auto* scripts = shell.engine.singletonInstance<ScriptStore*>(qmlTypeId("Velmora", 1, 0, "ScriptStore"));
+    QVERIFY(scripts);
+    const QVariantList blocks = scripts->methods();
+    QVERIFY(!blocks.isEmpty());
+    for (const QVariant& block : blocks) {
+        const QString name = block.toMap().value("name").toString();
+        QVERIFY2(texts.contains(name.toUpper()), qPrintable(name));
+    }
+    // The menu is 300 wide under the split button, within the window.
+    QCOMPARE(menu->property("width").toReal(), 300.0);
+    auto* frame = qobject_cast<QQuickItem*>(menu->property("contentItem").value<QObject*>());
+    QVERIFY(frame);
+    QCOMPARE(frame->mapToItem(shell.item("sessions"), QPointF()).y() - menu->property("topPadding").toReal(), 54.0);
+}
+
+void ShellCapturesTest::askDelete()
+{
+    Shell shell(Variables{{"QX_ASK_DELETE", ""}});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QObject* confirm = shell.window->findChild<QObject*>("confirm");
+    QVERIFY(confirm);
+    QTRY_VERIFY(confirm->property("opened").toBool());
+    const QString title = shell.controller()->sessionTitle();
+    QCOMPARE(confirm->property("sessionId").toString(), shell.controller()->sessionId());
+    QCOMPARE(confirm->property("sessionTitle").toString(), title);
+    const QStringList texts = shell.shownStrings();
+    QVERIFY(texts.contains("Изтриване на изследването"));
+    QVERIFY(texts.contains("Отказ"));
+    QVERIFY(texts.contains("Изтрий"));
+    QVERIFY(!texts.filter("„" + title + "“ ще бъде изтрито").isEmpty());
+    for (QQuickItem* text : shell.shownTexts())
+        QVERIFY2(!text->property("truncated").toBool() || text->objectName() == "statusText",
+                 qPrintable(text->property("text").toString()));
+}
+
+void ShellCapturesTest::settingsPages_data()
+{
+    QTest::addColumn<QByteArray>("tab");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("ai") << QByteArray("ai") << "Езикови модели";
+    QTest::newRow("src") << QByteArray("src") << "Източници";
+}
+
+void ShellCapturesTest::settingsPages()
+{
+    QFETCH(QByteArray, tab);
+    QFETCH(QString, page);
+    Shell shell(Variables{{"QX_SETTINGS", tab}});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QObject* settings = shell.window->findChild<QObject*>("settings");
+    QVERIFY(settings);
+    QTRY_VERIFY(settings->property("opened").toBool());
+    QCOMPARE(settings->property("tab").toByteArray(), tab);
+    QCOMPARE(settings->property("width").toReal(), 860.0);
+    const QStringList texts = shell.shownStrings();
+    QVERIFY2(texts.contains("Настройки"), qPrintable(texts.join(" | ")));
+    QVERIFY(texts.contains(page));
+    QVERIFY2(!texts.filter("0 от 6 ключа валидни").isEmpty(), qPrintable(texts.join(" | ")));
+}
+
+void ShellCapturesTest::narrowWindowWithSessions_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::newRow("chat") << "chat";
+    QTest::newRow("diagram") << "diagram";
+    QTest::newRow("script") << "script";
+}
+
+// The smallest window with the sessions panel opened by the user and a list
+// of sessions as the controller groups them: nothing is cut or overlaps.
+void ShellCapturesTest::narrowWindowWithSessions()
+{
+    QFETCH(QString, view);
+    Shell shell(Variables{});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    shell.window->setWidth(1000);
+    shell.window->setHeight(640);
+    QTRY_COMPARE(shell.window->width(), 1000);
+    QTRY_VERIFY(!shell.window->property("leftOpen").toBool()); // closed by the narrowing
+    QQuickItem* toggle = shell.item("sessionsToggle");
+    QTest::mouseClick(shell.window, Qt::LeftButton, {}, toggle->mapToScene(QPointF(18, 16)).toPoint());
+    QVERIFY(shell.window->property("leftOpen").toBool());
+    shell.window->setProperty("view", view);
+    shell.window->setProperty("rightOpen", true);
+
+    auto item = [](const char* id, const char* title, const char* status, const char* state, const char* time,
+                   bool current) {
+        return QVariantMap{{"id", id}, {"title", QString::fromUtf8(title)}, {"status", QString::fromUtf8(status)},
+                           {"state", state}, {"time", QString::fromUtf8(time)}, {"current", current}};
+    };
+    const QVariantList groups{
+        QVariantMap{{"label", "Днес"},
+                    {"items", QVariantList{item("s1", "Закъснения при доставката на бетон", "Работи", "running",
+                                                "14:05", true),
+                                           item("s2", "Влияние на времето върху графика на кофражните работи",
+                                                "Чака параметри", "waiting", "09:12", false)}}},
+        QVariantMap{{"label", "Вчера"},
+                    {"items", QVariantList{item("s3", "Риск от преразход", "Грешка", "error", "ср", false)}}},
+        QVariantMap{{"label", "Тази седмица"},
+                    {"items", QVariantList{item("s4", "Подбор на подизпълнители", "Спряно", "paused", "пн", false)}}},
+        QVariantMap{{"label", "По-рано"},
+                    {"items", QVariantList{item("demo", "ПСОВ – закъснения в строителния график", "Чака преглед",
+                                                "review", "03.12", false)}}}};
+    shell.item("sessions")->setProperty("sessionGroups", groups);
+    QTest::qWait(50); // one frame for the layout
+    const QImage image = shell.grab();
+    QVERIFY(image.save(capturesDir() + QStringLiteral("/narrow-") + view + QStringLiteral(".png")));
+
+    QQuickItem* panel = shell.item("sessions");
+    QCOMPARE(panel->width(), 232.0);
+    for (QQuickItem* text : shell.shownTexts()) {
+        const QString shown = text->property("text").toString();
+        if (text->objectName() == QLatin1String("statusText") || text->objectName() == QLatin1String("title"))
+            continue; // these two elide by design
+        QVERIFY2(!text->property("truncated").toBool(), qPrintable(shown));
+        const QRectF box = text->mapRectToScene(
+            QRectF(0, 0, std::min(text->width(), text->property("contentWidth").toReal()), text->height()));
+        QVERIFY2(box.right() <= 1000.5, qPrintable(shown));
+        if (panel->isAncestorOf(text))
+            QVERIFY2(box.right() <= panel->mapToScene(QPointF(panel->width(), 0)).x(), qPrintable(shown));
+    }
+    QVERIFY2(shell.item("title")->mapToScene(QPointF(shell.item("title")->width(), 0)).x()
+                 <= shell.item("settingsButton")->mapToScene(QPointF()).x() - 12,
+             "the session title runs into the buttons");
+}
+
+QTEST_MAIN(ShellCapturesTest)
+#include "tst_shellcaptures.moc"

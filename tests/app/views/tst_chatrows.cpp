@@ -1,0 +1,279 @@
+#include "app/views/ChatRows.h"
+
+#include <QTest>
+
+// The chat: goal, cards, steps with the scientist's messages woven in, and
+// the closing rows.
+class ChatRowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void waitingSessionShowsGoalAndCards();
+    void confirmedRunWeavesChatBeforeSteps();
+    void nothingIsCutOnceStarted();
+    void closingRows_data();
+    void closingRows();
+    void demoCurrentStepTypesAndLastStepCloses();
+    void pendingReplyTypes();
+    void progressTextFollowsWorkingStep();
+    void scriptedCardsAndEnd();
+
+private:
+    Sessions::Scenario m_scenario;
+};
+
+namespace {
+
+const QStringList roles = {"key", "kind", "node", "nodeTitle", "icon", "text",
+                           "who", "time", "typing", "metrics", "widget", "files"};
+
+Sessions::Session builtIn()
+{
+    Sessions::Session s;
+    s.id = "00000000-0000-4000-8000-000000000003";
+    s.goal = "Как да ускорим строежа?";
+    s.created = QDateTime(QDate(2026, 3, 2), QTime(8, 5));
+    s.confirmed = {{"alg", false}, {"crit", false}, {"tot", false}};
+    return s;
+}
+
+Sessions::LiveEntry live(const QString& node, const QString& text, bool working = false, bool user = false)
+{
+    Sessions::LiveEntry e;
+    e.node = node;
+    e.text = text;
+    e.time = "08:30";
+    e.working = working;
+    e.user = user;
+    return e;
+}
+
+Sessions::ChatEntry said(const QString& text, int at, const QString& node = {})
+{
+    Sessions::ChatEntry e;
+    e.user = node.isEmpty();
+    e.node = node;
+    e.text = text;
+    e.time = "08:20";
+    e.at = at;
+    return e;
+}
+
+QStringList column(const QList<QVariantMap>& rows, const char* role)
+{
+    QStringList out;
+    for (const QVariantMap& row : rows)
+        out.append(row.value(role).toString());
+    return out;
+}
+
+void confirmAll(Sessions::Session& s)
+{
+    for (auto it = s.confirmed.begin(); it != s.confirmed.end(); ++it)
+        it.value() = true;
+}
+
+} // namespace
+
+void ChatRowsTest::initTestCase()
+{
+    m_scenario = Sessions::loadScenario();
+}
+
+void ChatRowsTest::waitingSessionShowsGoalAndCards()
+{
+    Sessions::Session s = builtIn();
+    s.extra = {said("хипотеза: по-рано", -1)};
+    const QList<QVariantMap> rows = ChatRows::build({s, m_scenario});
+    QCOMPARE(column(rows, "key"), QStringList({"scientist", "config", "supervisor", "goal", "u"}));
+    QCOMPARE(column(rows, "widget"), QStringList({"", "tot", "alg", "crit", ""}));
+    QCOMPARE(rows.at(0).value("text").toString(), s.goal);
+    QCOMPARE(rows.at(0).value("who").toString(), "Учен");
+    QCOMPARE(rows.at(0).value("time").toString(), "08:05");
+    QCOMPARE(rows.at(1).value("text").toString(), "Преди да започна, потвърдете как да разклонявам търсенето.");
+    QCOMPARE(rows.at(1).value("nodeTitle").toString(), m_scenario.nodeIndex.value("config").value("title").toString());
+    QCOMPARE(rows.at(4).value("who").toString(), "Учен в контура");
+    for (const QVariantMap& row : rows)
+        QCOMPARE(row.keys().size(), roles.size());
+}
+
+void ChatRowsTest::confirmedRunWeavesChatBeforeSteps()
+{
+    Sessions::Session s = builtIn();
+    confirmAll(s);
+    s.runStatus = "running";
+    s.live = {live("scientist", "цел"), live("goal", "Разчетох целта."), live("loop", "добави", false, true),
+              live("gen", "Генерирам", true)};
+    s.extra = {said("първо", 1), said("второ", 1), said("накрая", 7), said("отговор", 3, "supervisor")};
+    const QList<QVariantMap> rows = ChatRows::build({s, m_scenario});
+    QCOMPARE(column(rows, "key"),
+             QStringList({"scientist", "config", "supervisor", "goal", "u", "u", "goal", "loop", "supervisor", "gen",
+                          "u"}));
+    QCOMPARE(column(rows, "text").mid(4), QStringList({"първо", "второ", "Разчетох целта.", "добави", "отговор",
+                                                       "Генерирам", "накрая"}));
+    const QVariantMap loop = rows.at(7);
+    QCOMPARE(loop.value("kind").toString(), "user");
+    QCOMPARE(loop.value("who").toString(), "Учен в контура");
+    const QVariantMap gen = rows.at(9);
+    QCOMPARE(gen.value("kind").toString(), "bot");
+    QVERIFY(gen.value("typing").toBool());
+    QCOMPARE(gen.value("time").toString(), "08:30");
+    QCOMPARE(rows.at(8).value("kind").toString(), "bot");
+}
+
+void ChatRowsTest::nothingIsCutOnceStarted()
+{
+    Sessions::Session s = builtIn();
+    s.runStatus = "running"; // a group reset after the start
+    s.live = {live("goal", "a"), live("config", "b")};
+    QCOMPARE(ChatRows::build({s, m_scenario}).size(), 6);
+    s.runStatus = "idle";
+    QCOMPARE(ChatRows::build({s, m_scenario}).size(), 4);
+}
+
+void ChatRowsTest::closingRows_data()
+{
+    QTest::addColumn<QString>("runStatus");
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<QString>("nextPick");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("stopped") << "stopped" << true << "" << "supervisor" << ""
+                             << "Изпълнението е спряно. Натиснете ▶ в диаграмата, за да продължа от записаната памет.";
+    QTest::newRow("error") << "error" << true << "" << "supervisor" << "" << "Изпълнението спря: ключът липсва";
+    QTest::newRow("review, in the loop") << "review" << true << "" << "next" << "budget"
+                                         << "Цикъл 2 приключи. Как да продължа?";
+    QTest::newRow("review, next") << "review" << false << "next" << "next" << "budget"
+                                  << "Приех — цикъл 3 стартира с текущите параметри.";
+    QTest::newRow("review, stop") << "review" << true << "stop" << "next" << "budget"
+                                  << "Спрях. Обзорът е готов за преглед.";
+    QTest::newRow("review, edit") << "review" << true << "edit" << "next" << "budget"
+                                  << "Отворих параметрите по-горе за редакция.";
+    QTest::newRow("review, alone") << "review" << false << "" << "next" << ""
+                                   << "Изследването приключи след цикъл 2. Обзорът и класацията са в панела „Резултати“.";
+}
+
+void ChatRowsTest::closingRows()
+{
+    QFETCH(QString, runStatus);
+    QFETCH(bool, loop);
+    QFETCH(QString, nextPick);
+    Sessions::Session s = builtIn();
+    confirmAll(s);
+    s.runStatus = runStatus;
+    s.loop = loop;
+    s.nextPick = nextPick;
+    s.error = "ключът липсва";
+    s.summary = {{"cycle", 2}};
+    s.live = {live("goal", "a")};
+    const QDateTime now(QDate(2026, 3, 2), QTime(14, 7));
+    const QList<QVariantMap> rows = ChatRows::build({s, m_scenario, nullptr, now});
+    QCOMPARE(rows.size(), 6);
+    const QVariantMap last = rows.last();
+    QTEST(last.value("key").toString(), "key");
+    QTEST(last.value("widget").toString(), "widget");
+    QTEST(last.value("text").toString(), "text");
+    QCOMPARE(last.value("node").toString(), "supervisor");
+    QCOMPARE(last.value("time").toString(), "14:07");
+}
+
+void ChatRowsTest::demoCurrentStepTypesAndLastStepCloses()
+{
+    Sessions::Session s = Sessions::makeDemoSession(m_scenario, QDateTime::currentDateTime());
+    s.step = 8;
+    QList<QVariantMap> rows = ChatRows::build({s, m_scenario});
+    QCOMPARE(rows.size(), 4 + 9);
+    QCOMPARE(rows.last().value("key").toString(), m_scenario.steps.at(8).node);
+    QCOMPARE(rows.last().value("text").toString(), "работи…");
+    QVERIFY(rows.last().value("typing").toBool());
+    QCOMPARE(rows.last().value("time").toString(), "10:28");
+    const QVariantMap loop = rows.at(4 + 6);
+    QCOMPARE(loop.value("kind").toString(), "user");
+    QCOMPARE(loop.value("key").toString(), "loop");
+
+    const int n = int(m_scenario.steps.size());
+    s.step = n - 1;
+    s.error = "не се показва";
+    rows = ChatRows::build({s, m_scenario});
+    for (const QVariantMap& row : rows)
+        QVERIFY(!row.value("typing").toBool());
+    QCOMPARE(rows.last().value("key").toString(), "next");
+    QCOMPARE(rows.last().value("widget").toString(), "budget");
+    QCOMPARE(rows.last().value("text").toString(), "Цикъл 1 приключи. Как да продължа?");
+    const int m = 2 * n + 612;
+    QCOMPARE(rows.last().value("time").toString(),
+             QStringLiteral("%1:%2").arg(m / 60, 2, 10, QChar('0')).arg(m % 60, 2, 10, QChar('0')));
+    QVERIFY(!column(rows, "text").join("|").contains("Изпълнението"));
+}
+
+void ChatRowsTest::pendingReplyTypes()
+{
+    Sessions::Session s = builtIn();
+    confirmAll(s);
+    Sessions::ChatEntry reply = said("", -1, "supervisor");
+    reply.pending = 3;
+    s.extra = {reply};
+    const QList<QVariantMap> rows = ChatRows::build({s, m_scenario});
+    QCOMPARE(rows.last().value("key").toString(), "supervisor");
+    QVERIFY(rows.last().value("typing").toBool());
+}
+
+void ChatRowsTest::progressTextFollowsWorkingStep()
+{
+    Sessions::Session s = builtIn();
+    confirmAll(s);
+    s.runStatus = "running";
+    s.live = {live("gen", "Генерирам", true)};
+    s.progressTexts = {{"gen", "3 / 8"}};
+    QCOMPARE(ChatRows::build({s, m_scenario}).last().value("text").toString(), "Генерирам · 3 / 8");
+    s.live[0].working = false;
+    QCOMPARE(ChatRows::build({s, m_scenario}).last().value("text").toString(), "Генерирам");
+}
+
+void ChatRowsTest::scriptedCardsAndEnd()
+{
+    class Rows : public Views::ScriptedRows
+    {
+    public:
+        Views::MethodInfo info;
+        const Views::MethodInfo& method(const Sessions::Session&) const override { return info; }
+        QList<QVariantMap> nodes(const Views::Context&) const override { return {}; }
+        QList<QVariantMap> edges(const Views::Context&) const override { return {}; }
+        QList<QVariantMap> strip(const Views::Context&) const override { return {}; }
+        QVariantMap results(const Views::Context&) const override { return {}; }
+        QVariantMap hypothesis(const Views::Context&, const QString&) const override { return {}; }
+        QString document(const Views::Context&, const QString&) const override { return {}; }
+        void endMessages(const Views::Context&, QList<QVariantMap>& rows, const Views::RowMaker& make) const override
+        {
+            rows.append(make("method", "bot", QString()));
+        }
+    } scripted;
+    scripted.info.name = "Метод на опитите";
+    scripted.info.groups = {QVariantMap{{"key", "g0"}}, QVariantMap{{"key", "g1"}}};
+
+    Sessions::Session s = builtIn();
+    s.scripted = true;
+    s.confirmed = {{"g0", true}, {"g1", false}};
+    s.live = {live("n1", "Стъпка")};
+    s.runStatus = "review";
+    const QList<QVariantMap> rows = ChatRows::build({s, m_scenario, &scripted});
+    QCOMPARE(column(rows, "key"), QStringList({"scientist", "g0", "g1", "n1", "method"}));
+    QCOMPARE(rows.at(1).value("text").toString(), "Преди да започна, потвърдете параметрите на метода.");
+    QCOMPARE(rows.at(2).value("text").toString(), QString());
+    QCOMPARE(rows.at(1).value("nodeTitle").toString(), "Метод на опитите");
+    QCOMPARE(rows.at(1).value("icon").toString(), "tune");
+    QCOMPARE(rows.last().value("nodeTitle").toString(), "Метод на опитите");
+
+    s.runStatus = "idle";
+    QCOMPARE(column(ChatRows::build({s, m_scenario, &scripted}), "key"),
+             QStringList({"scientist", "g0", "g1", "method"}));
+    scripted.info.groups.clear();
+    s.confirmed.clear();
+    QCOMPARE(column(ChatRows::build({s, m_scenario, &scripted}), "key"), QStringList({"scientist", "n1", "method"}));
+}
+
+QTEST_GUILESS_MAIN(ChatRowsTest)
+#include "tst_chatrows.moc"

@@ -1,0 +1,330 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import Velmora
+
+// The main window's panes: the widths its rules give at the sizes a user
+// meets, the splitters' bounds, the sessions panel closing itself when the
+// window narrows, nothing overlapping at the minimum size, and the routing
+// of its root functions.
+TestCase {
+    id: testCase
+    name: "MainWindow"
+    when: windowShown
+
+    Component {
+        id: mainComponent
+        Main {}
+    }
+
+    property var win: null
+
+    function init() {
+        win = createTemporaryObject(mainComponent, testCase)
+        verify(win)
+        waitForRendering(win.contentItem)
+    }
+
+    function cleanup() {
+        RunController.selectSession("demo")
+    }
+
+    function part(name) {
+        const found = findChild(win.contentItem, name)
+        verify(found, name)
+        return found
+    }
+
+    // The window is resized as a user would, then laid out.
+    function resize(width, height) {
+        win.width = width
+        if (height !== undefined)
+            win.height = height
+        tryCompare(win, "width", width)
+        waitForRendering(win.contentItem)
+    }
+
+    function widths(names) {
+        return names.map(n => Math.round(part(n).width))
+    }
+
+    function openLeft() {
+        if (!win.leftOpen) {
+            mouseClick(part("sessionsToggle"))
+            verify(win.leftOpen)
+        }
+    }
+
+    function test_initialWidths_data() {
+        return [
+            { tag: "diagram with detail", view: "diagram", right: true,
+              names: ["sessions", "diagram", "detail"], expected: [232, 828, 380] },
+            { tag: "chat", view: "chat", right: false,
+              names: ["sessions", "chat", "results"], expected: [232, 868, 340] },
+            { tag: "script", view: "script", right: false,
+              names: ["sessions", "scripts"], expected: [232, 1208] }
+        ]
+    }
+
+    function test_initialWidths(data) {
+        compare(win.width, 1440)
+        compare(win.view, "diagram")
+        verify(win.leftOpen)
+        verify(!win.rightOpen)
+        win.view = data.view
+        win.rightOpen = data.right
+        waitForRendering(win.contentItem)
+        tryVerify(() => JSON.stringify(widths(data.names)) === JSON.stringify(data.expected),
+                  1000, JSON.stringify(widths(data.names)))
+    }
+
+    function test_widthRules_data() {
+        return [
+            { tag: "1000 diagram", width: 1000, leftW: 232, view: "diagram",
+              names: ["sessions", "diagram", "detail"], expected: [232, 420, 348] },
+            { tag: "1000 chat", width: 1000, leftW: 232, view: "chat",
+              names: ["sessions", "chat", "results"], expected: [232, 428, 340] },
+            { tag: "1100 wide panel diagram", width: 1100, leftW: 420, view: "diagram",
+              names: ["sessions", "diagram", "detail"], expected: [380, 420, 300] },
+            { tag: "1100 wide panel chat", width: 1100, leftW: 420, view: "chat",
+              names: ["sessions", "chat", "results"], expected: [400, 420, 280] }
+        ]
+    }
+
+    function test_widthRules(data) {
+        resize(data.width)
+        openLeft()
+        win.leftW = data.leftW
+        win.view = data.view
+        win.rightOpen = true
+        waitForRendering(win.contentItem)
+        tryVerify(() => JSON.stringify(widths(data.names)) === JSON.stringify(data.expected),
+                  1000, JSON.stringify(widths(data.names)))
+    }
+
+    function drag(name, dx) {
+        const handle = part(name)
+        handle.started()
+        handle.moved(dx)
+    }
+
+    function test_splitterBounds_data() {
+        return [
+            { tag: "sessions far right, chat", width: 1440, view: "chat", right: false,
+              splitter: "sessionsSplitter", dx: 500, property: "leftW", expected: 420 },
+            { tag: "sessions right narrows at 1000", width: 1000, view: "diagram", right: true,
+              splitter: "sessionsSplitter", dx: 100, property: "leftW", expected: 200 },
+            { tag: "sessions far left", width: 1440, view: "chat", right: false,
+              splitter: "sessionsSplitter", dx: -400, property: "leftW", expected: 180 },
+            { tag: "detail far left", width: 1440, view: "diagram", right: true,
+              splitter: "detailSplitter", dx: -600, property: "rightW", expected: 720 },
+            { tag: "detail right", width: 1440, view: "diagram", right: true,
+              splitter: "detailSplitter", dx: 200, property: "rightW", expected: 300 },
+            { tag: "results far left", width: 1440, view: "chat", right: false,
+              splitter: "resultsSplitter", dx: -600, property: "resultsW", expected: 600 },
+            { tag: "results squeezed by the chat", width: 1000, view: "chat", right: false,
+              splitter: "resultsSplitter", dx: -200, property: "resultsW", expected: 348 }
+        ]
+    }
+
+    function test_splitterBounds(data) {
+        resize(data.width)
+        openLeft()
+        win.view = data.view
+        win.rightOpen = data.right
+        waitForRendering(win.contentItem)
+        drag(data.splitter, data.dx)
+        compare(win[data.property], data.expected)
+    }
+
+    // The splitter follows a real drag of the mouse, not only its signals.
+    function test_sessionsSplitterByMouse() {
+        win.view = "chat"
+        waitForRendering(win.contentItem)
+        const handle = part("sessionsSplitter")
+        mousePress(handle, 3, 100)
+        mouseMove(handle, 40, 100)
+        mouseMove(handle, 63, 100)
+        mouseRelease(handle, 63, 100)
+        compare(win.leftW, 292)
+        tryCompare(part("sessions"), "width", 292)
+    }
+
+    function test_panelClosesWhenNarrowed() {
+        verify(win.leftOpen)
+        resize(1200)
+        verify(!win.leftOpen)
+        resize(1440)
+        verify(!win.leftOpen)
+        verify(!part("sessions").visible)
+        // Once the user has toggled it, narrowing leaves it alone.
+        mouseClick(part("sessionsToggle"))
+        verify(win.leftOpen)
+        verify(win.userToggledLeft)
+        resize(1100)
+        verify(win.leftOpen)
+    }
+
+    // At the minimum size every pane lies beside the next, between the title
+    // bar and the status bar, and inside the window.
+    function test_nothingOverlapsAtMinimum_data() {
+        return [
+            { tag: "diagram", view: "diagram", names: ["sessions", "diagram", "detail"] },
+            { tag: "chat", view: "chat", names: ["sessions", "chat", "results"] },
+            { tag: "script", view: "script", names: ["sessions", "scripts"] }
+        ]
+    }
+
+    function test_nothingOverlapsAtMinimum(data) {
+        resize(1000, 640)
+        openLeft()
+        win.view = data.view
+        win.rightOpen = true
+        waitForRendering(win.contentItem)
+        const bar = part("titleBar")
+        const status = part("statusBar")
+        compare(bar.height, 46)
+        compare(status.height, 30)
+        compare(status.mapToItem(win.contentItem, 0, 0).y, 640 - 30)
+        let right = 0
+        for (const name of data.names) {
+            const item = part(name)
+            verify(item.visible, name)
+            const at = item.mapToItem(win.contentItem, 0, 0)
+            verify(Math.abs(at.x - right) < 0.5, name + " starts at " + at.x + ", not " + right)
+            compare(at.y, 46)
+            compare(item.height, 640 - 46 - 30)
+            right = at.x + item.width
+        }
+        compare(Math.round(right), 1000)
+        // The title bar's groups keep apart even at this width.
+        const brand = findChild(bar, "brand")
+        const switcher = findChild(bar, "viewSwitch")
+        verify(brand.mapToItem(bar, brand.width, 0).x < switcher.mapToItem(bar, 0, 0).x)
+    }
+
+    function test_grips() {
+        const grips = []
+        for (const edges of [Qt.LeftEdge, Qt.RightEdge, Qt.TopEdge, Qt.BottomEdge,
+                             Qt.LeftEdge | Qt.TopEdge, Qt.RightEdge | Qt.BottomEdge,
+                             Qt.RightEdge | Qt.TopEdge, Qt.LeftEdge | Qt.BottomEdge])
+            grips.push(part("grip_" + edges))
+        const box = g => [g.x, g.y, g.width, g.height, g.z]
+        compare(box(grips[0]), [0, 0, 5, 900, 100])
+        compare(box(grips[1]), [1435, 0, 5, 900, 100])
+        compare(box(grips[2]), [0, 0, 1440, 5, 100])
+        compare(box(grips[3]), [0, 895, 1440, 5, 100])
+        compare(box(grips[5]), [1435, 895, 5, 5, 101])
+        compare(box(grips[7]), [0, 895, 5, 5, 101])
+        for (const g of grips)
+            verify(g.visible)
+        compare(win.cornerRadius, 12)
+    }
+
+    // Without a window manager the grip resizes the window itself.
+    function test_gripResizesWithoutWindowManager() {
+        const grip = part("grip_" + (Qt.RightEdge | Qt.BottomEdge))
+        mousePress(grip, 2, 2)
+        mouseMove(grip, 2 - 200, 2 - 100)
+        mouseRelease(grip, 2 - 200, 2 - 100)
+        if (win.width === 1440)
+            skip("the window system resized the window itself")
+        compare(win.width, 1240)
+        compare(win.height, 800)
+        // Never below the minimum size.
+        mousePress(grip, 2, 2)
+        mouseMove(grip, 2 - 900, 2 - 900)
+        mouseRelease(grip, 2 - 900, 2 - 900)
+        compare(win.width, 1000)
+        compare(win.height, 640)
+    }
+
+    function test_toDiagramClosesPanelWhenTooNarrow_data() {
+        return [
+            { tag: "room enough", leftW: 232, open: true },
+            { tag: "too narrow", leftW: 300, open: false }
+        ]
+    }
+
+    function test_toDiagramClosesPanelWhenTooNarrow(data) {
+        resize(1000)
+        openLeft()
+        win.leftW = data.leftW
+        win.view = "chat"
+        win.toDiagram("review")
+        compare(win.view, "diagram")
+        verify(win.rightOpen)
+        compare(win.leftOpen, data.open)
+        verify(win.userToggledLeft)
+    }
+
+    function test_routing() {
+        win.openScript("missing-script")
+        compare(win.view, "script")
+        win.pickSession(RunController.sessionId)
+        compare(win.view, "chat")
+        win.view = "diagram"
+        win.pickSession(RunController.sessionId)
+        compare(win.view, "diagram")
+
+        // The controller's view requests never leave the script view.
+        RunController.viewRequested("chat")
+        compare(win.view, "chat")
+        RunController.viewRequested("diagram")
+        compare(win.view, "diagram")
+        win.view = "script"
+        RunController.viewRequested("chat")
+        compare(win.view, "script")
+        win.leaveScripts()
+        compare(win.view, "chat")
+        win.leaveScripts()
+        compare(win.view, "chat")
+    }
+
+    function test_viewSwitchInTitleBar() {
+        mouseClick(part("view_chat"))
+        compare(win.view, "chat")
+        mouseClick(part("view_script"))
+        compare(win.view, "script")
+        mouseClick(part("view_diagram"))
+        compare(win.view, "diagram")
+    }
+
+    function test_flashKey() {
+        win.toChat("review")
+        compare(win.view, "chat")
+        compare(win.flashKey, "review")
+        compare(part("chat").flashKey, "review")
+        // A switch of session clears it at once.
+        RunController.sessionSwitched()
+        compare(win.flashKey, "")
+        win.toChat("generation")
+        tryCompare(win, "flashKey", "", 5000)
+    }
+
+    function test_openSettings_data() {
+        return [
+            { tag: "ai", first: "src", then: "ai", expected: "ai" },
+            { tag: "src", first: "ai", then: "src", expected: "src" },
+            { tag: "empty keeps the last", first: "src", then: "", expected: "src" },
+            { tag: "unknown keeps the last", first: "src", then: "keys", expected: "src" }
+        ]
+    }
+
+    function test_openSettings(data) {
+        win.openSettings(data.first)
+        tryVerify(() => findSettings().opened)
+        findSettings().close()
+        tryVerify(() => !findSettings().visible)
+        win.openSettings(data.then)
+        tryVerify(() => findSettings().opened)
+        compare(findSettings().tab, data.expected)
+        findSettings().close()
+    }
+
+    function findSettings() {
+        const found = findChild(win, "settings")
+        verify(found)
+        return found
+    }
+}

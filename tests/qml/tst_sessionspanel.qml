@@ -1,0 +1,357 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtTest
+import Velmora
+
+// The sessions panel as the scientist uses it: the split button and its
+// methods menu over the script libraries, the session list with its item
+// menu, and the delete confirmation that deletes only when asked.
+TestCase {
+    id: testCase
+    name: "SessionsPanel"
+    width: 900
+    height: 700
+    when: windowShown
+    visible: true
+
+    Component {
+        id: panelComponent
+        SessionsPanel {
+            width: 232
+            height: 680
+        }
+    }
+
+    SignalSpy {
+        id: research
+        signalName: "newResearch"
+    }
+
+    SignalSpy {
+        id: picked
+        signalName: "sessionPicked"
+    }
+
+    SignalSpy {
+        id: newScript
+        signalName: "newScript"
+    }
+
+    SignalSpy {
+        id: libraries
+        signalName: "openScripts"
+    }
+
+    SignalSpy {
+        id: schema
+        signalName: "viewSchema"
+    }
+
+    property var panel: null
+
+    function init() {
+        loopback.unsetEnv("QX_FAKE_LLM")
+        panel = createTemporaryObject(panelComponent, testCase)
+        for (const spy of [research, picked, newScript, libraries, schema]) {
+            spy.clear()
+            spy.target = panel
+        }
+        waitForRendering(panel)
+    }
+
+    function cleanup() {
+        while (!RunController.demo) {
+            const id = RunController.sessionId
+            RunController.deleteSession(id)
+            if (RunController.sessionId === id)
+                break
+        }
+        RunController.selectSession("demo")
+    }
+
+    function part(root, name) {
+        const found = findChild(root, name)
+        verify(found, name)
+        return found
+    }
+
+    function methods() {
+        return part(panel, "methods")
+    }
+
+    function openMenu() {
+        mouseClick(part(panel, "methodsButton"))
+        tryVerify(() => methods().opened)
+        return methods()
+    }
+
+    function test_mainHalfStartsBuiltIn() {
+        mouseClick(part(panel, "newResearchButton"))
+        compare(research.count, 1)
+        compare(research.signalArguments[0][0], "")
+        verify(!methods().visible)
+    }
+
+    function test_arrowTogglesMenu() {
+        const arrow = part(panel, "methodsButton")
+        compare(arrow.icon, "expand_more")
+        const menu = openMenu()
+        compare(arrow.icon, "expand_less")
+        compare(menu.width, 300) // wider than the panel less 24
+        compare(menu.contentItem.mapToItem(panel, 0, 0).y - menu.topPadding, 54)
+        verify(menu.height <= panel.height - 66)
+        panel.openMethods()
+        verify(menu.opened)
+        mouseClick(arrow)
+        tryVerify(() => !menu.visible)
+    }
+
+    // Rows: the built-in method, a block per library with its methods, a
+    // divider, the new script and the libraries.
+    function test_menuRowsFollowScriptStore() {
+        const menu = openMenu()
+        const list = part(menu.contentItem, "methodList")
+        const blocks = ScriptStore.methods
+        verify(blocks.length > 0)
+        const headings = []
+        const titles = []
+        const walk = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (!child.visible)
+                    continue
+                if (child.objectName === "libraryHeading")
+                    headings.push(child.text)
+                else if (child.objectName === "methodTitle")
+                    titles.push(child.text)
+                walk(child)
+            }
+        }
+        walk(list)
+        const names = []
+        for (let i = 0; i < blocks.length; ++i)
+            names.push(blocks[i].name.toUpperCase())
+        compare(headings, names)
+        const expected = ["AI co-scientist"].concat(allScripts().map(s => s.name))
+        expected.push("Нов скрипт", "Библиотеки със скриптове")
+        compare(titles, expected)
+    }
+
+    // Scrolls the menu so that the row shows, as the scientist would.
+    function reveal(menu, row) {
+        const view = menu.contentItem
+        view.contentY = Math.max(0, Math.min(row.mapToItem(view.contentItem, 0, 0).y,
+                                             view.contentHeight - view.height))
+        waitForRendering(view)
+        return row
+    }
+
+    function test_rowsEmitTheirSignals() {
+        let menu = openMenu()
+        mouseClick(part(menu.contentItem, "builtInMethod"))
+        tryVerify(() => !menu.visible)
+        compare(research.count, 1)
+        compare(research.signalArguments[0][0], "")
+
+        menu = openMenu()
+        mouseClick(reveal(menu, part(menu.contentItem, "newScriptRow")))
+        tryVerify(() => !menu.visible)
+        compare(newScript.count, 1)
+
+        menu = openMenu()
+        mouseClick(reveal(menu, part(menu.contentItem, "librariesRow")))
+        tryVerify(() => !menu.visible)
+        compare(libraries.count, 1)
+    }
+
+    // A runnable method starts a research; a schema-only one opens its schema.
+    function allScripts() {
+        const scripts = []
+        const blocks = ScriptStore.methods
+        for (let i = 0; i < blocks.length; ++i)
+            for (let j = 0; j < blocks[i].scripts.length; ++j)
+                scripts.push(blocks[i].scripts[j])
+        return scripts
+    }
+
+    function test_methodRowByKind() {
+        const scripts = allScripts()
+        const runnable = scripts.find(s => !s.schemaOnly)
+        verify(runnable)
+        let menu = openMenu()
+        const row = part(menu.contentItem, "method_" + runnable.id)
+        const badge = part(row, "methodBadge")
+        compare(badge.visible, runnable.errors > 0)
+        mouseClick(reveal(menu, row))
+        tryVerify(() => !menu.visible)
+        compare(research.count, 1)
+        compare(research.signalArguments[0][0], runnable.id)
+
+        const schemaOnly = scripts.find(s => s.schemaOnly)
+        if (!schemaOnly)
+            return
+        menu = openMenu()
+        const schemaRow = part(menu.contentItem, "method_" + schemaOnly.id)
+        compare(part(schemaRow, "methodBadge").text, schemaOnly.errors > 0 ? "грешки" : "само схема")
+        mouseClick(reveal(menu, schemaRow))
+        tryVerify(() => !menu.visible)
+        compare(schema.count, 1)
+        compare(schema.signalArguments[0][0], schemaOnly.id)
+    }
+
+    // Groups in the shape RunController.sessions gives them.
+    function groups(extra) {
+        const today = [
+            { id: "s1", title: "Закъснения при доставката на бетон", status: "Работи", state: "running",
+              time: "14:05", current: true },
+            { id: "s2", title: "Влияние на времето върху графика на кофражните работи при многоетажно строителство",
+              status: "Спряно", state: "paused", time: "09:12", current: false }
+        ]
+        if (extra)
+            today.unshift(extra)
+        return [
+            { label: "Днес", items: today },
+            { label: "Вчера", items: [{ id: "s3", title: "Риск от преразход", status: "Грешка", state: "error",
+                                        time: "ср", current: false }] },
+            { label: "По-рано", items: [{ id: "demo", title: "ПСОВ – закъснения в строителния график",
+                                          status: "Чака преглед", state: "review", time: "03.12",
+                                          current: false }] }
+        ]
+    }
+
+    function entry(id) {
+        return part(panel, "entry_" + id)
+    }
+
+    function test_listShowsSessionsByDay() {
+        panel.sessionGroups = groups()
+        waitForRendering(panel)
+        const headings = []
+        const walk = item => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.objectName === "groupHeading")
+                    headings.push(child.text)
+                walk(child)
+            }
+        }
+        walk(part(panel, "groups"))
+        compare(headings, ["ДНЕС", "ВЧЕРА", "ПО-РАНО"])
+        const current = entry("s1")
+        compare(current.color, Theme.selected)
+        verify(part(current, "menuButton").visible)
+        compare(part(current, "entryTitle").font.weight, Font.DemiBold)
+        compare(part(entry("s2"), "entryTitle").font.weight, Font.Medium)
+        compare(part(current, "entryTime").text, "14:05")
+        compare(part(entry("s3"), "entryTime").text, "ср")
+        compare(part(entry("s1"), "entryDot").color, Theme.dotGreen)
+        compare(part(entry("s2"), "entryDot").color, Theme.dotGrey)
+        compare(part(entry("s2"), "entryStatus").text, "Спряно")
+        compare(part(entry("s3"), "entryDot").color, Theme.danger)
+        compare(part(entry("demo"), "entryDot").color, Theme.dotAmber)
+        // A long title wraps over lines, clear of the menu button, and the
+        // entry grows with it.
+        const longEntry = entry("s2")
+        const title = part(longEntry, "entryTitle")
+        verify(title.lineCount > 1)
+        verify(!title.truncated)
+        verify(longEntry.height > current.height)
+        verify(title.mapToItem(longEntry, title.width, 0).x <= part(longEntry, "menuButton").x)
+        // The other entries hide their menu button until hovered.
+        verify(!part(entry("demo"), "menuButton").visible)
+        mouseMove(entry("demo"), 40, 10)
+        tryVerify(() => part(entry("demo"), "menuButton").visible)
+        // The current entry keeps its colour under the pointer.
+        mouseMove(current, 40, 10)
+        compare(current.color, Theme.selected)
+    }
+
+    function test_tapPicksButMenuButtonDoesNot() {
+        panel.sessionGroups = groups()
+        waitForRendering(panel)
+        mouseClick(entry("s1"), 40, 10)
+        compare(picked.count, 1)
+        compare(picked.signalArguments[0][0], "s1")
+
+        mouseMove(entry("demo"), 40, 10)
+        const button = part(entry("demo"), "menuButton")
+        tryVerify(() => button.visible)
+        mouseClick(button)
+        compare(picked.count, 1)
+        const menu = part(panel, "menu")
+        tryVerify(() => menu.opened)
+        compare(menu.sessionId, "demo")
+        // Under the button, its right edge 8 px inside the panel.
+        const under = button.mapToItem(panel, 0, button.height + 4)
+        compare(menu.y, under.y)
+        compare(menu.x, panel.width - 180 - 8)
+        verify(menu.x < under.x)
+        // The entry keeps its hover look while its menu is open.
+        mouseMove(testCase, 800, 600)
+        verify(entry("demo").menuOpen)
+        compare(entry("demo").color, Theme.hover)
+        verify(button.visible)
+        menu.close()
+    }
+
+    function confirmation() {
+        return part(panel, "confirm")
+    }
+
+    function test_deleteAsksFirst() {
+        const id = RunController.createSession("Стари чернови", "Цел за изтриване", "", [])
+        verify(id !== "")
+        compare(RunController.sessionId, id)
+        panel.sessionGroups = groups({ id: id, title: "Стари чернови", status: "Чака параметри",
+                                       state: "waiting", time: "15:40", current: true })
+        waitForRendering(panel)
+        mouseClick(part(entry(id), "menuButton"))
+        const menu = part(panel, "menu")
+        tryVerify(() => menu.opened)
+        mouseClick(menu.contentItem)
+        tryVerify(() => !menu.visible)
+        const confirm = confirmation()
+        tryVerify(() => confirm.opened)
+        compare(confirm.sessionId, id)
+        const heading = part(confirm.contentItem, "heading")
+        compare(heading.text, "Изтриване на изследването")
+        const message = part(confirm.contentItem, "message")
+        verify(message.text.startsWith("„Стари чернови“ ще бъде изтрито"))
+        verify(!message.truncated)
+
+        // Cancel deletes nothing.
+        mouseClick(part(confirm.contentItem, "cancelButton"))
+        tryVerify(() => !confirm.visible)
+        compare(RunController.sessionId, id)
+
+        // Escape neither.
+        panel.askDelete(id, "Стари чернови")
+        tryVerify(() => confirm.opened)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !confirm.visible)
+        compare(RunController.sessionId, id)
+
+        panel.askDelete(id, "Стари чернови")
+        tryVerify(() => confirm.opened)
+        mouseClick(part(confirm.contentItem, "deleteButton"))
+        tryVerify(() => !confirm.visible)
+        // Gone: the current session is another, and it cannot be picked again.
+        verify(RunController.sessionId !== id)
+        RunController.selectSession(id)
+        verify(RunController.sessionId !== id)
+    }
+
+    // Deleting sessions until none is left brings the demo back.
+    function test_lastSessionDeletedLeavesDemo() {
+        RunController.selectSession("demo")
+        panel.askDelete("demo", RunController.sessionTitle)
+        const confirm = confirmation()
+        tryVerify(() => confirm.opened)
+        mouseClick(part(confirm.contentItem, "deleteButton"))
+        tryVerify(() => !confirm.visible)
+        for (let left = 100; left > 0 && !RunController.demo; --left)
+            RunController.deleteSession(RunController.sessionId)
+        compare(RunController.sessionId, "demo")
+        verify(RunController.demo)
+    }
+}

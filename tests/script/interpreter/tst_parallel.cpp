@@ -1,0 +1,404 @@
+// ПАРАЛЕЛНО blocks on a host that allows one or six branch threads: the same
+// results, the same per-branch host calls, stops that end every branch.
+#include "script/frontend/Parser.h"
+#include "script/interpreter/Host.h"
+#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/ValueOps.h"
+
+#include <QThread>
+#include <QtTest>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+using Script::Value;
+
+namespace {
+
+// A host safe for branch threads. It writes the main thread's calls in
+// order and each branch's calls under its index, so that runs with one and
+// with six threads can be compared line by line.
+class ParallelHost : public Script::Host {
+public:
+    explicit ParallelHost(int workers) : m_workers(workers) {}
+
+    int parallelism() override { return m_workers; }
+    void beginParallel(int count) override { mainLine(QStringLiteral("начало %1").arg(count)); }
+    void endParallel() override { mainLine(QStringLiteral("край")); }
+    void beginBranch(int index, int count) override
+    {
+        if (index == failingBranch)
+            throw Script::HostError{QStringLiteral("клонът не тръгна"), false};
+        t_branch = index;
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_branchLines[index] << QStringLiteral("клон %1 от %2").arg(index).arg(count);
+        m_threads.insert(QThread::currentThread());
+        ++begun;
+        m_changed.notify_all();
+        // Holds the first branches until that many run at once.
+        if (begun <= barrier)
+            barrierReached = m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return begun >= barrier; });
+    }
+    void endBranch(int index, const QString& error) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_branchLines[index] << (error.isEmpty() ? QStringLiteral("готов") : QStringLiteral("грешка %1").arg(error));
+        ++ended;
+        t_branch = -1;
+    }
+    void log(int line, const QString& text) override
+    {
+        const QString shown = QStringLiteral("ЛОГ %1: %2").arg(line).arg(text);
+        if (t_branch < 0)
+            return mainLine(shown);
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_branchLines[t_branch] << shown;
+    }
+    void checkpoint() override
+    {
+        if (stopRequested.load())
+            throw Script::Cancelled();
+    }
+    bool call(const QString& name, const std::vector<Value>&, Value* out) override
+    {
+        if (name != u"ПРИКЛЮЧВАНЕ")
+            return false;
+        stopRequested.store(true);
+        *out = Value();
+        return true;
+    }
+
+    // The main thread's lines, then each branch's lines by index.
+    QString lines() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        QStringList all = m_main;
+        for (const auto& [index, branch] : m_branchLines)
+            all << branch;
+        return all.join(u'\n');
+    }
+    std::set<QThread*> threads() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_threads;
+    }
+
+    int barrier = 0;
+    bool barrierReached = true;
+    int failingBranch = -1; // beginBranch of this index fails
+    int begun = 0;
+    int ended = 0;
+    std::atomic<bool> stopRequested{false};
+
+private:
+    void mainLine(const QString& line)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_main << line;
+    }
+
+    static thread_local int t_branch;
+    const int m_workers;
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    QStringList m_main;
+    std::map<int, QStringList> m_branchLines;
+    std::set<QThread*> m_threads;
+};
+
+thread_local int ParallelHost::t_branch = -1;
+
+struct ParallelRun {
+    std::unique_ptr<Script::Program> program;
+    std::unique_ptr<ParallelHost> host;
+    Script::RunResult result;
+
+    QString outcome() const
+    {
+        QString end = result.ok          ? QStringLiteral("готово")
+                      : result.stopped   ? QStringLiteral("СПРИ: ") + result.error.message
+                      : result.cancelled ? QStringLiteral("спрян")
+                                         : QStringLiteral("грешка: ") + result.error.toString();
+        const Value x = result.globals.value(QStringLiteral("х"));
+        return host->lines() + u'\n' + end + u'\n' + Script::ValueOps::toText(x);
+    }
+};
+
+std::unique_ptr<ParallelRun> runParallel(const QString& text, int workers, int barrier = 0, int failingBranch = -1)
+{
+    auto run = std::make_unique<ParallelRun>();
+    run->program = Script::Parser::parse(text, Script::Dialect::scientist());
+    run->host = std::make_unique<ParallelHost>(workers);
+    run->host->barrier = barrier;
+    run->host->failingBranch = failingBranch;
+    Script::Interpreter interpreter(*run->program, *run->host);
+    run->result = interpreter.run();
+    return run;
+}
+
+// Busy work whose amount differs by item, so that later items may end first.
+const char* const work = "ФУНКЦИЯ труд(н)\n  с = 0\n  ЗА и ОТ 1 ДО н\n    с = (с + и * и) % 1000\n  КРАЙ\n"
+                         "  ВЪРНИ с\nКРАЙ\n";
+
+} // namespace
+
+class TestParallel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void oneOrSixThreads_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("results in item order, a failed branch left out")
+            << QString::fromUtf8(work) + QStringLiteral(R"(х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [5000; 10; „две“; 3000; 1]
+  ЛОГ е
+  ВЪРНИ труд(е)
+КРАЙ
+ЛОГ „след“)")
+            << QStringLiteral(R"(начало 5
+край
+ЛОГ 12: след
+клон 0 от 5
+ЛОГ 9: 5000
+готов
+клон 1 от 5
+ЛОГ 9: 10
+готов
+клон 2 от 5
+ЛОГ 9: две
+грешка Ред 3: ДО иска число, а е текст „две“
+клон 3 от 5
+ЛОГ 9: 3000
+готов
+клон 4 от 5
+ЛОГ 9: 1
+готов
+готово
+[500; 385; 500; 1])");
+        QTest::newRow("every branch fails: the first item's error")
+            << QStringLiteral(R"(х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [„а“; „б“; „в“]
+  ВЪРНИ ПОЛЕ_НА({}; е)
+КРАЙ)")
+            << QStringLiteral(R"(начало 3
+край
+клон 0 от 3
+грешка Ред 2: ПОЛЕ_НА: няма поле „а“; полетата са: 
+клон 1 от 3
+грешка Ред 2: ПОЛЕ_НА: няма поле „б“; полетата са: 
+клон 2 от 3
+грешка Ред 2: ПОЛЕ_НА: няма поле „в“; полетата са: 
+грешка: Ред 1: ПАРАЛЕЛНО: всички клонове завършиха с грешка - Ред 2: ПОЛЕ_НА: няма поле „а“; полетата са: 
+)");
+        QTest::newRow("range form with a step, at most two at once")
+            << QStringLiteral(R"(а = 10
+х = ПАРАЛЕЛНО ЗА и ОТ 1 ДО 2 СТЪПКА 0,5 НАВЕДНЪЖ 2
+  ВЪРНИ [и; а]
+КРАЙ)")
+            << QStringLiteral(R"(начало 3
+край
+клон 0 от 3
+готов
+клон 1 от 3
+готов
+клон 2 от 3
+готов
+готово
+[[1; 10]; [1,5; 10]; [2; 10]])");
+        QTest::newRow("an empty range still begins and ends")
+            << QStringLiteral("х = ПАРАЛЕЛНО ЗА и ОТ 1 ДО 0\n  ВЪРНИ и\nКРАЙ")
+            << QStringLiteral("начало 0\nкрай\nготово\n[]");
+        QTest::newRow("step zero fails before the block begins")
+            << QStringLiteral("х = ПАРАЛЕЛНО ЗА и ОТ 1 ДО 5 СТЪПКА 0\n  ВЪРНИ и\nКРАЙ")
+            << QStringLiteral("\nгрешка: Ред 1: СТЪПКА 0 - цикълът няма край\n");
+        QTest::newRow("at once zero") << QStringLiteral("х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1] НАВЕДНЪЖ 0\n  ВЪРНИ е\nКРАЙ")
+                                      << QStringLiteral("\nгрешка: Ред 1: НАВЕДНЪЖ иска цяло число от 1 нагоре\n");
+        QTest::newRow("at once not whole")
+            << QStringLiteral("х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1] НАВЕДНЪЖ 2,5\n  ВЪРНИ е\nКРАЙ")
+            << QStringLiteral("\nгрешка: Ред 1: НАВЕДНЪЖ иска цяло число от 1 нагоре\n");
+        QTest::newRow("a record gives its field names, a branch without ВЪРНИ nothing")
+            << QStringLiteral("х = ПАРАЛЕЛНО ЗА ВСЕКИ е В {а: 1; б: 2}\n  АКО е = „б“\n    ВЪРНИ е\n  КРАЙ\nКРАЙ")
+            << QStringLiteral("начало 2\nкрай\nклон 0 от 2\nготов\nклон 1 от 2\nготов\nготово\n[; б]");
+        QTest::newRow("nothing to walk") << QStringLiteral("н = НИЩО\nх = ПАРАЛЕЛНО ЗА ВСЕКИ е В н\nКРАЙ")
+                                         << QStringLiteral("\nгрешка: Ред 2: ПАРАЛЕЛНО ЗА ВСЕКИ: стойността е НИЩО\n");
+        QTest::newRow("waiting and nesting are refused in a branch, also through a function")
+            << QStringLiteral(R"(СХЕМА
+  ЧОВЕК учен „Учен“
+КРАЙ
+ФУНКЦИЯ пита()
+  о = ИЗЧАКАЙ учен; „?“
+  ВЪРНИ о
+КРАЙ
+ФУНКЦИЯ вложено()
+  о = ПАРАЛЕЛНО ЗА ВСЕКИ д В [1]
+  КРАЙ
+  ВЪРНИ о
+КРАЙ
+х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2]
+  АКО е = 1
+    ВЪРНИ пита()
+  КРАЙ
+  ВЪРНИ вложено()
+КРАЙ)")
+            << QStringLiteral(R"(начало 2
+край
+клон 0 от 2
+грешка Ред 5: ИЗЧАКАЙ не се изпълнява в ПАРАЛЕЛНО - клоновете само връщат резултат с ВЪРНИ
+клон 1 от 2
+грешка Ред 9: ПАРАЛЕЛНО не се изпълнява в ПАРАЛЕЛНО - клоновете само връщат резултат с ВЪРНИ
+грешка: Ред 13: ПАРАЛЕЛНО: всички клонове завършиха с грешка - Ред 5: ИЗЧАКАЙ не се изпълнява в ПАРАЛЕЛНО - клоновете само връщат резултат с ВЪРНИ
+)");
+        QTest::newRow("outside containers are read-only, own ones are the main program's after")
+            << QStringLiteral(R"(л = [1; 2]
+р = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2]
+  АКО е = 1
+    л[1] = 5
+  КРАЙ
+  ВЪРНИ [е]
+КРАЙ
+р[1][1] = 7
+х = [л; р])")
+            << QStringLiteral(R"(начало 2
+край
+клон 0 от 2
+грешка Ред 4: в ПАРАЛЕЛНО списъците и записите отвън са само за четене - върнете резултата с ВЪРНИ
+клон 1 от 2
+готов
+готово
+[[1; 2]; [[7]]])");
+    }
+    void oneOrSixThreads()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, expected);
+        const auto one = runParallel(program, 1);
+        QCOMPARE(one->outcome(), expected);
+        const auto six = runParallel(program, 6);
+        QCOMPARE(six->outcome(), expected);
+        QCOMPARE(six->host->begun, six->host->ended);
+    }
+
+    void workerThreads_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("three items on six") << QStringLiteral("х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2; 3]\nКРАЙ") << 6 << 3;
+        QTest::newRow("twenty items two at once")
+            << QStringLiteral("х = ПАРАЛЕЛНО ЗА и ОТ 1 ДО 20 НАВЕДНЪЖ 2\nКРАЙ") << 6 << 2;
+    }
+    void workerThreads()
+    {
+        QFETCH(QString, program);
+        QFETCH(int, workers);
+        QFETCH(int, threads);
+        // The first branches wait in beginBranch until `threads` of them run
+        // at once; fewer threads would never get there.
+        const auto run = runParallel(program, workers, threads);
+        QVERIFY(run->result.ok);
+        QVERIFY(run->host->barrierReached);
+        const auto seen = run->host->threads();
+        QCOMPARE(int(seen.size()), threads);
+        QVERIFY(!seen.count(QThread::currentThread()));
+    }
+
+    void oneWorkerRunsOnTheCallingThread()
+    {
+        const auto run = runParallel(QStringLiteral("х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2; 3]\nКРАЙ"), 1);
+        QVERIFY(run->result.ok);
+        QCOMPARE(run->host->threads(), std::set<QThread*>{QThread::currentThread()});
+    }
+
+    void stopInABranchStartsNoOther()
+    {
+        const QString program = QStringLiteral(R"(х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2; 3; 4; 5]
+  АКО е = 2
+    СПРИ „стоп в клон“
+  КРАЙ
+  ВЪРНИ е
+КРАЙ)");
+        const auto one = runParallel(program, 1);
+        QCOMPARE(one->outcome(), QStringLiteral(R"(начало 5
+край
+клон 0 от 5
+готов
+клон 1 от 5
+готов
+СПРИ: стоп в клон
+)"));
+        const auto six = runParallel(program, 6);
+        QVERIFY(six->result.stopped);
+        QCOMPARE(six->result.error.message, QStringLiteral("стоп в клон"));
+        QCOMPARE(six->host->begun, six->host->ended);
+    }
+
+    void aStopEndsEveryBranch()
+    {
+        // From the fourth item on every branch runs until the run is
+        // stopped; the fourth asks for the stop, and the host's checkpoint
+        // then ends each running branch.
+        const QString program = QStringLiteral(R"(х = ПАРАЛЕЛНО ЗА ВСЕКИ е В РЕДИЦА(1; 12)
+  АКО е < 4
+    ВЪРНИ е
+  КРАЙ
+  АКО е = 4
+    ПРИКЛЮЧВАНЕ()
+  КРАЙ
+  н = 0
+  ДОКАТО ИСТИНА
+    н += 1
+  КРАЙ
+КРАЙ
+х = „не стига дотук“)");
+        for (int workers : {6, 1}) {
+            const auto run = runParallel(program, workers, workers == 6 ? 6 : 0);
+            QVERIFY(run->result.cancelled);
+            QVERIFY(run->host->barrierReached);
+            QCOMPARE(run->host->begun, run->host->ended);
+            if (workers == 1)
+                QCOMPARE(run->host->begun, 4);
+            else
+                QVERIFY(run->host->begun >= 6);
+            QVERIFY(run->host->lines().startsWith(QStringLiteral("начало 12\nкрай\n")));
+            QVERIFY(run->result.globals.value(QStringLiteral("х")).isNothing());
+        }
+    }
+
+    void aFailingBranchCallEndsTheBlock()
+    {
+        // The host's failure is a run-time error of the ПАРАЛЕЛНО expression,
+        // after the running branches ended and the block was closed.
+        const QString program = QStringLiteral("а = 1\nх = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2; 3]\n  ВЪРНИ е\nКРАЙ\n");
+        const auto one = runParallel(program, 1, 0, 1);
+        QCOMPARE(one->outcome(),
+                 QStringLiteral("начало 3\nкрай\nклон 0 от 3\nготов\nгрешка: Ред 2: клонът не тръгна\n"));
+        const auto six = runParallel(program, 6, 0, 1);
+        QCOMPARE(six->result.error.toString(), QStringLiteral("Ред 2: клонът не тръгна"));
+        QCOMPARE(six->host->begun, six->host->ended);
+        QVERIFY(six->host->lines().startsWith(QStringLiteral("начало 3\nкрай\n")));
+    }
+
+    void branchIdsAreNeverReused()
+    {
+        const auto run = runParallel(QStringLiteral(R"(а = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2]
+  ВЪРНИ [е]
+КРАЙ
+б = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2]
+  ВЪРНИ [е]
+КРАЙ
+х = [а[1]; а[2]; б[1]; б[2]])"),
+                                     6);
+        QVERIFY(run->result.ok);
+        std::set<int> owners;
+        for (const Value& v : run->result.globals.value(QStringLiteral("х")).list()->items) {
+            QVERIFY(v.list()->owner > 0);
+            owners.insert(v.list()->owner);
+        }
+        QCOMPARE(int(owners.size()), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParallel)
+#include "tst_parallel.moc"
