@@ -1,0 +1,213 @@
+import QtQuick
+import Velmora
+
+// One entry of the ranking (or of the dropped list): place, id, tags, the
+// title as one plain line, a meta line, the Elo or measure value and a bar
+// that places it in the ranking's range.
+Item {
+    id: row
+
+    required property var modelData
+    required property int index
+    property bool droppedRow: false
+    // What the panel tells every row.
+    property bool scripted: false
+    property string unit: "Elo"
+    property real eloMin: 0
+    property real eloMax: 0
+    // Rows in this row's own list, and in the ranking (for the bar).
+    property int listCount: 0
+    property int rankedCount: 0
+    property var tones: [Theme.cutBg, Theme.muted]
+
+    readonly property int rank: Number(modelData.rank) || 0
+    readonly property bool leading: rank >= 1 && rank <= 3
+    readonly property real elo: Number(modelData.elo) || 0
+    readonly property string tagText: {
+        const status = modelData.status ?? ""
+        const statusLabel = modelData.statusLabel ?? ""
+        const verdictLabel = modelData.verdictLabel ?? ""
+        if (status === "merged" || status === "rejected")
+            return statusLabel
+        return verdictLabel !== "" ? verdictLabel : statusLabel
+    }
+    readonly property string meta: {
+        const parts = []
+        const score = modelData.score ?? ""
+        if (score !== "")
+            parts.push("оценка " + Decimals.text(score))
+        const matches = Number(modelData.matches) || 0
+        if (matches > 0)
+            parts.push((Number(modelData.wins) || 0) + "/" + matches + " победи")
+        if (modelData.scientist === true)
+            parts.push("от учения")
+        return parts.join(" · ")
+    }
+    readonly property real fill: eloMax > eloMin ? 0.06 + 0.94 * (elo - eloMin) / (eloMax - eloMin) : 0.5
+
+    signal activated()
+
+    width: parent ? parent.width : 0
+    height: textColumn.implicitHeight + 24
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 3
+        radius: 8
+        color: mouse.containsMouse ? Theme.hoverSoft : "transparent"
+    }
+
+    Rectangle {
+        objectName: "badge"
+        visible: !row.droppedRow
+        x: 12
+        y: 12
+        width: 24
+        height: 24
+        radius: 7
+        color: row.leading ? Theme.primary : Theme.track
+
+        UiText {
+            anchors.centerIn: parent
+            text: row.rank
+            size: 12
+            weight: Font.DemiBold
+            tabular: true
+            color: row.leading ? "white" : Theme.muted
+        }
+    }
+
+    Column {
+        id: textColumn
+        objectName: "textColumn"
+        x: row.droppedRow ? 14 : 46
+        y: 11
+        width: row.width - x - eloColumn.width - 22
+        spacing: 3
+
+        Row {
+            spacing: 6
+
+            UiText {
+                objectName: "id"
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.modelData.id ?? ""
+                monospace: true
+                size: 11.5
+                weight: Font.DemiBold
+                color: row.droppedRow ? Theme.muted : Theme.primary
+            }
+
+            Tag {
+                objectName: "statusTag"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.tagText !== ""
+                text: row.tagText
+                fontSize: 10.5
+                padX: 6
+                padY: 1
+                color: row.tones[0]
+                fg: row.tones[1]
+            }
+
+            Tag {
+                objectName: "freshTag"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.modelData.fresh === true && !row.droppedRow
+                text: "нова"
+                fontSize: 10.5
+                padX: 6
+                padY: 1
+                color: Theme.selected
+                fg: Theme.primary
+            }
+        }
+
+        UiText {
+            objectName: "title"
+            width: parent.width
+            text: RichText.plain(row.modelData.title ?? "")
+            size: 13
+            weight: Font.Medium
+            color: row.droppedRow ? Theme.muted : Theme.text
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            lineHeight: 1.1
+        }
+
+        UiText {
+            objectName: "meta"
+            width: parent.width
+            text: row.meta
+            size: 11.5
+            color: Theme.muted
+            elide: Text.ElideRight
+        }
+    }
+
+    Column {
+        id: eloColumn
+        objectName: "eloColumn"
+        visible: !row.droppedRow
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        y: 11
+
+        UiText {
+            objectName: "elo"
+            anchors.right: parent.right
+            text: Decimals.number(row.elo)
+            monospace: true
+            size: 14
+            weight: Font.DemiBold
+            tabular: true
+        }
+
+        UiText {
+            objectName: "unit"
+            anchors.right: parent.right
+            text: row.unit
+            size: 10.5
+            color: Theme.faint
+        }
+    }
+
+    Rectangle {
+        id: track
+        objectName: "bar"
+        visible: !row.droppedRow && row.rankedCount > 1
+        x: 46
+        y: row.height - 7 - height
+        width: row.width - 58
+        height: 3
+        radius: 1.5
+        color: Theme.track
+
+        Rectangle {
+            objectName: "barFill"
+            width: track.width * row.fill
+            height: parent.height
+            radius: 1.5
+            color: row.leading ? Theme.primarySoft : Theme.dashed
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: row.activated()
+    }
+
+    Rectangle {
+        objectName: "divider"
+        visible: row.index < row.listCount - 1
+        x: 12
+        y: row.height - 1
+        width: row.width - 24
+        height: 1
+        color: Theme.divider
+    }
+}

@@ -1,0 +1,213 @@
+import QtQuick
+import Velmora
+
+// The upper half of an entry's page in the reader: title and direction, the
+// key figures, the framed statement and a candidate's code with the action
+// that saves it as a functions script.
+Column {
+    id: summary
+
+    // The reader whose entry (`h`) and saved-script state this shows.
+    required property var reader
+    readonly property var h: reader.h || ({})
+    readonly property bool scripted: h.scripted === true
+
+    readonly property var tiles: {
+        if (scripted) {
+            const list = [{ k: "Място", v: (Number(h.rank) || 0) > 0 ? Decimals.number(Number(h.rank)) : "—" },
+                          { k: h.measure || "Мярка", v: Decimals.number(Number(h.elo) || 0) }]
+            for (const fact of h.facts || [])
+                list.push({ k: String(fact.k ?? ""), v: Decimals.text(fact.v) })
+            return list
+        }
+        const score = h.score ?? ""
+        const similar = h.similarWorks
+        return [{ k: "Elo", v: Decimals.number(Number(h.elo) || 0) },
+                { k: "Оценка", v: score !== "" ? Decimals.text(score) + "/10" : "—" },
+                { k: "Победи", v: (Number(h.wins) || 0) + "/" + (Number(h.matches) || 0) },
+                { k: "Сходни трудове", v: typeof similar === "number" && similar >= 0 ? String(similar) : "—" },
+                { k: "Цикъл", v: (Number(h.cycleBorn) || 0) > 0 ? String(h.cycleBorn) : "—" },
+                { k: "Произход", v: h.origin ?? "" }]
+    }
+    // Lines of the code as the note counts them: a final line feed starts
+    // one more.
+    readonly property int codeLines: (h.code ?? "").split("\n").length
+
+    width: parent ? parent.width : 0
+    spacing: 24
+
+    Column {
+        objectName: "titleBlock"
+        width: parent.width
+        spacing: 6
+
+        MathText {
+            objectName: "title"
+            width: parent.width
+            source: summary.h.title ?? ""
+            size: 21
+            weight: Font.DemiBold
+            color: Theme.text
+        }
+
+        UiText {
+            objectName: "direction"
+            visible: typeof summary.h.direction === "string" && summary.h.direction !== ""
+            width: parent.width
+            text: "Посока: " + (summary.h.direction ?? "")
+            size: 12.5
+            color: Theme.muted
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    Grid {
+        id: stats
+        objectName: "stats"
+        visible: summary.h.demo !== true
+        width: parent.width
+        columns: width > 600 ? 6 : 3
+        spacing: 8
+
+        Repeater {
+            model: summary.tiles
+
+            Rectangle {
+                required property var modelData
+
+                width: (stats.width - 8 * (stats.columns - 1)) / stats.columns
+                height: 56
+                radius: 10
+                color: Theme.canvas
+                border.width: 1
+                border.color: Theme.border3
+
+                Column {
+                    x: 11
+                    width: parent.width - 18
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+
+                    UiText {
+                        objectName: "statKey"
+                        width: parent.width
+                        text: modelData.k
+                        size: 11
+                        color: Theme.muted
+                        elide: Text.ElideRight
+                    }
+
+                    UiText {
+                        objectName: "statValue"
+                        width: parent.width
+                        text: modelData.v
+                        size: String(modelData.v).length > 9 ? 12.5 : 17
+                        weight: Font.DemiBold
+                        tabular: true
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "statementBox"
+        visible: typeof summary.h.statement === "string" && summary.h.statement !== ""
+        width: parent.width
+        height: statementColumn.height + 30
+        radius: 10
+        color: Theme.selectedSoft
+        border.width: 1
+        border.color: Theme.primaryBorder
+
+        // The accent bar, cut to the box's rounded left edge.
+        Item {
+            width: 4
+            height: parent.height
+            clip: true
+
+            Rectangle {
+                width: 20
+                height: parent.height
+                radius: 10
+                color: Theme.primary
+            }
+        }
+
+        Column {
+            id: statementColumn
+            x: 20
+            y: 15
+            width: parent.width - 36
+            spacing: 6
+
+            UiText {
+                objectName: "statementLabel"
+                text: summary.scripted ? (summary.h.statementLabel || "Описание").toUpperCase() : "ТВЪРДЕНИЕ"
+                size: 11.5
+                weight: Font.DemiBold
+                color: Theme.primary
+                font.letterSpacing: 0.69
+            }
+
+            MathText {
+                objectName: "statement"
+                width: parent.width
+                source: summary.h.statement ?? ""
+                size: 15
+                color: Theme.text
+            }
+        }
+    }
+
+    ReaderSection {
+        objectName: "codeSection"
+        heading: "Код"
+        note: summary.codeLines + " реда"
+        shown: typeof summary.h.code === "string" && summary.h.code !== ""
+
+        CodeView {
+            id: codeView
+            objectName: "codeView"
+            width: parent.width
+            code: summary.h.code ?? ""
+            // The script highlighter (ScriptHighlighter { document: codeView.document })
+            // colours this text once the script editor provides it.
+        }
+
+        Row {
+            width: parent.width
+            spacing: 10
+
+            Btn {
+                objectName: "saveCode"
+                height: 32
+                icon: "function"
+                text: "Запази като общи функции"
+                tip: "Нов собствен скрипт с тази функция — за да се ползва с ВКЛЮЧИ в друг скрипт"
+                onClicked: summary.reader.saveCode()
+            }
+
+            Btn {
+                objectName: "openScript"
+                visible: summary.reader.savedId !== ""
+                height: 32
+                icon: "open_in_new"
+                text: "Отвори"
+                onClicked: summary.reader.openSaved()
+            }
+
+            UiText {
+                objectName: "savedMessage"
+                visible: summary.reader.savedName !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.width - x)
+                text: "Записано в „Общи функции“ като „" + summary.reader.savedName + "“."
+                size: 12.5
+                color: Theme.okFg
+                wrapMode: Text.WordWrap
+            }
+        }
+    }
+}

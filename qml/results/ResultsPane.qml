@@ -1,0 +1,408 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora
+
+// The results column of the chat view, drawn from one results map: the round
+// reached, the summary tiles, the overview card, the ranking and the
+// hypotheses that dropped out. Built-in, demo and scripted maps alike: keys
+// only a scripted map carries fall back to the built-in texts. It changes
+// nothing; clicks are raised as signals.
+Rectangle {
+    id: panel
+
+    // The results map and whether the run has ended (ResultsPanel binds the
+    // session controller's).
+    property var r: ({})
+    property bool finished: false
+    // Kept across new maps and sessions, changed only by its toggle.
+    property bool showDropped: false
+
+    readonly property var rows: r && r.rows ? r.rows : []
+    readonly property var dropped: r && r.dropped ? r.dropped : []
+    readonly property bool scripted: r ? r.scripted === true : false
+    readonly property real eloMin: rows.length > 0 ? Math.min(...rows.map(row => Number(row.elo) || 0)) : 0
+    readonly property real eloMax: rows.length > 0 ? Math.max(...rows.map(row => Number(row.elo) || 0)) : 0
+    readonly property int cycle: r ? Number(r.cycle) || 0 : 0
+    readonly property string cycleText: r && r.cycleLabel ? r.cycleLabel : "Цикъл " + cycle
+    // The name of what the ranking is ordered by, under each value and in the
+    // ranking label.
+    readonly property string measureName: !scripted ? "Elo" : (r.unit || r.measure || "")
+    readonly property string rankingLabel: "по " + (scripted ? (measureName || "мярката") : "Elo")
+    readonly property var tiles: {
+        if (r && r.tiles !== undefined)
+            return r.tiles || []
+        return [{ k: "Хипотези", v: rows.length },
+                { k: "Рецензирани", v: (r && Number(r.reviewed)) || 0 },
+                { k: "Мачове", v: (r && Number(r.matches)) || 0 }]
+    }
+    readonly property var emptyTexts: {
+        if (scripted)
+            return finished
+                ? ["Методът няма класация", "Резултатът му е в документа по-горе и във възлите на схемата."]
+                : ["Още няма класация", "Появява се, щом методът стигне до КЛАСАЦИЯ."]
+        if (r && r.demo === true)
+            return ["Още няма хипотези", "В примерното изследване класацията се появява след Турнира."]
+        return ["Още няма хипотези", "Класацията се появява след Генерирането и се подрежда в турнира."]
+    }
+
+    signal openHypothesis(string id)
+    signal openOverview()
+
+    // [background, text] of a row's status tag; merged rows stay grey
+    // whatever their verdict.
+    function tone(row) {
+        if (row.status === "merged")
+            return [Theme.cutBg, Theme.muted2]
+        if (row.verdict === "accept")
+            return [Theme.okBg, Theme.okFg]
+        if (row.verdict === "revise")
+            return [Theme.warnBg, Theme.warnFg]
+        if (row.verdict === "reject" || row.status === "rejected")
+            return [Theme.errBg, Theme.errFg]
+        return [Theme.cutBg, Theme.muted]
+    }
+
+    color: Theme.panel
+
+    Item {
+        id: header
+        width: parent.width
+        height: 50
+
+        UiText {
+            x: 18
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Резултати"
+            size: 14.5
+            weight: Font.DemiBold
+        }
+
+        Tag {
+            objectName: "cycleTag"
+            visible: panel.cycle > 0
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: panel.cycleText
+            color: Theme.selected
+            fg: Theme.primary
+            padX: 9
+            padY: 3
+        }
+
+        Rectangle {
+            y: parent.height - 1
+            width: parent.width
+            height: 1
+            color: Theme.border2
+        }
+    }
+
+    Flickable {
+        id: scroll
+        objectName: "scroll"
+        x: 1
+        y: header.height
+        width: parent.width - 1
+        height: parent.height - header.height
+        clip: true
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: width
+        contentHeight: body.height + 32
+
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: body
+            objectName: "body"
+            x: 14
+            y: 14
+            width: scroll.width - 28
+            spacing: 14
+
+            Grid {
+                id: tileGrid
+                objectName: "tiles"
+                visible: panel.rows.length > 0
+                width: parent.width
+                columns: 3
+                spacing: 8
+
+                Repeater {
+                    model: panel.tiles
+
+                    Rectangle {
+                        required property var modelData
+
+                        width: (body.width - 16) / 3
+                        height: 50
+                        radius: 10
+                        color: Theme.surface
+                        border.width: 1
+                        border.color: Theme.border3
+
+                        Column {
+                            x: 10
+                            width: parent.width - 20
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 1
+
+                            UiText {
+                                objectName: "tileKey"
+                                width: parent.width
+                                text: modelData.k ?? ""
+                                size: 11
+                                color: Theme.muted
+                                elide: Text.ElideRight
+                            }
+
+                            UiText {
+                                objectName: "tileValue"
+                                width: parent.width
+                                text: Decimals.number(modelData.v ?? "")
+                                size: 17
+                                weight: Font.DemiBold
+                                tabular: true
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "overviewCard"
+                visible: panel.r ? panel.r.hasOverview === true : false
+                width: parent.width
+                height: 58
+                radius: 10
+                color: overviewMouse.containsMouse ? Theme.selected : Theme.selectedSoft
+                border.width: 1
+                border.color: Theme.primaryBorder
+
+                Row {
+                    x: 12
+                    width: parent.width - 22
+                    height: parent.height
+                    spacing: 10
+
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 32
+                        height: 32
+                        radius: 8
+                        color: Theme.surface
+
+                        Icon {
+                            anchors.centerIn: parent
+                            name: "article"
+                            size: 19
+                            color: Theme.primary
+                        }
+                    }
+
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 32 - 20 - 20
+                        spacing: 1
+
+                        UiText {
+                            objectName: "overviewTitle"
+                            width: parent.width
+                            text: (panel.r && panel.r.overviewTitle) || "Изследователски обзор"
+                            size: 13.5
+                            weight: Font.DemiBold
+                            elide: Text.ElideRight
+                        }
+
+                        UiText {
+                            objectName: "overviewSub"
+                            width: parent.width
+                            text: (panel.r && panel.r.overviewSub) || "Целите, планът и литературата"
+                            size: 11.5
+                            color: Theme.muted
+                            elide: Text.ElideRight
+                        }
+                    }
+
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevron_right"
+                        size: 20
+                        color: Theme.primary
+                    }
+                }
+
+                MouseArea {
+                    id: overviewMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: panel.openOverview()
+                }
+            }
+
+            Column {
+                width: parent.width
+                spacing: 8
+
+                Item {
+                    width: parent.width
+                    height: 16
+
+                    UiText {
+                        x: 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "КЛАСАЦИЯ"
+                        size: 11.5
+                        weight: Font.DemiBold
+                        color: Theme.muted
+                        font.letterSpacing: 0.69
+                    }
+
+                    UiText {
+                        objectName: "rankingLabel"
+                        visible: panel.rows.length > 0
+                        anchors.right: parent.right
+                        anchors.rightMargin: 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: panel.rankingLabel
+                        size: 12
+                        color: Theme.muted
+                    }
+                }
+
+                EmptyState {
+                    objectName: "emptyRanking"
+                    visible: panel.rows.length === 0
+                    width: parent.width
+                    icon: "leaderboard"
+                    title: panel.emptyTexts[0]
+                    subtitle: panel.emptyTexts[1]
+                }
+
+                Rectangle {
+                    objectName: "rankingCard"
+                    visible: panel.rows.length > 0
+                    width: parent.width
+                    height: rankedColumn.height + 2
+                    radius: 10
+                    color: Theme.surface
+                    border.width: 1
+                    border.color: Theme.border3
+
+                    Column {
+                        id: rankedColumn
+                        x: 1
+                        y: 1
+                        width: parent.width - 2
+
+                        Repeater {
+                            objectName: "rankedRows"
+                            model: panel.rows
+
+                            HypRow {
+                                scripted: panel.scripted
+                                unit: panel.measureName
+                                eloMin: panel.eloMin
+                                eloMax: panel.eloMax
+                                listCount: panel.rows.length
+                                rankedCount: panel.rows.length
+                                tones: panel.tone(modelData)
+                                onActivated: panel.openHypothesis(String(modelData.id ?? ""))
+                            }
+                        }
+                    }
+                }
+            }
+
+            Column {
+                objectName: "droppedBlock"
+                visible: panel.dropped.length > 0
+                width: parent.width
+                spacing: 8
+
+                Item {
+                    objectName: "droppedToggle"
+                    width: parent.width
+                    height: 22
+
+                    Row {
+                        x: 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 4
+
+                        UiText {
+                            objectName: "droppedLabel"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "ОТПАДНАЛИ · " + panel.dropped.length
+                            size: 11.5
+                            weight: Font.DemiBold
+                            color: Theme.muted
+                            font.letterSpacing: 0.69
+                        }
+
+                        Icon {
+                            objectName: "droppedIcon"
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: panel.showDropped ? "expand_less" : "expand_more"
+                            size: 18
+                            color: Theme.muted
+                        }
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: panel.showDropped = !panel.showDropped
+                    }
+                }
+
+                Rectangle {
+                    objectName: "droppedCard"
+                    visible: panel.showDropped
+                    width: parent.width
+                    height: droppedColumn.height + 2
+                    radius: 10
+                    color: Theme.surface
+                    border.width: 1
+                    border.color: Theme.border3
+
+                    Column {
+                        id: droppedColumn
+                        x: 1
+                        y: 1
+                        width: parent.width - 2
+
+                        Repeater {
+                            objectName: "droppedRows"
+                            // Rows exist only while the list is open.
+                            model: panel.showDropped ? panel.dropped : []
+
+                            HypRow {
+                                droppedRow: true
+                                scripted: panel.scripted
+                                unit: panel.measureName
+                                eloMin: panel.eloMin
+                                eloMax: panel.eloMax
+                                listCount: panel.dropped.length
+                                rankedCount: panel.rows.length
+                                tones: panel.tone(modelData)
+                                onActivated: panel.openHypothesis(String(modelData.id ?? ""))
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The left border lies over everything, the scroll bar included.
+    Rectangle {
+        z: 1
+        width: 1
+        height: parent.height
+        color: Theme.border
+    }
+}

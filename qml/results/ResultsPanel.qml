@@ -1,0 +1,9 @@
+import QtQuick
+import Velmora
+
+// The results column as the main window places it: the current session's
+// results from the session controller.
+ResultsPane {
+    r: RunController.results
+    finished: RunController.finished
+}

@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtTest
+import Velmora
+
+// The new-research dialog in the states a user meets, over a stand-in
+// window of 1440 × 900: in each, every text shown is whole and inside the
+// dialog; when asked (VELMORA_DIALOG_IMAGES), each is also written to a
+// picture.
+TestCase {
+    id: testCase
+    name: "NewResearchShots"
+    width: host.width
+    height: host.height
+    when: windowShown
+    visible: true
+
+    property var scripts: []
+
+    ResultsHost {
+        id: host
+    }
+
+    NewResearchDialog {
+        id: dialog
+    }
+
+    function cleanupTestCase() {
+        for (const id of scripts)
+            ScriptStore.remove(id)
+    }
+
+    function addScript(text) {
+        const id = ScriptStore.create()
+        verify(ScriptStore.setText(id, text))
+        scripts.push(id)
+        return id
+    }
+
+    function items(root, found) {
+        found.push(root)
+        for (let i = 0; i < root.children.length; ++i)
+            items(root.children[i], found)
+        return found
+    }
+
+    // The model picker elides its own notes.
+    function inPicker(item) {
+        for (let it = item; it; it = it.parent)
+            if (it.objectName === "modelPicker")
+                return true
+        return false
+    }
+
+    function shown(item) {
+        for (let it = item; it; it = it.parent)
+            if (!it.visible || it.opacity === 0)
+                return false
+        return true
+    }
+
+    function isText(item) {
+        return item.hasOwnProperty("truncated") && item.hasOwnProperty("textFormat")
+    }
+
+    // Every label shown in the dialog is whole (a task's name may end in an
+    // ellipsis) and inside it.
+    function checkTextsFit() {
+        const texts = items(dialog.contentItem, []).filter(t => isText(t) && t.font.family !== Theme.icons
+                                                          && shown(t) && t.text !== "" && !inPicker(t))
+        verify(texts.length > 5)
+        for (const text of texts) {
+            if (text.objectName !== "taskName")
+                verify(!text.truncated, "\"" + text.text + "\" is cut")
+            const box = text.mapToItem(dialog.contentItem, 0, 0, Math.min(text.width, text.contentWidth),
+                                       text.contentHeight)
+            verify(box.x >= 0 && box.x + box.width <= dialog.width,
+                   "\"" + text.text + "\" leaves the dialog at " + (box.x + box.width))
+        }
+    }
+
+    // The grab renders at the next frame, after every pending layout.
+    function shoot(name) {
+        if (dialogImageDir === "")
+            return
+        const root = testCase.Window.contentItem
+        const ratio = Screen.devicePixelRatio
+        let saved = false
+        verify(root.grabToImage(result => saved = result.saveToFile(dialogImageDir + "/" + name + ".png"),
+                                Qt.size(root.width * ratio, root.height * ratio)))
+        tryVerify(() => saved)
+    }
+
+    function part(name) {
+        return findChild(dialog.contentItem, name)
+    }
+
+    function openFor(scriptId) {
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+        dialog.scriptId = scriptId
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        waitForItemPolished(part("bodyColumn"))
+        wait(50)
+    }
+
+    function test_1_builtin() {
+        host.session.results = {}
+        openFor("")
+        shoot("new-research-builtin")
+        checkTextsFit()
+        part("goalField").text = "Как да намалим закъснението при изграждане на ПСОВ с поне 15 % без промяна "
+            + "на проекта и бюджета?"
+        part("constraintsField").text = "Без промяна на одобрения проект\nБюджетът остава в рамките на КСС"
+        part("titleField").text = "ПСОВ – закъснения в строителния график"
+        dialog.addFiles([Qt.resolvedUrl("data/zakasnenia.csv"), Qt.resolvedUrl("ResultsFixtures.qml")])
+        dialog.loop = false
+        waitForItemPolished(part("bodyColumn"))
+        wait(300) // the switch's slide, for the picture
+        shoot("new-research-builtin-filled")
+        checkTextsFit()
+        part("body").contentY = part("body").contentHeight - part("body").height
+        wait(50)
+        shoot("new-research-builtin-end")
+    }
+
+    function test_2_modelList() {
+        openFor("")
+        const picker = findChild(part("modelBlock"), "modelPicker")
+        dialog.pickProvider("kimi")
+        mouseClick(picker)
+        tryCompare(picker.popup, "opened", true)
+        wait(50)
+        shoot("new-research-models")
+        picker.popup.close()
+    }
+
+    function test_3_taskMethod() {
+        addScript("ЗАДАЧА „Подреждане на опашка“\nОПИСАНИЕ „Подрежда задачи по правило за приоритет.“\n"
+                  + "РАЗВИВА приоритет\n\nФУНКЦИЯ приоритет(з)\n  ВЪРНИ -з.срок\nКРАЙ\n\nФУНКЦИЯ оцени(вход)\n"
+                  + "  ВЪРНИ приоритет(вход)\nКРАЙ\n\nФУНКЦИЯ входове(набор)\n  ВЪРНИ [{срок: 3}; {срок: 5}]\nКРАЙ\n")
+        addScript("ЗАДАЧА „Разпределение на бригади с много дълго име, което не се побира на един ред“\n"
+                  + "РАЗВИВА приоритет\n\nФУНКЦИЯ приоритет(\n")
+        verify(ScriptStore.contains("builtin:funsearch"))
+        openFor("builtin:funsearch")
+        shoot("new-research-task")
+        checkTextsFit()
+    }
+
+    function test_4_dataMethod() {
+        verify(ScriptStore.contains("builtin:hypogenic"))
+        openFor("builtin:hypogenic")
+        dialog.useData(Qt.resolvedUrl("data/zakasnenia.csv"))
+        part("goalField").text = "Всеки ред е строителна дейност; закъсня показва дали е свършила след срока."
+        waitForItemPolished(part("bodyColumn"))
+        shoot("new-research-data")
+        checkTextsFit()
+        dialog.useData(Qt.resolvedUrl("data/samo-zaglavie.csv"))
+        waitForItemPolished(part("bodyColumn"))
+        shoot("new-research-data-bad")
+    }
+
+    function test_5_blockedAndRefused() {
+        openFor(addScript("МЕТОД „Счупен метод“\nИЗИСКВА МОДЕЛ\n\nАКО\n"))
+        shoot("new-research-broken")
+        checkTextsFit()
+        openFor("изтрит-метод")
+        part("goalField").text = "Цел"
+        dialog.create()
+        verify(dialog.opened)
+        waitForItemPolished(part("bodyColumn"))
+        shoot("new-research-refused")
+        checkTextsFit()
+        dialog.close()
+    }
+}

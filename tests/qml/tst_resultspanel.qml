@@ -1,0 +1,392 @@
+import QtQuick
+import QtTest
+import Velmora
+
+// The results column over hand-made results maps: header, tiles, overview
+// card, ranking rows with their tags, meta lines, values and bars, the
+// dropped list and the signals a click raises.
+TestCase {
+    id: testCase
+    name: "ResultsPanel"
+    width: 360
+    height: 900
+    when: windowShown
+    visible: true
+
+    ResultsFixtures {
+        id: fixtures
+    }
+
+    Component {
+        id: paneComponent
+
+        ResultsPane {
+            width: 340
+            height: 880
+        }
+    }
+
+    SignalSpy {
+        id: hypSpy
+        signalName: "openHypothesis"
+    }
+
+    SignalSpy {
+        id: overviewSpy
+        signalName: "openOverview"
+    }
+
+    function makePane(results, finished) {
+        const pane = createTemporaryObject(paneComponent, testCase, { r: results, finished: finished === true })
+        verify(pane)
+        hypSpy.clear()
+        hypSpy.target = pane
+        overviewSpy.clear()
+        overviewSpy.target = pane
+        waitForItemPolished(pane)
+        return pane
+    }
+
+    function part(pane, name) {
+        return findChild(pane, name)
+    }
+
+    function rowsOf(pane, repeater) {
+        const rep = findChild(pane, repeater)
+        const list = []
+        for (let i = 0; i < rep.count; ++i)
+            list.push(rep.itemAt(i))
+        return list
+    }
+
+    function texts(pane, name) {
+        const out = []
+        const walk = item => {
+            if (item.objectName === name && item.visible)
+                out.push(item.text)
+            for (let i = 0; i < item.children.length; ++i)
+                walk(item.children[i])
+        }
+        walk(pane)
+        return out
+    }
+
+    // Scrolls the column so that `item` is in view, for a click on it.
+    function reveal(pane, item) {
+        const scroll = part(pane, "scroll")
+        waitForRendering(pane) // the columns lay out what was just shown
+        const y = item.mapToItem(part(pane, "body"), 0, 0).y
+        scroll.contentY = Math.max(0, Math.min(y - 20, scroll.contentHeight - scroll.height))
+        waitForItemPolished(pane)
+        return item
+    }
+
+    function row(id, extra) {
+        return fixtures.row(id, "Заглавие " + id, 0, 1200, extra)
+    }
+
+    function test_emptyMap() {
+        const pane = makePane({})
+        verify(!part(pane, "cycleTag").visible)
+        verify(!part(pane, "tiles").visible)
+        verify(!part(pane, "overviewCard").visible)
+        verify(!part(pane, "rankingLabel").visible)
+        verify(!part(pane, "rankingCard").visible)
+        verify(!part(pane, "droppedBlock").visible)
+        const empty = part(pane, "emptyRanking")
+        verify(empty.visible)
+        compare(empty.title, "Още няма хипотези")
+        compare(empty.subtitle, "Класацията се появява след Генерирането и се подрежда в турнира.")
+        compare(pane.eloMin, 0)
+        compare(pane.eloMax, 0)
+    }
+
+    function test_emptyState_data() {
+        return [
+            { tag: "scripted, finished", map: { scripted: true, rows: [] }, finished: true,
+              title: "Методът няма класация",
+              subtitle: "Резултатът му е в документа по-горе и във възлите на схемата." },
+            { tag: "scripted, running", map: { scripted: true, rows: [] }, finished: false,
+              title: "Още няма класация", subtitle: "Появява се, щом методът стигне до КЛАСАЦИЯ." },
+            { tag: "demo", map: { demo: true, rows: [] }, finished: true, title: "Още няма хипотези",
+              subtitle: "В примерното изследване класацията се появява след Турнира." },
+            { tag: "built-in", map: { demo: false, rows: [] }, finished: true, title: "Още няма хипотези",
+              subtitle: "Класацията се появява след Генерирането и се подрежда в турнира." }
+        ]
+    }
+
+    function test_emptyState(data) {
+        const pane = makePane(data.map, data.finished)
+        const empty = part(pane, "emptyRanking")
+        compare(empty.title, data.title)
+        compare(empty.subtitle, data.subtitle)
+        verify(part(pane, "tiles").visible === false)
+    }
+
+    function test_cycleTag_data() {
+        return [
+            { tag: "no cycle", map: { cycle: 0 }, shown: false, text: "" },
+            { tag: "built-in", map: { cycle: 3 }, shown: true, text: "Цикъл 3" },
+            { tag: "empty label", map: { cycle: 3, cycleLabel: "" }, shown: true, text: "Цикъл 3" },
+            { tag: "scripted", map: { cycle: 2, cycleLabel: "Кръг 2", scripted: true }, shown: true, text: "Кръг 2" }
+        ]
+    }
+
+    function test_cycleTag(data) {
+        const pane = makePane(data.map)
+        const tag = part(pane, "cycleTag")
+        compare(tag.visible, data.shown)
+        if (data.shown)
+            compare(tag.text, data.text)
+    }
+
+    function test_builtinTilesAndLabel() {
+        const pane = makePane(fixtures.builtinResults)
+        compare(texts(pane, "tileKey"), ["Хипотези", "Рецензирани", "Мачове"])
+        compare(texts(pane, "tileValue"), ["7", "6", "21"])
+        compare(part(pane, "rankingLabel").text, "по Elo")
+        compare(rowsOf(pane, "rankedRows").length, 7)
+        // The dropped rows (1208 and 1150) never widen the range.
+        compare(pane.eloMin, 1172)
+        compare(pane.eloMax, 1284)
+        verify(part(pane, "overviewCard").visible)
+        compare(part(pane, "overviewTitle").text, "Изследователски обзор")
+        compare(part(pane, "overviewSub").text, "Целите, планът и литературата")
+    }
+
+    function test_missingCountsFallBack() {
+        const pane = makePane({ rows: [row("H1", { rank: 1 })], reviewed: 0 })
+        compare(texts(pane, "tileValue"), ["1", "0", "0"])
+        verify(!part(pane, "overviewCard").visible)
+        const truthy = makePane({ rows: [row("H1", { rank: 1 })], hasOverview: "true" })
+        verify(!part(truthy, "overviewCard").visible, "only the boolean true shows the card")
+    }
+
+    function test_scriptedTiles() {
+        const map = Object.assign({}, fixtures.scriptedResults, {
+            tiles: [{ k: "Кандидати", v: 6 }, { k: "Най-много оценка", v: 0.88 }, { k: "Кръг", v: "3 / 5" },
+                    { k: "Четвърта плочка с много дълго име, което не се побира", v: 12 }] })
+        const pane = makePane(map)
+        compare(texts(pane, "tileKey").length, 4)
+        compare(texts(pane, "tileValue"), ["6", "0,88", "3 / 5", "12"])
+        const grid = part(pane, "tiles")
+        const tiles = []
+        for (let i = 0; i < grid.children.length; ++i)
+            if (grid.children[i].hasOwnProperty("modelData"))
+                tiles.push(grid.children[i])
+        const fourth = tiles[3]
+        verify(fourth.y > 0, "the fourth tile starts a second line")
+        compare(fourth.x, 0)
+        const keys = []
+        const walk = item => {
+            if (item.objectName === "tileKey")
+                keys.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                walk(item.children[i])
+        }
+        walk(grid)
+        verify(keys[3].truncated, "a long tile label ends with an ellipsis")
+        compare(part(pane, "overviewTitle").text, "Отчет след кръг 3")
+        compare(part(pane, "overviewSub").text, "Документ на метода")
+    }
+
+    function test_presentEmptyTilesShowNone() {
+        const pane = makePane({ scripted: true, tiles: [], rows: [row("К1", { rank: 1 })] })
+        compare(texts(pane, "tileKey").length, 0)
+    }
+
+    function test_rankingLabel_data() {
+        return [
+            { tag: "unit", map: { scripted: true, unit: "сек", measure: "време" }, label: "по сек", unit: "сек" },
+            { tag: "measure", map: { scripted: true, unit: "", measure: "оценка" }, label: "по оценка",
+              unit: "оценка" },
+            { tag: "neither", map: { scripted: true }, label: "по мярката", unit: "" },
+            { tag: "built-in", map: { unit: "сек" }, label: "по Elo", unit: "Elo" },
+            { tag: "demo", map: { demo: true }, label: "по Elo", unit: "Elo" }
+        ]
+    }
+
+    function test_rankingLabel(data) {
+        const pane = makePane(Object.assign({ rows: [row("A", { rank: 1 }), row("B", { rank: 2 })] }, data.map))
+        compare(part(pane, "rankingLabel").text, data.label)
+        compare(findChild(rowsOf(pane, "rankedRows")[0], "unit").text, data.unit)
+    }
+
+    function test_tone_data() {
+        return [
+            { tag: "merged over verdict", status: "merged", verdict: "accept", tone: [Theme.cutBg, Theme.muted2] },
+            { tag: "rejected but accepted", status: "rejected", verdict: "accept", tone: [Theme.okBg, Theme.okFg] },
+            { tag: "revise", status: "reviewed", verdict: "revise", tone: [Theme.warnBg, Theme.warnFg] },
+            { tag: "rejected", status: "rejected", verdict: "", tone: [Theme.errBg, Theme.errFg] },
+            { tag: "reject", status: "reviewed", verdict: "reject", tone: [Theme.errBg, Theme.errFg] },
+            { tag: "demo or scripted", status: "reviewed", verdict: "", tone: [Theme.cutBg, Theme.muted] }
+        ]
+    }
+
+    function test_tone(data) {
+        const pane = makePane({})
+        const tone = pane.tone({ status: data.status, verdict: data.verdict })
+        compare(tone.length, 2)
+        verify(Qt.colorEqual(tone[0], data.tone[0]))
+        verify(Qt.colorEqual(tone[1], data.tone[1]))
+    }
+
+    function test_rowTags_data() {
+        return [
+            { tag: "merged", extra: { status: "merged", statusLabel: "слята", verdict: "accept", verdictLabel: "приета" },
+              text: "слята" },
+            { tag: "rejected", extra: { status: "rejected", statusLabel: "отхвърлена", verdict: "revise",
+                                        verdictLabel: "за доработка" }, text: "отхвърлена" },
+            { tag: "accepted", extra: { status: "reviewed", statusLabel: "рецензирана", verdict: "accept",
+                                        verdictLabel: "приета" }, text: "приета" },
+            { tag: "waiting", extra: { status: "new", statusLabel: "чака рецензия" }, text: "чака рецензия" },
+            { tag: "demo", extra: { status: "reviewed", statusLabel: "" }, text: "" }
+        ]
+    }
+
+    function test_rowTags(data) {
+        const pane = makePane({ rows: [row("H1", Object.assign({ rank: 1 }, data.extra))] })
+        const item = rowsOf(pane, "rankedRows")[0]
+        compare(item.tagText, data.text)
+        compare(findChild(item, "statusTag").visible, data.text !== "")
+        if (data.text !== "")
+            verify(Qt.colorEqual(findChild(item, "statusTag").color, pane.tone(item.modelData)[0]))
+    }
+
+    function test_rowMeta_data() {
+        return [
+            { tag: "all three", extra: { score: "7.4", wins: 3, matches: 5, scientist: true },
+              meta: "оценка 7,4 · 3/5 победи · от учения" },
+            { tag: "no matches", extra: { score: "6.0", wins: 0, matches: 0 }, meta: "оценка 6,0" },
+            { tag: "no score", extra: { score: "", wins: 1, matches: 2 }, meta: "1/2 победи" },
+            { tag: "nothing", extra: {}, meta: "" }
+        ]
+    }
+
+    function test_rowMeta(data) {
+        const pane = makePane({ rows: [row("H1", Object.assign({ rank: 1 }, data.extra))] })
+        compare(rowsOf(pane, "rankedRows")[0].meta, data.meta)
+    }
+
+    function test_rowLooksByRank() {
+        const pane = makePane(fixtures.builtinResults)
+        const rows = rowsOf(pane, "rankedRows")
+        for (let i = 0; i < rows.length; ++i) {
+            const leading = i < 3
+            const badge = findChild(rows[i], "badge")
+            verify(badge.visible)
+            verify(Qt.colorEqual(badge.color, leading ? Theme.primary : Theme.track), "badge " + i)
+            verify(Qt.colorEqual(findChild(rows[i], "barFill").color, leading ? Theme.primarySoft : Theme.dashed))
+            compare(findChild(rows[i], "divider").visible, i < rows.length - 1)
+            compare(findChild(rows[i], "textColumn").x, 46)
+        }
+        // The highest row fills the track, the lowest 6 % of it.
+        const track = findChild(rows[0], "bar")
+        fuzzyCompare(findChild(rows[0], "barFill").width, track.width, 0.01)
+        fuzzyCompare(findChild(rows[6], "barFill").width, track.width * 0.06, 0.01)
+        compare(findChild(rows[2], "freshTag").visible, true)
+        compare(findChild(rows[0], "freshTag").visible, false)
+    }
+
+    function test_barOfOneRowAndOfEqualValues() {
+        const one = makePane({ rows: [row("H1", { rank: 1, elo: 1200 })] })
+        compare(one.eloMin, one.eloMax)
+        verify(!findChild(rowsOf(one, "rankedRows")[0], "bar").visible)
+        const equal = makePane({ rows: [row("H1", { rank: 1 }), row("H2", { rank: 2 })] })
+        const rows = rowsOf(equal, "rankedRows")
+        const track = findChild(rows[1], "bar")
+        verify(track.visible)
+        fuzzyCompare(findChild(rows[1], "barFill").width, track.width / 2, 0.01)
+    }
+
+    function test_rowValueAndTitle() {
+        const pane = makePane({ scripted: true, measure: "оценка", rows: [
+            fixtures.row("К1", "Правило с $\\alpha_1$ и **удебелена** дума", 1, 0.88, {}),
+            fixtures.row("К2", "Дълго заглавие ".repeat(30), 2, 1235, {})] })
+        const rows = rowsOf(pane, "rankedRows")
+        compare(findChild(rows[0], "elo").text, "0,88")
+        compare(findChild(rows[1], "elo").text, "1235")
+        compare(findChild(rows[0], "title").text, "Правило с \\alpha_1 и удебелена дума")
+        const longTitle = findChild(rows[1], "title")
+        compare(longTitle.lineCount, 2)
+        verify(longTitle.truncated)
+    }
+
+    function test_droppedList() {
+        const pane = makePane(fixtures.builtinResults)
+        verify(part(pane, "droppedBlock").visible)
+        compare(part(pane, "droppedLabel").text, "ОТПАДНАЛИ · 2")
+        compare(part(pane, "droppedIcon").name, "expand_more")
+        verify(!part(pane, "droppedCard").visible)
+        compare(findChild(pane, "droppedRows").count, 0)
+
+        mouseClick(reveal(pane, part(pane, "droppedToggle")))
+        verify(pane.showDropped)
+        compare(part(pane, "droppedIcon").name, "expand_less")
+        const dropped = rowsOf(pane, "droppedRows")
+        compare(dropped.length, 2)
+        for (const item of dropped) {
+            verify(item.droppedRow)
+            verify(!findChild(item, "badge").visible)
+            verify(!findChild(item, "eloColumn").visible)
+            verify(!findChild(item, "bar").visible)
+            verify(!findChild(item, "freshTag").visible)
+            compare(findChild(item, "textColumn").x, 14)
+            verify(Qt.colorEqual(findChild(item, "id").color, Theme.muted))
+            verify(Qt.colorEqual(findChild(item, "title").color, Theme.muted))
+        }
+        // The text column leaves room for the value column also where it is hidden.
+        const ranked = rowsOf(pane, "rankedRows")[0]
+        compare(findChild(dropped[0], "textColumn").width,
+                findChild(ranked, "textColumn").width + 32)
+        compare(findChild(dropped[0], "divider").visible, true)
+        compare(findChild(dropped[1], "divider").visible, false)
+
+        mouseClick(reveal(pane, dropped[1]))
+        compare(hypSpy.count, 1)
+        compare(hypSpy.signalArguments[0][0], "H6")
+
+        mouseClick(reveal(pane, part(pane, "droppedToggle")))
+        compare(findChild(pane, "droppedRows").count, 0)
+
+        // The toggle outlives a new map and an emptied list.
+        mouseClick(reveal(pane, part(pane, "droppedToggle")))
+        pane.r = fixtures.demoResults
+        verify(!part(pane, "droppedBlock").visible)
+        pane.r = fixtures.builtinResults
+        verify(pane.showDropped)
+        compare(findChild(pane, "droppedRows").count, 2)
+    }
+
+    function test_clicks() {
+        const pane = makePane(fixtures.builtinResults)
+        mouseClick(part(pane, "overviewCard"))
+        compare(overviewSpy.count, 1)
+        compare(hypSpy.count, 0)
+        mouseClick(rowsOf(pane, "rankedRows")[2])
+        compare(hypSpy.count, 1)
+        compare(hypSpy.signalArguments[0][0], "H10")
+    }
+
+    // The view the main window places reads the session controller itself.
+    Component {
+        id: panelComponent
+
+        ResultsPanel {
+            width: 340
+            height: 600
+        }
+    }
+
+    function test_panelFollowsTheController() {
+        RunController.selectSession("demo")
+        const panel = createTemporaryObject(panelComponent, testCase)
+        verify(panel)
+        compare(panel.r.sessionId, RunController.results.sessionId)
+        compare(panel.finished, RunController.finished)
+        compare(panel.rows.length, (RunController.results.rows || []).length)
+        if (panel.rows.length === 0 && RunController.results.demo === true)
+            compare(findChild(panel, "emptyRanking").subtitle,
+                    "В примерното изследване класацията се появява след Турнира.")
+    }
+}
