@@ -238,7 +238,7 @@ Window {
                 onShowInDiagram: nodeId => win.toDiagram(nodeId)
             }
 
-            ResultsPanelStandIn {
+            ResultsPanel {
                 id: results
                 objectName: "results"
                 visible: win.view === "chat"
@@ -331,13 +331,13 @@ Window {
         objectName: "updateDialog"
     }
 
-    NewResearchDialogStandIn {
+    NewResearchDialog {
         id: newResearch
         objectName: "newResearch"
         onCreated: win.view = "chat"
     }
 
-    HypothesisViewStandIn {
+    HypothesisView {
         id: reader
         objectName: "reader"
         onOpenScript: id => win.openScript(id)
