@@ -261,7 +261,7 @@ Window {
                 }
             }
 
-            ScriptViewStandIn {
+            ScriptView {
                 id: scripts
                 objectName: "scripts"
                 visible: win.view === "script"
@@ -270,7 +270,7 @@ Window {
                 onNewResearch: scriptId => win.openNewResearch(scriptId)
             }
 
-            DiagramViewStandIn {
+            DiagramView {
                 id: diagram
                 objectName: "diagram"
                 visible: win.view === "diagram"
@@ -280,7 +280,7 @@ Window {
                 onNodePicked: nodeId => win.toDiagram(nodeId)
             }
 
-            DetailPanelStandIn {
+            DetailPanel {
                 id: detail
                 objectName: "detail"
                 visible: win.view === "diagram" && win.rightOpen

@@ -315,9 +315,12 @@ void ShellCapturesTest::askDelete()
     QVERIFY(texts.contains("Отказ"));
     QVERIFY(texts.contains("Изтрий"));
     QVERIFY(!texts.filter("„" + title + "“ ще бъде изтрито").isEmpty());
-    for (QQuickItem* text : shell.shownTexts())
-        QVERIFY2(!text->property("truncated").toBool() || text->objectName() == "statusText",
-                 qPrintable(text->property("text").toString()));
+    auto* box = qobject_cast<QQuickItem*>(confirm->property("contentItem").value<QObject*>());
+    QVERIFY(box);
+    for (QQuickItem* text : shell.shownTexts()) {
+        if (box->isAncestorOf(text))
+            QVERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString()));
+    }
 }
 
 void ShellCapturesTest::settingsPages_data()
@@ -424,10 +427,14 @@ void ShellCapturesTest::narrowWindowWithSessions()
 
     QQuickItem* panel = shell.item("sessions");
     QCOMPARE(panel->width(), 232.0);
+    // The shell's own texts; the views in the middle have rules of their own.
+    const QList<QQuickItem*> shellParts{panel, shell.item("titleBar"), shell.item("statusBar")};
     for (QQuickItem* text : shell.shownTexts()) {
         const QString shown = text->property("text").toString();
         if (text->objectName() == QLatin1String("statusText") || text->objectName() == QLatin1String("title"))
             continue; // these two elide by design
+        if (std::none_of(shellParts.begin(), shellParts.end(), [text](QQuickItem* part) { return part->isAncestorOf(text); }))
+            continue;
         QVERIFY2(!text->property("truncated").toBool(), qPrintable(shown));
         const QRectF box = text->mapRectToScene(
             QRectF(0, 0, std::min(text->width(), text->property("contentWidth").toReal()), text->height()));
