@@ -227,7 +227,7 @@ Window {
                 }
             }
 
-            ChatViewStandIn {
+            ChatView {
                 id: chat
                 objectName: "chat"
                 visible: win.view === "chat"

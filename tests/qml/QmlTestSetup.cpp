@@ -67,4 +67,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     // Where the new-research dialog captures go; empty: none are written.
     engine->rootContext()->setContextProperty(QStringLiteral("dialogImageDir"),
                                               qEnvironmentVariable("VELMORA_DIALOG_IMAGES"));
+    // Where the chat captures go; empty: none are written.
+    engine->rootContext()->setContextProperty(QStringLiteral("chatImageDir"),
+                                              qEnvironmentVariable("VELMORA_CHAT_IMAGES"));
 }
