@@ -1,0 +1,259 @@
+#include "script/runtime/Journal.h"
+
+#include "script/runtime/RuntimeMessages.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+namespace Script {
+
+namespace {
+
+QByteArray lineOf(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The key of a result line in the form this journal writes, {"k":"…","r":…},
+// read without parsing the result; false for any other line.
+bool quickKey(QByteArrayView line, QString* key)
+{
+    static constexpr QByteArrayView head("{\"k\":\"");
+    if (!line.startsWith(head) || !line.endsWith('}'))
+        return false;
+    const qsizetype end = line.indexOf('"', head.size());
+    if (end < 0 || line.sliced(head.size(), end - head.size()).contains('\\'))
+        return false;
+    if (end + 1 >= line.size() || (line.at(end + 1) != ',' && line.at(end + 1) != '}'))
+        return false;
+    *key = QString::fromUtf8(line.sliced(head.size(), end - head.size()));
+    return true;
+}
+
+QJsonObject seedLine(quint64 seed, QDate date)
+{
+    return QJsonObject{{QStringLiteral("seed"), QString::number(seed)},
+                       {QStringLiteral("date"), date.toString(Qt::ISODate)}};
+}
+
+// Maps compare as their JSON forms, so 5 read back from a file equals the int 5.
+bool sameMeta(const QVariantMap& a, const QVariantMap& b)
+{
+    return QJsonObject::fromVariantMap(a) == QJsonObject::fromVariantMap(b);
+}
+
+} // namespace
+
+Journal::Journal(const QString& path) : m_path(path)
+{
+    load();
+    if (m_seed == 0)
+        start();
+}
+
+void Journal::load()
+{
+    if (m_path.isEmpty())
+        return;
+    // Mapped, not read: the lines of a long journal are kept where they lie.
+    QString error;
+    m_loaded = MappedFile::open(m_path, &error);
+    if (!m_loaded)
+        return;
+    const QByteArrayView bytes = m_loaded->bytes();
+
+    qsizetype counted = 0;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        const bool lastOpen = end < 0;
+        if (lastOpen)
+            end = bytes.size();
+        const QByteArrayView line = bytes.sliced(from, end - from);
+        from = end + 1;
+        QString key;
+        // The last line may be torn anywhere: only a full parse can tell.
+        if (!lastOpen && quickKey(line, &key)) {
+            ++counted;
+            m_entries.insert(key, QByteArray::fromRawData(line.data(), line.size()));
+            continue;
+        }
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
+        if (lastOpen) {
+            m_openLine = true;
+            if (error.error != QJsonParseError::NoError || !document.isObject()) {
+                m_loadProblem = Messages::journalTornLine;
+                continue;
+            }
+        }
+        if (!document.isObject() || document.object().isEmpty())
+            continue;
+        const QJsonObject object = document.object();
+        ++counted;
+        if (object.contains(QLatin1String("seed"))) {
+            const QJsonValue seed = object.value(QLatin1String("seed"));
+            bool ok = false;
+            const quint64 value = seed.isString() ? seed.toString().toULongLong(&ok, 10) : 0;
+            m_seed = ok ? value : 0;
+            m_date = QDate::fromString(object.value(QLatin1String("date")).toString(), Qt::ISODate);
+        } else if (object.contains(QLatin1String("meta"))) {
+            m_meta = object.value(QLatin1String("meta")).toObject().toVariantMap();
+        } else if (object.contains(QLatin1String("k"))) {
+            m_entries.insert(object.value(QLatin1String("k")).toString(), line.toByteArray());
+        }
+    }
+    if (!m_date.isValid())
+        m_date = QDate::currentDate();
+    if (m_seed != 0 && counted > m_entries.size() + 2 && rewrite())
+        m_openLine = false;
+}
+
+void Journal::start()
+{
+    m_seed = QRandomGenerator::global()->generate64() | 1u;
+    m_date = QDate::currentDate();
+    append(seedLine(m_seed, m_date));
+}
+
+bool Journal::append(const QJsonObject& line)
+{
+    return append(lineOf(line));
+}
+
+bool Journal::append(QByteArray bytes)
+{
+    if (m_path.isEmpty())
+        return true;
+    if (m_openLine)
+        bytes.prepend('\n');
+    // Unbuffered: the whole line goes to the operating system in this call.
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        noteWriteError(file.errorString());
+        return false;
+    }
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size()) {
+        const QString error = file.errorString();
+        file.close();
+        // Whatever part reached the file is an open line now.
+        m_openLine = written > 0 || m_openLine;
+        noteWriteError(error);
+        return false;
+    }
+    m_openLine = false;
+    return true;
+}
+
+bool Journal::rewrite() const
+{
+    if (m_path.isEmpty())
+        return true;
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        noteWriteError(file.errorString());
+        return false;
+    }
+    QByteArray bytes = lineOf(seedLine(m_seed, m_date));
+    for (const QByteArray& line : m_entries)
+        bytes += line + '\n';
+    if (!m_meta.isEmpty())
+        bytes += lineOf(QJsonObject{{QStringLiteral("meta"), QJsonObject::fromVariantMap(m_meta)}});
+    file.write(bytes);
+    if (!file.commit()) {
+        noteWriteError(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool Journal::find(const QString& key, Value* out)
+{
+    QByteArray line;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_entries.constFind(key);
+        if (it == m_entries.cend())
+            return false;
+        m_used.insert(key);
+        line = it.value();
+    }
+    *out = fromJson(QJsonDocument::fromJson(line).object().value(QLatin1String("r")));
+    return true;
+}
+
+void Journal::record(const QString& key, const Value& value)
+{
+    QByteArray line = lineOf(QJsonObject{{QStringLiteral("k"), key}, {QStringLiteral("r"), toJson(value)}});
+    QMutexLocker lock(&m_mutex);
+    append(line);
+    line.chop(1);
+    m_entries.insert(key, std::move(line));
+    m_used.insert(key);
+}
+
+void Journal::prune()
+{
+    QMutexLocker lock(&m_mutex);
+    const qsizetype before = m_entries.size();
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (m_used.contains(it.key()))
+            ++it;
+        else
+            it = m_entries.erase(it);
+    }
+    if (m_entries.size() != before && rewrite())
+        m_openLine = false;
+}
+
+void Journal::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_entries.clear();
+    m_used.clear();
+    m_meta.clear();
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
+    m_openLine = false;
+    start();
+}
+
+QVariantMap Journal::meta() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_meta;
+}
+
+void Journal::setMeta(const QVariantMap& meta)
+{
+    QMutexLocker lock(&m_mutex);
+    if (sameMeta(meta, m_meta))
+        return;
+    m_meta = meta;
+    append(QJsonObject{{QStringLiteral("meta"), QJsonObject::fromVariantMap(meta)}});
+}
+
+int Journal::size() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_entries.size());
+}
+
+QString Journal::takeWriteError()
+{
+    QMutexLocker lock(&m_errorMutex);
+    return std::exchange(m_writeError, QString());
+}
+
+void Journal::noteWriteError(const QString& error) const
+{
+    QMutexLocker lock(&m_errorMutex);
+    if (m_writeError.isEmpty())
+        m_writeError = error.isEmpty() ? Messages::journalUnknownWriteError : error;
+}
+
+} // namespace Script

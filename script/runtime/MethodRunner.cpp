@@ -1,0 +1,187 @@
+#include "script/runtime/MethodRunner.h"
+
+#include "script/interpreter/Interpreter.h"
+#include "script/library/Bundle.h"
+#include "script/runtime/RunHost.h"
+#include "script/runtime/RuntimeMessages.h"
+
+#include <QMutexLocker>
+
+namespace Script {
+
+namespace {
+
+constexpr uint runnerStack = 32u * 1024u * 1024u;
+
+QVariantMap errorEvent(const QString& text, int line, bool stopped)
+{
+    QVariantMap e = MethodRunner::makeEvent(QStringLiteral("error"));
+    e.insert(QStringLiteral("text"), text);
+    e.insert(QStringLiteral("line"), line);
+    e.insert(QStringLiteral("stopped"), stopped);
+    return e;
+}
+
+QVariantMap statusEvent(const QString& state)
+{
+    QVariantMap e = MethodRunner::makeEvent(QStringLiteral("status"));
+    e.insert(QStringLiteral("state"), state);
+    return e;
+}
+
+bool isNamedMethod(const Header& header)
+{
+    return !header.name.isEmpty() && !header.isFunctions && !header.isTask;
+}
+
+} // namespace
+
+MethodRunner::MethodRunner(RunSetup setup, std::shared_ptr<Services> services, QObject* parent)
+    : QThread(parent), m_setup(std::move(setup)), m_services(std::move(services))
+{
+    setStackSize(runnerStack);
+}
+
+MethodRunner::~MethodRunner()
+{
+    requestStop();
+    wait();
+}
+
+QVariantMap MethodRunner::makeEvent(const QString& type)
+{
+    return {{QStringLiteral("type"), type}};
+}
+
+void MethodRunner::requestStop()
+{
+    m_stopRequested = true;
+    if (m_services)
+        m_services->cancel();
+    wakeAfterStop();
+}
+
+void MethodRunner::wakeAfterStop()
+{
+    QMutexLocker lock(&m_mutex);
+    m_paused = false;
+    m_wake.wakeAll();
+}
+
+void MethodRunner::setPaused(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_paused = on;
+    if (!on)
+        m_wake.wakeAll();
+}
+
+void MethodRunner::finishEarly()
+{
+    m_finishRequested = true;
+    wakeAfterStop();
+}
+
+void MethodRunner::addGuidance(const QString& text)
+{
+    QMutexLocker lock(&m_mutex);
+    m_guidanceInbox.append(text);
+}
+
+void MethodRunner::addHypothesis(const QString& text)
+{
+    QMutexLocker lock(&m_mutex);
+    m_hypothesisInbox.append(text);
+}
+
+void MethodRunner::addAttachments(const QStringList& paths)
+{
+    QMutexLocker lock(&m_mutex);
+    m_attachmentInbox.append(paths);
+}
+
+void MethodRunner::answer(const QString& text)
+{
+    QMutexLocker lock(&m_mutex);
+    m_answerText = text;
+    m_answered = true;
+    m_wake.wakeAll();
+}
+
+void MethodRunner::raiseLimit(int more)
+{
+    QMutexLocker lock(&m_mutex);
+    m_limitAnswer = qMax(0, more);
+    m_wake.wakeAll();
+}
+
+void MethodRunner::setEvaluation(Evaluation evaluation)
+{
+    m_evaluation = std::move(evaluation);
+}
+
+void MethodRunner::run()
+{
+    emit event(statusEvent(QStringLiteral("running")));
+    std::unique_ptr<Bundle> bundle = Bundle::load(m_setup.script);
+    for (const Diagnostic& d : bundle->diagnostics) {
+        if (d.severity == Diagnostic::Error) {
+            emit event(errorEvent(d.toString(), d.line, false));
+            return;
+        }
+    }
+    const Header& header = bundle->program->header;
+    if (header.isSchemaOnly()) {
+        emit event(errorEvent(Messages::schemaOnly.arg(header.schemaOnlyReason()), 0, false));
+        return;
+    }
+    const Evaluation evaluation = m_evaluation ? *m_evaluation : evaluationOf(*bundle);
+    if (isNamedMethod(header) && header.requirements.contains(QStringLiteral("ДАННИ"))
+        && m_setup.data.isNothing()) {
+        emit event(errorEvent(Messages::needsData, 0, false));
+        return;
+    }
+    if (isNamedMethod(header) && header.requirements.contains(QStringLiteral("ОЦЕНИТЕЛ"))
+        && !evaluation.task) {
+        emit event(errorEvent(Messages::needsTask, 0, false));
+        return;
+    }
+
+    auto host = std::make_unique<RunHost>(this, *bundle->program);
+    host->setEvaluation(evaluation);
+    std::unique_ptr<Interpreter> interpreter = bundle->createInterpreter(*host);
+    if (!interpreter) {
+        emit event(errorEvent(Messages::cannotStart, 0, false));
+        return;
+    }
+    for (auto it = m_setup.variables.cbegin(); it != m_setup.variables.cend(); ++it)
+        interpreter->setVariable(it.key(), it.value());
+    if (!host->journal().loadProblem().isEmpty())
+        host->log(0, host->journal().loadProblem());
+    if (host->resumed()) {
+        QVariantMap resume = makeEvent(QStringLiteral("resume"));
+        resume.insert(QStringLiteral("entries"), host->journal().size());
+        emit event(resume);
+    }
+
+    const RunResult result = interpreter->run();
+
+    if (host->resumed())
+        host->finishReplay();
+    host->emitUsage();
+    if (result.cancelled) {
+        emit event(statusEvent(QStringLiteral("stopped")));
+    } else if (result.ok) {
+        host->journal().prune();
+        QVariantMap finished = makeEvent(QStringLiteral("finished"));
+        finished.insert(QStringLiteral("documents"), host->documentNames());
+        finished.insert(QStringLiteral("calls"), host->calls());
+        emit event(finished);
+    } else {
+        emit event(errorEvent(result.error.toString(), result.error.line, result.stopped));
+    }
+    interpreter.reset();
+    host.reset();
+}
+
+} // namespace Script

@@ -1,0 +1,9 @@
+#include "script/runtime/Services.h"
+
+namespace Script {
+
+Services::~Services() = default;
+
+void Services::setRequestGate(std::function<void()>) {}
+
+} // namespace Script

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "script/interpreter/RunErrors.h"
+#include "script/interpreter/ValueOps.h"
+#include "script/runtime/MethodRunner.h"
+#include "script/runtime/Services.h"
+#include "support/EventLog.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
+
+// Fakes and a driver for method runs in tests.
+namespace RuntimeTestKit {
+
+// Services that answer every journaled function from a counter, count what
+// they were asked, and can hold a call until the run is cancelled.
+class FakeServices : public Script::Services
+{
+public:
+    bool call(const QString& name, const std::vector<Script::Value>& args, Script::Value* result) override
+    {
+        static const QStringList served{"ПОПИТАЙ", "ТЪРСИ", "ТРУД", "ТРУДОВЕ", "ЦИТИРАЩИ", "ТЕМИ", "ПРИКАЧЕН", "КРАТКО"};
+        if (!served.contains(name))
+            return false;
+        std::function<void()> gate;
+        int n = 0;
+        {
+            QMutexLocker lock(&m_mutex);
+            gate = m_gate;
+            n = ++m_count;
+            m_asked.append(name + u' ' + (args.empty() ? QString() : Script::ValueOps::toText(args[0])));
+        }
+        if (name == u"ПОПИТАЙ") {
+            // The first request of the call is admitted by the host; further
+            // tries pass the gate as a real client's retries would.
+            for (int i = 1; i < triesPerQuestion; ++i) {
+                if (gate)
+                    gate();
+            }
+        }
+        if (holdCalls) {
+            QMutexLocker lock(&m_mutex);
+            m_held = true;
+            m_changed.wakeAll();
+            while (!m_cancelled)
+                m_changed.wait(&m_mutex);
+        }
+        if (m_cancelled)
+            throw Script::Cancelled();
+        if (name == u"ПРИКАЧЕН") {
+            auto row = Script::makeRecord(0);
+            const QString path = args.empty() ? QString() : Script::ValueOps::toText(args[0]);
+            row->set(QStringLiteral("път"), path);
+            for (int i = 0; i < path.count(u'+'); ++i)
+                row->set(QStringLiteral("поле%1").arg(i), i);
+            *result = Script::Value(row);
+            return true;
+        }
+        *result = Script::Value(QStringLiteral("%1 #%2: %3").arg(name).arg(n).arg(
+            args.empty() ? QString() : Script::ValueOps::toText(args[0])));
+        return true;
+    }
+    void setRole(const QString& role) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_role = role;
+    }
+    QVariantMap usage() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return {{"inputTokens", qint64(10) * m_count}, {"outputTokens", qint64(m_count)},
+                {"openAlexSearches", 0}, {"openAlexLimited", false}};
+    }
+    void cancel() override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_cancelled = true;
+        m_changed.wakeAll();
+    }
+    void setRequestGate(std::function<void()> gate) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_gate = std::move(gate);
+    }
+
+    QStringList asked() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_asked;
+    }
+    int count() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_count;
+    }
+    // Waits until a call is being held; false when none came.
+    bool waitHeld()
+    {
+        QMutexLocker lock(&m_mutex);
+        for (int i = 0; i < 200 && !m_held; ++i)
+            m_changed.wait(&m_mutex, 100);
+        return m_held;
+    }
+
+    int triesPerQuestion = 1;
+    bool holdCalls = false;
+
+private:
+    mutable QMutex m_mutex;
+    QWaitCondition m_changed;
+    std::function<void()> m_gate;
+    QStringList m_asked;
+    QString m_role;
+    int m_count = 0;
+    bool m_cancelled = false;
+    bool m_held = false;
+};
+
+inline Script::RunSetup setupFor(const QString& text, const QString& journalPath = QString())
+{
+    Script::RunSetup setup;
+    setup.script.text = text;
+    setup.journalPath = journalPath;
+    return setup;
+}
+
+// A runner with its events collected directly on the emitting threads.
+struct Run {
+    explicit Run(Script::RunSetup setup, std::shared_ptr<Script::Services> services = {})
+        : runner(std::move(setup), std::move(services))
+    {
+        QObject::connect(&runner, &Script::MethodRunner::event, &runner,
+                         [this](const QVariantMap& e) { log.append(e); }, Qt::DirectConnection);
+    }
+    // Starts and waits for the end; false when the run did not end.
+    bool finish()
+    {
+        runner.start();
+        return runner.wait(60000);
+    }
+    QStringList types() const
+    {
+        QStringList out;
+        for (const QVariantMap& e : log.all())
+            out.append(e.value("type").toString());
+        return out;
+    }
+
+    EventLog log; // declared first: it outlives the runner's last events
+    Script::MethodRunner runner;
+};
+
+} // namespace RuntimeTestKit
