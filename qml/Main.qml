@@ -228,7 +228,7 @@ Window {
                 }
             }
 
-            ChatViewStandIn {
+            ChatView {
                 id: chat
                 objectName: "chat"
                 visible: win.view === "chat"
