@@ -44,8 +44,12 @@ int main(int argc, char* argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
 
     if (AutomationHooks::active() && !engine.rootObjects().isEmpty()) {
+        // The hooks act on a laid-out window: on Qt 6.4 a pane shown before
+        // the first frame keeps the zero geometry of its first polish.
         if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()))
-            AutomationHooks::run(window, engine);
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, window,
+                [window, &engine] { AutomationHooks::run(window, engine); }, Qt::SingleShotConnection);
     }
 
     return QGuiApplication::exec();
