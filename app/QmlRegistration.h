@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/ScriptHighlighter.h"
 #include "app/scripts/ScriptStore.h"
 #include "services/settings/SettingsController.h"
 #include "services/update/Updater.h"
@@ -37,4 +38,11 @@ struct ScriptStoreForeign {
     QML_FOREIGN(ScriptStore)
     QML_NAMED_ELEMENT(ScriptStore)
     QML_SINGLETON
+};
+
+// The script colouring a QML text control attaches to its document.
+struct ScriptHighlighterForeign {
+    Q_GADGET
+    QML_FOREIGN(ScriptHighlighter)
+    QML_NAMED_ELEMENT(ScriptHighlighter)
 };

@@ -164,11 +164,14 @@ public:
     void setScientistLoop(bool value);
 
     // Playback and node selection.
+    Q_INVOKABLE void setStep(int step);
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void next();
     Q_INVOKABLE void restart();
     Q_INVOKABLE void selectNode(const QString& id);
     Q_INVOKABLE void toggleFollow();
+    // The play timer's tick: the next step of a playing demo.
+    void playTick();
     // Parameters and their cards.
     Q_INVOKABLE void setParam(const QString& key, const QVariant& value);
     Q_INVOKABLE void stepParam(const QString& key, int delta, int min, int max);
@@ -179,6 +182,11 @@ public:
     // Chat.
     Q_INVOKABLE void sendMessage(const QString& text, const QVariantList& fileUrls = {});
     Q_INVOKABLE QVariantMap node(const QString& id) const;
+    // The hypothesis a message proposes ("Хипотеза: …"), or empty.
+    static QString parseHypothesisPrefix(const QString& text);
+    // What a conversation's reply asks for: "finish", "hypothesis",
+    // "guidance" or nothing. Neither rebuilds nor saves.
+    void applyChatAction(Session& session, const QString& action, const QString& payload);
     // Sessions.
     Q_INVOKABLE QString createSession(const QString& title, const QString& goal, const QString& constraints,
                                       const QVariantList& fileUrls, bool loop = true,
@@ -193,6 +201,9 @@ public:
     Q_INVOKABLE QVariantList describeFiles(const QVariantList& fileUrls) const;
     Q_INVOKABLE QVariantMap hypothesis(const QString& id) const;
     Q_INVOKABLE QString overview() const;
+    // A link from model text, as it may be opened from the current session:
+    // http(s), or one of the session's attached files; "" for anything else.
+    Q_INVOKABLE QString safeLink(const QString& url) const;
 
     // Engines. startEngine acts on the current session: 1 extra cycle
     // continues a finished built-in run by one cycle.
@@ -233,13 +244,19 @@ private:
     Views::Context ctx() const { return {current(), m_scenario}; }
     void setCreateError(const QString& text);
     void switchedTo(int index);
-    void playTick();
 
     // Scripted sessions.
     void initScripted(Session& session);
     void resetScriptGroup(Session& session, const QString& group);
     void startScript(Session& session);
     bool scriptEvent(Session& session, const QString& type, const QVariantMap& event);
+    // A chat message for a scripted session, with its files by path; the
+    // scripted-session handling answers and forwards it.
+    void scriptMessage(Session& session, const QString& text, const QStringList& paths, const QString& time);
+
+    // The research conversation: a placeholder reply now, the answer from
+    // the thread pool later.
+    void converse(Session& session, const QString& question, const QString& time);
 
     Sessions::Scenario m_scenario;
     SessionStore m_store;
@@ -255,4 +272,5 @@ private:
     QSet<QString> m_filesAfterStop; // deleted sessions whose engine is still ending
     QString m_createError;
     int m_stopWaitMs = stopWaitMs;
+    int m_converseCounter = 1;
 };

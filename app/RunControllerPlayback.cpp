@@ -1,17 +1,80 @@
 #include "app/RunController.h"
 
-// Playback of the demo, pause and resume of a run, and the pinned node: the
-// demo's steps and the play button land here with the demo scenario's
-// playback. Until then the buttons change nothing.
+#include <algorithm>
 
-void RunController::togglePlay() {}
+// Playback of the demo, pause and resume of a run, and the pinned node.
 
-void RunController::next() {}
+void RunController::setStep(int step)
+{
+    Session& session = current();
+    if (!session.demo)
+        return;
+    step = std::max(0, std::min(step, int(m_scenario.steps.size()) - 1));
+    if (step == session.step)
+        return;
+    session.step = step;
+    m_playTimer.start(); // a full interval until the next automatic step
+    rebuild();
+}
 
-void RunController::restart() {}
+void RunController::next()
+{
+    setStep(current().step + 1);
+}
 
-void RunController::selectNode(const QString&) {}
+void RunController::togglePlay()
+{
+    Session& session = current();
+    if (session.demo) {
+        session.playing = !session.playing;
+        rebuild();
+        return;
+    }
+    // Scripted runs pause through their runner once the runtime registers it here.
+    if (Supervisor* engine = m_engines.supervisor(session.id)) {
+        const bool pause = session.runStatus == u"running";
+        engine->setPaused(pause);
+        // Shown at once; the engine confirms at its next checkpoint.
+        session.runStatus = pause ? QStringLiteral("paused") : QStringLiteral("running");
+        rebuild();
+        return;
+    }
+    if (canPlay())
+        startEngine(0);
+}
 
-void RunController::toggleFollow() {}
+void RunController::restart()
+{
+    Session& session = current();
+    if (!session.demo)
+        return;
+    session.step = 0;
+    session.playing = false;
+    session.selectedNode.clear();
+    session.confirmed = {{"tot", false}, {"alg", false}, {"crit", false}};
+    session.nextPick.clear();
+    session.extra.clear();
+    m_playTimer.start();
+    rebuild();
+    emit restarted();
+}
 
-void RunController::playTick() {}
+void RunController::selectNode(const QString& id)
+{
+    current().selectedNode = id;
+    rebuild();
+}
+
+void RunController::toggleFollow()
+{
+    Session& session = current();
+    session.selectedNode = session.selectedNode.isEmpty() ? detailNode() : QString();
+    rebuild();
+}
+
+void RunController::playTick()
+{
+    const Session& session = current();
+    if (session.demo && session.playing && session.step + 1 != m_scenario.steps.size())
+        setStep(session.step + 1);
+}

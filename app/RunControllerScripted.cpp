@@ -34,3 +34,9 @@ QString RunController::document(const QString&) const
 {
     return {};
 }
+
+void RunController::scriptMessage(Session&, const QString&, const QStringList&, const QString&)
+{
+    // The scientist's entry is kept; a scripted run that could take it does
+    // not start yet.
+}

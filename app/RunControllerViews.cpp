@@ -1,5 +1,6 @@
 #include "app/RunController.h"
 
+#include "app/views/DetailItems.h"
 #include "app/views/DetailPanel.h"
 #include "app/views/Estimates.h"
 #include "app/views/MethodViews.h"
@@ -175,4 +176,9 @@ QVariantMap RunController::hypothesis(const QString& id) const
 QString RunController::overview() const
 {
     return Results::overview(ctx(), m_memory);
+}
+
+QString RunController::safeLink(const QString& url) const
+{
+    return DetailItems::safeLink(ctx(), url);
 }

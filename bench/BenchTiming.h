@@ -2,6 +2,10 @@
 // Timing shared by the benchmarks: the median resists one-off stalls better than the mean.
 #include <QElapsedTimer>
 #include <QList>
+#include <QProcess>
+#include <QStringList>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <functional>
@@ -36,6 +40,19 @@ inline double fastestMs(int runs, const std::function<void()>& work)
             best = ms;
     }
     return best;
+}
+
+// Runs a python3 snippet as an anchor; its last line of output is the figure
+// in milliseconds. -1 when python3 is not there or fails.
+inline double pythonMs(const QString& code, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), code} + arguments);
+    if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+        std::printf("python3 anchor: not available (%s)\n", process.readAllStandardError().constData());
+        return -1;
+    }
+    return process.readAllStandardOutput().trimmed().split('\n').last().toDouble();
 }
 
 } // namespace BenchTiming

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
+import QtQuick.Window as W
 import Velmora
 
 // The main window: frameless, with its own title bar, the sessions panel and
@@ -11,7 +12,7 @@ import Velmora
 Window {
     id: win
 
-    readonly property bool maximized: visibility === Window.Maximized || visibility === Window.FullScreen
+    readonly property bool maximized: visibility === W.Window.Maximized || visibility === W.Window.FullScreen
     readonly property real cornerRadius: maximized ? 0 : 12
     property string view: "diagram"
     property bool leftOpen: true

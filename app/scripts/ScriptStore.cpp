@@ -1,6 +1,7 @@
 #include "app/scripts/ScriptStore.h"
 
 #include "app/scripts/ScriptStoreMessages.h"
+#include "script/evaluation/TaskCheck.h"
 #include "script/frontend/Parser.h"
 #include "script/library/ScriptCheck.h"
 #include "script/library/ScriptLibrary.h"
@@ -36,7 +37,7 @@ Script::ScriptLibrary* makeLibrary()
 ScriptStore::ScriptStore(QObject* parent) : ScriptStore(nullptr, parent) {}
 
 ScriptStore::ScriptStore(Script::ScriptLibrary* library, QObject* parent)
-    : QObject(parent), m_library(library), m_taskCheck(&ScriptStore::taskCheckUnavailable)
+    : QObject(parent), m_library(library), m_taskCheck(&Script::TaskCheck::run)
 {
     m_editTimer.setSingleShot(true);
     m_editTimer.setInterval(EditDelayMs);
@@ -313,10 +314,4 @@ void ScriptStore::cancelChecks(const QString& id)
         m_checkingIds.removeAll(id);
         emit checkingChanged();
     }
-}
-
-QVariantMap ScriptStore::taskCheckUnavailable(const QString&, const std::function<bool()>&)
-{
-    return {{QStringLiteral("ok"), false},
-            {QStringLiteral("text"), ScriptStoreMessages::taskCheckUnavailable}};
 }

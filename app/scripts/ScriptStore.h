@@ -97,7 +97,6 @@ private:
     void announceChange();
     void cancelChecks(const QString& id);
     void finishTaskCheck(const QString& id, const CancelFlag& flag, const QVariantMap& result);
-    static QVariantMap taskCheckUnavailable(const QString& text, const std::function<bool()>& cancelled);
 
     Script::ScriptLibrary* m_library; // null: the process-wide library, made on first use
     QStringList m_checkingIds;

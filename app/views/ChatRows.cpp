@@ -23,16 +23,49 @@ const Card builtInCards[] = {
     {"goal", "crit", ViewMessages::cardCrit},
 };
 
-QVariantMap messageRow(const QString& key, const QString& kind)
+// One chat row. Every role is present in the map it gives, so that a row
+// never shows a value left over from the row that stood in its place before.
+struct Row {
+    QString key;
+    QString kind;
+    QString node;
+    QString nodeTitle;
+    QString icon;
+    QString text;
+    QString who;
+    QString time;
+    bool typing = false;
+    QVariantList metrics;
+    QString widget;
+    QVariantList files;
+
+    // Keys go in in their sorted order, each at the end: no search per key.
+    QVariantMap toMap() const
+    {
+        QVariantMap map;
+        auto at = map.cend();
+        at = map.insert(at, QStringLiteral("files"), files);
+        at = map.insert(++at, QStringLiteral("icon"), icon);
+        at = map.insert(++at, QStringLiteral("key"), key);
+        at = map.insert(++at, QStringLiteral("kind"), kind);
+        at = map.insert(++at, QStringLiteral("metrics"), metrics);
+        at = map.insert(++at, QStringLiteral("node"), node);
+        at = map.insert(++at, QStringLiteral("nodeTitle"), nodeTitle);
+        at = map.insert(++at, QStringLiteral("text"), text);
+        at = map.insert(++at, QStringLiteral("time"), time);
+        at = map.insert(++at, QStringLiteral("typing"), typing);
+        at = map.insert(++at, QStringLiteral("who"), who);
+        map.insert(++at, QStringLiteral("widget"), widget);
+        return map;
+    }
+};
+
+Row messageRow(const QString& key, const QString& kind)
 {
-    // Every role present, in the model's order, so that a row never shows a
-    // value left over from the row that stood in its place before.
-    return {{"key", key},          {"kind", kind},
-            {"node", QString()},   {"nodeTitle", QString()},
-            {"icon", QString()},   {"text", QString()},
-            {"who", QString()},    {"time", QString()},
-            {"typing", false},     {"metrics", QVariantList()},
-            {"widget", QString()}, {"files", QVariantList()}};
+    Row row;
+    row.key = key;
+    row.kind = kind;
+    return row;
 }
 
 class Builder
@@ -56,22 +89,22 @@ public:
 
         QList<QVariantMap> rows;
         rows.reserve(steps.size() + m_s.extra.size() + 8);
-        QVariantMap goal = messageRow("scientist", "user");
-        goal["text"] = m_s.goal;
-        goal["who"] = ViewMessages::scientist;
-        goal["time"] = RunState::timeAt(m_ctx, 0);
-        goal["files"] = Attachments::describe(m_s.goalFiles);
-        rows.append(goal);
+        Row goal = messageRow("scientist", "user");
+        goal.text = m_s.goal;
+        goal.who = ViewMessages::scientist;
+        goal.time = RunState::timeAt(m_ctx, 0);
+        goal.files = Attachments::describe(m_s.goalFiles);
+        rows.append(goal.toMap());
         appendCards(rows);
         const int n = int(rows.size());
 
         for (int i = 0; i < steps.size(); ++i) {
             for (int entry : before.value(i))
-                rows.append(chatRow(m_s.extra.at(entry)));
+                rows.append(chatRow(m_s.extra.at(entry)).toMap());
             const Sessions::LiveEntry& step = steps.at(i);
             if (step.node == u"scientist")
                 continue;
-            rows.append(stepRow(step));
+            rows.append(stepRow(step).toMap());
         }
 
         if (waitsForCards())
@@ -79,65 +112,66 @@ public:
 
         if (m_s.scripted) {
             if (m_ctx.scripted)
-                m_ctx.scripted->endMessages(m_ctx, rows,
-                                            [this](const QString& key, const QString& kind,
-                                                   const QString& node) { return nodeRow(key, kind, node); });
+                m_ctx.scripted->endMessages(
+                    m_ctx, rows, [this](const QString& key, const QString& kind, const QString& node) {
+                        return nodeRow(key, kind, node).toMap();
+                    });
         } else {
             appendStop(rows);
             appendEnd(rows);
         }
 
         for (int entry : trailing)
-            rows.append(chatRow(m_s.extra.at(entry)));
+            rows.append(chatRow(m_s.extra.at(entry)).toMap());
         return rows;
     }
 
 private:
-    QVariantMap nodeRow(const QString& key, const QString& kind, const QString& node) const
+    Row nodeRow(const QString& key, const QString& kind, const QString& node) const
     {
-        QVariantMap row = messageRow(key, kind);
+        Row row = messageRow(key, kind);
         const QVariantMap info = RunState::nodeInfo(m_ctx, node);
-        row["node"] = node;
-        row["nodeTitle"] = info.value("title").toString();
-        row["icon"] = info.value("icon").toString();
+        row.node = node;
+        row.nodeTitle = info.value("title").toString();
+        row.icon = info.value("icon").toString();
         return row;
     }
 
-    QVariantMap chatRow(const Sessions::ChatEntry& entry) const
+    Row chatRow(const Sessions::ChatEntry& entry) const
     {
-        QVariantMap row;
+        Row row;
         if (entry.user) {
             row = messageRow("u", "user");
-            row["who"] = ViewMessages::scientistInLoop;
+            row.who = ViewMessages::scientistInLoop;
         } else {
             row = nodeRow(entry.node, "bot", entry.node);
         }
-        row["text"] = entry.text;
-        row["time"] = entry.time;
-        row["files"] = Attachments::describe(entry.files);
-        row["typing"] = entry.pending > 0;
+        row.text = entry.text;
+        row.time = entry.time;
+        if (!entry.files.isEmpty())
+            row.files = Attachments::describe(entry.files);
+        row.typing = entry.pending > 0;
         return row;
     }
 
-    QVariantMap stepRow(const Sessions::LiveEntry& step) const
+    Row stepRow(const Sessions::LiveEntry& step) const
     {
         if (step.user) {
-            QVariantMap row = messageRow(step.node, "user");
-            row["text"] = step.text;
-            row["who"] = ViewMessages::scientistInLoop;
-            row["time"] = step.time;
+            Row row = messageRow(step.node, "user");
+            row.text = step.text;
+            row.who = ViewMessages::scientistInLoop;
+            row.time = step.time;
             return row;
         }
-        QVariantMap row = nodeRow(step.node, "bot", step.node);
-        row["time"] = step.time;
-        row["typing"] = step.working;
-        row["metrics"] = step.metrics;
-        QString text = step.working && m_s.demo ? ViewMessages::working : step.text;
+        Row row = nodeRow(step.node, "bot", step.node);
+        row.time = step.time;
+        row.typing = step.working;
+        row.metrics = step.metrics;
+        row.text = step.working && m_s.demo ? ViewMessages::working : step.text;
         if (step.working) {
             if (auto it = m_s.progressTexts.constFind(step.node); it != m_s.progressTexts.cend())
-                text = step.text + QStringLiteral(" · ") + it.value();
+                row.text = step.text + QStringLiteral(" · ") + it.value();
         }
-        row["text"] = text;
         return row;
     }
 
@@ -146,23 +180,23 @@ private:
         const QString time = RunState::timeAt(m_ctx, 0);
         if (!m_s.scripted) {
             for (const Card& card : builtInCards) {
-                QVariantMap row = nodeRow(card.node, "widget", card.node);
-                row["widget"] = card.widget;
-                row["text"] = card.text;
-                row["time"] = time;
-                rows.append(row);
+                Row row = nodeRow(card.node, "widget", card.node);
+                row.widget = card.widget;
+                row.text = card.text;
+                row.time = time;
+                rows.append(row.toMap());
             }
             return;
         }
         bool first = true;
         for (const QVariant& element : Views::methodOf(m_ctx).groups) {
             const QString key = element.toMap().value("key").toString();
-            QVariantMap row = nodeRow(key, "widget", QString());
-            row["widget"] = key;
-            row["time"] = time;
-            row["text"] = first ? ViewMessages::cardScripted : QString();
+            Row row = nodeRow(key, "widget", QString());
+            row.widget = key;
+            row.time = time;
+            row.text = first ? ViewMessages::cardScripted : QString();
             first = false;
-            rows.append(row);
+            rows.append(row.toMap());
         }
     }
 
@@ -182,11 +216,11 @@ private:
     {
         if (m_s.demo || (m_s.runStatus != u"stopped" && m_s.runStatus != u"error"))
             return;
-        QVariantMap row = nodeRow("supervisor", "bot", "supervisor");
-        row["time"] = now();
-        row["text"] =
+        Row row = nodeRow("supervisor", "bot", "supervisor");
+        row.time = now();
+        row.text =
             m_s.runStatus == u"error" ? ViewMessages::runStoppedWith + m_s.error : ViewMessages::runStopped;
-        rows.append(row);
+        rows.append(row.toMap());
     }
 
     void appendEnd(QList<QVariantMap>& rows) const
@@ -196,24 +230,24 @@ private:
         const QString time = m_s.demo ? RunState::timeAt(m_ctx, int(m_ctx.scenario.steps.size())) : now();
         const int cycle = Estimates::cycle(m_s);
         if (m_s.loop || !m_s.nextPick.isEmpty()) {
-            QVariantMap row = nodeRow("next", "widget", "supervisor");
-            row["widget"] = "budget";
-            row["time"] = time;
+            Row row = nodeRow("next", "widget", "supervisor");
+            row.widget = QStringLiteral("budget");
+            row.time = time;
             if (m_s.nextPick == u"stop")
-                row["text"] = ViewMessages::nextStop;
+                row.text = ViewMessages::nextStop;
             else if (m_s.nextPick == u"edit")
-                row["text"] = ViewMessages::nextEdit;
+                row.text = ViewMessages::nextEdit;
             else if (m_s.nextPick == u"next")
-                row["text"] = ViewMessages::nextNext.arg(cycle + 1);
+                row.text = ViewMessages::nextNext.arg(cycle + 1);
             else
-                row["text"] = ViewMessages::nextAsk.arg(cycle);
-            rows.append(row);
+                row.text = ViewMessages::nextAsk.arg(cycle);
+            rows.append(row.toMap());
             return;
         }
-        QVariantMap row = nodeRow("next", "bot", "supervisor");
-        row["time"] = time;
-        row["text"] = ViewMessages::runEnded.arg(cycle);
-        rows.append(row);
+        Row row = nodeRow("next", "bot", "supervisor");
+        row.time = time;
+        row.text = ViewMessages::runEnded.arg(cycle);
+        rows.append(row.toMap());
     }
 
     const Views::Context& m_ctx;

@@ -124,6 +124,19 @@ void refreshCache(MemoryCache& cache, const QString& path)
     cache.modified = modified;
 }
 
+const QList<Hypothesis>& parsedLive(const MemoryCache& cache, const QVariantList& liveHyps)
+{
+    MemoryCache::Live& live = cache.live;
+    if (live.source.constData() == liveHyps.constData() && live.source.size() == liveHyps.size())
+        return live.parsed;
+    live.parsed.clear();
+    live.parsed.reserve(liveHyps.size());
+    for (const QVariant& element : liveHyps)
+        live.parsed.append(Hypothesis::fromJson(QJsonObject::fromVariantMap(element.toMap())));
+    live.source = liveHyps;
+    return live.parsed;
+}
+
 QVariantMap builtInResults(const Views::Context& ctx, const MemoryCache& cache)
 {
     int cycle = 0;
@@ -225,12 +238,11 @@ QList<Hypothesis> currentHyps(const Views::Context& ctx, const MemoryCache& cach
         QHash<QString, qsizetype> index;
         for (qsizetype i = 0; i < hyps.size(); ++i)
             index.insert(hyps.at(i).id, i);
-        for (const QVariant& element : s.liveHyps) {
-            Hypothesis h = Hypothesis::fromJson(QJsonObject::fromVariantMap(element.toMap()));
+        for (const Hypothesis& h : parsedLive(cache, s.liveHyps)) {
             if (auto it = index.constFind(h.id); it != index.cend())
-                hyps[*it] = std::move(h);
+                hyps[*it] = h;
             else
-                hyps.append(std::move(h));
+                hyps.append(h);
         }
         current = std::max(current, s.liveCycle);
     }

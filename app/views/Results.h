@@ -22,6 +22,14 @@ struct MemoryCache {
     std::optional<ContextMemory> memory;
     QString path;
     QDateTime modified;
+    // The run's live hypotheses as last read, so that a rebuild that did not
+    // bring a new live list does not read the same list again. `source`
+    // shares the session's list: any change to that list detaches it.
+    struct Live {
+        QVariantList source;
+        QList<Hypothesis> parsed;
+    };
+    mutable Live live;
 
     // Forgets the memory and its file.
     void clear() { *this = {}; }

@@ -225,6 +225,27 @@ int main(int argc, char* argv[])
         working = !working;
         views.rebuild(sessions, scenario, memoryPath);
     });
+    // Where the frame goes, view by view, on the session as it stands now.
+    {
+        const ::Views::Context ctx{sessions.first(), scenario};
+        Results::MemoryCache cache;
+        Results::build(ctx, cache, memoryPath);
+        const QList<std::pair<const char*, std::function<void()>>> parts = {
+            {"chat rows", [&] { ChatRows::build(ctx); }},
+            {"chat rows synced", [&] { views.messages.sync(ChatRows::build(ctx)); }},
+            {"diagram", [&] { DiagramRows::nodes(ctx), DiagramRows::edges(ctx); }},
+            {"strip", [&] { StripRows::build(ctx); }},
+            {"results", [&] { Results::build(ctx, cache, memoryPath); }},
+            {"detail and answers", [&] { DetailPanel::detail(ctx), DetailPanel::answers(ctx); }},
+            {"session list and status",
+             [&] {
+                 SessionList::groups(sessions, scenario, 0, QDateTime::currentDateTime());
+                 SessionList::statusText(ctx), SessionList::stepLabel(ctx), SessionList::progress(ctx);
+             }},
+        };
+        for (const auto& [name, work] : parts)
+            std::printf("  %-26s %.2f ms\n", name, BenchTiming::medianMs(21, work));
+    }
     QList<Hypothesis> hyps = memory.hyps;
     int copied = 0;
     const double anchor =

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Window as W
 import Velmora
 
 // The frameless window's own title bar: brand, the session's title, settings,
@@ -23,7 +24,7 @@ Rectangle {
         const window = Window.window
         if (!window)
             return
-        if (window.visibility === Window.Maximized)
+        if (window.visibility === W.Window.Maximized)
             window.showNormal()
         else
             window.showMaximized()

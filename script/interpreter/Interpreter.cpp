@@ -197,11 +197,12 @@ double Interpreter::number(const Value& value, const Expr& expr, const QString& 
     throw runtimeError(expr, needsNumber.arg(what, ValueOps::typeName(value), limitedText(value, expr)));
 }
 
-void Interpreter::checkList(const Node& at, qint64 length) const
+void Interpreter::checkList(const Node& at, qint64 length, qint64 fresh) const
 {
     const int most = m_shared->limits.listLength;
     if (length > most)
         throw limitError(at, listTooLong.arg(most));
+    chargeMemory(at, (fresh < 0 ? length : fresh) * qint64(sizeof(Value)));
 }
 
 QString Interpreter::checkText(const Node& at, const QString& text) const
@@ -209,6 +210,7 @@ QString Interpreter::checkText(const Node& at, const QString& text) const
     const int most = m_shared->limits.textLength;
     if (text.size() > most)
         throw limitError(at, textTooLong.arg(most));
+    chargeMemory(at, qint64(text.size()) * 2);
     return text;
 }
 

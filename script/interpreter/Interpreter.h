@@ -29,6 +29,9 @@ struct Limits {
     int depth = 200;           // deepest nesting of user-function calls
     int listLength = 1000000;  // most elements of a list
     int textLength = 10000000; // most UTF-16 code units of a text
+    // Bytes of lists, records and texts a run may keep alive; 0: no bound.
+    // Evaluated code gets one, since one step can make ten million characters.
+    qint64 memory = 0;
 };
 
 struct RunResult {
@@ -185,6 +188,10 @@ public:
 
     int branchId() const { return m_branchId; }
     qint64 steps() const { return m_steps; }
+    // The bytes of the lists, records and texts this interpreter (and the
+    // interpreters it runs in) can reach now; values only C++ holds for a
+    // moment are not counted.
+    qint64 liveBytes() const;
 
 private:
     using BuiltinFunction = Value (Interpreter::*)(const CallExpr&, const std::vector<Value>&);
@@ -209,8 +216,16 @@ private:
         return LimitError{limit(at, message)};
     }
     double number(const Value& value, const Expr& expr, const QString& what) const;
-    void checkList(const Node& at, qint64 length) const;
+    // `fresh`: the items the caller is about to make, when not the whole length.
+    void checkList(const Node& at, qint64 length, qint64 fresh = -1) const;
     QString checkText(const Node& at, const QString& text) const;
+    // Notes bytes about to be made; past the memory bound the run ends.
+    void chargeMemory(const Node& at, qint64 bytes) const
+    {
+        if (m_shared->limits.memory > 0) [[unlikely]]
+            chargeMemorySlow(at, bytes);
+    }
+    void chargeMemorySlow(const Node& at, qint64 bytes) const;
     // The text form of a value, the text limit applied while it is made.
     QString limitedText(const Value& value, const Node& at) const;
     void notInBranch(const Node& at, QStringView word) const;
@@ -637,6 +652,9 @@ private:
     CycleCollector m_cycles;
     // The lowest stack address this interpreter's thread may reach.
     std::uintptr_t m_stackFloor = 0;
+    // Bytes made since live memory was last measured, and that measure.
+    mutable qint64 m_made = 0;
+    mutable qint64 m_lastLive = 0;
 };
 
 } // namespace Script

@@ -100,12 +100,13 @@ bool Interpreter::appendAssign(const AssignStmt& s, const Value& value)
         const QString tail = limitedText(value, s);
         if (slot->value.text().size() + tail.size() > m_shared->limits.textLength)
             throw limitError(s, textTooLong.arg(m_shared->limits.textLength));
+        chargeMemory(s, qint64(tail.size()) * 2);
         slot->value.mutableText().append(tail);
         return true;
     }
     ListData& list = *slot->value.list();
     const ListData& tail = *value.list();
-    checkList(s, qint64(list.items.size()) + qint64(tail.items.size()));
+    checkList(s, qint64(list.items.size()) + qint64(tail.items.size()), qint64(tail.items.size()));
     list.items.insert(list.items.end(), tail.items.begin(), tail.items.end());
     return true;
 }
@@ -146,6 +147,7 @@ bool Interpreter::appendChain(const AssignStmt& s)
         if (length > most)
             throw limitError(**join, textTooLong.arg(most));
     }
+    chargeMemory(s, (length - slot->value.text().size()) * 2);
     QString& text = slot->value.mutableText();
     for (const QString& tail : tails)
         text.append(tail);

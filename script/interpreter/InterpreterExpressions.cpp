@@ -120,6 +120,7 @@ Value Interpreter::operate(const BinaryExpr& e, const Value& left, const Value& 
         const QString b = limitedText(right, e);
         if (a.size() + b.size() > m_shared->limits.textLength)
             throw limitError(e, textTooLong.arg(m_shared->limits.textLength));
+        chargeMemory(e, qint64(a.size() + b.size()) * 2);
         return a + b;
     }
     case BinaryOp::Equal:
@@ -185,6 +186,7 @@ Value Interpreter::arithmetic(BinaryOp op, const Value& left, const Value& right
             const QString b = limitedText(right, at);
             if (a.size() + b.size() > m_shared->limits.textLength)
                 throw limitError(at, textTooLong.arg(m_shared->limits.textLength));
+            chargeMemory(at, qint64(a.size() + b.size()) * 2);
             return a + b;
         }
         if (left.isNumber() && right.isDate())
@@ -294,6 +296,7 @@ Value Interpreter::evalList(const ListExpr& e)
             && !isDefined(static_cast<const NameExpr&>(*e.items.front()).name))
             throw columnNotFound(e.column, e);
     }
+    chargeMemory(e, qint64(e.items.size() * sizeof(Value) + sizeof(ListData)));
     auto list = makeList(m_branchId);
     list->items.reserve(e.items.size());
     for (const ExprPtr& item : e.items)
@@ -303,6 +306,7 @@ Value Interpreter::evalList(const ListExpr& e)
 
 Value Interpreter::evalRecord(const RecordExpr& e)
 {
+    chargeMemory(e, qint64(e.values.size() * (sizeof(Value) + sizeof(QString)) + sizeof(RecordData)));
     auto record = makeRecord(m_branchId);
     for (size_t i = 0; i < e.values.size() && i < size_t(e.keys.size()); ++i)
         record->set(e.keys.at(qsizetype(i)), eval(*e.values[i]));

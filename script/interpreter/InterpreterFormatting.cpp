@@ -7,7 +7,10 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 namespace Script {
 
@@ -70,37 +73,57 @@ QString formatWithPattern(double x, const NumberPattern& p)
     const qsizetype zeros = p.fractionMask.count(u'0');
     const qsizetype width = p.integerMask.count(u'0');
     const double magnitude = ValueOps::round(std::fabs(x), decimals);
-    const bool minus = x < 0 && ValueOps::round(-x, decimals) != 0;
-    const QString fixed = QString::number(magnitude, 'f', decimals);
-    const qsizetype point = fixed.indexOf(u'.');
-    QString whole = point < 0 ? fixed : fixed.left(point);
-    QString part = point < 0 ? QString() : fixed.mid(point + 1);
-    while (part.size() > zeros && part.endsWith(u'0'))
-        part.chop(1);
-    if (whole == u"0" && width == 0)
-        whole.clear();
-    if (whole.size() < width)
-        whole.prepend(QString(width - whole.size(), u'0'));
-    if (p.grouping && whole.size() > 3) {
-        QString grouped;
-        grouped.reserve(whole.size() + whole.size() / 3);
-        for (qsizetype i = 0; i < whole.size(); ++i) {
-            if (i > 0 && (whole.size() - i) % 3 == 0)
-                grouped.append(u' ');
-            grouped.append(whole.at(i));
-        }
-        whole = grouped;
-    }
-    QString out = p.prefix;
+    // A negative number that rounds to zero shows no minus.
+    const bool minus = x < 0 && magnitude != 0;
+
+    // The digits in fixed notation, written without an intermediate text.
+    std::vector<char> fixed(size_t(decimals) + 340);
+    const auto written = std::to_chars(fixed.data(), fixed.data() + fixed.size(), magnitude,
+                                       std::chars_format::fixed, decimals);
+    const std::string_view digits(fixed.data(), size_t(written.ptr - fixed.data()));
+    const size_t point = digits.find('.');
+    std::string_view whole = digits.substr(0, point);
+    std::string_view part = point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+    while (qsizetype(part.size()) > zeros && part.back() == '0')
+        part.remove_suffix(1);
+    if (whole == "0" && width == 0)
+        whole = std::string_view();
+    const qsizetype padding = std::max<qsizetype>(0, width - qsizetype(whole.size()));
+    const qsizetype wholeLength = padding + qsizetype(whole.size());
+
+    QString out;
+    out.reserve(p.prefix.size() + p.suffix.size() + wholeLength * 4 / 3 + qsizetype(part.size()) + 3);
+    out.append(p.prefix);
     if (minus)
         out.append(u'-');
-    out.append(whole);
-    if (!part.isEmpty()) {
+    for (qsizetype i = 0; i < wholeLength; ++i) {
+        if (p.grouping && i > 0 && (wholeLength - i) % 3 == 0)
+            out.append(u' ');
+        out.append(i < padding ? u'0' : QChar(char16_t(whole[size_t(i - padding)])));
+    }
+    if (!part.empty()) {
         out.append(u',');
-        out.append(part);
+        for (char c : part)
+            out.append(QChar(char16_t(c)));
     }
     out.append(p.suffix);
     return out;
+}
+
+// The last pattern read on this thread: a loop formats many numbers with
+// one pattern.
+const NumberPattern* cachedPattern(const QString& pattern)
+{
+    thread_local QString lastText;
+    thread_local NumberPattern last;
+    thread_local bool valid = false;
+    if (!valid || pattern != lastText) {
+        NumberPattern parsed;
+        valid = readPattern(pattern, &parsed);
+        lastText = pattern;
+        last = std::move(parsed);
+    }
+    return valid ? &last : nullptr;
 }
 
 } // namespace
@@ -116,10 +139,10 @@ Value Interpreter::format(const CallExpr& call, const Value& value, const QStrin
     double x = 0;
     if (!ValueOps::tryToNumber(value, &x))
         throw runtimeError(call, formatNeedsNumber.arg(ValueOps::typeName(value)));
-    NumberPattern parsed;
-    if (!readPattern(pattern, &parsed))
+    const NumberPattern* parsed = cachedPattern(pattern);
+    if (!parsed)
         throw runtimeError(call, formatPattern.arg(pattern));
-    return formatWithPattern(x, parsed);
+    return formatWithPattern(x, *parsed);
 }
 
 Value Interpreter::minMax(const CallExpr& call, const std::vector<Value>& args, bool largest) const

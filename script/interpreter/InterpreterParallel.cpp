@@ -36,6 +36,10 @@ struct Interpreter::ParallelBlock {
     const int count;
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
+    // Counted by each worker thread as its last act: the release that makes
+    // its slots visible to the calling thread, whatever the thread library
+    // does when it is waited for.
+    std::atomic<int> finished{0};
     // Each slot is written only by the worker that took its index and read
     // only after every worker has ended.
     std::vector<Value> results;
@@ -116,7 +120,10 @@ Value Interpreter::evalParallel(const ParallelExpr& e)
             threads.reserve(size_t(workers));
             try {
                 for (int i = 0; i < workers; ++i) {
-                    std::unique_ptr<QThread> thread(QThread::create([this, &block] { runBranches(block); }));
+                    std::unique_ptr<QThread> thread(QThread::create([this, &block] {
+                        runBranches(block);
+                        block.finished.fetch_add(1, std::memory_order_release);
+                    }));
                     thread->setStackSize(uint(branchStackSize));
                     thread->start(QThread::InheritPriority);
                     threads.push_back(std::move(thread));
@@ -127,6 +134,7 @@ Value Interpreter::evalParallel(const ParallelExpr& e)
             // The calling thread runs no branch; it waits for every worker.
             for (auto& thread : threads)
                 thread->wait();
+            block.finished.load(std::memory_order_acquire);
         }
     } catch (...) {
         // endParallel follows beginParallel whatever happens in between.

@@ -46,6 +46,16 @@ public:
             --m_current;
     }
 
+    // Every slot in use; slots given back are cleared, so all cells may be seen.
+    template <typename F>
+    void forEachValue(F&& visit) const
+    {
+        for (const Block& block : m_blocks) {
+            for (int i = 0; i < block.size; ++i)
+                visit(block.cells[size_t(i)].value);
+        }
+    }
+
 private:
     Slot* pushToNextBlock(int count);
 

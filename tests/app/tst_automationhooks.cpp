@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -29,6 +30,9 @@ private slots:
     void runEndingInErrorExitsNonZero();
     void keyIsStoredOnlyWithTestData_data();
     void keyIsStoredOnlyWithTestData();
+    void deleteActsOnlyWithTestData();
+    void newScriptTakesAppendedText();
+    void modelListsLoggedAtQuit();
 };
 
 namespace {
@@ -234,6 +238,69 @@ void AutomationHooksTest::keyIsStoredOnlyWithTestData()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(!file.readAll().contains("sk-a=b"), "the key is stored in the clear");
     }
+}
+
+void AutomationHooksTest::deleteActsOnlyWithTestData()
+{
+    TempHome home;
+    const QHash<QString, QString> variables{{"HOME", home.path()},
+                                            {"XDG_CONFIG_HOME", home.filePath("config")},
+                                            {"XDG_DATA_HOME", home.filePath("data")},
+                                            {"QX_SCREENSHOT", home.filePath("v.png")},
+                                            {"QX_SCREENSHOT_DELAY", "200"},
+                                            {"QX_DELETE", "demo"}};
+    const Outcome outcome = runApp(variables);
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY2(outcome.errors.contains("QX_DELETE is ignored without QX_TEST_DATA"), outcome.errors.constData());
+}
+
+// "new" makes a user script from the template; the appended text and a line
+// break follow it in the stored script.
+void AutomationHooksTest::newScriptTakesAppendedText()
+{
+    TempHome home;
+    const QByteArray marker = "// добавено от автоматизацията 7f3a";
+    const Outcome outcome = runApp({{"QX_TEST_DATA", ""},
+                                    {"HOME", home.path()},
+                                    {"QX_SCREENSHOT", home.filePath("v.png")},
+                                    {"QX_SCREENSHOT_DELAY", "300"},
+                                    {"QX_SCRIPT", "new"},
+                                    {"QX_SCRIPT_APPEND", QString::fromUtf8(marker)}});
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.exitCode, 0);
+    int holding = 0;
+    QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = file.readAll();
+        if (!text.contains(marker))
+            continue;
+        ++holding;
+        if (!file.fileName().endsWith(".json")) {
+            QVERIFY2(text.endsWith(marker + "\n"), text.right(80).constData());
+            QVERIFY2(text.size() > marker.size() + 20, "the template is missing");
+        }
+    }
+    QVERIFY2(holding > 0, "no stored script holds the appended text");
+}
+
+void AutomationHooksTest::modelListsLoggedAtQuit()
+{
+    TempHome home;
+    const Outcome outcome = runApp({{"QX_TEST_DATA", ""},
+                                    {"HOME", home.path()},
+                                    {"QX_SCREENSHOT", home.filePath("v.png")},
+                                    {"QX_SCREENSHOT_DELAY", "200"},
+                                    {"QX_DUMP_MODELS", ""}});
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.exitCode, 0);
+    // Without keys no list is live: each provider logs its built-in list.
+    const QString log = QString::fromUtf8(outcome.errors);
+    QVERIFY2(log.contains(QRegularExpression("\\bclaude резервен: [^\\n]*claude-")), qPrintable(log));
+    QVERIFY2(log.contains(QRegularExpression("\\bopenai резервен: [^\\n]+")), qPrintable(log));
 }
 
 QTEST_MAIN(AutomationHooksTest)

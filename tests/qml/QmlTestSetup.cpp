@@ -41,6 +41,8 @@ void QmlTestSetup::applicationAvailable()
     QGuiApplication::setOrganizationName(QStringLiteral("QX"));
     QGuiApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     m_loopback = std::make_unique<LoopbackFixture>();
+    // Host pages read the module's resources (the demo scenario) themselves.
+    qputenv("QML_XHR_ALLOW_FILE_READ", "1");
     Startup::loadFonts();
     QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -67,4 +69,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     // Where the new-research dialog captures go; empty: none are written.
     engine->rootContext()->setContextProperty(QStringLiteral("dialogImageDir"),
                                               qEnvironmentVariable("VELMORA_DIALOG_IMAGES"));
+    // Where the diagram captures go; empty: none are written.
+    engine->rootContext()->setContextProperty(QStringLiteral("diagramImageDir"),
+                                              qEnvironmentVariable("VELMORA_DIAGRAM_IMAGES"));
 }

@@ -221,6 +221,35 @@ TestCase {
         compare(win.cornerRadius, 12)
     }
 
+    // Maximised, the window squares its corners and hides its grips; the
+    // title bar's maximise button brings it back.
+    function test_maximisedSquaresCorners() {
+        part("titleBar").toggleMaximized()
+        tryVerify(() => win.maximized, 2000)
+        compare(win.cornerRadius, 0)
+        compare(part("titleBar").cornerRadius, 0)
+        compare(part("statusBar").cornerRadius, 0)
+        compare(part("closeButton").topRightRadius, 6)
+        verify(!part("grip_" + Qt.LeftEdge).visible)
+        verify(!part("grip_" + (Qt.RightEdge | Qt.BottomEdge)).visible)
+        mouseClick(part("maximizeButton"))
+        tryVerify(() => !win.maximized, 2000)
+        compare(win.cornerRadius, 12)
+        compare(part("closeButton").topRightRadius, 9)
+        verify(part("grip_" + Qt.LeftEdge).visible)
+        // Full screen counts as maximised, and the button maximises it.
+        win.showFullScreen()
+        tryVerify(() => win.maximized, 2000)
+        compare(win.visibility, Window.FullScreen)
+        compare(win.cornerRadius, 0)
+        mouseClick(part("maximizeButton"))
+        tryVerify(() => win.visibility === Window.Maximized, 2000)
+        tryVerify(() => win.maximized, 2000)
+        part("titleBar").toggleMaximized()
+        tryVerify(() => !win.maximized, 2000)
+        compare(win.cornerRadius, 12)
+    }
+
     // Without a window manager the grip resizes the window itself.
     function test_gripResizesWithoutWindowManager() {
         const grip = part("grip_" + (Qt.RightEdge | Qt.BottomEdge))
@@ -237,6 +266,24 @@ TestCase {
         mouseRelease(grip, 2 - 900, 2 - 900)
         compare(win.width, 1000)
         compare(win.height, 640)
+    }
+
+    // Without a window manager a drag on the title bar moves the window itself.
+    function test_titleBarMovesWithoutWindowManager() {
+        const bar = part("titleBar")
+        const x0 = win.x
+        const y0 = win.y
+        // The pointer moves on the screen: in the moving window's coordinates
+        // it lags by what the window has moved so far.
+        mousePress(bar, 300, 23)
+        for (let step = 1; step <= 6; ++step)
+            mouseMove(bar, 300 + 10 * step - (win.x - x0), 23 + 5 * step - (win.y - y0))
+        mouseRelease(bar, 360 - (win.x - x0), 53 - (win.y - y0))
+        if (win.x === x0 && win.y === y0)
+            skip("the window system moved the window itself")
+        tryCompare(win, "x", x0 + 60)
+        tryCompare(win, "y", y0 + 30)
+        compare(win.width, 1440)
     }
 
     function test_toDiagramClosesPanelWhenTooNarrow_data() {

@@ -1,4 +1,5 @@
 #include "app/views/ChatRows.h"
+#include "ScriptedRowsStub.h"
 
 #include <QTest>
 
@@ -235,22 +236,7 @@ void ChatRowsTest::progressTextFollowsWorkingStep()
 
 void ChatRowsTest::scriptedCardsAndEnd()
 {
-    class Rows : public Views::ScriptedRows
-    {
-    public:
-        Views::MethodInfo info;
-        const Views::MethodInfo& method(const Sessions::Session&) const override { return info; }
-        QList<QVariantMap> nodes(const Views::Context&) const override { return {}; }
-        QList<QVariantMap> edges(const Views::Context&) const override { return {}; }
-        QList<QVariantMap> strip(const Views::Context&) const override { return {}; }
-        QVariantMap results(const Views::Context&) const override { return {}; }
-        QVariantMap hypothesis(const Views::Context&, const QString&) const override { return {}; }
-        QString document(const Views::Context&, const QString&) const override { return {}; }
-        void endMessages(const Views::Context&, QList<QVariantMap>& rows, const Views::RowMaker& make) const override
-        {
-            rows.append(make("method", "bot", QString()));
-        }
-    } scripted;
+    ScriptedRowsStub scripted;
     scripted.info.name = "Метод на опитите";
     scripted.info.groups = {QVariantMap{{"key", "g0"}}, QVariantMap{{"key", "g1"}}};
 

@@ -1,5 +1,6 @@
 #include "app/views/DetailPanel.h"
 #include "app/views/StripRows.h"
+#include "ScriptedRowsStub.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -356,19 +357,8 @@ void DetailPanelTest::reviewIsNeverActive()
 
 void DetailPanelTest::scriptedHumanNodeShowsTheGoal()
 {
-    class Rows : public Views::ScriptedRows
-    {
-    public:
-        Views::MethodInfo info;
-        const Views::MethodInfo& method(const Sessions::Session&) const override { return info; }
-        QList<QVariantMap> nodes(const Views::Context&) const override { return {}; }
-        QList<QVariantMap> edges(const Views::Context&) const override { return {}; }
-        QList<QVariantMap> strip(const Views::Context&) const override { return {{{"nodeId", "x"}}}; }
-        QVariantMap results(const Views::Context&) const override { return {}; }
-        QVariantMap hypothesis(const Views::Context&, const QString&) const override { return {}; }
-        QString document(const Views::Context&, const QString&) const override { return {}; }
-        void endMessages(const Views::Context&, QList<QVariantMap>&, const Views::RowMaker&) const override {}
-    } scripted;
+    ScriptedRowsStub scripted;
+    scripted.stripRows = {{{"nodeId", "x"}}};
     scripted.info.nodes = {{{"nodeId", "n0"}, {"title", "Търсене"}, {"icon", "search"}, {"kind", "agent"}},
                            {{"nodeId", "n1"}, {"title", "Ученият"}, {"icon", "person"}, {"kind", "human"}}};
     Sessions::Session s = builtIn();

@@ -1,4 +1,5 @@
 #include "app/views/DiagramRows.h"
+#include "ScriptedRowsStub.h"
 
 #include <QTest>
 
@@ -199,19 +200,9 @@ void DiagramRowsTest::unknownNodeRoutesFromTheOrigin()
 
 void DiagramRowsTest::scriptedSessionsGetTheirOwnRows()
 {
-    class Rows : public Views::ScriptedRows
-    {
-    public:
-        Views::MethodInfo info;
-        const Views::MethodInfo& method(const Sessions::Session&) const override { return info; }
-        QList<QVariantMap> nodes(const Views::Context&) const override { return {{{"nodeId", "s1"}}}; }
-        QList<QVariantMap> edges(const Views::Context&) const override { return {{{"from", "s1"}}, {{"from", "s2"}}}; }
-        QList<QVariantMap> strip(const Views::Context&) const override { return {}; }
-        QVariantMap results(const Views::Context&) const override { return {}; }
-        QVariantMap hypothesis(const Views::Context&, const QString&) const override { return {}; }
-        QString document(const Views::Context&, const QString&) const override { return {}; }
-        void endMessages(const Views::Context&, QList<QVariantMap>&, const Views::RowMaker&) const override {}
-    } rows;
+    ScriptedRowsStub rows;
+    rows.nodeRows = {{{"nodeId", "s1"}}};
+    rows.edgeRows = {{{"from", "s1"}}, {{"from", "s2"}}};
     Sessions::Session s = running({});
     s.scripted = true;
     const Views::Context ctx{s, m_scenario, &rows};

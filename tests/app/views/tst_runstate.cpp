@@ -1,4 +1,5 @@
 #include "app/views/RunState.h"
+#include "ScriptedRowsStub.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -46,20 +47,6 @@ Sessions::LiveEntry live(const QString& node, bool working = false, const QStrin
     e.working = working;
     return e;
 }
-
-class FakeScripted : public Views::ScriptedRows
-{
-public:
-    Views::MethodInfo info;
-    const Views::MethodInfo& method(const Sessions::Session&) const override { return info; }
-    QList<QVariantMap> nodes(const Views::Context&) const override { return {}; }
-    QList<QVariantMap> edges(const Views::Context&) const override { return {}; }
-    QList<QVariantMap> strip(const Views::Context&) const override { return {}; }
-    QVariantMap results(const Views::Context&) const override { return {}; }
-    QVariantMap hypothesis(const Views::Context&, const QString&) const override { return {}; }
-    QString document(const Views::Context&, const QString&) const override { return {}; }
-    void endMessages(const Views::Context&, QList<QVariantMap>&, const Views::RowMaker&) const override {}
-};
 
 } // namespace
 
@@ -255,7 +242,7 @@ void RunStateTest::visitsAndBadges()
 
 void RunStateTest::scriptedVisitsBadgesAndNodes()
 {
-    FakeScripted scripted;
+    ScriptedRowsStub scripted;
     scripted.info.name = "Метод";
     scripted.info.nodes = {{{"nodeId", "n0"}, {"title", "Старт"}, {"icon", "bolt"}, {"kind", "agent"}},
                            {{"nodeId", "n1"}, {"title", "Ученият"}, {"icon", "person"}, {"kind", "human"}},

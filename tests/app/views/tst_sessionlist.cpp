@@ -1,4 +1,5 @@
 #include "app/views/SessionList.h"
+#include "ScriptedRowsStub.h"
 
 #include <QTest>
 
@@ -60,20 +61,6 @@ QVariantList items(const QVariantList& groups, int group)
 {
     return groups.at(group).toMap().value("items").toList();
 }
-
-class Method : public Views::ScriptedRows
-{
-public:
-    Views::MethodInfo info;
-    const Views::MethodInfo& method(const Sessions::Session&) const override { return info; }
-    QList<QVariantMap> nodes(const Views::Context&) const override { return {}; }
-    QList<QVariantMap> edges(const Views::Context&) const override { return {}; }
-    QList<QVariantMap> strip(const Views::Context&) const override { return {}; }
-    QVariantMap results(const Views::Context&) const override { return {}; }
-    QVariantMap hypothesis(const Views::Context&, const QString&) const override { return {}; }
-    QString document(const Views::Context&, const QString&) const override { return {}; }
-    void endMessages(const Views::Context&, QList<QVariantMap>&, const Views::RowMaker&) const override {}
-};
 
 } // namespace
 
@@ -229,7 +216,7 @@ void SessionListTest::builtInCaptionAndStatus()
 
 void SessionListTest::scriptedProgressAndTexts()
 {
-    Method method;
+    ScriptedRowsStub method;
     method.info.name = "Опити";
     method.info.nodes = {{{"nodeId", "n0"}, {"title", "Начало"}, {"kind", "human"}},
                          {{"nodeId", "n1"}, {"title", "Търсене"}, {"kind", "agent"}}};

@@ -1,0 +1,67 @@
+#include "app/chat/ChatRouting.h"
+
+#include "app/chat/ChatTexts.h"
+
+namespace ChatRouting {
+
+namespace {
+
+Sessions::ChatEntry reply(const QString& node, const QString& text, const QString& time)
+{
+    Sessions::ChatEntry entry;
+    entry.node = node;
+    entry.text = text;
+    entry.time = time;
+    return entry;
+}
+
+} // namespace
+
+QString hypothesisIn(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QString lower = trimmed.toLower();
+    for (const QString& prefix : ChatTexts::hypothesisPrefixes) {
+        if (!lower.startsWith(prefix))
+            continue;
+        // Without a colon the prefix must end a word: "добави хипотезата…" proposes nothing.
+        const QChar after = lower.size() > prefix.size() ? lower.at(prefix.size()) : QChar(u' ');
+        if (!prefix.endsWith(QLatin1Char(':')) && !after.isSpace())
+            continue;
+        return trimmed.mid(prefix.size()).trimmed();
+    }
+    return {};
+}
+
+QString articles(int count)
+{
+    return count == 1 ? ChatTexts::oneArticle : ChatTexts::manyArticles.arg(count);
+}
+
+QList<Sessions::ChatEntry> demoReplies(int files, bool hasText, const QString& time)
+{
+    QList<Sessions::ChatEntry> out;
+    if (files > 0) {
+        const QString pronoun = files == 1 ? ChatTexts::demoFilesOne : ChatTexts::demoFilesMany;
+        out << reply(QStringLiteral("goal"), ChatTexts::demoFiles.arg(articles(files), pronoun), time);
+    }
+    if (hasText)
+        out << reply(QStringLiteral("loop"), ChatTexts::demoText, time);
+    return out;
+}
+
+QList<Sessions::ChatEntry> builtInReplies(int files, bool hypothesis, bool guidance, bool running,
+                                          const QString& time)
+{
+    const QString when = running ? ChatTexts::whenRunning : ChatTexts::whenStopped;
+    QList<Sessions::ChatEntry> out;
+    if (files > 0)
+        out << reply(QStringLiteral("goal"), ChatTexts::filesTaken.arg(articles(files), when), time);
+    if (hypothesis)
+        out << reply(QStringLiteral("loop"), ChatTexts::hypothesisTaken.arg(when), time);
+    else if (guidance)
+        out << reply(QStringLiteral("loop"), ChatTexts::guidanceTaken.arg(when), time);
+    return out;
+}
+
+} // namespace ChatRouting

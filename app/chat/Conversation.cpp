@@ -1,0 +1,45 @@
+#include "app/chat/Conversation.h"
+
+#include "app/chat/ResearchSummary.h"
+#include "app/chat/RuleReply.h"
+#include "research/records/ContextMemory.h"
+#include "services/llm/LlmClient.h"
+
+#include <atomic>
+
+namespace Conversation {
+
+QString summary(const Request& request, QString* leaders)
+{
+    QString text = request.state;
+    ContextMemory memory; // never the controller's: this one is ours alone
+    if (!request.memoryPath.isEmpty() && memory.load(request.memoryPath)) {
+        ResearchSummary::Part part = ResearchSummary::fromMemory(memory, request.question);
+        text += part.text;
+        if (leaders)
+            *leaders = std::move(part.leaders);
+    }
+    return text;
+}
+
+Agents::ChatReply answer(const Request& request)
+{
+    QString leaders;
+    const QString research = summary(request, &leaders);
+    if (request.mayAsk) {
+        // Its calls are the conversation's own, not the run's usage; nothing cancels it.
+        const std::atomic<bool> cancel{false};
+        LlmUsage usage;
+        try {
+            LlmClient client(request.config, &cancel, &usage);
+            Agents::ChatReply reply = Agents::converse(client, request.question, research, request.history);
+            if (!reply.reply.isEmpty())
+                return reply;
+        } catch (...) {
+            // The scientist gets the rule reply instead of an error.
+        }
+    }
+    return RuleReply::reply(request.question, request.runStatus, request.lastStep, leaders);
+}
+
+} // namespace Conversation

@@ -1,0 +1,226 @@
+import QtQuick
+import Velmora
+
+// The viewport of a method's schema: fits the canvas to the pane, zooms with
+// the wheel, pans by dragging while zoomed in, comes home on a double tap,
+// and keeps the working node in view while the run is followed. Behind the
+// canvas a dot grid, across the top a progress line; on the canvas, bottom
+// to top: stage frames, edges, edge labels, node cards.
+//
+// Pan and zoom move and scale the canvas as a whole: no card or edge is
+// touched, and the grid is painted only when the stage changes size.
+Item {
+    id: stage
+
+    property real contentW: 1160
+    property real contentH: 700
+    // List models of node rows and edge rows (their roles fill the cards and
+    // edges); `nodes` also answers lastIndexOf(role, value) and get(row).
+    property var nodes: null
+    property var edges: null
+    property var stages: []
+    property bool scripted: false
+    property int progress: 0
+    property string activeNode: ""
+    // A pinned node keeps the stage still.
+    property bool following: true
+
+    // The run clock for the node cards.
+    property int step: 0
+    property int stepDuration: 2600
+    property bool demo: false
+    property bool playing: true
+
+    // A session without a schema yet has a canvas of no size: it counts as
+    // one unit, so that the scale stays a number.
+    readonly property real canvasW: Math.max(1, contentW)
+    readonly property real canvasH: Math.max(1, contentH)
+    readonly property real fit: Math.max(0.2, Math.min(1.25, (width - 40) / canvasW, (height - 40) / canvasH))
+    readonly property real homeZoom: Math.max(1, Math.min(1, (width - 40) / canvasW) / fit)
+    property real zoom: 1
+    property real panX: 0
+    property real panY: 0
+    readonly property real sc: fit * zoom
+    property string shownActive: ""
+
+    readonly property alias content: content
+    readonly property alias grid: grid
+
+    signal picked(string nodeId)
+
+    function clampPan() {
+        const maxX = Math.max(0, (contentW * sc - width) / 2 + 20)
+        const maxY = Math.max(0, (contentH * sc - height) / 2 + 20)
+        panX = Math.min(maxX, Math.max(-maxX, panX))
+        panY = Math.min(maxY, Math.max(-maxY, panY))
+    }
+
+    // Home: the canvas as wide as the stage allows, from its top.
+    function resetView() {
+        zoom = homeZoom
+        panX = 0
+        panY = 1e9
+        clampPan()
+        shownActive = ""
+        reveal(activeNode)
+    }
+
+    // Brings the working node to the centre, once per node, while zoomed in;
+    // at zoom 1 the whole schema shows and the node counts as shown.
+    function reveal(id) {
+        if (id === "" || id === shownActive || !following)
+            return
+        shownActive = id
+        const row = nodes ? nodes.lastIndexOf("nodeId", id) : -1
+        if (row < 0 || zoom <= 1)
+            return
+        const n = nodes.get(row)
+        panX = contentW * sc / 2 - (n.nx + n.w / 2) * sc
+        panY = contentH * sc / 2 - (n.ny + n.h / 2) * sc
+        clampPan()
+    }
+
+    clip: true
+    onHomeZoomChanged: resetView()
+    Component.onCompleted: resetView()
+
+    WheelHandler {
+        id: wheel
+        objectName: "wheel"
+        target: null
+        acceptedModifiers: Qt.NoModifier
+        onWheel: event => {
+            const before = stage.zoom
+            stage.zoom = Math.min(5, Math.max(1, stage.zoom * (event.angleDelta.y > 0 ? 1.12 : 1 / 1.12)))
+            const k = stage.zoom / before
+            const cx = wheel.point.position.x - stage.width / 2
+            const cy = wheel.point.position.y - stage.height / 2
+            stage.panX = cx - (cx - stage.panX) * k
+            stage.panY = cy - (cy - stage.panY) * k
+            stage.clampPan()
+        }
+    }
+
+    DragHandler {
+        id: drag
+        objectName: "drag"
+
+        property real x0: 0
+        property real y0: 0
+
+        target: null
+        enabled: stage.zoom > 1
+        onActiveChanged: {
+            if (active) {
+                x0 = stage.panX
+                y0 = stage.panY
+            }
+        }
+        onTranslationChanged: {
+            if (!active)
+                return
+            stage.panX = x0 + translation.x
+            stage.panY = y0 + translation.y
+            stage.clampPan()
+        }
+    }
+
+    TapHandler {
+        objectName: "doubleTap"
+        onDoubleTapped: stage.resetView()
+    }
+
+    Canvas {
+        id: grid
+        objectName: "grid"
+        anchors.fill: parent
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            ctx.fillStyle = Theme.gridDot
+            ctx.beginPath()
+            for (let y = 9; y < height; y += 18) {
+                for (let x = 9; x < width; x += 18) {
+                    ctx.moveTo(x + 1, y)
+                    ctx.arc(x, y, 1, 0, 2 * Math.PI)
+                }
+            }
+            ctx.fill()
+        }
+    }
+
+    Item {
+        id: content
+        objectName: "content"
+        x: (stage.width - stage.contentW * stage.sc) / 2 + stage.panX
+        y: (stage.height - stage.contentH * stage.sc) / 2 + stage.panY
+        width: stage.contentW
+        height: stage.contentH
+        scale: stage.sc
+        transformOrigin: Item.TopLeft
+
+        Repeater {
+            objectName: "frames"
+            model: stage.stages
+
+            StageFrame {
+                scripted: stage.scripted
+            }
+        }
+
+        Repeater {
+            id: edgeItems
+            objectName: "edges"
+            model: stage.edges
+
+            EdgeItem {
+                width: content.width
+                height: content.height
+            }
+        }
+
+        Repeater {
+            objectName: "labels"
+            model: stage.edges
+
+            EdgeLabel {}
+        }
+
+        Repeater {
+            objectName: "cards"
+            model: stage.nodes
+
+            NodeCard {
+                stepSeen: stage.step
+                stepDuration: stage.stepDuration
+                demo: stage.demo
+                playing: stage.playing
+                onPicked: id => stage.picked(id)
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "progressLine"
+        z: 2
+        width: stage.width
+        height: 2
+        color: Qt.rgba(43 / 255, 87 / 255, 151 / 255, 0.08)
+
+        Rectangle {
+            objectName: "progressFill"
+            height: 2
+            width: stage.width * stage.progress / 100
+            color: Theme.primary
+
+            Behavior on width {
+                NumberAnimation {
+                    duration: 600
+                    easing.type: Easing.InOutQuad
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora
+
+// The checks of the open script, or the log of the method the session runs,
+// along the foot of the script view; a click takes the editor to the place.
+Rectangle {
+    id: problems
+
+    // Diagnostic records {line, offset, text, warning} or log records {line, text, time}.
+    property var rows: []
+    // The rows are the session run's log lines.
+    property bool log: false
+
+    signal picked(var record)
+
+    visible: rows.length > 0
+    height: visible ? Math.min(170, problemList.contentHeight + 34) : 0
+    color: Theme.surface
+
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: Theme.border2
+    }
+
+    UiText {
+        objectName: "header"
+        x: 16
+        y: 9
+        text: problems.log ? "ЛОГ НА МЕТОДА" : "ПРОВЕРКИ"
+        size: 10.5
+        weight: Font.DemiBold
+        color: Theme.muted
+        font.letterSpacing: 0.66
+    }
+
+    ListView {
+        id: problemList
+        objectName: "problemList"
+        anchors.fill: parent
+        anchors.topMargin: 30
+        anchors.bottomMargin: 4
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: problems.rows
+
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: Item {
+            id: problemRow
+
+            required property var modelData
+
+            width: problemList.width
+            height: problemText.height + 10
+
+            Rectangle {
+                anchors.fill: parent
+                color: problemMouse.containsMouse ? Theme.hover : "transparent"
+            }
+
+            Icon {
+                objectName: "icon"
+                x: 14
+                y: 5
+                size: 15
+                name: problems.log ? "notes" : problemRow.modelData.warning === true ? "warning" : "error"
+                color: problems.log ? Theme.muted
+                                    : problemRow.modelData.warning === true ? Theme.warnFg : Theme.errFg
+            }
+
+            UiText {
+                id: problemText
+                objectName: "problemText"
+                x: 38
+                y: 5
+                width: problemRow.width - 52
+                size: 12.5
+                wrapMode: Text.WordWrap
+                text: problems.log ? problemRow.modelData.time + " · ред " + problemRow.modelData.line + ": "
+                                     + problemRow.modelData.text
+                                   : String(problemRow.modelData.text ?? "")
+            }
+
+            MouseArea {
+                id: problemMouse
+                objectName: "problemMouse"
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: problems.picked(problemRow.modelData)
+            }
+        }
+    }
+}

@@ -1,0 +1,199 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora
+
+// The text pane of the script view: the open script in a monospaced,
+// unwrapped editor with a gutter of line numbers, coloured with its checks
+// marked. Typing is handed to the store, which writes it to the script it
+// belongs to after a pause and checks it off the GUI thread.
+Rectangle {
+    id: editorBox
+
+    // The script view whose open script this shows.
+    required property Item view
+
+    readonly property alias editor: editor
+    readonly property alias editorScroll: editorScroll
+    readonly property bool showsNothing: view.sessionCopy && !RunController.scripted
+
+    color: Theme.surface
+    clip: true
+
+    EmptyState {
+        objectName: "emptyEditor"
+        visible: editorBox.showsNothing
+        anchors.centerIn: parent
+        width: Math.min(420, editorBox.width - 48)
+        icon: "code"
+        title: "Скриптовете описват методите на изследване"
+        subtitle: "Изберете скрипт от библиотеките отляво или натиснете „Нов скрипт“. Това изследване върви с "
+                  + "вградените агенти."
+    }
+
+    Rectangle {
+        id: checkStrip
+        objectName: "checkStrip"
+
+        readonly property bool ok: editorBox.view.taskCheck.ok === true
+
+        visible: !editorBox.showsNothing && typeof editorBox.view.taskCheck.text === "string"
+                 && editorBox.view.taskCheck.text !== "" && editorBox.view.info.isTask === true
+        z: 1
+        width: editorBox.width
+        height: visible ? checkText.height + 16 : 0
+        color: ok ? Theme.okBg : Theme.errBg
+
+        Icon {
+            objectName: "checkIcon"
+            x: 16
+            y: 8
+            size: 16
+            name: checkStrip.ok ? "check_circle" : "error"
+            color: checkStrip.ok ? Theme.okFg : Theme.errFg
+        }
+
+        UiText {
+            id: checkText
+            objectName: "checkText"
+            x: 40
+            y: 8
+            width: checkStrip.width - 84
+            text: String(editorBox.view.taskCheck.text ?? "")
+            size: 12.5
+            color: checkStrip.ok ? Theme.okFg : Theme.errFg
+            wrapMode: Text.WordWrap
+        }
+
+        IconButton {
+            objectName: "hideCheck"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            y: 3
+            width: 26
+            height: 26
+            radius: 6
+            icon: "close"
+            iconSize: 16
+            iconColor: Theme.text3
+            tip: "Скрий"
+            onClicked: editorBox.view.taskCheck = ({})
+        }
+
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Theme.border2
+        }
+    }
+
+    Flickable {
+        id: editorScroll
+        objectName: "editorScroll"
+        visible: !editorBox.showsNothing
+        anchors.fill: parent
+        anchors.topMargin: checkStrip.height
+        contentWidth: Math.max(width, editor.implicitWidth + gutter.width)
+        contentHeight: Math.max(height, editor.implicitHeight)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.horizontal: ScrollBar {}
+
+        Rectangle {
+            id: gutter
+            objectName: "gutter"
+            width: numbers.width + 22
+            height: editorScroll.contentHeight
+            color: Theme.canvas
+
+            UiText {
+                id: numbers
+                objectName: "numbers"
+                x: 10
+                y: editor.topPadding
+                horizontalAlignment: Text.AlignRight
+                color: Theme.faint
+                font: editor.font
+                // One text for all numbers, rebuilt only when the count changes.
+                text: Array.from({length: Math.max(1, editor.lineCount)}, (_, i) => i + 1).join("\n")
+            }
+
+            Rectangle {
+                anchors.right: parent.right
+                width: 1
+                height: parent.height
+                color: Theme.border2
+            }
+        }
+
+        TextArea {
+            id: editor
+            objectName: "editor"
+            x: gutter.width
+            width: Math.max(editorScroll.width - gutter.width, implicitWidth)
+            height: Math.max(editorScroll.height, implicitHeight)
+            background: null
+            leftPadding: 12
+            rightPadding: 24
+            topPadding: 12
+            bottomPadding: 40
+            font.family: Theme.mono
+            font.pointSize: 12.5 * Theme.pt
+            color: Theme.text
+            selectionColor: Theme.selected
+            selectedTextColor: Theme.text
+            wrapMode: TextEdit.NoWrap
+            textFormat: TextEdit.PlainText
+            tabStopDistance: 2 * spaceMetrics.advanceWidth
+            readOnly: editorBox.view.readOnly
+            selectByMouse: true
+            persistentSelection: true
+
+            onTextChanged: {
+                if (!editorBox.view.loading && !editorBox.view.readOnly)
+                    ScriptStore.editText(editorBox.view.scriptId, text)
+            }
+
+            onCursorRectangleChanged: {
+                if (!activeFocus)
+                    return
+                const r = cursorRectangle
+                const g = gutter.width
+                if (r.y < editorScroll.contentY)
+                    editorScroll.contentY = r.y
+                else if (r.y + r.height + 16 > editorScroll.contentY + editorScroll.height)
+                    editorScroll.contentY = r.y + r.height + 16 - editorScroll.height
+                if (r.x - 20 < editorScroll.contentX)
+                    editorScroll.contentX = Math.max(0, r.x - 20)
+                else if (r.x + g + 40 > editorScroll.contentX + editorScroll.width)
+                    editorScroll.contentX = r.x + g + 40 - editorScroll.width
+            }
+
+            // Two spaces at the cursor; the focus stays here.
+            Keys.onTabPressed: event => {
+                if (!readOnly)
+                    insert(cursorPosition, "  ")
+                event.accepted = true
+            }
+
+            TextMetrics {
+                id: spaceMetrics
+                font: editor.font
+                text: " "
+            }
+
+            ScriptHighlighter {
+                document: editor.textDocument
+                diagnostics: editorBox.view.diagnostics
+            }
+
+            WaveMarks {
+                objectName: "waveMarks"
+                editor: editor
+                diagnostics: editorBox.view.diagnostics
+            }
+        }
+    }
+}

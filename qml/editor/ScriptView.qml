@@ -1,0 +1,183 @@
+import QtQuick
+import Velmora
+
+// The script view: the library of scripts in a list, the open script's bar,
+// its text with live checks or its diagram, and its problems or the run's
+// log. It keeps only what is open and shown; scripts, versions and checks
+// live in ScriptStore, the session's copy in RunController.
+Rectangle {
+    id: root
+
+    property string scriptId: ""
+    property string pane: "text"
+    property var diagnostics: []
+    property bool loading: false
+    property bool confirmDelete: false
+    property var taskCheck: ({})
+    property bool checkingTask: false
+
+    readonly property bool sessionCopy: scriptId === ""
+    // Read through the library, so that it follows every change of it.
+    readonly property var info: ScriptStore.libraries && scriptId !== "" ? ScriptStore.info(scriptId) : ({})
+    readonly property bool readOnly: sessionCopy || info.builtin === true
+    readonly property int errorCount: diagnostics.filter(d => d.warning !== true).length
+    readonly property int warningCount: diagnostics.length - errorCount
+    // Laid out only while the diagram is shown.
+    readonly property var schema: ScriptStore.libraries && pane === "schema" && scriptId !== ""
+                                  ? ScriptStore.schema(scriptId)
+                                  : ({nodes: [], edges: [], stages: [], width: 1, height: 1})
+
+    readonly property alias side: side
+    readonly property alias bar: bar
+    readonly property alias editorBox: editorBox
+    readonly property alias preview: preview
+    readonly property alias problems: problems
+
+    signal newResearch(string scriptId)
+
+    // A library script by id; the session's copy for "" or an id the
+    // library does not hold. An edit still waiting to be written goes to
+    // the script it was typed in before anything else is read.
+    function openScript(id) {
+        ScriptStore.flushEdits()
+        scriptId = ScriptStore.contains(id) ? id : ""
+        pane = scriptId !== "" && ScriptStore.info(scriptId).schemaOnly === true ? "schema" : "text"
+        preview.reset()
+        confirmDelete = false
+        taskCheck = {}
+        checkingTask = scriptId !== "" ? ScriptStore.checking(scriptId) : false
+        load()
+    }
+
+    function load() {
+        ScriptStore.flushEdits()
+        loading = true
+        editorBox.editor.text = sessionCopy ? RunController.scriptText : ScriptStore.text(scriptId)
+        loading = false
+        diagnostics = sessionCopy ? [] : ScriptStore.diagnostics(scriptId)
+        editorBox.editor.cursorPosition = 0
+    }
+
+    function checkTask() {
+        if (!readOnly)
+            ScriptStore.setText(scriptId, editorBox.editor.text)
+        taskCheck = {}
+        ScriptStore.checkTask(scriptId)
+    }
+
+    // To the place of a check or of a log line of the run.
+    function goTo(d) {
+        if (!d || !(d.line > 0))
+            return
+        pane = "text"
+        const editor = editorBox.editor
+        const text = editor.text
+        let position
+        if (d.offset !== undefined) {
+            position = Math.min(d.offset, text.length)
+        } else {
+            position = 0
+            for (let line = 1; line < d.line; ++line) {
+                const next = text.indexOf("\n", position)
+                if (next < 0) {
+                    position = text.length
+                    break
+                }
+                position = next + 1
+            }
+        }
+        editor.cursorPosition = position
+        editor.forceActiveFocus()
+        const scroll = editorBox.editorScroll
+        const r = editor.cursorRectangle
+        scroll.contentY = Math.max(0, Math.min(r.y - scroll.height / 2, scroll.contentHeight - scroll.height))
+    }
+
+    color: Theme.canvas
+    Component.onCompleted: load()
+
+    Connections {
+        target: ScriptStore
+
+        function onCheckingChanged() {
+            root.checkingTask = root.scriptId !== "" ? ScriptStore.checking(root.scriptId) : false
+        }
+
+        function onTaskChecked(id, result) {
+            if (id === root.scriptId)
+                root.taskCheck = result
+        }
+
+        // The checks of typing arrive from the background; older ones and
+        // those of another script are dropped.
+        function onScriptChecked(id, diagnostics) {
+            if (id === root.scriptId && !root.sessionCopy)
+                root.diagnostics = diagnostics
+        }
+    }
+
+    Connections {
+        target: RunController
+
+        function onSessionSwitched() {
+            if (root.sessionCopy)
+                root.load()
+        }
+    }
+
+    ScriptList {
+        id: side
+        objectName: "side"
+        height: root.height
+        libraries: ScriptStore.libraries
+        scripted: RunController.scripted
+        methodName: RunController.methodName
+        scriptId: root.scriptId
+        sessionCopy: root.sessionCopy
+        onOpenRequested: id => root.openScript(id)
+        onNewRequested: root.openScript(ScriptStore.create())
+    }
+
+    ScriptEditor {
+        id: editorBox
+        objectName: "editorBox"
+        view: root
+        visible: root.pane === "text"
+        x: side.width
+        y: bar.height
+        width: root.width - side.width
+        height: root.height - bar.height - problems.height
+    }
+
+    SchemaPreview {
+        id: preview
+        objectName: "preview"
+        visible: root.pane === "schema"
+        x: side.width
+        y: bar.height
+        width: root.width - side.width
+        height: root.height - bar.height - problems.height
+        schema: root.schema
+        info: root.info
+    }
+
+    ProblemsList {
+        id: problems
+        objectName: "problems"
+        x: side.width
+        y: root.height - height
+        width: root.width - side.width
+        log: root.sessionCopy
+        rows: root.sessionCopy ? RunController.logs : root.diagnostics
+        onPicked: record => root.goTo(record)
+    }
+
+    ScriptBar {
+        id: bar
+        objectName: "bar"
+        view: root
+        z: 2
+        x: side.width
+        width: root.width - side.width
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// Shared fixtures of the session controller's tests (header only).
+
+#include "app/engines/EngineRegistry.h"
+#include "research/supervisor/AgentCalls.h"
+#include "research/supervisor/SupervisorTestKit.h"
+#include "services/llm/LlmClient.h"
+#include "support/LoopbackServer.h"
+#include "support/TempHome.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <memory>
+
+namespace ControllerTestKit {
+
+// No key from the machine, and every service at a port where nobody listens.
+inline void isolate(TempHome& home)
+{
+    for (const char* name : {"QX_FAKE_LLM", "ANTHROPIC_API_KEY", "OPENAI_API_KEY", "DEEPSEEK_API_KEY",
+                             "MOONSHOT_API_KEY", "OPENALEX_API_KEY"})
+        home.unsetEnv(name);
+    for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI",
+                             "QX_BASE_OPENALEX", "QX_BASE_BRAVE"})
+        home.setEnv(name, "http://127.0.0.1:9");
+}
+
+// The real roles, except that configuring the search waits at a latch.
+class GatedAgents : public AgentCalls
+{
+public:
+    explicit GatedAgents(SupervisorTestKit::Latch* gate) : m_gate(gate) {}
+    Agents::Configuration configure(const AgentContext& ctx, int n) const override
+    {
+        m_gate->hold();
+        return AgentCalls::configure(ctx, n);
+    }
+
+private:
+    SupervisorTestKit::Latch* m_gate;
+};
+
+inline EngineRegistry::SupervisorFactory gatedEngines(SupervisorTestKit::Latch* gate)
+{
+    return [gate](Supervisor::Setup setup, QObject* parent) {
+        return new Supervisor(std::move(setup), std::make_unique<GatedAgents>(gate), parent);
+    };
+}
+
+// A literature index that finds nothing.
+inline LoopbackServer::Reply emptyIndex(const LoopbackServer::Request&)
+{
+    LoopbackServer::Reply reply;
+    reply.body = R"({"meta": {"count": 0}, "results": []})";
+    return reply;
+}
+
+// Marks every sample text with the number of the reply, so that no two
+// replies say the same and a question asked again shows in its prompt.
+inline QJsonValue numbered(const QJsonValue& value, int n)
+{
+    if (value.isString() && value.toString().startsWith(QStringLiteral("Примерен текст")))
+        return QStringLiteral("%1 · отговор %2").arg(value.toString()).arg(n);
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray())
+            out.append(numbered(item, n));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out = value.toObject();
+        for (auto it = out.begin(); it != out.end(); ++it)
+            it.value() = numbered(it.value(), n);
+        return out;
+    }
+    return value;
+}
+
+// What the Messages API would answer: a well-formed sample of the schema.
+inline LoopbackServer::Reply messagesReply(const LoopbackServer::Request& request)
+{
+    static std::atomic<int> replies{0};
+    const QJsonObject body = request.json().object();
+    const QJsonObject schema =
+        body.value("output_config").toObject().value("format").toObject().value("schema").toObject();
+    const QString prompt = body.value("messages").toArray().at(0).toObject().value("content").toString();
+    const QJsonValue sample = numbered(LlmClient::fakeValue(schema, 0, prompt), ++replies);
+    const QString text = QString::fromUtf8(QJsonDocument(sample.toObject()).toJson(QJsonDocument::Compact));
+    LoopbackServer::Reply reply;
+    reply.body = QJsonDocument(QJsonObject{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}},
+                                           {"stop_reason", "end_turn"},
+                                           {"usage", QJsonObject{{"input_tokens", 12}, {"output_tokens", 4}}}})
+                     .toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+inline QString systemText(const LoopbackServer::Request& request)
+{
+    return request.json().object().value("system").toString();
+}
+
+} // namespace ControllerTestKit

@@ -1,0 +1,273 @@
+#include "app/editor/ScriptHighlighter.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+// Counts the lines coloured, to tell a re-colouring from none.
+class CountingHighlighter : public ScriptHighlighter
+{
+public:
+    int blocks = 0;
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        ++blocks;
+        ScriptHighlighter::highlightBlock(text);
+    }
+};
+
+QTextCharFormat formatAt(const QTextDocument& doc, int line, int column)
+{
+    const QTextBlock block = doc.findBlockByNumber(line);
+    QTextCharFormat found;
+    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        if (column >= range.start && column < range.start + range.length)
+            found = range.format;
+    return found;
+}
+
+QString kindOf(const QTextCharFormat& format)
+{
+    if (!format.hasProperty(QTextFormat::ForegroundBrush))
+        return QStringLiteral("none");
+    const QColor colour = format.foreground().color();
+    if (colour == QColor(43, 87, 151) && format.fontWeight() == QFont::DemiBold)
+        return QStringLiteral("keyword");
+    if (colour == QColor(122, 79, 181))
+        return QStringLiteral("function");
+    if (colour == QColor(30, 123, 75))
+        return QStringLiteral("text");
+    if (colour == QColor(178, 94, 9))
+        return QStringLiteral("number");
+    if (colour == QColor(138, 148, 166) && format.fontItalic())
+        return QStringLiteral("comment");
+    return colour.name();
+}
+
+QVariantMap diagnostic(int line, int offset, int length, bool warning = false)
+{
+    return {{QStringLiteral("line"), line}, {QStringLiteral("offset"), offset},
+            {QStringLiteral("length"), length}, {QStringLiteral("warning"), warning},
+            {QStringLiteral("message"), QStringLiteral("x")}};
+}
+
+QColor waveAt(const QTextDocument& doc, int line, int column)
+{
+    const QTextCharFormat format = formatAt(doc, line, column);
+    if (format.underlineStyle() != QTextCharFormat::WaveUnderline)
+        return {};
+    return format.underlineColor();
+}
+
+const QColor errorWave(217, 59, 59);
+const QColor warningWave(217, 138, 31);
+
+} // namespace
+
+class TestScriptHighlighter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void colours_data();
+    void colours();
+    void waves();
+    void overlappingRecordsLaterWins();
+    void movedWaveLeavesItsOldLine();
+    void equalListsChangeNothing();
+    void editsReopenAndCloseTextBlocks();
+};
+
+// Each row: a source, then the line and the piece of it (its first
+// occurrence at or after `from`) whose every character has the kind.
+void TestScriptHighlighter::colours_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("lower case") << "ако x" << 0 << "ако" << 0 << "none";
+    QTest::newRow("title case") << "Ако x" << 0 << "Ако" << 0 << "none";
+    QTest::newRow("mixed case") << "АКо x" << 0 << "АКо" << 0 << "none";
+    QTest::newRow("keyword") << "АКО x > 1" << 0 << "АКО" << 0 << "keyword";
+    QTest::newRow("function") << "y = МАКС(1; 2)" << 0 << "МАКС" << 0 << "function";
+    QTest::newRow("predefined name") << "ПИШИ ЦЕЛ" << 0 << "ЦЕЛ" << 0 << "keyword";
+    QTest::newRow("both sets: function") << "x = СУМА(a)" << 0 << "СУМА" << 0 << "function";
+    QTest::newRow("both sets: СРЕДНО") << "СРЕДНО(a)" << 0 << "СРЕДНО" << 0 << "function";
+    QTest::newRow("both sets: ПОДРЕДИ") << "ПОДРЕДИ a" << 0 << "ПОДРЕДИ" << 0 << "function";
+    QTest::newRow("ТЕКСТ as a call") << "ПИШИ ТЕКСТ(x)" << 0 << "ТЕКСТ" << 0 << "function";
+    QTest::newRow("ТЕКСТ after =") << "x = ТЕКСТ" << 0 << "ТЕКСТ" << 0 << "keyword";
+    QTest::newRow("ТЕКСТ after = and a number") << "x = 2 ТЕКСТ" << 0 << "ТЕКСТ" << 0 << "keyword";
+    QTest::newRow("ТЕКСТ after a field") << "x = ЦЕЛ.ТЕКСТ" << 0 << "ТЕКСТ" << 0 << "function";
+    QTest::newRow("hyphenated word") << "ВЗЕМИ НАЙ-МНОГО 3" << 0 << "НАЙ-МНОГО" << 0 << "keyword";
+    QTest::newRow("hyphen before lower case") << "НАЙ-много" << 0 << "НАЙ" << 0 << "none";
+    QTest::newRow("word with underscore") << "x = ЧИСЛО_ТОЧКА(1)" << 0 << "ЧИСЛО_ТОЧКА" << 0 << "function";
+    QTest::newRow("word ending in digits") << "x1 = 1" << 0 << "x1" << 0 << "none";
+    QTest::newRow("number before a word") << "1x" << 0 << "1" << 0 << "number";
+    QTest::newRow("word after a number") << "1АКО" << 0 << "АКО" << 0 << "keyword";
+    QTest::newRow("decimal comma") << "x = 3,14" << 0 << "3,14" << 0 << "number";
+    QTest::newRow("decimal point") << "x = 2.5" << 0 << "2.5" << 0 << "number";
+    QTest::newRow("list without spaces") << "x = 1,2,3" << 0 << "1,2,3" << 0 << "number";
+    QTest::newRow("comma before a space") << "f(3, 4)" << 0 << "," << 0 << "none";
+    QTest::newRow("digits of another script") << "x = \u0663\u0664" << 0 << "\u0663\u0664" << 0 << "number";
+    QTest::newRow("comment") << "АКО x # АКО и „т“" << 0 << "# АКО и „т“" << 0 << "comment";
+    QTest::newRow("hash inside text") << "x = „а#б“ АКО" << 0 << "„а#б“" << 0 << "text";
+    QTest::newRow("quoted text") << "x = „а{б}в“" << 0 << "„а" << 0 << "text";
+    QTest::newRow("interpolation") << "x = „а{б}в“" << 0 << "{б}" << 0 << "none";
+    QTest::newRow("after interpolation") << "x = „а{б}в“" << 0 << "в“" << 0 << "text";
+    QTest::newRow("closing ”") << "“а” АКО" << 0 << "АКО" << 0 << "keyword";
+    QTest::newRow("„ never closes") << "\"а„ АКО\" АКО" << 0 << "\"а„ АКО\"" << 0 << "text";
+    QTest::newRow("unclosed interpolation") << "x = „а{б АКО" << 0 << "{б АКО" << 0 << "none";
+    QTest::newRow("unclosed text") << "x = „отворен АКО\nАКО" << 0 << "„отворен АКО" << 0 << "text";
+    QTest::newRow("unclosed text ends with its line") << "x = „отворен АКО\nАКО" << 1 << "АКО" << 0 << "keyword";
+    QTest::newRow("other character") << "x = (ТЕКСТ)" << 0 << "ТЕКСТ" << 0 << "function";
+
+    const QString block = QStringLiteral("x = ТЕКСТ # начало\n  ред {име} АКО\n\n  КРАЙ # не още\n  КРАЙ  \nАКО 1");
+    QTest::newRow("block: opening ТЕКСТ") << block << 0 << "ТЕКСТ" << 0 << "keyword";
+    QTest::newRow("block: text line") << block << 1 << "  ред " << 0 << "text";
+    QTest::newRow("block: interpolation") << block << 1 << "{име}" << 0 << "none";
+    QTest::newRow("block: capitals are text") << block << 1 << " АКО" << 0 << "text";
+    QTest::newRow("block: КРАЙ with a comment") << block << 3 << "  КРАЙ # не още" << 0 << "text";
+    QTest::newRow("block: closing КРАЙ") << block << 4 << "  КРАЙ  " << 0 << "keyword";
+    QTest::newRow("block: code again") << block << 5 << "АКО" << 0 << "keyword";
+    QTest::newRow("block: code number") << block << 5 << "1" << 0 << "number";
+    const QString noBlock = QStringLiteral("x = „а“ ТЕКСТ\nАКО");
+    QTest::newRow("text between = and ТЕКСТ") << noBlock << 1 << "АКО" << 0 << "keyword";
+}
+
+void TestScriptHighlighter::colours()
+{
+    QFETCH(QString, source);
+    QFETCH(int, line);
+    QFETCH(QString, piece);
+    QFETCH(int, from);
+    QFETCH(QString, kind);
+
+    QTextDocument doc(source);
+    ScriptHighlighter highlighter;
+    highlighter.setDocument(&doc);
+    highlighter.rehighlight(); // the framework's first pass waits for the event loop
+    const QString text = doc.findBlockByNumber(line).text();
+    const int start = int(text.indexOf(piece, from));
+    QVERIFY2(start >= 0, qPrintable(piece));
+    for (int i = start; i < start + piece.size(); ++i)
+        QCOMPARE(kindOf(formatAt(doc, line, i)) + " at " + QString::number(i), kind + " at " + QString::number(i));
+}
+
+void TestScriptHighlighter::waves()
+{
+    // Lines start at 0, 10, 19 and 30.
+    QTextDocument doc(QStringLiteral("АКО x = 1\nПИШИ „а“\nx = МАКС()\nКРАЙ"));
+    ScriptHighlighter highlighter;
+    highlighter.setDocument(&doc);
+    highlighter.setDiagnostics({diagnostic(1, 4, 0), diagnostic(0, 0, 3), QVariantMap{{"offset", 1}},
+                                diagnostic(1, 9, 1), diagnostic(3, 26, 6, true), diagnostic(2, 100, 2)});
+
+    // A length of 0 marks one character over its colour.
+    QCOMPARE(waveAt(doc, 0, 4), errorWave);
+    QVERIFY(!waveAt(doc, 0, 5).isValid());
+    // No line, or a line of 0: not drawn.
+    QVERIFY(!waveAt(doc, 0, 0).isValid());
+    QVERIFY(!waveAt(doc, 0, 1).isValid());
+    QCOMPARE(kindOf(formatAt(doc, 0, 0)), QStringLiteral("keyword"));
+    // At a line break: nothing on either line.
+    QVERIFY(!waveAt(doc, 0, 8).isValid());
+    QVERIFY(!waveAt(doc, 1, 0).isValid());
+    // Across lines 3 and 4: the end of one and the start of the other.
+    QCOMPARE(waveAt(doc, 2, 7), warningWave);
+    QCOMPARE(waveAt(doc, 2, 9), warningWave);
+    QCOMPARE(waveAt(doc, 3, 0), warningWave);
+    QCOMPARE(waveAt(doc, 3, 1), warningWave);
+    QVERIFY(!waveAt(doc, 3, 2).isValid());
+    QVERIFY(!waveAt(doc, 2, 6).isValid());
+    QCOMPARE(kindOf(formatAt(doc, 3, 0)), QStringLiteral("keyword"));
+    QCOMPARE(kindOf(formatAt(doc, 2, 7)), QStringLiteral("function"));
+}
+
+void TestScriptHighlighter::overlappingRecordsLaterWins()
+{
+    QTextDocument doc(QStringLiteral("АКО x"));
+    ScriptHighlighter highlighter;
+    highlighter.setDocument(&doc);
+    highlighter.rehighlight();
+    highlighter.setDiagnostics({diagnostic(1, 0, 3), diagnostic(1, 1, 1, true)});
+    QCOMPARE(waveAt(doc, 0, 0), errorWave);
+    QCOMPARE(waveAt(doc, 0, 1), warningWave);
+    highlighter.setDiagnostics({diagnostic(1, 1, 1, true), diagnostic(1, 0, 3)});
+    QCOMPARE(waveAt(doc, 0, 1), errorWave);
+    // Cleared, the waves go and the colours stay.
+    highlighter.setDiagnostics({});
+    QVERIFY(!waveAt(doc, 0, 1).isValid());
+    QCOMPARE(kindOf(formatAt(doc, 0, 1)), QStringLiteral("keyword"));
+}
+
+void TestScriptHighlighter::movedWaveLeavesItsOldLine()
+{
+    QTextDocument doc(QStringLiteral("АКО x\nПИШИ y\nКРАЙ"));
+    doc.documentLayout();
+    ScriptHighlighter highlighter;
+    highlighter.setDocument(&doc);
+    highlighter.rehighlight();
+    highlighter.setDiagnostics({diagnostic(1, 0, 3)});
+    QCOMPARE(waveAt(doc, 0, 0), errorWave);
+    highlighter.setDiagnostics({diagnostic(3, 13, 4, true)});
+    QVERIFY(!waveAt(doc, 0, 0).isValid());
+    QCOMPARE(kindOf(formatAt(doc, 0, 0)), QStringLiteral("keyword"));
+    QCOMPARE(waveAt(doc, 2, 0), warningWave);
+    QCOMPARE(waveAt(doc, 2, 3), warningWave);
+}
+
+void TestScriptHighlighter::equalListsChangeNothing()
+{
+    QTextDocument doc(QStringLiteral("АКО x\nКРАЙ"));
+    CountingHighlighter highlighter;
+    highlighter.setDocument(&doc);
+    highlighter.rehighlight();
+    QSignalSpy changed(&highlighter, &ScriptHighlighter::diagnosticsChanged);
+    const QVariantList list{diagnostic(1, 0, 3)};
+    highlighter.setDiagnostics(list);
+    QCOMPARE(changed.count(), 1);
+    highlighter.blocks = 0;
+    highlighter.setDiagnostics(QVariantList{diagnostic(1, 0, 3)});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(highlighter.blocks, 0);
+    // A different list colours the lines again.
+    highlighter.setDiagnostics(QVariantList{diagnostic(2, 6, 4)});
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(highlighter.blocks > 0);
+
+    QSignalSpy documents(&highlighter, &ScriptHighlighter::documentChanged);
+    highlighter.setQuickDocument(nullptr);
+    QCOMPARE(documents.count(), 0);
+}
+
+void TestScriptHighlighter::editsReopenAndCloseTextBlocks()
+{
+    QTextDocument doc(QStringLiteral("x = 1\n  АКО\nКРАЙ\nАКО"));
+    doc.documentLayout(); // as in an editor: edits are reported only to a laid-out document
+    ScriptHighlighter highlighter;
+    highlighter.setDocument(&doc);
+    QCoreApplication::processEvents(); // the first pass, queued by the framework
+    QCOMPARE(kindOf(formatAt(doc, 1, 2)), QStringLiteral("keyword"));
+    // Turning the first line into a ТЕКСТ assignment colours the next lines anew.
+    QTextCursor cursor(&doc);
+    cursor.setPosition(4);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    cursor.insertText(QStringLiteral("ТЕКСТ"));
+    QCOMPARE(kindOf(formatAt(doc, 1, 2)), QStringLiteral("text"));
+    QCOMPARE(doc.findBlockByNumber(0).userState(), ScriptHighlighter::InsideText);
+    QCOMPARE(kindOf(formatAt(doc, 2, 0)), QStringLiteral("keyword"));
+    QCOMPARE(doc.findBlockByNumber(2).userState(), 0);
+    QCOMPARE(kindOf(formatAt(doc, 3, 0)), QStringLiteral("keyword"));
+}
+
+QTEST_MAIN(TestScriptHighlighter)
+#include "tst_scripthighlighter.moc"

@@ -1,0 +1,243 @@
+import QtQuick
+import QtTest
+import Velmora
+import "DemoRows.js" as DemoRows
+
+// The diagram's stage with hand-made rows: fit and home view, zoom limits of
+// the wheel, panning, following the working node, and what it draws.
+TestCase {
+    id: testCase
+    name: "DiagramStage"
+    width: 1000
+    height: 700
+    when: windowShown
+    visible: true
+
+    RowsModel {
+        id: nodeRows
+    }
+
+    RowsModel {
+        id: edgeRows
+    }
+
+    Component {
+        id: stageComponent
+        DiagramStage {
+            width: 1000
+            height: 700
+            nodes: nodeRows
+            edges: edgeRows
+        }
+    }
+
+    function card(id, x, y, w, h) {
+        return {nodeId: id, nx: x, ny: y, w: w, h: h, icon: "smart_toy", title: id, sub: "", lines: "",
+                kind: "agent", tot: "", totOutline: false, phase: "idle", selected: false, badge: ""}
+    }
+
+    function make(properties) {
+        nodeRows.fill([card("goal", 200, 30, 210, 70), card("rank", 825, 185, 280, 110),
+                       card("far", 40, 600, 280, 76), card("mid", 500, 300, 160, 100)])
+        edgeRows.fill([DemoRows.polyline("goal", "rank", [[410, 65], [825, 240]], "ПОТОК", "", [0, 0]),
+                       Object.assign(DemoRows.polyline("rank", "far", [[965, 295], [965, 640], [320, 640]],
+                                                       "ДАННИ", "данни", [965, 400]), {labelStart: true})])
+        return createTemporaryObject(stageComponent, testCase, properties)
+    }
+
+    function test_builtInSchemaFitsWhole() {
+        const stage = make({contentW: 1160, contentH: 700})
+        fuzzyCompare(stage.fit, Math.min(960 / 1160, 660 / 700), 1e-9)
+        compare(stage.homeZoom, 1)
+        compare(stage.zoom, 1)
+        compare(stage.panX, 0)
+        compare(stage.panY, 0)
+        const content = findChild(stage, "content")
+        // Centred both ways.
+        fuzzyCompare(content.x * 2 + 1160 * stage.sc, 1000, 1e-6)
+        fuzzyCompare(content.y * 2 + 700 * stage.sc, 700, 1e-6)
+        verify(!findChild(stage, "drag").enabled)
+    }
+
+    function test_tallSchemaShowsByItsWidthFromTheTop() {
+        const stage = make({contentW: 800, contentH: 3000})
+        fuzzyCompare(stage.fit, 0.22, 1e-9)
+        fuzzyCompare(stage.homeZoom, 1 / 0.22, 1e-9)
+        fuzzyCompare(stage.sc, 1, 1e-9)
+        const content = findChild(stage, "content")
+        fuzzyCompare(content.x, 100, 1e-6)
+        fuzzyCompare(content.y, 20, 1e-6)
+        verify(findChild(stage, "drag").enabled)
+        // Dragging up scrolls to the bottom, which stops 20 above the stage's.
+        mouseDrag(stage, 500, 600, 0, -4000)
+        fuzzyCompare(content.y + 3000 * stage.sc, 700 - 20, 1e-6)
+        // A wheel step down from there zooms out towards the whole schema.
+        mouseWheel(stage, 500, 350, 0, -120)
+        fuzzyCompare(stage.zoom, stage.homeZoom / 1.12, 1e-9)
+    }
+
+    function test_wideSchemaOverflowsUntilZoomedIn() {
+        const stage = make({contentW: 6000, contentH: 300})
+        compare(stage.fit, 0.2)
+        compare(stage.homeZoom, 1)
+        verify(!findChild(stage, "drag").enabled)
+        verify(6000 * stage.sc > stage.width)
+    }
+
+    function test_wheelZoomStaysWithinOneAndFive() {
+        const stage = make({contentW: 1160, contentH: 700})
+        mouseWheel(stage, 500, 350, 0, -120)
+        compare(stage.zoom, 1)
+        for (let i = 0; i < 20; ++i)
+            mouseWheel(stage, 500, 350, 0, 120)
+        compare(stage.zoom, 5)
+        mouseWheel(stage, 500, 350, 0, 120)
+        compare(stage.zoom, 5)
+        mouseWheel(stage, 500, 350, 0, -120)
+        fuzzyCompare(stage.zoom, 5 / 1.12, 1e-9)
+    }
+
+    function test_wheelKeepsThePointUnderThePointer() {
+        const stage = make({contentW: 1160, contentH: 700})
+        mouseWheel(stage, 500, 350, 0, 120)
+        mouseWheel(stage, 500, 350, 0, 120)
+        const content = findChild(stage, "content")
+        const under = content.mapFromItem(stage, 700, 200)
+        mouseWheel(stage, 700, 200, 0, 120)
+        fuzzyCompare(stage.zoom, 1.12 * 1.12 * 1.12, 1e-9)
+        const after = content.mapToItem(stage, under.x, under.y)
+        fuzzyCompare(after.x, 700, 1e-6)
+        fuzzyCompare(after.y, 200, 1e-6)
+    }
+
+    function test_wheelWithAModifierDoesNothing() {
+        const stage = make({contentW: 1160, contentH: 700})
+        mouseWheel(stage, 500, 350, 0, 120, Qt.NoButton, Qt.ControlModifier)
+        compare(stage.zoom, 1)
+        compare(stage.panX, 0)
+    }
+
+    function test_panIsClampedTwentyInsideTheEdges() {
+        const stage = make({contentW: 1160, contentH: 700})
+        for (let i = 0; i < 5; ++i)
+            mouseWheel(stage, 500, 350, 0, 120)
+        verify(findChild(stage, "drag").enabled)
+        mouseDrag(stage, 500, 350, 3000, 3000)
+        const content = findChild(stage, "content")
+        fuzzyCompare(content.x, 20, 1e-6)
+        fuzzyCompare(content.y, 20, 1e-6)
+        mouseDrag(stage, 500, 350, -6000, -6000)
+        fuzzyCompare(content.x + 1160 * stage.sc, 1000 - 20, 1e-6)
+        fuzzyCompare(content.y + 700 * stage.sc, 700 - 20, 1e-6)
+    }
+
+    function test_doubleTapGoesHome() {
+        const stage = make({contentW: 1160, contentH: 700})
+        mouseWheel(stage, 800, 100, 0, 120)
+        mouseWheel(stage, 800, 100, 0, 120)
+        verify(stage.zoom > 1 && stage.panX !== 0)
+        // This Qt's test events never make a double tap (their clock jumps
+        // between clicks): the home view the gesture calls stands in.
+        stage.resetView()
+        compare(stage.zoom, 1)
+        compare(stage.panX, 0)
+        compare(stage.panY, 0)
+    }
+
+    function test_followBringsTheWorkingNodeToTheCentre() {
+        const stage = make({contentW: 1160, contentH: 700})
+        for (let i = 0; i < 6; ++i)
+            mouseWheel(stage, 500, 350, 0, 120)
+        stage.reveal("mid")
+        compare(stage.shownActive, "mid")
+        const content = findChild(stage, "content")
+        const centre = content.mapToItem(stage, 500 + 80, 300 + 50)
+        fuzzyCompare(centre.x, 500, 1e-6)
+        fuzzyCompare(centre.y, 350, 1e-6)
+        // The same node again moves nothing, even after a pan.
+        mouseDrag(stage, 500, 350, 100, 0)
+        const panned = stage.panX
+        stage.reveal("mid")
+        compare(stage.panX, panned)
+        // A node by the edge comes as near the centre as the clamp allows.
+        stage.reveal("rank")
+        const maxX = (1160 * stage.sc - 1000) / 2 + 20
+        fuzzyCompare(stage.panX, -maxX, 1e-6)
+    }
+
+    function test_pinnedStageNeverMoves() {
+        const stage = make({contentW: 1160, contentH: 700, following: false})
+        for (let i = 0; i < 6; ++i)
+            mouseWheel(stage, 500, 350, 0, 120)
+        const pan = [stage.panX, stage.panY]
+        stage.reveal("rank")
+        compare([stage.panX, stage.panY], pan)
+        compare(stage.shownActive, "")
+        // Released, the next rebuild brings the node in.
+        stage.following = true
+        stage.reveal("rank")
+        compare(stage.shownActive, "rank")
+        verify(stage.panX !== pan[0])
+    }
+
+    function test_nodeAtZoomOneCountsAsShown() {
+        const stage = make({contentW: 1160, contentH: 700})
+        stage.reveal("rank")
+        compare(stage.shownActive, "rank")
+        compare(stage.panX, 0)
+        for (let i = 0; i < 6; ++i)
+            mouseWheel(stage, 500, 350, 0, 120)
+        const pan = stage.panX
+        stage.reveal("rank")
+        compare(stage.panX, pan)
+        // A node without a row moves nothing and also counts as shown.
+        stage.reveal("missing")
+        compare(stage.shownActive, "missing")
+        compare(stage.panX, pan)
+    }
+
+    function test_homeZoomChangeResetsButOtherResizesDoNot() {
+        const wide = make({contentW: 1160, contentH: 700})
+        mouseWheel(wide, 800, 100, 0, 120)
+        mouseWheel(wide, 800, 100, 0, 120)
+        const view = [wide.zoom, wide.panX, wide.panY]
+        // Taller, the built-in schema's home zoom stays 1: nothing moves.
+        wide.height = 720
+        compare(wide.homeZoom, 1)
+        compare([wide.zoom, wide.panX, wide.panY], view)
+
+        const tall = make({contentW: 800, contentH: 3000})
+        mouseDrag(tall, 500, 600, 0, -500)
+        verify(findChild(tall, "content").y < 0)
+        tall.width = 700
+        fuzzyCompare(tall.sc, 660 / 800, 1e-9)
+        fuzzyCompare(findChild(tall, "content").y, 20, 1e-6)
+    }
+
+    function test_drawsLabelsFramesAndProgress() {
+        const stage = make({contentW: 1160, contentH: 700, progress: 40, scripted: true,
+                            stages: [{name: "a", title: "Оценка", x: 20, y: 24, w: 680, h: 300, depth: 0}]})
+        const labels = findChild(stage, "labels")
+        compare(labels.count, 2)
+        verify(!labels.itemAt(0).visible)
+        const label = labels.itemAt(1)
+        verify(label.visible)
+        compare(label.x, 965)
+        compare(label.y + label.baselineOffset, 400)
+        const frame = findChild(stage, "frames").itemAt(0)
+        const title = findChild(frame, "frameTitle")
+        compare(title.text, "ОЦЕНКА")
+        compare(title.x, 14)
+        compare(title.width, 680 - 28)
+        compare(findChild(stage, "cards").count, 4)
+        compare(findChild(stage, "edges").count, 2)
+        const fill = findChild(stage, "progressFill")
+        tryCompare(fill, "width", 400)
+    }
+
+    function test_schemaOfNoSizeKeepsANumberScale() {
+        const stage = make({contentW: 0, contentH: 0})
+        verify(isFinite(stage.sc))
+        verify(isFinite(findChild(stage, "content").x))
+    }
+}

@@ -1,0 +1,75 @@
+import QtQuick
+import QtTest
+import Velmora
+
+// The script view as the scientist meets it, at the size the main window
+// gives it (1440 less the sessions panel): a built-in method coloured, a new
+// script with a mistake, and a method that can only be shown as a diagram.
+// Each state is checked; when asked (VELMORA_DIAGRAM_IMAGES), each is also
+// written to a picture.
+TestCase {
+    id: testCase
+    name: "ScriptShots"
+    width: view.width
+    height: view.height
+    when: windowShown
+    visible: true
+
+    property var made: []
+
+    ScriptView {
+        id: view
+        width: 1208
+        height: 856
+    }
+
+    function shoot(name) {
+        waitForRendering(view)
+        if (diagramImageDir === "")
+            return
+        const root = testCase.Window.contentItem
+        const ratio = Screen.devicePixelRatio
+        let saved = false
+        verify(root.grabToImage(result => saved = result.saveToFile(diagramImageDir + "/" + name + ".png"),
+                                Qt.size(root.width * ratio, root.height * ratio)))
+        tryVerify(() => saved)
+    }
+
+    function cleanupTestCase() {
+        for (const id of made)
+            ScriptStore.remove(id)
+    }
+
+    function test_builtInMethod() {
+        const block = ScriptStore.libraries.find(b => b.name === "Идеи от литературата") ?? ScriptStore.libraries[0]
+        view.openScript(block.scripts[0].id)
+        verify(view.readOnly)
+        verify(findChild(view.editorBox, "numbers").text.startsWith("1\n2\n3"))
+        shoot("script-builtin")
+    }
+
+    function test_newScriptWithAMistake() {
+        view.openScript(ScriptStore.create())
+        made.push(view.scriptId)
+        const editor = view.editorBox.editor
+        editor.insert(editor.length, "\nрезултат = МАКС(1; 2) @ 3\n")
+        tryVerify(() => view.errorCount > 0, 10000)
+        verify(view.problems.visible)
+        compare(findChild(view.problems, "header").text, "ПРОВЕРКИ")
+        // The row takes the editor to the wave.
+        mouseClick(findChild(view.problems, "problemList").itemAtIndex(0))
+        compare(view.editorBox.editor.cursorPosition, view.diagnostics[0].offset)
+        shoot("script-mistake")
+    }
+
+    function test_schemaOnlyMethod() {
+        const id = ScriptStore.create()
+        made.push(id)
+        ScriptStore.setText(id, "МЕТОД „Само схема“\nСХЕМА\n  ЧОВЕК учен „Учен“; „тема на изследването“\n"
+                          + "  АГЕНТ идеи „Идеи“; „кратки идеи на партиди“\nКРАЙ\n")
+        view.openScript(id)
+        compare(view.pane, "schema")
+        verify(findChild(view.preview, "notice").visible)
+        shoot("script-schema-only")
+    }
+}

@@ -1,0 +1,238 @@
+import QtQuick
+import QtTest
+import Velmora
+
+// The script view over the real script store (the test's temporary home):
+// opening scripts, read-only and editable texts, typing written to its own
+// script and checked in the background, problems that lead to their place,
+// a schema-only method on its diagram, and the bar's actions.
+TestCase {
+    id: testCase
+    name: "ScriptView"
+    width: 1190
+    height: 760
+    when: windowShown
+    visible: true
+
+    property var made: []
+
+    Component {
+        id: viewComponent
+        ScriptView {
+            width: 1190
+            height: 760
+        }
+    }
+
+    SignalSpy {
+        id: checked
+        target: ScriptStore
+        signalName: "scriptChecked"
+    }
+
+    function make() {
+        return createTemporaryObject(viewComponent, testCase)
+    }
+
+    function part(item, name) {
+        return findChild(item, name)
+    }
+
+    function newScript(text) {
+        const id = ScriptStore.create()
+        made.push(id)
+        if (text !== undefined)
+            verify(ScriptStore.setText(id, text))
+        return id
+    }
+
+    function firstScript(test) {
+        for (const block of ScriptStore.libraries)
+            for (const info of block.scripts)
+                if (test(info))
+                    return info
+        return null
+    }
+
+    function cleanup() {
+        for (const id of made)
+            ScriptStore.remove(id)
+        made = []
+    }
+
+    function test_nothingOpenInABuiltInSession() {
+        const view = make()
+        verify(view.sessionCopy)
+        verify(view.readOnly)
+        verify(part(view, "emptyEditor").visible)
+        compare(part(view.bar, "title").text, "Няма отворен скрипт")
+        compare(part(view.bar, "subline").text, "Изберете скрипт отляво или създайте нов")
+        for (const name of ["statusTag", "paneSwitch", "newResearch", "copy", "openInLibrary", "delete"])
+            verify(!part(view.bar, name).visible, name)
+        verify(!view.problems.visible)
+        compare(view.problems.height, 0)
+        verify(!part(view.side, "sessionRow").visible)
+    }
+
+    function test_builtInScriptIsReadOnly() {
+        const info = firstScript(i => i.builtin && !i.isFunctions && !i.isTask && !i.schemaOnly)
+        verify(info)
+        const view = make()
+        view.openScript(info.id)
+        compare(view.pane, "text")
+        verify(view.readOnly)
+        const editor = view.editorBox.editor
+        compare(editor.text, ScriptStore.text(info.id))
+        verify(editor.readOnly)
+        verify(part(view.bar, "copy").visible)
+        verify(!part(view.bar, "delete").visible)
+        verify(part(view.bar, "subline").text.indexOf(" · вграден, само за четене") > 0)
+        editor.forceActiveFocus()
+        keyClick(Qt.Key_Tab)
+        compare(editor.text, ScriptStore.text(info.id))
+        verify(part(view.side, "row:" + info.id).current)
+    }
+
+    function test_gutterFollowsTheLineCount() {
+        const id = newScript("МЕТОД „Девет“\n2\n3\n4\n5\n6\n7\n8\n9")
+        const view = make()
+        view.openScript(id)
+        const numbers = part(view.editorBox, "numbers")
+        compare(numbers.text.split("\n").length, 9)
+        const narrow = part(view.editorBox, "gutter").width
+        view.editorBox.editor.insert(view.editorBox.editor.length, "\n10")
+        compare(numbers.text.split("\n").length, 10)
+        verify(part(view.editorBox, "gutter").width > narrow)
+        compare(view.editorBox.editor.x, part(view.editorBox, "gutter").width)
+        compare(numbers.y, view.editorBox.editor.topPadding)
+    }
+
+    function test_tabInsertsTwoSpaces() {
+        const id = newScript("МЕТОД „Таб“\nа")
+        const view = make()
+        view.openScript(id)
+        const editor = view.editorBox.editor
+        editor.forceActiveFocus()
+        editor.cursorPosition = editor.length
+        keyClick(Qt.Key_Tab)
+        compare(editor.text, "МЕТОД „Таб“\nа  ")
+        compare(editor.cursorPosition, editor.length)
+        verify(editor.activeFocus)
+    }
+
+    function test_typingIsCheckedAndLeadsToItsPlace() {
+        const id = newScript("МЕТОД „Проба“\n\nх = 1\n")
+        const view = make()
+        view.openScript(id)
+        compare(view.errorCount, 0)
+        compare(part(view.bar, "statusTag").text, "✓ Без грешки")
+        verify(!view.problems.visible)
+        checked.clear()
+        view.editorBox.editor.insert(view.editorBox.editor.length, "у = 2 @\n")
+        tryVerify(() => view.errorCount > 0, 10000)
+        compare(ScriptStore.text(id), "МЕТОД „Проба“\n\nх = 1\nу = 2 @\n")
+        compare(part(view.bar, "statusTag").text, "Грешки: " + view.errorCount)
+        // A wave lies under each checked place, on the character's line.
+        const waves = part(view.editorBox, "waves")
+        compare(waves.count, view.diagnostics.length)
+        const at = view.editorBox.editor.positionToRectangle(view.diagnostics[0].offset)
+        compare(waves.itemAt(0).x, at.x)
+        verify(Math.abs(waves.itemAt(0).y - (at.y + at.height)) <= 2)
+        compare(part(view.bar, "statusTag").color, Theme.errBg)
+        verify(!part(view.bar, "newResearch").interactive)
+        // The problem row, under its header, takes the editor to the place.
+        verify(view.problems.visible)
+        compare(part(view.problems, "header").text, "ПРОВЕРКИ")
+        view.pane = "schema"
+        const problem = view.diagnostics[0]
+        const list = part(view.problems, "problemList")
+        mouseClick(list.itemAtIndex(0))
+        compare(view.pane, "text")
+        compare(view.editorBox.editor.cursorPosition, Math.min(problem.offset, view.editorBox.editor.length))
+        verify(view.editorBox.editor.activeFocus)
+    }
+
+    function test_anEditGoesToTheScriptItWasTypedIn() {
+        const first = newScript("МЕТОД „Първи“\n")
+        const second = newScript("МЕТОД „Втори“\n")
+        const view = make()
+        view.openScript(first)
+        view.editorBox.editor.insert(view.editorBox.editor.length, "х = 1\n")
+        view.openScript(second)
+        compare(ScriptStore.text(first), "МЕТОД „Първи“\nх = 1\n")
+        compare(ScriptStore.text(second), "МЕТОД „Втори“\n")
+        compare(view.editorBox.editor.text, "МЕТОД „Втори“\n")
+    }
+
+    function test_goToALineWithoutAnOffset() {
+        const id = newScript("МЕТОД „Редове“\nа\nб\n")
+        const view = make()
+        view.openScript(id)
+        view.goTo({line: 3, text: "ред", time: "14:05"})
+        compare(view.editorBox.editor.cursorPosition, "МЕТОД „Редове“\nа\n".length)
+        view.goTo({line: 9, text: "ред"})
+        compare(view.editorBox.editor.cursorPosition, view.editorBox.editor.length)
+        view.editorBox.editor.cursorPosition = 0
+        view.pane = "schema"
+        view.goTo({line: 0, text: "без ред"})
+        compare(view.pane, "schema")
+        compare(view.editorBox.editor.cursorPosition, 0)
+    }
+
+    function test_schemaOnlyMethodOpensOnItsDiagram() {
+        const id = newScript("МЕТОД „Само схема“\nСХЕМА\n  ЧОВЕК учен „Учен“; „тема“\n"
+                             + "  АГЕНТ идеи „Идеи“\nКРАЙ\n")
+        const info = ScriptStore.info(id)
+        verify(info.schemaOnly)
+        const view = make()
+        view.openScript(info.id)
+        compare(view.pane, "schema")
+        verify(view.preview.visible)
+        verify(!view.editorBox.visible)
+        verify(part(view.preview, "notice").visible)
+        verify(part(view.preview, "noticeText").text.startsWith("Само схема: " + info.schemaReason))
+        verify(!part(view.bar, "newResearch").interactive)
+        compare(part(view.bar, "newResearch").tip, "Само схема: " + info.schemaReason)
+        // Any other script opens on its text again.
+        const other = newScript("МЕТОД „Друг“\n")
+        view.openScript(other)
+        compare(view.pane, "text")
+    }
+
+    function test_copyAndDeleteInTwoClicks() {
+        const id = newScript("МЕТОД „Оригинал“\n")
+        const view = make()
+        view.openScript(id)
+        mouseClick(part(view.bar, "copy"))
+        const copy = view.scriptId
+        made.push(copy)
+        verify(copy !== id)
+        compare(view.info.name, "Оригинал – копие")
+        const remove = part(view.bar, "delete")
+        mouseClick(remove)
+        verify(view.confirmDelete)
+        compare(remove.text, "Наистина ли?")
+        verify(ScriptStore.contains(copy))
+        mouseClick(remove)
+        verify(!ScriptStore.contains(copy))
+        verify(view.sessionCopy)
+        verify(!view.confirmDelete)
+        // Opening a script disarms the button without deleting.
+        view.openScript(id)
+        view.confirmDelete = true
+        view.openScript(id)
+        verify(!view.confirmDelete)
+        verify(ScriptStore.contains(id))
+    }
+
+    function test_newScriptButtonOpensTheTemplate() {
+        const view = make()
+        mouseClick(part(view.side, "newScript"))
+        made.push(view.scriptId)
+        verify(!view.sessionCopy)
+        verify(!view.readOnly)
+        compare(view.editorBox.editor.text, ScriptStore.text(view.scriptId))
+        verify(part(view.side, "row:" + view.scriptId).current)
+        compare(part(view.bar, "title").text, view.info.name)
+    }
+}
