@@ -75,7 +75,7 @@ public:
     mutable quint32 lastSeed = 0;
 };
 
-Script::Evaluation evaluationFrom(const std::shared_ptr<FakeEvaluation>& fake)
+Script::RunEvaluation evaluationFrom(const std::shared_ptr<FakeEvaluation>& fake)
 {
     return {std::shared_ptr<Script::TaskEvaluator>(fake, fake.get()),
             std::shared_ptr<Script::ProgramSandbox>(fake, fake.get())};
