@@ -115,7 +115,7 @@ void MethodRunner::raiseLimit(int more)
     m_wake.wakeAll();
 }
 
-void MethodRunner::setEvaluation(Evaluation evaluation)
+void MethodRunner::setEvaluation(RunEvaluation evaluation)
 {
     m_evaluation = std::move(evaluation);
 }
@@ -135,7 +135,7 @@ void MethodRunner::run()
         emit event(errorEvent(Messages::schemaOnly.arg(header.schemaOnlyReason()), 0, false));
         return;
     }
-    const Evaluation evaluation = m_evaluation ? *m_evaluation : evaluationOf(*bundle);
+    const RunEvaluation evaluation = m_evaluation ? *m_evaluation : evaluationOf(*bundle);
     if (isNamedMethod(header) && header.requirements.contains(QStringLiteral("ДАННИ"))
         && m_setup.data.isNothing()) {
         emit event(errorEvent(Messages::needsData, 0, false));

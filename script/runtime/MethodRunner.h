@@ -46,7 +46,7 @@ public:
     void raiseLimit(int more);
 
     // Replaces the bundle's evaluation (a test's fake); call before start().
-    void setEvaluation(Evaluation evaluation);
+    void setEvaluation(RunEvaluation evaluation);
 
     static QVariantMap makeEvent(const QString& type);
 
@@ -61,7 +61,7 @@ private:
 
     const RunSetup m_setup;
     const std::shared_ptr<Services> m_services;
-    std::optional<Evaluation> m_evaluation;
+    std::optional<RunEvaluation> m_evaluation;
 
     QMutex m_mutex;
     QWaitCondition m_wake;

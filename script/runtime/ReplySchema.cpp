@@ -1,5 +1,7 @@
 #include "script/runtime/ReplySchema.h"
 
+#include "script/evaluation/Evaluator.h"
+#include "script/evaluation/Experiment.h"
 #include "script/interpreter/RunErrors.h"
 #include "script/interpreter/ValueOps.h"
 
@@ -181,7 +183,8 @@ Value ReplySchema::read(const QJsonValue& value, const Value& shape, const QStri
         if (kind == u"код" || kind == u"програма") {
             if (!value.isString())
                 throw wrong(path, kind);
-            return cleanCode(value.toString());
+            return kind == u"код" ? Evaluator::cleanCode(value.toString())
+                                  : Experiment::cleanProgram(value.toString());
         }
         if (kind == u"текст") {
             if (value.isString())
@@ -295,18 +298,6 @@ QString latinName(const QString& name)
     if (out.isEmpty() || out.at(0).isDigit())
         out.prepend(QStringLiteral("f_"));
     return out.left(60);
-}
-
-QString cleanCode(const QString& text)
-{
-    QStringList kept;
-    for (QString line : text.split(u'\n')) {
-        while (line.endsWith(u'\r'))
-            line.chop(1);
-        if (!line.startsWith(fence))
-            kept.append(line);
-    }
-    return kept.join(u'\n');
 }
 
 } // namespace Script::Bridge

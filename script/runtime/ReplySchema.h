@@ -41,7 +41,5 @@ QString effort(const QString& word);
 bool fastModel(const QString& word);
 // A script field name as a JSON property name: transliterated, at most 60 characters.
 QString latinName(const QString& name);
-// A model's code answer as plain script code: fence lines and carriage returns dropped.
-QString cleanCode(const QString& text);
 
 } // namespace Script::Bridge

@@ -92,7 +92,7 @@ public:
     void beginBranch(int index, int count) override;
     void endBranch(int index, const QString& error) override;
 
-    void setEvaluation(Evaluation evaluation) { m_evaluation = std::move(evaluation); }
+    void setEvaluation(RunEvaluation evaluation) { m_evaluation = std::move(evaluation); }
     bool resumed() const { return m_resumed; }
     bool pastJournal() const { return m_pastJournal.load(); }
     Journal& journal() { return m_journal; }
@@ -163,7 +163,7 @@ private:
     QList<WorkBlock> m_work;
     Value m_goalRecord;
     QMutex m_tableMutex;
-    Evaluation m_evaluation;
+    RunEvaluation m_evaluation;
     Value m_dataSummary;
     int m_calls = 0;
     int m_evaluations = 0;

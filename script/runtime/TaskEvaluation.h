@@ -13,7 +13,7 @@ class Bundle;
 
 // What a method run needs of the task evaluator of its bundle: the ЗАДАЧА
 // description and the functions ПРОВЕРИ, ВХОДОВЕ, ОЦЕНИ and СПРАВКА. The
-// evaluation library provides it; the run only routes to it.
+// evaluation library serves it; tests put fakes in its place.
 class TaskEvaluator
 {
 public:
@@ -38,12 +38,12 @@ public:
     virtual QString reference() const = 0;
 };
 
-struct Evaluation {
+struct RunEvaluation {
     std::shared_ptr<TaskEvaluator> task;      // null: the method has no task
     std::shared_ptr<ProgramSandbox> programs; // null: ИЗПЪЛНИ is not available
 };
 
 // The evaluation of a loaded bundle: its task's evaluator and the sandbox.
-Evaluation evaluationOf(const Bundle& bundle);
+RunEvaluation evaluationOf(const Bundle& bundle);
 
 } // namespace Script

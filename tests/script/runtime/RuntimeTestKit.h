@@ -6,6 +6,9 @@
 #include "script/runtime/Services.h"
 #include "support/EventLog.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
@@ -120,6 +123,30 @@ private:
     bool m_cancelled = false;
     bool m_held = false;
 };
+
+// The keys of the result lines of a journal file, in file order.
+inline QStringList journalKeys(const QString& path)
+{
+    QStringList keys;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return keys;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.contains("k"))
+            keys.append(object.value("k").toString());
+    }
+    return keys;
+}
+
+// The texts of the run's ЛОГ lines, in order.
+inline QStringList logTexts(const EventLog& log)
+{
+    QStringList out;
+    for (const QVariantMap& e : log.ofType("log"))
+        out.append(e.value("text").toString());
+    return out;
+}
 
 inline Script::RunSetup setupFor(const QString& text, const QString& journalPath = QString())
 {

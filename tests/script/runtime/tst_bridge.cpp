@@ -1,3 +1,4 @@
+#include "RuntimeValues.h"
 #include "script/interpreter/RunErrors.h"
 #include "script/interpreter/ValueOps.h"
 #include "script/runtime/Bridge.h"
@@ -29,23 +30,8 @@ private slots:
 
 namespace {
 
-Value list(std::vector<Value> items, QStringList columns = {}, bool table = false)
-{
-    auto l = Script::makeList(0);
-    l->items = std::move(items);
-    l->columns = std::move(columns);
-    l->isTable = table;
-    return l;
-}
-
-Value record(const QList<std::pair<QString, Value>>& fields, bool row = false)
-{
-    auto r = Script::makeRecord(0);
-    for (const auto& [name, value] : fields)
-        r->set(name, value);
-    r->isRow = row;
-    return r;
-}
+using RuntimeValues::list;
+using RuntimeValues::record;
 
 Value work(const QString& abstract)
 {

@@ -1,3 +1,4 @@
+#include "RuntimeValues.h"
 #include "script/interpreter/ValueOps.h"
 #include "script/runtime/Journal.h"
 
@@ -44,30 +45,8 @@ private slots:
 
 namespace {
 
-Value list(std::vector<Value> items)
-{
-    auto l = Script::makeList(0);
-    l->items = std::move(items);
-    return l;
-}
-
-Value table(QStringList columns, std::vector<Value> items)
-{
-    auto l = Script::makeList(0);
-    l->isTable = true;
-    l->columns = std::move(columns);
-    l->items = std::move(items);
-    return l;
-}
-
-Value record(const QList<std::pair<QString, Value>>& fields, bool row = false)
-{
-    auto r = Script::makeRecord(0);
-    for (const auto& [name, value] : fields)
-        r->set(name, value);
-    r->isRow = row;
-    return r;
-}
+using RuntimeValues::list;
+using RuntimeValues::record;
 
 QByteArray compact(const QJsonValue& json)
 {
@@ -115,10 +94,10 @@ void TestJournal::encodesValues_data()
     QTest::newRow("keyword") << Value(Script::KeywordValue{QStringLiteral("НАДОЛУ")})
                              << QByteArray(R"({"$w":"НАДОЛУ"})") << "стойност";
     QTest::newRow("list") << list({1, QStringLiteral("а"), Value()}) << QByteArray(R"([1,"а",null])") << "списък";
-    QTest::newRow("table") << table({"x", "y"}, {record({{"x", 1}, {"y", 2}}, true)})
+    QTest::newRow("table") << list({record({{"x", 1}, {"y", 2}}, true)}, {"x", "y"}, true)
                            << QByteArray(R"({"$i":[{"$r":[["x",1],["y",2]],"$ro":true}],"$t":["x","y"]})")
                            << "таблица";
-    QTest::newRow("table without columns") << table({}, {}) << QByteArray(R"({"$i":[],"$t":[]})") << "таблица";
+    QTest::newRow("table without columns") << list({}, {}, true) << QByteArray(R"({"$i":[],"$t":[]})") << "таблица";
     QTest::newRow("empty record") << record({}) << QByteArray(R"({"$r":[]})") << "запис";
     QTest::newRow("field order kept") << record({{"я", 1}, {"а", list({record({{"б", true}})})}})
                                       << QByteArray(R"({"$r":[["я",1],["а",[{"$r":[["б",true]]}]]]})") << "запис";

@@ -31,14 +31,6 @@ namespace {
 
 const QString longLoop = QStringLiteral("х = 0\nЗА i ОТ 1 ДО 2000000000\n  х = х + i\nКРАЙ\n");
 
-QString logTexts(const EventLog& log)
-{
-    QStringList out;
-    for (const QVariantMap& e : log.ofType("log"))
-        out.append(e.value("text").toString());
-    return out.join(u'\n');
-}
-
 } // namespace
 
 void TestMethodRunner::refusesMethodsThatCannotRun_data()
@@ -126,7 +118,7 @@ void TestMethodRunner::goalHoldsSetupAndFilesReadOnce()
     const QString script = QStringLiteral("ПАРАМЕТРИ „Карта“\n  п = ЧИСЛОВО ПОЛЕ „П“ ОТ 1 ДО 10 ПЪРВОНАЧАЛНО 2\nКРАЙ\n"
                                           "ЛОГ п\nЛОГ ЦЕЛ.ТЕКСТ\nЛОГ ЦЕЛ.ОГРАНИЧЕНИЯ\nЛОГ ЦЕЛ.ПРИКАЧЕНИ\n"
                                           "");
-    QString firstLogs;
+    QStringList firstLogs;
     for (int pass = 0; pass < 2; ++pass) {
         Script::RunSetup setup = setupFor(script, journal);
         setup.goal = QStringLiteral("цел");
@@ -138,7 +130,7 @@ void TestMethodRunner::goalHoldsSetupAndFilesReadOnce()
         Run run(std::move(setup), services);
         QVERIFY(run.finish());
         QCOMPARE(run.log.last().value("type").toString(), QStringLiteral("finished"));
-        const QStringList logs = logTexts(run.log).split(u'\n');
+        const QStringList logs = logTexts(run.log);
         QCOMPARE(logs.value(0), QStringLiteral("5"));
         QCOMPARE(logs.value(1), QStringLiteral("цел"));
         QCOMPARE(logs.value(2), QStringLiteral("[без животни; до година]"));

@@ -1,3 +1,4 @@
+#include "RuntimeValues.h"
 #include "script/interpreter/RunErrors.h"
 #include "script/interpreter/ValueOps.h"
 #include "script/runtime/ReplySchema.h"
@@ -30,20 +31,8 @@ private slots:
 
 namespace {
 
-Value list(std::vector<Value> items)
-{
-    auto l = Script::makeList(0);
-    l->items = std::move(items);
-    return l;
-}
-
-Value record(const QList<std::pair<QString, Value>>& fields)
-{
-    auto r = Script::makeRecord(0);
-    for (const auto& [name, value] : fields)
-        r->set(name, value);
-    return r;
-}
+using RuntimeValues::list;
+using RuntimeValues::record;
 
 Value oneOf(const QStringList& choices)
 {

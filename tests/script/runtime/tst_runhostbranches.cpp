@@ -35,6 +35,13 @@ private slots:
 
 namespace {
 
+QStringList keysIn(const QString& path)
+{
+    QStringList keys = journalKeys(path);
+    keys.sort();
+    return keys;
+}
+
 // The runner and bundle a host needs; the runner thread is never started.
 struct Fixture {
     explicit Fixture(const QString& journalPath, std::shared_ptr<Script::Services> services = {},
@@ -87,21 +94,6 @@ void runBlock(Host& host, int count, int workers, const std::function<QString(in
             thread->wait();
     }
     host.endParallel();
-}
-
-QStringList keysIn(const QString& path)
-{
-    QStringList keys;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return keys;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QJsonObject object = QJsonDocument::fromJson(line).object();
-        if (object.contains("k"))
-            keys.append(object.value("k").toString());
-    }
-    keys.sort();
-    return keys;
 }
 
 Script::Value ask(Host& host, const QString& prompt)

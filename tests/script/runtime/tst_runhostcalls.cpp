@@ -36,28 +36,6 @@ namespace {
 
 const QString schema = QStringLiteral("СХЕМА\n  ЧОВЕК учен „Учен“\n  АГЕНТ оценител „Оценител“\nКРАЙ\n");
 
-QStringList keysIn(const QString& path)
-{
-    QStringList keys;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return keys;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QJsonObject object = QJsonDocument::fromJson(line).object();
-        if (object.contains("k"))
-            keys.append(object.value("k").toString());
-    }
-    return keys;
-}
-
-QStringList logTexts(const EventLog& log)
-{
-    QStringList out;
-    for (const QVariantMap& e : log.ofType("log"))
-        out.append(e.value("text").toString());
-    return out;
-}
-
 // A sandbox and a task that count their calls and echo what they were given.
 class FakeEvaluation : public Script::TaskEvaluator, public Script::ProgramSandbox
 {
@@ -97,7 +75,7 @@ public:
     mutable quint32 lastSeed = 0;
 };
 
-Script::Evaluation evaluationFrom(const std::shared_ptr<FakeEvaluation>& fake)
+Script::RunEvaluation evaluationFrom(const std::shared_ptr<FakeEvaluation>& fake)
 {
     return {std::shared_ptr<Script::TaskEvaluator>(fake, fake.get()),
             std::shared_ptr<Script::ProgramSandbox>(fake, fake.get())};
@@ -119,7 +97,7 @@ void TestRunHostCalls::identicalCallsReplayInOrder()
         first = logTexts(run.log);
         QCOMPARE(first.size(), 3);
         QVERIFY(first.at(0) != first.at(1));
-        const QStringList keys = keysIn(path);
+        const QStringList keys = journalKeys(path);
         QCOMPARE(keys.size(), 3);
         QVERIFY(keys.at(0).startsWith(u"ТЪРСИ:") && keys.at(0).endsWith(u"#0"));
         QCOMPARE(keys.at(1), keys.at(0).chopped(1) + u'1');
@@ -148,14 +126,14 @@ void TestRunHostCalls::changedCallIsAskedAndOldOnePruned()
         QVERIFY(run.finish());
         QCOMPARE(run.log.last().value("type").toString(), QStringLiteral("error"));
     }
-    const QStringList before = keysIn(path);
+    const QStringList before = journalKeys(path);
     QCOMPARE(before.size(), 2);
     auto services = std::make_shared<FakeServices>();
     Run run(setupFor(QStringLiteral("а = ТЪРСИ(„x“)\nб = ТЪРСИ(„z“)\n"), path), services);
     QVERIFY(run.finish());
     QCOMPARE(services->asked(), QStringList({"ТЪРСИ z"}));
     QCOMPARE(run.log.last().value("type").toString(), QStringLiteral("finished"));
-    const QStringList after = keysIn(path);
+    const QStringList after = journalKeys(path);
     QCOMPARE(after.size(), 2);
     QVERIFY(after.contains(before.at(0)));
     QVERIFY(!after.contains(before.at(1)));

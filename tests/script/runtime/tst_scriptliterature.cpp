@@ -1,3 +1,4 @@
+#include "RuntimeValues.h"
 #include "script/interpreter/RunErrors.h"
 #include "script/interpreter/ValueOps.h"
 #include "script/runtime/RuntimeMessages.h"
@@ -33,6 +34,9 @@ private slots:
 };
 
 namespace {
+
+using RuntimeValues::list;
+using RuntimeValues::record;
 
 const QByteArray twoWorks = R"({"meta":{"count":42},"results":[)"
                             R"({"id":"https://openalex.org/W1","display_name":"Почви","publication_year":2021,"cited_by_count":3},)"
@@ -72,14 +76,6 @@ struct Fixture {
     int status = 200;
     QByteArray body = twoWorks;
 };
-
-Value record(const QList<std::pair<QString, Value>>& fields)
-{
-    auto r = Script::makeRecord(0);
-    for (const auto& [name, value] : fields)
-        r->set(name, value);
-    return r;
-}
 
 QString errorOf(const std::function<void()>& work, bool* limit = nullptr)
 {

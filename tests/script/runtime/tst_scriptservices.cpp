@@ -1,3 +1,4 @@
+#include "RuntimeValues.h"
 #include "script/interpreter/RunErrors.h"
 #include "script/interpreter/ValueOps.h"
 #include "script/runtime/RuntimeMessages.h"
@@ -33,6 +34,9 @@ private slots:
 };
 
 namespace {
+
+using RuntimeValues::list;
+using RuntimeValues::record;
 
 QByteArray claudeReply(const QByteArray& json)
 {
@@ -76,14 +80,6 @@ struct Fixture {
     QMutex mutex;
     QList<QJsonObject> bodies;
 };
-
-Value record(const QList<std::pair<QString, Value>>& fields)
-{
-    auto r = Script::makeRecord(0);
-    for (const auto& [name, value] : fields)
-        r->set(name, value);
-    return r;
-}
 
 } // namespace
 
