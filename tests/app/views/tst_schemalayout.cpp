@@ -1,5 +1,9 @@
 #include "app/views/SchemaLayout.h"
 
+#include "script/frontend/Parser.h"
+
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -116,6 +120,74 @@ Schema randomSchema(quint32 seed)
                random.bounded(2) ? QString(random.bounded(1, 12), QChar(u'в')) : QString());
     }
     return b.schema;
+}
+
+// No two cards overlap, cards sit inside their stages and the picture, every
+// route starts and ends on its cards and runs along the axes, and a second
+// layout of the same schema gives the same numbers.
+void checkProperties(const Schema& schema)
+{
+    const SchemaLayout layout = SchemaLayout::compute(schema);
+    QCOMPARE(layout.nodes.size(), schema.nodes.size());
+    QCOMPARE(layout.stages.size(), schema.stages.size());
+    QCOMPARE(layout.edges.size(), schema.edges.size());
+    const QRectF picture(0, 0, layout.width, layout.height);
+
+    for (int i = 0; i < layout.nodes.size(); ++i) {
+        const QRectF r = layout.nodes.at(i).rect;
+        QVERIFY2(contains(picture, r), qPrintable(layout.nodes.at(i).name));
+        for (int j = i + 1; j < layout.nodes.size(); ++j)
+            QVERIFY2(!overlaps(r, layout.nodes.at(j).rect),
+                     qPrintable(layout.nodes.at(i).name + QLatin1Char('/') + layout.nodes.at(j).name));
+        const QString stage = schema.nodes.at(i).stage;
+        if (!stage.isEmpty())
+            QVERIFY(contains(layout.rectOf(stage), r));
+    }
+    for (int i = 0; i < layout.stages.size(); ++i) {
+        QVERIFY(contains(picture, layout.stages.at(i).rect));
+        for (const SchemaLayout::Box& node : layout.nodes)
+            if (!contains(layout.stages.at(i).rect, node.rect))
+                QVERIFY(!overlaps(layout.stages.at(i).rect, node.rect));
+    }
+
+    for (const SchemaLayout::Route& route : layout.edges) {
+        const Script::SchemaEdge& edge = schema.edges.at(route.edge);
+        const QRectF from = layout.rectOf(edge.from);
+        const QRectF to = layout.rectOf(edge.to);
+        if (from.isNull() || to.isNull()) {
+            QVERIFY(route.points.isEmpty());
+            continue;
+        }
+        QVERIFY(route.points.size() == 2 || route.points.size() == 4);
+        const QPointF first = route.points.first();
+        const QPointF last = route.points.last();
+        if (overlaps(from, to) && from != to) {
+            // A box linked to its own enclosing stage: centre to centre.
+            QCOMPARE(first, from.center());
+            QCOMPARE(last, to.center());
+            continue;
+        }
+        QVERIFY2(onBorder(first, from), qPrintable(edge.from + QStringLiteral(" -> ") + edge.to));
+        QVERIFY2(onBorder(last, to), qPrintable(edge.from + QStringLiteral(" -> ") + edge.to));
+        for (int k = 0; k + 1 < route.points.size(); ++k) {
+            const QPointF d = route.points.at(k + 1) - route.points.at(k);
+            QVERIFY2(std::abs(d.x()) < 1e-9 || std::abs(d.y()) < 1e-9, "routes run along the axes");
+        }
+        for (const QPointF& p : route.points)
+            QVERIFY(within(p, picture));
+    }
+
+    const SchemaLayout again = SchemaLayout::compute(schema);
+    QCOMPARE(again.width, layout.width);
+    QCOMPARE(again.height, layout.height);
+    for (int i = 0; i < layout.nodes.size(); ++i)
+        QCOMPARE(again.nodes.at(i).rect, layout.nodes.at(i).rect);
+    for (int i = 0; i < layout.stages.size(); ++i)
+        QCOMPARE(again.stages.at(i).rect, layout.stages.at(i).rect);
+    for (int i = 0; i < layout.edges.size(); ++i) {
+        QCOMPARE(again.edges.at(i).points, layout.edges.at(i).points);
+        QCOMPARE(again.edges.at(i).label, layout.edges.at(i).label);
+    }
 }
 
 } // namespace
@@ -421,64 +493,25 @@ private slots:
     void randomSchemas()
     {
         QFETCH(quint32, seed);
-        const Schema schema = randomSchema(seed);
-        const SchemaLayout layout = SchemaLayout::compute(schema);
-        QCOMPARE(layout.nodes.size(), schema.nodes.size());
-        QCOMPARE(layout.stages.size(), schema.stages.size());
-        QCOMPARE(layout.edges.size(), schema.edges.size());
-        const QRectF picture(0, 0, layout.width, layout.height);
+        checkProperties(randomSchema(seed));
+    }
 
-        for (int i = 0; i < layout.nodes.size(); ++i) {
-            const QRectF r = layout.nodes.at(i).rect;
-            QVERIFY2(contains(picture, r), qPrintable(layout.nodes.at(i).name));
-            for (int j = i + 1; j < layout.nodes.size(); ++j)
-                QVERIFY2(!overlaps(r, layout.nodes.at(j).rect),
-                         qPrintable(layout.nodes.at(i).name + QLatin1Char('/') + layout.nodes.at(j).name));
-            const QString stage = schema.nodes.at(i).stage;
-            if (!stage.isEmpty())
-                QVERIFY(contains(layout.rectOf(stage), r));
-        }
-        for (int i = 0; i < layout.stages.size(); ++i) {
-            QVERIFY(contains(picture, layout.stages.at(i).rect));
-            for (const SchemaLayout::Box& node : layout.nodes)
-                if (!contains(layout.stages.at(i).rect, node.rect))
-                    QVERIFY(!overlaps(layout.stages.at(i).rect, node.rect));
-        }
-
-        for (const SchemaLayout::Route& route : layout.edges) {
-            const Script::SchemaEdge& edge = schema.edges.at(route.edge);
-            QVERIFY(route.points.size() == 2 || route.points.size() == 4);
-            const QRectF from = layout.rectOf(edge.from);
-            const QRectF to = layout.rectOf(edge.to);
-            const QPointF first = route.points.first();
-            const QPointF last = route.points.last();
-            if (overlaps(from, to) && from != to) {
-                // A box linked to its own enclosing stage: centre to centre.
-                QCOMPARE(first, from.center());
-                QCOMPARE(last, to.center());
-                continue;
-            }
-            QVERIFY2(onBorder(first, from), qPrintable(edge.from + QStringLiteral(" -> ") + edge.to));
-            QVERIFY2(onBorder(last, to), qPrintable(edge.from + QStringLiteral(" -> ") + edge.to));
-            for (int k = 0; k + 1 < route.points.size(); ++k) {
-                const QPointF d = route.points.at(k + 1) - route.points.at(k);
-                QVERIFY2(std::abs(d.x()) < 1e-9 || std::abs(d.y()) < 1e-9, "routes run along the axes");
-            }
-            for (const QPointF& p : route.points)
-                QVERIFY(within(p, picture));
-        }
-
-        const SchemaLayout again = SchemaLayout::compute(schema);
-        QCOMPARE(again.width, layout.width);
-        QCOMPARE(again.height, layout.height);
-        for (int i = 0; i < layout.nodes.size(); ++i)
-            QCOMPARE(again.nodes.at(i).rect, layout.nodes.at(i).rect);
-        for (int i = 0; i < layout.stages.size(); ++i)
-            QCOMPARE(again.stages.at(i).rect, layout.stages.at(i).rect);
-        for (int i = 0; i < layout.edges.size(); ++i) {
-            QCOMPARE(again.edges.at(i).points, layout.edges.at(i).points);
-            QCOMPARE(again.edges.at(i).label, layout.edges.at(i).label);
-        }
+    void builtInSchemas_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QDir dir(QStringLiteral(VELMORA_SOURCE_DIR "/scripts"));
+        const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        for (const QString& file : files)
+            QTest::newRow(qPrintable(file)) << dir.filePath(file);
+    }
+    void builtInSchemas()
+    {
+        QFETCH(QString, file);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto program = Script::Parser::parse(QString::fromUtf8(f.readAll()), Script::Dialect::scientist());
+        checkProperties(program->schema);
     }
 };
 
