@@ -228,7 +228,7 @@ Window {
                 }
             }
 
-            ChatViewStandIn {
+            ChatView {
                 id: chat
                 objectName: "chat"
                 visible: win.view === "chat"
@@ -238,7 +238,7 @@ Window {
                 onShowInDiagram: nodeId => win.toDiagram(nodeId)
             }
 
-            ResultsPanelStandIn {
+            ResultsPanel {
                 id: results
                 objectName: "results"
                 visible: win.view === "chat"
@@ -261,7 +261,7 @@ Window {
                 }
             }
 
-            ScriptViewStandIn {
+            ScriptView {
                 id: scripts
                 objectName: "scripts"
                 visible: win.view === "script"
@@ -270,7 +270,7 @@ Window {
                 onNewResearch: scriptId => win.openNewResearch(scriptId)
             }
 
-            DiagramViewStandIn {
+            DiagramView {
                 id: diagram
                 objectName: "diagram"
                 visible: win.view === "diagram"
@@ -280,7 +280,7 @@ Window {
                 onNodePicked: nodeId => win.toDiagram(nodeId)
             }
 
-            DetailPanelStandIn {
+            DetailPanel {
                 id: detail
                 objectName: "detail"
                 visible: win.view === "diagram" && win.rightOpen
@@ -331,13 +331,13 @@ Window {
         objectName: "updateDialog"
     }
 
-    NewResearchDialogStandIn {
+    NewResearchDialog {
         id: newResearch
         objectName: "newResearch"
         onCreated: win.view = "chat"
     }
 
-    HypothesisViewStandIn {
+    HypothesisView {
         id: reader
         objectName: "reader"
         onOpenScript: id => win.openScript(id)

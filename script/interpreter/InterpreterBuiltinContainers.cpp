@@ -72,7 +72,11 @@ Value Interpreter::shuffled(const CallExpr& call, const std::vector<Value>& args
     const qint64 keep = std::clamp<qint64>(count, 0, size);
     for (qint64 i = 0; i < keep && i < size - 1; ++i) {
         const double r = hostRandom(call);
-        const qint64 j = i + std::min<qint64>(size - i - 1, qint64(std::floor(r * double(size - i))));
+        // Bounded before the conversion, whatever number the host gave.
+        double drawn = std::floor(r * double(size - i));
+        if (!(drawn >= 0))
+            drawn = 0;
+        const qint64 j = i + qint64(std::min(drawn, double(size - i - 1)));
         std::swap(items[size_t(i)], items[size_t(j)]);
     }
     items.resize(size_t(keep));

@@ -242,7 +242,9 @@ Value Interpreter::seededSequence(const CallExpr& call, const std::vector<Value>
     checkList(call, count);
     // The minimal standard Lehmer generator: the same seed, the same list.
     constexpr qint64 modulus = 2147483647;
-    qint64 state = qint64(std::fmod(std::floor(std::fabs(seed)), double(modulus - 1))) + 1;
+    const double folded =
+        std::isfinite(seed) ? std::fmod(std::floor(std::fabs(seed)), double(modulus - 1)) : 0;
+    qint64 state = qint64(folded) + 1;
     auto list = makeList(m_branchId);
     list->items.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {

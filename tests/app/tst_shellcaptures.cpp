@@ -33,6 +33,8 @@ private slots:
     void askDelete();
     void settingsPages_data();
     void settingsPages();
+    void dialogsOpenThroughHooks_data();
+    void dialogsOpenThroughHooks();
     void narrowWindowWithSessions_data();
     void narrowWindowWithSessions();
 };
@@ -151,6 +153,8 @@ void ShellCapturesTest::captureByTheApp_data()
     QTest::newRow("settings ai") << "settings-ai" << Variables{{"QX_SETTINGS", "ai"}} << true;
     QTest::newRow("settings src") << "settings-src" << Variables{{"QX_SETTINGS", "src"}} << true;
     QTest::newRow("chat") << "chat" << Variables{{"QX_VIEW", "chat"}} << false;
+    QTest::newRow("new research") << "new-research" << Variables{{"QX_NEW_RESEARCH", ""}} << true;
+    QTest::newRow("overview") << "overview" << Variables{{"QX_OPEN_HYP", "overview"}} << true;
     QTest::newRow("minimum size") << "minimum" << Variables{{"QX_HEIGHT", "640"}} << false;
 }
 
@@ -195,8 +199,8 @@ void ShellCapturesTest::captureByTheApp()
     const int x = 180;
     const QColor bar = image.pixelColor(x, 45);
     const QColor under = image.pixelColor(x, 47);
-    const QColor status = image.pixelColor(720, height - 29);
-    const QColor above = image.pixelColor(720, height - 31);
+    const QColor status = image.pixelColor(x, height - 29);
+    const QColor above = image.pixelColor(x, height - 31);
     if (!dimmed) {
         QVERIFY2(near(bar, titleBarColour), qPrintable(describe(bar)));
         QVERIFY2(near(image.pixelColor(x, 1), titleBarColour), "the title bar does not reach the top");
@@ -311,9 +315,12 @@ void ShellCapturesTest::askDelete()
     QVERIFY(texts.contains("Отказ"));
     QVERIFY(texts.contains("Изтрий"));
     QVERIFY(!texts.filter("„" + title + "“ ще бъде изтрито").isEmpty());
-    for (QQuickItem* text : shell.shownTexts())
-        QVERIFY2(!text->property("truncated").toBool() || text->objectName() == "statusText",
-                 qPrintable(text->property("text").toString()));
+    auto* box = qobject_cast<QQuickItem*>(confirm->property("contentItem").value<QObject*>());
+    QVERIFY(box);
+    for (QQuickItem* text : shell.shownTexts()) {
+        if (box->isAncestorOf(text))
+            QVERIFY2(!text->property("truncated").toBool(), qPrintable(text->property("text").toString()));
+    }
 }
 
 void ShellCapturesTest::settingsPages_data()
@@ -340,6 +347,33 @@ void ShellCapturesTest::settingsPages()
     QVERIFY2(texts.contains("Настройки"), qPrintable(texts.join(" | ")));
     QVERIFY(texts.contains(page));
     QVERIFY2(!texts.filter("0 от 6 ключа валидни").isEmpty(), qPrintable(texts.join(" | ")));
+}
+
+void ShellCapturesTest::dialogsOpenThroughHooks_data()
+{
+    QTest::addColumn<Variables>("variables");
+    QTest::addColumn<QByteArray>("dialog");
+    QTest::addColumn<QString>("scriptId");
+    QTest::newRow("new research, built-in") << Variables{{"QX_NEW_RESEARCH", ""}} << QByteArray("newResearch") << "";
+    QTest::newRow("new research, a script") << Variables{{"QX_NEW_RESEARCH", ""}, {"QX_NEW_METHOD", "scimon"}}
+                                            << QByteArray("newResearch") << "scimon";
+    QTest::newRow("overview") << Variables{{"QX_OPEN_HYP", "overview"}} << QByteArray("reader") << "";
+}
+
+// The dialogs of other views open through the window's root functions.
+void ShellCapturesTest::dialogsOpenThroughHooks()
+{
+    QFETCH(Variables, variables);
+    QFETCH(QByteArray, dialog);
+    QFETCH(QString, scriptId);
+    Shell shell(variables);
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QObject* popup = shell.window->findChild<QObject*>(dialog.constData());
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    if (dialog == "newResearch")
+        QCOMPARE(popup->property("scriptId").toString(), scriptId);
 }
 
 void ShellCapturesTest::narrowWindowWithSessions_data()
@@ -393,10 +427,14 @@ void ShellCapturesTest::narrowWindowWithSessions()
 
     QQuickItem* panel = shell.item("sessions");
     QCOMPARE(panel->width(), 232.0);
+    // The shell's own texts; the views in the middle have rules of their own.
+    const QList<QQuickItem*> shellParts{panel, shell.item("titleBar"), shell.item("statusBar")};
     for (QQuickItem* text : shell.shownTexts()) {
         const QString shown = text->property("text").toString();
         if (text->objectName() == QLatin1String("statusText") || text->objectName() == QLatin1String("title"))
             continue; // these two elide by design
+        if (std::none_of(shellParts.begin(), shellParts.end(), [text](QQuickItem* part) { return part->isAncestorOf(text); }))
+            continue;
         QVERIFY2(!text->property("truncated").toBool(), qPrintable(shown));
         const QRectF box = text->mapRectToScene(
             QRectF(0, 0, std::min(text->width(), text->property("contentWidth").toReal()), text->height()));

@@ -72,4 +72,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     // Where the diagram captures go; empty: none are written.
     engine->rootContext()->setContextProperty(QStringLiteral("diagramImageDir"),
                                               qEnvironmentVariable("VELMORA_DIAGRAM_IMAGES"));
+    // Where the chat captures go; empty: none are written.
+    engine->rootContext()->setContextProperty(QStringLiteral("chatImageDir"),
+                                              qEnvironmentVariable("VELMORA_CHAT_IMAGES"));
 }

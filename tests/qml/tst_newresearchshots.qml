@@ -63,14 +63,14 @@ TestCase {
         return item.hasOwnProperty("truncated") && item.hasOwnProperty("textFormat")
     }
 
-    // Every label shown in the dialog is whole (a task's name may end in an
-    // ellipsis) and inside it.
+    // Every label shown in the dialog is whole (a task's name and its note of
+    // at most three lines may end in an ellipsis) and inside it.
     function checkTextsFit() {
         const texts = items(dialog.contentItem, []).filter(t => isText(t) && t.font.family !== Theme.icons
                                                           && shown(t) && t.text !== "" && !inPicker(t))
         verify(texts.length > 5)
         for (const text of texts) {
-            if (text.objectName !== "taskName")
+            if (text.objectName !== "taskName" && text.objectName !== "taskNote")
                 verify(!text.truncated, "\"" + text.text + "\" is cut")
             const box = text.mapToItem(dialog.contentItem, 0, 0, Math.min(text.width, text.contentWidth),
                                        text.contentHeight)

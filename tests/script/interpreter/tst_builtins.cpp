@@ -268,6 +268,9 @@ private slots:
         QTest::newRow("shuffle an empty list") << "х = РАЗБЪРКАЙ([])" << QList<double>{} << "списък []" << 0;
         QTest::newRow("shuffle draws one less than the length")
             << "х = РАЗБЪРКАЙ([1; 2; 3])" << QList<double>{0.9, 0.0} << "списък [3; 2; 1]" << 2;
+        QTest::newRow("host numbers outside the range stay inside the list")
+            << "х = РАЗБЪРКАЙ([1; 2; 3])" << QList<double>{std::numeric_limits<double>::quiet_NaN(), 7.0}
+            << "списък [1; 3; 2]" << 2;
         QTest::newRow("sample two") << "х = ИЗВАДКА([1; 2; 3; 4; 5]; 2)" << QList<double>{0.5, 0.5}
                                     << "списък [3; 4]" << 2;
         QTest::newRow("sample a negative count") << "х = ИЗВАДКА([1; 2; 3]; -3)" << QList<double>{} << "списък []" << 0;

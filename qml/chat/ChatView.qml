@@ -1,0 +1,216 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora
+
+// The chat pane of the current session: header with the run pill, the agent
+// strip, the messages and the composer. The list follows the end of the
+// conversation while the scientist stays there.
+Rectangle {
+    id: root
+
+    property string flashKey
+    property var controller: RunController
+
+    signal showInDiagram(string nodeId)
+
+    // Centres the last row with this key; an unknown key changes nothing.
+    function scrollToKey(key) {
+        const i = root.controller.messages.lastIndexOf("key", key)
+        if (i < 0)
+            return
+        list.stick = false
+        list.positionViewAtIndex(i, ListView.Center)
+    }
+
+    color: Theme.surface
+
+    Rectangle {
+        id: header
+        objectName: "header"
+        width: parent.width
+        height: 50
+        color: "white"
+
+        UiText {
+            objectName: "title"
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Чат с агента"
+            size: 14.5
+            weight: Font.DemiBold
+        }
+
+        Rectangle {
+            objectName: "pill"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: runRow.implicitWidth + 20
+            height: 24
+            radius: 12
+            color: Theme.track
+
+            Row {
+                id: runRow
+                anchors.centerIn: parent
+                spacing: 6
+
+                Dot {
+                    objectName: "runDot"
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: Theme.runDot(root.controller.runState)
+                }
+
+                UiText {
+                    objectName: "runLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.controller.runLabel
+                    size: 12
+                    color: Theme.text2
+                }
+            }
+        }
+
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Theme.border2
+        }
+    }
+
+    AgentStrip {
+        id: strip
+        objectName: "strip"
+        anchors.top: header.bottom
+        width: parent.width
+        controller: root.controller
+        onPicked: nodeId => root.showInDiagram(nodeId)
+    }
+
+    ListView {
+        id: list
+        objectName: "list"
+
+        property int lastStep: root.controller.step
+        readonly property real padX: Math.max(16, (width - 760) / 2)
+        property bool stick: true
+
+        function toEnd() {
+            stick = true
+            Qt.callLater(list.positionViewAtEnd)
+            endTimer.restart()
+        }
+
+        anchors.top: strip.bottom
+        anchors.bottom: composer.top
+        width: parent.width
+        clip: true
+        spacing: 16
+        boundsBehavior: Flickable.StopAtBounds
+        reuseItems: true
+        model: root.controller.messages
+        header: Item {
+            height: 18
+        }
+        footer: Item {
+            height: 18
+        }
+
+        ScrollBar.vertical: ScrollBar {
+        }
+
+        WheelScroll {
+            view: list
+            onScrolled: list.stick = list.atYEnd
+        }
+
+        onCountChanged: toEnd()
+        onContentHeightChanged: {
+            if (stick && !moving)
+                endTimer.restart()
+        }
+        onMovementEnded: stick = atYEnd
+
+        Connections {
+            target: root.controller
+            function onStateChanged() {
+                if (root.controller.step !== list.lastStep) {
+                    list.lastStep = root.controller.step
+                    list.toEnd()
+                }
+            }
+        }
+
+        // The list resets the x of its delegates, so the message sits in a
+        // wrapper at the side margin.
+        delegate: Item {
+            id: wrap
+            required property int index
+            required property string key
+            required property string kind
+            required property string node
+            required property string nodeTitle
+            required property string icon
+            required property string text
+            required property string who
+            required property string time
+            required property bool typing
+            required property var metrics
+            required property string widget
+            required property var files
+
+            width: ListView.view ? ListView.view.width : 0
+            height: msg.implicitHeight
+
+            MessageDelegate {
+                id: msg
+                x: list.padX
+                width: wrap.width - 2 * list.padX
+                key: wrap.key
+                kind: wrap.kind
+                node: wrap.node
+                nodeTitle: wrap.nodeTitle
+                icon: wrap.icon
+                text: wrap.text
+                who: wrap.who
+                time: wrap.time
+                typing: wrap.typing
+                metrics: wrap.metrics
+                widget: wrap.widget
+                files: wrap.files
+                flashKey: root.flashKey
+                controller: root.controller
+                onShowInDiagram: nodeId => root.showInDiagram(nodeId)
+            }
+        }
+
+        Component.onCompleted: toEnd()
+    }
+
+    Timer {
+        id: endTimer
+        interval: 60
+        onTriggered: {
+            if (list.stick)
+                list.positionViewAtEnd()
+        }
+    }
+
+    Composer {
+        id: composer
+        objectName: "composer"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        controller: root.controller
+    }
+
+    Rectangle {
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: Theme.border2
+        z: 10
+    }
+}

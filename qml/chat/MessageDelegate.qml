@@ -1,0 +1,280 @@
+import QtQuick
+import Velmora
+
+// One row of the chat: the scientist's bubble with files, or an agent's
+// message with its header, text, typing dots, metric chips, results button
+// and, on card rows, the card. Only the layout of the row's kind is built.
+Item {
+    id: root
+
+    required property string key
+    required property string kind
+    required property string node
+    required property string nodeTitle
+    required property string icon
+    required property string text
+    required property string who
+    required property string time
+    required property bool typing
+    required property var metrics
+    required property string widget
+    required property var files
+    property string flashKey
+    // The session controller the embedded cards talk to.
+    property var controller: RunController
+
+    signal showInDiagram(string nodeId)
+
+    implicitHeight: layout.item ? layout.item.implicitHeight : 0
+
+    Rectangle {
+        objectName: "flash"
+        anchors.fill: parent
+        anchors.margins: -4
+        radius: 10
+        color: root.flashKey !== "" && root.flashKey === root.key ? Theme.selectedSoft : "transparent"
+
+        Behavior on color {
+            ColorAnimation {
+                duration: 400
+            }
+        }
+    }
+
+    Loader {
+        id: layout
+        objectName: "layout"
+        width: root.width
+        sourceComponent: root.kind === "user" ? scientistLayout : agentLayout
+    }
+
+    Component {
+        id: scientistLayout
+
+        Column {
+            id: scientist
+            objectName: "scientist"
+            readonly property real w: root.width
+            spacing: 5
+
+            Item {
+                // The natural width of the text, unwrapped, sizes the bubble.
+                width: 0
+                height: 0
+                visible: false
+
+                UiText {
+                    id: natural
+                    text: root.text
+                    lineHeight: 1.15
+                }
+            }
+
+            RoundedBox {
+                id: bubble
+                objectName: "bubble"
+                visible: root.text !== ""
+                x: scientist.w - width
+                width: Math.min(0.88 * scientist.w, Math.ceil(natural.implicitWidth) + 26)
+                height: bubbleText.height + 18
+                color: Theme.primary
+                radius: 14
+                bottomRightRadius: 4
+
+                UiText {
+                    id: bubbleText
+                    objectName: "bubbleText"
+                    x: 13
+                    y: 9
+                    width: Math.min(Math.ceil(natural.implicitWidth), 0.88 * scientist.w - 26)
+                    text: root.text
+                    color: "white"
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.15
+                }
+            }
+
+            Column {
+                objectName: "files"
+                visible: root.files && root.files.length > 0
+                x: scientist.w - width
+                spacing: 4
+
+                Repeater {
+                    model: root.files
+
+                    FileChip {
+                        required property var modelData
+                        anchors.right: parent ? parent.right : undefined
+                        file: modelData
+                        maxWidth: 0.6 * scientist.w
+                    }
+                }
+            }
+
+            UiText {
+                objectName: "sender"
+                x: scientist.w - width
+                text: root.who + " · " + root.time
+                size: 11
+                color: Theme.muted2
+                tabular: true
+            }
+        }
+    }
+
+    Component {
+        id: agentLayout
+
+        Row {
+            objectName: "agent"
+            spacing: 10
+
+            Avatar {
+            }
+
+            Column {
+                id: column
+                readonly property bool isBot: root.kind === "bot"
+                readonly property bool isWidget: root.kind === "widget"
+                width: root.width - 36
+                spacing: isWidget ? 8 : 6
+
+                AgentHeader {
+                    objectName: "header"
+                    nodeTitle: root.nodeTitle
+                    icon: root.icon
+                    time: root.time
+                    onPicked: root.showInDiagram(root.node)
+                }
+
+                Row {
+                    objectName: "typingRow"
+                    visible: root.typing
+                    spacing: 5
+                    topPadding: 4
+                    bottomPadding: 4
+
+                    Repeater {
+                        model: 3
+
+                        Rectangle {
+                            id: dot
+                            required property int index
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 6
+                            height: 6
+                            radius: 3
+                            color: Theme.primary
+                            opacity: 0.25
+
+                            SequentialAnimation on opacity {
+                                running: root.typing
+                                loops: Animation.Infinite
+                                PauseAnimation {
+                                    duration: dot.index * 200
+                                }
+                                NumberAnimation {
+                                    to: 1
+                                    duration: 480
+                                }
+                                NumberAnimation {
+                                    to: 0.25
+                                    duration: 480
+                                }
+                                PauseAnimation {
+                                    duration: 240 + (2 - dot.index) * 200
+                                }
+                            }
+                        }
+                    }
+
+                    UiText {
+                        objectName: "typingText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        leftPadding: 4
+                        text: root.text
+                        size: 13
+                        color: Theme.muted2
+                    }
+                }
+
+                MathText {
+                    objectName: "body"
+                    visible: !root.typing
+                    width: column.width
+                    source: root.text
+                }
+
+                Flow {
+                    objectName: "metrics"
+                    visible: column.isBot && !root.typing && root.metrics && root.metrics.length > 0
+                    width: column.width
+                    spacing: 6
+
+                    Repeater {
+                        model: column.isBot && !root.typing ? root.metrics : []
+
+                        Chip {
+                            required property var modelData
+                            k: modelData.k
+                            v: modelData.v
+                            valueFirst: true
+                        }
+                    }
+                }
+
+                Btn {
+                    objectName: "resultsButton"
+                    visible: column.isBot && !root.typing
+                    x: -6
+                    height: 26
+                    radius: 6
+                    padLeft: 6
+                    padRight: 8
+                    spacing: 5
+                    icon: "right_panel_open"
+                    iconSize: 15
+                    text: "Резултати в диаграмата"
+                    fontSize: 12
+                    weight: Font.Normal
+                    fg: Theme.muted
+                    bg: "transparent"
+                    hoverBg: Qt.rgba(127 / 255, 140 / 255, 160 / 255, 0.16)
+                    borderColor: "transparent"
+                    hoverBorderColor: "transparent"
+                    onClicked: root.showInDiagram(root.node)
+                }
+
+                Loader {
+                    id: card
+                    objectName: "card"
+                    active: column.isWidget
+                    visible: active
+                    width: Math.min(column.width, 560)
+                    sourceComponent: root.widget === "ask" || root.widget === "limit" ? askCard : paramCard
+                }
+
+                Component {
+                    id: askCard
+
+                    AskCard {
+                        objectName: "askCard"
+                        kind: root.widget
+                        controller: root.controller
+                    }
+                }
+
+                Component {
+                    id: paramCard
+
+                    ParamCard {
+                        objectName: "paramCard"
+                        widget: root.widget
+                        controller: root.controller
+                    }
+                }
+            }
+        }
+    }
+}

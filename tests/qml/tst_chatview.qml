@@ -1,0 +1,193 @@
+import QtQuick
+import QtTest
+import Velmora
+
+// The chat pane over the real controller: header and pill, the rows of a new
+// session, margins by width, scrolling to a key, following the end, the
+// strip's and the rows' requests for the diagram, and that a new row leaves
+// the existing rows' delegates alone.
+TestCase {
+    id: testCase
+    name: "ChatView"
+    width: 1000
+    height: 800
+    when: windowShown
+    visible: true
+
+    Component {
+        id: viewComponent
+        ChatView {
+            width: 1000
+            height: 800
+        }
+    }
+
+    SignalSpy {
+        id: diagramSpy
+        signalName: "showInDiagram"
+    }
+
+    property string sessionId
+
+    function initTestCase() {
+        loopback.unsetEnv("QX_FAKE_LLM") // a start without a key is refused and starts no engine
+    }
+
+    function cleanup() {
+        if (sessionId !== "")
+            RunController.deleteSession(sessionId)
+        sessionId = ""
+        RunController.selectSession("demo")
+    }
+
+    function newSession() {
+        sessionId = RunController.createSession("", "Защо закъсняват обектите?", "", [])
+        verify(sessionId !== "")
+    }
+
+    // Tall enough by default for every row of a new session to have its delegate.
+    function makeView(width, height) {
+        const view = createTemporaryObject(viewComponent, testCase, { width: width || 1000, height: height || 3200 })
+        verify(view)
+        diagramSpy.clear()
+        diagramSpy.target = view
+        waitForItemPolished(view)
+        return view
+    }
+
+    function rowKeys() {
+        const out = []
+        for (let i = 0; i < RunController.messages.count; ++i)
+            out.push(RunController.messages.get(i).key)
+        return out
+    }
+
+    function delegates(list) {
+        const out = []
+        for (let i = 0; i < list.count; ++i)
+            out.push(list.itemAtIndex(i))
+        return out
+    }
+
+    function test_newSessionShowsGoalAndCards() {
+        newSession()
+        const view = makeView()
+        compare(findChild(view, "title").text, "Чат с агента")
+        compare(findChild(view, "runLabel").text, "Чака параметри")
+        compare(findChild(view, "runDot").color, Theme.dotAmber)
+        const list = findChild(view, "list")
+        compare(list.count, 4)
+        compare(rowKeys(), ["scientist", "config", "supervisor", "goal"])
+        waitForRendering(list)
+        const cards = delegates(list).slice(1).map(d => findChild(d, "paramCard"))
+        compare(cards.map(c => c ? c.widget : ""), ["tot", "alg", "crit"])
+        compare(findChild(delegates(list)[0], "bubbleText").text, "Защо закъсняват обектите?")
+    }
+
+    function test_marginsFollowTheWidth_data() {
+        return [
+            { tag: "wide", width: 1000, padX: 120, message: 760 },
+            { tag: "at 792", width: 792, padX: 16, message: 760 },
+            { tag: "narrow", width: 600, padX: 16, message: 568 }
+        ]
+    }
+
+    function test_marginsFollowTheWidth(data) {
+        newSession()
+        const view = makeView(data.width)
+        const list = findChild(view, "list")
+        compare(list.padX, data.padX)
+        const first = list.itemAtIndex(0)
+        const msg = first.children[0]
+        compare(msg.x, data.padX)
+        compare(msg.width, data.message)
+    }
+
+    function test_scrollToKey() {
+        newSession()
+        const view = makeView(1000, 300)
+        const list = findChild(view, "list")
+        tryVerify(() => list.atYEnd)
+        verify(list.stick)
+        const y = list.contentY
+        view.scrollToKey("нищо")
+        verify(list.stick)
+        compare(list.contentY, y)
+        view.scrollToKey("scientist")
+        verify(!list.stick)
+        waitForItemPolished(list)
+        fuzzyCompare(list.contentY, list.originY, 1) // the first row cannot be centred: the list stops at its top
+    }
+
+    function test_newRowKeepsTheOtherDelegates() {
+        newSession()
+        const view = makeView()
+        const list = findChild(view, "list")
+        RunController.confirm("tot")
+        RunController.confirm("alg")
+        compare(list.count, 4)
+        waitForRendering(list)
+        const before = delegates(list)
+        verify(before.every(d => d !== null))
+        view.scrollToKey("scientist")
+        verify(!list.stick)
+
+        // The last card starts the run; without a key the start is refused
+        // and one closing row is added, while the cards change in place.
+        RunController.confirm("crit")
+        compare(RunController.runState, "error")
+        compare(list.count, 5)
+        compare(rowKeys()[4], "supervisor")
+        waitForRendering(list)
+        const after = delegates(list)
+        for (let i = 0; i < before.length; ++i)
+            verify(after[i] === before[i], "row " + i + " kept its delegate")
+        verify(before.indexOf(after[4]) < 0)
+        // A new row brings the list back to the end.
+        verify(list.stick)
+        tryVerify(() => list.atYEnd)
+        compare(findChild(view, "runLabel").text, "Грешка")
+        compare(findChild(view, "runDot").color, Theme.danger)
+    }
+
+    function test_pillWidensWithItsLabel() {
+        newSession()
+        const view = makeView()
+        const pill = findChild(view, "pill")
+        const waiting = pill.width
+        RunController.confirm("tot")
+        RunController.confirm("alg")
+        RunController.confirm("crit")
+        compare(findChild(view, "runLabel").text, "Грешка")
+        tryVerify(() => pill.width < waiting, 5000, "the pill narrows to its new label")
+    }
+
+    function test_stripAndRowsAskForTheDiagram() {
+        newSession()
+        const view = makeView()
+        const strip = findChild(view, "strip")
+        const rows = findChild(strip, "stripRows")
+        compare(rows.count, 11)
+        const first = findChild(rows.itemAt(0), "stripButton")
+        compare(first.text, "Изследователска цел")
+        mouseClick(first)
+        compare(diagramSpy.count, 1)
+        compare(diagramSpy.signalArguments[0][0], "goal")
+        const list = findChild(view, "list")
+        waitForRendering(list)
+        mouseClick(findChild(list.itemAtIndex(1), "nodeChip"))
+        compare(diagramSpy.count, 2)
+        compare(diagramSpy.signalArguments[1][0], "config")
+    }
+
+    function test_flashKeyReachesTheRows() {
+        newSession()
+        const view = makeView()
+        const list = findChild(view, "list")
+        waitForRendering(list)
+        view.flashKey = "config"
+        const flashes = delegates(list).map(d => findChild(d, "flash"))
+        tryCompare(flashes[1], "color", Theme.selectedSoft)
+        compare(flashes[2].color, Qt.rgba(0, 0, 0, 0))
+    }
+}
