@@ -1,0 +1,519 @@
+#include "app/views/SchemaLayout.h"
+
+#include "script/frontend/Parser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+using Script::EdgeKind;
+using Script::LayoutOptions;
+using Script::Schema;
+using Script::SchemaLayout;
+
+namespace {
+
+// Builds schemas in declaration order: every item gets the next source offset.
+struct SchemaBuilder {
+    Schema schema;
+    int offset = 0;
+
+    SchemaBuilder& node(const QString& name, const QString& stage = {}, const QString& title = QStringLiteral("Възел"),
+                        const QString& note = {})
+    {
+        Script::SchemaNode n;
+        n.offset = offset += 10;
+        n.name = name;
+        n.title = title;
+        n.note = note;
+        n.stage = stage;
+        schema.nodes.append(n);
+        return *this;
+    }
+    SchemaBuilder& stage(const QString& name, const QString& parent = {}, const QString& title = QStringLiteral("Етап"))
+    {
+        Script::SchemaStage s;
+        s.offset = offset += 10;
+        s.name = name;
+        s.title = title;
+        s.parent = parent;
+        schema.stages.append(s);
+        return *this;
+    }
+    SchemaBuilder& link(const QString& from, const QString& to, EdgeKind kind = EdgeKind::Flow,
+                        const QString& label = {})
+    {
+        Script::SchemaEdge e;
+        e.offset = offset += 10;
+        e.from = from;
+        e.to = to;
+        e.kind = kind;
+        e.label = label;
+        schema.edges.append(e);
+        return *this;
+    }
+    SchemaBuilder& rightward()
+    {
+        schema.rightward = true;
+        return *this;
+    }
+};
+
+// Interiors overlap (shared edges do not count).
+bool overlaps(const QRectF& a, const QRectF& b)
+{
+    return a.left() < b.right() - 1e-9 && b.left() < a.right() - 1e-9 && a.top() < b.bottom() - 1e-9 &&
+           b.top() < a.bottom() - 1e-9;
+}
+
+bool within(const QPointF& p, const QRectF& r, double eps = 1e-6)
+{
+    return p.x() >= r.left() - eps && p.x() <= r.right() + eps && p.y() >= r.top() - eps &&
+           p.y() <= r.bottom() + eps;
+}
+
+bool onBorder(const QPointF& p, const QRectF& r, double eps = 1e-6)
+{
+    if (!within(p, r, eps))
+        return false;
+    return std::abs(p.x() - r.left()) < eps || std::abs(p.x() - r.right()) < eps ||
+           std::abs(p.y() - r.top()) < eps || std::abs(p.y() - r.bottom()) < eps;
+}
+
+bool contains(const QRectF& outer, const QRectF& inner)
+{
+    return within(inner.topLeft(), outer) && within(inner.bottomRight(), outer);
+}
+
+Schema randomSchema(quint32 seed)
+{
+    QRandomGenerator random(seed);
+    SchemaBuilder b;
+    if (random.bounded(2))
+        b.rightward();
+    const int stageCount = random.bounded(4);
+    QStringList stages;
+    for (int i = 0; i < stageCount; ++i) {
+        const QString parent = !stages.isEmpty() && random.bounded(3) == 0 ? stages.at(random.bounded(stages.size()))
+                                                                          : QString();
+        const QString name = QStringLiteral("e%1").arg(i);
+        b.stage(name, parent, QString(random.bounded(1, 24), QChar(u'т')));
+        stages.append(name);
+    }
+    const int nodeCount = random.bounded(1, 14);
+    QStringList names;
+    for (int i = 0; i < nodeCount; ++i) {
+        const QString stage = !stages.isEmpty() && random.bounded(2) ? stages.at(random.bounded(stages.size()))
+                                                                    : QString();
+        const QString name = QStringLiteral("n%1").arg(i);
+        b.node(name, stage, QString(random.bounded(3, 40), QChar(u'а')),
+               random.bounded(2) ? QString(random.bounded(0, 140), QChar(u'б')) : QString());
+        names.append(name);
+    }
+    const QStringList ends = names + stages;
+    const int linkCount = random.bounded(0, 2 * nodeCount + 2);
+    for (int i = 0; i < linkCount; ++i) {
+        const QString from = ends.at(random.bounded(ends.size()));
+        const QString to = random.bounded(12) == 0 ? from : ends.at(random.bounded(ends.size()));
+        b.link(from, to, EdgeKind(random.bounded(5)),
+               random.bounded(2) ? QString(random.bounded(1, 12), QChar(u'в')) : QString());
+    }
+    return b.schema;
+}
+
+// No two cards overlap, cards sit inside their stages and the picture, every
+// route starts and ends on its cards and runs along the axes, and a second
+// layout of the same schema gives the same numbers.
+void checkProperties(const Schema& schema)
+{
+    const SchemaLayout layout = SchemaLayout::compute(schema);
+    QCOMPARE(layout.nodes.size(), schema.nodes.size());
+    QCOMPARE(layout.stages.size(), schema.stages.size());
+    QCOMPARE(layout.edges.size(), schema.edges.size());
+    const QRectF picture(0, 0, layout.width, layout.height);
+
+    for (int i = 0; i < layout.nodes.size(); ++i) {
+        const QRectF r = layout.nodes.at(i).rect;
+        QVERIFY2(contains(picture, r), qPrintable(layout.nodes.at(i).name));
+        for (int j = i + 1; j < layout.nodes.size(); ++j)
+            QVERIFY2(!overlaps(r, layout.nodes.at(j).rect),
+                     qPrintable(layout.nodes.at(i).name + QLatin1Char('/') + layout.nodes.at(j).name));
+        const QString stage = schema.nodes.at(i).stage;
+        if (!stage.isEmpty())
+            QVERIFY(contains(layout.rectOf(stage), r));
+    }
+    for (int i = 0; i < layout.stages.size(); ++i) {
+        QVERIFY(contains(picture, layout.stages.at(i).rect));
+        for (const SchemaLayout::Box& node : layout.nodes)
+            if (!contains(layout.stages.at(i).rect, node.rect))
+                QVERIFY(!overlaps(layout.stages.at(i).rect, node.rect));
+    }
+
+    for (const SchemaLayout::Route& route : layout.edges) {
+        const Script::SchemaEdge& edge = schema.edges.at(route.edge);
+        const QRectF from = layout.rectOf(edge.from);
+        const QRectF to = layout.rectOf(edge.to);
+        if (from.isNull() || to.isNull()) {
+            QVERIFY(route.points.isEmpty());
+            continue;
+        }
+        QVERIFY(route.points.size() == 2 || route.points.size() == 4);
+        const QPointF first = route.points.first();
+        const QPointF last = route.points.last();
+        if (overlaps(from, to) && from != to) {
+            // A box linked to its own enclosing stage: centre to centre.
+            QCOMPARE(first, from.center());
+            QCOMPARE(last, to.center());
+            continue;
+        }
+        QVERIFY2(onBorder(first, from), qPrintable(edge.from + QStringLiteral(" -> ") + edge.to));
+        QVERIFY2(onBorder(last, to), qPrintable(edge.from + QStringLiteral(" -> ") + edge.to));
+        for (int k = 0; k + 1 < route.points.size(); ++k) {
+            const QPointF d = route.points.at(k + 1) - route.points.at(k);
+            QVERIFY2(std::abs(d.x()) < 1e-9 || std::abs(d.y()) < 1e-9, "routes run along the axes");
+        }
+        for (const QPointF& p : route.points)
+            QVERIFY(within(p, picture));
+    }
+
+    const SchemaLayout again = SchemaLayout::compute(schema);
+    QCOMPARE(again.width, layout.width);
+    QCOMPARE(again.height, layout.height);
+    for (int i = 0; i < layout.nodes.size(); ++i)
+        QCOMPARE(again.nodes.at(i).rect, layout.nodes.at(i).rect);
+    for (int i = 0; i < layout.stages.size(); ++i)
+        QCOMPARE(again.stages.at(i).rect, layout.stages.at(i).rect);
+    for (int i = 0; i < layout.edges.size(); ++i) {
+        QCOMPARE(again.edges.at(i).points, layout.edges.at(i).points);
+        QCOMPARE(again.edges.at(i).label, layout.edges.at(i).label);
+    }
+}
+
+} // namespace
+
+class SchemaLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void linesFor_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("perLine");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("no width") << QStringLiteral("дълъг текст без край") << 0 << 5 << 1;
+        QTest::newRow("long word runs on") << QString(100, QLatin1Char('x')) << 38 << 5 << 3;
+        QTest::newRow("two words fit") << QStringLiteral("abcd abcd") << 9 << 3 << 1;
+        QTest::newRow("two words wrap") << QStringLiteral("abcd abcd") << 8 << 3 << 2;
+        QTest::newRow("extra blanks dropped") << QStringLiteral("  abcd   abcd  ") << 9 << 3 << 1;
+        QTest::newRow("capped") << QString(100, QLatin1Char('x')) << 10 << 2 << 2;
+        QTest::newRow("empty") << QString() << 38 << 3 << 1;
+    }
+    void linesFor()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, perLine);
+        QFETCH(int, maxLines);
+        QFETCH(int, lines);
+        QCOMPARE(LayoutOptions::linesFor(text, perLine, maxLines), lines);
+    }
+
+    void svgPath_data()
+    {
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("segment") << QList<QPointF>{{320, 96}, {320, 148}} << QStringLiteral("M320.0 96.0 L320.0 148.0");
+        QTest::newRow("one point") << QList<QPointF>{{10, 20}} << QStringLiteral("M10.0 20.0");
+        QTest::newRow("none") << QList<QPointF>{} << QString();
+        QTest::newRow("negative") << QList<QPointF>{{-8.5, 4}} << QStringLiteral("M-8.5 4.0");
+    }
+    void svgPath()
+    {
+        QFETCH(QList<QPointF>, points);
+        QFETCH(QString, path);
+        QCOMPARE(SchemaLayout::svgPath(points), path);
+    }
+
+    void emptySchemaHasNoSize()
+    {
+        SchemaBuilder b;
+        b.link(QStringLiteral("а"), QStringLiteral("б"));
+        const SchemaLayout layout = SchemaLayout::compute(b.schema);
+        QCOMPARE(layout.width, -1.0);
+        QCOMPARE(layout.height, -1.0);
+        QVERIFY(layout.nodes.isEmpty());
+        QVERIFY(layout.stages.isEmpty());
+        QVERIFY(layout.edges.isEmpty());
+    }
+
+    void singleNode_data()
+    {
+        QTest::addColumn<bool>("rightward");
+        QTest::newRow("downward") << false;
+        QTest::newRow("rightward") << true;
+    }
+    void singleNode()
+    {
+        QFETCH(bool, rightward);
+        SchemaBuilder b;
+        b.node(QStringLiteral("а"));
+        b.schema.rightward = rightward;
+        const SchemaLayout layout = SchemaLayout::compute(b.schema);
+        QCOMPARE(layout.nodes.size(), 1);
+        QCOMPARE(layout.nodes.at(0).rect, QRectF(20, 20, 280, 56));
+        QCOMPARE(layout.width, 320.0);
+        QCOMPARE(layout.height, 96.0);
+        QCOMPARE(layout.rectOf(QStringLiteral("а")), QRectF(20, 20, 280, 56));
+        QVERIFY(layout.rectOf(QStringLiteral("няма")).isNull());
+    }
+
+    void cardHeight_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<double>("height");
+        const QString shortTitle = QStringLiteral("Кратко");
+        QTest::newRow("plain") << shortTitle << QString() << 56.0;
+        QTest::newRow("one note line") << shortTitle << QStringLiteral("бележка") << 74.0;
+        QTest::newRow("note capped at three lines") << shortTitle << QString(200, QChar(u'б')) << 110.0;
+        QTest::newRow("title of 26") << QStringLiteral("Анализ на данните от опита") << QString() << 73.0;
+        QTest::newRow("title capped at two lines") << QString(80, QChar(u'а')) << QString() << 73.0;
+        QTest::newRow("both") << QString(80, QChar(u'а')) << QString(200, QChar(u'б')) << 127.0;
+    }
+    void cardHeight()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, note);
+        QFETCH(double, height);
+        SchemaBuilder b;
+        b.node(QStringLiteral("а"), {}, title, note);
+        QCOMPARE(SchemaLayout::compute(b.schema).nodes.at(0).rect.height(), height);
+    }
+
+    void chainRoutesStraightDown()
+    {
+        const LayoutOptions o;
+        SchemaBuilder b;
+        b.node(QStringLiteral("а")).node(QStringLiteral("б")).link(QStringLiteral("а"), QStringLiteral("б"));
+        const SchemaLayout layout = SchemaLayout::compute(b.schema, o);
+        const QRectF a = layout.rectOf(QStringLiteral("а"));
+        const QRectF c = layout.rectOf(QStringLiteral("б"));
+        QCOMPARE(c.top(), a.bottom() + o.layerGap);
+        QCOMPARE(c.left(), a.left());
+        QCOMPARE(layout.edges.at(0).points, (QList<QPointF>{{a.center().x(), a.bottom()}, {a.center().x(), c.top()}}));
+        QCOMPARE(layout.height, c.bottom() + o.margin);
+    }
+
+    void linksThatDoNotShapeLayersKeepOneLayer_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("critique") << int(EdgeKind::Critique);
+        QTest::newRow("cycle") << int(EdgeKind::Cycle);
+        QTest::newRow("data") << int(EdgeKind::Data);
+    }
+    void linksThatDoNotShapeLayersKeepOneLayer()
+    {
+        QFETCH(int, kind);
+        SchemaBuilder b;
+        b.node(QStringLiteral("а")).node(QStringLiteral("б"));
+        b.link(QStringLiteral("а"), QStringLiteral("б"), EdgeKind(kind));
+        b.link(QStringLiteral("б"), QStringLiteral("а"), EdgeKind(kind));
+        const SchemaLayout layout = SchemaLayout::compute(b.schema);
+        const QRectF a = layout.rectOf(QStringLiteral("а"));
+        const QRectF c = layout.rectOf(QStringLiteral("б"));
+        QCOMPARE(a.top(), c.top());
+        QVERIFY(c.left() >= a.right());
+        // Twin links beside each other are drawn 16 px apart around the middle of their common height.
+        const QList<QPointF>& there = layout.edges.at(0).points;
+        const QList<QPointF>& back = layout.edges.at(1).points;
+        QCOMPARE(there.size(), 2);
+        QCOMPARE(back.size(), 2);
+        QCOMPARE(there.at(0), QPointF(a.right(), a.center().y() - 8));
+        QCOMPARE(there.at(1), QPointF(c.left(), a.center().y() - 8));
+        QCOMPARE(back.at(0), QPointF(c.left(), a.center().y() + 8));
+        QCOMPARE(back.at(1), QPointF(a.right(), a.center().y() + 8));
+    }
+
+    void satelliteSitsAfterItsAnchor_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<double>("gap");
+        QTest::newRow("no label") << QString() << 36.0;
+        QTest::newRow("long label") << QStringLiteral("входни данни") << 22 + 8 + 6.4 * 12;
+    }
+    void satelliteSitsAfterItsAnchor()
+    {
+        QFETCH(QString, label);
+        QFETCH(double, gap);
+        SchemaBuilder b;
+        b.node(QStringLiteral("склад")).node(QStringLiteral("а")).node(QStringLiteral("б"));
+        b.link(QStringLiteral("а"), QStringLiteral("б"));
+        b.link(QStringLiteral("склад"), QStringLiteral("б"), EdgeKind::Data, label);
+        const SchemaLayout layout = SchemaLayout::compute(b.schema);
+        const QRectF anchor = layout.rectOf(QStringLiteral("б"));
+        const QRectF satellite = layout.rectOf(QStringLiteral("склад"));
+        QCOMPARE(satellite.top(), anchor.top());
+        QVERIFY(qFuzzyCompare(satellite.left() - anchor.right(), gap));
+    }
+
+    void oppositeFlowLinksShareSides()
+    {
+        SchemaBuilder b;
+        b.node(QStringLiteral("а")).node(QStringLiteral("б"));
+        b.link(QStringLiteral("а"), QStringLiteral("б")).link(QStringLiteral("б"), QStringLiteral("а"));
+        const SchemaLayout layout = SchemaLayout::compute(b.schema);
+        const QRectF a = layout.rectOf(QStringLiteral("а"));
+        const QRectF c = layout.rectOf(QStringLiteral("б"));
+        QVERIFY(c.top() > a.bottom());
+        const QList<QPointF>& down = layout.edges.at(0).points;
+        const QList<QPointF>& up = layout.edges.at(1).points;
+        QCOMPARE(down.first().y(), a.bottom());
+        QCOMPARE(down.last().y(), c.top());
+        QCOMPARE(up.first().y(), c.top());
+        QCOMPARE(up.last().y(), a.bottom());
+        QCOMPARE(up.first().x() - down.first().x(), 24.0);
+        QCOMPARE((up.first().x() + down.first().x()) / 2, a.center().x());
+    }
+
+    void stagesTakeLayersFromLinksBetweenThem()
+    {
+        const LayoutOptions o;
+        SchemaBuilder b;
+        b.stage(QStringLiteral("горе")).stage(QStringLiteral("долу"));
+        b.node(QStringLiteral("а"), QStringLiteral("горе")).node(QStringLiteral("б"), QStringLiteral("долу"));
+        b.node(QStringLiteral("в"), QStringLiteral("горе"));
+        b.link(QStringLiteral("а"), QStringLiteral("б"));
+        const SchemaLayout layout = SchemaLayout::compute(b.schema, o);
+        const QRectF upper = layout.rectOf(QStringLiteral("горе"));
+        const QRectF lower = layout.rectOf(QStringLiteral("долу"));
+        QCOMPARE(lower.top(), upper.bottom() + o.layerGap);
+        // Inside its stage the link does not count: both nodes share the first row.
+        const QRectF a = layout.rectOf(QStringLiteral("а"));
+        const QRectF c = layout.rectOf(QStringLiteral("в"));
+        QCOMPARE(a.top(), upper.top() + o.stagePadding + o.stageTitleHeight);
+        QCOMPARE(c.top(), a.top());
+        QCOMPARE(layout.stages.at(0).depth, 0);
+        QVERIFY(contains(upper, a) && contains(upper, c));
+    }
+
+    void emptyStageSize_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("rightward");
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("short title") << QStringLiteral("Етап") << false << QSizeF(92, 80);
+        QTest::newRow("seven letters") << QStringLiteral("Седмица") << false << QSizeF(92, 80);
+        QTest::newRow("twenty letters") << QString(20, QChar(u'т')) << false << QSizeF(184, 80);
+        QTest::newRow("rightward ignores title") << QString(20, QChar(u'т')) << true << QSizeF(56, 116);
+    }
+    void emptyStageSize()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, rightward);
+        QFETCH(QSizeF, size);
+        SchemaBuilder b;
+        b.stage(QStringLiteral("е"), {}, title);
+        b.schema.rightward = rightward;
+        QCOMPARE(SchemaLayout::compute(b.schema).stages.at(0).rect.size(), size);
+    }
+
+    void rightwardSpacingAndLoops()
+    {
+        SchemaBuilder b;
+        b.rightward();
+        b.node(QStringLiteral("а")).node(QStringLiteral("б")).node(QStringLiteral("в"));
+        b.link(QStringLiteral("а"), QStringLiteral("б")).link(QStringLiteral("а"), QStringLiteral("в"));
+        b.link(QStringLiteral("б"), QStringLiteral("б"), EdgeKind::Cycle, QStringLiteral("отново"));
+        const SchemaLayout layout = SchemaLayout::compute(b.schema);
+        const QRectF a = layout.rectOf(QStringLiteral("а"));
+        const QRectF first = layout.rectOf(QStringLiteral("б"));
+        const QRectF second = layout.rectOf(QStringLiteral("в"));
+        QCOMPARE(first.left(), a.right() + 78);
+        QCOMPARE(second.left(), first.left());
+        QCOMPARE(second.top(), first.bottom() + 24);
+        const SchemaLayout::Route& loop = layout.edges.at(2);
+        QCOMPARE(loop.points.size(), 4);
+        QCOMPARE(loop.points.at(0).y(), first.bottom());
+        QCOMPARE(loop.points.at(1).y(), first.bottom() + 22);
+        QCOMPARE(loop.label, QPointF(first.center().x(), first.bottom() + 22 + 15));
+        QVERIFY(!loop.labelStart);
+    }
+
+    void selfLoopDownwardLabelStartsBesideIt()
+    {
+        SchemaBuilder b;
+        b.node(QStringLiteral("а")).link(QStringLiteral("а"), QStringLiteral("а"), EdgeKind::Cycle,
+                                         QStringLiteral("пак"));
+        const SchemaLayout layout = SchemaLayout::compute(b.schema);
+        const QRectF a = layout.rectOf(QStringLiteral("а"));
+        const SchemaLayout::Route& loop = layout.edges.at(0);
+        QCOMPARE(loop.points.first(), QPointF(a.right(), a.center().y() - 8));
+        QCOMPARE(loop.label, QPointF(a.right() + 22 + 7, a.center().y() + 4));
+        QVERIFY(loop.labelStart);
+        // The label's room widens the picture past the loop.
+        QCOMPARE(layout.width, loop.label.x() + 8 + 6.4 * 3 + 10);
+    }
+
+    void unknownNamesAreHarmless()
+    {
+        SchemaBuilder plain;
+        plain.node(QStringLiteral("а"), QStringLiteral("нищо"));
+        plain.stage(QStringLiteral("е"), QStringLiteral("липсва"));
+        SchemaBuilder linked = plain;
+        linked.link(QStringLiteral("а"), QStringLiteral("никой"), EdgeKind::Flow, QStringLiteral("дълъг етикет"));
+        const SchemaLayout a = SchemaLayout::compute(plain.schema);
+        const SchemaLayout b = SchemaLayout::compute(linked.schema);
+        QCOMPARE(b.edges.size(), 1);
+        QVERIFY(b.edges.at(0).points.isEmpty());
+        QCOMPARE(b.edges.at(0).label, QPointF());
+        QCOMPARE(b.width, a.width);
+        QCOMPARE(b.height, a.height);
+        QCOMPARE(b.stages.at(0).depth, 0);
+        QVERIFY(!overlaps(b.nodes.at(0).rect, b.stages.at(0).rect));
+    }
+
+    void stagesEnclosingEachOtherStillLayOut()
+    {
+        SchemaBuilder b;
+        b.stage(QStringLiteral("х"), QStringLiteral("у")).stage(QStringLiteral("у"), QStringLiteral("х"));
+        b.node(QStringLiteral("а"), QStringLiteral("у"));
+        const SchemaLayout layout = SchemaLayout::compute(b.schema);
+        QCOMPARE(layout.stages.size(), 2);
+        QVERIFY(layout.width > 0);
+        QVERIFY(contains(layout.rectOf(QStringLiteral("у")), layout.rectOf(QStringLiteral("а"))));
+    }
+
+    void randomSchemas_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 300; ++seed)
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void randomSchemas()
+    {
+        QFETCH(quint32, seed);
+        checkProperties(randomSchema(seed));
+    }
+
+    void builtInSchemas_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QDir dir(QStringLiteral(VELMORA_SOURCE_DIR "/scripts"));
+        const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        for (const QString& file : files)
+            QTest::newRow(qPrintable(file)) << dir.filePath(file);
+    }
+    void builtInSchemas()
+    {
+        QFETCH(QString, file);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto program = Script::Parser::parse(QString::fromUtf8(f.readAll()), Script::Dialect::scientist());
+        checkProperties(program->schema);
+    }
+};
+
+QTEST_GUILESS_MAIN(SchemaLayoutTest)
+#include "tst_schemalayout.moc"
