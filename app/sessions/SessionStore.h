@@ -53,7 +53,9 @@ public:
     // Writes the file 400 ms after the last call, without waiting.
     void scheduleSave();
     // A write is scheduled or under way.
-    bool savePending() const { return m_saveTimer.isActive() || !m_writing.isFinished(); }
+    // A change made while a write ran is still owed after that write ends,
+    // until its report starts the next one.
+    bool savePending() const { return m_saveTimer.isActive() || !m_writing.isFinished() || m_writeAgain; }
 
     // Empty while all is well; else a text for the interface.
     QString status() const;
