@@ -1,5 +1,6 @@
 #include "app/views/StripRows.h"
 
+#include "app/chat/ChatRouting.h"
 #include "app/sessions/Attachments.h"
 #include "app/views/DetailItems.h"
 #include "app/views/RunState.h"
@@ -14,21 +15,6 @@ namespace {
 // The built-in method's phases, in the order the strip shows them.
 const QStringList builtinNodeIds = {"goal", "config", "supervisor", "tools", "gen",     "refl",
                                     "prox", "rank",   "evol",       "meta",  "overview"};
-
-// The beginnings by which the scientist proposes a hypothesis in the chat,
-// matched in any case.
-const QStringList hypothesisPrefixes = {"хипотеза:", "добави хипотеза:", "добави хипотеза"};
-
-bool proposesHypothesis(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    const QString lower = trimmed.toLower();
-    for (const QString& prefix : hypothesisPrefixes) {
-        if (lower.startsWith(prefix))
-            return !trimmed.mid(prefix.size()).trimmed().isEmpty();
-    }
-    return false;
-}
 
 QVariantMap section(const QString& heading, const QString& note, const QVariantList& items)
 {
@@ -64,7 +50,7 @@ QVariantList loopSections(const Sessions::Session& s)
                 entry.text,
                 {{"sub", entry.time},
                  {"tag",
-                  proposesHypothesis(entry.text) ? ViewMessages::tagHypothesis : ViewMessages::tagGuidance},
+                  !ChatRouting::hypothesisIn(entry.text).isEmpty() ? ViewMessages::tagHypothesis : ViewMessages::tagGuidance},
                  {"tone", "info"}}));
         }
         for (const Sessions::Attachment& file : entry.files) {
