@@ -2,6 +2,7 @@
 
 #include "app/views/RunState.h"
 #include "app/views/ScriptedMessages.h"
+#include "app/views/ViewMessages.h"
 
 // Diagram and strip rows of a scripted run: the schema's own rows with the
 // run's phase, selection, badges and the link it is passing along.
@@ -54,7 +55,7 @@ QList<QVariantMap> ScriptedViews::nodes(const Context& ctx) const
         row.insert(QStringLiteral("badge"),
                    !isActive    ? badges.value(id)
                        : asking ? ScriptedMessages::badgeWaiting
-                                : ScriptedMessages::badgeWorking);
+                                : ViewMessages::working);
         rows.append(row);
     }
     return rows;

@@ -5,7 +5,6 @@
 // Texts of the scripted sessions' results and closing chat rows.
 namespace ScriptedMessages {
 
-inline const QString runStoppedWith = QStringLiteral("Изпълнението спря: ");
 inline const QString runStopped = QStringLiteral(
     "Изпълнението е спряно. Натиснете ▶ в изгледа „Схема“ — ще продължа оттам, докъдето стигнах: "
     "направените заявки не се повтарят.");
@@ -18,7 +17,6 @@ inline const QString doneDocument =
 inline const QString doneDocumentRanking =
     QStringLiteral("Методът приключи. Документът „%1“ и класацията са в панела „Резултати“.");
 
-inline const QString badgeWorking = QStringLiteral("работи…");
 inline const QString badgeWaiting = QStringLiteral("чака");
 
 inline const QString overviewSub = QStringLiteral("Документ на метода");

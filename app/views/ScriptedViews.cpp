@@ -3,6 +3,7 @@
 #include "app/views/RunState.h"
 #include "app/views/ScriptedMessages.h"
 #include "app/views/Tidy.h"
+#include "app/views/ViewMessages.h"
 
 #include <utility>
 
@@ -48,8 +49,8 @@ void ScriptedViews::endMessages(const Context& ctx, QList<QVariantMap>& rows, co
     };
 
     if (s.runStatus == u"error")
-        append(QStringLiteral("method"), QStringLiteral("bot"), {},
-               ScriptedMessages::runStoppedWith + s.error, {});
+        append(QStringLiteral("method"), QStringLiteral("bot"), {}, ViewMessages::runStoppedWith + s.error,
+               {});
     else if (s.runStatus == u"stopped")
         append(QStringLiteral("method"), QStringLiteral("bot"), {}, ScriptedMessages::runStopped, {});
 
