@@ -4,6 +4,7 @@
 #include "script/interpreter/ValueOps.h"
 
 #include <algorithm>
+#include <cmath>
 
 // The results panel of a scripted run: the method's ranking, best first,
 // with its summary tiles and the name of its last document.
@@ -28,8 +29,13 @@ QVariantMap ScriptedViews::results(const Context& ctx) const
         const double measure = record.value(field).toDouble();
         candidates.append({std::move(record), measure});
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.measure > b.measure; });
+    // A measure that is not a number ranks last; compared as is it would
+    // leave the sort without a consistent order.
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (std::isnan(a.measure) || std::isnan(b.measure))
+            return !std::isnan(a.measure) && std::isnan(b.measure);
+        return a.measure > b.measure;
+    });
 
     QVariantList rows;
     rows.reserve(candidates.size());

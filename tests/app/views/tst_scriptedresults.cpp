@@ -90,6 +90,11 @@ private slots:
             << QVariantList{record({{"ИД", "a"}, {"т", "2.5"}}), record({{"ИД", "b"}, {"т", true}}),
                             record({{"ИД", "c"}, {"т", "3"}})}
             << QStringList{"(без заглавие)", "(без заглавие)", "(без заглавие)"} << QStringList{"c", "a", "b"};
+        QTest::newRow("a measure that is not a number ranks last")
+            << QVariantList{record({{"id", "a"}, {"т", qQNaN()}}), record({{"id", "b"}, {"т", -5.0}}),
+                            record({{"id", "c"}, {"т", qQNaN()}}), record({{"id", "d"}, {"т", 2.0}})}
+            << QStringList{"(без заглавие)", "(без заглавие)", "(без заглавие)", "(без заглавие)"}
+            << QStringList{"d", "b", "a", "c"};
         QTest::newRow("elements that are no records are left out")
             << QVariantList{3.0, "текст", record({{"текст", "само"}, {"т", 1.0}}), QVariantList{1.0}}
             << QStringList{"само"} << QStringList{"1"};
