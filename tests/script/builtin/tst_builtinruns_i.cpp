@@ -39,6 +39,8 @@ class TestBuiltinRunsI : public QObject
 private slots:
     void eloMatch_data();
     void eloMatch();
+    void libraryFunctions_data();
+    void libraryFunctions();
     void methodRunsUnderTheSampleModel_data();
     void methodRunsUnderTheSampleModel();
 };
@@ -77,6 +79,205 @@ void TestBuiltinRunsI::eloMatch()
     QVERIFY2(near(field(run[QStringLiteral("р")], QStringLiteral("а")), newA, 1e-6),
              qUtf8Printable(Script::ValueOps::toText(run[QStringLiteral("р")])));
     QVERIFY(near(field(run[QStringLiteral("р")], QStringLiteral("б")), newB, 1e-6));
+}
+
+// Each row runs a few statements over the libraries and compares the text of
+// р with a value worked out by hand; "~" before it asks only for a part.
+// `randoms` are the numbers СЛУЧАЙНО gives, in order.
+void TestBuiltinRunsI::libraryFunctions_data()
+{
+    QTest::addColumn<QString>("libraries");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QList<double>>("randoms");
+    QTest::addColumn<QString>("expected");
+
+    // Candidates.
+    QTest::newRow("find by id, mixed list") << "kandidati"
+        << "р = намери([{ид: „а“; х: 1}; 5; {х: 7}; {ид: „б“; х: 2}]; „б“).х" << QList<double>() << "2";
+    QTest::newRow("find a missing id") << "kandidati" << "р = намери([{ид: „а“}]; „в“) = НИЩО" << QList<double>()
+                                       << "ИСТИНА";
+    QTest::newRow("by number, text") << "kandidati" << "р = по_номер([„а“; „б“; „в“]; „2“)" << QList<double>() << "б";
+    QTest::newRow("by number, out of range and fractions") << "kandidati"
+        << "л = [„а“; „б“; „в“]\nр = [по_номер(л; 0); по_номер(л; 4); по_номер(л; 2,5); по_номер(л; „x“); по_номер(л; 3)]"
+        << QList<double>() << "[; ; ; ; в]";
+    QTest::newRow("count words") << "kandidati"
+        << "р = [бр(1; „хипотеза“; „хипотези“); бр(5; „хипотеза“; „хипотези“); бр(0; „идея“; „идеи“)]"
+        << QList<double>() << "[1 хипотеза; 5 хипотези; 0 идеи]";
+    QTest::newRow("unique works keep the first") << "kandidati"
+        << "т = [{ИД: „W1“; н: 1}; {ИД: „W2“; н: 2}; {ИД: „W1“; н: 3}]\nр = []\n"
+           "ЗА ВСЕКИ у В уникални_трудове(т)\n  р = ДОБАВИ(р; у.н)\nКРАЙ"
+        << QList<double>() << "[1; 2]";
+    QTest::newRow("works without ids and rows") << "kandidati"
+        << "т = [{ИД: „W1“; н: 1}; {ИД: „W2“; н: 2}; {ИД: „W3“; н: 3}]\nр = []\n"
+           "ЗА ВСЕКИ у В без_трудове(т; [„W1“; {ИД: „W3“}])\n  р = ДОБАВИ(р; у.н)\nКРАЙ"
+        << QList<double>() << "[2]";
+    QTest::newRow("no works to summarise") << "kandidati" << "р = резюмета([])" << QList<double>()
+                                           << "(няма намерени трудове)";
+
+    // Selection.
+    // 0,5 + 1,4·√(ln 10 / 2) = 2,0021762.
+    QTest::newRow("ucb") << "podbor" << "р = ЗАКРЪГЛИ(ucb(0,5; 2; 10); 6)" << QList<double>() << "2,002176";
+    QTest::newRow("ucb untried first") << "podbor" << "р = ucb(0,9; 0; 10) > ucb(100; 1; 1000)" << QList<double>()
+                                       << "ИСТИНА";
+    QTest::newRow("ucb, one trial in all") << "podbor" << "р = ucb(0,25; 4; 1)" << QList<double>() << "0,25";
+    QTest::newRow("ucb without exploration") << "podbor" << "р = ucb(0,7; 3; 50; 0)" << QList<double>() << "0,7";
+    QTest::newRow("beam keeps earlier of equals") << "podbor"
+        << "к = [{и: „а“; с: 1}; {и: „б“; с: 3}; {и: „в“; с: 3}; {и: „г“; с: 2}]\nл = лъч(к; „с“; 3)\n"
+           "р = л[1].и & л[2].и & л[3].и"
+        << QList<double>() << "бвг";
+    QTest::newRow("beam widths 0 and past the end") << "podbor"
+        << "к = [{с: 1}; {с: 2}]\nр = [ДЪЛЖИНА(лъч(к; „с“; 0)); ДЪЛЖИНА(лъч(к; „с“; 9)); ДЪЛЖИНА(лъч([]; „с“; 2))]"
+        << QList<double>() << "[0; 2; 0]";
+    QTest::newRow("chunks") << "podbor" << "р = на_парчета([1; 2; 3; 4; 5]; 2)" << QList<double>()
+                            << "[[1; 2]; [3; 4]; [5]]";
+    QTest::newRow("chunks of nothing and of a fraction") << "podbor"
+        << "р = [на_парчета([]; 3); на_парчета([1; 2]; 0,5)]" << QList<double>() << "[[]; [[1]; [2]]]";
+
+    // Tournaments.
+    QTest::newRow("Swiss pairs, odd count: the weakest rests") << "turniri"
+        << "у = [{и: „а“; р: 1100}; {и: „б“; р: 1300}; {и: „в“; р: 1200}; {и: „г“; р: 1250}; {и: „д“; р: 1000}]\n"
+           "р = []\nЗА ВСЕКИ д В двойки_швейцарски(у; „р“)\n  р = ДОБАВИ(р; д[1].и & д[2].и)\nКРАЙ"
+        << QList<double>() << "[бг; ва]";
+    QTest::newRow("Swiss pairs of one and of none") << "turniri"
+        << "р = [ДЪЛЖИНА(двойки_швейцарски([{р: 1}]; „р“)); ДЪЛЖИНА(двойки_швейцарски([]; „р“))]" << QList<double>()
+        << "[0; 0]";
+    QTest::newRow("expected score") << "turniri"
+        << "р = [ело_очаквано(1200; 1200); ЗАКРЪГЛИ(ело_очаквано(1400; 1200); 6); ЗАКРЪГЛИ(ело_очаквано(1200; 1400); 6)]"
+        << QList<double>() << "[0,5; 0,759747; 0,240253]";
+
+    // Evolution: Boltzmann selection. With T = 1 over [0; 1] the weights are
+    // e^-1 and 1 (sum 1,3679): a draw of 0,25 falls in the first, 0,3 in the second.
+    QTest::newRow("Boltzmann near zero takes the best") << "evolyuciya"
+        << "р = избор_болцман([0,2; 0,9; 0,5]; 0,0001)" << QList<double>{0.999} << "2";
+    QTest::newRow("Boltzmann at zero takes the first best") << "evolyuciya"
+        << "р = избор_болцман([1; 3; 3]; 0)" << QList<double>{0.999} << "2";
+    QTest::newRow("Boltzmann T 1, low draw") << "evolyuciya" << "р = избор_болцман([0; 1]; 1)"
+                                             << QList<double>{0.25} << "1";
+    QTest::newRow("Boltzmann T 1, higher draw") << "evolyuciya" << "р = избор_болцман([0; 1]; 1)"
+                                                << QList<double>{0.3} << "2";
+    QTest::newRow("Boltzmann, large T is uniform") << "evolyuciya"
+        << "р = [избор_болцман([5; 1; 3]; 1000000); избор_болцман([5; 1; 3]; 1000000); избор_болцман([5; 1; 3]; 1000000)]"
+        << QList<double>{0.1, 0.5, 0.9} << "[1; 2; 3]";
+    QTest::newRow("Boltzmann of nothing") << "evolyuciya" << "р = избор_болцман([]; 1) = НИЩО" << QList<double>()
+                                          << "ИСТИНА";
+    QTest::newRow("signature") << "evolyuciya" << "р = [сигнатура([0,123; 1; 2,5]); сигнатура([0,4; 1,6]; 0)]"
+                               << QList<double>() << "[0,12|1|2,5; 0|2]";
+    QTest::newRow("lines of code") << "evolyuciya"
+        << "р = редове_на(„а = 1“ & НОВ_РЕД & „“ & НОВ_РЕД & „  # бележка“ & НОВ_РЕД & „  ВЪРНИ а“ & НОВ_РЕД)"
+        << QList<double>() << "2";
+    QTest::newRow("island temperature") << "evolyuciya"
+        << "р = [остров_температура({програми: 3}; 0,3; 12); остров_температура({програми: 12}; 0,3; 12); "
+           "остров_температура({програми: 5}; 0,3; 0)]"
+        << QList<double>() << "[0,225; 0,3; 0,3]";
+    QTest::newRow("island clusters by signature") << "evolyuciya"
+        << "о = остров_нов(1)\n"
+           "о = остров_добави(о; {ид: „P1“; сигнатура: „1|2“; оценка: 1,5})\n"
+           "о = остров_добави(о; {ид: „P2“; сигнатура: „1|2“; оценка: 1,5})\n"
+           "о = остров_добави(о; {ид: „P3“; сигнатура: „2|2“; оценка: 2})\n"
+           "р = [ДЪЛЖИНА(о.клъстери); ДЪЛЖИНА(о.клъстери[1].програми); ДЪЛЖИНА(о.клъстери[2].програми); "
+           "о.програми; о.най_добра.ид]"
+        << QList<double>() << "[2; 2; 1; 3; P3]";
+    QTest::newRow("island picks the strongest clusters near T 0") << "evolyuciya"
+        << "о = остров_нов(1)\nЗА ВСЕКИ с В [2; 1; 3]\n"
+           "  о = остров_добави(о; {ид: „P“ & с; сигнатура: ТЕКСТ(с); оценка: с})\nКРАЙ\n"
+           "р = []\nЗА ВСЕКИ к В остров_клъстери(о; 2; 0,0001)\n  р = ДОБАВИ(р; к.оценка)\nКРАЙ"
+        << QList<double>{0.99, 0.99} << "[2; 3]";
+    // Lengths 5 and 10: weights 1 and e^-0,5 (sum 1,6065); 0,6 takes the
+    // shorter, 0,7 the longer.
+    QTest::newRow("cluster prefers shorter programs") << "evolyuciya"
+        << "к = {програми: [{ид: „A“; редове: 5}; {ид: „B“; редове: 10}]}\n"
+           "р = клъстер_програма(к).ид & клъстер_програма(к).ид"
+        << QList<double>{0.6, 0.7} << "AB";
+    QTest::newRow("reset the weaker half of the islands") << "evolyuciya"
+        << "ос = []\nсили = [3; 1; 4; 2]\nЗА н ОТ 1 ДО 4\n  о = остров_нов(н)\n"
+           "  о = остров_добави(о; {ид: „P“ & н; сигнатура: ТЕКСТ(н); оценка: сили[н]})\n  ос = ДОБАВИ(ос; о)\nКРАЙ\n"
+           "н = острови_нулирай(ос)\n"
+           "р = [н; ос[2].програми; ос[2].най_добра.оценка >= 3; ос[4].най_добра.оценка >= 3; ос[1].най_добра.ид; "
+           "ос[3].най_добра.ид]"
+        << QList<double>() << "[[2; 4]; 1; ИСТИНА; ИСТИНА; P1; P3]";
+    QTest::newRow("best of the islands, once each") << "evolyuciya"
+        << "а = остров_нов(1)\nб = остров_нов(2)\nп = {ид: „P1“; сигнатура: „1“; оценка: 1}\n"
+           "а = остров_добави(а; п)\nб = остров_добави(б; п)\n"
+           "б = остров_добави(б; {ид: „P2“; сигнатура: „2“; оценка: 2})\n"
+           "а = остров_добави(а; {ид: „P3“; сигнатура: „0“; оценка: 0})\n"
+           "р = []\nЗА ВСЕКИ х В острови_най_добри([а; б]; 5)\n  р = ДОБАВИ(р; х.ид)\nКРАЙ"
+        << QList<double>() << "[P2; P1; P3]";
+    // Differences 2, 3, 4: mean 3, standard deviation 1, error 1/√3.
+    QTest::newRow("paired difference") << "evolyuciya"
+        << "с = сдвоена_разлика([3; 5; 7]; [1; 2; 3])\nр = [с.разлика; ЗАКРЪГЛИ(с.грешка; 5); с.брой]"
+        << QList<double>() << "[3; 0,57735; 3]";
+    QTest::newRow("paired difference of one and of none") << "evolyuciya"
+        << "а = сдвоена_разлика([2]; [1; 5])\nб = сдвоена_разлика([]; [1])\n"
+           "р = [а.разлика; а.грешка; а.брой; б.разлика = НИЩО; б.брой]"
+        << QList<double>() << "[1; 0; 1; ИСТИНА; 0]";
+    QTest::newRow("cell keys") << "evolyuciya"
+        << "р = [клетка_ключ(1; 5; 3; 1); клетка_ключ(3; 2,5; 3; 1); клетка_ключ(8; 3; 3; 0); "
+           "клетка_ключ(7; 3,9; 3; 0,5); клетка_ключ(4; 1; 3; 1); клетка_ключ(0; 3; 3; 1)]"
+        << QList<double>() << "[д0·т2; д1·т-1; д3·т0; д2·т1; д2·т-2; д0·т0]";
+    QTest::newRow("grid keeps the fittest of a cell") << "evolyuciya"
+        << "о = решетка_нова(1)\n"
+           "а = решетка_добави(о; {ид: „A“; ключ: „к1“; годност: 1; оценка: 1})\n"
+           "б = решетка_добави(о; {ид: „B“; ключ: „к1“; годност: 0,5; оценка: 3})\n"
+           "в = решетка_добави(о; {ид: „C“; ключ: „к1“; годност: 2; оценка: 2})\n"
+           "г = решетка_добави(о; {ид: „D“; ключ: „к2“; годност: 0; оценка: 0})\n"
+           "най = []\nЗА ВСЕКИ х В решетки_най_добри([о]; 3)\n  най = ДОБАВИ(най; х.ид)\nКРАЙ\n"
+           "р = [а; б; в; г; о.програми; о.най_добра.ид; о.клетки.к1.ид; най]"
+        << QList<double>() << "[ИСТИНА; ЛЪЖА; ИСТИНА; ИСТИНА; 4; B; C; [B; C; D]]";
+    QTest::newRow("grid parent by fitness near T 0") << "evolyuciya"
+        << "о = решетка_нова(1)\nЗА ВСЕКИ г В [2; 3; 1]\n"
+           "  решетка_добави(о; {ид: „E“ & г; ключ: „к“ & г; годност: г; оценка: г})\nКРАЙ\n"
+           "р = [решетка_родител(о; 0; 0,0001).ид; решетка_родител(решетка_нова(2); 0; 1) = НИЩО]"
+        << QList<double>{0.5, 0.99} << "[E3; ИСТИНА]";
+    QTest::newRow("grid inspirations leave the parent out") << "evolyuciya"
+        << "о = решетка_нова(1)\nЗА ВСЕКИ г В [1; 2; 3]\n"
+           "  решетка_добави(о; {ид: „E“ & г; ключ: „к“ & г; годност: г; оценка: г})\nКРАЙ\n"
+           "р = []\nЗА ВСЕКИ х В решетка_вдъхновения(о; о.клетки.к2; 2)\n  р = ДОБАВИ(р; х.ид)\nКРАЙ\n"
+           "р = ДОБАВИ(р; ДЪЛЖИНА(решетка_вдъхновения(о; о.клетки.к2; 0)))"
+        << QList<double>() << "[E1; E3; 0]";
+    QTest::newRow("grids migrate their best around the ring") << "evolyuciya"
+        << "а = решетка_нова(1)\nб = решетка_нова(2)\n"
+           "решетка_добави(а; {ид: „A“; ключ: „к1“; годност: 1; оценка: 1})\n"
+           "решетка_добави(б; {ид: „B“; ключ: „к1“; годност: 2; оценка: 2})\n"
+           "н = решетки_мигрирай([а; б])\nр = [н; а.клетки.к1.ид; б.клетки.к1.ид; а.програми; б.програми]"
+        << QList<double>() << "[1; B; B; 2; 2]";
+
+    // Comparison on the test set.
+    QTest::newRow("scores shown") << "sravnenie" << "р = [оц(НИЩО); оц(1,234); оц(2)]" << QList<double>()
+                                  << "[—; 1,23; 2,00]";
+    QTest::newRow("differences shown") << "sravnenie"
+        << "р = [разлика_текст({разлика: -0,5; грешка: 0,25}); разлика_текст({разлика: 1,234; грешка: 0,4}); "
+           "разлика_текст(НИЩО); разлика_текст({разлика: НИЩО; грешка: НИЩО})]"
+        << QList<double>() << "[−0,50 ± 0,25; +1,23 ± 0,40; —; —]";
+    QTest::newRow("conclusion without a program") << "sravnenie" << "р = извод_от_теста(НИЩО; 1; НИЩО)"
+                                                  << QList<double>() << "~не намери нито една годна програма";
+    QTest::newRow("conclusion, clear gain") << "sravnenie"
+        << "р = извод_от_теста({име: „P7“; тест: 1,6}; 1,2; {разлика: 0,4; грешка: 0,1; брой: 20})" << QList<double>()
+        << "~„P7“) има оценка 1,60 срещу 1,20 на началната версия. Разликата вход по вход е +0,40 ± 0,10 "
+           "(средно ± стандартна грешка, 20 входа). Подобрението е над две стандартни грешки";
+    QTest::newRow("conclusion, gain within the noise") << "sravnenie"
+        << "р = извод_от_теста({име: „P7“; тест: 1,3}; 1,2; {разлика: 0,1; грешка: 0,1; брой: 20})" << QList<double>()
+        << "~в рамките на две стандартни грешки";
+    QTest::newRow("conclusion, no gain") << "sravnenie"
+        << "р = извод_от_теста({име: „P7“; тест: 1}; 1,2; {разлика: -0,2; грешка: 0,1; брой: 20})" << QList<double>()
+        << "~не е по-добра от началната версия";
+    QTest::newRow("conclusion, program failed on the test") << "sravnenie"
+        << "р = извод_от_теста({име: „P7“; тест: НИЩО; грешка: „деление на нула“}; 1,2; НИЩО)" << QList<double>()
+        << "~не мина входовете за тест: деление на нула";
+}
+
+void TestBuiltinRunsI::libraryFunctions()
+{
+    QFETCH(QString, libraries);
+    QFETCH(QString, code);
+    QFETCH(QList<double>, randoms);
+    QFETCH(QString, expected);
+    const LibraryRun run = callLibrary(libraries.split(u','), code, 7, randoms);
+    QVERIFY2(run.ok, qUtf8Printable(run.error));
+    const QString got = Script::ValueOps::toText(run[QStringLiteral("р")]);
+    if (expected.startsWith(u'~'))
+        QVERIFY2(got.contains(expected.mid(1)), qUtf8Printable(got));
+    else
+        QCOMPARE(got, expected);
 }
 
 void TestBuiltinRunsI::methodRunsUnderTheSampleModel_data()
