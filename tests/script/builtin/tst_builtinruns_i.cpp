@@ -300,6 +300,23 @@ void TestBuiltinRunsI::methodRunsUnderTheSampleModel()
     QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(4000)));
     QVERIFY(run.services->modelRequests() > 0);
     QVERIFY2(run.services->modelRequests() <= cap, qPrintable(QString::number(run.services->modelRequests())));
+
+    // A ranking with entries, at least one document, and texts with no
+    // value the script failed to fill in.
+    const QList<QVariantMap> rankings = run.log.ofType(QStringLiteral("live"));
+    QVERIFY(!rankings.isEmpty());
+    QVERIFY2(!rankings.last().value(QStringLiteral("hyps")).toList().isEmpty(), qUtf8Printable(run.transcript().right(3000)));
+    const QStringList documents = run.texts(QStringLiteral("document"));
+    QVERIFY(!documents.isEmpty());
+    const QStringList shown = documents + run.texts(QStringLiteral("answer")) + run.texts(QStringLiteral("step"));
+    // Program texts in fences may hold НИЩО as a word of the language.
+    static const QRegularExpression fenced(QStringLiteral("```.*?```"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression unfilled(QStringLiteral("\\bnull\\b|НИЩО|\\bundefined\\b|\\bNaN\\b"));
+    for (QString text : shown) {
+        text.remove(fenced);
+        const QRegularExpressionMatch m = unfilled.match(text);
+        QVERIFY2(!m.hasMatch(), qUtf8Printable(text.mid(qMax(0, int(m.capturedStart()) - 300), 600)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBuiltinRunsI)
