@@ -25,6 +25,21 @@ double field(const Value& v, const QString& name)
     return f ? num(*f) : qQNaN();
 }
 
+// The model answers recorded in a journal file.
+int recordedAnswers(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    int n = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value(QStringLiteral("k")).toString().contains(QStringLiteral("ПОПИТАЙ:")))
+            ++n;
+    }
+    return n;
+}
+
 bool near(double a, double b, double tolerance = 1e-9)
 {
     return std::abs(a - b) <= tolerance;
@@ -43,6 +58,8 @@ private slots:
     void libraryFunctions();
     void methodRunsUnderTheSampleModel_data();
     void methodRunsUnderTheSampleModel();
+    void resumesFromItsJournal_data();
+    void resumesFromItsJournal();
 };
 
 void TestBuiltinRunsI::eloMatch_data()
@@ -317,6 +334,49 @@ void TestBuiltinRunsI::methodRunsUnderTheSampleModel()
         const QRegularExpressionMatch m = unfilled.match(text);
         QVERIFY2(!m.hasMatch(), qUtf8Printable(text.mid(qMax(0, int(m.capturedStart()) - 300), 600)));
     }
+}
+
+void TestBuiltinRunsI::resumesFromItsJournal_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("tree-of-thoughts, in the evaluation of the first step") << "tree-of-thoughts" << 6;
+    QTest::newRow("tree-of-thoughts, in the last step") << "tree-of-thoughts" << 40;
+    QTest::newRow("funsearch, in the search") << "funsearch" << 25;
+    QTest::newRow("proba-kod") << "proba-kod" << 12;
+}
+
+// A run stopped midway and started again on its journal asks the model only
+// for what the journal does not hold.
+void TestBuiltinRunsI::resumesFromItsJournal()
+{
+    QFETCH(QString, base);
+    QFETCH(int, stopAt);
+    Environment env;
+    Script::RunSetup setup = setupOf(base);
+    setup.journalPath = env.journalPath();
+
+    int recorded = 0;
+    {
+        Run first(setup, env.services());
+        first.stopAtRequest(stopAt);
+        QVERIFY(first.finish());
+        QVERIFY2(first.stopped() && !first.finished(), qUtf8Printable(first.errors()));
+        recorded = recordedAnswers(setup.journalPath);
+        // Branches in flight when the run stopped may or may not have
+        // been recorded; none past the stop.
+        QVERIFY2(recorded > 0 && recorded < stopAt, qPrintable(QString::number(recorded)));
+    }
+
+    Run second(setup, env.services());
+    QVERIFY(second.finish());
+    QVERIFY2(second.finished(), qUtf8Printable(second.errors()));
+    const QList<QVariantMap> resumed = second.log.ofType(QStringLiteral("resume"));
+    QCOMPARE(resumed.size(), 1);
+    QVERIFY(resumed.first().value(QStringLiteral("entries")).toInt() >= recorded);
+    const int calls = second.log.ofType(QStringLiteral("finished")).first().value(QStringLiteral("calls")).toInt();
+    QVERIFY(calls > recorded);
+    QCOMPARE(second.services->modelRequests(), calls - recorded);
 }
 
 QTEST_GUILESS_MAIN(TestBuiltinRunsI)
