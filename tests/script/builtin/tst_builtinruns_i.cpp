@@ -4,6 +4,8 @@
 // run to their end under the sample model and against loopback servers.
 
 #include "BuiltinRunKit.h"
+#include "script/library/Bundle.h"
+#include "script/runtime/TaskEvaluation.h"
 
 #include <QtTest>
 
@@ -40,6 +42,42 @@ int recordedAnswers(const QString& path)
     return n;
 }
 
+// Priority rules for the scheduling task that a model might write; one
+// does not parse and one does not give a number, so the methods meet both
+// faults. Their order is the order the loopback model hands them out in.
+const QStringList& priorityRules()
+{
+    static const QStringList rules = {
+        // Latest finish first; among near equals the longer activity.
+        QStringLiteral("ФУНКЦИЯ приоритет(д; задача)\n  ВЪРНИ -д.късно + 0,3 * д.време\nКРАЙ"),
+        QStringLiteral("ФУНКЦИЯ приоритет(д; задача)\n  ВЪРНИ -д.късно +\nКРАЙ"),
+        QStringLiteral("ФУНКЦИЯ приоритет(д; задача)\n  ВЪРНИ -д.късно + 0,2 * д.време + 0,1 * д.след\nКРАЙ"),
+        // Latest start time: worse than the start on these projects.
+        QStringLiteral("ФУНКЦИЯ приоритет(д; задача)\n  ВЪРНИ -(д.късно - д.време)\nКРАЙ"),
+        QStringLiteral("ФУНКЦИЯ приоритет(д; задача)\n  ВЪРНИ „високо“\nКРАЙ"),
+        QStringLiteral("ФУНКЦИЯ приоритет(д; задача)\n  товар = 0\n  ЗА р ОТ 1 ДО ДЪЛЖИНА(д.нужда)\n"
+                       "    товар = товар + д.нужда[р] / задача.капацитет[р]\n  КРАЙ\n"
+                       "  ВЪРНИ -д.късно + 0,05 * д.време * товар\nКРАЙ"),
+    };
+    return rules;
+}
+
+// The mean score of `code` (the task's own starting version when empty) on
+// the scheduling task's training projects.
+double trainingScore(QString code = QString())
+{
+    Script::ScriptSnapshot snapshot;
+    if (!snapshotOf(QStringLiteral("proba-kod"), &snapshot, nullptr))
+        return qQNaN();
+    const auto bundle = Script::Bundle::load(snapshot);
+    const Script::RunEvaluation evaluation = Script::evaluationOf(*bundle);
+    if (code.isEmpty())
+        code = Script::ValueOps::toText(*evaluation.task->description().record()->find(QStringLiteral("КОД")));
+    QString error;
+    const Value inputs = evaluation.task->inputs(QStringLiteral("обучение"), &error);
+    return field(evaluation.task->evaluate(code, inputs, [] {}), QStringLiteral("оценка"));
+}
+
 bool near(double a, double b, double tolerance = 1e-9)
 {
     return std::abs(a - b) <= tolerance;
@@ -60,6 +98,8 @@ private slots:
     void methodRunsUnderTheSampleModel();
     void resumesFromItsJournal_data();
     void resumesFromItsJournal();
+    void evaluatorMethodsImproveOnTheStart_data();
+    void evaluatorMethodsImproveOnTheStart();
 };
 
 void TestBuiltinRunsI::eloMatch_data()
@@ -377,6 +417,49 @@ void TestBuiltinRunsI::resumesFromItsJournal()
     const int calls = second.log.ofType(QStringLiteral("finished")).first().value(QStringLiteral("calls")).toInt();
     QVERIFY(calls > recorded);
     QCOMPARE(second.services->modelRequests(), calls - recorded);
+}
+
+void TestBuiltinRunsI::evaluatorMethodsImproveOnTheStart_data()
+{
+    QTest::addColumn<QString>("base");
+    for (const char* base : {"funsearch", "alphaevolve", "proba-kod"})
+        QTest::newRow(base) << base;
+}
+
+// Against a loopback model whose programs are better priority rules (and two
+// faulty ones), each evaluator-driven method ends with a best program that
+// beats the task's starting version.
+void TestBuiltinRunsI::evaluatorMethodsImproveOnTheStart()
+{
+    QFETCH(QString, base);
+    Environment env(Environment::Model::Loopback);
+    std::atomic<int> next{0};
+    env.server->setResponder([&next](const ModelQuestion& q) {
+        if (!ModelServer::asksForCode(q.schema))
+            return QJsonObject();
+        return ModelServer::sampleWithCode(q, [&next] {
+            return priorityRules().at(next.fetch_add(1) % priorityRules().size());
+        });
+    });
+    Run run(setupOf(base), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(3000)));
+
+    // The best program of the ranking beats the starting rule (latest
+    // finish time) on the training projects.
+    const double start = trainingScore();
+    QVERIFY(!qIsNaN(start));
+    const QList<QVariantMap> rankings = run.log.ofType(QStringLiteral("live"));
+    QVERIFY(!rankings.isEmpty());
+    double best = -1e300;
+    for (const QVariant& entry : rankings.last().value(QStringLiteral("hyps")).toList())
+        best = qMax(best, entry.toMap().value(QStringLiteral("оценка")).toDouble());
+    qInfo("%s: start %.3f, best found %.3f on the training projects", qPrintable(base), start, best);
+    for (const QString& document : run.texts(QStringLiteral("document")))
+        for (const QString& line : document.split(u'\n'))
+            if (line.startsWith(QStringLiteral("На входовете за тест")))
+                qInfo("%s", qUtf8Printable(line));
+    QVERIFY2(best > start + 0.1, qPrintable(QStringLiteral("%1 vs %2").arg(best).arg(start)));
 }
 
 QTEST_GUILESS_MAIN(TestBuiltinRunsI)
