@@ -78,6 +78,15 @@ double trainingScore(QString code = QString())
     return field(evaluation.task->evaluate(code, inputs, [] {}), QStringLiteral("оценка"));
 }
 
+Value valueOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return Value(v.toBool());
+    if (v.typeId() == QMetaType::QString)
+        return Value(v.toString());
+    return Value(v.toDouble());
+}
+
 bool near(double a, double b, double tolerance = 1e-9)
 {
     return std::abs(a - b) <= tolerance;
@@ -337,20 +346,40 @@ void TestBuiltinRunsI::libraryFunctions()
         QCOMPARE(got, expected);
 }
 
+// The defaults of each method, and its other choices on the cards.
 void TestBuiltinRunsI::methodRunsUnderTheSampleModel_data()
 {
     QTest::addColumn<QString>("base");
+    QTest::addColumn<QVariantMap>("parameters");
     for (const char* base : {"ai-co-scientist", "tree-of-thoughts", "funsearch", "alphaevolve", "proba-kod"})
-        QTest::newRow(base) << base;
+        QTest::newRow(base) << base << QVariantMap();
+    QTest::newRow("ai-co-scientist, beam, until convergence, no trees")
+        << "ai-co-scientist"
+        << QVariantMap{{"търсене", "Beam"}, {"спиране", "Сходимост"}, {"к_фактор", 16},
+                       {"дърво_генериране", false}, {"дърво_еволюция", false}, {"дърво_рефлексия", false},
+                       {"дърво_посоки", false}, {"по_цитиранията", false}};
+    QTest::newRow("ai-co-scientist, depth first, one cycle") << "ai-co-scientist"
+                                                             << QVariantMap{{"търсене", "DFS"}, {"цикли", 1}, {"топ", 2}};
+    QTest::newRow("tree-of-thoughts, depth first, sampled and voted")
+        << "tree-of-thoughts"
+        << QVariantMap{{"търсене", "DFS"}, {"генератор", "Извадка"}, {"оценител", "Гласуване"}, {"решения", 2}};
+    QTest::newRow("funsearch, two islands reset often")
+        << "funsearch" << QVariantMap{{"брой_острови", 2}, {"заявки", 16}, {"нулиране_на", 4}};
+    QTest::newRow("alphaevolve, simplicity and exploration")
+        << "alphaevolve" << QVariantMap{{"с_простота", true}, {"изследване", 100}, {"заявки", 16}};
+    QTest::newRow("proba-kod, no repair") << "proba-kod" << QVariantMap{{"с_поправка", false}};
 }
 
 void TestBuiltinRunsI::methodRunsUnderTheSampleModel()
 {
     QFETCH(QString, base);
+    QFETCH(QVariantMap, parameters);
     Environment env;
     QString error;
     Script::RunSetup setup = setupOf(base, &error);
     QVERIFY2(!setup.script.text.isEmpty(), qUtf8Printable(error));
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        setup.variables.insert(it.key(), valueOf(it.value()));
     const int cap = requestCapOf(base);
     Run run(setup, env.services());
     QVERIFY(run.finish());
