@@ -109,6 +109,8 @@ private slots:
     void resumesFromItsJournal();
     void evaluatorMethodsImproveOnTheStart_data();
     void evaluatorMethodsImproveOnTheStart();
+    void methodsRunAgainstVariedReplies_data();
+    void methodsRunAgainstVariedReplies();
 };
 
 void TestBuiltinRunsI::eloMatch_data()
@@ -489,6 +491,41 @@ void TestBuiltinRunsI::evaluatorMethodsImproveOnTheStart()
             if (line.startsWith(QStringLiteral("На входовете за тест")))
                 qInfo("%s", qUtf8Printable(line));
     QVERIFY2(best > start + 0.1, qPrintable(QStringLiteral("%1 vs %2").arg(best).arg(start)));
+}
+
+void TestBuiltinRunsI::methodsRunAgainstVariedReplies_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("ai-co-scientist") << "ai-co-scientist" << "ело";
+    QTest::newRow("tree-of-thoughts") << "tree-of-thoughts" << "стойност";
+}
+
+// Against the loopback model, with replies that differ from question to
+// question (rejections, the second hypothesis winning, low values), a
+// method still ends with a ranking in order.
+void TestBuiltinRunsI::methodsRunAgainstVariedReplies()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, field);
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([](const ModelQuestion& q) {
+        return LlmClient::fakeValue(q.schema, q.index % 3, q.prompt).toObject();
+    });
+    Run run(setupOf(base), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(3000)));
+    QVERIFY(run.services->modelRequests() <= requestCapOf(base));
+    QCOMPARE(env.server->requestCount(), run.services->modelRequests());
+
+    const QList<QVariantMap> rankings = run.log.ofType(QStringLiteral("live"));
+    QVERIFY(!rankings.isEmpty());
+    const QVariantList entries = rankings.last().value(QStringLiteral("hyps")).toList();
+    QVERIFY(!entries.isEmpty());
+    for (qsizetype i = 1; i < entries.size(); ++i)
+        QVERIFY2(entries.at(i - 1).toMap().value(field).toDouble() >= entries.at(i).toMap().value(field).toDouble(),
+                 qPrintable(QString::number(i)));
+    QVERIFY(!run.texts(QStringLiteral("document")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBuiltinRunsI)
