@@ -397,9 +397,10 @@ void TestBuiltinRunsI::methodRunsUnderTheSampleModel()
     const QStringList documents = run.texts(QStringLiteral("document"));
     QVERIFY(!documents.isEmpty());
     const QStringList shown = documents + run.texts(QStringLiteral("answer")) + run.texts(QStringLiteral("step"));
-    // Program texts in fences may hold НИЩО as a word of the language.
+    // Program texts in fences may hold НИЩО, ИСТИНА and ЛЪЖА as words of the
+    // language; elsewhere they are values shown raw.
     static const QRegularExpression fenced(QStringLiteral("```.*?```"), QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression unfilled(QStringLiteral("\\bnull\\b|НИЩО|\\bundefined\\b|\\bNaN\\b"));
+    static const QRegularExpression unfilled(QStringLiteral("\\bnull\\b|НИЩО|ИСТИНА|ЛЪЖА|\\bundefined\\b|\\bNaN\\b"));
     for (QString text : shown) {
         text.remove(fenced);
         const QRegularExpressionMatch m = unfilled.match(text);
