@@ -414,7 +414,7 @@ void TestBuiltinRunsI::resumesFromItsJournal_data()
     QTest::addColumn<int>("stopAt");
     QTest::newRow("tree-of-thoughts, in the evaluation of the first step") << "tree-of-thoughts" << 6;
     QTest::newRow("tree-of-thoughts, in the last step") << "tree-of-thoughts" << 40;
-    QTest::newRow("funsearch, in the search") << "funsearch" << 25;
+    QTest::newRow("funsearch, in the search") << "funsearch" << 10;
     QTest::newRow("proba-kod") << "proba-kod" << 12;
 }
 
@@ -427,6 +427,9 @@ void TestBuiltinRunsI::resumesFromItsJournal()
     Environment env;
     Script::RunSetup setup = setupOf(base);
     setup.journalPath = env.journalPath();
+    // Every program is scored on 50 projects: a shorter search is enough.
+    if (base == u"funsearch")
+        setup.variables.insert(QStringLiteral("заявки"), Value(16.0));
 
     int recorded = 0;
     {
@@ -454,8 +457,12 @@ void TestBuiltinRunsI::resumesFromItsJournal()
 void TestBuiltinRunsI::evaluatorMethodsImproveOnTheStart_data()
 {
     QTest::addColumn<QString>("base");
-    for (const char* base : {"funsearch", "alphaevolve", "proba-kod"})
-        QTest::newRow(base) << base;
+    QTest::addColumn<QVariantMap>("parameters");
+    // Fewer requests than the defaults: every program is scored on 50
+    // projects, and the better rules come early in the rotation.
+    QTest::newRow("funsearch") << "funsearch" << QVariantMap{{"заявки", 16}};
+    QTest::newRow("alphaevolve") << "alphaevolve" << QVariantMap{{"заявки", 16}};
+    QTest::newRow("proba-kod") << "proba-kod" << QVariantMap{{"брой_заявки", 4}};
 }
 
 // Against a loopback model whose programs are better priority rules (and two
@@ -464,6 +471,7 @@ void TestBuiltinRunsI::evaluatorMethodsImproveOnTheStart_data()
 void TestBuiltinRunsI::evaluatorMethodsImproveOnTheStart()
 {
     QFETCH(QString, base);
+    QFETCH(QVariantMap, parameters);
     Environment env(Environment::Model::Loopback);
     std::atomic<int> next{0};
     env.server->setResponder([&next](const ModelQuestion& q) {
@@ -473,9 +481,14 @@ void TestBuiltinRunsI::evaluatorMethodsImproveOnTheStart()
             return priorityRules().at(next.fetch_add(1) % priorityRules().size());
         });
     });
-    Run run(setupOf(base), env.services());
+    Script::RunSetup setup = setupOf(base);
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        setup.variables.insert(it.key(), valueOf(it.value()));
+    Run run(setup, env.services());
     QVERIFY(run.finish());
     QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(3000)));
+    QVERIFY(run.services->modelRequests() <= requestCapOf(base));
+    QCOMPARE(env.server->requestCount(), run.services->modelRequests());
 
     // The best program of the ranking beats the starting rule (latest
     // finish time) on the training projects.
