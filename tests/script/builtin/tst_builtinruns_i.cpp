@@ -416,6 +416,8 @@ void TestBuiltinRunsI::resumesFromItsJournal_data()
     QTest::newRow("tree-of-thoughts, in the last step") << "tree-of-thoughts" << 40;
     QTest::newRow("funsearch, in the search") << "funsearch" << 10;
     QTest::newRow("proba-kod") << "proba-kod" << 12;
+    QTest::newRow("ai-co-scientist, in the second cycle") << "ai-co-scientist" << 120;
+    QTest::newRow("alphaevolve, in the search") << "alphaevolve" << 8;
 }
 
 // A run stopped midway and started again on its journal asks the model only
@@ -428,7 +430,7 @@ void TestBuiltinRunsI::resumesFromItsJournal()
     Script::RunSetup setup = setupOf(base);
     setup.journalPath = env.journalPath();
     // Every program is scored on 50 projects: a shorter search is enough.
-    if (base == u"funsearch")
+    if (base == u"funsearch" || base == u"alphaevolve")
         setup.variables.insert(QStringLiteral("заявки"), Value(16.0));
 
     int recorded = 0;
