@@ -5,6 +5,7 @@
 
 #include "script/frontend/Keywords.h"
 #include "script/frontend/Parser.h"
+#include "script/library/ScriptLibrary.h"
 #include "tst_builtinscripts_lint.h"
 
 #include <QtTest>
@@ -508,13 +509,12 @@ private slots:
     // elsewhere are listed and skipped until they are among the resources.
     void catalogueIsComplete()
     {
-        QStringList files = QDir(QStringLiteral(":/scripts")).entryList({QStringLiteral("*.txt")}, QDir::Files);
-        std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
-            return QString::compare(a, b, Qt::CaseSensitive) < 0;
-        });
+        // In the order the script library itself loads them.
+        ScriptLibrary library;
+        library.loadBuiltins(QStringLiteral(":/scripts"));
         QStringList loaded;
-        for (const QString& file : std::as_const(files))
-            loaded.append(QFileInfo(file).completeBaseName());
+        for (const ScriptLibrary::Entry& entry : library.entries())
+            loaded.append(entry.id.section(u':', 1));
         QVERIFY(!QFile::exists(QStringLiteral(":/scripts/nov-skript.txt")));
 
         QStringList unexpected;
