@@ -2,12 +2,16 @@
 // and graphs, and reason about decisions (Agent za idei, Chain of Ideas,
 // MOOSE-Chem, PaperQA2, ResearchAgent, SciMON, SciAgents, HypoGeniC, DeLLMa)
 // run to their end under the sample model against the loopback literature
-// index, within their request caps.
+// index, within their request caps; the literature methods cite only works
+// the index returned, even when the model names others; a stopped run
+// resumes from its journal without asking the model again.
 
 #include "BuiltinRunKit.h"
 #include "script/library/DataTable.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 using namespace BuiltinRunKit;
@@ -36,6 +40,48 @@ Script::RunSetup setupFor(const QString& base, QString* error)
     return setup;
 }
 
+// The work ids a text names.
+QSet<QString> workIds(const QString& text)
+{
+    static const QRegularExpression id(QStringLiteral("\\bW\\d{6,}\\b"));
+    QSet<QString> out;
+    for (auto it = id.globalMatch(text); it.hasNext();)
+        out.insert(it.next().captured());
+    return out;
+}
+
+// The work ids in the results a journal recorded for the literature calls:
+// the works the index returned to the run.
+QSet<QString> returnedWorks(const QString& path)
+{
+    QFile file(path);
+    QSet<QString> out;
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString key = QJsonDocument::fromJson(line).object().value(QStringLiteral("k")).toString();
+        for (const char* call : {"ТЪРСИ:", "ТРУД:", "ТРУДОВЕ:", "ЦИТИРАЩИ:"}) {
+            if (key.contains(QString::fromUtf8(call)))
+                out += workIds(QString::fromUtf8(line));
+        }
+    }
+    return out;
+}
+
+// The results recorded in a journal file for the model's questions.
+int recordedQuestions(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    int n = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (QJsonDocument::fromJson(line).object().value(QStringLiteral("k")).toString().contains(u"ПОПИТАЙ:"))
+            ++n;
+    }
+    return n;
+}
+
 } // namespace
 
 class TestBuiltinRunsII : public QObject
@@ -45,6 +91,10 @@ class TestBuiltinRunsII : public QObject
 private slots:
     void runsUnderTheSampleModel_data();
     void runsUnderTheSampleModel();
+    void citesOnlyWorksTheIndexReturned_data();
+    void citesOnlyWorksTheIndexReturned();
+    void resumesFromItsJournal_data();
+    void resumesFromItsJournal();
 };
 
 void TestBuiltinRunsII::runsUnderTheSampleModel_data()
@@ -75,6 +125,99 @@ void TestBuiltinRunsII::runsUnderTheSampleModel()
     // For reading a finished run by eye: VELMORA_SHOW_RUN=<base>.
     if (qEnvironmentVariable("VELMORA_SHOW_RUN") == base)
         qInfo("%s", qUtf8Printable(run.transcript()));
+}
+
+void TestBuiltinRunsII::citesOnlyWorksTheIndexReturned_data()
+{
+    QTest::addColumn<QString>("base");
+    for (const char* base :
+         {"agent-za-idei", "chain-of-ideas", "moose-chem", "paperqa2", "researchagent", "scimon", "sciagents"})
+        QTest::newRow(base) << base;
+}
+
+void TestBuiltinRunsII::citesOnlyWorksTheIndexReturned()
+{
+    QFETCH(QString, base);
+    // The model answers as the sample mode does, except that a written answer
+    // (PaperQA2's) cites the first work of its prompt and one that no search
+    // returned.
+    Environment env(Environment::Model::Loopback);
+    const QString invented = QStringLiteral("W4999999999");
+    env.server->setResponder([invented](const ModelQuestion& question) {
+        const QJsonObject properties = question.schema.value(QStringLiteral("properties")).toObject();
+        // Reply schemas name fields in Latin letters: отговор is "otgovor".
+        if (!properties.contains(QStringLiteral("otgovor")) || !properties.contains(QStringLiteral("dostatachno")))
+            return QJsonObject();
+        QJsonObject reply = LlmClient::fakeValue(question.schema, 0, question.prompt).toObject();
+        // The prompt's example id is no work; cite one of the evidence.
+        QStringList inPrompt;
+        for (const CorpusWork& work : corpus()) {
+            if (question.prompt.contains(u'[' + QString::fromUtf8(work.id) + u']'))
+                inPrompt.append(QString::fromUtf8(work.id));
+        }
+        reply.insert(QStringLiteral("otgovor"), QStringLiteral("Дълбоките корени пазят добива [%1]. Прашецът е "
+                                                              "уязвим при цъфтежа [%2; %1].")
+                                                   .arg(inPrompt.value(0), invented));
+        return reply;
+    });
+    QString error;
+    Script::RunSetup setup = setupFor(base, &error);
+    setup.journalPath = env.journalPath();
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QSet<QString> returned = returnedWorks(setup.journalPath);
+    QVERIFY(!returned.contains(invented));
+    QVERIFY(!returned.isEmpty());
+    const QStringList documents = run.texts(QStringLiteral("document"));
+    QVERIFY(!documents.isEmpty());
+    QSet<QString> cited;
+    for (const QString& document : documents)
+        cited += workIds(document);
+    QVERIFY2(!cited.isEmpty(), qUtf8Printable(documents.join(u'\n').left(3000)));
+    for (const QString& id : cited)
+        QVERIFY2(returned.contains(id), qUtf8Printable(id + u'\n' + documents.join(u'\n').left(6000)));
+}
+
+// Stopped at its n-th model request and started again with the same journal,
+// a method asks the model only what the journal does not hold.
+void TestBuiltinRunsII::resumesFromItsJournal_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("chain-of-ideas") << "chain-of-ideas" << 9;
+    QTest::newRow("sciagents") << "sciagents" << 12;
+    QTest::newRow("hypogenic") << "hypogenic" << 20;
+}
+
+void TestBuiltinRunsII::resumesFromItsJournal()
+{
+    QFETCH(QString, base);
+    QFETCH(int, stopAt);
+    Environment env;
+    QString error;
+    int whole = 0;
+    {
+        Run run(setupFor(base, &error), env.services());
+        QVERIFY(run.finish());
+        QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+        whole = run.services->modelRequests();
+    }
+    QVERIFY(whole > stopAt);
+    Script::RunSetup setup = setupFor(base, &error);
+    setup.journalPath = env.journalPath();
+    {
+        Run first(setup, env.services());
+        first.stopAtRequest(stopAt);
+        QVERIFY(first.finish());
+        QVERIFY(!first.finished());
+    }
+    const int recorded = recordedQuestions(setup.journalPath);
+    QVERIFY2(recorded > 0 && recorded < stopAt, qPrintable(QString::number(recorded)));
+    Run second(setup, env.services());
+    QVERIFY(second.finish());
+    QVERIFY2(second.finished(), qUtf8Printable(second.errors()));
+    QCOMPARE(second.services->modelRequests(), whole - recorded);
 }
 
 QTEST_GUILESS_MAIN(TestBuiltinRunsII)
