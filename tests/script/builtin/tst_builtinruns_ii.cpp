@@ -8,6 +8,7 @@
 
 #include "BuiltinRunKit.h"
 #include "script/library/DataTable.h"
+#include "script/runtime/WorkRows.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -68,6 +69,33 @@ QSet<QString> returnedWorks(const QString& path)
     return out;
 }
 
+// The attached report of the DeLLMa run: a farm's planting decision.
+const QString farmReport = QStringLiteral(
+    "Стопанството има 40 декара поливна земя край Пловдив и трябва да реши какво да засади през пролетта: "
+    "праскови, ябълки или череши. Цената на прасковите през последните пет години е между 0,80 и 1,60 лв/кг, "
+    "на ябълките между 0,60 и 1,10 лв/кг, на черешите между 2,00 и 4,50 лв/кг. Черешите са най-чувствителни "
+    "към късна слана през април; при слана добивът им пада наполовина. Добивът на прасковите е около 1800 "
+    "кг/дка, на ябълките 2500 кг/дка, на черешите 700 кг/дка. Стопанинът не иска да рискува загуба повече от "
+    "една година.");
+
+// The run's services with the scientist's attached files served as the app
+// serves them: a file row with the file's text.
+class AttachingServices : public CountingServices
+{
+public:
+    using CountingServices::CountingServices;
+
+    bool call(const QString& name, const std::vector<Script::Value>& args, Script::Value* result) override
+    {
+        if (name != u"ПРИКАЧЕН")
+            return CountingServices::call(name, args, result);
+        Script::Bridge::WorkFields work;
+        work.title = QStringLiteral("Решение за засаждане 2026");
+        *result = Script::Bridge::fileRow(work, QStringLiteral("reshenie.txt"), farmReport);
+        return true;
+    }
+};
+
 // The results recorded in a journal file for the model's questions.
 int recordedQuestions(const QString& path)
 {
@@ -95,6 +123,7 @@ private slots:
     void citesOnlyWorksTheIndexReturned();
     void resumesFromItsJournal_data();
     void resumesFromItsJournal();
+    void decidesFromAnAttachedText();
 };
 
 void TestBuiltinRunsII::runsUnderTheSampleModel_data()
@@ -218,6 +247,29 @@ void TestBuiltinRunsII::resumesFromItsJournal()
     QVERIFY(second.finish());
     QVERIFY2(second.finished(), qUtf8Printable(second.errors()));
     QCOMPARE(second.services->modelRequests(), whole - recorded);
+}
+
+// DeLLMa with no goal text: the decision comes from the attached report,
+// which reaches the model's questions.
+void TestBuiltinRunsII::decidesFromAnAttachedText()
+{
+    Environment env(Environment::Model::Loopback);
+    QString error;
+    Script::RunSetup setup = setupOf(QStringLiteral("dellma"), &error, QString());
+    QVERIFY2(!setup.script.text.isEmpty(), qUtf8Printable(error));
+    setup.attachments = {env.home.filePath(QStringLiteral("reshenie.txt"))};
+    Run run(setup, std::make_shared<AttachingServices>(ScriptServices::Config{
+                       QStringLiteral("claude"), QStringLiteral("claude-test"), QStringLiteral("test-key-0000"),
+                       QString(), QString()}));
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(3000)));
+    const QList<ModelQuestion> questions = env.server->questions();
+    QVERIFY(!questions.isEmpty());
+    QVERIFY2(questions.first().prompt.contains(QStringLiteral("късна слана през април")),
+             qUtf8Printable(questions.first().prompt));
+    QVERIFY(run.services->modelRequests() <= requestCapOf(QStringLiteral("dellma")));
+    if (qEnvironmentVariable("VELMORA_SHOW_RUN") == u"dellma-attached")
+        qInfo("%s", qUtf8Printable(run.transcript()));
 }
 
 QTEST_GUILESS_MAIN(TestBuiltinRunsII)
