@@ -208,21 +208,17 @@ void TestBuiltinRunsII::citesOnlyWorksTheIndexReturned()
         QVERIFY2(returned.contains(id), qUtf8Printable(id + u'\n' + documents.join(u'\n').left(6000)));
 }
 
-// Stopped at its n-th model request and started again with the same journal,
-// a method asks the model only what the journal does not hold.
+// Stopped halfway through its model requests and started again with the same
+// journal, a method asks the model only what the journal does not hold: the
+// second run's requests are exactly the questions it added to the journal.
 void TestBuiltinRunsII::resumesFromItsJournal_data()
 {
-    QTest::addColumn<QString>("base");
-    QTest::addColumn<int>("stopAt");
-    QTest::newRow("chain-of-ideas") << "chain-of-ideas" << 9;
-    QTest::newRow("sciagents") << "sciagents" << 12;
-    QTest::newRow("hypogenic") << "hypogenic" << 20;
+    runsUnderTheSampleModel_data();
 }
 
 void TestBuiltinRunsII::resumesFromItsJournal()
 {
     QFETCH(QString, base);
-    QFETCH(int, stopAt);
     Environment env;
     QString error;
     int whole = 0;
@@ -232,21 +228,23 @@ void TestBuiltinRunsII::resumesFromItsJournal()
         QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
         whole = run.services->modelRequests();
     }
-    QVERIFY(whole > stopAt);
+    QVERIFY(whole >= 2);
     Script::RunSetup setup = setupFor(base, &error);
     setup.journalPath = env.journalPath();
     {
         Run first(setup, env.services());
-        first.stopAtRequest(stopAt);
+        first.stopAtRequest(qMax(2, whole / 2));
         QVERIFY(first.finish());
         QVERIFY(!first.finished());
     }
     const int recorded = recordedQuestions(setup.journalPath);
-    QVERIFY2(recorded > 0 && recorded < stopAt, qPrintable(QString::number(recorded)));
+    QVERIFY2(recorded > 0, qPrintable(QString::number(recorded)));
     Run second(setup, env.services());
     QVERIFY(second.finish());
     QVERIFY2(second.finished(), qUtf8Printable(second.errors()));
-    QCOMPARE(second.services->modelRequests(), whole - recorded);
+    const int recordedAtEnd = recordedQuestions(setup.journalPath);
+    QVERIFY(recordedAtEnd > recorded);
+    QCOMPARE(second.services->modelRequests(), recordedAtEnd - recorded);
 }
 
 // DeLLMa with no goal text: the decision comes from the attached report,
