@@ -11,6 +11,7 @@
 #include "script/runtime/WorkRows.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
@@ -96,6 +97,31 @@ public:
     }
 };
 
+// Triples a model would read from the abstracts of the loopback corpus, by
+// work: "from|relation|to", one triple a line.
+const QHash<QString, QString>& corpusTriples()
+{
+    static const QHash<QString, QString> triples = {
+        {"W4101000001", "stay-green|delays|leaf senescence\nstay-green|sustains|grain filling\n"
+                        "terminal drought|shortens|grain filling"},
+        {"W4101000002", "root depth|increases|deep water uptake\ndeep water uptake|sustains|grain filling\n"
+                        "drought tolerance|depends on|root depth"},
+        {"W4101000003", "heat stress|reduces|pollen viability\nterminal drought|reduces|pollen viability\n"
+                        "pollen viability|determines|grain number"},
+        {"W4101000004", "stem carbohydrates|buffer|grain filling\nremobilisation efficiency|determines|yield stability"},
+        {"W4101000005", "canopy temperature|indicates|stomatal conductance\nstomatal conductance|predicts|grain yield"},
+        {"W4101000006", "water deficit|raises|abscisic acid\nabscisic acid|causes|floret abortion\n"
+                        "floret abortion|reduces|grain number"},
+        {"W4101000007", "yield stability|is linked to|root depth\nyield stability|is linked to|stay-green"},
+        {"W4101000008", "rhizobacteria|improve|leaf water content\nleaf water content|sustains|grain yield"},
+        {"W4101000009", "osmotic adjustment|maintains|turgor\nosmotic adjustment|costs|grain yield"},
+        {"W4101000010", "early flowering|avoids|terminal drought\nearly flowering|costs|grain yield"},
+        {"W4101000011", "leaf wax|increases|transpiration efficiency\nleaf wax|cools|canopy temperature"},
+        {"W4101000012", "rain-out shelter|controls|drought timing\ndrought timing|determines|grain yield"},
+    };
+    return triples;
+}
+
 // The results recorded in a journal file for the model's questions.
 int recordedQuestions(const QString& path)
 {
@@ -124,6 +150,7 @@ private slots:
     void resumesFromItsJournal_data();
     void resumesFromItsJournal();
     void decidesFromAnAttachedText();
+    void sciAgentsWalksAGraphOfRealConcepts();
 };
 
 void TestBuiltinRunsII::runsUnderTheSampleModel_data()
@@ -267,6 +294,78 @@ void TestBuiltinRunsII::decidesFromAnAttachedText()
              qUtf8Printable(questions.first().prompt));
     QVERIFY(run.services->modelRequests() <= requestCapOf(QStringLiteral("dellma")));
     if (qEnvironmentVariable("VELMORA_SHOW_RUN") == u"dellma-attached")
+        qInfo("%s", qUtf8Printable(run.transcript()));
+}
+
+// SciAgents on triples read from the abstracts: the proposals follow paths
+// of the graph those triples make, every step along a triple of one work or
+// between concepts of one abstract.
+void TestBuiltinRunsII::sciAgentsWalksAGraphOfRealConcepts()
+{
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([](const ModelQuestion& question) {
+        if (!question.prompt.contains(QStringLiteral("тройки понятие - връзка - понятие, които описват")))
+            return QJsonObject();
+        QString lines;
+        for (const CorpusWork& work : corpus()) {
+            if (question.prompt.contains(QString::fromUtf8(work.title)))
+                lines = corpusTriples().value(QString::fromUtf8(work.id));
+        }
+        // The reply's one list, its fields found by their descriptions.
+        const QJsonObject properties = question.schema.value(QStringLiteral("properties")).toObject();
+        const QString list = properties.keys().value(0);
+        const QJsonObject fields =
+            properties.value(list).toObject().value(QStringLiteral("items")).toObject().value(QStringLiteral("properties")).toObject();
+        QStringList order(3);
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            const QString description = it.value().toObject().value(QStringLiteral("description")).toString();
+            const int at = description.startsWith(u"от:") ? 0 : description.startsWith(u"връзка:") ? 1 : 2;
+            order[at] = it.key();
+        }
+        QJsonArray items;
+        for (const QString& line : lines.split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList parts = line.split(u'|');
+            items.append(QJsonObject{{order[0], parts[0]}, {order[1], parts[1]}, {order[2], parts[2]}});
+        }
+        return QJsonObject{{list, items}};
+    });
+    QString error;
+    Run run(setupOf(QStringLiteral("sciagents"), &error), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(3000)));
+
+    // Which concepts a triple or an abstract joins.
+    QSet<QString> concepts;
+    QSet<QString> joined;
+    for (const QString& lines : corpusTriples()) {
+        QStringList here;
+        for (const QString& line : lines.split(u'\n')) {
+            const QStringList parts = line.split(u'|');
+            concepts << parts[0] << parts[2];
+            joined << parts[0] + u'|' + parts[2] << parts[2] + u'|' + parts[0];
+            here << parts[0] << parts[2];
+        }
+        for (const QString& a : here)
+            for (const QString& b : here)
+                joined << a + u'|' + b;
+    }
+    const QString document = run.texts(QStringLiteral("document")).value(0);
+    int paths = 0;
+    for (const QString& line : document.split(u'\n')) {
+        if (!line.startsWith(QStringLiteral("## P")))
+            continue;
+        const QStringList path = line.section(QStringLiteral(" · "), 1).split(QStringLiteral(" → "));
+        QVERIFY2(path.size() >= 2, qUtf8Printable(line));
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            QVERIFY2(concepts.contains(path[i]), qUtf8Printable(line));
+            if (i > 0)
+                QVERIFY2(joined.contains(path[i - 1] + u'|' + path[i]), qUtf8Printable(line));
+        }
+        QCOMPARE(QSet<QString>(path.begin(), path.end()).size(), path.size());
+        ++paths;
+    }
+    QVERIFY2(paths > 0, qUtf8Printable(document.left(3000)));
+    if (qEnvironmentVariable("VELMORA_SHOW_RUN") == u"sciagents-real")
         qInfo("%s", qUtf8Printable(run.transcript()));
 }
 
