@@ -233,6 +233,8 @@ void TestBuiltinLibrariesIII::resultText_data()
     QTest::newRow("error with its line") << "{годен: ЛЪЖА; резултат: НИЩО; изход: []; грешка: „деление на 0“; "
                                             "ред: 3; стъпки: 12}"
                                          << "Грешка на ред 3: деление на 0\nСтъпки: 12";
+    QTest::newRow("error that names its line") << "{годен: ЛЪЖА; грешка: „Ред 2, колона 5: няма у“; ред: 2; стъпки: 4}"
+                                               << "Грешка: Ред 2, колона 5: няма у\nСтъпки: 4";
     QTest::newRow("error without a line") << "{годен: ЛЪЖА; грешка: „бюджетът свърши“}"
                                           << "Грешка: бюджетът свърши\nСтъпки: 0";
     QString shown;
@@ -345,7 +347,8 @@ void TestBuiltinLibrariesIII::writeAndRunRepairsUntilItRuns()
     // Each repair shows the failed program with numbered lines and its error with the line.
     for (int i = 1; i <= used; ++i) {
         QVERIFY(host.prompts.at(i).contains(QStringLiteral("001 │ ") + programs.at(i - 1)));
-        QVERIFY2(host.prompts.at(i).contains(QStringLiteral("Грешка на ред 1:")), qPrintable(host.prompts.at(i)));
+        QVERIFY2(host.prompts.at(i).contains(QStringLiteral("Грешка: Ред 1")),
+                 qPrintable(host.prompts.at(i).section(QStringLiteral("Какво се случи:"), 1).left(300)));
     }
 }
 
