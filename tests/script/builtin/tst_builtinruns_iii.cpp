@@ -307,15 +307,23 @@ private slots:
 void TestBuiltinRunsIII::methodRunsToItsEnd_data()
 {
     QTest::addColumn<QString>("base");
+    // The sample mode, whose programs are faulty in a fixed rotation, or a
+    // loopback model whose programs always run and give a metric.
+    QTest::addColumn<bool>("steady");
     for (const char* base : {"agent-laboratory", "ai-researcher", "ai-scientist", "ai-scientist-v2", "codescientist",
-                             "data-to-paper", "deepscientist", "internagent"})
-        QTest::newRow(base) << QString::fromUtf8(base);
+                             "data-to-paper", "deepscientist", "internagent"}) {
+        QTest::addRow("%s, sample model", base) << QString::fromUtf8(base) << false;
+        QTest::addRow("%s, working programs", base) << QString::fromUtf8(base) << true;
+    }
 }
 
 void TestBuiltinRunsIII::methodRunsToItsEnd()
 {
     QFETCH(QString, base);
-    Environment environment;
+    QFETCH(bool, steady);
+    Environment environment(steady ? Environment::Model::Loopback : Environment::Model::Sample);
+    if (steady)
+        environment.server->setResponder(steadyReply);
     QString error;
     Script::RunSetup setup = setupFor(base, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
