@@ -300,6 +300,7 @@ private slots:
     void methodRunsToItsEnd_data();
     void methodRunsToItsEnd();
     void dataToPaperManuscriptMatchesGolden();
+    void resumedRunAsksNothingRecorded_data();
     void resumedRunAsksNothingRecorded();
     void dataToPaperWithCarefulReplies();
 };
@@ -381,9 +382,17 @@ void TestBuiltinRunsIII::dataToPaperManuscriptMatchesGolden()
     QCOMPARE(actual.size(), expected.size());
 }
 
+void TestBuiltinRunsIII::resumedRunAsksNothingRecorded_data()
+{
+    QTest::addColumn<QString>("base");
+    // One after another, branches of a tree search in parallel, a data table.
+    for (const char* base : {"ai-scientist", "ai-scientist-v2", "data-to-paper"})
+        QTest::newRow(base) << QString::fromUtf8(base);
+}
+
 void TestBuiltinRunsIII::resumedRunAsksNothingRecorded()
 {
-    const QString base = QStringLiteral("ai-scientist");
+    QFETCH(QString, base);
     Environment environment(Environment::Model::Loopback);
     environment.server->setResponder(steadyReply);
     QString error;
