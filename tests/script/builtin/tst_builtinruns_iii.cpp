@@ -303,6 +303,7 @@ private slots:
     void resumedRunAsksNothingRecorded_data();
     void resumedRunAsksNothingRecorded();
     void dataToPaperWithCarefulReplies();
+    void dataToPaperWithoutAnalysisTables();
 };
 
 void TestBuiltinRunsIII::methodRunsToItsEnd_data()
@@ -474,6 +475,35 @@ void TestBuiltinRunsIII::dataToPaperWithCarefulReplies()
     // Both programs, with their output, in the appendix.
     QVERIFY(paper.contains(QStringLiteral("### П1. Проучване на данните\n\nСъстояние: мина.")));
     QVERIFY(paper.contains(QStringLiteral("### П2. Анализ на данните\n\nСъстояние: мина.")));
+}
+
+void TestBuiltinRunsIII::dataToPaperWithoutAnalysisTables()
+{
+    // Careful answers, but every analysis program gives a record without tables.
+    Environment environment(Environment::Model::Loopback);
+    environment.server->setResponder([](const ModelQuestion& question) {
+        const bool analysis = question.prompt.contains(QStringLiteral("План на анализа:"))
+            && question.schema.value(QStringLiteral("properties")).toObject().contains(
+                Script::Bridge::latinName(QStringLiteral("програма")));
+        return analysis ? steadyReply(question) : carefulReply(question);
+    });
+    QString error;
+    Run run(setupFor(QStringLiteral("data-to-paper"), &error), environment.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qPrintable(run.errors() + u'\n' + run.transcript().right(4000)));
+    const QString paper = run.texts(QStringLiteral("document")).value(0);
+    QVERIFY(paper.contains(QStringLiteral("### П2. Анализ на данните\n\nСъстояние: мина.")));
+    QVERIFY2(paper.contains(QStringLiteral("**Таблица 2.** Надпис 2\n\n| хипотеза | колона 1 | колона 2 | r | n |")),
+             qPrintable(paper.left(3000)));
+    const QStringList columns{"poverty", "single", "hs_grad"};
+    for (int h = 0; h < columns.size(); ++h) {
+        const double r = crimeCorrelation(columns.at(h));
+        const QString cell = QString::number(std::round(r * 10000) / 10000, 'g', 6).replace(u'.', u',');
+        const QString row = QStringLiteral("| H%1 | %2 | violent | %3 | 51 |").arg(h + 1).arg(columns.at(h), cell);
+        QVERIFY2(paper.contains(row), qPrintable(row));
+    }
+    QVERIFY(run.texts(QStringLiteral("step")).contains(
+        QStringLiteral("Програмата на анализа мина, но изходът ѝ нарушава правилата (поправки: 3).")));
 }
 
 QTEST_GUILESS_MAIN(TestBuiltinRunsIII)
