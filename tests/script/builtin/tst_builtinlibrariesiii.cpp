@@ -235,8 +235,8 @@ void TestBuiltinLibrariesIII::resultText_data()
                                          << "Грешка на ред 3: деление на 0\nСтъпки: 12";
     QTest::newRow("error that names its line") << "{годен: ЛЪЖА; грешка: „Ред 2, колона 5: няма у“; ред: 2; стъпки: 4}"
                                                << "Грешка: Ред 2, колона 5: няма у\nСтъпки: 4";
-    QTest::newRow("error without a line") << "{годен: ЛЪЖА; грешка: „бюджетът свърши“}"
-                                          << "Грешка: бюджетът свърши\nСтъпки: 0";
+    QTest::newRow("error without a line, no steps") << "{годен: ЛЪЖА; грешка: „бюджетът свърши“; стъпки: 0}"
+                                                    << "Грешка: бюджетът свърши";
     QString shown;
     for (int i = 1; i <= 30; ++i)
         shown += QStringLiteral("  р%1\n").arg(i);
