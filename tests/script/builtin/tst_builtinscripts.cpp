@@ -510,7 +510,6 @@ private slots:
     // resources.
     void catalogueIsComplete()
     {
-        // In the order the script library itself loads them.
         ScriptLibrary library;
         library.loadBuiltins(QStringLiteral(":/scripts"));
         QStringList loaded;
