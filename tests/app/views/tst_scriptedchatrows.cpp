@@ -161,4 +161,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ScriptedChatTest)
-#include "tst_scriptedchat.moc"
+#include "tst_scriptedchatrows.moc"
