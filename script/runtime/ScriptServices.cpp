@@ -35,11 +35,14 @@ bool ScriptServices::call(const QString& name, const std::vector<Script::Value>&
     try {
         using Member = Script::Value (ScriptServices::*)(const std::vector<Script::Value>&);
         static const std::pair<const char16_t*, Member> members[] = {
-            {u"ПОПИТАЙ", &ScriptServices::ask},     {u"ТЪРСИ", &ScriptServices::search},
-            {u"ТРУД", &ScriptServices::work},       {u"ТРУДОВЕ", &ScriptServices::works},
-            {u"ЦИТИРАЩИ", &ScriptServices::citing}, {u"ТЕМИ", &ScriptServices::topics}};
+            {u"ПОПИТАЙ", &ScriptServices::ask},      {u"ТЪРСИ", &ScriptServices::search},
+            {u"ТРУД", &ScriptServices::work},        {u"ТРУДОВЕ", &ScriptServices::works},
+            {u"ЦИТИРАЩИ", &ScriptServices::citing},  {u"ТЕМИ", &ScriptServices::topics},
+            {u"ПРИКАЧЕН", &ScriptServices::attached}};
         for (const auto& [served, member] : members) {
             if (name == QStringView(served)) {
+                if (member == &ScriptServices::attached && !m_config.readFile)
+                    return false;
                 *result = (this->*member)(args);
                 return true;
             }
