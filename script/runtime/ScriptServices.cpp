@@ -131,10 +131,11 @@ Script::Value ScriptServices::ask(const std::vector<Script::Value>& args)
         trimmedRole.isEmpty() ? styleRules() : trimmedRole + QStringLiteral("\n\n") + styleRules();
 
     for (int attempt = 1;; ++attempt) {
-        // Each further question is a request of its own: the run's cap sees it.
+        // Every request after the first, here or inside the client, passes the
+        // run's cap.
         if (attempt > 1 && gate)
             gate();
-        const QJsonObject reply = client->json(system, prompt, schema.schema(), effortOf(effort));
+        const QJsonObject reply = client->json(system, prompt, schema.schema(), effortOf(effort), gate);
         try {
             return schema.read(reply);
         } catch (const Script::HostError&) {
