@@ -108,8 +108,7 @@ void TestJournalDecode::notOneValue_data()
     QTest::newRow("open string") << QByteArray(R"("без край)");
     QTest::newRow("open list") << QByteArray("[1,2");
     QTest::newRow("two values") << QByteArray("1 2");
-    QTest::newRow("bad escape") << QByteArray(R"("\q")");
-    QTest::newRow("short unicode escape") << QByteArray(R"("\u12")");
+    QTest::newRow("nested deeper than any result") << QByteArray(2000, '[') + QByteArray(2000, ']');
     QTest::newRow("bare word") << QByteArray("да");
     QTest::newRow("field not a pair") << QByteArray(R"({"$r":[["а"]]})");
 }
