@@ -505,11 +505,11 @@ private slots:
         QVERIFY(countStatements(p.statements, StmtKind::View, int(ViewKind::Chat)) >= 1);
     }
 
-    // The built-ins load in file-name order; the scripts still being written
-    // elsewhere are listed and skipped until they are among the resources.
+    // The library loads the built-ins in file-name order; the scripts still
+    // being written elsewhere are listed and skipped until they are among the
+    // resources.
     void catalogueIsComplete()
     {
-        // In the order the script library itself loads them.
         ScriptLibrary library;
         library.loadBuiltins(QStringLiteral(":/scripts"));
         QStringList loaded;
@@ -547,6 +547,7 @@ private slots:
         // Every fixed library holds at least one built-in, so the library
         // lists all eight, in this order, before the user's own scripts.
         QCOMPARE(QStringList(libraries.begin(), libraries.end()).size(), builtinLibraries().size());
+        QCOMPARE(library.libraries(), builtinLibraries() + QStringList{ScriptLibrary::myLibrary()});
     }
 
     void crossScriptChecks_data()
