@@ -3,6 +3,7 @@
 // Shared kit of the tests that run the built-in scripts (header only):
 // - library(), setupOf(): a built-in script by its file name, loaded through
 //   the script library from ":/scripts" with everything it includes;
+//   attachFixture(): a fixture table as the run's data;
 // - callLibrary(): code run over built-in function libraries with a plain
 //   host and a fixed random sequence, for the libraries' own unit tests;
 // - Literature: a loopback index speaking OpenAlex's format over a small
@@ -22,6 +23,7 @@
 #include "script/interpreter/RunErrors.h"
 #include "script/interpreter/ValueOps.h"
 #include "script/frontend/Parser.h"
+#include "script/library/DataTable.h"
 #include "script/library/ScriptLibrary.h"
 #include "script/runtime/MethodRunner.h"
 #include "script/runtime/RunSetup.h"
@@ -32,6 +34,7 @@
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -111,6 +114,29 @@ inline int requestCapOf(const QString& base)
 {
     return Script::Parser::parse(library().text(idOf(base)), Script::Dialect::scientist())->header.requestCap;
 }
+
+#ifdef VELMORA_TEST_DIR
+// Attaches the fixture table `file` (tests/script/builtin/fixtures) as the
+// run's data, as a session would; false with `*error` set when it cannot.
+inline bool attachFixture(Script::RunSetup* setup, const QString& file, QString* error = nullptr)
+{
+    QFile f(QStringLiteral(VELMORA_TEST_DIR "/fixtures/") + file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    QString problem;
+    setup->data = Script::DataTable::parse(QString::fromUtf8(f.readAll()), &problem);
+    setup->dataName = file;
+    if (setup->data.isNothing()) {
+        if (error)
+            *error = file + QStringLiteral(": ") + problem;
+        return false;
+    }
+    return true;
+}
+#endif
 
 // A plain host with a fixed random sequence: the given numbers first, then a
 // small congruential generator from `seed`. Keeps ЛОГ lines.

@@ -504,7 +504,7 @@ void TestBuiltinRunsI::evaluatorMethodsImproveOnTheStart()
     qInfo("%s: start %.3f, best found %.3f on the training projects", qPrintable(base), start, best);
     for (const QString& document : run.texts(QStringLiteral("document")))
         for (const QString& line : document.split(u'\n'))
-            if (line.startsWith(QStringLiteral("На входовете за тест")))
+            if (line.contains(QStringLiteral("На входовете за тест")))
                 qInfo("%s", qUtf8Printable(line));
     QVERIFY2(best > start + 0.1, qPrintable(QStringLiteral("%1 vs %2").arg(best).arg(start)));
 }
