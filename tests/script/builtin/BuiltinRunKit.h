@@ -460,7 +460,54 @@ public:
         return QJsonDocument(body).toJson(QJsonDocument::Compact);
     }
 
+    // The sample reply for the question with every code field (a string the
+    // schema marks as code) taken from `code`, called once per field.
+    static QJsonObject sampleWithCode(const ModelQuestion& question, const std::function<QString()>& code)
+    {
+        const QJsonValue sample = LlmClient::fakeValue(question.schema, 0, question.prompt);
+        return withCode(question.schema, sample, code).toObject();
+    }
+
+    // True when the schema asks for code somewhere.
+    static bool asksForCode(const QJsonObject& schema)
+    {
+        if (isCode(schema))
+            return true;
+        const QJsonObject properties = schema.value("properties").toObject();
+        for (auto it = properties.begin(); it != properties.end(); ++it)
+            if (asksForCode(it.value().toObject()))
+                return true;
+        return schema.contains("items") && asksForCode(schema.value("items").toObject());
+    }
+
 private:
+    static bool isCode(const QJsonObject& schema)
+    {
+        return schema.value("type").toString() == u"string"
+            && schema.value("description").toString().startsWith(QStringLiteral("Код на DE Diruve"));
+    }
+
+    static QJsonValue withCode(const QJsonObject& schema, const QJsonValue& value, const std::function<QString()>& code)
+    {
+        if (isCode(schema))
+            return code();
+        if (value.isObject()) {
+            QJsonObject object = value.toObject();
+            const QJsonObject properties = schema.value("properties").toObject();
+            for (auto it = object.begin(); it != object.end(); ++it)
+                it.value() = withCode(properties.value(it.key()).toObject(), it.value(), code);
+            return object;
+        }
+        if (value.isArray()) {
+            QJsonArray array = value.toArray();
+            const QJsonObject items = schema.value("items").toObject();
+            for (qsizetype i = 0; i < array.size(); ++i)
+                array[i] = withCode(items, array.at(i), code);
+            return array;
+        }
+        return value;
+    }
+
     LoopbackServer::Reply answer(const LoopbackServer::Request& request)
     {
         const QJsonObject body = request.json().object();

@@ -514,7 +514,7 @@ private slots:
         library.loadBuiltins(QStringLiteral(":/scripts"));
         QStringList loaded;
         for (const ScriptLibrary::Entry& entry : library.entries())
-            loaded.append(entry.id.mid(entry.id.indexOf(u':') + 1));
+            loaded.append(entry.id.section(u':', 1));
         QVERIFY(!QFile::exists(QStringLiteral(":/scripts/nov-skript.txt")));
 
         QStringList unexpected;
