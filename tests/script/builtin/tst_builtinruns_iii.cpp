@@ -65,10 +65,15 @@ QStringList shownTexts(const Run& run)
     return out;
 }
 
+// An ID no search returns: a method must never let it into a document.
+const QString inventedWork = QStringLiteral("W999999999");
+
 // A sample reply whose programs are always one that runs, so that a run's
-// course does not depend on the sample mode's shared rotation of programs.
+// course does not depend on the sample mode's shared rotation of programs;
+// a section text cites the first work the prompt shows and an invented one.
 QJsonObject steadyReply(const ModelQuestion& question)
 {
+    static const QRegularExpression workId(QStringLiteral("\\bW41010000\\d\\d\\b"));
     QJsonObject object = LlmClient::fakeValue(question.schema, 0, question.prompt).toObject();
     const QJsonObject properties = question.schema.value(QStringLiteral("properties")).toObject();
     for (auto it = properties.begin(); it != properties.end(); ++it) {
@@ -76,6 +81,12 @@ QJsonObject steadyReply(const ModelQuestion& question)
         if (description.startsWith(SampleReplies::programDescription))
             object.insert(it.key(), QStringLiteral("с = 0\nЗА к ОТ 1 ДО 50\n  с = с + к\nКРАЙ\n"
                                                    "резултат = {показател: с / 50; средно: с / 50; опити: 50}"));
+    }
+    const QString text = Script::Bridge::latinName(QStringLiteral("текст"));
+    if (object.value(text).isString()) {
+        const QRegularExpressionMatch shown = workId.match(question.prompt);
+        const QString cited = shown.hasMatch() ? QStringLiteral(" [%1]").arg(shown.captured()) : QString();
+        object.insert(text, object.value(text).toString() + cited + QStringLiteral(" [%1].").arg(inventedWork));
     }
     return object;
 }
@@ -339,8 +350,11 @@ void TestBuiltinRunsIII::methodRunsToItsEnd()
              qPrintable(QStringLiteral("%1 requests, cap %2").arg(run.services->modelRequests()).arg(cap)));
     QVERIFY(run.services->modelRequests() > 0);
     QVERIFY(environment.literature.requestCount() > 0);
-    // The result reaches the scientist, in words and without empty values.
+    // The result reaches the scientist, in words and without empty values,
+    // citing only works the index returned.
     QVERIFY(!run.texts(QStringLiteral("document")).isEmpty());
+    for (const QString& document : run.texts(QStringLiteral("document")))
+        QVERIFY2(!document.contains(inventedWork), qPrintable(document.left(3000)));
     for (const QString& text : shownTexts(run)) {
         QVERIFY2(!text.contains(QStringLiteral("НИЩО")), qPrintable(text.left(600)));
         QVERIFY2(!text.contains(QStringLiteral("null")), qPrintable(text.left(600)));
