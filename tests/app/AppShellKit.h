@@ -3,6 +3,8 @@
 #include "app/AutomationHooks.h"
 #include "app/MathImageProvider.h"
 #include "app/RunController.h"
+#include "app/scripts/LibraryCatalog.h"
+#include "app/scripts/ScriptStore.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -101,6 +103,10 @@ struct Shell {
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        // As in main(): new research with a script method reads the library.
+        if (RunController* rc = controller())
+            rc->setScriptCatalog(
+                std::make_unique<LibraryCatalog>(ScriptStore::library(), singleton<ScriptStore>("ScriptStore")));
         if (window) {
             QObject::connect(
                 window, &QQuickWindow::frameSwapped, window,

@@ -1,9 +1,11 @@
 #include "AppShellKit.h"
 #include "app/scripts/ScriptStore.h"
 #include "app/Startup.h"
+#include "services/llm/RunPause.h"
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The method diagram, the detail panel, the hypothesis reader and the script
@@ -27,6 +29,8 @@ private slots:
     void badLineShowsAWaveAndAProblem();
     void schemaPaneOfAMethod();
     void schemaOnlyMethod();
+    void scriptedSessionDiagram();
+    void scriptedCandidateCodeIsSaved();
 };
 
 namespace {
@@ -98,6 +102,9 @@ void ViewCapturesTest::captureByTheApp_data()
                                      << Variables{{"QX_SCRIPT", "builtin:scimon"}, {"QX_VIEW", "script"}};
     QTest::newRow("new script with a bad line")
         << "script-bad-line" << Variables{{"QX_SCRIPT", "new"}, {"QX_SCRIPT_APPEND", badLine}};
+    QTest::newRow("scripted session") << "scripted-diagram"
+                                      << Variables{{"QX_CREATE_GOAL", "Да се намали закъснението на доставките"},
+                                                   {"QX_CREATE_METHOD", "builtin:scimon"}};
     QTest::newRow("schema pane") << "script-schema"
                                  << Variables{{"QX_SCRIPT", "builtin:scimon"}, {"QX_SCRIPT_PANE", "schema"}};
 }
@@ -297,8 +304,7 @@ void ViewCapturesTest::schemaPaneOfAMethod()
     auto* scripts = shell.singleton<ScriptStore>("ScriptStore");
     const QVariantMap schema = scripts->schema("builtin:scimon");
     const int nodes = schema.value("nodes").toList().size();
-    if (nodes == 0)
-        QSKIP("the library's schema map is not laid out yet");
+    QVERIFY(nodes > 1);
     const QList<QQuickItem*> cards = shell.shownWith("nodeId", preview);
     QCOMPARE(cards.size(), nodes);
     for (QQuickItem* card : cards) {
@@ -336,6 +342,97 @@ void ViewCapturesTest::schemaOnlyMethod()
     const int nodes = scripts->schema(id).value("nodes").toList().size();
     QCOMPARE(shell.shownWith("nodeId", preview).size(), nodes);
     keep(shell, "script-schema-only-inprocess");
+}
+
+namespace {
+
+// A method of one agent whose candidates carry code, run by the sample model.
+const QByteArray codeMethod = "МЕТОД „Кодове“\n"
+                              "ИЗИСКВА МОДЕЛ\n"
+                              "СХЕМА\n"
+                              "  ЧОВЕК учен „Учен“; „поставя целта“\n"
+                              "  АГЕНТ програми „Програми“; „пише функции“\n"
+                              "  РЕЗУЛТАТ класация „Програми“\n"
+                              "  ВРЪЗКА учен; програми\n"
+                              "  ВРЪЗКА програми; класация\n"
+                              "КРАЙ\n"
+                              "ПАРАМЕТРИ „Обхват“\n"
+                              "  брой = ЧИСЛОВО ПОЛЕ „Програми“ ОТ 1 ДО 3 ПЪРВОНАЧАЛНО 2\n"
+                              "КРАЙ\n"
+                              "РАБОТИ програми „Пиша функции…“\n"
+                              "  отговор = ПОПИТАЙ(„Цел: {ЦЕЛ.ТЕКСТ}. Дай {брой} заглавия.“; {заглавия: [„текст“]})\n"
+                              "  програми = []\n"
+                              "  ЗА ВСЕКИ з В отговор.заглавия\n"
+                              "    програми = ДОБАВИ(програми; {ид: „P“ & (ДЪЛЖИНА(програми) + 1); заглавие: з; "
+                              "оценка: ДЪЛЖИНА(програми) + 1; код: „ФУНКЦИЯ приоритет(задача)“ & НОВ_РЕД & „  ВЪРНИ 1“ & НОВ_РЕД & „КРАЙ“})\n"
+                              "  КРАЙ\n"
+                              "  ОТЧЕТ „Написах {ДЪЛЖИНА(програми)} програми.“; „{ДЪЛЖИНА(програми)}“\n"
+                              "КРАЙ\n"
+                              "КЛАСАЦИЯ програми; „оценка“\n";
+
+} // namespace
+
+// A new session of a library method shows that method's schema: its cards,
+// its stage frames and its size, and the method's name in the legend.
+void ViewCapturesTest::scriptedSessionDiagram()
+{
+    Shell shell(Variables{{"QX_CREATE_GOAL", "Да се намали закъснението на доставките"},
+                          {"QX_CREATE_METHOD", "builtin:scimon"}});
+    QVERIFY(shell.ready());
+    RunController* controller = shell.controller();
+    QVERIFY(controller->scripted());
+    shell.window->setProperty("view", "diagram");
+    QQuickItem* pane = shell.item("diagram");
+    QTRY_VERIFY(pane->isVisible() && pane->width() > 0);
+    auto* scripts = shell.singleton<ScriptStore>("ScriptStore");
+    const QVariantMap schema = scripts->schema("builtin:scimon");
+    const QVariantList nodes = schema.value("nodes").toList();
+    QVERIFY(nodes.size() > 1);
+    QTRY_COMPARE(shell.shownWith("nodeId", pane).size(), nodes.size());
+    QCOMPARE(controller->schemaWidth(), schema.value("width").toDouble());
+    QCOMPARE(controller->stages().size(), schema.value("stages").toList().size());
+    QStringList frames;
+    for (QQuickItem* title : shell.shownTexts(pane)) {
+        if (title->objectName() == QLatin1String("frameTitle"))
+            frames << title->property("text").toString();
+    }
+    QCOMPARE(frames.size(), controller->stages().size());
+    QVERIFY(shell.shownStrings(pane).contains(controller->methodName()));
+    keep(shell, "scripted-diagram-inprocess");
+}
+
+// A scripted candidate with code: the reader colours it and saves it as a
+// functions script, saying where.
+void ViewCapturesTest::scriptedCandidateCodeIsSaved()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kodove.txt");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(codeMethod);
+    out.close();
+    RunPause::setHook([](int) {}); // the sample model answers at once
+    Shell shell(Variables{{"QX_FAKE_LLM", ""},
+                          {"QX_SCRIPT_FILE", file.toUtf8()},
+                          {"QX_CREATE_GOAL", "Правило за подреждане на задачи"},
+                          {"QX_CONFIRM", ""}});
+    QVERIFY(shell.ready());
+    RunController* controller = shell.controller();
+    QVERIFY(controller->scripted());
+    QTRY_VERIFY_WITH_TIMEOUT(controller->results().value("rows").toList().size() >= 1, 20000);
+    const QString id = controller->results().value("rows").toList().constFirst().toMap().value("id").toString();
+    QVERIFY(!controller->hypothesis(id).value("code").toString().isEmpty());
+    QMetaObject::invokeMethod(shell.window, "openHypothesis", Q_ARG(QVariant, id));
+    QObject* reader = shell.root("reader");
+    QTRY_VERIFY(reader->property("opened").toBool());
+    QMetaObject::invokeMethod(shell.window, "saveOpenCode");
+    const QString name = reader->property("savedName").toString();
+    QVERIFY(!name.isEmpty());
+    QTRY_VERIFY(shell.shownStrings().contains("Записано в „Общи функции“ като „" + name + "“."));
+    auto* scripts = shell.singleton<ScriptStore>("ScriptStore");
+    QVERIFY(scripts->text(reader->property("savedId").toString()).contains("ФУНКЦИЯ приоритет"));
+    keep(shell, "scripted-save-code-inprocess");
+    RunPause::setHook({});
 }
 
 QTEST_MAIN(ViewCapturesTest)
