@@ -23,8 +23,15 @@ Item {
         for (const d of diagnostics) {
             if (!(d.line >= 1))
                 continue
-            let from = Math.max(0, Number(d.offset) || 0)
+            let from = Math.min(text.length, Math.max(0, Number(d.offset) || 0))
             const to = Math.min(text.length, from + Math.max(1, Number(d.length) || 0))
+            // A check at the very end (the script stops mid-expression) has
+            // no character to lie under: a short wave marks the place.
+            if (from === to) {
+                const at = editor.positionToRectangle(from)
+                list.push({x: at.x, y: at.y + at.height - 2, w: 8, warning: d.warning === true})
+                continue
+            }
             while (from < to) {
                 let end = text.indexOf("\n", from)
                 if (end < 0 || end > to)

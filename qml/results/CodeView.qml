@@ -3,15 +3,14 @@ import QtQuick.Controls.Basic
 import Velmora
 
 // A program as read-only, selectable monospaced text in a framed box that
-// grows with it up to a bound and then scrolls, long lines sideways.
-// `document` is the text's document, for the script highlighter.
+// grows with it up to a bound and then scrolls, long lines sideways. The
+// text is coloured as the script editor colours it.
 Rectangle {
     id: box
 
     property string code
     // Taller code scrolls inside the box.
     property real maxCodeHeight: 520
-    readonly property alias document: edit.textDocument
     readonly property alias codeHeight: edit.implicitHeight
 
     height: Math.min(edit.implicitHeight, maxCodeHeight) + 24
@@ -48,6 +47,11 @@ Rectangle {
             selectedTextColor: Theme.text
             font.family: Theme.mono
             font.pointSize: 12 * Theme.pt
+
+            ScriptHighlighter {
+                objectName: "codeHighlighter"
+                document: edit.textDocument
+            }
         }
 
         // A drag selects text; the wheel scrolls the box only along an axis

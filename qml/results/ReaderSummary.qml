@@ -172,8 +172,6 @@ Column {
             objectName: "codeView"
             width: parent.width
             code: summary.h.code ?? ""
-            // The script highlighter (ScriptHighlighter { document: codeView.document })
-            // colours this text once the script editor provides it.
         }
 
         Row {

@@ -1,18 +1,9 @@
-#include "app/AutomationHooks.h"
-#include "app/MathImageProvider.h"
-#include "app/RunController.h"
+#include "AppShellKit.h"
 #include "app/scripts/ScriptStore.h"
 #include "app/Startup.h"
-#include "support/TempHome.h"
 
-#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
-#include <QImage>
-#include <QProcess>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 
 // The main window as the automation hooks leave it: the default view, the
@@ -41,97 +32,18 @@ private slots:
 
 namespace {
 
-using Variables = QList<QPair<QByteArray, QByteArray>>;
+using AppShellKit::capturesDir;
+using AppShellKit::near;
+using AppShellKit::Shell;
+using AppShellKit::Variables;
 
 const QColor titleBarColour(0x2B, 0x57, 0x97);
 const QColor statusBarColour(0x2E, 0x32, 0x38);
-
-QString capturesDir()
-{
-    const QString dir = QStringLiteral(VELMORA_BINARY_DIR "/captures");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-bool near(QColor a, QColor b, int tolerance = 3)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-           && qAbs(a.blue() - b.blue()) <= tolerance;
-}
 
 QString describe(QColor c)
 {
     return c.name();
 }
-
-// The main window loaded as main() loads it, driven by the hooks; the final
-// capture is far off, so the test reads the window as it stands.
-struct Shell {
-    TempHome home;
-    QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
-
-    explicit Shell(const Variables& variables)
-    {
-        home.setEnv("QX_SCREENSHOT", home.filePath("unused.png").toUtf8());
-        home.setEnv("QX_SCREENSHOT_DELAY", "600000");
-        for (const auto& [name, value] : variables)
-            home.setEnv(name.constData(), value);
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.addImageProvider(QStringLiteral("math"), new MathImageProvider);
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
-        if (!engine.rootObjects().isEmpty())
-            window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-        if (window)
-            AutomationHooks::run(window, engine);
-    }
-
-    RunController* controller()
-    {
-        return engine.singletonInstance<RunController*>(qmlTypeId("Velmora", 1, 0, "RunController"));
-    }
-
-    // Found along the visual tree: delegates of repeaters are no QObject children.
-    QQuickItem* item(const char* name) const
-    {
-        QList<QQuickItem*> pending{window->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeFirst();
-            if (item->objectName() == QLatin1String(name))
-                return item;
-            pending << item->childItems();
-        }
-        return nullptr;
-    }
-
-    QObject* root(const char* name) const { return window->findChild<QObject*>(name); }
-
-    // Every text item shown, popups included (they live in the overlay).
-    QList<QQuickItem*> shownTexts() const
-    {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> pending{window->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeLast();
-            if (!item->isVisible() || item->opacity() == 0)
-                continue;
-            if (item->metaObject()->indexOfProperty("truncated") >= 0 && !item->property("text").toString().isEmpty())
-                found << item;
-            pending << item->childItems();
-        }
-        return found;
-    }
-
-    QStringList shownStrings() const
-    {
-        QStringList strings;
-        for (QQuickItem* text : shownTexts())
-            strings << text->property("text").toString();
-        return strings;
-    }
-
-    QImage grab() { return window->grabWindow(); }
-};
 
 } // namespace
 
@@ -165,33 +77,14 @@ void ShellCapturesTest::captureByTheApp()
     QFETCH(QString, name);
     QFETCH(Variables, variables);
     QFETCH(bool, dimmed);
-    TempHome home;
-    const QString shot = capturesDir() + u'/' + name + QStringLiteral(".png");
-    QFile::remove(shot);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : env.keys()) {
-        if (key.startsWith(QLatin1String("QX_")) || key.endsWith(QLatin1String("_API_KEY")))
-            env.remove(key);
-    }
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_QUICK_BACKEND", "software");
-    env.insert("HOME", home.path());
-    env.insert("QX_TEST_DATA", "");
-    env.insert("QX_SCREENSHOT", shot);
-    env.insert("QX_SCREENSHOT_DELAY", "1200");
-    for (const auto& [key, value] : variables)
-        env.insert(QString::fromUtf8(key), QString::fromUtf8(value));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VELMORA_BINARY_DIR "/velmora"), {});
-    QVERIFY2(process.waitForFinished(60000), "the app did not quit after the capture");
-    const QByteArray errors = process.readAllStandardError();
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(process.exitCode() == 0, errors.constData());
-    QVERIFY2(!errors.contains("has no function"), errors.constData());
-    QVERIFY2(!errors.contains("TypeError") && !errors.contains("ReferenceError"), errors.constData());
+    const AppShellKit::AppRun run = AppShellKit::runApp(name, variables);
+    QVERIFY2(run.finished, "the app did not quit after the capture");
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+    QVERIFY2(!run.errors.contains("has no function"), run.errors.constData());
+    QVERIFY2(!run.errors.contains("TypeError") && !run.errors.contains("ReferenceError"), run.errors.constData());
 
-    const QImage image(shot);
+    const QImage& image = run.image;
     QVERIFY(!image.isNull());
     const int height = name == QLatin1String("minimum") ? 640 : 900;
     QCOMPARE(image.size(), QSize(1440, height));
@@ -224,8 +117,7 @@ void ShellCapturesTest::captureByTheApp()
 void ShellCapturesTest::defaultWindow()
 {
     Shell shell(Variables{});
-    QVERIFY(shell.window);
-    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QVERIFY(shell.ready());
     QCOMPARE(shell.window->property("view").toString(), QString("diagram"));
     QQuickItem* bar = shell.item("titleBar");
     QVERIFY(bar);
@@ -275,8 +167,7 @@ void ShellCapturesTest::defaultWindow()
 void ShellCapturesTest::methodsMenu()
 {
     Shell shell(Variables{{"QX_METHODS_MENU", ""}});
-    QVERIFY(shell.window);
-    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QVERIFY(shell.ready());
     QObject* menu = shell.window->findChild<QObject*>("methods");
     QVERIFY(menu);
     QTRY_VERIFY(menu->property("opened").toBool());
@@ -302,8 +193,7 @@ void ShellCapturesTest::methodsMenu()
 void ShellCapturesTest::askDelete()
 {
     Shell shell(Variables{{"QX_ASK_DELETE", ""}});
-    QVERIFY(shell.window);
-    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QVERIFY(shell.ready());
     QObject* confirm = shell.window->findChild<QObject*>("confirm");
     QVERIFY(confirm);
     QTRY_VERIFY(confirm->property("opened").toBool());
@@ -336,8 +226,7 @@ void ShellCapturesTest::settingsPages()
     QFETCH(QByteArray, tab);
     QFETCH(QString, page);
     Shell shell(Variables{{"QX_SETTINGS", tab}});
-    QVERIFY(shell.window);
-    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QVERIFY(shell.ready());
     QObject* settings = shell.window->findChild<QObject*>("settings");
     QVERIFY(settings);
     QTRY_VERIFY(settings->property("opened").toBool());
@@ -367,8 +256,7 @@ void ShellCapturesTest::dialogsOpenThroughHooks()
     QFETCH(QByteArray, dialog);
     QFETCH(QString, scriptId);
     Shell shell(variables);
-    QVERIFY(shell.window);
-    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QVERIFY(shell.ready());
     QObject* popup = shell.window->findChild<QObject*>(dialog.constData());
     QVERIFY(popup);
     QTRY_VERIFY(popup->property("opened").toBool());
@@ -390,8 +278,7 @@ void ShellCapturesTest::narrowWindowWithSessions()
 {
     QFETCH(QString, view);
     Shell shell(Variables{});
-    QVERIFY(shell.window);
-    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QVERIFY(shell.ready());
     shell.window->setWidth(1000);
     shell.window->setHeight(640);
     QTRY_COMPARE(shell.window->width(), 1000);

@@ -131,6 +131,55 @@ TestCase {
         fuzzyCompare(content.y + 700 * stage.sc, 700 - 20, 1e-6)
     }
 
+    // A schema of 200 cards and 400 arrows: zooming and panning move and
+    // scale the canvas as a whole, so no card is placed again and no route
+    // is triangulated again; a changed row redraws only its own arrow.
+    function test_largeSchemaPansAndZoomsWithoutTouchingItsItems() {
+        const rows = [], links = []
+        for (let i = 0; i < 200; ++i)
+            rows.push(card("n" + i, 40 + (i % 20) * 320, 40 + Math.floor(i / 20) * 160, 280, 110))
+        for (let i = 0; i < 400; ++i) {
+            const a = rows[i % 200], b = rows[(i * 7 + 1) % 200]
+            links.push(DemoRows.polyline(a.nodeId, b.nodeId, [[a.nx + 280, a.ny + 55], [b.nx, b.ny + 55]],
+                                         i % 3 ? "ПОТОК" : "ДАННИ", "", [0, 0]))
+        }
+        nodeRows.fill(rows)
+        edgeRows.fill(links)
+        const stage = createTemporaryObject(stageComponent, testCase, {contentW: 6460, contentH: 1640})
+        waitForRendering(stage)
+        const cards = findChild(stage, "cards")
+        const edges = findChild(stage, "edges")
+        compare(cards.count, 200)
+        compare(edges.count, 400)
+        let placed = 0, routed = 0
+        const routedOf = []
+        for (let i = 0; i < 200; ++i) {
+            const item = cards.itemAt(i)
+            for (const signal of [item.xChanged, item.yChanged, item.widthChanged, item.heightChanged])
+                signal.connect(() => ++placed)
+        }
+        for (let i = 0; i < 400; ++i) {
+            routedOf.push(0)
+            const index = i
+            findChild(edges.itemAt(i), "line").shapePathChanged.connect(() => { ++routed; ++routedOf[index] })
+        }
+        const content = findChild(stage, "content")
+        const scale = content.scale
+        for (let i = 0; i < 6; ++i)
+            mouseWheel(stage, 300 + 40 * i, 250, 0, 120)
+        mouseDrag(stage, 500, 350, -200, -120)
+        mouseWheel(stage, 600, 300, 0, -120)
+        waitForRendering(stage)
+        verify(content.scale > scale * 1.5)
+        compare(placed, 0)
+        compare(routed, 0)
+
+        edgeRows.setProperty(17, "path", "M100.0 100.0 L400.0 120.0")
+        compare(routedOf[17] > 0, true)
+        compare(routed, routedOf[17])
+        compare(placed, 0)
+    }
+
     function test_doubleTapGoesHome() {
         const stage = make({contentW: 1160, contentH: 700})
         mouseWheel(stage, 800, 100, 0, 120)

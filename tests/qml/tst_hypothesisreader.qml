@@ -427,6 +427,31 @@ TestCase {
         }
     }
 
+    // The code reads as in the script editor: keywords in the primary
+    // colour, texts in green, against plain text in Theme.text.
+    function test_codeIsColouredAsInTheEditor() {
+        useEntries({ X: entry("X", { scripted: true,
+                                     code: "АКО брой > 1 ТОГАВА\n  ПИШИ „дълъг текст тук“\nКРАЙ АКО" }) })
+        openAndSettle("X")
+        const box = part("codeView")
+        waitForRendering(box)
+        // The box lies in the popup's layer: grab the window and read the box's part.
+        const image = grabImage(testCase)
+        const at = box.mapToItem(testCase, 0, 0)
+        const near = (pixel, r, g, b) => Math.abs(pixel.r * 255 - r) < 24 && Math.abs(pixel.g * 255 - g) < 24
+                                         && Math.abs(pixel.b * 255 - b) < 24
+        let keyword = 0, text = 0
+        for (let y = Math.round(at.y); y < at.y + box.height; ++y) {
+            for (let x = Math.round(at.x); x < at.x + Math.min(box.width, 400); ++x) {
+                const pixel = image.pixel(x, y)
+                keyword += near(pixel, 43, 87, 151) ? 1 : 0
+                text += near(pixel, 30, 123, 75) ? 1 : 0
+            }
+        }
+        verify(keyword > 20, "keyword pixels: " + keyword)
+        verify(text > 20, "text pixels: " + text)
+    }
+
     function test_saveCode() {
         session.results = fixtures.scriptedResults
         useEntries(Object.assign({ Z: entry("", { code: "А = 1" }), Y: entry("Y", { code: "   \n" }) },

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "app/AutomationHooks.h"
+#include "app/MathImageProvider.h"
+#include "app/RunController.h"
+#include "app/scripts/LibraryCatalog.h"
+#include "app/scripts/ScriptStore.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqml.h>
+
+// The main window driven by the automation hooks, two ways: the app itself
+// run in a child process that writes its capture (kept under the build
+// folder's "captures" for people to look at), and the window loaded in the
+// test's own process, where the items shown can be read.
+namespace AppShellKit {
+
+using Variables = QList<QPair<QByteArray, QByteArray>>;
+
+inline QString capturesDir()
+{
+    const QString dir = QStringLiteral(VELMORA_BINARY_DIR "/captures");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+inline bool near(QColor a, QColor b, int tolerance = 3)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+           && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// What the app left of one run: its exit, what it wrote to stderr and its
+// capture (a null image when it wrote none).
+struct AppRun {
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QByteArray errors;
+    QImage image;
+};
+
+// Runs the app with the hooks in `variables` in a fresh home with test data
+// and its capture at captures/<name>.png; no outside QX_ variable or key
+// reaches it.
+inline AppRun runApp(const QString& name, const Variables& variables)
+{
+    TempHome home;
+    const QString shot = capturesDir() + u'/' + name + QStringLiteral(".png");
+    QFile::remove(shot);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList keys = env.keys();
+    for (const QString& key : keys) {
+        if (key.startsWith(QLatin1String("QX_")) || key.endsWith(QLatin1String("_API_KEY")))
+            env.remove(key);
+    }
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QUICK_BACKEND", "software");
+    env.insert("HOME", home.path());
+    env.insert("QX_TEST_DATA", "");
+    env.insert("QX_SCREENSHOT", shot);
+    env.insert("QX_SCREENSHOT_DELAY", "1200");
+    for (const auto& [key, value] : variables)
+        env.insert(QString::fromUtf8(key), QString::fromUtf8(value));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VELMORA_BINARY_DIR "/velmora"), {});
+    AppRun run;
+    run.finished = process.waitForFinished(60000);
+    if (!run.finished)
+        process.kill();
+    run.status = process.exitStatus();
+    run.exitCode = process.exitCode();
+    run.errors = process.readAllStandardError();
+    run.image = QImage(shot);
+    return run;
+}
+
+// The main window as the hooks leave it in this process; the final capture
+// is far off, so the test reads the window as it stands. As in main(), the
+// hooks run after the first frame, on a laid-out window.
+struct Shell {
+    TempHome home;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    bool hooksRan = false;
+
+    explicit Shell(const Variables& variables)
+    {
+        home.setEnv("QX_SCREENSHOT", home.filePath("unused.png").toUtf8());
+        home.setEnv("QX_SCREENSHOT_DELAY", "600000");
+        for (const auto& [name, value] : variables)
+            home.setEnv(name.constData(), value);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.addImageProvider(QStringLiteral("math"), new MathImageProvider);
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
+        if (!engine.rootObjects().isEmpty())
+            window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        // As in main(): new research with a script method reads the library.
+        if (RunController* rc = controller())
+            rc->setScriptCatalog(
+                std::make_unique<LibraryCatalog>(ScriptStore::library(), singleton<ScriptStore>("ScriptStore")));
+        if (window) {
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, window,
+                [this] {
+                    AutomationHooks::run(window, engine);
+                    hooksRan = true;
+                },
+                Qt::SingleShotConnection);
+        }
+    }
+
+    // Shown, with the hooks run.
+    bool ready()
+    {
+        return window && QTest::qWaitForWindowExposed(window) && QTest::qWaitFor([this] { return hooksRan; });
+    }
+
+    template<typename T>
+    T* singleton(const char* name)
+    {
+        return engine.singletonInstance<T*>(qmlTypeId("Velmora", 1, 0, name));
+    }
+
+    RunController* controller() { return singleton<RunController>("RunController"); }
+
+    // Found along the visual tree: delegates of repeaters are no QObject children.
+    QQuickItem* item(const char* name, QQuickItem* under = nullptr) const
+    {
+        QList<QQuickItem*> pending{under ? under : window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            if (item->objectName() == QLatin1String(name))
+                return item;
+            pending << item->childItems();
+        }
+        return nullptr;
+    }
+
+    // Every visible item under `under` (the window when null) that has the property.
+    QList<QQuickItem*> shownWith(const char* property, QQuickItem* under = nullptr) const
+    {
+        QList<QQuickItem*> found;
+        QList<QQuickItem*> pending{under ? under : window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeLast();
+            if (!item->isVisible() || item->opacity() == 0)
+                continue;
+            if (item->metaObject()->indexOfProperty(property) >= 0)
+                found << item;
+            pending << item->childItems();
+        }
+        return found;
+    }
+
+    QObject* root(const char* name) const { return window->findChild<QObject*>(name); }
+
+    // Every text item shown, popups included (they live in the overlay).
+    QList<QQuickItem*> shownTexts(QQuickItem* under = nullptr) const
+    {
+        QList<QQuickItem*> found;
+        for (QQuickItem* item : shownWith("truncated", under)) {
+            if (!item->property("text").toString().isEmpty())
+                found << item;
+        }
+        return found;
+    }
+
+    QStringList shownStrings(QQuickItem* under = nullptr) const
+    {
+        QStringList strings;
+        for (QQuickItem* text : shownTexts(under))
+            strings << text->property("text").toString();
+        return strings;
+    }
+
+    QImage grab() { return window->grabWindow(); }
+};
+
+} // namespace AppShellKit
