@@ -1,9 +1,5 @@
-#include "app/AutomationHooks.h"
-#include "app/MathImageProvider.h"
-#include "app/RunController.h"
+#include "app/ShellWindow.h"
 #include "app/scripts/ScriptStore.h"
-#include "app/Startup.h"
-#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFont>
@@ -48,9 +44,7 @@ const QColor statusBarColour(0x2E, 0x32, 0x38);
 
 QString capturesDir()
 {
-    const QString dir = QStringLiteral(VELMORA_BINARY_DIR "/captures");
-    QDir().mkpath(dir);
-    return dir;
+    return ShellWindow::capturesDir();
 }
 
 bool near(QColor a, QColor b, int tolerance = 3)
@@ -64,74 +58,7 @@ QString describe(QColor c)
     return c.name();
 }
 
-// The main window loaded as main() loads it, driven by the hooks; the final
-// capture is far off, so the test reads the window as it stands.
-struct Shell {
-    TempHome home;
-    QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
-
-    explicit Shell(const Variables& variables)
-    {
-        home.setEnv("QX_SCREENSHOT", home.filePath("unused.png").toUtf8());
-        home.setEnv("QX_SCREENSHOT_DELAY", "600000");
-        for (const auto& [name, value] : variables)
-            home.setEnv(name.constData(), value);
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.addImageProvider(QStringLiteral("math"), new MathImageProvider);
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
-        if (!engine.rootObjects().isEmpty())
-            window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-        if (window)
-            AutomationHooks::run(window, engine);
-    }
-
-    RunController* controller()
-    {
-        return engine.singletonInstance<RunController*>(qmlTypeId("Velmora", 1, 0, "RunController"));
-    }
-
-    // Found along the visual tree: delegates of repeaters are no QObject children.
-    QQuickItem* item(const char* name) const
-    {
-        QList<QQuickItem*> pending{window->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeFirst();
-            if (item->objectName() == QLatin1String(name))
-                return item;
-            pending << item->childItems();
-        }
-        return nullptr;
-    }
-
-    QObject* root(const char* name) const { return window->findChild<QObject*>(name); }
-
-    // Every text item shown, popups included (they live in the overlay).
-    QList<QQuickItem*> shownTexts() const
-    {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> pending{window->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeLast();
-            if (!item->isVisible() || item->opacity() == 0)
-                continue;
-            if (item->metaObject()->indexOfProperty("truncated") >= 0 && !item->property("text").toString().isEmpty())
-                found << item;
-            pending << item->childItems();
-        }
-        return found;
-    }
-
-    QStringList shownStrings() const
-    {
-        QStringList strings;
-        for (QQuickItem* text : shownTexts())
-            strings << text->property("text").toString();
-        return strings;
-    }
-
-    QImage grab() { return window->grabWindow(); }
-};
+using Shell = ShellWindow;
 
 } // namespace
 
