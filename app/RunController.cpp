@@ -30,6 +30,7 @@ RunController::RunController(QObject* parent) : QObject(parent)
     m_strip = new VariantListModel(stripRoles, this);
 
     m_scenario = Sessions::loadScenario();
+    m_scriptedRows = makeScriptedRows();
     m_store.load(SessionFiles::sessionsPath(), {int(m_scenario.steps.size()), m_scenario.defaults},
                  Sessions::makeDemoSession(m_scenario, QDateTime::currentDateTime()));
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::storeStatusChanged);
@@ -39,6 +40,8 @@ RunController::RunController(QObject* parent) : QObject(parent)
         if (m_filesAfterStop.remove(id))
             SessionFiles::remove(id);
     });
+    connect(&m_runners, &ScriptRunners::event, this, &RunController::onRunnerEvent);
+    connect(&m_runners, &ScriptRunners::ended, this, &RunController::onRunnerEnded);
 
     m_playTimer.setInterval(playIntervalMs);
     connect(&m_playTimer, &QTimer::timeout, this, &RunController::playTick);
@@ -52,6 +55,7 @@ RunController::~RunController()
 {
     // Events still queued are not taken in: the file keeps the last status seen.
     m_engines.stopAll();
+    m_runners.stopAll();
     m_store.save();
 }
 

@@ -2,13 +2,17 @@
 
 #include "app/VariantListModel.h"
 #include "app/engines/EngineRegistry.h"
+#include "app/engines/ScriptMethod.h"
+#include "app/engines/ScriptRunners.h"
 #include "app/sessions/Scenario.h"
 #include "app/sessions/ScriptCatalog.h"
 #include "app/sessions/Session.h"
 #include "app/sessions/SessionStore.h"
 #include "app/views/Results.h"
 #include "app/views/ViewContext.h"
+#include "script/runtime/ScriptServices.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -18,6 +22,7 @@
 #include <QVariantMap>
 #include <QtQml/qqml.h>
 
+#include <functional>
 #include <memory>
 
 // The research sessions as the interface sees them: the QML singleton
@@ -96,6 +101,9 @@ public:
     using Attachment = Sessions::Attachment;
     using ChatEntry = Sessions::ChatEntry;
     using LiveEntry = Sessions::LiveEntry;
+    using MethodInfo = ScriptMethod::Info;
+    // The services of one scripted run, made from what the settings give it.
+    using ServicesFactory = std::function<std::shared_ptr<Script::Services>(const ScriptServices::Config&)>;
 
     static constexpr int playIntervalMs = 2600;
     // How long deleting a session waits for its engine to end before it lets
@@ -209,6 +217,11 @@ public:
     // continues a finished built-in run by one cycle.
     void startEngine(int extraCycles);
     bool hasEngine(const Session& session) const;
+    // Stops the session's scripted run, waiting no longer than the stop wait;
+    // a runner still ending then finishes on its own.
+    void stopEngine(const QString& id);
+    // The run journal of a scripted session; its folder is created.
+    QString journalPath(const Session& session) const;
     // One event of the engine of session `id`, on the GUI thread.
     void onEngineEvent(const QString& id, const QVariantMap& event);
 
@@ -225,6 +238,14 @@ public:
     // The script library's side of scripted sessions; without one they are
     // refused with a reason.
     void setScriptCatalog(std::unique_ptr<ScriptCatalog> catalog) { m_scripts = std::move(catalog); }
+    // Scripted sessions: the method read from the session's script, once.
+    // The reference is valid until the next call.
+    const MethodInfo& methodOf(const Session& session) const;
+    QVariantMap nodeInfo(const Session& session, const QString& id) const;
+    static QStringList groupKeys(const Session& session);
+    ScriptRunners& runners() { return m_runners; }
+    // Tests give scripted runs services of their own.
+    void setServicesFactory(ServicesFactory factory) { m_servicesFactory = std::move(factory); }
     // Tests shorten the wait for an engine that does not end.
     void setStopWait(int ms) { m_stopWaitMs = ms; }
 
@@ -241,7 +262,7 @@ signals:
 private:
     const Session& current() const { return m_store.current(); }
     Session& current() { return m_store.current(); }
-    Views::Context ctx() const { return {current(), m_scenario}; }
+    Views::Context ctx() const { return {current(), m_scenario, m_scriptedRows.get()}; }
     void setCreateError(const QString& text);
     void switchedTo(int index);
 
@@ -253,6 +274,11 @@ private:
     // A chat message for a scripted session, with its files by path; the
     // scripted-session handling answers and forwards it.
     void scriptMessage(Session& session, const QString& text, const QStringList& paths, const QString& time);
+    void onRunnerEvent(const QString& id, const QVariantMap& event);
+    void onRunnerEnded(const QString& id);
+    void forgetMethod(const QString& id);
+    // The scripted sessions' rows of the views, reading methodOf.
+    std::unique_ptr<Views::ScriptedRows> makeScriptedRows() const;
 
     // The research conversation: a placeholder reply now, the answer from
     // the thread pool later.
@@ -269,6 +295,12 @@ private:
     Results::MemoryCache m_memory;
     QTimer m_playTimer;
     std::unique_ptr<ScriptCatalog> m_scripts;
+    ScriptRunners m_runners;
+    ServicesFactory m_servicesFactory;
+    // Each description stays where it is while the hash grows.
+    mutable QHash<QString, std::shared_ptr<const MethodInfo>> m_methods;
+    mutable QHash<QString, std::shared_ptr<const Views::MethodInfo>> m_viewMethods;
+    std::unique_ptr<Views::ScriptedRows> m_scriptedRows;
     QSet<QString> m_filesAfterStop; // deleted sessions whose engine is still ending
     QString m_createError;
     int m_stopWaitMs = stopWaitMs;

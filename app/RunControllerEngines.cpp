@@ -9,7 +9,7 @@
 
 bool RunController::hasEngine(const Session& session) const
 {
-    return m_engines.has(session.id);
+    return m_engines.has(session.id) || m_runners.has(session.id);
 }
 
 void RunController::startEngine(int extraCycles)

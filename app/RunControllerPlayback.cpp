@@ -30,10 +30,14 @@ void RunController::togglePlay()
         rebuild();
         return;
     }
-    // Scripted runs pause through their runner once the runtime registers it here.
-    if (Supervisor* engine = m_engines.supervisor(session.id)) {
+    Supervisor* engine = m_engines.supervisor(session.id);
+    Script::MethodRunner* runner = m_runners.runner(session.id);
+    if (engine || runner) {
         const bool pause = session.runStatus == u"running";
-        engine->setPaused(pause);
+        if (engine)
+            engine->setPaused(pause);
+        else
+            runner->setPaused(pause);
         // Shown at once; the engine confirms at its next checkpoint.
         session.runStatus = pause ? QStringLiteral("paused") : QStringLiteral("running");
         rebuild();

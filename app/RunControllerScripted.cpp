@@ -1,42 +1,276 @@
 #include "app/RunController.h"
 
-#include "app/engines/EngineMessages.h"
+#include "app/engines/ScriptChat.h"
+#include "app/engines/ScriptEvents.h"
+#include "app/engines/ScriptStart.h"
+#include "app/sessions/Parameters.h"
+#include "app/sessions/SessionFiles.h"
+#include "app/views/RunState.h"
+#include "services/settings/SettingsController.h"
 
-// Sessions whose method is a script. Their method description (parameter
-// cards, defaults, diagram), their runner threads and their own events land
-// here with the script runtime; until then a scripted session is kept and
-// shown, and refuses to start with a reason.
+#include <QDateTime>
 
-void RunController::initScripted(Session&)
+// Sessions whose method is a script: the method read from the session's
+// frozen script, the start and control of its runner thread, the events only
+// scripted runs send, and the scientist's messages to a run.
+
+namespace {
+
+// Until the scripted rows of the views are built, a scripted session shows
+// its method's name, cards and frame, and no rows of its own.
+class MethodRows : public Views::ScriptedRows
 {
-    // No cards are known yet: the session counts as confirmed.
+public:
+    using MethodFor = std::function<const Views::MethodInfo&(const Sessions::Session&)>;
+    explicit MethodRows(MethodFor method) : m_method(std::move(method)) {}
+    const Views::MethodInfo& method(const Sessions::Session& session) const override
+    {
+        return m_method(session);
+    }
+    QList<QVariantMap> nodes(const Views::Context&) const override { return {}; }
+    QList<QVariantMap> edges(const Views::Context&) const override { return {}; }
+    QList<QVariantMap> strip(const Views::Context&) const override { return {}; }
+    QVariantMap results(const Views::Context&) const override { return {}; }
+    QVariantMap hypothesis(const Views::Context&, const QString&) const override { return {}; }
+    QString document(const Views::Context&, const QString&) const override { return {}; }
+    void endMessages(const Views::Context&, QList<QVariantMap>&, const Views::RowMaker&) const override {}
+
+private:
+    MethodFor m_method;
+};
+
+} // namespace
+
+std::unique_ptr<Views::ScriptedRows> RunController::makeScriptedRows() const
+{
+    return std::make_unique<MethodRows>([this](const Session& session) -> const Views::MethodInfo& {
+        if (const auto it = m_viewMethods.constFind(session.id); it != m_viewMethods.cend())
+            return *it.value();
+        auto made = std::make_shared<const Views::MethodInfo>(ScriptMethod::forViews(methodOf(session)));
+        m_viewMethods.insert(session.id, made);
+        return *made;
+    });
 }
 
-void RunController::resetScriptGroup(Session&, const QString&) {}
+const RunController::MethodInfo& RunController::methodOf(const Session& session) const
+{
+    if (const auto it = m_methods.constFind(session.id); it != m_methods.cend())
+        return *it.value();
+    auto made = std::make_shared<const MethodInfo>(
+        ScriptMethod::describe(Script::ScriptSnapshot::fromJson(session.script)));
+    m_methods.insert(session.id, made);
+    return *made;
+}
+
+void RunController::forgetMethod(const QString& id)
+{
+    m_methods.remove(id);
+    m_viewMethods.remove(id);
+}
+
+QVariantMap RunController::nodeInfo(const Session& session, const QString& id) const
+{
+    if (session.scripted)
+        return ScriptMethod::nodeInfo(methodOf(session), id);
+    return m_scenario.nodeIndex.value(id);
+}
+
+QStringList RunController::groupKeys(const Session& session)
+{
+    return Parameters::groupKeys(session);
+}
+
+void RunController::initScripted(Session& session)
+{
+    const MethodInfo& method = methodOf(session);
+    session.params.clear();
+    session.confirmed.clear();
+    for (auto it = method.initialValues.cbegin(); it != method.initialValues.cend(); ++it)
+        session.params.insert(it.key(), it.value());
+    for (const QVariant& group : method.groups)
+        session.confirmed.insert(group.toMap().value(QStringLiteral("key")).toString(), !session.loop);
+}
+
+void RunController::resetScriptGroup(Session& session, const QString& group)
+{
+    const MethodInfo& method = methodOf(session);
+    for (const QVariant& element : method.groups) {
+        const QVariantMap map = element.toMap();
+        if (map.value(QStringLiteral("key")).toString() != group)
+            continue;
+        for (const QVariant& field : map.value(QStringLiteral("fields")).toList()) {
+            const QString name = field.toMap().value(QStringLiteral("name")).toString();
+            if (const auto it = method.initialValues.constFind(name); it != method.initialValues.cend())
+                session.params.insert(name, it.value());
+            else
+                session.params.remove(name);
+        }
+    }
+}
+
+QString RunController::journalPath(const Session& session) const
+{
+    return SessionFiles::journalPath(session.id);
+}
 
 void RunController::startScript(Session& session)
 {
-    session.runStatus = QStringLiteral("error");
-    session.error = EngineMessages::scriptsCannotRun;
+    const MethodInfo& method = methodOf(session);
+    ScriptStart::Keys keys;
+    if (const SettingsController* settings = SettingsController::instance()) {
+        keys.llm = settings->llmConfig(session.provider, session.model);
+        keys.fastModel = settings->fastModels().value(keys.llm.provider.toLower()).toString();
+        keys.openAlexKey = settings->apiKey(QStringLiteral("openalex"));
+    }
+    ScriptStart::Plan plan = ScriptStart::plan(session, method, keys);
+    if (!plan.refusal.isEmpty()) {
+        session.runStatus = QStringLiteral("error");
+        session.error = plan.refusal;
+        rebuild();
+        return;
+    }
+    plan.setup.journalPath = journalPath(session);
+
+    std::shared_ptr<Script::Services> services = m_servicesFactory
+        ? m_servicesFactory(plan.services)
+        : std::make_shared<ScriptServices>(plan.services);
+    Script::MethodRunner* runner = m_runners.add(session.id, std::move(plan.setup), std::move(services));
+
+    // What waited for the run travels with it now.
+    if (!session.pendingFiles.isEmpty())
+        runner->addAttachments(session.pendingFiles);
+    for (const QString& text : std::as_const(session.pendingGuidance))
+        runner->addGuidance(text);
+    for (const QString& text : std::as_const(session.pendingHypotheses))
+        runner->addHypothesis(text);
+    session.pendingFiles.clear();
+    session.pendingGuidance.clear();
+    session.pendingHypotheses.clear();
+
+    session.live.clear();
+    session.details.clear();
+    session.answers.clear();
+    session.nodeBadges.clear();
+    session.progressTexts.clear();
+    session.documents.clear();
+    session.ranking.clear();
+    session.logs.clear();
+    session.ask.clear();
+    session.limit.clear();
+    session.round = 0;
+    session.rounds = 0;
+    for (ChatEntry& entry : session.extra)
+        entry.at = -1; // the steps they stood before are gone
+    session.runStatus = QStringLiteral("running");
+    session.error.clear();
+    session.nextPick.clear();
+
+    runner->start();
     rebuild();
 }
 
-bool RunController::scriptEvent(Session&, const QString&, const QVariantMap&)
+void RunController::stopEngine(const QString& id)
 {
-    return false; // every event goes to the common intake
+    // The GUI never waits on a runner for long: one that has not ended in
+    // time finishes on its own, and its files go when it has.
+    if (!m_runners.stop(id, m_stopWaitMs))
+        m_filesAfterStop.insert(id);
 }
 
-void RunController::answerAsk(const QString&) {}
-
-void RunController::raiseLimit(int) {}
-
-QString RunController::document(const QString&) const
+void RunController::onRunnerEvent(const QString& id, const QVariantMap& event)
 {
-    return {};
+    onEngineEvent(id, event);
 }
 
-void RunController::scriptMessage(Session&, const QString&, const QStringList&, const QString&)
+void RunController::onRunnerEnded(const QString& id)
 {
-    // The scientist's entry is kept; a scripted run that could take it does
-    // not start yet.
+    if (m_filesAfterStop.remove(id))
+        SessionFiles::remove(id);
+}
+
+bool RunController::scriptEvent(Session& session, const QString& type, const QVariantMap& event)
+{
+    const ScriptEvents::Outcome outcome =
+        ScriptEvents::apply(session, type, event, QDateTime::currentDateTime());
+    if (!outcome.view.isEmpty() && &session == &current())
+        emit viewRequested(outcome.view);
+    return outcome.handled;
+}
+
+void RunController::answerAsk(const QString& text)
+{
+    Session& session = current();
+    Script::MethodRunner* runner = m_runners.runner(session.id);
+    const QString answer = text.trimmed();
+    if (runner && !session.ask.isEmpty() && !answer.isEmpty())
+        runner->answer(answer); // its "asked" event records the answer
+}
+
+void RunController::raiseLimit(int extra)
+{
+    Session& session = current();
+    Script::MethodRunner* runner = m_runners.runner(session.id);
+    if (!runner || session.limit.isEmpty())
+        return;
+    session.limit.clear();
+    runner->raiseLimit(std::max(extra, 0));
+    rebuild();
+}
+
+QString RunController::document(const QString& name) const
+{
+    const Views::Context c = ctx();
+    return c.scripted && c.session.scripted ? c.scripted->document(c, name) : QString();
+}
+
+void RunController::scriptMessage(Session& session, const QString& text, const QStringList& paths,
+                                  const QString& time)
+{
+    Script::MethodRunner* runner = m_runners.runner(session.id);
+    const Views::Context c{session, m_scenario, m_scriptedRows.get()};
+    ScriptChat::Facts facts;
+    facts.live = runner != nullptr;
+    facts.asking = !session.ask.isEmpty();
+    facts.methodName = methodOf(session).name;
+    facts.runLabel = RunState::runLabel(c);
+    if (!session.live.isEmpty()) {
+        facts.hasLastStep = true;
+        facts.lastStepTitle =
+            nodeInfo(session, session.live.last().node).value(QStringLiteral("title")).toString();
+        facts.lastStepText = session.live.last().text;
+    }
+    facts.ranked = int(session.ranking.value(QStringLiteral("rows")).toList().size());
+
+    const ScriptChat::Route route = ScriptChat::route(text, paths, facts);
+    if (route.answer) {
+        session.extra.removeLast(); // shown as a step once the run takes it
+        runner->answer(text);
+        return;
+    }
+    if (!route.files.isEmpty()) {
+        if (runner)
+            runner->addAttachments(route.files);
+        else
+            session.pendingFiles.append(route.files);
+    }
+    if (!route.hypothesis.isEmpty()) {
+        if (runner)
+            runner->addHypothesis(route.hypothesis);
+        else
+            session.pendingHypotheses.append(route.hypothesis);
+    }
+    if (route.finish && runner)
+        runner->finishEarly();
+    if (!route.guidance.isEmpty()) {
+        if (runner)
+            runner->addGuidance(route.guidance);
+        else
+            session.pendingGuidance.append(route.guidance);
+    }
+    if (route.reply.isEmpty())
+        return;
+    ChatEntry reply;
+    reply.text = route.reply;
+    reply.time = time;
+    session.extra.append(reply);
 }

@@ -1,6 +1,7 @@
 #include "app/scripts/ScriptStore.h"
 
 #include "app/scripts/ScriptStoreMessages.h"
+#include "app/views/SchemaView.h"
 
 // Records of the library as the maps and lists QML reads.
 
@@ -54,14 +55,17 @@ QVariantList ScriptStore::diagnosticsList(const QList<Script::Diagnostic>& diagn
 
 QVariantMap ScriptStore::schemaMap(const Script::Schema& schema)
 {
-    // The diagram's layout belongs to the scripted sessions; until it is
-    // there, the map says only whether the script draws a diagram at all.
+    const Script::SchemaView view = Script::SchemaView::build(schema, Script::SchemaView::cardOptions());
+    const auto toList = [](const QList<QVariantMap>& rows) {
+        QVariantList list;
+        list.reserve(rows.size());
+        for (const QVariantMap& row : rows)
+            list.append(row);
+        return list;
+    };
     return {
-        {QStringLiteral("nodes"), QVariantList()},
-        {QStringLiteral("edges"), QVariantList()},
-        {QStringLiteral("stages"), QVariantList()},
-        {QStringLiteral("width"), 0.0},
-        {QStringLiteral("height"), 0.0},
-        {QStringLiteral("present"), schema.present},
+        {QStringLiteral("nodes"), toList(view.nodes)},   {QStringLiteral("edges"), toList(view.edges)},
+        {QStringLiteral("stages"), toList(view.stages)}, {QStringLiteral("width"), view.width},
+        {QStringLiteral("height"), view.height},         {QStringLiteral("present"), schema.present},
     };
 }

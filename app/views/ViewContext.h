@@ -23,6 +23,8 @@ struct MethodInfo {
     // Schema nodes in order; each has at least "nodeId", "title", "icon" and
     // "kind" ("human" for a node that stands for the scientist).
     QList<QVariantMap> nodes;
+    // Schema links in order, as the schema view draws them ("from", "to", "path", ...).
+    QList<QVariantMap> edges;
     // Parameter groups in card order: {"key" ("g" + index), "title", "fields"}.
     QVariantList groups;
     // The laid-out diagram: its node rows (progress divides by their number),

@@ -5,6 +5,7 @@
 
 #include "script/frontend/Keywords.h"
 #include "script/frontend/Parser.h"
+#include "script/library/ScriptLibrary.h"
 #include "tst_builtinscripts_lint.h"
 
 #include <QtTest>
@@ -504,17 +505,16 @@ private slots:
         QVERIFY(countStatements(p.statements, StmtKind::View, int(ViewKind::Chat)) >= 1);
     }
 
-    // The built-ins load in file-name order; the scripts still being written
-    // elsewhere are listed and skipped until they are among the resources.
+    // The library loads the built-ins in file-name order; the scripts still
+    // being written elsewhere are listed and skipped until they are among the
+    // resources.
     void catalogueIsComplete()
     {
-        QStringList files = QDir(QStringLiteral(":/scripts")).entryList({QStringLiteral("*.txt")}, QDir::Files);
-        std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
-            return QString::compare(a, b, Qt::CaseSensitive) < 0;
-        });
+        ScriptLibrary library;
+        library.loadBuiltins(QStringLiteral(":/scripts"));
         QStringList loaded;
-        for (const QString& file : std::as_const(files))
-            loaded.append(QFileInfo(file).completeBaseName());
+        for (const ScriptLibrary::Entry& entry : library.entries())
+            loaded.append(entry.id.section(u':', 1));
         QVERIFY(!QFile::exists(QStringLiteral(":/scripts/nov-skript.txt")));
 
         QStringList unexpected;
@@ -547,6 +547,7 @@ private slots:
         // Every fixed library holds at least one built-in, so the library
         // lists all eight, in this order, before the user's own scripts.
         QCOMPARE(QStringList(libraries.begin(), libraries.end()).size(), builtinLibraries().size());
+        QCOMPARE(library.libraries(), builtinLibraries() + QStringList{ScriptLibrary::myLibrary()});
     }
 
     void crossScriptChecks_data()

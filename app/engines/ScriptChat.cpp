@@ -1,0 +1,54 @@
+#include "app/engines/ScriptChat.h"
+
+#include "app/chat/ChatRouting.h"
+#include "app/chat/RuleReply.h"
+#include "app/engines/ScriptMessages.h"
+
+namespace ScriptChat {
+
+Route route(const QString& text, const QStringList& paths, const Facts& facts)
+{
+    Route out;
+    if (facts.live && facts.asking && !text.isEmpty() && paths.isEmpty()) {
+        out.answer = true;
+        return out;
+    }
+    const QString when = facts.live ? ScriptMessages::whenLive : ScriptMessages::whenIdle;
+    QStringList replies;
+    if (!paths.isEmpty()) {
+        out.files = paths;
+        const QString count =
+            paths.size() == 1 ? ScriptMessages::oneFile : ScriptMessages::manyFiles.arg(paths.size());
+        replies << ScriptMessages::filesAdded.arg(count, when);
+    }
+    // The same reading of a proposed hypothesis and of a request to finish as
+    // in every other session.
+    out.hypothesis = ChatRouting::hypothesisIn(text);
+    if (!out.hypothesis.isEmpty()) {
+        replies << ScriptMessages::hypothesisTaken.arg(when);
+    } else if (!text.isEmpty()) {
+        switch (RuleReply::kindOf(text)) {
+        case RuleReply::Kind::Finish:
+            out.finish = facts.live;
+            replies << (facts.live ? ScriptMessages::finishLive : ScriptMessages::finishIdle);
+            break;
+        case RuleReply::Kind::Question: {
+            QString reply = ScriptMessages::status.arg(facts.methodName, facts.runLabel.toLower());
+            if (facts.hasLastStep)
+                reply += ScriptMessages::statusLastStep.arg(facts.lastStepTitle, facts.lastStepText);
+            if (facts.ranked > 0)
+                reply += ScriptMessages::statusRanked.arg(facts.ranked);
+            replies << reply;
+            break;
+        }
+        case RuleReply::Kind::Guidance:
+            out.guidance = text;
+            replies << ScriptMessages::guidanceTaken.arg(when);
+            break;
+        }
+    }
+    out.reply = replies.join(QLatin1Char(' '));
+    return out;
+}
+
+} // namespace ScriptChat

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// What the controller tells the scientist about a scripted run: why it does
+// not start, and its short replies in the chat.
+namespace ScriptMessages {
+
+// Refusals of a start. %1 the error text.
+inline const QString scriptError = QStringLiteral("Скриптът на метода има грешка: %1");
+// %1 the method's name, %2 the reason.
+inline const QString schemaOnly = QStringLiteral("Методът „%1“ е само схема и не се пуска: %2.");
+// %1 the data table's name, %2 the reader's error.
+inline const QString dataUnreadable = QStringLiteral("Таблицата с данни „%1“ не се чете: %2.");
+
+// Replies in the chat. %1 the file count, %2 the timing phrase.
+inline const QString filesAdded = QStringLiteral("Добавих %1 — съдържанието ще се отчете %2.");
+inline const QString oneFile = QStringLiteral("1 файл");
+inline const QString manyFiles = QStringLiteral("%1 файла");
+inline const QString hypothesisTaken = QStringLiteral("Хипотезата ви ще влезе в метода %1.");
+inline const QString finishLive =
+    QStringLiteral("Добре — методът ще приключи при първа възможност и ще напише резултата.");
+inline const QString finishIdle =
+    QStringLiteral("Методът в момента не върви, така че няма какво да приключвам.");
+// %1 the method's name, %2 the run label in lower case.
+inline const QString status = QStringLiteral("Метод „%1“ · %2.");
+// %1 the node's title, %2 the step's text.
+inline const QString statusLastStep = QStringLiteral(" Последна стъпка: %1 — %2");
+inline const QString statusRanked = QStringLiteral(" В класацията има %1 кандидата.");
+inline const QString guidanceTaken = QStringLiteral("Записах насоката — методът ще я вземе %1.");
+inline const QString whenLive = QStringLiteral("при следващото ОТ_УЧЕНИЯ() в метода");
+inline const QString whenIdle = QStringLiteral("при следващото пускане");
+
+} // namespace ScriptMessages

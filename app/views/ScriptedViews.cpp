@@ -1,0 +1,78 @@
+#include "app/views/ScriptedViews.h"
+
+#include "app/views/RunState.h"
+#include "app/views/ScriptedMessages.h"
+#include "app/views/Tidy.h"
+#include "app/views/ViewMessages.h"
+
+#include <utility>
+
+namespace Views {
+
+ScriptedViews::ScriptedViews(MethodSource method) : m_method(std::move(method)) {}
+
+const MethodInfo& ScriptedViews::method(const Sessions::Session& session) const
+{
+    static const MethodInfo none;
+    return m_method ? m_method(session) : none;
+}
+
+QString ScriptedViews::document(const Context& ctx, const QString& name) const
+{
+    for (const QVariant& element : ctx.session.documents) {
+        const QVariantMap document = element.toMap();
+        if (document.value("name").toString() != name)
+            continue;
+        QString text = document.value("text").toString().trimmed();
+        // The reader shows the document's name as its title already.
+        if (text.startsWith(QStringLiteral("# "))) {
+            const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+            text = lineEnd < 0 ? QString() : text.mid(lineEnd + 1).trimmed();
+        }
+        return Tidy::document(text);
+    }
+    return {};
+}
+
+void ScriptedViews::endMessages(const Context& ctx, QList<QVariantMap>& rows, const RowMaker& makeRow) const
+{
+    const Sessions::Session& s = ctx.session;
+    const QString time = ctx.clock().toString(QStringLiteral("HH:mm"));
+    const auto append = [&](const QString& key, const QString& kind, const QString& node, const QString& text,
+                            const QString& widget) {
+        QVariantMap row = makeRow(key, kind, node);
+        row.insert(QStringLiteral("time"), time);
+        row.insert(QStringLiteral("text"), text);
+        if (!widget.isEmpty())
+            row.insert(QStringLiteral("widget"), widget);
+        rows.append(row);
+    };
+
+    if (s.runStatus == u"error")
+        append(QStringLiteral("method"), QStringLiteral("bot"), {}, ViewMessages::runStoppedWith + s.error,
+               {});
+    else if (s.runStatus == u"stopped")
+        append(QStringLiteral("method"), QStringLiteral("bot"), {}, ScriptedMessages::runStopped, {});
+
+    if (!s.limit.isEmpty()) {
+        append(QStringLiteral("limit"), QStringLiteral("widget"), {},
+               ScriptedMessages::limitReached.arg(s.limit.value("limit").toLongLong()),
+               QStringLiteral("limit"));
+    }
+    if (!s.ask.isEmpty()) {
+        append(QStringLiteral("ask"), QStringLiteral("widget"), s.ask.value("node").toString(),
+               s.ask.value("text").toString(), QStringLiteral("ask"));
+    }
+    if (RunState::isFinished(ctx)) {
+        QString text = ScriptedMessages::doneNoDocument;
+        if (!s.documents.isEmpty()) {
+            const QString name = s.documents.last().toMap().value("name").toString();
+            const bool ranked = !s.ranking.value("rows").toList().isEmpty();
+            text =
+                (ranked ? ScriptedMessages::doneDocumentRanking : ScriptedMessages::doneDocument).arg(name);
+        }
+        append(QStringLiteral("next"), QStringLiteral("bot"), {}, text, {});
+    }
+}
+
+} // namespace Views

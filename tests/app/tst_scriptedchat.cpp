@@ -1,0 +1,138 @@
+#include "app/ScriptedTestKit.h"
+#include "app/engines/ScriptChat.h"
+
+#include <QTest>
+
+// Where a message of the scientist goes in a scripted session and what the
+// method answers, and the same through the controller's chat.
+class ScriptedChatTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void routing_data();
+    void routing();
+    void messagesWaitForTheNextRun();
+    void answerToAPendingQuestion();
+};
+
+namespace {
+
+const QString idle = QStringLiteral("при следващото пускане");
+const QString live = QStringLiteral("при следващото ОТ_УЧЕНИЯ() в метода");
+
+} // namespace
+
+void ScriptedChatTest::routing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<bool>("isLive");
+    QTest::addColumn<bool>("asking");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("hypothesis");
+    QTest::addColumn<bool>("finish");
+    QTest::addColumn<QString>("guidance");
+    QTest::addColumn<QString>("reply");
+
+    QTest::newRow("two files, no run") << "" << QStringList{"/a", "/b"} << false << false << false << "" << false << ""
+                                       << "Добавих 2 файла — съдържанието ще се отчете " + idle + ".";
+    QTest::newRow("one file, live") << "" << QStringList{"/a"} << true << false << false << "" << false << ""
+                                    << "Добавих 1 файл — съдържанието ще се отчете " + live + ".";
+    QTest::newRow("hypothesis") << "Хипотеза: По-ниската температура ускорява реакцията" << QStringList() << true
+                                << false << false << "По-ниската температура ускорява реакцията" << false << ""
+                                << "Хипотезата ви ще влезе в метода " + live + ".";
+    QTest::newRow("prefix alone is guidance") << "добави хипотеза" << QStringList() << false << false << false << ""
+                                              << false << "добави хипотеза"
+                                              << "Записах насоката — методът ще я вземе " + idle + ".";
+    QTest::newRow("stop for a while finishes") << "Спри за малко и помисли" << QStringList() << true << false << false
+                                               << "" << true << ""
+                                               << "Добре — методът ще приключи при първа възможност и ще напише "
+                                                  "резултата.";
+    QTest::newRow("a word that begins alike") << "Сприхавост" << QStringList() << true << false << false << "" << false
+                                              << "Сприхавост" << "Записах насоката — методът ще я вземе " + live + ".";
+    QTest::newRow("finish before the question mark") << "Завърши ли вече?" << QStringList() << true << false << false
+                                                     << "" << true << ""
+                                                     << "Добре — методът ще приключи при първа възможност и ще "
+                                                        "напише резултата.";
+    QTest::newRow("finish without a run") << "Приключвай" << QStringList() << false << false << false << "" << false
+                                          << "" << "Методът в момента не върви, така че няма какво да приключвам.";
+    QTest::newRow("status question") << "Колко още?" << QStringList() << true << false << false << "" << false << ""
+                                     << "Метод „Тест“ · работи.";
+    QTest::newRow("answer") << "да" << QStringList() << true << true << true << "" << false << "" << "";
+    QTest::newRow("answer with a file is no answer")
+        << "да" << QStringList{"/a"} << true << true << false << "" << false << "да"
+        << "Добавих 1 файл — съдържанието ще се отчете " + live + ". Записах насоката — методът ще я вземе " + live +
+               ".";
+    QTest::newRow("question without a run") << "да" << QStringList() << false << true << false << "" << false << "да"
+                                            << "Записах насоката — методът ще я вземе " + idle + ".";
+    QTest::newRow("file and hypothesis") << "хипотеза: х" << QStringList{"/a"} << false << false << false << "х" << false
+                                         << "" << "Добавих 1 файл — съдържанието ще се отчете " + idle +
+                                                      ". Хипотезата ви ще влезе в метода " + idle + ".";
+}
+
+void ScriptedChatTest::routing()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, paths);
+    QFETCH(bool, isLive);
+    QFETCH(bool, asking);
+    ScriptChat::Facts facts;
+    facts.live = isLive;
+    facts.asking = asking;
+    facts.methodName = QStringLiteral("Тест");
+    facts.runLabel = QStringLiteral("Работи");
+    const ScriptChat::Route route = ScriptChat::route(text, paths, facts);
+    QTEST(route.answer, "answer");
+    QTEST(route.hypothesis, "hypothesis");
+    QTEST(route.finish, "finish");
+    QTEST(route.guidance, "guidance");
+    QTEST(route.reply, "reply");
+    QCOMPARE(route.files, route.answer ? QStringList() : paths);
+}
+
+void ScriptedChatTest::messagesWaitForTheNextRun()
+{
+    // A card waits for the scientist: no run starts.
+    ScriptedTestKit::Fixture f({{"в", QStringLiteral("МЕТОД „Тест“\nПАРАМЕТРИ „К“\n  х = ОТМЕТКА „Х“\nКРАЙ\nЛОГ х\n")}});
+    const QString id = f.create("в");
+    RunController::Session& s = f.session(id);
+    s.live.append(Sessions::LiveEntry());
+    s.live.last().node = QStringLiteral("идеи");
+    s.live.last().text = QStringLiteral("Предложих 3 хипотези.");
+    s.ranking = {{"rows", QVariantList{1, 2, 3}}};
+    f.rc().sendMessage("  По-кратки хипотези  ");
+    f.rc().sendMessage("хипотеза: Х");
+    f.rc().sendMessage("Докъде стигна?");
+    QCOMPARE(s.pendingGuidance, QStringList({"По-кратки хипотези"}));
+    QCOMPARE(s.pendingHypotheses, QStringList({"Х"}));
+    QCOMPARE(s.extra.size(), 6);
+    QCOMPARE(s.extra.at(0).text, QStringLiteral("По-кратки хипотези"));
+    QVERIFY(s.extra.at(0).user);
+    QVERIFY(!s.extra.at(1).user);
+    QCOMPARE(s.extra.at(1).text, "Записах насоката — методът ще я вземе " + idle + ".");
+    QCOMPARE(s.extra.at(1).time, s.extra.at(0).time);
+    QCOMPARE(s.extra.at(1).at, 1);
+    // A node the schema lacks is named after the method.
+    QCOMPARE(s.extra.at(5).text, QStringLiteral("Метод „Тест“ · чака параметри. Последна стъпка: Тест — Предложих 3 "
+                                                "хипотези. В класацията има 3 кандидата."));
+}
+
+void ScriptedChatTest::answerToAPendingQuestion()
+{
+    const QString asking = QStringLiteral("МЕТОД „Пита“\nСХЕМА\n  ЧОВЕК учен „Учен“\nКРАЙ\n"
+                                          "о = ИЗЧАКАЙ учен; „Продължаваме ли?“; [„да“; „не“]\nЛОГ о\n");
+    ScriptedTestKit::Fixture f({{"пита", asking}});
+    const QString id = f.create("пита");
+    RunController::Session& s = f.session(id);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.ask.isEmpty(), 20000);
+    const qsizetype before = s.extra.size();
+    f.rc().sendMessage("да");
+    QCOMPARE(s.extra.size(), before); // the answer shows as a step instead
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, QStringLiteral("review"), 20000);
+    QCOMPARE(s.live.last().text, QStringLiteral("да"));
+    QCOMPARE(s.logs.first().toMap().value("text").toString(), QStringLiteral("да"));
+}
+
+QTEST_MAIN(ScriptedChatTest)
+#include "tst_scriptedchat.moc"

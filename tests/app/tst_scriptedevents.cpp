@@ -1,0 +1,203 @@
+#include "app/ScriptedTestKit.h"
+#include "app/engines/ScriptEvents.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// The events only scripted runs send, as the controller takes them in: what
+// each does to the session, whether the common intake sees it too, and the
+// views the method asks for.
+class ScriptedEventsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eventTable_data();
+    void eventTable();
+    void logKeepsTheLast300();
+    void documentReplacedInPlace();
+    void answeredQuestionBecomesTwoSteps();
+    void viewsOnlyForTheCurrentSession();
+};
+
+namespace {
+
+const QDateTime noon(QDate(2026, 3, 4), QTime(12, 34));
+
+RunController::Session waiting()
+{
+    RunController::Session s;
+    s.scripted = true;
+    s.ask = {{"type", "ask"}, {"node", "n"}, {"text", "Въпрос?"}};
+    s.limit = {{"type", "limit"}, {"calls", 300}, {"limit", 300}};
+    s.progressTexts = {{"n", "1 / 2"}};
+    return s;
+}
+
+// The part of the session a row checks.
+QVariant field(const RunController::Session& s, const QString& name)
+{
+    if (name == u"ask")
+        return s.ask;
+    if (name == u"limit")
+        return s.limit;
+    if (name == u"progress")
+        return s.progressTexts.contains("n") ? QVariant(s.progressTexts.value("n")) : QVariant();
+    if (name == u"waiting")
+        return QVariantList{!s.ask.isEmpty(), !s.limit.isEmpty(), !s.progressTexts.isEmpty()};
+    if (name == u"ranking")
+        return s.ranking;
+    if (name == u"badge")
+        return s.nodeBadges.contains("n") ? QVariant(s.nodeBadges.value("n")) : QVariant();
+    if (name == u"round")
+        return QStringLiteral("%1/%2").arg(s.round).arg(s.rounds);
+    if (name == u"documents")
+        return s.documents;
+    if (name == u"logs")
+        return s.logs;
+    return {};
+}
+
+QVariantMap ev(const QString& type, const QVariantMap& more = {})
+{
+    QVariantMap e = more;
+    e.insert("type", type);
+    return e;
+}
+
+} // namespace
+
+void ScriptedEventsTest::eventTable_data()
+{
+    QTest::addColumn<QVariantMap>("event");
+    QTest::addColumn<bool>("handled");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QVariant>("expected");
+
+    const QVariantMap ask = ev("ask", {{"node", "m"}, {"text", "Кое?"}, {"options", QStringList{"а"}}});
+    QTest::newRow("ask") << ask << true << "" << "ask" << QVariant(ask);
+    const QVariantMap limit = ev("limit", {{"calls", 50}, {"limit", 50}});
+    QTest::newRow("limit asks for the chat") << limit << true << "chat" << "limit" << QVariant(limit);
+    QTest::newRow("view schema") << ev("view", {{"view", "schema"}}) << true << "diagram" << "ask"
+                                 << QVariant(waiting().ask);
+    QTest::newRow("view chat") << ev("view", {{"view", "chat"}}) << true << "chat" << "ask" << QVariant(waiting().ask);
+    QTest::newRow("view other") << ev("view", {{"view", "друго"}}) << true << "chat" << "ask"
+                                << QVariant(waiting().ask);
+    const QVariantList rows{QVariantMap{{"ид", "H1"}}};
+    QTest::newRow("live ranking") << ev("live", {{"hyps", rows}, {"field", "оценка"}, {"unit", "т."}}) << true << ""
+                                  << "ranking" << QVariant(QVariantMap{{"rows", rows}, {"field", "оценка"}, {"unit", "т."}});
+    QTest::newRow("badge") << ev("badge", {{"node", "n"}, {"badge", "5 идеи"}}) << true << "" << "badge"
+                           << QVariant(QStringLiteral("5 идеи"));
+    QTest::newRow("empty badge is kept") << ev("badge", {{"node", "n"}, {"badge", ""}}) << true << "" << "badge"
+                                         << QVariant(QString(""));
+    QTest::newRow("round") << ev("round", {{"number", 3}, {"total", 5}}) << true << "" << "round"
+                           << QVariant(QStringLiteral("3/5"));
+    QTest::newRow("round without total") << ev("round", {{"number", 3}}) << true << "" << "round"
+                                         << QVariant(QStringLiteral("3/0"));
+    QTest::newRow("resume changes nothing") << ev("resume", {{"entries", 4}}) << true << "" << "waiting"
+                                            << QVariant(QVariantList{true, true, true});
+    QTest::newRow("progress count") << ev("progress", {{"node", "n"}, {"done", 3}, {"total", 10}}) << true << ""
+                                    << "progress" << QVariant(QStringLiteral("3 / 10"));
+    QTest::newRow("progress count without done") << ev("progress", {{"node", "n"}, {"total", 10}}) << true << ""
+                                                 << "progress" << QVariant(QStringLiteral("0 / 10"));
+    QTest::newRow("progress percent") << ev("progress", {{"node", "n"}, {"percent", 42.5}, {"text", "почти"}}) << true
+                                      << "" << "progress" << QVariant(QStringLiteral("43% почти"));
+    QTest::newRow("progress percent alone") << ev("progress", {{"node", "n"}, {"percent", 7}}) << true << ""
+                                            << "progress" << QVariant(QStringLiteral("7%"));
+    QTest::newRow("progress below zero") << ev("progress", {{"node", "n"}, {"percent", -2.5}}) << true << ""
+                                         << "progress" << QVariant(QStringLiteral("-3%"));
+    QTest::newRow("working step keeps progress") << ev("step", {{"node", "n"}, {"working", true}}) << false << ""
+                                                 << "progress" << QVariant(QStringLiteral("1 / 2"));
+    QTest::newRow("done step drops progress") << ev("step", {{"node", "n"}, {"working", false}}) << false << ""
+                                              << "progress" << QVariant();
+    QTest::newRow("paused keeps waiting") << ev("status", {{"state", "paused"}}) << false << "" << "waiting"
+                                          << QVariant(QVariantList{true, true, true});
+    QTest::newRow("stopped ends waiting") << ev("status", {{"state", "stopped"}}) << false << "" << "waiting"
+                                          << QVariant(QVariantList{false, false, false});
+    QTest::newRow("error ends waiting") << ev("error", {{"text", "Таймаут"}}) << false << "" << "waiting"
+                                        << QVariant(QVariantList{false, false, false});
+    QTest::newRow("finished ends waiting") << ev("finished") << false << "" << "waiting"
+                                           << QVariant(QVariantList{false, false, false});
+    QTest::newRow("usage goes on") << ev("usage", {{"calls", 3}}) << false << "" << "waiting"
+                                   << QVariant(QVariantList{true, true, true});
+}
+
+void ScriptedEventsTest::eventTable()
+{
+    QFETCH(QVariantMap, event);
+    QFETCH(bool, handled);
+    QFETCH(QString, view);
+    QFETCH(QString, check);
+    QFETCH(QVariant, expected);
+    RunController::Session s = waiting();
+    const ScriptEvents::Outcome out = ScriptEvents::apply(s, event.value("type").toString(), event, noon);
+    QCOMPARE(out.handled, handled);
+    QCOMPARE(out.view, view);
+    QCOMPARE(field(s, check), expected);
+}
+
+void ScriptedEventsTest::logKeepsTheLast300()
+{
+    RunController::Session s;
+    for (int i = 1; i <= 301; ++i)
+        QVERIFY(ScriptEvents::apply(s, "log", ev("log", {{"line", i}, {"text", QString::number(i)}}), noon).handled);
+    QCOMPARE(s.logs.size(), 300);
+    QCOMPARE(s.logs.first().toMap().value("text").toString(), QStringLiteral("2"));
+    const QVariantMap last{{"line", 301}, {"text", "301"}, {"time", "12:34"}};
+    QCOMPARE(s.logs.last().toMap(), last);
+}
+
+void ScriptedEventsTest::documentReplacedInPlace()
+{
+    RunController::Session s;
+    for (const auto& [name, text] : {std::pair{"Обзор", "1"}, {"Протокол", "п"}, {"Обзор", "2"}})
+        ScriptEvents::apply(s, "document", ev("document", {{"name", name}, {"text", text}}), noon);
+    const QVariantList expected{QVariantMap{{"name", "Обзор"}, {"text", "2"}},
+                                QVariantMap{{"name", "Протокол"}, {"text", "п"}}};
+    QCOMPARE(s.documents, expected);
+}
+
+void ScriptedEventsTest::answeredQuestionBecomesTwoSteps()
+{
+    RunController::Session s = waiting();
+    ScriptEvents::apply(s, "asked", ev("asked", {{"node", "n"}, {"answer", "да"}}), noon);
+    QVERIFY(s.ask.isEmpty());
+    QCOMPARE(s.live.size(), 2);
+    QCOMPARE(s.live.at(0).text, QStringLiteral("Въпрос?"));
+    QVERIFY(!s.live.at(0).user);
+    QCOMPARE(s.live.at(1).text, QStringLiteral("да"));
+    QVERIFY(s.live.at(1).user);
+    for (const Sessions::LiveEntry& e : std::as_const(s.live)) {
+        QCOMPARE(e.node, QStringLiteral("n"));
+        QCOMPARE(e.time, QStringLiteral("12:34"));
+        QVERIFY(!e.working && e.badge.isEmpty());
+    }
+    // An answer confirmed without a stored question gives an empty question.
+    ScriptEvents::apply(s, "asked", ev("asked", {{"node", "n"}, {"answer", "не"}}), noon);
+    QCOMPARE(s.live.at(2).text, QString());
+}
+
+void ScriptedEventsTest::viewsOnlyForTheCurrentSession()
+{
+    // A card waits for the scientist: no run starts.
+    const QString text = QStringLiteral("МЕТОД „В“\nПАРАМЕТРИ „К“\n  х = ОТМЕТКА „Х“\nКРАЙ\nЛОГ х\n");
+    ScriptedTestKit::Fixture f({{"в", text}});
+    const QString other = f.create("в");
+    const QString shown = f.create("в");
+    QCOMPARE(f.rc().sessionId(), shown);
+    QSignalSpy views(&f.rc(), &RunController::viewRequested);
+    f.rc().onEngineEvent(other, ev("view", {{"view", "schema"}}));
+    f.rc().onEngineEvent(other, ev("limit", {{"limit", 9}}));
+    QCOMPARE(views.size(), 0);
+    QCOMPARE(f.session(other).limit.value("limit").toInt(), 9);
+    f.rc().onEngineEvent(shown, ev("view", {{"view", "schema"}}));
+    f.rc().onEngineEvent(shown, ev("limit", {{"limit", 9}}));
+    QCOMPARE(views.size(), 2);
+    QCOMPARE(views.at(0).first().toString(), QStringLiteral("diagram"));
+    QCOMPARE(views.at(1).first().toString(), QStringLiteral("chat"));
+    QCOMPARE(f.rc().limit().value("limit").toInt(), 9);
+}
+
+QTEST_MAIN(ScriptedEventsTest)
+#include "tst_scriptedevents.moc"

@@ -1,0 +1,164 @@
+#include "ScriptedViewsKit.h"
+#include "app/views/ChatRows.h"
+#include "app/views/Results.h"
+#include "app/views/Tidy.h"
+
+#include <QTest>
+
+using namespace ScriptedViewsKit;
+
+namespace {
+
+// A row as the chat's own factory makes it, so the test sees what was set.
+QVariantMap makeRow(const QString& key, const QString& kind, const QString& node)
+{
+    return {{"key", key}, {"kind", kind},  {"node", node},   {"nodeTitle", "заглавие"}, {"icon", "tune"},
+            {"text", ""}, {"who", ""},     {"time", ""},     {"typing", false},         {"metrics", QVariantList()},
+            {"widget", ""}, {"files", QVariantList()}};
+}
+
+QStringList describe(const QList<QVariantMap>& rows)
+{
+    QStringList out;
+    for (const QVariantMap& row : rows) {
+        out.append(QStringList{row.value("key").toString(), row.value("kind").toString(), row.value("node").toString(),
+                               row.value("widget").toString(), row.value("text").toString()}
+                       .join(QLatin1Char('|')));
+    }
+    return out;
+}
+
+} // namespace
+
+// The closing chat rows of a scripted run and the text of its documents.
+class ScriptedChatTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void closingRows_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("askNode");
+        QTest::addColumn<QStringList>("documents");
+        QTest::addColumn<int>("ranked");
+        QTest::addColumn<QStringList>("rows");
+
+        const QString stopped = "Изпълнението е спряно. Натиснете ▶ в изгледа „Схема“ — ще продължа оттам, докъдето "
+                                "стигнах: направените заявки не се повтарят.";
+        const QString limit300 =
+            "limit|widget||limit|Достигнат е таванът от 300 заявки към модела (ТАВАН ЗАЯВКИ в скрипта). Да продължа ли?";
+
+        QTest::newRow("running, nothing pending") << "running" << "" << 0 << "" << QStringList{} << 0 << QStringList{};
+        QTest::newRow("failed") << "error" << "Таймаут" << 0 << "" << QStringList{} << 0
+                                << QStringList{"method|bot|||Изпълнението спря: Таймаут"};
+        QTest::newRow("stopped") << "stopped" << "" << 0 << "" << QStringList{} << 0
+                                 << QStringList{"method|bot|||" + stopped};
+        QTest::newRow("request cap") << "paused" << "" << 300 << "" << QStringList{} << 0 << QStringList{limit300};
+        QTest::newRow("question") << "running" << "" << 0 << "решение" << QStringList{} << 0
+                                  << QStringList{"ask|widget|решение|ask|Кой вариант?"};
+        QTest::newRow("stopped at the cap with a question")
+            << "stopped" << "" << 300 << "решение" << QStringList{} << 0
+            << QStringList{"method|bot|||" + stopped, limit300, "ask|widget|решение|ask|Кой вариант?"};
+        QTest::newRow("finished without documents")
+            << "review" << "" << 0 << "" << QStringList{} << 2
+            << QStringList{"next|bot|||Методът приключи. Резултатите са във възлите на схемата и в панела „Резултати“."};
+        QTest::newRow("finished with a document")
+            << "review" << "" << 0 << "" << QStringList{"Обзор"} << 0
+            << QStringList{"next|bot|||Методът приключи. Документът „Обзор“ е в панела „Резултати“."};
+        QTest::newRow("finished with documents and a ranking")
+            << "review" << "" << 0 << "" << QStringList{"Обзор", "Протокол"} << 3
+            << QStringList{"next|bot|||Методът приключи. Документът „Протокол“ и класацията са в панела „Резултати“."};
+    }
+    void closingRows()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, error);
+        QFETCH(int, limit);
+        QFETCH(QString, askNode);
+        QFETCH(QStringList, documents);
+        QFETCH(int, ranked);
+        QFETCH(QStringList, rows);
+
+        const Fixture f;
+        Sessions::Session s = session(status);
+        s.error = error;
+        if (limit > 0)
+            s.limit = {{"type", "limit"}, {"calls", limit}, {"limit", limit}};
+        if (!askNode.isEmpty())
+            s.ask = {{"type", "ask"}, {"node", askNode}, {"text", "Кой вариант?"}, {"options", QVariantList()}};
+        for (const QString& name : documents)
+            s.documents.append(QVariantMap{{"name", name}, {"text", "текст"}});
+        QVariantList ranking;
+        for (int i = 0; i < ranked; ++i)
+            ranking.append(record({{"ид", QString::number(i)}}));
+        s.ranking = {{"rows", ranking}, {"field", "т"}};
+
+        QList<QVariantMap> out{makeRow("goal", "user", "")};
+        f.views.endMessages(f.context(s), out, makeRow);
+        QCOMPARE(out.first().value("key").toString(), QStringLiteral("goal"));
+        out.removeFirst();
+        QCOMPARE(describe(out), rows);
+        for (const QVariantMap& row : out) {
+            QCOMPARE(row.value("time").toString(), QStringLiteral("14:07"));
+            QCOMPARE(row.value("nodeTitle").toString(), QStringLiteral("заглавие"));
+        }
+    }
+
+    void chatEndsWithTheClosingRows()
+    {
+        const Fixture f(method({"учен:h", "идеи:a"}, {"учен>идеи"}));
+        Sessions::Session s = session("error");
+        s.error = "Таймаут";
+        s.confirmed = {{"g0", true}};
+        s.live = steps({"идеи"});
+        const QList<QVariantMap> rows = ChatRows::build(f.context(s));
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(rows.last().value("key").toString(), QStringLiteral("method"));
+        QCOMPARE(rows.last().value("text").toString(), QStringLiteral("Изпълнението спря: Таймаут"));
+        QCOMPARE(rows.last().value("nodeTitle").toString(), QStringLiteral("Тест"));
+    }
+
+    void documentText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("title line dropped") << "Обзор" << Tidy::document("Първи абзац.\n\nВтори абзац.");
+        QTest::newRow("first of two with one name") << "Двоен" << Tidy::document("първи");
+        QTest::newRow("only a title line") << "Заглавие" << Tidy::document(QString());
+        QTest::newRow("hash without blank is kept") << "Таг" << Tidy::document("#таг и текст");
+        QTest::newRow("names are case-sensitive") << "обзор" << QString();
+        QTest::newRow("unknown name") << "Липсва" << QString();
+    }
+    void documentText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        const Fixture f;
+        Sessions::Session s = session("review");
+        const QList<std::pair<QString, QString>> docs{{"Обзор", "  # Обзор на метода\nПърви абзац.\n\nВтори абзац.\n"},
+                                                      {"Двоен", "първи"},
+                                                      {"Двоен", "втори"},
+                                                      {"Заглавие", "# Само заглавие"},
+                                                      {"Таг", "#таг и текст"}};
+        for (const auto& [docName, text] : docs)
+            s.documents.append(QVariantMap{{"name", docName}, {"text", text}});
+        QCOMPARE(f.views.document(f.context(s), name), expected);
+    }
+
+    void overviewIsTheLastDocument()
+    {
+        const Fixture f;
+        Sessions::Session s = session("review");
+        s.documents = {QVariantMap{{"name", "План"}, {"text", "план"}},
+                       QVariantMap{{"name", "Отчет"}, {"text", "# Отчет\n**Резултат** и още\nред"}}};
+        Results::MemoryCache cache;
+        QCOMPARE(Results::overview(f.context(s), cache), f.views.document(f.context(s), "Отчет"));
+        QVERIFY(!Results::overview(f.context(s), cache).contains(QStringLiteral("# Отчет")));
+    }
+};
+
+QTEST_GUILESS_MAIN(ScriptedChatTest)
+#include "tst_scriptedchat.moc"
