@@ -4,6 +4,8 @@
 #include "app/MathImageProvider.h"
 #include "app/RunController.h"
 #include "app/Startup.h"
+#include "app/scripts/LibraryCatalog.h"
+#include "app/scripts/ScriptStore.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -32,6 +34,10 @@ struct ShellWindow {
         engine.addImageProvider(QStringLiteral("math"), new MathImageProvider);
         engine.setInitialProperties(Startup::initialProperties());
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
+        if (auto* run = controller())
+            run->setScriptCatalog(std::make_unique<LibraryCatalog>(
+                ScriptStore::library(),
+                engine.singletonInstance<ScriptStore*>(qmlTypeId("Velmora", 1, 0, "ScriptStore"))));
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         if (window)

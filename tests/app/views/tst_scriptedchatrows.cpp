@@ -31,7 +31,7 @@ QStringList describe(const QList<QVariantMap>& rows)
 } // namespace
 
 // The closing chat rows of a scripted run and the text of its documents.
-class ScriptedChatTest : public QObject
+class ScriptedChatRowsTest : public QObject
 {
     Q_OBJECT
 
@@ -160,5 +160,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ScriptedChatTest)
-#include "tst_scriptedchat.moc"
+QTEST_GUILESS_MAIN(ScriptedChatRowsTest)
+#include "tst_scriptedchatrows.moc"
