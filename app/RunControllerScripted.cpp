@@ -6,6 +6,7 @@
 #include "app/sessions/Parameters.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/views/RunState.h"
+#include "app/views/ScriptedViews.h"
 #include "services/settings/SettingsController.h"
 
 #include <QDateTime>
@@ -14,36 +15,9 @@
 // frozen script, the start and control of its runner thread, the events only
 // scripted runs send, and the scientist's messages to a run.
 
-namespace {
-
-// Until the scripted rows of the views are built, a scripted session shows
-// its method's name, cards and frame, and no rows of its own.
-class MethodRows : public Views::ScriptedRows
-{
-public:
-    using MethodFor = std::function<const Views::MethodInfo&(const Sessions::Session&)>;
-    explicit MethodRows(MethodFor method) : m_method(std::move(method)) {}
-    const Views::MethodInfo& method(const Sessions::Session& session) const override
-    {
-        return m_method(session);
-    }
-    QList<QVariantMap> nodes(const Views::Context&) const override { return {}; }
-    QList<QVariantMap> edges(const Views::Context&) const override { return {}; }
-    QList<QVariantMap> strip(const Views::Context&) const override { return {}; }
-    QVariantMap results(const Views::Context&) const override { return {}; }
-    QVariantMap hypothesis(const Views::Context&, const QString&) const override { return {}; }
-    QString document(const Views::Context&, const QString&) const override { return {}; }
-    void endMessages(const Views::Context&, QList<QVariantMap>&, const Views::RowMaker&) const override {}
-
-private:
-    MethodFor m_method;
-};
-
-} // namespace
-
 std::unique_ptr<Views::ScriptedRows> RunController::makeScriptedRows() const
 {
-    return std::make_unique<MethodRows>([this](const Session& session) -> const Views::MethodInfo& {
+    return std::make_unique<Views::ScriptedViews>([this](const Session& session) -> const Views::MethodInfo& {
         if (const auto it = m_viewMethods.constFind(session.id); it != m_viewMethods.cend())
             return *it.value();
         auto made = std::make_shared<const Views::MethodInfo>(ScriptMethod::forViews(methodOf(session)));

@@ -1,5 +1,6 @@
 #include "app/engines/ScriptMethod.h"
 
+#include "app/views/SchemaView.h"
 #include "script/interpreter/Host.h"
 #include "script/interpreter/Interpreter.h"
 #include "script/library/Bundle.h"
@@ -81,8 +82,16 @@ Info describe(const Script::ScriptSnapshot& snapshot)
             break;
         }
     }
-    info.width = minWidth;
-    info.height = minHeight;
+    const Script::SchemaView view =
+        Script::SchemaView::build(bundle->program->schema, Script::SchemaView::cardOptions());
+    info.nodes = view.nodes;
+    info.edges = view.edges;
+    for (const QVariantMap& stage : view.stages)
+        info.stages.append(stage);
+    info.width = std::max(view.width, minWidth);
+    info.height = std::max(view.height, minHeight);
+    for (const QVariantMap& node : std::as_const(info.nodes))
+        info.nodeById.insert(node.value(QStringLiteral("nodeId")).toString(), node);
     if (info.error.isEmpty())
         describeCards(*bundle, info);
     return info;
@@ -93,6 +102,7 @@ Views::MethodInfo forViews(const Info& info)
     Views::MethodInfo out;
     out.name = info.name;
     out.nodes = info.nodes;
+    out.edges = info.edges;
     out.groups = info.groups;
     out.diagramNodes = int(info.nodes.size());
     out.stages = info.stages;

@@ -1,6 +1,7 @@
 #include "app/engines/ScriptStart.h"
 
 #include "app/engines/EngineMessages.h"
+#include "app/engines/ScriptFileReader.h"
 #include "app/engines/ScriptMessages.h"
 #include "script/library/DataTable.h"
 
@@ -89,6 +90,7 @@ Plan plan(const Sessions::Session& session, const ScriptMethod::Info& method, co
     services.openAlexKey = keys.openAlexKey;
     services.fromYear = 0;
     services.excludeRetracted = true;
+    services.readFile = ScriptFileReader::read;
     return out;
 }
 

@@ -3,8 +3,7 @@
 #include "script/interpreter/RunErrors.h"
 #include "script/interpreter/ValueOps.h"
 #include "script/runtime/BridgeMessages.h"
-
-#include <QHash>
+#include "script/runtime/TrigramProfiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,81 +14,6 @@ namespace Script::Bridge {
 namespace {
 
 namespace M = BridgeMessages;
-
-// A trigram packed into one key: three UTF-16 units.
-using Trigram = quint64;
-// A profile sorted by trigram, each once with its weight: likeness is one merge.
-using Profile = std::vector<std::pair<Trigram, double>>;
-
-Trigram pack(QChar a, QChar b, QChar c)
-{
-    return (quint64(a.unicode()) << 32) | (quint64(b.unicode()) << 16) | quint64(c.unicode());
-}
-
-Profile profileOf(const QString& text)
-{
-    const QString lower = text.toLower();
-    QString work;
-    work.reserve(lower.size() + 2);
-    work.append(u' ');
-    for (const QChar ch : lower) {
-        const ushort u = ch.unicode();
-        const bool asciiWord = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-        if (asciiWord || (u > 0x7F && ch.isLetterOrNumber()))
-            work.append(ch);
-        else if (!work.endsWith(u' '))
-            work.append(u' ');
-    }
-    if (!work.endsWith(u' '))
-        work.append(u' ');
-    // Sorting the trigrams and counting runs needs no hash table per text.
-    std::vector<Trigram> grams;
-    grams.reserve(size_t(qMax<qsizetype>(0, work.size() - 2)));
-    for (qsizetype i = 0; i + 2 < work.size(); ++i)
-        grams.push_back(pack(work.at(i), work.at(i + 1), work.at(i + 2)));
-    std::sort(grams.begin(), grams.end());
-    Profile profile;
-    for (size_t i = 0; i < grams.size();) {
-        size_t j = i;
-        while (j < grams.size() && grams[j] == grams[i])
-            ++j;
-        profile.emplace_back(grams[i], double(j - i));
-        i = j;
-    }
-    // A text of no letters or digits is one blank: no trigram at all.
-    return profile;
-}
-
-void toUnitLength(Profile& profile)
-{
-    double sum = 0;
-    for (const auto& entry : profile)
-        sum += entry.second * entry.second;
-    if (sum <= 0)
-        return;
-    const double norm = std::sqrt(sum);
-    for (auto& entry : profile)
-        entry.second /= norm;
-}
-
-double likeness(const Profile& a, const Profile& b)
-{
-    double sum = 0;
-    auto i = a.cbegin();
-    auto j = b.cbegin();
-    while (i != a.cend() && j != b.cend()) {
-        if (i->first < j->first) {
-            ++i;
-        } else if (j->first < i->first) {
-            ++j;
-        } else {
-            sum += i->second * j->second;
-            ++i;
-            ++j;
-        }
-    }
-    return std::clamp(sum, 0.0, 1.0);
-}
 
 double numberOf(const Value& value, const QString& function, const QString& name)
 {
@@ -107,25 +31,24 @@ const ListData& listOf(const Value& value, const QString& function)
 }
 
 // The profiles of a list's items, weighted by idf over the list and brought
-// to unit length; `df` and `n` weigh a query the same way.
+// to unit length; a query is weighed the same way.
 struct WeightedList {
-    std::vector<Profile> profiles;
-    QHash<Trigram, int> df;
-    int n = 0;
+    Trigrams::Index index;
+    Trigrams::Counter counter{index};
+    std::vector<Trigrams::Profile> profiles;
+    std::vector<double> weights; // by trigram id; ids past the end occur in no item
+    double unseen = 0;
 
-    double weightOf(Trigram t) const { return std::log((n + 1.0) / (df.value(t) + 1.0)) + 1.0; }
-    void weigh(Profile& profile) const
+    void weigh(Trigrams::Profile& profile) const
     {
-        for (auto& entry : profile)
-            entry.second *= weightOf(entry.first);
-        toUnitLength(profile);
+        for (Trigrams::Entry& entry : profile)
+            entry.weight *= entry.id < weights.size() ? weights[entry.id] : unseen;
+        Trigrams::toUnitLength(profile);
     }
 };
 
-WeightedList weightedProfiles(const ListData& list, const QString& field, const QString& function)
+void weighProfiles(WeightedList& out, const ListData& list, const QString& field, const QString& function)
 {
-    WeightedList out;
-    out.n = int(list.items.size());
     out.profiles.reserve(list.items.size());
     for (const Value& item : list.items) {
         QString text;
@@ -141,13 +64,19 @@ WeightedList weightedProfiles(const ListData& list, const QString& field, const 
         } else {
             text = ValueOps::toText(item);
         }
-        out.profiles.push_back(profileOf(text));
-        for (const auto& entry : out.profiles.back())
-            ++out.df[entry.first];
+        out.profiles.push_back(out.counter.countsOf(text));
     }
-    for (Profile& profile : out.profiles)
+    std::vector<int> df(out.index.size(), 0);
+    for (const Trigrams::Profile& profile : out.profiles)
+        for (const Trigrams::Entry& entry : profile)
+            ++df[entry.id];
+    const double n = double(list.items.size());
+    out.weights.resize(df.size());
+    for (size_t id = 0; id < df.size(); ++id)
+        out.weights[id] = std::log((n + 1.0) / (df[id] + 1.0)) + 1.0;
+    out.unseen = std::log(n + 1.0) + 1.0;
+    for (Trigrams::Profile& profile : out.profiles)
         out.weigh(profile);
-    return out;
 }
 
 Value briefCall(const std::vector<Value>& args)
@@ -170,13 +99,16 @@ Value closest(const std::vector<Value>& args)
     const ListData& list = listOf(args[1], name);
     const double count = numberOf(args[2], name, M::countName);
     const QString field = args.size() > 3 ? ValueOps::toText(args[3]) : QString();
-    const WeightedList weighted = weightedProfiles(list, field, name);
-    Profile query = profileOf(ValueOps::toText(args[0]));
+    WeightedList weighted;
+    weighProfiles(weighted, list, field, name);
+    Trigrams::Profile query = weighted.counter.countsOf(ValueOps::toText(args[0]));
     weighted.weigh(query);
 
+    Trigrams::Spread spread;
+    spread.set(query, weighted.index.size());
     std::vector<double> scores(list.items.size());
     for (size_t i = 0; i < scores.size(); ++i)
-        scores[i] = likeness(weighted.profiles[i], query);
+        scores[i] = spread.likeness(weighted.profiles[i]);
     std::vector<size_t> order(scores.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scores[a] > scores[b]; });
@@ -210,17 +142,21 @@ Value distinct(const std::vector<Value>& args)
     if (!(threshold > 0 && threshold <= 1))
         throw HostError{M::threshold.arg(ValueOps::formatNumber(threshold)), false};
     const QString field = args.size() > 2 ? ValueOps::toText(args[2]) : QString();
-    const WeightedList weighted = weightedProfiles(list, field, name);
+    WeightedList weighted;
+    weighProfiles(weighted, list, field, name);
 
     auto result = makeList(0);
     result->isTable = list.isTable;
     result->columns = list.columns;
     std::vector<size_t> kept;
+    Trigrams::Spread spread;
     for (size_t i = 0; i < list.items.size(); ++i) {
+        spread.set(weighted.profiles[i], weighted.index.size());
         const bool near = std::any_of(kept.begin(), kept.end(), [&](size_t j) {
             // Rounding leaves the cosine of equal profiles a hair below 1.
-            return likeness(weighted.profiles[i], weighted.profiles[j]) >= threshold - 1e-12;
+            return spread.likeness(weighted.profiles[j]) >= threshold - 1e-12;
         });
+        spread.clear(weighted.profiles[i]);
         if (near)
             continue;
         kept.push_back(i);
@@ -251,13 +187,17 @@ QString brief(const Value& work, int maxChars)
 
 double similarity(const QString& a, const QString& b)
 {
-    Profile first = profileOf(a);
-    Profile second = profileOf(b);
+    Trigrams::Index index;
+    Trigrams::Counter counter(index);
+    Trigrams::Profile first = counter.countsOf(a);
+    Trigrams::Profile second = counter.countsOf(b);
     if (first.empty() || second.empty())
         return 0;
-    toUnitLength(first);
-    toUnitLength(second);
-    return likeness(first, second);
+    Trigrams::toUnitLength(first);
+    Trigrams::toUnitLength(second);
+    Trigrams::Spread spread;
+    spread.set(first, index.size());
+    return spread.likeness(second);
 }
 
 bool call(const QString& name, const std::vector<Value>& args, Value* result)

@@ -33,6 +33,23 @@ bool quickKey(QByteArrayView line, QString* key)
     return true;
 }
 
+// The result part of a line in the form this journal writes, {"k":"…","r":…};
+// empty for any other line.
+QByteArrayView resultOf(QByteArrayView line)
+{
+    static constexpr QByteArrayView head("{\"k\":\"");
+    static constexpr QByteArrayView middle("\",\"r\":");
+    if (!line.startsWith(head) || !line.endsWith('}'))
+        return {};
+    const qsizetype quote = line.indexOf('"', head.size());
+    if (quote < 0 || line.sliced(head.size(), quote - head.size()).contains('\\'))
+        return {};
+    const qsizetype from = quote + middle.size();
+    if (from >= line.size() || line.sliced(quote, middle.size()) != middle)
+        return {};
+    return line.sliced(from, line.size() - 1 - from);
+}
+
 QJsonObject seedLine(quint64 seed, QDate date)
 {
     return QJsonObject{{QStringLiteral("seed"), QString::number(seed)},
@@ -182,7 +199,9 @@ bool Journal::find(const QString& key, Value* out)
         m_used.insert(key);
         line = it.value();
     }
-    *out = fromJson(QJsonDocument::fromJson(line).object().value(QLatin1String("r")));
+    const QByteArrayView result = resultOf(line);
+    if (result.isEmpty() || !decode(result, out))
+        *out = fromJson(QJsonDocument::fromJson(line).object().value(QLatin1String("r")));
     return true;
 }
 

@@ -63,6 +63,9 @@ public:
 
     static QJsonValue toJson(const Value& value);
     static Value fromJson(const QJsonValue& json);
+    // The same read straight from JSON text; false, with `out` untouched, for
+    // text that is not one JSON value.
+    static bool decode(QByteArrayView json, Value* out);
     // 40 lower-case hex digits of SHA-1 over the encoded arguments as one
     // compact JSON array, followed by the UTF-8 of `extra`.
     static QByteArray hash(const std::vector<Value>& args, const QString& extra);

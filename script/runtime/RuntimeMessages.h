@@ -56,6 +56,10 @@ inline const QString workUsage = QStringLiteral("ТРУД(ид)");
 inline const QString worksUsage = QStringLiteral("ТРУДОВЕ(списък) иска списък от ИД");
 inline const QString citingUsage = QStringLiteral("ЦИТИРАЩИ(ид [; брой])");
 inline const QString topicsUsage = QStringLiteral("ТЕМИ(заявка [; брой])");
+inline const QString attachedLabel = QStringLiteral("Прикачена статия");
+inline const QString attachedFileId = QStringLiteral("файл:%1");
+inline const QString attachedUnread = QStringLiteral("(съдържанието на „%1“ не се прочете: %2)");
+inline const QString attachedCut = QStringLiteral("[… файлът е по-дълъг; тук са първите %1 знака]");
 
 inline const QString failedBranches = QStringLiteral("Отпаднали клонове");
 inline const QString working = QStringLiteral("Работя…");

@@ -35,11 +35,14 @@ bool ScriptServices::call(const QString& name, const std::vector<Script::Value>&
     try {
         using Member = Script::Value (ScriptServices::*)(const std::vector<Script::Value>&);
         static const std::pair<const char16_t*, Member> members[] = {
-            {u"ПОПИТАЙ", &ScriptServices::ask},     {u"ТЪРСИ", &ScriptServices::search},
-            {u"ТРУД", &ScriptServices::work},       {u"ТРУДОВЕ", &ScriptServices::works},
-            {u"ЦИТИРАЩИ", &ScriptServices::citing}, {u"ТЕМИ", &ScriptServices::topics}};
+            {u"ПОПИТАЙ", &ScriptServices::ask},      {u"ТЪРСИ", &ScriptServices::search},
+            {u"ТРУД", &ScriptServices::work},        {u"ТРУДОВЕ", &ScriptServices::works},
+            {u"ЦИТИРАЩИ", &ScriptServices::citing},  {u"ТЕМИ", &ScriptServices::topics},
+            {u"ПРИКАЧЕН", &ScriptServices::attached}};
         for (const auto& [served, member] : members) {
             if (name == QStringView(served)) {
+                if (member == &ScriptServices::attached && !m_config.readFile)
+                    return false;
                 *result = (this->*member)(args);
                 return true;
             }
@@ -128,10 +131,11 @@ Script::Value ScriptServices::ask(const std::vector<Script::Value>& args)
         trimmedRole.isEmpty() ? styleRules() : trimmedRole + QStringLiteral("\n\n") + styleRules();
 
     for (int attempt = 1;; ++attempt) {
-        // Each further question is a request of its own: the run's cap sees it.
+        // Every request after the first, here or inside the client, passes the
+        // run's cap.
         if (attempt > 1 && gate)
             gate();
-        const QJsonObject reply = client->json(system, prompt, schema.schema(), effortOf(effort));
+        const QJsonObject reply = client->json(system, prompt, schema.schema(), effortOf(effort), gate);
         try {
             return schema.read(reply);
         } catch (const Script::HostError&) {

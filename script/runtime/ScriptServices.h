@@ -1,5 +1,6 @@
 #pragma once
 
+#include "script/runtime/FileReader.h"
 #include "script/runtime/Services.h"
 #include "script/runtime/WorkRows.h"
 #include "services/literature/OpenAlex.h"
@@ -31,6 +32,11 @@ public:
         QString openAlexKey;
         int fromYear = 0;
         bool excludeRetracted = true;
+        // Extracts the text of attached files for ПРИКАЧЕН; without one the
+        // function is not served and attached files are left out of ЦЕЛ.
+        // The session passes the application's extractor in one line:
+        //     config.readFile = ScriptFileReader::read;
+        Script::FileReader readFile;
     };
 
     explicit ScriptServices(Config config);
@@ -48,6 +54,8 @@ public:
     Script::Value works(const std::vector<Script::Value>& args);
     Script::Value citing(const std::vector<Script::Value>& args);
     Script::Value topics(const std::vector<Script::Value>& args);
+    // ПРИКАЧЕН(път): an attached file as a work row with its text.
+    Script::Value attached(const std::vector<Script::Value>& args);
 
     static Script::Bridge::WorkFields workFields(const Work& work);
     static Script::Value worksTable(const QList<Work>& works);
@@ -58,6 +66,9 @@ public:
     // The error of this thread's last literature request, if it failed.
     static void openAlexFailure(const QString& label);
     static QString styleRules();
+    // The readable title of a file name: no folder, no last suffix, "_" and
+    // "-" as blanks.
+    static QString fileTitle(const QString& path);
     // The settings record of argument `index`, or null when there is none;
     // HostError for anything else or a key not in `allowed`.
     static const Script::RecordData* options(const std::vector<Script::Value>& args, size_t index,

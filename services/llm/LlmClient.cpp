@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QMutex>
 
+#include <utility>
+
 namespace {
 
 constexpr int attempts = 3;
@@ -28,6 +30,40 @@ bool stopped(const std::atomic<bool>* cancel)
 // Dump records from parallel tasks must not interleave.
 QMutex dumpMutex;
 
+// The gate of the json() call running on this thread. The posts happen deep
+// in the protocol functions, always on the thread that called json().
+struct GateScope {
+    const LlmClient::RequestGate* gate = nullptr;
+    bool sent = false;
+    GateScope* outer = nullptr;
+};
+thread_local GateScope* currentGate = nullptr;
+
+class GateInstall
+{
+public:
+    explicit GateInstall(GateScope* scope) : m_scope(scope)
+    {
+        m_scope->outer = std::exchange(currentGate, m_scope);
+    }
+    ~GateInstall() { currentGate = m_scope->outer; }
+    GateInstall(const GateInstall&) = delete;
+    GateInstall& operator=(const GateInstall&) = delete;
+
+private:
+    GateScope* m_scope;
+};
+
+void passGate()
+{
+    GateScope* scope = currentGate;
+    if (!scope || !scope->gate || !*scope->gate)
+        return;
+    if (scope->sent)
+        (*scope->gate)();
+    scope->sent = true;
+}
+
 } // namespace
 
 LlmClient::LlmClient(LlmConfig config, const std::atomic<bool>* cancel, LlmUsage* usage)
@@ -35,7 +71,7 @@ LlmClient::LlmClient(LlmConfig config, const std::atomic<bool>* cancel, LlmUsage
 {}
 
 QJsonObject LlmClient::json(const QString& system, const QString& prompt, const QJsonObject& schema,
-                            Effort effort) const
+                            Effort effort, const RequestGate& beforeFurtherRequest) const
 {
     if (stopped(m_cancel))
         throw Cancelled();
@@ -49,6 +85,8 @@ QJsonObject LlmClient::json(const QString& system, const QString& prompt, const 
     if (m_config.apiKey.isEmpty())
         throw LlmError(LlmTexts::noKey.arg(m_config.provider), true);
 
+    GateScope scope{&beforeFurtherRequest};
+    const GateInstall installed(&scope);
     for (int attempt = 1;; ++attempt) {
         if (stopped(m_cancel))
             throw Cancelled();
@@ -86,6 +124,7 @@ Http::Response LlmClient::postWithRetry(const QUrl& url, const Http::Headers& he
                                         const std::atomic<bool>* cancel) const
 {
     for (int i = 0;; ++i) {
+        passGate();
         const Http::Response response = Http::post(url, headers, body, tryTimeoutMs, cancel);
         if (response.cancelled || stopped(cancel))
             throw Cancelled();

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 
 // Asks a language model for exactly one JSON object that matches a JSON
 // Schema. Immutable after construction and shared by the worker threads of a
@@ -25,11 +26,17 @@ public:
     // the client; `cancel` may be null, `usage` never.
     LlmClient(LlmConfig config, const std::atomic<bool>* cancel, LlmUsage* usage);
 
+    // Runs on the calling thread before each request of one json() call after
+    // its first (the next attempt, a repeated post), so a caller that caps
+    // requests sees every one actually sent. It may throw to send no more;
+    // json() lets that exception through unchanged.
+    using RequestGate = std::function<void()>;
+
     // The one structured call: up to 3 attempts, each one provider call
     // followed by extraction and repair of the JSON object. Under
     // QX_FAKE_LLM a sample object built from `schema` after 150 ms.
-    QJsonObject json(const QString& system, const QString& prompt, const QJsonObject& schema,
-                     Effort effort) const;
+    QJsonObject json(const QString& system, const QString& prompt, const QJsonObject& schema, Effort effort,
+                     const RequestGate& beforeFurtherRequest = {}) const;
 
     // One call of the Anthropic Messages API; the reply's text.
     QString claude(const QString& system, const QString& prompt, const QJsonObject& schema,

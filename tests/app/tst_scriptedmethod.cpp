@@ -22,6 +22,7 @@ private slots:
     void brokenScriptHasNoCards();
     void nodeInfoFallsBackToTheMethod();
     void smallDiagramIsRaisedToTheFloor();
+    void schemaGivesNodesLinksAndSize();
     void loopDecidesConfirmation_data();
     void loopDecidesConfirmation();
     void resetGroupRestoresScriptValues();
@@ -199,6 +200,37 @@ void ScriptedMethodTest::smallDiagramIsRaisedToTheFloor()
     QCOMPARE(f.rc().schemaWidth(), ScriptMethod::minWidth);
     QCOMPARE(f.rc().schemaHeight(), ScriptMethod::minHeight);
     QVERIFY(f.rc().stages().isEmpty());
+}
+
+void ScriptedMethodTest::schemaGivesNodesLinksAndSize()
+{
+    // One card alone is 96 high: the diagram is raised to 200.
+    const ScriptMethod::Info one = ScriptMethod::describe(
+        {"един", QStringLiteral("МЕТОД „Един“\nСХЕМА\n  АГЕНТ а „Агент А“\nКРАЙ\nЛОГ 1\n"), {}});
+    QCOMPARE(one.width, 320.0);
+    QCOMPARE(one.height, 200.0);
+    QCOMPARE(ScriptMethod::nodeInfo(one, "а").value("title").toString(), QStringLiteral("Агент А"));
+
+    QString text = QStringLiteral("МЕТОД „Верига“\nСХЕМА\n  ЕТАП е „Етап“\n");
+    for (int i = 0; i < 8; ++i)
+        text += QStringLiteral("    АГЕНТ н%1 „Възел %1“\n").arg(i);
+    text += QStringLiteral("  КРАЙ\n");
+    for (int i = 0; i + 1 < 8; ++i)
+        text += QStringLiteral("  ВРЪЗКА н%1; н%2\n").arg(i).arg(i + 1);
+    text += QStringLiteral("КРАЙ\nЛОГ 1\n");
+    ScriptedTestKit::Fixture f({{"верига", text}});
+    const QString id = f.create("верига");
+    const RunController::MethodInfo& chain = f.rc().methodOf(f.session(id));
+    QVERIFY2(chain.error.isEmpty(), qPrintable(chain.error));
+    QCOMPARE(chain.nodes.size(), 8);
+    QCOMPARE(chain.edges.size(), 7);
+    QCOMPARE(chain.nodeById.size(), 8);
+    QCOMPARE(f.rc().stages().size(), 1);
+    QCOMPARE(f.rc().stages().first().toMap().value("title").toString(), QStringLiteral("Етап"));
+    // Eight linked cards need more room than the smallest diagram.
+    QVERIFY(f.rc().schemaWidth() > 320 || f.rc().schemaHeight() > 200);
+    QCOMPARE(f.rc().node("н3").value("title").toString(), QStringLiteral("Възел 3"));
+    QCOMPARE(f.rc().detailNode(), QStringLiteral("н0"));
 }
 
 void ScriptedMethodTest::loopDecidesConfirmation_data()

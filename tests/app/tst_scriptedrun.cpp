@@ -87,6 +87,19 @@ void ScriptedRunTest::smallMethodRunsToItsEnd()
     QCOMPARE(s.live.last().node, QStringLiteral("идеи"));
     QCOMPARE(s.live.last().text, QStringLiteral("Предложих %1 хипотези.").arg(rows.size()));
     QVERIFY(s.usage.value("calls").toInt() >= 1);
+
+    // Every view shows the run: the diagram's two cards, the closing chat row,
+    // the ranking in the results and the document in the reader.
+    RunController& rc = f.rc();
+    QCOMPARE(rc.nodes()->count(), 2);
+    QCOMPARE(rc.edges()->count(), 1);
+    const QVariantMap closing = rc.messages()->get(rc.messages()->count() - 1);
+    QCOMPARE(closing.value("text").toString(),
+             QStringLiteral("Методът приключи. Документът „Обзор“ и класацията са в панела „Резултати“."));
+    QCOMPARE(rc.document("Обзор"), QStringLiteral("Хипотези: %1; брой: 3").arg(rows.size()));
+    QCOMPARE(rc.overview(), rc.document("Обзор"));
+    QVERIFY(!rc.results().isEmpty());
+    QCOMPARE(rc.results().value("sessionId").toString(), id);
 }
 
 void ScriptedRunTest::resumedRunRepeatsNoCall()

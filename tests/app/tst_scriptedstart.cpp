@@ -168,6 +168,7 @@ void ScriptedStartTest::setupFromTheSession()
     QCOMPARE(plan.setup.goal, QStringLiteral("цел"));
     QCOMPARE(plan.setup.constraints, s.constraints);
     QCOMPARE(plan.setup.attachments, QStringList({"/x/а.pdf", "б.txt"}));
+    QVERIFY(plan.services.readFile); // attached files are read by the file-text extractor
     QCOMPARE(plan.setup.interactive, false);
     QCOMPARE(plan.setup.dataName, QStringLiteral("д.csv"));
     QVERIFY(plan.setup.data.isList());

@@ -5,7 +5,7 @@
 
 // Where a message of the scientist goes in a scripted session and what the
 // method answers, and the same through the controller's chat.
-class ScriptedChatTest : public QObject
+class ScriptedRoutingTest : public QObject
 {
     Q_OBJECT
 
@@ -23,7 +23,7 @@ const QString live = QStringLiteral("при следващото ОТ_УЧЕНИ
 
 } // namespace
 
-void ScriptedChatTest::routing_data()
+void ScriptedRoutingTest::routing_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("paths");
@@ -71,7 +71,7 @@ void ScriptedChatTest::routing_data()
                                                       ". Хипотезата ви ще влезе в метода " + idle + ".";
 }
 
-void ScriptedChatTest::routing()
+void ScriptedRoutingTest::routing()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, paths);
@@ -91,7 +91,7 @@ void ScriptedChatTest::routing()
     QCOMPARE(route.files, route.answer ? QStringList() : paths);
 }
 
-void ScriptedChatTest::messagesWaitForTheNextRun()
+void ScriptedRoutingTest::messagesWaitForTheNextRun()
 {
     // A card waits for the scientist: no run starts.
     ScriptedTestKit::Fixture f({{"в", QStringLiteral("МЕТОД „Тест“\nПАРАМЕТРИ „К“\n  х = ОТМЕТКА „Х“\nКРАЙ\nЛОГ х\n")}});
@@ -118,7 +118,7 @@ void ScriptedChatTest::messagesWaitForTheNextRun()
                                                 "хипотези. В класацията има 3 кандидата."));
 }
 
-void ScriptedChatTest::answerToAPendingQuestion()
+void ScriptedRoutingTest::answerToAPendingQuestion()
 {
     const QString asking = QStringLiteral("МЕТОД „Пита“\nСХЕМА\n  ЧОВЕК учен „Учен“\nКРАЙ\n"
                                           "о = ИЗЧАКАЙ учен; „Продължаваме ли?“; [„да“; „не“]\nЛОГ о\n");
@@ -134,5 +134,5 @@ void ScriptedChatTest::answerToAPendingQuestion()
     QCOMPARE(s.logs.first().toMap().value("text").toString(), QStringLiteral("да"));
 }
 
-QTEST_MAIN(ScriptedChatTest)
-#include "tst_scriptedchat.moc"
+QTEST_MAIN(ScriptedRoutingTest)
+#include "tst_scriptedrouting.moc"
