@@ -14,12 +14,17 @@ Rectangle {
     signal showInDiagram(string nodeId)
 
     // Centres the last row with this key; an unknown key changes nothing.
+    // Rows far from the view are placed by an estimate of the heights
+    // between; once the rows around it are laid out, a second pass places it
+    // where they put it (unless the list followed the end meanwhile).
     function scrollToKey(key) {
         const i = root.controller.messages.lastIndexOf("key", key)
         if (i < 0)
             return
         list.stick = false
         list.positionViewAtIndex(i, ListView.Center)
+        list.settleOn = i
+        settleTimer.restart()
     }
 
     color: Theme.surface
@@ -95,6 +100,7 @@ Rectangle {
         property int lastStep: root.controller.step
         readonly property real padX: Math.max(16, (width - 760) / 2)
         property bool stick: true
+        property int settleOn: -1
 
         function toEnd() {
             stick = true
@@ -186,6 +192,15 @@ Rectangle {
         }
 
         Component.onCompleted: toEnd()
+    }
+
+    Timer {
+        id: settleTimer
+        interval: 0
+        onTriggered: {
+            if (!list.stick && list.settleOn >= 0 && list.settleOn < list.count)
+                list.positionViewAtIndex(list.settleOn, ListView.Center)
+        }
     }
 
     Timer {

@@ -45,10 +45,12 @@ TextEdit {
             forceActiveFocus()
     }
 
-    // Text from a model may carry any link: only web addresses leave the app.
+    // Text from a model may carry any link: the controller's one rule decides
+    // what may leave the app (web addresses, the session's own files).
     onLinkActivated: link => {
-        if (/^https?:\/\//i.test(link))
-            Qt.openUrlExternally(link)
+        const safe = RunController.safeLink(link)
+        if (safe !== "")
+            Qt.openUrlExternally(safe)
     }
 
     Keys.onPressed: event => {

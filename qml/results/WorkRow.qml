@@ -17,16 +17,14 @@ Item {
         return parts.filter(part => part !== "").join(" · ")
     }
 
-    // Only web addresses leave the program; a bare DOI goes to its resolver.
-    // Anything else (a local path, another scheme) opens nothing.
+    // A bare DOI goes to its resolver; what may leave the program is the
+    // controller's one rule for links.
     function link(url) {
         const text = String(url ?? "").trim()
-        if (/^https?:\/\//i.test(text))
-            return text
         const doi = text.replace(/^doi:\s*/i, "")
         if (/^10\.\d{4,9}\/\S+$/.test(doi))
-            return "https://doi.org/" + doi
-        return ""
+            return RunController.safeLink("https://doi.org/" + doi)
+        return RunController.safeLink(text)
     }
 
     width: parent ? parent.width : 0

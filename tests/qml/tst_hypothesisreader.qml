@@ -567,6 +567,8 @@ TestCase {
         return [
             { tag: "web", url: "https://openalex.org/W1", opened: "https://openalex.org/W1" },
             { tag: "bare doi", url: "10.1007/978-1-4615-5533-9_7", opened: "https://doi.org/10.1007/978-1-4615-5533-9_7" },
+            { tag: "doi prefix", url: "doi: 10.2166/wst.2019.112", opened: "https://doi.org/10.2166/wst.2019.112" },
+            { tag: "web scheme without a host", url: "https:///etc/passwd", opened: "" },
             { tag: "local file", url: "file:///etc/passwd", opened: "" },
             { tag: "script", url: "javascript:alert(1)", opened: "" }
         ]

@@ -161,6 +161,7 @@ TestCase {
             { tag: "https", link: "https://example.org/статия", opened: true },
             { tag: "http", link: "http://example.org/", opened: true },
             { tag: "upper case scheme", link: "HTTPS://example.org/", opened: true },
+            { tag: "web scheme without a host", link: "https:///etc/passwd", opened: false },
             { tag: "file", link: "file:///etc/passwd", opened: false },
             { tag: "javascript", link: "javascript:alert(1)", opened: false },
             { tag: "mailto", link: "mailto:a@example.org", opened: false },

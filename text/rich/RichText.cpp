@@ -33,6 +33,18 @@ RichText::RichText(QObject* parent) : QObject(parent) {}
 QString RichText::html(const QString& markdown, double fontSize, const QColor& color, const QColor& linkColor,
                        double maxWidth) const
 {
+    const QString key = QString::number(fontSize, 'g', 17) + u'|' + color.name(QColor::HexArgb) + u'|'
+        + linkColor.name(QColor::HexArgb) + u'|' + QString::number(maxWidth, 'g', 17) + u'|' + markdown;
+    if (const QString* kept = m_rendered.object(key))
+        return *kept;
+    const QString rendered = render(markdown, fontSize, color, linkColor, maxWidth);
+    m_rendered.insert(key, new QString(rendered), std::max<qsizetype>(1, rendered.size()));
+    return rendered;
+}
+
+QString RichText::render(const QString& markdown, double fontSize, const QColor& color,
+                         const QColor& linkColor, double maxWidth) const
+{
     const bool delimited = markdown.contains(u'$') || markdown.contains(QLatin1String("\\("))
         || markdown.contains(QLatin1String("\\["));
     QList<MathSpan> spans;

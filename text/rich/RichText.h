@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QColor>
 #include <QList>
 #include <QObject>
@@ -63,5 +64,11 @@ signals:
     void selectionOwnerChanged();
 
 private:
+    QString render(const QString& markdown, double fontSize, const QColor& color, const QColor& linkColor,
+                   double maxWidth) const;
+
     QPointer<QObject> m_selectionOwner;
+    // A delegate reused for another row, or a row scrolled back into view,
+    // renders its text again: the rendered text is kept, by characters.
+    mutable QCache<QString, QString> m_rendered{8 * 1024 * 1024};
 };

@@ -67,6 +67,8 @@ private slots:
     void aloneDisplayFormula();
     void wideFormulasShrink();
     void delimitersTurnOffBareMath();
+    void renderedTextIsKept_data();
+    void renderedTextIsKept();
     void markdownReadToTheEnd();
     void linksKeepTheirAddresses();
     void plainLine();
@@ -318,6 +320,44 @@ void RichTextTest::delimitersTurnOffBareMath()
     QVERIFY(imagesOf(code).isEmpty());
     QVERIFY(code.contains("x_1 = y^2"));
     QVERIFY(code.contains("z_1 = w^2"));
+}
+
+void RichTextTest::renderedTextIsKept_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QColor>("link");
+    QTest::addColumn<double>("width");
+    const QString wide = "[a](https://example.org) $\\sum_{i=1}^{n} x_i^2 + y_i^2 + z_i^2 + w_i^2$";
+    QTest::newRow("same") << wide << 14.0 << QColor(Qt::black) << QColor(Qt::blue) << 0.0;
+    QTest::newRow("other text") << wide + " и още" << 14.0 << QColor(Qt::black) << QColor(Qt::blue) << 0.0;
+    QTest::newRow("other size") << wide << 14.5 << QColor(Qt::black) << QColor(Qt::blue) << 0.0;
+    QTest::newRow("other colour") << wide << 14.0 << QColor("#010203") << QColor(Qt::blue) << 0.0;
+    QTest::newRow("other link colour") << wide << 14.0 << QColor(Qt::black) << QColor("#123456") << 0.0;
+    QTest::newRow("other width") << wide << 14.0 << QColor(Qt::black) << QColor(Qt::blue) << 40.0;
+}
+
+// A text rendered again comes from what was kept; a change of any input
+// renders anew, as a fresh renderer would.
+void RichTextTest::renderedTextIsKept()
+{
+    QFETCH(QString, markdown);
+    QFETCH(double, size);
+    QFETCH(QColor, color);
+    QFETCH(QColor, link);
+    QFETCH(double, width);
+    RichText rich;
+    const QString first = rich.html("[a](https://example.org) $\\sum_{i=1}^{n} x_i^2 + y_i^2 + z_i^2 + w_i^2$", 14,
+                                    Qt::black, Qt::blue, 0);
+    const QString again = rich.html(markdown, size, color, link, width);
+    const QString fresh = RichText().html(markdown, size, color, link, width);
+    QCOMPARE(again, fresh);
+    const bool same = QTest::currentDataTag() == QByteArray("same");
+    QCOMPARE(again == first, same);
+    // Kept, not rendered twice: the same characters are handed out.
+    if (same)
+        QCOMPARE(again.constData(), first.constData());
 }
 
 void RichTextTest::markdownReadToTheEnd()

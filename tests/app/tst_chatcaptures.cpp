@@ -1,0 +1,303 @@
+#include "app/ShellWindow.h"
+#include "app/VariantListModel.h"
+
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The chat pane of the main window as the automation hooks leave it: the
+// example session restarted with its three cards open, a weight sum off 100,
+// a message with a file, and a node opened in the chat. Each state is probed
+// in its items and its pixels and kept under the build folder's "captures".
+class ChatCapturesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void restartShowsOpenCards();
+    void badSumBlocksConfirm();
+    void sentFileShowsInABubble();
+    void chatHookScrollsAndFlashes_data();
+    void chatHookScrollsAndFlashes();
+};
+
+namespace {
+
+using Variables = ShellWindow::Variables;
+
+QColor themeColour(ShellWindow& shell, const char* name)
+{
+    QQmlComponent component(&shell.engine);
+    component.setData("import QtQuick\nimport Velmora\nQtObject { property color value: Theme." + QByteArray(name)
+                          + " }",
+                      QUrl());
+    std::unique_ptr<QObject> probe(component.create());
+    return probe ? probe->property("value").value<QColor>() : QColor();
+}
+
+bool near(QColor a, QColor b, int tolerance = 3)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+           && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The pixels of an item's box in the window's picture.
+QImage pixelsOf(const QImage& image, QQuickItem* item)
+{
+    return image.copy(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect());
+}
+
+int countPixels(const QImage& image, const std::function<bool(QColor)>& test)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += test(image.pixelColor(x, y));
+    return n;
+}
+
+QQuickItem* chatList(ShellWindow& shell)
+{
+    QQuickItem* chat = shell.item("chat");
+    return chat ? shell.item("list", chat) : nullptr;
+}
+
+// The delegate shown for a row of the chat, or null when the list made none.
+QQuickItem* rowItem(QQuickItem* list, int row)
+{
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+    return item;
+}
+
+// Lays the list out with the row in the middle, as the pane's scrollToKey does.
+void showRow(ShellWindow& shell, const QString& key)
+{
+    QMetaObject::invokeMethod(shell.item("chat"), "scrollToKey", Q_ARG(QVariant, key));
+    QTest::qWait(50);
+}
+
+void save(ShellWindow& shell, const QString& name)
+{
+    QVERIFY(shell.grab().save(ShellWindow::capturesDir() + u'/' + name + QStringLiteral(".png")));
+}
+
+// Every text shown in the chat pane is whole and ends inside it (the agent
+// strip scrolls sideways and is left out).
+void checkTextsFit(ShellWindow& shell)
+{
+    QQuickItem* chat = shell.item("chat");
+    QQuickItem* strip = shell.item("strip", chat);
+    QQuickItem* list = chatList(shell);
+    const QRectF pane = chat->mapRectToScene(QRectF(0, 0, chat->width(), chat->height()));
+    const QRectF shownList = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    for (QQuickItem* text : shell.shownTexts(chat)) {
+        if (strip->isAncestorOf(text) || text->property("font").value<QFont>().family() == "Material Symbols Rounded")
+            continue;
+        const QString shown = text->property("text").toString();
+        QVERIFY2(!text->property("truncated").toBool(), qPrintable(shown));
+        const QRectF box = text->mapRectToScene(
+            QRectF(0, 0, std::min(text->width(), text->property("contentWidth").toReal()), text->height()));
+        if (list->isAncestorOf(text) && !box.intersects(shownList))
+            continue;
+        QVERIFY2(box.left() >= pane.left() - 0.5 && box.right() <= pane.right() + 0.5, qPrintable(shown));
+    }
+}
+
+} // namespace
+
+void ChatCapturesTest::initTestCase()
+{
+    Startup::loadFonts();
+    QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic"); // as main() selects it
+}
+
+// The example session restarted: the goal and the three cards, each with its
+// open form and its line of estimate, and the pill waiting for them.
+void ChatCapturesTest::restartShowsOpenCards()
+{
+    ShellWindow shell(Variables{{"QX_RESTART", ""}, {"QX_VIEW", "chat"}});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QCOMPARE(shell.window->property("view").toString(), QString("chat"));
+    QTRY_COMPARE(shell.controller()->messages()->rowCount(), 4);
+    QCOMPARE(shell.item("runLabel", shell.item("chat"))->property("text").toString(), QString("Чака параметри"));
+
+    QQuickItem* list = chatList(shell);
+    QVERIFY(list);
+    QTest::qWait(200); // the list's own moves to the end after the restart
+    const QStringList widgets{"tot", "alg", "crit"};
+    const QStringList estimates{"≈ 131 заявки на цикъл към модела", "Прогноза: 24 мача в първия кръг", "Сума 100%"};
+    for (int i = 0; i < 3; ++i) {
+        showRow(shell, shell.controller()->messages()->get(i + 1).value("key").toString());
+        QQuickItem* row = rowItem(list, i + 1);
+        QVERIFY2(row, qPrintable(widgets[i] + " " + list->metaObject()->className() + " "
+                                 + list->property("count").toString()));
+        QQuickItem* card = shell.item("paramCard", row);
+        QVERIFY(card);
+        QCOMPARE(card->property("widget").toString(), widgets[i]);
+        QVERIFY2(shell.item("form", card)->isVisible(), "the card's form is open");
+        QVERIFY(!shell.item("closed", card)->isVisible());
+        QCOMPARE(shell.item("estimate", card)->property("text").toString(), estimates[i]);
+        QCOMPARE(shell.item("confirmButton", card)->property("text").toString(), QString("Потвърди"));
+        checkTextsFit(shell);
+        if (i == 0)
+            save(shell, QStringLiteral("chat-restart"));
+    }
+}
+
+// A weight sum of 95: the line of estimate in red, the confirm button grey
+// and deaf, and the card stays open after a click on it.
+void ChatCapturesTest::badSumBlocksConfirm()
+{
+    ShellWindow shell(Variables{{"QX_RESTART", ""}, {"QX_VIEW", "chat"}, {"QX_PARAMS", "wCost=10"}});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QCOMPARE(shell.controller()->weightSum(), 95);
+    QQuickItem* list = chatList(shell);
+    showRow(shell, QStringLiteral("goal"));
+    QQuickItem* card = shell.item("paramCard", rowItem(list, 3));
+    QVERIFY(card);
+    QCOMPARE(card->property("widget").toString(), QString("crit"));
+    QQuickItem* estimate = shell.item("estimate", card);
+    QCOMPARE(estimate->property("text").toString(), QString("Сумата е 95% — трябва да е 100%"));
+    const QColor errFg = themeColour(shell, "errFg");
+    QVERIFY(errFg.isValid());
+    QCOMPARE(estimate->property("color").value<QColor>(), errFg);
+    QQuickItem* confirm = shell.item("confirmButton", card);
+    QVERIFY(!confirm->property("interactive").toBool());
+    checkTextsFit(shell);
+
+    const QImage image = shell.grab();
+    save(shell, QStringLiteral("chat-bad-sum"));
+    // The text is drawn red, the button grey: no pixel of the primary colour.
+    const int red = countPixels(pixelsOf(image, estimate),
+                                [](QColor c) { return c.red() > 150 && c.red() - c.green() > 60; });
+    QVERIFY2(red > 30, qPrintable(QString::number(red)));
+    const QImage button = pixelsOf(image, confirm);
+    const QColor track = themeColour(shell, "tabTrack");
+    QVERIFY(near(button.pixelColor(4, button.height() / 2), track, 4));
+    const QColor primary = themeColour(shell, "primary");
+    QCOMPARE(countPixels(button, [primary](QColor c) { return near(c, primary, 12); }), 0);
+
+    QTest::mouseClick(shell.window, Qt::LeftButton, {},
+                      confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint());
+    QTest::qWait(50);
+    QVERIFY(!shell.controller()->confirmed().value("crit").toBool());
+    QVERIFY(shell.item("form", card)->isVisible());
+}
+
+// A message with a file: the scientist's bubble with its text, under it the
+// file's chip with its name and size, and the sender line.
+void ChatCapturesTest::sentFileShowsInABubble()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Доклад за закъсненията.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'x'));
+    file.close();
+    ShellWindow shell(Variables{{"QX_VIEW", "chat"},
+                                {"QX_SEND_FILES", path.toUtf8()},
+                                {"QX_SEND_TEXT", "Вижте закъсненията по обекти в приложения файл."}});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    QQuickItem* list = chatList(shell);
+    showRow(shell, QStringLiteral("u"));
+    const int row = shell.controller()->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("u"));
+    QVERIFY(row >= 0);
+    QTRY_VERIFY(rowItem(list, row));
+    QQuickItem* message = rowItem(list, row);
+    QCOMPARE(shell.item("bubbleText", message)->property("text").toString(),
+             QString("Вижте закъсненията по обекти в приложения файл."));
+    QQuickItem* files = shell.item("files", message);
+    QVERIFY(files && files->isVisible());
+    const QStringList texts = shell.shownStrings(files);
+    QVERIFY2(texts.contains("Доклад за закъсненията.csv"), qPrintable(texts.join(" | ")));
+    QVERIFY2(texts.filter(QRegularExpression("^2,0 kB$")).size() == 1, qPrintable(texts.join(" | ")));
+    QVERIFY(shell.item("sender", message)->property("text").toString().startsWith("Учен в контура · "));
+    // The chip stands under the bubble, both at the right edge of the message.
+    QQuickItem* bubble = shell.item("bubble", message);
+    const QRectF bubbleBox = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
+    const QRectF filesBox = files->mapRectToScene(QRectF(0, 0, files->width(), files->height()));
+    QVERIFY(filesBox.top() >= bubbleBox.bottom());
+    QVERIFY(qAbs(filesBox.right() - bubbleBox.right()) < 1);
+    checkTextsFit(shell);
+    save(shell, QStringLiteral("chat-sent-file"));
+    const QImage image = shell.grab();
+    const QColor primary = themeColour(shell, "primary");
+    const QImage bubblePixels = pixelsOf(image, bubble);
+    QVERIFY(near(bubblePixels.pixelColor(6, bubblePixels.height() / 2), primary, 4));
+}
+
+void ChatCapturesTest::chatHookScrollsAndFlashes_data()
+{
+    QTest::addColumn<QByteArray>("node");
+    QTest::newRow("the working node, last") << QByteArray("rank");
+    QTest::newRow("a node higher up") << QByteArray("gen");
+    QTest::newRow("the first row") << QByteArray("scientist");
+}
+
+// QX_CHAT: the chat is shown, the node's last row stands in the middle of the
+// list (or as near as the list's ends allow) and every row of the node lights
+// up, then fades; rows of other nodes stay plain.
+void ChatCapturesTest::chatHookScrollsAndFlashes()
+{
+    QFETCH(QByteArray, node);
+    const QString key = QString::fromUtf8(node);
+    ShellWindow shell(Variables{{"QX_CHAT", node}});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    // A new step of the playing example brings the list back to its end.
+    if (shell.controller()->playing())
+        shell.controller()->togglePlay();
+    QTRY_COMPARE(shell.window->property("view").toString(), QString("chat"));
+    QCOMPARE(shell.window->property("flashKey").toString(), key);
+    QCOMPARE(shell.controller()->selectedNode(), key);
+    QQuickItem* list = chatList(shell);
+    QTRY_VERIFY(!list->property("stick").toBool()); // scrollToKey runs after the switch
+    const int row = shell.controller()->messages()->lastIndexOf(QStringLiteral("key"), key);
+    QVERIFY(row >= 0);
+    QTRY_VERIFY(rowItem(list, row));
+    QTest::qWait(50);
+    QQuickItem* message = rowItem(list, row);
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    const QRectF box = message->mapRectToScene(QRectF(0, 0, message->width(), message->height()));
+    save(shell, QStringLiteral("chat-flash-") + key);
+    QVERIFY2(shown.contains(box.center()), qPrintable(QStringLiteral("row %1 at %2..%3, list %4..%5")
+                                                          .arg(row)
+                                                          .arg(box.top())
+                                                          .arg(box.bottom())
+                                                          .arg(shown.top())
+                                                          .arg(shown.bottom())));
+    // The list's bounds clamp a row near either end.
+    if (!list->property("atYEnd").toBool() && !list->property("atYBeginning").toBool())
+        QVERIFY2(qAbs(box.center().y() - shown.center().y()) < 2,
+                 qPrintable(QStringLiteral("row %1 of %2 at %3..%4, list %5..%6")
+                                .arg(row)
+                                .arg(shell.controller()->messages()->rowCount())
+                                .arg(box.top())
+                                .arg(box.bottom())
+                                .arg(shown.top())
+                                .arg(shown.bottom())));
+    QQuickItem* flash = shell.item("flash", message);
+    const QColor selectedSoft = themeColour(shell, "selectedSoft");
+    QTRY_VERIFY(near(flash->property("color").value<QColor>(), selectedSoft, 2));
+    save(shell, QStringLiteral("chat-flash-") + key);
+    for (int i = 0; i < shell.controller()->messages()->rowCount(); ++i) {
+        QQuickItem* other = rowItem(list, i);
+        if (other && other->property("key").toString() != key)
+            QCOMPARE(shell.item("flash", other)->property("color").value<QColor>().alpha(), 0);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(shell.window->property("flashKey").toString().isEmpty(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(flash->property("color").value<QColor>().alpha(), 0, 5000);
+}
+
+QTEST_MAIN(ChatCapturesTest)
+#include "tst_chatcaptures.moc"
