@@ -9,6 +9,7 @@
 #include "BuiltinRunKit.h"
 #include "script/library/DataTable.h"
 #include "script/runtime/WorkRows.h"
+#include "services/llm/SampleReplies.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -122,6 +123,37 @@ const QHash<QString, QString>& corpusTriples()
     return triples;
 }
 
+// An id no search returns.
+const QString inventedWork = QStringLiteral("W4999999999");
+
+// A reply whose free texts (strings that are no choice, no program and no
+// query or English text for the index) end with a citation.
+QJsonValue citingFreeTexts(const QJsonObject& schema, const QJsonValue& value, const QString& citation)
+{
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray())
+            out.append(citingFreeTexts(schema.value(QStringLiteral("items")).toObject(), item, citation));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out = value.toObject();
+        const QJsonObject properties = schema.value(QStringLiteral("properties")).toObject();
+        for (auto it = properties.begin(); it != properties.end(); ++it)
+            out.insert(it.key(), citingFreeTexts(it.value().toObject(), out.value(it.key()), citation));
+        return out;
+    }
+    const QString description = schema.value(QStringLiteral("description")).toString();
+    const bool freeText = value.isString() && !schema.contains(QStringLiteral("enum"))
+                          && !description.startsWith(SampleReplies::codeDescription)
+                          && !description.startsWith(SampleReplies::programDescription)
+                          && !description.contains(u"OpenAlex") && !description.contains(u"заявка")
+                          && !description.contains(u"английски");
+    if (freeText)
+        return value.toString() + citation;
+    return value;
+}
+
 // The results recorded in a journal file for the model's questions.
 int recordedQuestions(const QString& path)
 {
@@ -194,27 +226,20 @@ void TestBuiltinRunsII::citesOnlyWorksTheIndexReturned_data()
 void TestBuiltinRunsII::citesOnlyWorksTheIndexReturned()
 {
     QFETCH(QString, base);
-    // The model answers as the sample mode does, except that a written answer
-    // (PaperQA2's) cites the first work of its prompt and one that no search
-    // returned.
+    // The model answers as the sample mode does, except that its free texts
+    // cite the first work of the prompt and one that no search returned.
     Environment env(Environment::Model::Loopback);
-    const QString invented = QStringLiteral("W4999999999");
-    env.server->setResponder([invented](const ModelQuestion& question) {
-        const QJsonObject properties = question.schema.value(QStringLiteral("properties")).toObject();
-        // Reply schemas name fields in Latin letters: отговор is "otgovor".
-        if (!properties.contains(QStringLiteral("otgovor")) || !properties.contains(QStringLiteral("dostatachno")))
-            return QJsonObject();
-        QJsonObject reply = LlmClient::fakeValue(question.schema, 0, question.prompt).toObject();
-        // The prompt's example id is no work; cite one of the evidence.
+    env.server->setResponder([](const ModelQuestion& question) {
         QStringList inPrompt;
         for (const CorpusWork& work : corpus()) {
-            if (question.prompt.contains(u'[' + QString::fromUtf8(work.id) + u']'))
+            if (question.prompt.contains(QString::fromUtf8(work.id)))
                 inPrompt.append(QString::fromUtf8(work.id));
         }
-        reply.insert(QStringLiteral("otgovor"), QStringLiteral("Дълбоките корени пазят добива [%1]. Прашецът е "
-                                                              "уязвим при цъфтежа [%2; %1].")
-                                                   .arg(inPrompt.value(0), invented));
-        return reply;
+        const QString citation = inPrompt.isEmpty() ? QStringLiteral(" [%1].").arg(inventedWork)
+                                                    : QStringLiteral(" [%1; %2].").arg(inPrompt.first(), inventedWork);
+        return QJsonObject(citingFreeTexts(question.schema, LlmClient::fakeValue(question.schema, 0, question.prompt),
+                                           citation)
+                               .toObject());
     });
     QString error;
     Script::RunSetup setup = setupFor(base, &error);
@@ -223,7 +248,7 @@ void TestBuiltinRunsII::citesOnlyWorksTheIndexReturned()
     QVERIFY(run.finish());
     QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
     const QSet<QString> returned = returnedWorks(setup.journalPath);
-    QVERIFY(!returned.contains(invented));
+    QVERIFY(!returned.contains(inventedWork));
     QVERIFY(!returned.isEmpty());
     const QStringList documents = run.texts(QStringLiteral("document"));
     QVERIFY(!documents.isEmpty());
