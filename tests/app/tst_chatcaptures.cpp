@@ -241,7 +241,8 @@ void ChatCapturesTest::sentFileShowsInABubble()
 
 // A scripted method that asks the scientist: the ask card under the
 // question with the method's choices, the pill waiting for the answer; a click
-// on a choice answers, the card goes and the method finishes.
+// on a choice answers and the card goes; the model calls after it meet the
+// request cap, whose card grants more, and the method finishes.
 void ChatCapturesTest::scriptedQuestionIsAnsweredByItsCard()
 {
     QTemporaryDir dir;
