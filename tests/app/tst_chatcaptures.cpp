@@ -1,11 +1,13 @@
 #include "app/ShellWindow.h"
 #include "app/VariantListModel.h"
+#include "services/llm/RunPause.h"
 
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,7 @@ private slots:
     void restartShowsOpenCards();
     void badSumBlocksConfirm();
     void sentFileShowsInABubble();
+    void scriptedQuestionIsAnsweredByItsCard();
     void chatHookScrollsAndFlashes_data();
     void chatHookScrollsAndFlashes();
 };
@@ -234,6 +237,93 @@ void ChatCapturesTest::sentFileShowsInABubble()
     const QColor primary = themeColour(shell, "primary");
     const QImage bubblePixels = pixelsOf(image, bubble);
     QVERIFY(near(bubblePixels.pixelColor(6, bubblePixels.height() / 2), primary, 4));
+}
+
+// A scripted method that asks the scientist: the ask card under the
+// question with the method's choices, the pill waiting for the answer; a click
+// on a choice answers and the card goes; the model calls after it meet the
+// request cap, whose card grants more, and the method finishes.
+void ChatCapturesTest::scriptedQuestionIsAnsweredByItsCard()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pita.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("МЕТОД „Пита“\nИЗИСКВА МОДЕЛ\nТАВАН ЗАЯВКИ 10\nСХЕМА\n  ЧОВЕК учен „Учен“\nКРАЙ\n"
+                              "о = ИЗЧАКАЙ учен; „Продължаваме ли с втория кръг?“; [„Продължи“; „Спри тук“]\n"
+                              "ЛОГ о\n"
+                              "ЗА i ОТ 1 ДО 11\n  х = ПОПИТАЙ(„Кръг “ & i; {оценка: „число“})\nКРАЙ\n")
+                   .toUtf8());
+    file.close();
+    // The fake model's sample delay is skipped: the test waits on states, not on time.
+    RunPause::setHook([](int) {});
+    const auto restore = qScopeGuard([] { RunPause::setHook({}); });
+    ShellWindow shell(Variables{{"QX_VIEW", "chat"},
+                                {"QX_FAKE_LLM", "1"},
+                                {"QX_SCRIPT_FILE", path.toUtf8()},
+                                {"QX_CREATE_GOAL", "Кога да налеем втория етаж?"}});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    RunController* controller = shell.controller();
+    QVERIFY2(controller->scripted(), qPrintable(controller->createError()));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->ask().isEmpty(), 20000);
+    QCOMPARE(controller->runLabel(), QString("Чака отговор"));
+    const int row = controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("ask"));
+    QVERIFY(row > 0);
+    QCOMPARE(controller->messages()->get(row).value("text").toString(), QString("Продължаваме ли с втория кръг?"));
+    QQuickItem* list = chatList(shell);
+    QTRY_VERIFY(rowItem(list, row));
+    QTest::qWait(100);
+    QQuickItem* card = shell.item("askCard", rowItem(list, row));
+    QVERIFY(card);
+    const QStringList texts = shell.shownStrings(card);
+    QVERIFY2(texts.contains("Продължи") && texts.contains("Спри тук"), qPrintable(texts.join(" | ")));
+    QVERIFY(texts.contains("Или напишете друг отговор в полето отдолу."));
+    checkTextsFit(shell);
+    save(shell, QStringLiteral("chat-scripted-ask"));
+
+    // The first choice is the main button; a click answers with its text.
+    QQuickItem* main = nullptr;
+    for (QQuickItem* text : shell.shownTexts(card)) {
+        if (text->property("text").toString() == QStringLiteral("Продължи"))
+            main = text->parentItem();
+    }
+    QVERIFY(main);
+    QTest::mouseClick(shell.window, Qt::LeftButton, {}, main->mapToScene(QPointF(main->width() / 2, main->height() / 2)).toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(controller->ask().isEmpty(), 20000);
+    QCOMPARE(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("ask")), -1);
+
+    // The eleventh model call meets the cap of ten: the cap card waits; its
+    // first button grants a hundred more and the method runs to its end.
+    QTRY_VERIFY2_WITH_TIMEOUT(!controller->limit().isEmpty(), qPrintable(controller->runState() + " " + controller->statusText()), 20000);
+    QVERIFY(controller->runState() != QLatin1String("review"));
+    const int limitRow = controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("limit"));
+    QVERIFY(limitRow > 0);
+    QTRY_VERIFY(rowItem(list, limitRow));
+    QTest::qWait(100);
+    QQuickItem* limitCard = shell.item("askCard", rowItem(list, limitRow));
+    QVERIFY(limitCard);
+    QQuickItem* more = nullptr;
+    for (QQuickItem* text : shell.shownTexts(limitCard)) {
+        if (text->property("text").toString() == QStringLiteral("Още 100 заявки"))
+            more = text->parentItem();
+    }
+    QVERIFY2(more, qPrintable(shell.shownStrings(limitCard).join(" | ")));
+    checkTextsFit(shell);
+    save(shell, QStringLiteral("chat-scripted-limit"));
+    QTest::mouseClick(shell.window, Qt::LeftButton, {}, more->mapToScene(QPointF(more->width() / 2, more->height() / 2)).toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(controller->limit().isEmpty(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->runState(), QString("review"), 20000);
+    QCOMPARE(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("limit")), -1);
+    bool answered = false;
+    for (int i = 0; i < controller->messages()->rowCount(); ++i) {
+        const QVariantMap message = controller->messages()->get(i);
+        answered |= message.value("kind") == QLatin1String("user") && message.value("text") == QStringLiteral("Продължи");
+    }
+    QVERIFY(answered);
+    QTest::qWait(100);
+    checkTextsFit(shell);
+    save(shell, QStringLiteral("chat-scripted-answered"));
 }
 
 void ChatCapturesTest::chatHookScrollsAndFlashes_data()

@@ -2,11 +2,15 @@
 
 #include "LoopbackFixture.h"
 #include "app/MathImageProvider.h"
+#include "app/RunController.h"
 #include "app/Startup.h"
+#include "app/scripts/LibraryCatalog.h"
+#include "app/scripts/ScriptStore.h"
 
 #include <QDesktopServices>
 #include <QFont>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -75,4 +79,25 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     // Where the chat captures go; empty: none are written.
     engine->rootContext()->setContextProperty(QStringLiteral("chatImageDir"),
                                               qEnvironmentVariable("VELMORA_CHAT_IMAGES"));
+    giveScriptCatalog(engine);
+}
+
+// As main() does: a new research with a script method freezes the script from
+// the library. The module's types exist only once it is imported, so a tiny
+// component imports it before the controller singleton is asked for.
+void QmlTestSetup::giveScriptCatalog(QQmlEngine* engine)
+{
+    QQmlComponent importer(engine);
+    importer.setData("import Velmora\nimport QtQml\nQtObject {}\n", QUrl(QStringLiteral("qrc:/qt/qml/importer.qml")));
+    std::unique_ptr<QObject> probe(importer.create());
+    const int controllerType = qmlTypeId("Velmora", 1, 0, "RunController");
+    const int storeType = qmlTypeId("Velmora", 1, 0, "ScriptStore");
+    if (controllerType < 0 || storeType < 0) {
+        qWarning("QmlTestSetup: the Velmora module did not load: %s", qPrintable(importer.errorString()));
+        return;
+    }
+    auto* controller = engine->singletonInstance<RunController*>(controllerType);
+    auto* store = engine->singletonInstance<ScriptStore*>(storeType);
+    if (controller)
+        controller->setScriptCatalog(std::make_unique<LibraryCatalog>(ScriptStore::library(), store));
 }

@@ -46,6 +46,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine);
 
 private:
+    static void giveScriptCatalog(QQmlEngine* engine);
     OpenedUrls m_openedUrls;
     std::unique_ptr<LoopbackFixture> m_loopback;
 };

@@ -84,6 +84,11 @@ TestCase {
         waitForItemPolished(part("bodyColumn"))
     }
 
+    // The sessions of every date group of the list.
+    function sessionCount() {
+        return RunController.sessions.reduce((n, group) => n + group.items.length, 0)
+    }
+
     function part(name) {
         return findChild(dialog.contentItem, name)
     }
@@ -130,13 +135,13 @@ TestCase {
         verify(Qt.colorEqual(start.fg, Theme.faint))
         typeInto(part("goalField"), "  \n\t ")
         verify(!dialog.ready)
-        const sessions = RunController.sessions.length
+        const sessions = sessionCount()
         mouseClick(start)
         part("titleField").forceActiveFocus()
         keyClick(Qt.Key_Return)
         verify(dialog.opened)
         compare(createdSpy.count, 0)
-        compare(RunController.sessions.length, sessions)
+        compare(sessionCount(), sessions)
         typeInto(part("goalField"), "Как да намалим закъснението?")
         verify(dialog.ready)
         verify(Qt.colorEqual(start.bg, Theme.primary))
@@ -234,20 +239,13 @@ TestCase {
         compare(dialog.taskId, task)
         verify(findChild(taskRow, "radio").name === "radio_button_checked")
 
-        // The session gets its name from the method and the task; a
-        // controller that cannot run script methods yet refuses, and the
-        // dialog then stays open with its reason.
+        // The session gets its name from the method and the task.
         dialog.loop = false
-        const sessions = RunController.sessions.length
+        const sessions = sessionCount()
         dialog.create()
-        if (RunController.createError !== "") {
-            verify(dialog.opened)
-            compare(part("refusal").text, RunController.createError)
-            compare(RunController.sessions.length, sessions)
-            return
-        }
+        compare(RunController.createError, "")
         tryCompare(dialog, "visible", false)
-        compare(RunController.sessions.length, sessions + 1)
+        compare(sessionCount(), sessions + 1)
         made.push(RunController.sessionId)
         verify(RunController.scripted)
         compare(RunController.sessionTitle, "Търсене по задача: Подреждане на опашка")
@@ -303,6 +301,26 @@ TestCase {
         }
         function ownTask(id) { return "" }
         function tasks() { return [] }
+    }
+
+    // A script method makes a scripted session with the dialog's choices; its
+    // chat waits for the method's parameter cards.
+    function test_createScriptMethod() {
+        openFor("builtin:agent-za-idei")
+        verify(!dialog.wantsTask && !dialog.wantsData)
+        typeInto(part("goalField"), "Нови идеи за бетонови смеси")
+        typeInto(part("titleField"), "Идеи за смеси")
+        verify(dialog.ready)
+        mouseClick(part("startButton"))
+        tryCompare(dialog, "visible", false)
+        compare(createdSpy.count, 1)
+        made.push(RunController.sessionId)
+        verify(RunController.scripted)
+        verify(RunController.methodName !== "")
+        compare(RunController.sessionTitle, "Идеи за смеси")
+        compare(RunController.paramGroups.map(g => g.key), ["g0", "g1"])
+        compare(RunController.runLabel, "Чака параметри")
+        compare(RunController.messages.get(0).text, "Нови идеи за бетонови смеси")
     }
 
     function test_unknownScript() {
