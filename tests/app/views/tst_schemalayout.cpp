@@ -1,3 +1,4 @@
+#include "SchemaBuilder.h"
 #include "app/views/SchemaLayout.h"
 
 #include "script/frontend/Parser.h"
@@ -13,52 +14,6 @@ using Script::Schema;
 using Script::SchemaLayout;
 
 namespace {
-
-// Builds schemas in declaration order: every item gets the next source offset.
-struct SchemaBuilder {
-    Schema schema;
-    int offset = 0;
-
-    SchemaBuilder& node(const QString& name, const QString& stage = {}, const QString& title = QStringLiteral("Възел"),
-                        const QString& note = {})
-    {
-        Script::SchemaNode n;
-        n.offset = offset += 10;
-        n.name = name;
-        n.title = title;
-        n.note = note;
-        n.stage = stage;
-        schema.nodes.append(n);
-        return *this;
-    }
-    SchemaBuilder& stage(const QString& name, const QString& parent = {}, const QString& title = QStringLiteral("Етап"))
-    {
-        Script::SchemaStage s;
-        s.offset = offset += 10;
-        s.name = name;
-        s.title = title;
-        s.parent = parent;
-        schema.stages.append(s);
-        return *this;
-    }
-    SchemaBuilder& link(const QString& from, const QString& to, EdgeKind kind = EdgeKind::Flow,
-                        const QString& label = {})
-    {
-        Script::SchemaEdge e;
-        e.offset = offset += 10;
-        e.from = from;
-        e.to = to;
-        e.kind = kind;
-        e.label = label;
-        schema.edges.append(e);
-        return *this;
-    }
-    SchemaBuilder& rightward()
-    {
-        schema.rightward = true;
-        return *this;
-    }
-};
 
 // Interiors overlap (shared edges do not count).
 bool overlaps(const QRectF& a, const QRectF& b)

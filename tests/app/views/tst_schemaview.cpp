@@ -1,3 +1,4 @@
+#include "SchemaBuilder.h"
 #include "app/scripts/ScriptStore.h"
 #include "app/views/SchemaView.h"
 
@@ -12,54 +13,6 @@ using Script::SchemaLayout;
 using Script::SchemaView;
 
 namespace {
-
-struct ViewSchema {
-    Schema schema;
-    int offset = 0;
-
-    ViewSchema() { schema.present = true; }
-
-    ViewSchema& node(const QString& name, NodeKind kind = NodeKind::Agent, const QString& title = QStringLiteral("Възел"),
-                     const QString& note = {}, const QString& stage = {})
-    {
-        Script::SchemaNode n;
-        n.offset = offset += 10;
-        n.name = name;
-        n.kind = kind;
-        n.title = title;
-        n.note = note;
-        n.stage = stage;
-        schema.nodes.append(n);
-        return *this;
-    }
-    ViewSchema& stage(const QString& name, const QString& parent = {}, const QString& title = QStringLiteral("Етап"))
-    {
-        Script::SchemaStage s;
-        s.offset = offset += 10;
-        s.name = name;
-        s.title = title;
-        s.parent = parent;
-        schema.stages.append(s);
-        return *this;
-    }
-    ViewSchema& link(const QString& from, const QString& to, EdgeKind kind = EdgeKind::Flow, const QString& label = {})
-    {
-        Script::SchemaEdge e;
-        e.offset = offset += 10;
-        e.from = from;
-        e.to = to;
-        e.kind = kind;
-        e.label = label;
-        schema.edges.append(e);
-        return *this;
-    }
-    ViewSchema& rightward()
-    {
-        schema.rightward = true;
-        return *this;
-    }
-    SchemaView build() const { return SchemaView::build(schema, SchemaView::cardOptions()); }
-};
 
 Script::SchemaNode toolNode(NodeKind kind, const QString& title, const QString& note)
 {
@@ -146,7 +99,7 @@ private slots:
         QCOMPARE(SchemaView::cardOf(NodeKind(kind)), card);
         QCOMPARE(SchemaView::roleOf(NodeKind(kind)), role);
 
-        const SchemaView view = ViewSchema().node("x", NodeKind(kind), QStringLiteral("Карта")).build();
+        const SchemaView view = SchemaBuilder().node("x", NodeKind(kind), QStringLiteral("Карта")).build();
         QCOMPARE(view.nodes.size(), 1);
         const QVariantMap row = view.nodes.first();
         QCOMPARE(row.value("icon").toString(), icon);
@@ -163,7 +116,7 @@ private slots:
     void singleNodeMapHasTheCardsKeysOnly()
     {
         const SchemaView view =
-            ViewSchema().node("идея", NodeKind::Agent, QStringLiteral("Генератор"), QString()).build();
+            SchemaBuilder().node("идея", NodeKind::Agent, QStringLiteral("Генератор"), QString()).build();
         QCOMPARE(view.width, 320.0);
         QCOMPARE(view.height, 96.0);
         QCOMPARE(view.nodes.size(), 1);
@@ -188,7 +141,7 @@ private slots:
 
     void nodesAndStagesFollowTheLayout()
     {
-        ViewSchema s;
+        SchemaBuilder s;
         s.stage("външен", {}, QStringLiteral("Подготовка"))
             .stage("вътрешен", QStringLiteral("външен"), QStringLiteral("Проверка"))
             .node("a", NodeKind::Human, QStringLiteral("Учен"), QStringLiteral("задава целта"), QStringLiteral("външен"))
@@ -254,7 +207,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, label);
         QFETCH(bool, dashed);
-        const SchemaView view = ViewSchema().node("a").node("b").link("a", "b", EdgeKind(kind), label).build();
+        const SchemaView view = SchemaBuilder().node("a").node("b").link("a", "b", EdgeKind(kind), label).build();
         QCOMPARE(view.edges.size(), 1);
         QCOMPARE(view.edges.first().value("dashed").typeId(), QMetaType::Bool);
         QCOMPARE(view.edges.first().value("dashed").toBool(), dashed);
@@ -263,16 +216,16 @@ private slots:
 
     void arrowAngles()
     {
-        const SchemaView down = ViewSchema().node("a").node("b").link("a", "b").build();
+        const SchemaView down = SchemaBuilder().node("a").node("b").link("a", "b").build();
         QCOMPARE(down.edges.first().value("endAngle").toDouble(), 90.0);
 
-        const SchemaView right = ViewSchema().rightward().node("a").node("b").link("a", "b").build();
+        const SchemaView right = SchemaBuilder().rightward().node("a").node("b").link("a", "b").build();
         QCOMPARE(right.edges.first().value("endAngle").toDouble(), 0.0);
 
         // The skip link a -> c cannot pass through b, so it goes round it and
         // enters c from the far side, pointing back to the left.
         const SchemaView detour =
-            ViewSchema().node("a").node("b").node("c").link("a", "b").link("b", "c").link("a", "c").build();
+            SchemaBuilder().node("a").node("b").node("c").link("a", "b").link("b", "c").link("a", "c").build();
         const QVariantMap around = edgeTo(detour, "a", "c");
         QCOMPARE(around.value("path").toString().count(QLatin1Char('L')), 3);
         QCOMPARE(around.value("endAngle").toDouble(), 180.0);
@@ -287,7 +240,7 @@ private slots:
         QCOMPARE(none.width, 0.0);
         QCOMPARE(none.height, 0.0);
 
-        const SchemaView empty = ViewSchema().build();
+        const SchemaView empty = SchemaBuilder().build();
         QVERIFY(empty.nodes.isEmpty() && empty.edges.isEmpty() && empty.stages.isEmpty());
         QCOMPARE(empty.width, -1.0);
         QCOMPARE(empty.height, -1.0);
@@ -295,7 +248,7 @@ private slots:
 
     void linksToUnknownNamesAreLeftOut()
     {
-        const SchemaView view = ViewSchema()
+        const SchemaView view = SchemaBuilder()
                                     .stage("s")
                                     .node("a")
                                     .node("b", NodeKind::Agent, QStringLiteral("Възел"), {}, QStringLiteral("s"))
@@ -315,7 +268,7 @@ private slots:
 
     void libraryPreviewUsesTheSameRecords()
     {
-        ViewSchema s;
+        SchemaBuilder s;
         s.stage("s").node("a", NodeKind::Tool, QStringLiteral("OpenAlex")).node("b").link("a", "b").link("b", "нищо");
         const SchemaView view = s.build();
         const QVariantMap map = ScriptStore::schemaMap(s.schema);
