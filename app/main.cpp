@@ -1,9 +1,7 @@
 #include "app/AutomationHooks.h"
 #include "app/MathImageProvider.h"
-#include "app/RunController.h"
 #include "app/Startup.h"
 #include "app/scripts/LibraryCatalog.h"
-#include "app/scripts/ScriptStore.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -47,13 +45,7 @@ int main(int argc, char* argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
 
     // New research with a script method freezes the script from the library.
-    const int controllerType = qmlTypeId("Velmora", 1, 0, "RunController");
-    const int storeType = qmlTypeId("Velmora", 1, 0, "ScriptStore");
-    if (auto* controller =
-            controllerType < 0 ? nullptr : engine.singletonInstance<RunController*>(controllerType)) {
-        auto* store = storeType < 0 ? nullptr : engine.singletonInstance<ScriptStore*>(storeType);
-        controller->setScriptCatalog(std::make_unique<LibraryCatalog>(ScriptStore::library(), store));
-    }
+    LibraryCatalog::attach(engine);
 
     if (AutomationHooks::active() && !engine.rootObjects().isEmpty()) {
         // The hooks act on a laid-out window: on Qt 6.4 a pane shown before

@@ -1,12 +1,29 @@
 #include "app/scripts/LibraryCatalog.h"
 
+#include "app/RunController.h"
 #include "app/scripts/ScriptStore.h"
 #include "script/library/DataTable.h"
 #include "script/library/ScriptLibrary.h"
 
+#include <QQmlEngine>
+#include <QtQml/qqml.h>
+
 LibraryCatalog::LibraryCatalog(Script::ScriptLibrary& library, ScriptStore* store)
     : m_library(library), m_store(store)
 {}
+
+bool LibraryCatalog::attach(QQmlEngine& engine)
+{
+    const int controllerType = qmlTypeId("Velmora", 1, 0, "RunController");
+    const int storeType = qmlTypeId("Velmora", 1, 0, "ScriptStore");
+    auto* controller =
+        controllerType < 0 ? nullptr : engine.singletonInstance<RunController*>(controllerType);
+    if (!controller)
+        return false;
+    auto* store = storeType < 0 ? nullptr : engine.singletonInstance<ScriptStore*>(storeType);
+    controller->setScriptCatalog(std::make_unique<LibraryCatalog>(ScriptStore::library(), store));
+    return true;
+}
 
 void LibraryCatalog::flushEdits() const
 {

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class QQmlEngine;
 class ScriptStore;
 
 namespace Script {
@@ -18,6 +19,11 @@ class LibraryCatalog : public ScriptCatalog
 public:
     // The library outlives the catalogue; the store may be null.
     LibraryCatalog(Script::ScriptLibrary& library, ScriptStore* store);
+
+    // Gives the engine's RunController a catalogue over the library and the
+    // engine's ScriptStore, once the Velmora module is loaded; false when it
+    // is not.
+    static bool attach(QQmlEngine& engine);
 
     Info info(const QString& id) const override;
     QString ownTask(const QString& id) const override;

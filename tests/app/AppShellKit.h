@@ -104,9 +104,7 @@ struct Shell {
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         // As in main(): new research with a script method reads the library.
-        if (RunController* rc = controller())
-            rc->setScriptCatalog(
-                std::make_unique<LibraryCatalog>(ScriptStore::library(), singleton<ScriptStore>("ScriptStore")));
+        LibraryCatalog::attach(engine);
         if (window) {
             QObject::connect(
                 window, &QQuickWindow::frameSwapped, window,

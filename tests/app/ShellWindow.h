@@ -34,10 +34,7 @@ struct ShellWindow {
         engine.addImageProvider(QStringLiteral("math"), new MathImageProvider);
         engine.setInitialProperties(Startup::initialProperties());
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
-        if (auto* run = controller())
-            run->setScriptCatalog(std::make_unique<LibraryCatalog>(
-                ScriptStore::library(),
-                engine.singletonInstance<ScriptStore*>(qmlTypeId("Velmora", 1, 0, "ScriptStore"))));
+        LibraryCatalog::attach(engine);
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         if (window)

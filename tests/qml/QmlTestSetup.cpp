@@ -2,10 +2,8 @@
 
 #include "LoopbackFixture.h"
 #include "app/MathImageProvider.h"
-#include "app/RunController.h"
 #include "app/Startup.h"
 #include "app/scripts/LibraryCatalog.h"
-#include "app/scripts/ScriptStore.h"
 
 #include <QDesktopServices>
 #include <QFont>
@@ -90,14 +88,6 @@ void QmlTestSetup::giveScriptCatalog(QQmlEngine* engine)
     QQmlComponent importer(engine);
     importer.setData("import Velmora\nimport QtQml\nQtObject {}\n", QUrl(QStringLiteral("qrc:/qt/qml/importer.qml")));
     std::unique_ptr<QObject> probe(importer.create());
-    const int controllerType = qmlTypeId("Velmora", 1, 0, "RunController");
-    const int storeType = qmlTypeId("Velmora", 1, 0, "ScriptStore");
-    if (controllerType < 0 || storeType < 0) {
+    if (!LibraryCatalog::attach(*engine))
         qWarning("QmlTestSetup: the Velmora module did not load: %s", qPrintable(importer.errorString()));
-        return;
-    }
-    auto* controller = engine->singletonInstance<RunController*>(controllerType);
-    auto* store = engine->singletonInstance<ScriptStore*>(storeType);
-    if (controller)
-        controller->setScriptCatalog(std::make_unique<LibraryCatalog>(ScriptStore::library(), store));
 }
