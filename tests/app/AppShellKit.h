@@ -83,6 +83,59 @@ inline AppRun runApp(const QString& name, const Variables& variables)
     return run;
 }
 
+// Found along the visual tree from `root`: delegates of repeaters are no
+// QObject children.
+inline QList<QQuickItem*> itemsNamed(const char* name, QQuickItem* root, bool firstOnly = false)
+{
+    QList<QQuickItem*> found;
+    QList<QQuickItem*> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        if (item->objectName() == QLatin1String(name)) {
+            found << item;
+            if (firstOnly)
+                break;
+        }
+        pending << item->childItems();
+    }
+    return found;
+}
+
+// Every visible item under `root` that has the property.
+inline QList<QQuickItem*> shownWith(const char* property, QQuickItem* root)
+{
+    QList<QQuickItem*> found;
+    QList<QQuickItem*> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeLast();
+        if (!item->isVisible() || item->opacity() == 0)
+            continue;
+        if (item->metaObject()->indexOfProperty(property) >= 0)
+            found << item;
+        pending << item->childItems();
+    }
+    return found;
+}
+
+// Every text item shown under `root`, with its text.
+inline QList<QQuickItem*> shownTexts(QQuickItem* root)
+{
+    QList<QQuickItem*> found;
+    for (QQuickItem* item : shownWith("truncated", root)) {
+        if (!item->property("text").toString().isEmpty())
+            found << item;
+    }
+    return found;
+}
+
+inline QStringList shownStrings(QQuickItem* root)
+{
+    QStringList strings;
+    for (QQuickItem* text : shownTexts(root))
+        strings << text->property("text").toString();
+    return strings;
+}
+
 // The main window as the hooks leave it in this process; the final capture
 // is far off, so the test reads the window as it stands. As in main(), the
 // hooks run after the first frame, on a laid-out window.
@@ -130,33 +183,15 @@ struct Shell {
 
     RunController* controller() { return singleton<RunController>("RunController"); }
 
-    // Found along the visual tree: delegates of repeaters are no QObject children.
     QQuickItem* item(const char* name, QQuickItem* under = nullptr) const
     {
-        QList<QQuickItem*> pending{under ? under : window->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeFirst();
-            if (item->objectName() == QLatin1String(name))
-                return item;
-            pending << item->childItems();
-        }
-        return nullptr;
+        const QList<QQuickItem*> found = itemsNamed(name, under ? under : window->contentItem(), true);
+        return found.isEmpty() ? nullptr : found.constFirst();
     }
 
-    // Every visible item under `under` (the window when null) that has the property.
     QList<QQuickItem*> shownWith(const char* property, QQuickItem* under = nullptr) const
     {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> pending{under ? under : window->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeLast();
-            if (!item->isVisible() || item->opacity() == 0)
-                continue;
-            if (item->metaObject()->indexOfProperty(property) >= 0)
-                found << item;
-            pending << item->childItems();
-        }
-        return found;
+        return AppShellKit::shownWith(property, under ? under : window->contentItem());
     }
 
     QObject* root(const char* name) const { return window->findChild<QObject*>(name); }
@@ -164,20 +199,12 @@ struct Shell {
     // Every text item shown, popups included (they live in the overlay).
     QList<QQuickItem*> shownTexts(QQuickItem* under = nullptr) const
     {
-        QList<QQuickItem*> found;
-        for (QQuickItem* item : shownWith("truncated", under)) {
-            if (!item->property("text").toString().isEmpty())
-                found << item;
-        }
-        return found;
+        return AppShellKit::shownTexts(under ? under : window->contentItem());
     }
 
     QStringList shownStrings(QQuickItem* under = nullptr) const
     {
-        QStringList strings;
-        for (QQuickItem* text : shownTexts(under))
-            strings << text->property("text").toString();
-        return strings;
+        return AppShellKit::shownStrings(under ? under : window->contentItem());
     }
 
     QImage grab() { return window->grabWindow(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppShellKit.h"
 #include "app/AutomationHooks.h"
 #include "app/MathImageProvider.h"
 #include "app/RunController.h"
@@ -46,30 +47,15 @@ struct ShellWindow {
         return engine.singletonInstance<RunController*>(qmlTypeId("Velmora", 1, 0, "RunController"));
     }
 
-    // Found along the visual tree: delegates of repeaters are no QObject children.
     QQuickItem* item(const char* name, QQuickItem* from = nullptr) const
     {
-        QList<QQuickItem*> pending{from ? from : window->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeFirst();
-            if (item->objectName() == QLatin1String(name))
-                return item;
-            pending << item->childItems();
-        }
-        return nullptr;
+        const QList<QQuickItem*> found = AppShellKit::itemsNamed(name, from ? from : window->contentItem(), true);
+        return found.isEmpty() ? nullptr : found.constFirst();
     }
 
     QList<QQuickItem*> items(const char* name, QQuickItem* from = nullptr) const
     {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> pending{from ? from : window->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeFirst();
-            if (item->objectName() == QLatin1String(name))
-                found << item;
-            pending << item->childItems();
-        }
-        return found;
+        return AppShellKit::itemsNamed(name, from ? from : window->contentItem());
     }
 
     QObject* root(const char* name) const { return window->findChild<QObject*>(name); }
@@ -77,34 +63,16 @@ struct ShellWindow {
     // Every text item shown, popups included (they live in the overlay).
     QList<QQuickItem*> shownTexts(QQuickItem* from = nullptr) const
     {
-        QList<QQuickItem*> found;
-        QList<QQuickItem*> pending{from ? from : window->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeLast();
-            if (!item->isVisible() || item->opacity() == 0)
-                continue;
-            if (item->metaObject()->indexOfProperty("truncated") >= 0 && !item->property("text").toString().isEmpty())
-                found << item;
-            pending << item->childItems();
-        }
-        return found;
+        return AppShellKit::shownTexts(from ? from : window->contentItem());
     }
 
     QStringList shownStrings(QQuickItem* from = nullptr) const
     {
-        QStringList strings;
-        for (QQuickItem* text : shownTexts(from))
-            strings << text->property("text").toString();
-        return strings;
+        return AppShellKit::shownStrings(from ? from : window->contentItem());
     }
 
     QImage grab() { return window->grabWindow(); }
 
     // Pictures for people to look at, under the build folder.
-    static QString capturesDir()
-    {
-        const QString dir = QStringLiteral(VELMORA_BINARY_DIR "/captures");
-        QDir().mkpath(dir);
-        return dir;
-    }
+    static QString capturesDir() { return AppShellKit::capturesDir(); }
 };

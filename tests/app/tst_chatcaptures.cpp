@@ -31,6 +31,7 @@ private slots:
 
 namespace {
 
+using AppShellKit::near;
 using Variables = ShellWindow::Variables;
 
 QColor themeColour(ShellWindow& shell, const char* name)
@@ -43,11 +44,6 @@ QColor themeColour(ShellWindow& shell, const char* name)
     return probe ? probe->property("value").value<QColor>() : QColor();
 }
 
-bool near(QColor a, QColor b, int tolerance = 3)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-           && qAbs(a.blue() - b.blue()) <= tolerance;
-}
 
 // The pixels of an item's box in the window's picture.
 QImage pixelsOf(const QImage& image, QQuickItem* item)
