@@ -193,6 +193,8 @@ Rectangle {
                 objectName: "waveMarks"
                 editor: editor
                 diagnostics: editorBox.view.diagnostics
+                shownTop: editorScroll.contentY
+                shownBottom: editorScroll.contentY + editorScroll.height
             }
         }
     }

@@ -13,6 +13,10 @@ Item {
     required property TextEdit editor
     // Diagnostic records {line, offset, length, warning}.
     property var diagnostics: []
+    // The rows of the text area on screen: waves outside them stay hidden,
+    // since the software renderer does not clip shapes to a scrolled view.
+    property real shownTop: -Infinity
+    property real shownBottom: Infinity
 
     // One piece per line of each check: {x, y, w, warning}.
     readonly property var pieces: {
@@ -62,6 +66,7 @@ Item {
             y: modelData.y
             width: modelData.w
             height: 4
+            visible: y + height > marks.shownTop && y < marks.shownBottom
             antialiasing: true
 
             ShapePath {
