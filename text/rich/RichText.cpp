@@ -89,7 +89,7 @@ QString RichText::restyle(const QString& body, double fontSize, const QColor& li
     html.replace(link, QStringLiteral("\\1color:%1;").arg(linkColor.name()));
     static const QRegularExpression lonePlaceholder(QStringLiteral("<p([^>]*)>\\s*(MXQ\\d+QXM)\\s*</p>"));
     html.replace(lonePlaceholder, QStringLiteral("<p align=\"center\"\\1>\\2</p>"));
-    return html;
+    return inlineListMarks(html, fontSize);
 }
 
 QString RichText::placeFormulas(const QString& body, const QList<MathSpan>& spans, double fontSize,
@@ -140,19 +140,6 @@ QString RichText::placeFormulas(const QString& body, const QList<MathSpan>& span
     }
     out += QStringView(body).mid(copied);
     return out;
-}
-
-QString RichText::plain(const QString& markdown) const
-{
-    static const QRegularExpression dollars(QStringLiteral("\\$\\$?([^$]+)\\$\\$?"));
-    static const QRegularExpression textCommands(
-        QStringLiteral("\\\\(text|mathrm|mathit|mathbf|operatorname)\\{([^}]*)\\}"));
-    static const QRegularExpression emphasis(QStringLiteral("(\\*\\*|__|`)"));
-    QString text = markdown;
-    text.replace(dollars, QStringLiteral("\\1"));
-    text.replace(textCommands, QStringLiteral("\\2"));
-    text.remove(emphasis);
-    return text.simplified();
 }
 
 void RichText::setSelectionOwner(QObject* owner)

@@ -32,7 +32,9 @@ public:
 
     Q_INVOKABLE QString html(const QString& markdown, double fontSize, const QColor& color,
                              const QColor& linkColor, double maxWidth) const;
+    // One line of plain text: formulas as their symbols, no emphasis marks.
     Q_INVOKABLE QString plain(const QString& markdown) const;
+    static QString texToPlain(const QString& tex);
 
     // Copying (the text items call these; the clipboard gets plain text and HTML).
     QObject* selectionOwner() const { return m_selectionOwner.data(); }
@@ -45,6 +47,7 @@ public:
     static QString wrapAllBareMath(const QString& markdown);
     static QString protectMath(const QString& markdown, QList<MathSpan>& spans);
     static QString restyle(const QString& body, double fontSize, const QColor& linkColor);
+    static QString inlineListMarks(const QString& body, double fontSize);
     static QString placeFormulas(const QString& body, const QList<MathSpan>& spans, double fontSize,
                                  const QColor& color, double maxWidth);
 

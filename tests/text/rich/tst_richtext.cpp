@@ -5,12 +5,14 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
@@ -71,7 +73,10 @@ private slots:
     void renderedTextIsKept();
     void markdownReadToTheEnd();
     void linksKeepTheirAddresses();
+    void plainLine_data();
     void plainLine();
+    void listMarksAreText_data();
+    void listMarksAreText();
 
     void copyListsAndFormulas();
     void copiedImagesAreBlackPng();
@@ -384,10 +389,72 @@ void RichTextTest::linksKeepTheirAddresses()
     QVERIFY(names.contains("user_id") && names.contains("data_set.csv"));
 }
 
+void RichTextTest::plainLine_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("marks and commands") << "**Label:**\n\n$$\\frac{a}{b}$$ and \\textbf{x}, `code`, \\mathrm{d}x"
+                                        << "Label: a/b and x, code, dx";
+    QTest::newRow("powers and roots") << "Ефект на $\\alpha^2$ върху $\\sqrt 2$" << "Ефект на α² върху √2";
+    QTest::newRow("subscript word") << "$\\mu_{\\max}$ за 3–4 седмици" << "μₘₐₓ за 3–4 седмици";
+    QTest::newRow("fraction of a sum") << "$\\frac{S}{K_S + S}$" << "S/(K_S + S)";
+    QTest::newRow("relation and accent") << "\\(x^{n+1} \\le \\hat{y}_i\\)" << "xⁿ⁺¹ ≤ ŷᵢ";
+    QTest::newRow("degrees") << "при $T < 12\\,^{\\circ}\\mathrm{C}$" << "при T < 12 °C";
+    QTest::newRow("sum and percent") << "$\\sum_{i} w_i = 100\\%$" << "∑ᵢ wᵢ = 100%";
+    QTest::newRow("cube root, delimiters") << "$\\sqrt[3]{x+1}$ и $\\left(\\frac{1}{2}\\right)^2$"
+                                           << "∛(x+1) и (1/2)²";
+    QTest::newRow("no superscript form") << "$e^{-\\lambda t}$" << "e^(−λt)";
+    QTest::newRow("display and text") << "\\[\\text{общо } N\\] \\(a \\in A\\)" << "общо N a ∈ A";
+    QTest::newRow("bare formula") << "so x_1 or y" << "so x₁ or y";
+    QTest::newRow("known command in prose") << "Ефект на \\alpha върху растежа" << "Ефект на α върху растежа";
+    QTest::newRow("backslash that is no command") << "файл C:\\data\\run.csv" << "файл C:\\data\\run.csv";
+    QTest::newRow("unknown command") << "$\\foo{x}$" << "foox";
+}
+
+void RichTextTest::listMarksAreText_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("margin");
+    // A tall formula makes its line tall; a mark drawn by the list would sit
+    // at the line's top, a mark that is text sits on its baseline.
+    QTest::newRow("bullet beside a tall formula") << "- $\\displaystyle\\sum_{i=1}^{n} \\frac{a_i}{b_i}$ общо\n- второ"
+                                                  << 0 << QString("• ") << 40;
+    QTest::newRow("second bullet") << "- първо\n- второ" << 1 << QString("• второ") << 40;
+    QTest::newRow("nested bullet") << "- първо\n  - вложено" << 1 << QString("◦ вложено") << 80;
+    QTest::newRow("numbered") << "1. едно\n2. две" << 1 << QString("2. две") << 40;
+    QTest::newRow("task") << "- [ ] задача" << 0 << QString("☐ задача") << 40;
+    QTest::newRow("paragraph after the list") << "- точка\n\nТекст." << 1 << QString("Текст.") << 0;
+}
+
+void RichTextTest::listMarksAreText()
+{
+    QFETCH(QString, markdown);
+    QFETCH(int, block);
+    QFETCH(QString, start);
+    QFETCH(int, margin);
+    QTextDocument doc;
+    doc.setHtml(m_rich.html(markdown, 14, Qt::black, Qt::blue, 0));
+    const QTextBlock b = doc.findBlockByNumber(block);
+    QVERIFY(b.isValid());
+    QVERIFY2(b.text().startsWith(start), qPrintable(b.text()));
+    QVERIFY(!b.textList());
+    QCOMPARE(b.blockFormat().leftMargin(), margin);
+    if (margin > 0) {
+        // The mark hangs in the margin: the words of every line start at it.
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(14);
+        const qreal mark = QFontMetricsF(font).horizontalAdvance(start.left(start.indexOf(u' ') + 1));
+        QVERIFY(qAbs(b.blockFormat().textIndent() + mark) < 0.6);
+    }
+}
+
 void RichTextTest::plainLine()
 {
-    QCOMPARE(m_rich.plain("**Label:**\n\n$$\\frac{a}{b}$$ and \\textbf{x}, `code`, \\mathrm{d}x"),
-             QString("Label: \\frac{a}{b} and \\textbf{x}, code, dx"));
+    QFETCH(QString, markdown);
+    QFETCH(QString, line);
+    QCOMPARE(m_rich.plain(markdown), line);
 }
 
 void RichTextTest::copyListsAndFormulas()
