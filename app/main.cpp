@@ -34,6 +34,10 @@ int main(int argc, char* argv[])
     QQuickWindow::setDefaultAlphaBuffer(true);
 
     QQmlApplicationEngine engine;
+    // The module lives in the executable's resources; this Qt does not look
+    // there by itself, and a `Velmora/qmldir` beside the binary exists only
+    // in the build folder.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("math"), new MathImageProvider); // the engine owns it
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(-1); },

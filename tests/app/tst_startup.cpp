@@ -2,6 +2,9 @@
 #include "app/Startup.h"
 #include "support/TempHome.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -9,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Start-up steps and the executable itself, run offscreen.
@@ -27,6 +31,7 @@ private slots:
     void initialProperties();
     void captureDelay_data();
     void captureDelay();
+    void screenshotWritesWindowAndExits_data();
     void screenshotWritesWindowAndExits();
 };
 
@@ -181,11 +186,21 @@ void StartupTest::captureDelay()
     QCOMPARE(AutomationHooks::captureDelayMs(), expected);
 }
 
-void StartupTest::screenshotWritesWindowAndExits()
+namespace {
+
+struct Capture {
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QByteArray errors;
+    QImage image;
+};
+
+// Runs the app from `workDir` with a fresh home until it has captured its
+// window into `shot` and quit.
+Capture captureWith(const QString& binary, const QString& workDir, const QString& shot)
 {
-    TempHome home;
-    const QString velmora = QStringLiteral(VELMORA_BINARY_DIR "/velmora");
-    const QString shot = home.filePath("v.png");
+    Capture result;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -193,15 +208,84 @@ void StartupTest::screenshotWritesWindowAndExits()
     env.insert("QX_SCREENSHOT", shot);
     env.insert("QX_SCREENSHOT_DELAY", "300");
     process.setProcessEnvironment(env);
-    process.start(velmora, {});
-    QVERIFY2(process.waitForFinished(30000), "velmora did not quit after the capture");
-    const QByteArray errors = process.readAllStandardError();
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
-    QVERIFY2(!errors.contains("Font not loaded"), errors.constData());
-    const QImage image(shot);
-    QVERIFY(!image.isNull());
-    QCOMPARE(image.size(), QSize(1440, 900));
+    process.setWorkingDirectory(workDir);
+    process.start(binary, {});
+    result.finished = process.waitForFinished(30000);
+    result.status = process.exitStatus();
+    result.exitCode = process.exitCode();
+    result.errors = process.readAllStandardError();
+    result.image = QImage(shot);
+    return result;
+}
+
+// The share of pixels two images of one size have alike.
+double sameShare(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    qint64 same = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            same += p[col] == q[col];
+    }
+    return double(same) / (qint64(x.width()) * x.height());
+}
+
+} // namespace
+
+void StartupTest::screenshotWritesWindowAndExits_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::newRow("build folder") << "build";
+    // Nothing beside the binary: the QML module, fonts, icon, scenario and
+    // scripts must all come from its resources.
+    QTest::newRow("copied to an empty folder") << "copy";
+    QTest::newRow("installed under a prefix") << "install";
+}
+
+void StartupTest::screenshotWritesWindowAndExits()
+{
+    QFETCH(QString, place);
+    TempHome home;
+    const QString built = QStringLiteral(VELMORA_BINARY_DIR "/velmora");
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString workDir = home.filePath("work");
+    QVERIFY(QDir().mkpath(workDir));
+
+    QString velmora = built;
+    if (place == "copy") {
+        velmora = elsewhere.filePath("velmora");
+        QVERIFY(QFile::copy(built, velmora));
+    } else if (place == "install") {
+        QProcess install;
+        install.start(QStringLiteral(VELMORA_CMAKE_COMMAND),
+                      {"--install", QStringLiteral(VELMORA_BINARY_DIR), "--prefix", elsewhere.path()});
+        QVERIFY(install.waitForFinished(60000));
+        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+        velmora = elsewhere.filePath("bin/velmora");
+        QVERIFY(QFileInfo::exists(elsewhere.filePath("share/doc/Velmora/fonts/LICENSE-Onest.txt")));
+    }
+    QVERIFY(QFileInfo(velmora).isExecutable());
+
+    const Capture capture = captureWith(velmora, workDir, home.filePath("v.png"));
+    QVERIFY2(capture.finished, "velmora did not quit after the capture");
+    QCOMPARE(capture.status, QProcess::NormalExit);
+    QVERIFY2(capture.exitCode == 0, capture.errors.constData());
+    QVERIFY2(!capture.errors.contains("Font not loaded"), capture.errors.constData());
+    QVERIFY(!capture.image.isNull());
+    QCOMPARE(capture.image.size(), QSize(1440, 900));
+
+    if (place != "build") {
+        // The same window as from the build folder (a clock may differ).
+        TempHome other;
+        const Capture reference = captureWith(built, workDir, other.filePath("v.png"));
+        QVERIFY2(reference.exitCode == 0, reference.errors.constData());
+        const double same = sameShare(capture.image, reference.image);
+        QVERIFY2(same > 0.99, qPrintable(QString::number(same)));
+    }
 }
 
 QTEST_MAIN(StartupTest)
