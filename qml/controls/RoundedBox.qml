@@ -24,6 +24,17 @@ Item {
     readonly property real splitX: Math.floor(width / 2)
     readonly property real splitY: Math.floor(height / 2)
 
+    // The inside of an opaque box, clear of the rounded corners and the
+    // border: square, so the software renderer knows the box covers what
+    // lies behind it. Otherwise a change behind a rounded (so blended) box
+    // repaints the box over the opaque items laid on it, such as 1 px rules,
+    // and those are not repainted.
+    readonly property bool solid: color.a >= 1
+    readonly property real coreTop: Math.max(topLeftRadius, topRightRadius, borderWidth)
+    readonly property real coreBottom: Math.max(bottomLeftRadius, bottomRightRadius, borderWidth)
+    readonly property real coreLeft: Math.max(topLeftRadius, bottomLeftRadius, borderWidth)
+    readonly property real coreRight: Math.max(topRightRadius, bottomRightRadius, borderWidth)
+
     Rectangle {
         visible: box.uniform
         anchors.fill: parent
@@ -31,6 +42,27 @@ Item {
         radius: box.radius
         border.color: box.borderColor
         border.width: box.borderWidth
+    }
+
+    Repeater {
+        objectName: "core"
+        model: box.solid ? [
+            { x: box.borderWidth, y: box.coreTop,
+              w: box.width - 2 * box.borderWidth, h: box.height - box.coreTop - box.coreBottom },
+            { x: box.coreLeft, y: box.borderWidth,
+              w: box.width - box.coreLeft - box.coreRight, h: box.height - 2 * box.borderWidth }
+        ] : []
+
+        Rectangle {
+            required property var modelData
+
+            visible: modelData.w > 0 && modelData.h > 0
+            x: modelData.x
+            y: modelData.y
+            width: modelData.w
+            height: modelData.h
+            color: box.color
+        }
     }
 
     Repeater {

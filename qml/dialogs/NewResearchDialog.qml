@@ -131,7 +131,9 @@ Popup {
         color: Qt.rgba(20 / 255, 26 / 255, 36 / 255, 0.42)
     }
 
-    background: Rectangle {
+    // A box with a solid inside: what changes behind the dialog never
+    // shows through its rules.
+    background: RoundedBox {
         radius: 14
         color: Theme.surface
     }

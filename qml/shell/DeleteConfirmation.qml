@@ -27,7 +27,9 @@ Popup {
         radius: confirm.parent && confirm.parent.Window.window ? confirm.parent.Window.window.cornerRadius ?? 0 : 0
     }
 
-    background: Rectangle {
+    // A box with a solid inside: what changes behind the dialog never
+    // shows through its rules.
+    background: RoundedBox {
         radius: 14
         color: Theme.surface
     }
@@ -71,7 +73,8 @@ Popup {
                       + " и записаните обзори. Това не може да се върне."
                 size: 13
                 color: Theme.text2
-                wrapMode: Text.WordWrap
+                // A title without break points breaks anywhere.
+                wrapMode: Text.Wrap
                 lineHeight: 1.15
             }
         }
