@@ -15,6 +15,11 @@ Rectangle {
     readonly property alias editor: editor
     readonly property alias editorScroll: editorScroll
     readonly property bool showsNothing: view.sessionCopy && !RunController.scripted
+    // Room around the text inside the scrolled content.
+    readonly property real padLeft: 12
+    readonly property real padTop: 12
+    readonly property real padRight: 24
+    readonly property real padBottom: 40
 
     color: Theme.surface
     clip: true
@@ -93,8 +98,8 @@ Rectangle {
         visible: !editorBox.showsNothing
         anchors.fill: parent
         anchors.topMargin: checkStrip.height
-        contentWidth: Math.max(width, editor.implicitWidth + gutter.width)
-        contentHeight: Math.max(height, editor.implicitHeight)
+        contentWidth: Math.max(width, editor.x + editor.implicitWidth + editorBox.padRight)
+        contentHeight: Math.max(height, editor.y + editor.implicitHeight + editorBox.padBottom)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
@@ -112,7 +117,7 @@ Rectangle {
                 id: numbers
                 objectName: "numbers"
                 x: 10
-                y: editor.topPadding
+                y: editor.y
                 horizontalAlignment: Text.AlignRight
                 color: Theme.faint
                 font: editor.font
@@ -128,17 +133,19 @@ Rectangle {
             }
         }
 
+        // The margins around the text lie outside the text area: on this Qt a
+        // long text is drawn only inside the visible part of the view less
+        // the area's own paddings, which left the last lines and the right
+        // edge of the view blank.
         TextArea {
             id: editor
             objectName: "editor"
-            x: gutter.width
-            width: Math.max(editorScroll.width - gutter.width, implicitWidth)
-            height: Math.max(editorScroll.height, implicitHeight)
+            x: gutter.width + editorBox.padLeft
+            y: editorBox.padTop
+            width: Math.max(editorScroll.width - x - editorBox.padRight, implicitWidth)
+            height: Math.max(editorScroll.height - y - editorBox.padBottom, implicitHeight)
             background: null
-            leftPadding: 12
-            rightPadding: 24
-            topPadding: 12
-            bottomPadding: 40
+            padding: 0
             font.family: Theme.mono
             font.pointSize: 12.5 * Theme.pt
             color: Theme.text
@@ -159,7 +166,8 @@ Rectangle {
             onCursorRectangleChanged: {
                 if (!activeFocus)
                     return
-                const r = cursorRectangle
+                const r = Qt.rect(cursorRectangle.x + editorBox.padLeft, cursorRectangle.y + y,
+                                  cursorRectangle.width, cursorRectangle.height)
                 const g = gutter.width
                 if (r.y < editorScroll.contentY)
                     editorScroll.contentY = r.y
@@ -193,8 +201,8 @@ Rectangle {
                 objectName: "waveMarks"
                 editor: editor
                 diagnostics: editorBox.view.diagnostics
-                shownTop: editorScroll.contentY
-                shownBottom: editorScroll.contentY + editorScroll.height
+                shownTop: editorScroll.contentY - editor.y
+                shownBottom: editorScroll.contentY + editorScroll.height - editor.y
             }
         }
     }

@@ -89,8 +89,8 @@ Rectangle {
         editor.cursorPosition = position
         editor.forceActiveFocus()
         const scroll = editorBox.editorScroll
-        const r = editor.cursorRectangle
-        scroll.contentY = Math.max(0, Math.min(r.y - scroll.height / 2, scroll.contentHeight - scroll.height))
+        const y = editor.y + editor.cursorRectangle.y
+        scroll.contentY = Math.max(0, Math.min(y - scroll.height / 2, scroll.contentHeight - scroll.height))
     }
 
     color: Theme.canvas
