@@ -149,12 +149,21 @@ Item {
     Column {
         id: eloColumn
         objectName: "eloColumn"
+
+        // A long unit must not squeeze the title: the column takes what the
+        // title leaves of the row (two thirds stay the title's), and the value
+        // itself is never cut.
+        readonly property real room: row.width - 46 - 22 - Math.ceil(row.width * 2 / 3)
+
         visible: !row.droppedRow
         anchors.right: parent.right
         anchors.rightMargin: 12
         y: 11
+        width: Math.max(Math.ceil(valueText.implicitWidth),
+                        Math.min(Math.ceil(unitText.implicitWidth), room))
 
         UiText {
+            id: valueText
             objectName: "elo"
             anchors.right: parent.right
             text: Decimals.number(row.elo)
@@ -164,9 +173,12 @@ Item {
             tabular: true
         }
 
-        UiText {
+        ElidedText {
+            id: unitText
             objectName: "unit"
             anchors.right: parent.right
+            width: Math.min(Math.ceil(implicitWidth), eloColumn.width)
+            horizontalAlignment: Text.AlignRight
             text: row.unit
             size: 10.5
             color: Theme.faint

@@ -148,13 +148,12 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 1
 
-                            UiText {
+                            ElidedText {
                                 objectName: "tileKey"
                                 width: parent.width
                                 text: modelData.k ?? ""
                                 size: 11
                                 color: Theme.muted
-                                elide: Text.ElideRight
                             }
 
                             UiText {
@@ -252,6 +251,7 @@ Rectangle {
                     height: 16
 
                     UiText {
+                        id: rankingHeading
                         x: 2
                         anchors.verticalCenter: parent.verticalCenter
                         text: "КЛАСАЦИЯ"
@@ -261,12 +261,17 @@ Rectangle {
                         font.letterSpacing: 0.69
                     }
 
-                    UiText {
+                    // A method's long unit ends with an ellipsis before the
+                    // heading instead of running over it.
+                    ElidedText {
                         objectName: "rankingLabel"
                         visible: panel.rows.length > 0
                         anchors.right: parent.right
                         anchors.rightMargin: 2
                         anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(Math.ceil(implicitWidth),
+                                        parent.width - 2 - rankingHeading.width - 12 - 2)
+                        horizontalAlignment: Text.AlignRight
                         text: panel.rankingLabel
                         size: 12
                         color: Theme.muted
