@@ -101,7 +101,9 @@ Flickable {
                                     width: parent.width - 24
                                     text: entry.modelData.title
                                     weight: entry.current ? Font.DemiBold : Font.Medium
-                                    wrapMode: Text.WordWrap
+                                    // Breaks inside a word only where it has no
+                                    // break point: the menu button stays clear.
+                                    wrapMode: Text.Wrap
                                     lineHeight: 1.15
                                 }
 
