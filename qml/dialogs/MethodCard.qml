@@ -21,6 +21,12 @@ Rectangle {
         return "Метод от библиотека „" + (method.library ?? "") + "“."
     }
 
+    // The whole description is shown; another method starts short again.
+    property bool expanded: false
+    readonly property int shortLines: 3
+
+    onDescriptionChanged: expanded = false
+
     width: parent ? parent.width : 0
     height: row.implicitHeight + 20
     radius: 10
@@ -57,13 +63,53 @@ Rectangle {
                 elide: Text.ElideRight
             }
 
+            // A method described at length keeps the fields below in view:
+            // the first lines show, the rest opens on request.
             UiText {
+                id: descriptionText
                 objectName: "methodDescription"
                 width: parent.width
                 text: card.description
                 size: 12
                 color: card.dialog.methodBlocked ? Theme.errFg : Theme.muted
                 wrapMode: Text.WordWrap
+                maximumLineCount: card.expanded ? 100000 : card.shortLines
+                elide: Text.ElideRight
+            }
+
+            Item {
+                objectName: "descriptionToggle"
+                visible: card.expanded || descriptionText.truncated
+                width: toggleRow.width
+                height: toggleRow.height + 2
+
+                Row {
+                    id: toggleRow
+                    y: 2
+                    spacing: 2
+
+                    UiText {
+                        objectName: "descriptionToggleText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: card.expanded ? "По-кратко" : "Цялото описание"
+                        size: 12
+                        weight: Font.DemiBold
+                        color: Theme.primary
+                    }
+
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: card.expanded ? "expand_less" : "expand_more"
+                        size: 16
+                        color: Theme.primary
+                    }
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: card.expanded = !card.expanded
+                }
             }
         }
     }
