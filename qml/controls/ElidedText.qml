@@ -14,7 +14,11 @@ UiText {
         id: hover
     }
 
-    ToolTip.visible: label.truncated && hover.hovered
-    ToolTip.text: label.text
+    // The whole text while it is cut, else nothing; and whether it shows.
+    readonly property string tip: truncated ? text : ""
+    readonly property bool tipShown: ToolTip.visible
+
+    ToolTip.visible: tip !== "" && hover.hovered
+    ToolTip.text: tip
     ToolTip.delay: 500
 }

@@ -130,7 +130,8 @@ Item {
             size: 13
             weight: Font.Medium
             color: row.droppedRow ? Theme.muted : Theme.text
-            wrapMode: Text.WordWrap
+            // Words stay whole; only a word longer than the line breaks.
+            wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
             lineHeight: 1.1
@@ -150,12 +151,16 @@ Item {
         id: eloColumn
         objectName: "eloColumn"
 
-        // A long unit must not squeeze the title: the column takes what the
-        // title leaves of the row (two thirds stay the title's), and the value
-        // itself is never cut.
-        readonly property real room: row.width - 46 - 22 - Math.ceil(row.width * 2 / 3)
+        // A long unit must not squeeze the title: of the row's text area
+        // (right of the badge, inside the right margin) two thirds stay the
+        // title's; the column takes the rest but the 10 px gap, and never cuts
+        // the value itself.
+        readonly property real textArea: row.width - 46 - 12
+        readonly property real room: textArea - Math.ceil(textArea * 2 / 3) - 10
 
         visible: !row.droppedRow
+        // Above the row's mouse area, so a cut unit hears the pointer.
+        z: 1
         anchors.right: parent.right
         anchors.rightMargin: 12
         y: 11

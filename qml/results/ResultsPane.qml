@@ -252,6 +252,7 @@ Rectangle {
 
                     UiText {
                         id: rankingHeading
+                        objectName: "rankingHeading"
                         x: 2
                         anchors.verticalCenter: parent.verticalCenter
                         text: "КЛАСАЦИЯ"

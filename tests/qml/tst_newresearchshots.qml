@@ -64,13 +64,15 @@ TestCase {
     }
 
     // Every label shown in the dialog is whole (a task's name and its note of
-    // at most three lines may end in an ellipsis) and inside it.
+    // at most three lines, and a method's description until it is opened, may
+    // end in an ellipsis) and inside it.
     function checkTextsFit() {
         const texts = items(dialog.contentItem, []).filter(t => isText(t) && t.font.family !== Theme.icons
                                                           && shown(t) && t.text !== "" && !inPicker(t))
         verify(texts.length > 5)
         for (const text of texts) {
-            if (text.objectName !== "taskName" && text.objectName !== "taskNote")
+            if (text.objectName !== "taskName" && text.objectName !== "taskNote"
+                    && text.objectName !== "methodDescription")
                 verify(!text.truncated, "\"" + text.text + "\" is cut")
             const box = text.mapToItem(dialog.contentItem, 0, 0, Math.min(text.width, text.contentWidth),
                                        text.contentHeight)
@@ -159,6 +161,53 @@ TestCase {
         dialog.useData(Qt.resolvedUrl("data/samo-zaglavie.csv"))
         waitForItemPolished(part("bodyColumn"))
         shoot("new-research-data-bad")
+    }
+
+    // FunSearch describes itself at length: in the full and in the smallest
+    // window the first lines show and the fields stay in view; opened, the
+    // whole description reads and scrolls with the dialog.
+    function test_6_longDescription_data() {
+        return [{ tag: "1440x900", width: 1440, height: 900 }, { tag: "900x640", width: 900, height: 640 }]
+    }
+
+    function test_6_longDescription(data) {
+        host.width = data.width
+        host.height = data.height
+        tryCompare(testCase.Window.window, "width", data.width)
+        openFor("builtin:funsearch")
+        const description = part("methodDescription")
+        const toggle = part("descriptionToggle")
+        compare(description.text, ScriptStore.info("builtin:funsearch").description)
+        compare(description.lineCount, 3)
+        verify(description.truncated)
+        verify(toggle.visible)
+        compare(part("descriptionToggleText").text, "Цялото описание")
+        // The first field lies inside the body as it opens, without scrolling.
+        const body = part("body")
+        compare(body.contentY, 0)
+        const field = part("taskSection").visible ? part("taskSection") : part("goalBlock")
+        const top = field.mapToItem(body, 0, 0).y
+        verify(top + 40 <= body.height, "the first field starts at " + top + " of " + body.height)
+        shoot("new-research-long-description-" + data.tag)
+        checkTextsFit()
+
+        mouseClick(toggle)
+        waitForItemPolished(part("bodyColumn"))
+        verify(!description.truncated)
+        verify(description.lineCount > 10)
+        compare(part("descriptionToggleText").text, "По-кратко")
+        shoot("new-research-long-description-open-" + data.tag)
+        checkTextsFit()
+
+        mouseClick(toggle)
+        compare(description.lineCount, 3)
+        // Another method starts short again.
+        mouseClick(toggle)
+        openFor("builtin:hypogenic")
+        verify(!part("methodCard").expanded)
+        dialog.close()
+        host.width = 1440
+        host.height = 900
     }
 
     function test_5_blockedAndRefused() {

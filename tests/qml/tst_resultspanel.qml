@@ -17,6 +17,10 @@ TestCase {
         id: fixtures
     }
 
+    LibraryContent {
+        id: library
+    }
+
     Component {
         id: paneComponent
 
@@ -36,8 +40,9 @@ TestCase {
         signalName: "openOverview"
     }
 
-    function makePane(results, finished) {
-        const pane = createTemporaryObject(paneComponent, testCase, { r: results, finished: finished === true })
+    function makePane(results, finished, width) {
+        const pane = createTemporaryObject(paneComponent, testCase,
+                                           { r: results, finished: finished === true, width: width || 340 })
         verify(pane)
         hypSpy.clear()
         hypSpy.target = pane
@@ -306,10 +311,97 @@ TestCase {
         const rows = rowsOf(pane, "rankedRows")
         compare(findChild(rows[0], "elo").text, "0,88")
         compare(findChild(rows[1], "elo").text, "1235")
-        compare(findChild(rows[0], "title").text, "Правило с \\alpha_1 и удебелена дума")
+        compare(findChild(rows[0], "title").text, "Правило с α₁ и удебелена дума")
         const longTitle = findChild(rows[1], "title")
         compare(longTitle.lineCount, 2)
         verify(longTitle.truncated)
+    }
+
+    // Formulas in titles read as the chat shows them, never as TeX source.
+    function test_formulaTitles_data() {
+        return [
+            { tag: "power and root", title: "Ефект на $\\alpha^2$ върху $\\sqrt 2$", shown: "Ефект на α² върху √2" },
+            { tag: "subscript word", title: "$\\mu_{\\max}$ се достига за 3–4 седмици",
+              shown: "μₘₐₓ се достига за 3–4 седмици" },
+            { tag: "fraction", title: "Скорост $\\frac{S}{K_S + S}$ при $T < 12\\,^{\\circ}\\mathrm{C}$",
+              shown: "Скорост S/(K_S + S) при T < 12 °C" }
+        ]
+    }
+
+    function test_formulaTitles(data) {
+        const pane = makePane({ rows: [row("H1", { rank: 1, title: data.title })],
+                                dropped: [row("H2", { title: data.title, status: "merged", statusLabel: "слята" })] })
+        compare(findChild(rowsOf(pane, "rankedRows")[0], "title").text, data.shown)
+        mouseClick(reveal(pane, part(pane, "droppedToggle")))
+        compare(findChild(rowsOf(pane, "droppedRows")[0], "title").text, data.shown)
+    }
+
+    function test_libraryReadsTheScripts() {
+        verify(library.units.indexOf("очаквана полезност (Брадли-Тери, логаритмична скала)") >= 0)
+        verify(library.units.indexOf("интересност + изпълнимост + новост (от 30)") >= 0)
+        compare(library.method("Проба: код от модела").unit, "средна оценка (обучение)")
+        compare(library.method("DeLLMa").field, "очаквана_полезност")
+    }
+
+    // Every unit a built-in method ranks by, in the narrowest and the default
+    // column, with long titles and a negative value: the title keeps two
+    // thirds of the row's text area, the value is whole, the unit and the
+    // ranking label end where their room ends and show all of it on hover.
+    function test_libraryUnits_data() {
+        const data = []
+        for (const unit of library.units)
+            for (const width of [280, 340])
+                data.push({ tag: unit + " in " + width, unit: unit, width: width })
+        return data
+    }
+
+    function test_libraryUnits(data) {
+        const titles = library.candidates["CodeScientist"]
+        const pane = makePane(library.results("оценка", data.unit,
+                                              [titles[0], titles[3], [titles[4][0], titles[4][1], -12.35]], 2),
+                              false, data.width)
+        for (const item of rowsOf(pane, "rankedRows")) {
+            const textColumn = findChild(item, "textColumn")
+            const value = findChild(item, "elo")
+            const unit = findChild(item, "unit")
+            const textArea = item.width - 46 - 12
+            verify(value.width >= value.implicitWidth - 0.5, "the value is whole")
+            if (value.implicitWidth <= textArea / 3 - 10)
+                verify(textColumn.width >= Math.ceil(textArea * 2 / 3) - 0.5,
+                       "title column " + textColumn.width + " of " + textArea)
+            const unitLeft = unit.mapToItem(item, 0, 0).x
+            verify(unitLeft >= textColumn.x + textColumn.width + 9.5, "the unit stays right of the title")
+            verify(unitLeft + unit.width <= item.width - 11.5)
+            compare(unit.tip, unit.truncated ? data.unit : "")
+            const title = findChild(item, "title")
+            verify(title.lineCount <= 2)
+        }
+        const label = part(pane, "rankingLabel")
+        const heading = findChild(label.parent, "rankingHeading")
+        verify(label.mapToItem(label.parent, 0, 0).x >= heading.x + heading.width + 11.5,
+               "the ranking label ends before „КЛАСАЦИЯ“")
+        compare(label.tip, label.truncated ? "по " + data.unit : "")
+    }
+
+    function test_cutTextsShowAllOnHover() {
+        const unit = "очаквана полезност (Брадли-Тери, логаритмична скала)"
+        const pane = makePane(library.results("очаквана_полезност", unit, library.candidates["DeLLMa"], 0), false, 280)
+        const label = part(pane, "rankingLabel")
+        verify(label.truncated)
+        const shown = findChild(rowsOf(pane, "rankedRows")[0], "unit")
+        verify(shown.truncated)
+        for (const item of [label, shown]) {
+            verify(!item.tipShown)
+            mouseMove(item, item.width / 2, item.height / 2)
+            mouseMove(item, item.width / 2 + 1, item.height / 2)
+            tryCompare(item, "tipShown", true)
+            mouseMove(pane, 10, 10)
+            tryCompare(item, "tipShown", false)
+        }
+        // The unit lies over the row's click area and lets clicks through.
+        mouseClick(shown)
+        compare(hypSpy.count, 1)
+        compare(hypSpy.signalArguments[0][0], "Д2")
     }
 
     function test_droppedList() {

@@ -23,6 +23,10 @@ TestCase {
         id: fixtures
     }
 
+    LibraryContent {
+        id: library
+    }
+
     function items(root, found) {
         found.push(root)
         for (let i = 0; i < root.children.length; ++i)
@@ -91,7 +95,8 @@ TestCase {
         useSession(fixtures.builtinResults, fixtures.builtinEntries, fixtures.builtinOverview, "")
         host.pane.showDropped = true
         waitForItemPolished(host.pane)
-        checkTextsFit(host.pane, ["title", "meta", "tileKey", "tileValue", "overviewTitle", "overviewSub"])
+        checkTextsFit(host.pane, ["title", "meta", "tileKey", "tileValue", "overviewTitle", "overviewSub", "unit",
+                                  "rankingLabel"])
         shoot("results-builtin")
 
         host.reader.openHypothesis("H9")
@@ -130,7 +135,7 @@ TestCase {
     function test_3_scripted() {
         useSession(fixtures.scriptedResults, fixtures.scriptedEntries, fixtures.scriptedOverview, "FunSearch")
         waitForItemPolished(host.pane)
-        checkTextsFit(host.pane, ["title", "meta", "tileKey", "tileValue", "overviewTitle"])
+        checkTextsFit(host.pane, ["title", "meta", "tileKey", "tileValue", "overviewTitle", "unit", "rankingLabel"])
         shoot("results-scripted")
         host.reader.openHypothesis("К7")
         tryCompare(host.reader, "opened", true)
@@ -142,6 +147,43 @@ TestCase {
         host.reader.openOverview()
         settle()
         shoot("reader-scripted-overview")
+    }
+
+    // The results of four library methods with their own units and
+    // candidates, in the full window and in the smallest one (where the
+    // column has its least width).
+    function test_5_libraryMethods_data() {
+        const data = []
+        for (const method of [["CodeScientist", "codescientist"], ["DeLLMa", "dellma"], ["HypoGeniC", "hypogenic"],
+                              ["Проба: код от модела", "code-trial"]])
+            for (const size of [[1440, 900, 340], [900, 640, 280]])
+                data.push({ tag: method[1] + " " + size[0] + "x" + size[1], method: method[0], slug: method[1],
+                            width: size[0], height: size[1], column: size[2] })
+        return data
+    }
+
+    function test_5_libraryMethods(data) {
+        host.width = data.width
+        host.height = data.height
+        host.resultsWidth = data.column
+        useSession(library.methodResults(data.method), {}, "", data.method)
+        waitForItemPolished(host.pane)
+        checkTextsFit(host.pane, ["title", "meta", "tileKey", "overviewTitle", "unit", "rankingLabel"])
+        for (const text of items(host.pane, []).filter(t => isText(t) && shown(t)))
+            verify(text.text.indexOf("\\") < 0 && text.text.indexOf("$") < 0, "TeX on screen: " + text.text)
+        if (resultsImageDir !== "") {
+            waitForRendering(host)
+            let saved = false
+            verify(host.grabToImage(result => saved = result.saveToFile(
+                                        resultsImageDir + "/results-" + data.slug + "-" + data.width + "x" + data.height + ".png")))
+            tryVerify(() => saved)
+        }
+    }
+
+    function cleanupTestCase() {
+        host.width = 1440
+        host.height = 900
+        host.resultsWidth = 340
     }
 
     function test_4_empty() {

@@ -62,6 +62,28 @@ TestCase {
         shoot("script-mistake")
     }
 
+    // A long built-in method at the view's size in a 1440 × 900 and in a
+    // 900 × 640 window, at its top and at its end: the last numbered lines
+    // and the pane's right edge carry text.
+    function test_longMethod_data() {
+        return [{ tag: "1440x900", width: 1208, height: 856 }, { tag: "900x640", width: 668, height: 596 }]
+    }
+
+    function test_longMethod(data) {
+        view.width = data.width
+        view.height = data.height
+        view.openScript("builtin:scimon")
+        compare(view.scriptId, "builtin:scimon")
+        const scroll = view.editorBox.editorScroll
+        scroll.contentY = 0
+        shoot("script-scimon-" + data.tag)
+        scroll.contentY = scroll.contentHeight - scroll.height
+        compare(findChild(view.editorBox, "numbers").text.split("\n").length, view.editorBox.editor.lineCount)
+        shoot("script-scimon-end-" + data.tag)
+        view.width = 1208
+        view.height = 856
+    }
+
     function test_schemaOnlyMethod() {
         const id = ScriptStore.create()
         made.push(id)

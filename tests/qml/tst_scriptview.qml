@@ -9,8 +9,9 @@ import Velmora
 TestCase {
     id: testCase
     name: "ScriptView"
-    width: 1190
-    height: 760
+    // The script view's size in a 1440 × 900 window.
+    width: 1208
+    height: 856
     when: windowShown
     visible: true
 
@@ -103,8 +104,83 @@ TestCase {
         view.editorBox.editor.insert(view.editorBox.editor.length, "\n10")
         compare(numbers.text.split("\n").length, 10)
         verify(part(view.editorBox, "gutter").width > narrow)
-        compare(view.editorBox.editor.x, part(view.editorBox, "gutter").width)
-        compare(numbers.y, view.editorBox.editor.topPadding)
+        // The text starts 12 px right of the gutter, level with its number.
+        compare(view.editorBox.editor.x, part(view.editorBox, "gutter").width + 12)
+        compare(numbers.y, view.editorBox.editor.y)
+    }
+
+    function ink(image, x, y) {
+        return image.red(x, y) + image.green(x, y) + image.blue(x, y) < 3 * 215
+    }
+
+    // Whether every line with a number in the gutter shows its text in the
+    // view as it is scrolled now, and long lines run to the pane's right edge.
+    function checkLinesDrawn(view) {
+        const editor = view.editorBox.editor
+        const scroll = view.editorBox.editorScroll
+        waitForItemPolished(scroll)
+        const image = grabImage(view)
+        const origin = scroll.mapToItem(view, 0, 0)
+        const right = scroll.width - 13 // clear of the scroll bar
+        const lines = editor.text.split("\n")
+        let checked = 0
+        let offset = 0
+        for (let i = 0; i < lines.length; offset += lines[i].length + 1, ++i) {
+            const line = lines[i]
+            const start = editor.positionToRectangle(offset)
+            const y = editor.y + start.y - scroll.contentY
+            if (y < 0 || y + start.height > scroll.height - 12)
+                continue
+            const first = line.search(/\S/)
+            if (first < 0)
+                continue
+            const x0 = editor.x + editor.positionToRectangle(offset + first).x - scroll.contentX
+            const x1 = Math.min(editor.x + editor.positionToRectangle(offset + line.length).x - scroll.contentX, right)
+            if (x1 - x0 < 6)
+                continue
+            const rows = []
+            for (let dy = 1; dy < start.height - 1; dy += 2)
+                rows.push(Math.round(origin.y + y + dy))
+            const inked = (from, to) => rows.some(py => {
+                for (let x = Math.round(origin.x + from); x < origin.x + to; ++x)
+                    if (ink(image, x, py))
+                        return true
+                return false
+            })
+            verify(inked(x0, x1), "line " + (i + 1) + " has its number but no text")
+            // A line running past the pane shows up to the pane's edge.
+            if (x1 === right) {
+                const at = editor.positionAt(scroll.contentX + right - 6 - editor.x, start.y + start.height / 2)
+                const under = line.substring(at - offset - 1, at - offset + 1)
+                if (under.length === 2 && under.trim().length === 2)
+                    verify(inked(right - 10, right), "line " + (i + 1) + " stops short of the pane's edge")
+            }
+            ++checked
+        }
+        verify(checked > 10)
+    }
+
+    // Long built-in scripts in the full and in the smallest window: every
+    // numbered line shows its text at the top, in the middle and at the end.
+    function test_everyNumberedLineShowsItsText_data() {
+        const data = []
+        for (const name of ["scimon", "funsearch", "tree-of-thoughts", "paperqa2"])
+            for (const size of [[1208, 856], [668, 596]])
+                data.push({ tag: name + " " + size[0] + "x" + size[1], id: "builtin:" + name,
+                            width: size[0], height: size[1] })
+        return data
+    }
+
+    function test_everyNumberedLineShowsItsText(data) {
+        verify(ScriptStore.contains(data.id))
+        const view = createTemporaryObject(viewComponent, testCase, { width: data.width, height: data.height })
+        view.openScript(data.id)
+        const scroll = view.editorBox.editorScroll
+        verify(scroll.contentHeight > scroll.height)
+        for (const at of [0, 0.5, 1]) {
+            scroll.contentY = Math.round(at * (scroll.contentHeight - scroll.height))
+            checkLinesDrawn(view)
+        }
     }
 
     function test_tabInsertsTwoSpaces() {
