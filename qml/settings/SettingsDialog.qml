@@ -357,6 +357,7 @@ Popup {
                     }
 
                     Rectangle {
+                        objectName: "versionDivider"
                         visible: dialog.tab === "src"
                         width: parent.width
                         height: 1

@@ -93,6 +93,7 @@ Popup {
             }
 
             Rectangle {
+                objectName: "footerRule"
                 width: parent.width
                 height: 1
                 color: Theme.border2

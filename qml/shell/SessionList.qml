@@ -112,18 +112,25 @@ Flickable {
                                     height: 16
 
                                     Row {
+                                        id: statusRow
                                         anchors.verticalCenter: parent.verticalCenter
                                         spacing: 6
 
                                         Dot {
+                                            id: entryDot
                                             objectName: "entryDot"
                                             anchors.verticalCenter: parent.verticalCenter
                                             color: Theme.runDot(entry.modelData.state)
                                         }
 
-                                        UiText {
+                                        // In a narrow panel the state ends with an
+                                        // ellipsis before the time.
+                                        ElidedText {
                                             objectName: "entryStatus"
                                             anchors.verticalCenter: parent.verticalCenter
+                                            width: Math.min(Math.ceil(implicitWidth),
+                                                            statusRow.parent.width - entryDot.width - statusRow.spacing
+                                                            - entryTime.width - 8)
                                             text: entry.modelData.status
                                             size: 12
                                             color: Theme.muted
@@ -131,6 +138,7 @@ Flickable {
                                     }
 
                                     UiText {
+                                        id: entryTime
                                         objectName: "entryTime"
                                         anchors.right: parent.right
                                         anchors.verticalCenter: parent.verticalCenter

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <cmath>
+
 // The main window as the automation hooks leave it: the default view, the
 // methods menu, the delete confirmation and both settings pages. Each state
 // is made twice: by the app itself (its capture is probed for the shell's
@@ -28,6 +30,10 @@ private slots:
     void dialogsOpenThroughHooks();
     void narrowWindowWithSessions_data();
     void narrowWindowWithSessions();
+    void longTitleAndItsDeletion_data();
+    void longTitleAndItsDeletion();
+    void versionDividerIsWhole_data();
+    void versionDividerIsWhole();
 };
 
 namespace {
@@ -332,6 +338,116 @@ void ShellCapturesTest::narrowWindowWithSessions()
     QVERIFY2(shell.item("title")->mapToScene(QPointF(shell.item("title")->width(), 0)).x()
                  <= shell.item("settingsButton")->mapToScene(QPointF()).x() - 12,
              "the session title runs into the buttons");
+}
+
+namespace {
+
+// Sizes the window with the sessions panel open, as the user's toggle
+// opens it (a dialog may be open, so not by a click).
+void resize(Shell& shell, int width, int height)
+{
+    shell.window->setWidth(width);
+    shell.window->setHeight(height);
+    QTRY_COMPARE(shell.window->width(), width);
+    shell.window->setProperty("userToggledLeft", true);
+    shell.window->setProperty("leftOpen", true);
+    QTest::qWait(50); // one frame for the layout
+}
+
+// Whether the 1 px rule `rule` is drawn across its whole width in `image`.
+bool ruleIsWhole(const QImage& image, QQuickItem* rule, QString& where)
+{
+    const QRectF box = rule->mapRectToScene(QRectF(0, 0, rule->width(), rule->height()));
+    const QColor colour = rule->property("color").value<QColor>();
+    for (int y : {int(std::floor(box.top())), int(std::ceil(box.top()))}) {
+        bool whole = true;
+        for (int x = int(std::ceil(box.left())); x < int(box.right()) && whole; ++x) {
+            if (!near(image.pixelColor(x, y), colour)) {
+                whole = false;
+                where = QStringLiteral("row %1 breaks at x %2").arg(y).arg(x);
+            }
+        }
+        if (whole)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ShellCapturesTest::longTitleAndItsDeletion_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("1440x900") << 1440 << 900;
+    QTest::newRow("900x640") << 900 << 640;
+}
+
+// A session named by a goal without break points, over the running demo:
+// its entry wraps the title inside the entry, clear of the menu button, and
+// the confirmation that names it has its footer rule whole.
+void ShellCapturesTest::longTitleAndItsDeletion()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QByteArray goal("Оптимизация_на_графика_на_строителството_на_пречиствателна_станция_без_промяна");
+    Shell shell(Variables{{"QX_CREATE_GOAL", goal}, {"QX_ASK_DELETE", ""}});
+    QVERIFY(shell.ready());
+    resize(shell, width, height);
+    QObject* confirm = shell.window->findChild<QObject*>("confirm");
+    QTRY_VERIFY(confirm->property("opened").toBool());
+    QVERIFY(confirm->property("sessionTitle").toString().startsWith(QString::fromUtf8(goal.left(40))));
+    QTest::qWait(300); // the running demo moves the diagram behind the dialog
+    const QImage image = shell.grab();
+    QVERIFY(image.save(capturesDir() + QStringLiteral("/long-title-%1x%2.png").arg(width).arg(height)));
+
+    const QString id = shell.controller()->sessionId();
+    QQuickItem* entry = shell.item(qPrintable("entry_" + id));
+    QVERIFY(entry);
+    QQuickItem* title = shell.item("entryTitle", entry);
+    QQuickItem* button = shell.item("menuButton", entry);
+    QVERIFY(title->property("lineCount").toInt() > 1);
+    QVERIFY(!title->property("truncated").toBool());
+    QVERIFY(title->property("contentWidth").toReal() <= title->width() + 0.5);
+    QVERIFY(title->mapToItem(entry, QPointF(title->width(), 0)).x() <= button->x());
+    // The state ends before the time.
+    QQuickItem* status = shell.item("entryStatus", entry);
+    QQuickItem* time = shell.item("entryTime", entry);
+    QVERIFY(status->mapToItem(entry, QPointF(std::min(status->width(), status->property("contentWidth").toReal()), 0)).x()
+            <= time->mapToItem(entry, QPointF()).x() - 6);
+
+    auto* box = qobject_cast<QQuickItem*>(confirm->property("contentItem").value<QObject*>());
+    QQuickItem* message = shell.item("message", box);
+    QVERIFY(message->property("contentWidth").toReal() <= message->width() + 0.5);
+    QVERIFY(!message->property("truncated").toBool());
+    QString where;
+    QVERIFY2(ruleIsWhole(image, shell.item("footerRule", box), where), qPrintable(where));
+}
+
+void ShellCapturesTest::versionDividerIsWhole_data()
+{
+    longTitleAndItsDeletion_data();
+}
+
+// The divider above „Версия“ over the running demo.
+void ShellCapturesTest::versionDividerIsWhole()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    Shell shell(Variables{{"QX_SETTINGS", "src"}});
+    QVERIFY(shell.ready());
+    resize(shell, width, height);
+    QObject* settings = shell.window->findChild<QObject*>("settings");
+    QVERIFY(settings);
+    QTRY_VERIFY(settings->property("opened").toBool());
+    QTest::qWait(300);
+    const QImage image = shell.grab();
+    QVERIFY(image.save(capturesDir() + QStringLiteral("/settings-src-%1x%2.png").arg(width).arg(height)));
+    auto* box = qobject_cast<QQuickItem*>(settings->property("contentItem").value<QObject*>());
+    QQuickItem* divider = shell.item("versionDivider", box);
+    QVERIFY(divider && divider->isVisible());
+    QString where;
+    QVERIFY2(ruleIsWhole(image, divider, where), qPrintable(where));
 }
 
 QTEST_MAIN(ShellCapturesTest)

@@ -177,4 +177,78 @@ TestCase {
         }
         verify(same(image.pixel(80, 0), "#ff0000"))
     }
+
+    // A 1 px rule laid on a rounded box at a fractional height (as in a
+    // centred dialog) stays whole when something behind the box moves: the
+    // software renderer repaints the box there, and must repaint the rule.
+    Component {
+        id: layeredComponent
+
+        Item {
+            id: layered
+
+            property real behindY: 96
+            property var radii: ({})
+
+            width: 300
+            height: 200
+
+            Rectangle {
+                x: 60
+                y: layered.behindY
+                width: 120
+                height: 10
+                color: "#33aa66"
+            }
+
+            RoundedBox {
+                x: 20
+                y: 20
+                width: 260
+                height: 160
+                color: "#ffffff"
+                radius: layered.radii.radius ?? 0
+                topLeftRadius: layered.radii.topLeftRadius ?? radius
+                topRightRadius: layered.radii.topRightRadius ?? radius
+                bottomLeftRadius: layered.radii.bottomLeftRadius ?? radius
+                bottomRightRadius: layered.radii.bottomRightRadius ?? radius
+                borderColor: layered.radii.border ?? "transparent"
+                borderWidth: layered.radii.border ? 1 : 0
+            }
+
+            Rectangle {
+                objectName: "rule"
+                x: 20
+                y: 100.5
+                width: 260
+                height: 1
+                color: "#ff0000"
+            }
+        }
+    }
+
+    function test_ruleOnABoxSurvivesChangesBehind_data() {
+        return [
+            { tag: "uniform", radii: { radius: 14 } },
+            { tag: "dialog footer", radii: { topLeftRadius: 0, topRightRadius: 0, bottomLeftRadius: 14,
+                                             bottomRightRadius: 14 } },
+            { tag: "bordered", radii: { radius: 10, border: "#d0d7e2" } }
+        ]
+    }
+
+    function test_ruleOnABoxSurvivesChangesBehind(data) {
+        const scene = createTemporaryObject(layeredComponent, testCase, { radii: data.radii })
+        waitForRendering(scene)
+        for (const behindY of [140, 30]) {
+            scene.behindY = behindY
+            const image = grabImage(scene)
+            let row = -1
+            for (const y of [100, 101])
+                if (image.red(150, y) > 200 && image.green(150, y) < 60)
+                    row = y
+            verify(row >= 0, "the rule is gone after a move behind the box to " + behindY)
+            for (let x = 20; x < 280; ++x)
+                verify(image.red(x, row) > 200 && image.green(x, row) < 60, "the rule breaks at " + x)
+        }
+    }
 }

@@ -266,6 +266,48 @@ TestCase {
         compare(current.color, Theme.selected)
     }
 
+    // Titles as scientists and methods make them, with and without break
+    // points, current (menu button shown) or not: every line stays inside the
+    // title's width, clear of the menu button, nothing is cut, and the
+    // confirmation names the whole title inside its own width.
+    function test_longTitlesStayClearOfTheMenu_data() {
+        return [
+            { tag: "no break points", title: "Оптимизация_на_графика_на_строителството_на_пречиствателна_станция",
+              current: true },
+            { tag: "no break points, not current",
+              title: "Оптимизация_на_графика_на_строителството_на_пречиствателна_станция", current: false },
+            { tag: "a long word among words",
+              title: "FunSearch: правило_за_приоритет_в_график_с_ограничени_ресурси (RCPSP)", current: true },
+            { tag: "words", title: "Влияние на времето върху графика на кофражните работи при многоетажно строителство",
+              current: true }
+        ]
+    }
+
+    function test_longTitlesStayClearOfTheMenu(data) {
+        panel.sessionGroups = groups({ id: "long", title: data.title, status: "Работи", state: "running",
+                                       time: "16:20", current: data.current })
+        waitForRendering(panel)
+        const longEntry = entry("long")
+        const title = part(longEntry, "entryTitle")
+        const button = part(longEntry, "menuButton")
+        verify(title.lineCount > 1)
+        verify(!title.truncated)
+        verify(title.contentWidth <= title.width + 0.5, "a line runs " + (title.contentWidth - title.width) + " px over")
+        verify(title.mapToItem(longEntry, title.width, 0).x <= button.x)
+        compare(title.text, data.title)
+        verify(longEntry.height > entry("s1").height)
+
+        panel.askDelete("long", data.title)
+        const confirm = confirmation()
+        tryVerify(() => confirm.opened)
+        const message = part(confirm.contentItem, "message")
+        verify(message.text.indexOf(data.title) > 0)
+        verify(!message.truncated)
+        verify(message.contentWidth <= message.width + 0.5)
+        confirm.close()
+        tryVerify(() => !confirm.visible)
+    }
+
     function test_tapPicksButMenuButtonDoesNot() {
         panel.sessionGroups = groups()
         waitForRendering(panel)
