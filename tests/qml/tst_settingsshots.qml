@@ -159,9 +159,9 @@ TestCase {
         tryCompare(host.providerPicker.popup, "visible", false)
     }
 
-    function announce(sha) {
+    function announce(sha, text) {
         loopback.serve(updates + "manifest.txt", { status: 200, contentType: "text/plain",
-            body: "version=0.4.0\nfile=Velmora-0.4.0.AppImage\nsha256=" + sha + "\nnotes:\n" + notes + "\n" })
+            body: "version=0.4.0\nfile=Velmora-0.4.0.AppImage\nsha256=" + sha + "\nnotes:\n" + (text ?? notes) + "\n" })
         Updater.check(true)
         tryCompare(host.updateDialog, "opened", true, 5000)
         waitForItemPolished(part(host.updateDialog, "body"))
@@ -213,5 +213,66 @@ TestCase {
         shoot("update-saved")
         click("first")
         tryCompare(host.updateDialog, "visible", false)
+    }
+
+    // The middle rows of the ink in the window image between x0 and x1 and
+    // between the rows y0 and y1.
+    function inkMiddle(image, x0, x1, y0, y1) {
+        let top = -1
+        let bottom = -1
+        for (let y = Math.round(y0); y < y1; ++y) {
+            for (let x = Math.round(x0); x < x1; ++x) {
+                if (image.red(x, y) + image.green(x, y) + image.blue(x, y) < 3 * 170) {
+                    if (top < 0)
+                        top = y
+                    bottom = y
+                    break
+                }
+            }
+        }
+        return top < 0 ? NaN : (top + bottom) / 2
+    }
+
+    // Release notes whose items hold tall formulas, in the full and in the
+    // smallest window: each bullet sits on its line's baseline, level with
+    // the words beside it, not at the top of the tall line.
+    function test_4_tallFormulaNotes_data() {
+        return [{ tag: "1440x900", width: 1440, height: 900 }, { tag: "900x640", width: 900, height: 640 }]
+    }
+
+    function test_4_tallFormulaNotes(data) {
+        host.width = data.width
+        host.height = data.height
+        tryCompare(testCase.Window.window, "width", data.width)
+        const tall = "- ново средно $\\displaystyle\\frac{1}{n}\\sum_{i=1}^{n}(S_i - E_i)$ след всеки мач\n"
+            + "- ново правило за равенство\n"
+            + "1. ново $\\displaystyle\\int_0^1 f(x)\\,dx$ в числата\n"
+        announce(loopback.sha256(installer), tall)
+        const text = part(host.updateDialog, "notesText")
+        tryVerify(() => text.lineCount >= 3)
+        waitForItemPolished(host.updateDialog.contentItem)
+        shoot("update-tall-formulas-" + data.tag)
+        const image = grabImage(testCase)
+        const plain = text.getText(0, text.length)
+        const origin = text.mapToItem(testCase, 0, 0)
+        let from = 0
+        for (let item = 1; item <= 3; ++item) {
+            // Each item starts with the word „ново“: the mark lies left of it.
+            const at = plain.indexOf("ново", from)
+            verify(at >= 0, "item " + item)
+            from = at + 4
+            const word = text.positionToRectangle(at)
+            const wordEnd = text.positionToRectangle(at + 4)
+            const y0 = origin.y + word.y
+            const y1 = y0 + word.height
+            const wordMiddle = inkMiddle(image, origin.x + word.x + 1, origin.x + wordEnd.x - 1, y0, y1)
+            const markMiddle = inkMiddle(image, origin.x + word.x - 24, origin.x + word.x - 2, y0, y1)
+            verify(!isNaN(wordMiddle) && !isNaN(markMiddle), "item " + item)
+            verify(Math.abs(markMiddle - wordMiddle) <= 2.5,
+                   "item " + item + ": the mark's middle at " + markMiddle + ", the words' at " + wordMiddle)
+        }
+        Updater.later()
+        host.width = 1200
+        host.height = 760
     }
 }
