@@ -298,6 +298,9 @@ void TestAwkwardRunsB::citationHelpers_data()
     QTest::newRow("a sentence gets one full stop")
         << "р = [изречение(„Идва от корените“); изречение(„Идва от корените.  “); изречение(„Защо?“); изречение(„“)]"
         << "[Идва от корените.; Идва от корените.; Защо?; ]";
+    QTest::newRow("a heading loses its full stops")
+        << "р = [без_точка(„Корени и вода.“); без_точка(„Корени и вода. “ & НОВ_РЕД); без_точка(„Защо?“); без_точка(„Т. нар. ефект“)]"
+        << "[Корени и вода; Корени и вода; Защо?; Т. нар. ефект]";
 }
 
 void TestAwkwardRunsB::citationHelpers()
@@ -407,6 +410,8 @@ void TestAwkwardRunsB::searchWithoutGainSaysSo()
 
     const QString document = run.texts(QStringLiteral("document")).value(0);
     const QString answer = run.texts(QStringLiteral("answer")).join(u'\n');
+    if (qEnvironmentVariable("VELMORA_SHOW_RUN") == base)
+        qInfo("%s\n\n%s", qUtf8Printable(document), qUtf8Printable(answer));
     QVERIFY2(document.contains(verdict), qUtf8Printable(document));
     QVERIFY2(answer.contains(verdict), qUtf8Printable(answer));
     QVERIFY2(!document.contains(QStringLiteral("## Най-добрата")), qUtf8Printable(document));

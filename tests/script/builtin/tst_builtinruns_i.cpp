@@ -312,6 +312,8 @@ void TestBuiltinRunsI::libraryFunctions_data()
     // Comparison on the test set.
     QTest::newRow("scores shown") << "sravnenie" << "р = [оц(НИЩО); оц(1,234); оц(2)]" << QList<double>()
                                   << "[—; 1,23; 2,00]";
+    QTest::newRow("negative scores with a minus sign") << "sravnenie" << "р = [оц(-57,016); оц(-0,001)]"
+                                                       << QList<double>() << "[−57,02; 0,00]";
     QTest::newRow("differences shown") << "sravnenie"
         << "р = [разлика_текст({разлика: -0,5; грешка: 0,25}); разлика_текст({разлика: 1,234; грешка: 0,4}); "
            "разлика_текст(НИЩО); разлика_текст({разлика: НИЩО; грешка: НИЩО})]"
