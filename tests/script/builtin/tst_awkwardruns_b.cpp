@@ -238,6 +238,20 @@ Sections split(const QString& document)
     return out;
 }
 
+// A table cell the run shows as a raw truth value („ИСТИНА“, „ЛЪЖА“) where
+// the texts say „да“ and „не“; empty when there is none.
+QString rawTruthValue(const Run& run)
+{
+    for (const QVariantMap& detail : run.log.ofType(QStringLiteral("detail")))
+        for (const QVariant& section : detail.value(QStringLiteral("sections")).toList())
+            for (const QVariant& row : section.toMap().value(QStringLiteral("table")).toMap().value(QStringLiteral("rows")).toList())
+                for (const QVariant& cell : row.toList())
+                    if (cell.toString() == u"ИСТИНА" || cell.toString() == u"ЛЪЖА")
+                        return detail.value(QStringLiteral("node")).toString() + QStringLiteral(": ")
+                            + QStringList(row.toStringList()).join(QStringLiteral(" | "));
+    return QString();
+}
+
 Value valueOf(const QVariant& v)
 {
     if (v.typeId() == QMetaType::Bool)
@@ -345,6 +359,9 @@ void TestAwkwardRunsB::literatureMethodsListOnlyJudgedWorks()
     QVERIFY2(!shown.contains(inventedWork),
              qUtf8Printable(shown.mid(qMax(0, int(shown.indexOf(inventedWork)) - 400), 800)));
 
+    const QString truth = rawTruthValue(run);
+    QVERIFY2(truth.isEmpty(), qUtf8Printable(truth));
+
     const QStringList documents = run.texts(QStringLiteral("document"));
     QVERIFY(!documents.isEmpty());
     // For reading the documents by eye: VELMORA_SHOW_RUN=<base>.
@@ -407,6 +424,8 @@ void TestAwkwardRunsB::searchWithoutGainSaysSo()
     QVERIFY(run.finish());
     QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(3000)));
     QVERIFY(run.services->modelRequests() <= requestCapOf(base));
+    const QString truth = rawTruthValue(run);
+    QVERIFY2(truth.isEmpty(), qUtf8Printable(truth));
 
     const QString document = run.texts(QStringLiteral("document")).value(0);
     const QString answer = run.texts(QStringLiteral("answer")).join(u'\n');
