@@ -111,6 +111,21 @@ inline Script::RunSetup setupOf(const QString& base, QString* error = nullptr, c
     return setup;
 }
 
+// Sets the card values of a run setup from plain values: numbers, texts and
+// yes/no, as a scientist confirms them.
+inline void setParameters(Script::RunSetup* setup, const QVariantMap& parameters)
+{
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        const QVariant& v = it.value();
+        Script::Value value(v.toDouble());
+        if (v.typeId() == QMetaType::Bool)
+            value = Script::Value(v.toBool());
+        else if (v.typeId() == QMetaType::QString)
+            value = Script::Value(v.toString());
+        setup->variables.insert(it.key(), value);
+    }
+}
+
 // The ТАВАН of the built-in script `base`: the run's cap on model requests.
 inline int requestCapOf(const QString& base)
 {
@@ -598,6 +613,16 @@ private:
     QList<ModelQuestion> m_questions;
     LoopbackServer m_server;
 };
+
+// The OpenAlex work ids a text names.
+inline QSet<QString> workIds(const QString& text)
+{
+    static const QRegularExpression id(QStringLiteral("\\bW\\d{6,}\\b"));
+    QSet<QString> out;
+    for (auto it = id.globalMatch(text); it.hasNext();)
+        out.insert(it.next().captured());
+    return out;
+}
 
 // Whether a reply value is free text the model writes for the scientist: a
 // string that is no choice, no code or program and no query or English text

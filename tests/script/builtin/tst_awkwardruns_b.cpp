@@ -18,21 +18,11 @@
 #include <QtTest>
 
 using namespace BuiltinRunKit;
-using Script::Value;
 
 namespace {
 
 // An id no search returns.
 const QString inventedWork = QStringLiteral("W4999999999");
-
-QSet<QString> workIds(const QString& text)
-{
-    static const QRegularExpression id(QStringLiteral("\\bW\\d{6,}\\b"));
-    QSet<QString> out;
-    for (auto it = id.globalMatch(text); it.hasNext();)
-        out.insert(it.next().captured());
-    return out;
-}
 
 // The corpus or off-topic work a text names by id or title, or empty.
 QString workIn(const QString& text, const QList<CorpusWork>& works)
@@ -252,13 +242,29 @@ QString rawTruthValue(const Run& run)
     return QString();
 }
 
-Value valueOf(const QVariant& v)
+// A run of `base` with `parameters` against the awkward model, to its end.
+std::unique_ptr<Run> runAgainst(Environment& env, AwkwardModel& model, const QString& base,
+                                const QVariantMap& parameters)
 {
-    if (v.typeId() == QMetaType::Bool)
-        return Value(v.toBool());
-    if (v.typeId() == QMetaType::QString)
-        return Value(v.toString());
-    return Value(v.toDouble());
+    env.server->setResponder([&model](const ModelQuestion& q) { return model.reply(q); });
+    Script::RunSetup setup = setupOf(base);
+    setParameters(&setup, parameters);
+    auto run = std::make_unique<Run>(setup, env.services());
+    run->finish();
+    return run;
+}
+
+// Empty when the run ended in review within its cap, with no error and
+// with every detail table in words; otherwise what went wrong.
+QString endedWell(const Run& run, const QString& base)
+{
+    if (!run.finished())
+        return QStringLiteral("not finished: ") + run.errors() + u'\n' + run.transcript().right(3000);
+    if (!run.errors().isEmpty())
+        return run.errors();
+    if (run.services->modelRequests() > requestCapOf(base))
+        return QStringLiteral("%1 model requests").arg(run.services->modelRequests());
+    return rawTruthValue(run);
 }
 
 } // namespace
@@ -343,26 +349,16 @@ void TestAwkwardRunsB::literatureMethodsListOnlyJudgedWorks()
     Environment env(Environment::Model::Loopback);
     env.literature.offTopic = true;
     AwkwardModel model;
-    env.server->setResponder([&model](const ModelQuestion& q) { return model.reply(q); });
-    Script::RunSetup setup = setupOf(base);
-    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
-        setup.variables.insert(it.key(), valueOf(it.value()));
-    Run run(setup, env.services());
-    QVERIFY(run.finish());
-    QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(3000)));
-    QVERIFY2(run.errors().isEmpty(), qUtf8Printable(run.errors()));
-    QVERIFY2(run.services->modelRequests() <= requestCapOf(base),
-             qPrintable(QString::number(run.services->modelRequests())));
+    const std::unique_ptr<Run> run = runAgainst(env, model, base, parameters);
+    const QString problem = endedWell(*run, base);
+    QVERIFY2(problem.isEmpty(), qUtf8Printable(problem));
 
     // Nothing the run shows, progress included, names the invented work.
-    const QString shown = run.transcript();
+    const QString shown = run->transcript();
     QVERIFY2(!shown.contains(inventedWork),
              qUtf8Printable(shown.mid(qMax(0, int(shown.indexOf(inventedWork)) - 400), 800)));
 
-    const QString truth = rawTruthValue(run);
-    QVERIFY2(truth.isEmpty(), qUtf8Printable(truth));
-
-    const QStringList documents = run.texts(QStringLiteral("document"));
+    const QStringList documents = run->texts(QStringLiteral("document"));
     QVERIFY(!documents.isEmpty());
     // For reading the documents by eye: VELMORA_SHOW_RUN=<base>.
     if (qEnvironmentVariable("VELMORA_SHOW_RUN") == base)
@@ -416,19 +412,12 @@ void TestAwkwardRunsB::searchWithoutGainSaysSo()
     QFETCH(QString, verdict);
     Environment env(Environment::Model::Loopback);
     AwkwardModel model;
-    env.server->setResponder([&model](const ModelQuestion& q) { return model.reply(q); });
-    Script::RunSetup setup = setupOf(base);
-    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
-        setup.variables.insert(it.key(), valueOf(it.value()));
-    Run run(setup, env.services());
-    QVERIFY(run.finish());
-    QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(3000)));
-    QVERIFY(run.services->modelRequests() <= requestCapOf(base));
-    const QString truth = rawTruthValue(run);
-    QVERIFY2(truth.isEmpty(), qUtf8Printable(truth));
+    const std::unique_ptr<Run> run = runAgainst(env, model, base, parameters);
+    const QString problem = endedWell(*run, base);
+    QVERIFY2(problem.isEmpty(), qUtf8Printable(problem));
 
-    const QString document = run.texts(QStringLiteral("document")).value(0);
-    const QString answer = run.texts(QStringLiteral("answer")).join(u'\n');
+    const QString document = run->texts(QStringLiteral("document")).value(0);
+    const QString answer = run->texts(QStringLiteral("answer")).join(u'\n');
     if (qEnvironmentVariable("VELMORA_SHOW_RUN") == base)
         qInfo("%s\n\n%s", qUtf8Printable(document), qUtf8Printable(answer));
     QVERIFY2(document.contains(verdict), qUtf8Printable(document));
@@ -451,7 +440,7 @@ void TestAwkwardRunsB::searchWithoutGainSaysSo()
     // ranking holds the start alone and nothing went to the test inputs.
     QVERIFY2(document.contains(QStringLiteral("Всички програми в базата се държат като началната версия")), qUtf8Printable(document));
     QVERIFY2(!document.contains(QStringLiteral("## Тест")), qUtf8Printable(document));
-    const QList<QVariantMap> rankings = run.log.ofType(QStringLiteral("live"));
+    const QList<QVariantMap> rankings = run->log.ofType(QStringLiteral("live"));
     QVERIFY(!rankings.isEmpty());
     const QVariantList last = rankings.last().value(QStringLiteral("hyps")).toList();
     QCOMPARE(last.size(), 1);

@@ -42,16 +42,6 @@ Script::RunSetup setupFor(const QString& base, QString* error)
     return setup;
 }
 
-// The work ids a text names.
-QSet<QString> workIds(const QString& text)
-{
-    static const QRegularExpression id(QStringLiteral("\\bW\\d{6,}\\b"));
-    QSet<QString> out;
-    for (auto it = id.globalMatch(text); it.hasNext();)
-        out.insert(it.next().captured());
-    return out;
-}
-
 // The work ids in the results a journal recorded for the literature calls:
 // the works the index returned to the run.
 QSet<QString> returnedWorks(const QString& path)
