@@ -340,6 +340,11 @@ void TestAwkwardRunsB::literatureMethodsListOnlyJudgedWorks_data()
                              "sciagents", "tree-of-thoughts"})
         QTest::newRow(base) << base << QVariantMap();
     QTest::newRow("ai-co-scientist") << "ai-co-scientist" << QVariantMap{{"цикли", 2}};
+    QTest::newRow("scimon, citation neighbours alone, no rewriting")
+        << "scimon" << QVariantMap{{"семантични_съседи", false}, {"съседи_по_теми", false}, {"кръгове", 0}};
+    QTest::newRow("ai-co-scientist, depth first without trees")
+        << "ai-co-scientist"
+        << QVariantMap{{"търсене", "DFS"}, {"цикли", 1}, {"дърво_рефлексия", false}, {"дърво_посоки", false}};
 }
 
 void TestAwkwardRunsB::literatureMethodsListOnlyJudgedWorks()
