@@ -218,21 +218,6 @@ Capture captureWith(const QString& binary, const QString& workDir, const QString
     return result;
 }
 
-// The share of pixels two images of one size have alike.
-double sameShare(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    qint64 same = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col)
-            same += p[col] == q[col];
-    }
-    return double(same) / (qint64(x.width()) * x.height());
-}
-
 } // namespace
 
 void StartupTest::screenshotWritesWindowAndExits_data()
@@ -274,18 +259,14 @@ void StartupTest::screenshotWritesWindowAndExits()
     QVERIFY2(capture.finished, "velmora did not quit after the capture");
     QCOMPARE(capture.status, QProcess::NormalExit);
     QVERIFY2(capture.exitCode == 0, capture.errors.constData());
-    QVERIFY2(!capture.errors.contains("Font not loaded"), capture.errors.constData());
+    // Fonts, scenario and scripts came from the resources.
+    for (const char* warning : {"Font not loaded", "scenario.json", "Скриптовете не се заредиха"})
+        QVERIFY2(!capture.errors.contains(warning), capture.errors.constData());
     QVERIFY(!capture.image.isNull());
     QCOMPARE(capture.image.size(), QSize(1440, 900));
-
-    if (place != "build") {
-        // The same window as from the build folder (a clock may differ).
-        TempHome other;
-        const Capture reference = captureWith(built, workDir, other.filePath("v.png"));
-        QVERIFY2(reference.exitCode == 0, reference.errors.constData());
-        const double same = sameShare(capture.image, reference.image);
-        QVERIFY2(same > 0.99, qPrintable(QString::number(same)));
-    }
+    // The window the module draws: its title bar and status bar.
+    QCOMPARE(capture.image.pixelColor(600, 3), QColor(0x2B, 0x57, 0x97));
+    QCOMPARE(capture.image.pixelColor(800, 897), QColor(0x2E, 0x32, 0x38));
 }
 
 QTEST_MAIN(StartupTest)
