@@ -49,8 +49,11 @@ struct AppRun {
 
 // Runs the app with the hooks in `variables` in a fresh home with test data
 // and its capture at captures/<name>.png; no outside QX_ variable or key
-// reaches it.
-inline AppRun runApp(const QString& name, const Variables& variables)
+// reaches it. `binary` and `workDir` start another copy of the app, from
+// another folder.
+inline AppRun runApp(const QString& name, const Variables& variables,
+                     const QString& binary = QStringLiteral(VELMORA_BINARY_DIR "/velmora"),
+                     const QString& workDir = QString())
 {
     TempHome home;
     const QString shot = capturesDir() + u'/' + name + QStringLiteral(".png");
@@ -71,7 +74,9 @@ inline AppRun runApp(const QString& name, const Variables& variables)
         env.insert(QString::fromUtf8(key), QString::fromUtf8(value));
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VELMORA_BINARY_DIR "/velmora"), {});
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    process.start(binary, {});
     AppRun run;
     run.finished = process.waitForFinished(60000);
     if (!run.finished)

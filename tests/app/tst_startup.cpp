@@ -1,3 +1,4 @@
+#include "AppShellKit.h"
 #include "app/AutomationHooks.h"
 #include "app/Startup.h"
 #include "support/TempHome.h"
@@ -186,40 +187,6 @@ void StartupTest::captureDelay()
     QCOMPARE(AutomationHooks::captureDelayMs(), expected);
 }
 
-namespace {
-
-struct Capture {
-    bool finished = false;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    int exitCode = -1;
-    QByteArray errors;
-    QImage image;
-};
-
-// Runs the app from `workDir` with a fresh home until it has captured its
-// window into `shot` and quit.
-Capture captureWith(const QString& binary, const QString& workDir, const QString& shot)
-{
-    Capture result;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QX_TEST_DATA", "");
-    env.insert("QX_SCREENSHOT", shot);
-    env.insert("QX_SCREENSHOT_DELAY", "300");
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(workDir);
-    process.start(binary, {});
-    result.finished = process.waitForFinished(30000);
-    result.status = process.exitStatus();
-    result.exitCode = process.exitCode();
-    result.errors = process.readAllStandardError();
-    result.image = QImage(shot);
-    return result;
-}
-
-} // namespace
-
 void StartupTest::screenshotWritesWindowAndExits_data()
 {
     QTest::addColumn<QString>("place");
@@ -255,7 +222,8 @@ void StartupTest::screenshotWritesWindowAndExits()
     }
     QVERIFY(QFileInfo(velmora).isExecutable());
 
-    const Capture capture = captureWith(velmora, workDir, home.filePath("v.png"));
+    const AppShellKit::AppRun capture =
+        AppShellKit::runApp(QStringLiteral("startup-") + place, {}, velmora, workDir);
     QVERIFY2(capture.finished, "velmora did not quit after the capture");
     QCOMPARE(capture.status, QProcess::NormalExit);
     QVERIFY2(capture.exitCode == 0, capture.errors.constData());
