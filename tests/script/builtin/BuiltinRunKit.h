@@ -300,6 +300,18 @@ inline const QList<CorpusWork>& corpus()
     return works;
 }
 
+// A work from another field that a search may still return, as real
+// indexes do; a method must judge it before it lists it.
+inline const CorpusWork& offTopicWork()
+{
+    static const CorpusWork work{
+        "W4109999901", "Transformer models for short-term stock price forecasting", 2022, 73,
+        "A transformer trained on five years of minute prices predicted the next hour's return of 40 stocks "
+        "slightly better than a recurrent baseline; the gain vanished after trading costs.",
+        "Daniel Reyes@Stanford University; Mei Lin", "", "finance"};
+    return work;
+}
+
 inline QJsonObject invertedIndex(const QString& text)
 {
     QJsonObject index;
@@ -364,6 +376,8 @@ public:
     QList<LoopbackServer::Request> requests() const { return m_server.requests(); }
     // Searches answer with nothing found (a method must cope with it).
     std::atomic<bool> empty{false};
+    // Every search also returns offTopicWork(), second in its list.
+    std::atomic<bool> offTopic{false};
 
 private:
     static LoopbackServer::Reply json(const QJsonObject& object, int status = 200)
@@ -381,7 +395,9 @@ private:
 
     LoopbackServer::Reply answer(const LoopbackServer::Request& request) const
     {
-        const QList<CorpusWork>& works = corpus();
+        QList<CorpusWork> works = corpus();
+        if (offTopic)
+            works.append(offTopicWork());
         if (request.path.startsWith(QStringLiteral("/works/"))) {
             const QString id = request.path.mid(7);
             for (const CorpusWork& w : works)
@@ -428,9 +444,15 @@ private:
         uint spread = 0;
         for (const QChar c : query)
             spread = spread * 31u + c.unicode();
-        const int start = int(spread % uint(works.size()));
-        for (int i = 0; i < works.size() && results.size() < perPage; ++i)
-            results.append(workJson(works.at((start + i) % works.size())));
+        const QList<CorpusWork>& onTopic = corpus();
+        const int start = int(spread % uint(onTopic.size()));
+        for (int i = 0; i < onTopic.size() && results.size() < perPage; ++i)
+            results.append(workJson(onTopic.at((start + i) % onTopic.size())));
+        if (offTopic) {
+            results.insert(std::min<qsizetype>(1, results.size()), workJson(offTopicWork()));
+            if (results.size() > perPage)
+                results.removeLast();
+        }
         return json(page(results));
     }
 
