@@ -1,14 +1,14 @@
 // The experiment and data methods (HypoGeniC, DeLLMa, CodeScientist,
 // data-to-paper, Agent Laboratory, AI-Researcher, The AI Scientist and its
 // second version, DeepScientist, InternAgent) under a model whose replies
-// are awkward as real models' are (AwkwardModel.h) and an index that mixes
+// are awkward as real models' are (AwkwardReplies.h) and an index that mixes
 // an off-topic work into every search: each run ends in review, and its
 // documents hold up: decisions agree with their scores, listed works are
 // cited or judged, tables are consistent, and no hypothesis or action is
 // counted twice. Then the single behaviours one by one: HypoGeniC's answer
 // column, DeLLMa's repeated actions and CodeScientist's free-text choice.
 
-#include "AwkwardModel.h"
+#include "AwkwardReplies.h"
 #include "BuiltinRunKit.h"
 
 #include "script/interpreter/ValueOps.h"
@@ -212,7 +212,7 @@ void TestAwkwardRunsA::methodEndsInReview()
 {
     QFETCH(QString, base);
     Environment env(Environment::Model::Loopback);
-    env.server->setResponder(AwkwardModel::reply);
+    env.server->setResponder(AwkwardReplies::reply);
     env.literature.offTopic = true;
     QString error;
     Script::RunSetup setup = awkwardSetup(base, &error);
@@ -291,7 +291,7 @@ void TestAwkwardRunsA::hypoGenicStopsBeforeAskingWithoutAnAnswerColumn()
 void TestAwkwardRunsA::hypoGenicOffersOnlyAnswerColumns()
 {
     Environment env(Environment::Model::Loopback);
-    env.server->setResponder(AwkwardModel::reply);
+    env.server->setResponder(AwkwardReplies::reply);
     QString error;
     Run run(awkwardSetup(QStringLiteral("hypogenic"), &error), env.services());
     QVERIFY(run.finish());
@@ -305,9 +305,9 @@ void TestAwkwardRunsA::hypoGenicOffersOnlyAnswerColumns()
             asked.append(q);
     QCOMPARE(asked.size(), 2);
     const QJsonArray offered = asked[0].schema.value(QStringLiteral("properties")).toObject()
-                                   .value(AwkwardModel::field("колона")).toObject().value(QStringLiteral("enum")).toArray();
+                                   .value(AwkwardReplies::field("колона")).toObject().value(QStringLiteral("enum")).toArray();
     QCOMPARE(offered, QJsonArray({"species", "island", "sex", "year"}));
-    QVERIFY(asked[1].prompt.contains(QStringLiteral("Предишният отговор „%1“ не е сред тези колони").arg(AwkwardModel::poorColumn)));
+    QVERIFY(asked[1].prompt.contains(QStringLiteral("Предишният отговор „%1“ не е сред тези колони").arg(AwkwardReplies::poorColumn)));
     const QString document = run.texts(QStringLiteral("document")).value(0);
     QVERIFY2(document.contains(QStringLiteral("**Отговор:** колоната „year“")), qUtf8Printable(document.left(600)));
 }
@@ -325,7 +325,7 @@ void TestAwkwardRunsA::dellmaAsksAgainNamingTheRepeatedAction()
     const QString repeated = QStringLiteral("Засаждане на череши");
     Environment env(Environment::Model::Loopback);
     env.server->setResponder([&](const ModelQuestion& q) {
-        const QString actions = AwkwardModel::field("действия");
+        const QString actions = AwkwardReplies::field("действия");
         if (!q.schema.value(QStringLiteral("properties")).toObject().contains(actions))
             return QJsonObject();
         QJsonObject object = LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
@@ -340,7 +340,7 @@ void TestAwkwardRunsA::dellmaAsksAgainNamingTheRepeatedAction()
 
     QStringList actionPrompts;
     for (const ModelQuestion& q : env.server->questions())
-        if (q.schema.value(QStringLiteral("properties")).toObject().contains(AwkwardModel::field("действия")))
+        if (q.schema.value(QStringLiteral("properties")).toObject().contains(AwkwardReplies::field("действия")))
             actionPrompts.append(q.prompt);
     QCOMPARE(actionPrompts.size(), learns ? 2 : 3);
     for (qsizetype i = 1; i < actionPrompts.size(); ++i)
@@ -386,13 +386,13 @@ void TestAwkwardRunsA::codeScientistSaysWhichIdeaAFreeAnswerTook()
         static const QRegularExpression crossing(QStringLiteral("Кръстосване (\\d+)\\."));
         if (const QRegularExpressionMatch m = crossing.match(q.prompt); m.hasMatch()) {
             QJsonObject object = LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
-            object.insert(AwkwardModel::field("заглавие"), QStringLiteral("Идея от кръстосване %1").arg(m.captured(1)));
+            object.insert(AwkwardReplies::field("заглавие"), QStringLiteral("Идея от кръстосване %1").arg(m.captured(1)));
             return object;
         }
         if (!q.prompt.contains(QStringLiteral("Коя идея има предвид")))
             return QJsonObject();
-        return QJsonObject{{AwkwardModel::field("идея"), modelTakes},
-                           {AwkwardModel::field("защо"), QStringLiteral("бандитът е блокът на втората идея.")}};
+        return QJsonObject{{AwkwardReplies::field("идея"), modelTakes},
+                           {AwkwardReplies::field("защо"), QStringLiteral("бандитът е блокът на втората идея.")}};
     });
     QString error;
     Script::RunSetup setup = setupOf(QStringLiteral("codescientist"), &error);

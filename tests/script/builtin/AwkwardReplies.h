@@ -22,7 +22,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
-namespace AwkwardModel {
+namespace AwkwardReplies {
 
 // The column a poor choice names: it was never offered, having far more
 // distinct values than an answer column may.
@@ -117,4 +117,4 @@ inline QJsonObject reply(const BuiltinRunKit::ModelQuestion& question)
     return object;
 }
 
-} // namespace AwkwardModel
+} // namespace AwkwardReplies
