@@ -25,14 +25,22 @@ const QString subscripts = QStringLiteral(
 const QHash<QString, QChar>& combiningAccents()
 {
     static const QHash<QString, QChar> table = {
-        {QStringLiteral("hat"), QChar(0x0302)},      {QStringLiteral("widehat"), QChar(0x0302)},
-        {QStringLiteral("tilde"), QChar(0x0303)},    {QStringLiteral("widetilde"), QChar(0x0303)},
-        {QStringLiteral("bar"), QChar(0x0304)},      {QStringLiteral("overline"), QChar(0x0305)},
-        {QStringLiteral("underline"), QChar(0x0332)}, {QStringLiteral("vec"), QChar(0x20D7)},
-        {QStringLiteral("overrightarrow"), QChar(0x20D7)}, {QStringLiteral("dot"), QChar(0x0307)},
-        {QStringLiteral("ddot"), QChar(0x0308)},     {QStringLiteral("check"), QChar(0x030C)},
-        {QStringLiteral("breve"), QChar(0x0306)},    {QStringLiteral("acute"), QChar(0x0301)},
-        {QStringLiteral("grave"), QChar(0x0300)},    {QStringLiteral("mathring"), QChar(0x030A)},
+        {QStringLiteral("hat"), QChar(0x0302)},
+        {QStringLiteral("widehat"), QChar(0x0302)},
+        {QStringLiteral("tilde"), QChar(0x0303)},
+        {QStringLiteral("widetilde"), QChar(0x0303)},
+        {QStringLiteral("bar"), QChar(0x0304)},
+        {QStringLiteral("overline"), QChar(0x0305)},
+        {QStringLiteral("underline"), QChar(0x0332)},
+        {QStringLiteral("vec"), QChar(0x20D7)},
+        {QStringLiteral("overrightarrow"), QChar(0x20D7)},
+        {QStringLiteral("dot"), QChar(0x0307)},
+        {QStringLiteral("ddot"), QChar(0x0308)},
+        {QStringLiteral("check"), QChar(0x030C)},
+        {QStringLiteral("breve"), QChar(0x0306)},
+        {QStringLiteral("acute"), QChar(0x0301)},
+        {QStringLiteral("grave"), QChar(0x0300)},
+        {QStringLiteral("mathring"), QChar(0x030A)},
     };
     return table;
 }
@@ -43,16 +51,26 @@ char32_t uprightCode(char32_t c)
     if (c >= 0x1D6FC && c <= 0x1D714)
         return 0x03B1 + (c - 0x1D6FC);
     switch (c) {
-    case 0x1D715: return 0x2202;
-    case 0x1D716: return 0x03F5;
-    case 0x1D717: return 0x03D1;
-    case 0x1D718: return 0x03F0;
-    case 0x1D719: return 0x03D5;
-    case 0x1D71A: return 0x03F1;
-    case 0x1D71B: return 0x03D6;
-    case 0x1D6A4: return 0x0131;
-    case 0x1D6A5: return 0x0237;
-    default: return c;
+    case 0x1D715:
+        return 0x2202;
+    case 0x1D716:
+        return 0x03F5;
+    case 0x1D717:
+        return 0x03D1;
+    case 0x1D718:
+        return 0x03F0;
+    case 0x1D719:
+        return 0x03D5;
+    case 0x1D71A:
+        return 0x03F1;
+    case 0x1D71B:
+        return 0x03D6;
+    case 0x1D6A4:
+        return 0x0131;
+    case 0x1D6A5:
+        return 0x0237;
+    default:
+        return c;
     }
 }
 
@@ -228,11 +246,20 @@ private:
         if (!isLetter(first)) {
             ++m_i;
             switch (first.unicode()) {
-            case u',': return QString(QChar(0x2009));
-            case u'!': return {};
-            case u';': case u':': case u'>': case u' ': case u'\\': return QStringLiteral(" ");
-            case u'|': return QString(QChar(0x2016));
-            default: return QString(first);
+            case u',':
+                return QString(QChar(0x2009));
+            case u'!':
+                return {};
+            case u';':
+            case u':':
+            case u'>':
+            case u' ':
+            case u'\\':
+                return QStringLiteral(" ");
+            case u'|':
+                return QString(QChar(0x2016));
+            default:
+                return QString(first);
             }
         }
         const qsizetype start = m_i;
@@ -251,7 +278,8 @@ private:
         }
         if (Commands::textCommands().contains(name) || name == u"operatorname")
             return rawArgument();
-        if (const auto alphabet = Commands::alphabets().constFind(name); alphabet != Commands::alphabets().cend()) {
+        if (const auto alphabet = Commands::alphabets().constFind(name);
+            alphabet != Commands::alphabets().cend()) {
             const QString text = argument();
             const int variant = *alphabet;
             if (variant != MathTeX::Script && variant != MathTeX::DoubleStruck && variant != MathTeX::Fraktur)
@@ -282,7 +310,8 @@ private:
                 while (!atEnd() && isLetter(m_s[m_i]))
                     ++m_i;
                 const QString negated = m_s.mid(start, m_i - start).toString();
-                if (const auto it = MathTeX::negations().constFind(negated); it != MathTeX::negations().cend())
+                if (const auto it = MathTeX::negations().constFind(negated);
+                    it != MathTeX::negations().cend())
                     return spaced(fromCode(*it));
                 m_i = back;
             }
@@ -300,7 +329,8 @@ private:
             }
             return text + *accent;
         }
-        if (name == u"left" || name == u"right" || name == u"middle" || Commands::bigDelimiters().contains(name)) {
+        if (name == u"left" || name == u"right" || name == u"middle"
+            || Commands::bigDelimiters().contains(name)) {
             skipSpaces();
             if (peek() == u'.')
                 ++m_i;
@@ -327,7 +357,8 @@ private:
             skipSpaces();
             return fromCode(op->code);
         }
-        if (const auto function = MathTeX::functions().constFind(name); function != MathTeX::functions().cend()) {
+        if (const auto function = MathTeX::functions().constFind(name);
+            function != MathTeX::functions().cend()) {
             const bool space = spaceFollows();
             skipSpaces();
             const QChar next = peek();
