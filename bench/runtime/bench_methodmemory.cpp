@@ -112,8 +112,9 @@ int main(int argc, char** argv)
     Environment env(Environment::Model::Loopback);
     env.server->setResponder([](const ModelQuestion& question) {
         const QJsonObject sample = ModelServer::asksForCode(question.schema)
-            ? ModelServer::sampleWithCode(question,
-                                          [] { return QStringLiteral("ФУНКЦИЯ приоритет(д; задача)\n  ВЪРНИ -д.късно\nКРАЙ"); })
+            ? ModelServer::sampleWithCode(
+                question,
+                [] { return QStringLiteral("ФУНКЦИЯ приоритет(д; задача)\n  ВЪРНИ -д.късно\nКРАЙ"); })
             : LlmClient::fakeValue(question.schema, question.index, question.prompt).toObject();
         return lengthened(question.schema, sample).toObject();
     });
@@ -142,8 +143,9 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     const double machineMb = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
-    std::printf("largest kept by a built-in method: %.0f MB (interpreter's measure), largest process rise: %.0f MB; "
-                "default bound of a method run: %lld MB; this machine: %.0f MB\n",
-                largestKept, largestProcess, defaultBound >> 20, machineMb);
+    std::printf(
+        "largest kept by a built-in method: %.0f MB (interpreter's measure), largest process rise: %.0f MB; "
+        "default bound of a method run: %lld MB; this machine: %.0f MB\n",
+        largestKept, largestProcess, defaultBound >> 20, machineMb);
     return 0;
 }

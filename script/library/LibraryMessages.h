@@ -46,9 +46,9 @@ inline const QString notMovedAside =
 inline const QString unreadableKept =
     QStringLiteral("файлът „%1“ не се прочете, затова не се презаписва до следващото пускане");
 // A file that loaded but had to be mended: its parts, joined by spaces.
-inline const QString idsRenewed =
-    QStringLiteral("Някои скриптове нямаха собствен идентификатор (липсваше, повтаряше се или беше на вграден "
-                   "скрипт) и получиха нов; текстовете им са непокътнати.");
+inline const QString idsRenewed = QStringLiteral(
+    "Някои скриптове нямаха собствен идентификатор (липсваше, повтаряше се или беше на вграден "
+    "скрипт) и получиха нов; текстовете им са непокътнати.");
 inline const QString notScriptsLeftOut =
     QStringLiteral("Записи от файла със скриптовете, които не са скриптове, бяха пропуснати.");
 // %1 the name of the copy, without its folder.

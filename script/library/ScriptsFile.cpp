@@ -84,7 +84,8 @@ void appendMember(QByteArray& out, int level, const char* key, const QString& va
 
 } // namespace
 
-Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary::Entry>* entries, int* skipped)
+Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary::Entry>* entries,
+             int* skipped)
 {
     int notObjects = 0;
     JsonBytes::Reader reader(file->bytes());
