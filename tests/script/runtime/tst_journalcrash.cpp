@@ -66,6 +66,28 @@ void runChild(const QString& path, const QString& text)
     run.finish();
 }
 
+// Kills the child once it has used `count` results; the calls it used.
+QSet<int> killAfterUsed(QProcess& child, int count)
+{
+    QSet<int> used;
+    auto readUsed = [&child, &used] {
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            if (line.startsWith("used "))
+                used.insert(line.mid(5).toInt());
+        }
+    };
+    while (used.size() < count && child.state() == QProcess::Running) {
+        if (!child.canReadLine() && !child.waitForReadyRead(10000))
+            break;
+        readUsed();
+    }
+    child.kill();
+    child.waitForFinished();
+    readUsed();
+    return used;
+}
+
 } // namespace
 
 void TestJournalCrash::killedRunsResumeWithoutRepeatingCalls()
@@ -84,24 +106,7 @@ void TestJournalCrash::killedRunsResumeWithoutRepeatingCalls()
         QVERIFY(ChildTest::start(child, __FILE__, childVariable, path));
         // Kill after a random number of used results, so the kill lands
         // anywhere among the writes.
-        const int killAfter = int(random.bounded(Calls));
-        QSet<int> used;
-        while (used.size() < killAfter && child.state() == QProcess::Running) {
-            if (!child.canReadLine() && !child.waitForReadyRead(10000))
-                break;
-            while (child.canReadLine()) {
-                const QByteArray line = child.readLine().trimmed();
-                if (line.startsWith("used "))
-                    used.insert(line.mid(5).toInt());
-            }
-        }
-        child.kill();
-        child.waitForFinished();
-        while (child.canReadLine()) {
-            const QByteArray line = child.readLine().trimmed();
-            if (line.startsWith("used "))
-                used.insert(line.mid(5).toInt());
-        }
+        const QSet<int> used = killAfterUsed(child, int(random.bounded(Calls)));
 
         int recorded = 0;
         {
@@ -139,16 +144,7 @@ void TestJournalCrash::tornLinesAreAskedAgain()
         const QString path = dir.filePath(QStringLiteral("torn%1.jsonl").arg(round));
         QProcess child;
         QVERIFY(ChildTest::start(child, __FILE__, childVariable, path));
-        const int killAfter = 2 + int(random.bounded(BracedCalls - 2));
-        int used = 0;
-        while (used < killAfter && child.state() == QProcess::Running) {
-            if (!child.canReadLine() && !child.waitForReadyRead(10000))
-                break;
-            while (child.canReadLine())
-                used += child.readLine().startsWith("used ") ? 1 : 0;
-        }
-        child.kill();
-        child.waitForFinished();
+        killAfterUsed(child, 2 + int(random.bounded(BracedCalls - 2)));
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
