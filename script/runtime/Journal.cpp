@@ -1,6 +1,5 @@
 #include "script/runtime/Journal.h"
 
-#include "script/library/JsonBytes.h"
 #include "script/runtime/RuntimeMessages.h"
 
 #include <QFile>
@@ -43,14 +42,38 @@ bool splitResultLine(QByteArrayView line, ResultLine* parts)
     return true;
 }
 
-// Whether a result text is one whole JSON value the decoder can read. A line
-// torn by a crash and continued by a later append may still end in "}", and
-// a result nested past the reader's depth cannot be read back: both must
-// count as absent, so that the call is made again.
+// Whether a result text is whole: its brackets close, each at its own level,
+// and no string is left open. A line torn by a crash is a cut-off line that a
+// later append continued, and it may still end in "}": its result is then
+// never whole. A result nested deeper than the decoder reads cannot be read
+// back. Both count as absent, so that the call is made again; anything else
+// malformed is found when the result is decoded. One pass without the
+// decoder's bookkeeping, since a load checks every line.
 bool wholeResult(QByteArrayView result)
 {
-    JsonBytes::Reader reader(result);
-    return reader.skipValue() && reader.atEnd();
+    constexpr int deepest = 1024; // as deep as the decoder goes
+    char open[deepest];
+    int depth = 0;
+    const char* at = result.data();
+    const char* const end = at + result.size();
+    while (at < end) {
+        const char c = *at++;
+        if (c == '"') {
+            while (at < end && *at != '"')
+                at += *at == '\\' ? 2 : 1;
+            if (at >= end)
+                return false;
+            ++at;
+        } else if (c == '[' || c == '{') {
+            if (depth == deepest)
+                return false;
+            open[depth++] = c;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0 || open[--depth] != (c == ']' ? '[' : '{'))
+                return false;
+        }
+    }
+    return depth == 0 && !result.isEmpty();
 }
 
 QJsonObject seedLine(quint64 seed, QDate date)
