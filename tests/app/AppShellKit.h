@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QtQml/qqml.h>
 
+#include <functional>
+
 // The main window driven by the automation hooks, two ways: the app itself
 // run in a child process that writes its capture (kept under the build
 // folder's "captures" for people to look at), and the window loaded in the
@@ -47,12 +49,21 @@ struct AppRun {
     QImage image;
 };
 
+// The app's data folder under a home, with test data.
+inline QString dataDirOf(const QString& home)
+{
+    return home + QStringLiteral("/.qttest/share/QX/Velmora");
+}
+
 // Runs the app with the hooks in `variables` in a fresh home with test data
 // and its capture at captures/<name>.png; no outside QX_ variable or key
-// reaches it.
-inline AppRun runApp(const QString& name, const Variables& variables)
+// reaches it. `prepare` may put files in its data folder first.
+inline AppRun runApp(const QString& name, const Variables& variables,
+                     const std::function<void(const QString& dataDir)>& prepare = {})
 {
     TempHome home;
+    if (prepare)
+        prepare(dataDirOf(home.path()));
     const QString shot = capturesDir() + u'/' + name + QStringLiteral(".png");
     QFile::remove(shot);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -145,12 +156,15 @@ struct Shell {
     QQuickWindow* window = nullptr;
     bool hooksRan = false;
 
-    explicit Shell(const Variables& variables)
+    // `prepare` may put files in the data folder before the window loads.
+    explicit Shell(const Variables& variables, const std::function<void()>& prepare = {})
     {
         home.setEnv("QX_SCREENSHOT", home.filePath("unused.png").toUtf8());
         home.setEnv("QX_SCREENSHOT_DELAY", "600000");
         for (const auto& [name, value] : variables)
             home.setEnv(name.constData(), value);
+        if (prepare)
+            prepare();
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.addImageProvider(QStringLiteral("math"), new MathImageProvider);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
