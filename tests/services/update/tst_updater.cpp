@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -50,6 +51,7 @@ private slots:
     void laterEndsManualCheckWithAnswer_data();
     void laterEndsManualCheckWithAnswer();
     void staleCheckLeavesDownloadAlone();
+    void quittingDuringDownloadDeletesFile();
 
 private:
     // Serves the manifest and the installer; a stalled reply for either when asked.
@@ -363,6 +365,22 @@ void UpdaterTest::staleCheckLeavesDownloadAlone()
     QTRY_COMPARE(m_launched.size(), 1);
     QCOMPARE(updater->state(), Updater::State::Downloading);
     QCOMPARE(finished.count(), 0);
+}
+
+void UpdaterTest::quittingDuringDownloadDeletesFile()
+{
+    auto updater = updaterWithUpdate();
+    QVERIFY(updater);
+    serve(manifest("0.4.0"), 200, false, installer, true);
+    updater->install();
+    QVERIFY(m_server->waitForRequests(2));
+    QVERIFY(QFile::exists(Updater::downloadFolder() + "/Velmora.bin.part"));
+
+    // The program's own event loop ends as quitting ends it.
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QCOMPARE(QDir(Updater::downloadFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(m_launched.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(UpdaterTest)

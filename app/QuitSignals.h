@@ -1,0 +1,11 @@
+#pragma once
+
+class QCoreApplication;
+
+// SIGTERM and SIGINT (a logout, a shutdown, Ctrl+C) quit the program as
+// closing its window does, so the sessions are saved on the way out.
+namespace QuitSignals {
+
+void install(QCoreApplication& app);
+
+} // namespace QuitSignals
