@@ -55,6 +55,26 @@ inline QString dataDirOf(const QString& home)
     return home + QStringLiteral("/.qttest/share/QX/Velmora");
 }
 
+// The environment of the app as a child: `home` as its home, test data,
+// offscreen, a capture at home/window.png far off unless replaced; no
+// outside QX_ or XDG_ variable, and no API key, reaches it.
+inline QProcessEnvironment childEnvironment(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList names = env.keys();
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1String("QX_")) || name.startsWith(QLatin1String("XDG_"))
+            || name.endsWith(QLatin1String("_API_KEY")))
+            env.remove(name);
+    }
+    env.insert("HOME", home);
+    env.insert("QX_TEST_DATA", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QX_SCREENSHOT", home + QStringLiteral("/window.png"));
+    env.insert("QX_SCREENSHOT_DELAY", "600000");
+    return env;
+}
+
 // Runs the app with the hooks in `variables` in a fresh home with test data
 // and its capture at captures/<name>.png; no outside QX_ variable or key
 // reaches it. `prepare` may put files in its data folder first.

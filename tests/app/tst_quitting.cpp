@@ -1,4 +1,5 @@
-#include "app/ControllerTestKit.h"
+#include "AppShellKit.h"
+#include "support/LoopbackServer.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -164,16 +165,7 @@ QString QuittingTest::dataDir() const
 
 bool QuittingTest::start(const QHash<QString, QString>& extra)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : env.keys()) {
-        if (name.startsWith("QX_") || name.startsWith("XDG_") || name.endsWith("_API_KEY"))
-            env.remove(name);
-    }
-    env.insert("HOME", m_home->path());
-    env.insert("QX_TEST_DATA", "1");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QX_SCREENSHOT", m_home->filePath("window.png"));
-    env.insert("QX_SCREENSHOT_DELAY", "600000");
+    QProcessEnvironment env = AppShellKit::childEnvironment(m_home->path());
     // Every outside service takes the request and never answers.
     for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI", "QX_BASE_BRAVE",
                              "QX_BASE_OPENALEX", "QX_UPDATE_ROOT"})
