@@ -13,7 +13,7 @@ inline const QString noProvider = QStringLiteral("езиковия модел");
 // The window's notice of a run that started afresh; %1 the session's title,
 // %2 the name its memory was kept under (the chat says why).
 inline const QString memoryKeptAside = QStringLiteral(
-    "Записаната памет на „%1“ не може да се продължи. Запазена е настрана като „%2“, а изследването започна "
-    "отначало.");
+    "Записаната памет на „%1“ не може да се продължи и е запазена непроменена като „%2“; изследването "
+    "започна отначало.");
 
 } // namespace EngineMessages

@@ -17,8 +17,8 @@ TestCase {
         }
     }
 
-    readonly property string keptSessions: "Файлът със сесиите беше повреден. Запазен е настрана като "
-                                           + "„sessions.json.bad-20250601-101200“, а списъкът започва отначало."
+    readonly property string keptSessions: "Файлът със сесиите е повреден и е запазен непроменен като "
+                                           + "„sessions.json.bad-20250601-101200“; нищо не е изтрито. Списъкът започва отначало."
 
     function make(notices) {
         return createTemporaryObject(barComponent, testCase, { notices: notices })
