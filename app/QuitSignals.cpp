@@ -13,10 +13,18 @@ namespace QuitSignals {
 namespace {
 
 int s_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t s_received = 0;
 
-// A signal handler may only write: the event loop reads and quits.
-void onSignal(int)
+// A signal handler may only write: the event loop reads and quits. A second
+// signal ends the program at once, as it would have without us.
+void onSignal(int signal)
 {
+    if (s_received) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    s_received = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(s_pipe[0], &byte, 1);
 }
