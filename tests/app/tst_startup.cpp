@@ -223,7 +223,7 @@ void StartupTest::screenshotWritesWindowAndExits()
     QVERIFY(QFileInfo(velmora).isExecutable());
 
     const AppShellKit::AppRun capture =
-        AppShellKit::runApp(QStringLiteral("startup-") + place, {}, velmora, workDir);
+        AppShellKit::runApp(QStringLiteral("startup-") + place, {}, {}, velmora, workDir);
     QVERIFY2(capture.finished, "velmora did not quit after the capture");
     QCOMPARE(capture.status, QProcess::NormalExit);
     QVERIFY2(capture.exitCode == 0, capture.errors.constData());
