@@ -191,10 +191,14 @@ TestCase {
         checkTextsFit(host.updateDialog)
         shoot("update-available")
 
+        const asked = loopback.requests(updates + "Velmora-0.4.0.AppImage")
         install({ stall: true })
         compare(host.updateDialog.busy, true)
         checkTextsFit(host.updateDialog)
         shoot("update-downloading")
+        // The stalled reply is used up before the download is stopped, or the
+        // next download would get it.
+        tryVerify(() => loopback.requests(updates + "Velmora-0.4.0.AppImage") > asked, 5000)
         click("first")
         tryCompare(host.updateDialog, "visible", false)
 
