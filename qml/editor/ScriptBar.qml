@@ -32,10 +32,50 @@ Rectangle {
         return line
     }
 
-    component WorkButton: Btn {
+    // When the actions at full length would leave the title less room than
+    // this, the buttons show their icons alone (each label moves to its
+    // tooltip): the name stays readable and no action runs over the list.
+    readonly property real titleRoom: 160
+    readonly property real fullActionsWidth: {
+        let total = 0
+        let shown = 0
+        for (let i = 0; i < actions.children.length; ++i) {
+            const item = actions.children[i]
+            if (!item.visible)
+                continue
+            total += item.fullWidth !== undefined ? item.fullWidth : item.implicitWidth
+            ++shown
+        }
+        return total + Math.max(0, shown - 1) * actions.spacing
+    }
+    readonly property bool compact: width - 16 - 8 - fullActionsWidth - actions.anchors.rightMargin < titleRoom
+
+    // A button that gives up its label when the bar is short of room.
+    component ActionButton: Btn {
+        id: action
+
+        property string label
+        property string fullTip
+        // Its width with the label, whether the label shows or not.
+        readonly property real fullWidth: padLeft + iconSize + spacing + Math.ceil(measure.implicitWidth) + 14
+
+        text: bar.compact ? "" : label
+        tip: bar.compact && fullTip === "" ? label : fullTip
+        padRight: bar.compact ? padLeft : 14
+        height: 32
+
+        UiText {
+            id: measure
+            visible: false
+            text: action.label
+            size: action.fontSize
+            weight: action.weight
+        }
+    }
+
+    component WorkButton: ActionButton {
         property bool able: true
 
-        height: 32
         interactive: able
         bg: able ? Theme.primary : Theme.tabTrack
         hoverBg: able ? Theme.primaryHover : Theme.tabTrack
@@ -82,9 +122,9 @@ Rectangle {
             visible: bar.isMethod
             able: bar.runnable
             icon: "play_arrow"
-            text: "Ново изследване"
-            tip: bar.info.schemaOnly === true ? "Само схема: " + String(bar.info.schemaReason ?? "")
-                                              : "Ново изследване по този метод"
+            label: "Ново изследване"
+            fullTip: bar.info.schemaOnly === true ? "Само схема: " + String(bar.info.schemaReason ?? "")
+                                                  : "Ново изследване по този метод"
             onClicked: bar.view.newResearch(bar.view.scriptId)
         }
 
@@ -93,39 +133,36 @@ Rectangle {
             visible: !bar.sessionCopy && bar.info.isTask === true
             able: bar.ready
             icon: "check_circle"
-            text: bar.view.checkingTask ? "Проверявам…" : "Провери"
-            tip: bar.view.errorCount > 0 ? "Първо поправете грешките в задачата"
-                                         : "Оценява началната версия върху входовете за обучение и за тест"
+            label: bar.view.checkingTask ? "Проверявам…" : "Провери"
+            fullTip: bar.view.errorCount > 0 ? "Първо поправете грешките в задачата"
+                                             : "Оценява началната версия върху входовете за обучение и за тест"
             onClicked: bar.view.checkTask()
         }
 
-        Btn {
+        ActionButton {
             objectName: "copy"
             visible: !bar.sessionCopy
-            height: 32
             icon: "content_copy"
-            text: "Копие"
-            tip: bar.info.builtin === true ? "Собствено копие, което може да се променя; замества вградения в списъка"
-                                           : "Копие на скрипта"
+            label: "Копие"
+            fullTip: bar.info.builtin === true ? "Собствено копие, което може да се променя; замества вградения в списъка"
+                                               : "Копие на скрипта"
             onClicked: bar.view.openScript(ScriptStore.createCopy(bar.view.scriptId))
         }
 
-        Btn {
+        ActionButton {
             objectName: "openInLibrary"
             visible: bar.sessionCopy && RunController.scripted && ScriptStore.contains(RunController.scriptSource)
-            height: 32
             icon: "open_in_new"
-            text: "Отвори в библиотеката"
+            label: "Отвори в библиотеката"
             onClicked: bar.view.openScript(RunController.scriptSource)
         }
 
-        Btn {
+        ActionButton {
             id: versionsButton
             objectName: "versionsButton"
             visible: !bar.view.readOnly && (bar.info.versions ?? 0) > 0
-            height: 32
             icon: "history"
-            text: "Версии"
+            label: "Версии"
             onClicked: versions.opened ? versions.close() : versions.open()
 
             Popup {
@@ -235,22 +272,20 @@ Rectangle {
         width: Math.max(0, actions.x - 8 - x)
         spacing: 1
 
-        UiText {
+        ElidedText {
             objectName: "title"
             width: parent.width
             text: bar.title
             size: 14
             weight: Font.DemiBold
-            elide: Text.ElideRight
         }
 
-        UiText {
+        ElidedText {
             objectName: "subline"
             width: parent.width
             text: bar.subline
             size: 11.5
             color: Theme.muted
-            elide: Text.ElideRight
         }
     }
 

@@ -94,6 +94,38 @@ TestCase {
         verify(part(view.side, "row:" + info.id).current)
     }
 
+    // The bar in the view's widths of a 1440 × 900 window, of the smallest
+    // window with the sessions panel open and of a 900 px one: the script's
+    // name stays whole and every action stays in the bar, the buttons giving
+    // up their labels (kept in their tooltips) where room is short.
+    function test_barKeepsTheTitleAndItsActionsInside_data() {
+        return [{ tag: "1208", width: 1208, labels: true },
+                { tag: "768", width: 768, labels: false },
+                { tag: "668", width: 668, labels: false }]
+    }
+
+    function test_barKeepsTheTitleAndItsActionsInside(data) {
+        const view = createTemporaryObject(viewComponent, testCase, { width: data.width, height: 596 })
+        view.openScript("builtin:scimon")
+        const bar = view.bar
+        const title = part(bar, "title")
+        compare(title.text, "SciMON")
+        waitForItemPolished(part(bar, "statusTag").parent) // the row of actions
+        verify(!title.truncated)
+        for (const name of ["statusTag", "paneSwitch", "newResearch", "copy"]) {
+            const item = part(bar, name)
+            verify(item.visible, name)
+            const left = item.mapToItem(bar, 0, 0).x
+            verify(left >= title.mapToItem(bar, 0, 0).x + title.contentWidth + 8, name + " at " + left)
+            verify(left + item.width <= bar.width, name)
+        }
+        const copy = part(bar, "copy")
+        const start = part(bar, "newResearch")
+        compare(copy.text, data.labels ? "Копие" : "")
+        compare(start.text, data.labels ? "Ново изследване" : "")
+        verify(copy.tip !== "" && start.tip !== "")
+    }
+
     function test_gutterFollowsTheLineCount() {
         const id = newScript("МЕТОД „Девет“\n2\n3\n4\n5\n6\n7\n8\n9")
         const view = make()
