@@ -41,6 +41,8 @@ private slots:
     void htmlWalker();
 
     void zipBomb();
+    void deepXml_data();
+    void deepXml();
     void hugeSharedStrings();
     void pdfStopsAtTheCut();
     void longCrlfText();
@@ -61,13 +63,19 @@ private:
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
-    // A pdftotext of our own on PATH, running the given shell lines.
-    void fakePdftotext(const QByteArray& body)
+    // A pdftotext of our own on PATH, running the given shell lines, with a
+    // pdfinfo of our own when one is given.
+    void fakePdftotext(const QByteArray& body, const QByteArray& pdfinfo = {})
     {
         const QString bin = m_dir->filePath("bin");
         QDir().mkpath(bin);
-        const QString path = write("bin/pdftotext", "#!/bin/sh\n" + body + "\n");
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(bin + "/pdfinfo");
+        for (const auto& [name, script] : {std::pair{"pdftotext", body}, std::pair{"pdfinfo", pdfinfo}}) {
+            if (script.isEmpty())
+                continue;
+            const QString path = write(QStringLiteral("bin/") + name, "#!/bin/sh\n" + script + "\n");
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
         qputenv("PATH", bin.toLocal8Bit());
     }
 
@@ -343,6 +351,9 @@ void FileTextTest::odtWalker()
         "</table:table-cell><table:table-cell><text:p>z</text:p></table:table-cell>"
         "</table:table-row></table:table></office:text>";
     QCOMPARE(FileText::odtText(xml), QString("Head\na   b c\td\ne\nx y | z\n"));
+    // A huge count in a few bytes gives a bounded run of blanks, not gigabytes.
+    QCOMPARE(FileText::odtText("<text:p xmlns:text=\"t\">a<text:s text:c=\"2000000000\"/>b</text:p>"),
+             QStringLiteral("a") + QString(4096, u' ') + QStringLiteral("b\n"));
 }
 
 void FileTextTest::xlsxCells()
@@ -505,6 +516,66 @@ void FileTextTest::zipBomb()
     QVERIFY(!streamed.exceededLimit());
 }
 
+void FileTextTest::deepXml_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("textBefore");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("truncated");
+
+    const QString tooDeep = QStringLiteral("файлът не е валиден %1 (елементите са вложени твърде дълбоко)");
+    // Two million elements, one inside the other, in a few tens of kilobytes.
+    QTest::newRow("docx, text before") << "docx" << 2000000 << true << "начало" << QString() << true;
+    QTest::newRow("odt, text before") << "odt" << 2000000 << true << "начало" << QString() << true;
+    QTest::newRow("docx, nothing before") << "docx" << 2000000 << false << QString() << tooDeep.arg("DOCX")
+                                          << false;
+    QTest::newRow("odt, nothing before") << "odt" << 2000000 << false << QString() << tooDeep.arg("ODT") << false;
+    // Deep, but within the bound: read whole, as any file.
+    QTest::newRow("docx, 4000 deep") << "docx" << 4000 << true << "начало\nкрай" << QString() << false;
+    QTest::newRow("odt, 4000 deep") << "odt" << 4000 << true << "начало\nкрай" << QString() << false;
+}
+
+void FileTextTest::deepXml()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, depth);
+    QFETCH(bool, textBefore);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    QFETCH(bool, truncated);
+
+    const bool docx = suffix == "docx";
+    const QByteArray paragraph = docx ? "<w:p><w:r><w:t>%1</w:t></w:r></w:p>" : "<text:p>%1</text:p>";
+    const QByteArray head = docx ? "<w:document xmlns:w=\"w\"><w:body>"
+                                 : "<office:document-content xmlns:office=\"o\" xmlns:text=\"t\"><office:text>";
+    const QByteArray tail = docx ? "</w:body></w:document>" : "</office:text></office:document-content>";
+    const QByteArray open = docx ? "<w:sdt>" : "<text:section>";
+    const QByteArray close = docx ? "</w:sdt>" : "</text:section>";
+    const int perChunk = 65536;
+    // The document part, written a chunk at a time: head, first paragraph,
+    // the nested openers, the closers, the last paragraph.
+    std::vector<QByteArray> plan{head + (textBefore ? QByteArray(paragraph).replace("%1", "начало") : QByteArray())};
+    for (int left = depth; left > 0; left -= perChunk)
+        plan.push_back(open.repeated(qMin(left, perChunk)));
+    for (int left = depth; left > 0; left -= perChunk)
+        plan.push_back(close.repeated(qMin(left, perChunk)));
+    plan.push_back(QByteArray(paragraph).replace("%1", "край") + tail);
+
+    TestZip zip;
+    zip.addStreamed(docx ? "word/document.xml" : "content.xml", [&, next = size_t(0)]() mutable {
+        return next < plan.size() ? plan[next++] : QByteArray();
+    });
+    const QString path = m_dir->filePath("deep." + suffix);
+    QVERIFY(zip.write(path));
+
+    const FileText::Result result = FileText::extract(path, 0);
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.text, text);
+    QCOMPARE(result.truncated, truncated);
+}
+
 void FileTextTest::hugeSharedStrings()
 {
     // Shared strings past the bound: the strings before it still fill the cells.
@@ -563,10 +634,11 @@ void FileTextTest::pdfStopsAtTheCut()
     };
     checkCuts();
 
-    // A pdftotext whose pages differ from Qt PDF's is not trusted.
-    fakePdftotext("for a; do out=$a; done; i=0; while [ $i -lt 60 ]; do printf 'друго\\f'; i=$((i+1)); done > \"$out\"");
+    // pdftotext runs that give fewer pages than asked, or fail, are not
+    // trusted: Qt PDF reads the file instead.
+    fakePdftotext("for a; do out=$a; done; printf 'друго\\f' > \"$out\"", "echo 'Pages: 60'");
     QCOMPARE(FileText::extract(path, 0).text, whole.text);
-    fakePdftotext("exit 1");
+    fakePdftotext("exit 1", "echo 'Pages: 60'");
     QCOMPARE(FileText::extract(path, 0).text, whole.text);
 
     if (!realTool)

@@ -1,0 +1,261 @@
+#include "text/files/FileText.h"
+#include "text/files/PdfText.h"
+#include "text/files/PopplerText.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+const QString unreadable = QStringLiteral("pdftotext не прочете файла");
+const QString stoppedText = QStringLiteral("четенето на файла е спряно");
+const QString password = QStringLiteral("PDF файлът е защитен с парола");
+
+// The processes this one has started and not yet reaped, from /proc.
+QList<qint64> childProcesses()
+{
+    QList<qint64> children;
+    const QString self = QString::number(getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self.toLatin1())
+            children.append(entry.toLongLong());
+    }
+    return children;
+}
+
+} // namespace
+
+class PdfTextTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void popplerAndQtAgree();
+    void passwordNeverStartsPdftotext();
+    void pdfinfoReport_data();
+    void pdfinfoReport();
+    void pageTreeLoop_data();
+    void pageTreeLoop();
+    void stopEndsReading_data();
+    void stopEndsReading();
+
+private:
+    QString fixture(const QString& name) const
+    {
+        return QStringLiteral(VELMORA_TEST_DIR "/fixtures/") + name;
+    }
+    // A folder on PATH alone, with a shell script for each tool given and
+    // the real tool for each name mapped to an empty body.
+    void tools(const QList<std::pair<QString, QByteArray>>& scripts)
+    {
+        const QString bin = m_dir->filePath(QStringLiteral("bin"));
+        QDir(bin).removeRecursively();
+        QVERIFY(QDir().mkpath(bin));
+        for (const auto& [name, body] : scripts) {
+            const QString path = bin + u'/' + name;
+            if (body.isEmpty()) {
+                const QString real = PopplerText::find(name);
+                if (real.isEmpty())
+                    QSKIP("poppler's tools are not installed");
+                QVERIFY(QFile::link(real, path));
+                continue;
+            }
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n" + body + "\n");
+            file.close();
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", bin.toLocal8Bit());
+    }
+    QString mark() const { return m_dir->filePath(QStringLiteral("ran")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_path;
+};
+
+void PdfTextTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_path = qgetenv("PATH");
+}
+
+void PdfTextTest::cleanup()
+{
+    qputenv("PATH", m_path);
+    PdfText::setPdftotextTimeoutMs(120000);
+    m_dir.reset();
+}
+
+void PdfTextTest::popplerAndQtAgree()
+{
+    // poppler reads the file; then a pdfinfo that refuses it sends it to Qt PDF.
+    tools({{"pdfinfo", {}}, {"pdftotext", {}}});
+    const FileText::Result poppler = FileText::extract(fixture("sample.pdf"), 0);
+    tools({{"pdfinfo", "exit 1"}, {"pdftotext", "exit 1"}});
+    const FileText::Result qt = FileText::extract(fixture("sample.pdf"), 0);
+
+    QCOMPARE(poppler.error, QString());
+    QCOMPARE(poppler.title, QStringLiteral("Доклад за опита"));
+    QVERIFY2(poppler.text.startsWith(QStringLiteral("Доклад за опита\nПърви абзац на български")),
+             qPrintable(poppler.text));
+    QCOMPARE(qt.error, QString());
+    QCOMPARE(qt.title, poppler.title);
+    QCOMPARE(qt.text, poppler.text);
+
+    // The cut holds on both roads.
+    const FileText::Result cut = FileText::extract(fixture("sample.pdf"), 20);
+    QCOMPARE(cut.text, qt.text.left(20));
+    QVERIFY(cut.truncated);
+}
+
+void PdfTextTest::passwordNeverStartsPdftotext()
+{
+    tools({{"pdfinfo", {}}, {"pdftotext", "touch '" + mark().toLocal8Bit() + "'; echo text"}});
+    const FileText::Result result = FileText::extract(fixture("protected.pdf"), 0);
+    QCOMPARE(result.error, password);
+    QVERIFY(!QFile::exists(mark()));
+}
+
+void PdfTextTest::pdfinfoReport_data()
+{
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("plain") << QByteArray("Title:           Доклад  за опита \nCreator:         Writer\n"
+                                         "Pages:           12\nEncrypted:       no\n")
+                           << true << 12 << QStringLiteral("Доклад за опита");
+    QTest::newRow("title over lines")
+        << QByteArray("Title:           Първи ред\nвтори ред\nAuthor:          А. Б.\nPages:           3\n")
+        << true << 3 << QStringLiteral("Първи ред втори ред");
+    QTest::newRow("no title") << QByteArray("Producer:        x\nPages:           0\n") << true << 0 << QString();
+    QTest::newRow("no page count") << QByteArray("Title:           x\n") << false << 0 << QString("x");
+    QTest::newRow("page count not a number") << QByteArray("Pages:           many\n") << false << 0 << QString();
+}
+
+void PdfTextTest::pdfinfoReport()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(bool, read);
+    QFETCH(int, pages);
+    QFETCH(QString, title);
+    const PopplerText::Probe probe = PopplerText::parseInfo(report);
+    QCOMPARE(probe.outcome == PdfPass::Outcome::Read, read);
+    QCOMPARE(probe.pages, pages);
+    QCOMPARE(probe.title, title);
+}
+
+void PdfTextTest::pageTreeLoop_data()
+{
+    QTest::addColumn<bool>("poppler");
+    QTest::addColumn<QString>("error");
+
+    // Poppler refuses the file at once; Qt PDF, left alone, would spin on it
+    // for ever and is killed a little after poppler gave up.
+    QTest::newRow("poppler first") << true << unreadable;
+    // Without poppler, Qt PDF is killed at the whole reading's deadline.
+    QTest::newRow("Qt PDF alone") << false
+                                  << QStringLiteral("PDF не може да се прочете: програмата е без Qt PDF, "
+                                                    "а pdftotext не е намерен");
+}
+
+void PdfTextTest::pageTreeLoop()
+{
+    QFETCH(bool, poppler);
+    QFETCH(QString, error);
+    if (poppler) {
+        tools({{"pdfinfo", {}}, {"pdftotext", {}}});
+    } else {
+        tools({});
+        if (!PdfText::findPdftotext().isEmpty())
+            QSKIP("pdftotext is installed outside PATH");
+        PdfText::setPdftotextTimeoutMs(1500);
+    }
+    QFile file(fixture("page-tree-loop.pdf"));
+    QCOMPARE(file.size(), 344);
+    QElapsedTimer timer;
+    timer.start();
+    const FileText::Result result = FileText::extract(file.fileName(), 400000);
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.text, QString());
+    // Ended by its bound (a couple of seconds), not by the 120 s of the
+    // whole reading; and the Qt PDF process is gone, not left spinning.
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(childProcesses(), QList<qint64>());
+}
+
+void PdfTextTest::stopEndsReading_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("pdfinfo");
+    QTest::addColumn<QByteArray>("pdftotext");
+    QTest::addColumn<int>("stopAfterMs"); // -1: set before the call
+
+    const QByteArray sleeps = "exec /bin/sleep 60"; // PATH holds only the fake tools
+    QTest::newRow("pdfinfo") << "sample.pdf" << sleeps << QByteArray("exit 1") << 300;
+    QTest::newRow("page readers") << "sample.pdf" << QByteArray("echo 'Pages: 200'") << sleeps << 300;
+    // No pdfinfo: Qt PDF goes first and spins on the loop.
+    QTest::newRow("Qt PDF") << "page-tree-loop.pdf" << QByteArray() << QByteArray("exit 1") << 300;
+    // Qt PDF refuses a text file at once; then pdftotext's layout mode hangs.
+    QTest::newRow("layout fallback") << "utf8.txt" << QByteArray() << sleeps << 600;
+    QTest::newRow("set before") << "sample.pdf" << QByteArray("echo 'Pages: 1'") << sleeps << -1;
+    QTest::newRow("DOCX set before") << "sample.docx" << QByteArray() << QByteArray() << -1;
+}
+
+void PdfTextTest::stopEndsReading()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, pdfinfo);
+    QFETCH(QByteArray, pdftotext);
+    QFETCH(int, stopAfterMs);
+
+    QList<std::pair<QString, QByteArray>> scripts{{"pdftotext", pdftotext.isEmpty() ? "exit 1" : pdftotext}};
+    if (!pdfinfo.isEmpty())
+        scripts.append({"pdfinfo", pdfinfo});
+    tools(scripts);
+    // A PDF under another name, so that a text file takes the PDF road.
+    const QString path = m_dir->filePath(file.endsWith(".docx") ? file : file + ".pdf");
+    QVERIFY(QFile::copy(fixture(file), path));
+
+    std::atomic<bool> stop{stopAfterMs < 0};
+    QElapsedTimer sinceStop;
+    std::thread stopper([&] {
+        if (stopAfterMs >= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMs));
+        sinceStop.start();
+        stop = true;
+    });
+    const FileText::Result result = FileText::extract(path, 400000, &stop);
+    const qint64 afterStop = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+    stopper.join();
+
+    QCOMPARE(result.error, stoppedText);
+    QCOMPARE(result.text, QString());
+    // Ended by the flag, not by the minute its child would run, nor by any
+    // deadline; and every child killed and reaped.
+    QVERIFY2(afterStop < 10000, qPrintable(QString::number(afterStop)));
+    QCOMPARE(childProcesses(), QList<qint64>());
+}
+
+QTEST_MAIN(PdfTextTest)
+#include "tst_pdftext.moc"

@@ -1,0 +1,202 @@
+#include "text/files/PopplerText.h"
+
+#include "text/files/ChildProcess.h"
+#include "text/files/FileText.h"
+#include "text/files/FileTextCut.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <deque>
+
+namespace {
+
+using Outcome = PdfPass::Outcome;
+
+// A path that begins with "-" would be read as an option.
+QString fileArgument(const QString& path)
+{
+    return path.startsWith(u'-') ? QStringLiteral("./") + path : path;
+}
+
+// The keys pdfinfo prints after the title: a title that runs over several
+// lines ends where one of them begins.
+bool isInfoKey(const QByteArray& line)
+{
+    static const char* const keys[] = {
+        "Subject:", "Keywords:",        "Author:",          "Creator:",  "Producer:",       "CreationDate:",
+        "ModDate:", "Custom Metadata:", "Metadata Stream:", "Tagged:",   "UserProperties:", "Suspects:",
+        "Form:",    "JavaScript:",      "Pages:",           "Encrypted:"};
+    for (const char* key : keys) {
+        if (line.startsWith(key))
+            return true;
+    }
+    return false;
+}
+
+// One run of pages for one pdftotext, with the file it writes.
+struct Range {
+    int first = 0;
+    int last = 0;
+    QString file;
+    std::unique_ptr<ChildProcess> child;
+};
+
+// Appends a range's pages (each ended by a form feed) to `text`, a blank
+// line between pages. False when the output does not hold exactly the
+// range's pages.
+bool appendPages(const QByteArray& output, int expected, bool first, QString& text)
+{
+    if (output.count('\f') != expected)
+        return false;
+    const qsizetype end = output.lastIndexOf('\f');
+    if (!QByteArrayView(output).sliced(end + 1).trimmed().isEmpty())
+        return false;
+    QByteArray pages = output.left(end);
+    pages.replace('\f', "\n\n");
+    if (!first)
+        text += QLatin1String("\n\n");
+    text += QString::fromUtf8(pages);
+    return true;
+}
+
+} // namespace
+
+QString PopplerText::find(const QString& name)
+{
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(
+            name, {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin")});
+    return found;
+}
+
+PopplerText::Probe PopplerText::parseInfo(const QByteArray& report)
+{
+    Probe probe;
+    const QList<QByteArray> lines = report.split('\n');
+    bool pagesSeen = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray& line = lines.at(i);
+        if (line.startsWith("Title:")) {
+            QByteArray title = line.mid(6);
+            while (i + 1 < lines.size() && !isInfoKey(lines.at(i + 1)))
+                title += ' ' + lines.at(++i);
+            probe.title = QString::fromUtf8(title).simplified();
+        } else if (line.startsWith("Pages:")) {
+            probe.pages = line.mid(6).trimmed().toInt(&pagesSeen);
+        }
+    }
+    probe.outcome = pagesSeen && probe.pages >= 0 ? Outcome::Read : Outcome::Failed;
+    return probe;
+}
+
+PopplerText::Probe PopplerText::probe(const QString& pdfinfo, const QString& path,
+                                      const QDeadlineTimer& deadline, const std::atomic<bool>* stop)
+{
+    ChildProcess child;
+    child.start(pdfinfo, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), fileArgument(path)},
+                {QString(), 1 << 20, true});
+    const ChildProcess::End end = child.wait(deadline, stop);
+    if (end == ChildProcess::End::Stopped)
+        return {Outcome::Stopped, 0, {}};
+    if (end != ChildProcess::End::Exited)
+        return {};
+    if (!child.exitedWithZero())
+        return {child.errors().contains("Incorrect password") ? Outcome::Password : Outcome::Failed, 0, {}};
+    return parseInfo(child.output());
+}
+
+// Without a cut the pages are shared out evenly, all read at once. With one
+// they are read in order, a few runs at a time, each run sized by the
+// characters a page has given so far, so that little is read past the cut
+// and a thin document is not read in many small runs (each run parses the
+// whole file again). No run past the cut is waited for.
+PdfPass PopplerText::pages(const QString& pdftotext, const QString& path, int pageCount, qint64 maxChars,
+                           const QDeadlineTimer& deadline, const std::atomic<bool>* stop)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return PdfPass::with(Outcome::Failed);
+    const QString file = fileArgument(path);
+    const int workers = qBound(1, QThread::idealThreadCount(), maxWorkers);
+
+    PdfPass pass = PdfPass::with(Outcome::Read);
+    int pagesRead = 0;
+    int nextPage = 1;
+    int runs = 0;
+    std::deque<Range> running;
+    const auto nextRunPages = [&]() -> int {
+        if (maxChars <= 0)
+            return qMax(1, (pageCount + workers - 1) / workers);
+        if (pagesRead == 0 || pass.text.isEmpty())
+            return cutRangePages;
+        const double perPage = double(pass.text.size()) / pagesRead;
+        const qint64 runningPages = nextPage - 1 - pagesRead;
+        const qint64 wanted = qint64((maxChars - pass.text.size()) / perPage) + 1 - runningPages;
+        return int(qBound<qint64>(cutRangePages, (wanted + workers - 1) / workers, qint64(pageCount)));
+    };
+    const auto startNext = [&] {
+        Range range;
+        range.first = nextPage;
+        range.last = qMin(pageCount, nextPage + nextRunPages() - 1);
+        nextPage = range.last + 1;
+        range.file = dir.filePath(QStringLiteral("%1.txt").arg(runs++));
+        range.child = std::make_unique<ChildProcess>();
+        range.child->start(pdftotext,
+                           {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                            QStringLiteral("-f"), QString::number(range.first), QStringLiteral("-l"),
+                            QString::number(range.last), file, range.file},
+                           {range.file, 0, false});
+        running.push_back(std::move(range));
+    };
+
+    FileTextCut cut(maxChars);
+    qint64 read = 0;
+    while (nextPage <= pageCount || !running.empty()) {
+        while (nextPage <= pageCount && running.size() < size_t(workers))
+            startNext();
+        Range& range = running.front();
+        const ChildProcess::End end = range.child->wait(deadline, stop);
+        if (end == ChildProcess::End::Stopped)
+            return PdfPass::with(Outcome::Stopped);
+        if (end != ChildProcess::End::Exited || !range.child->exitedWithZero())
+            return PdfPass::with(Outcome::Failed);
+        QFile output(range.file);
+        if (!output.open(QIODevice::ReadOnly))
+            return PdfPass::with(Outcome::Failed);
+        // A file whose text outgrows the memory bound keeps what came before.
+        if ((read += output.size()) > FileText::maxFileBytes) {
+            pass.truncated = true;
+            break;
+        }
+        if (!appendPages(output.readAll(), range.last - range.first + 1, pagesRead == 0, pass.text))
+            return PdfPass::with(Outcome::Failed);
+        output.remove();
+        pagesRead += range.last - range.first + 1;
+        running.pop_front();
+        if (cut.reached(pass.text))
+            break;
+    }
+    return pass;
+}
+
+PdfPass PopplerText::layout(const QString& pdftotext, const QString& path, const QDeadlineTimer& deadline,
+                            const std::atomic<bool>* stop)
+{
+    ChildProcess child;
+    child.start(pdftotext,
+                {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                 fileArgument(path), QStringLiteral("-")},
+                {QString(), FileText::maxFileBytes, false});
+    const ChildProcess::End end = child.wait(deadline, stop);
+    if (end == ChildProcess::End::Stopped)
+        return PdfPass::with(Outcome::Stopped);
+    if (end != ChildProcess::End::Exited || !child.exitedWithZero())
+        return PdfPass::with(Outcome::Failed);
+    PdfPass pass = PdfPass::with(Outcome::Read);
+    pass.text = QString::fromUtf8(child.output());
+    return pass;
+}
