@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -62,6 +63,66 @@ bool appendPages(const QByteArray& output, int expected, bool first, QString& te
     return true;
 }
 
+// Which pages each pdftotext reads. Without a cut the pages are shared out
+// evenly, all read at once. With one they are read in order: first a few
+// short runs, then, once a run has shown how many characters a page holds,
+// runs that share out the pages the cut still needs; no run is started that
+// the runs already planned should make needless (more follow should they
+// fall short). So little is read past the cut, and a long thin document is
+// not read in many short runs, each of which parses the whole file again.
+class RunPlan
+{
+public:
+    RunPlan(int pageCount, qint64 maxChars, int workers)
+        : m_pageCount(pageCount), m_maxChars(maxChars), m_workers(workers)
+    {}
+
+    std::optional<std::pair<int, int>> next(qint64 charsRead, int pagesRead, bool running)
+    {
+        if (m_planned.empty())
+            plan(charsRead, pagesRead, running);
+        if (m_planned.empty())
+            return std::nullopt;
+        const std::pair<int, int> pages = m_planned.front();
+        m_planned.pop_front();
+        return pages;
+    }
+
+private:
+    void plan(qint64 charsRead, int pagesRead, bool running)
+    {
+        int runPages = 0;
+        if (m_maxChars <= 0) {
+            runPages = (m_pageCount + m_workers - 1) / m_workers;
+        } else if (pagesRead == 0 || charsRead == 0) {
+            runPages = PopplerText::cutRangePages;
+        } else {
+            // A tenth more for pages thinner than those read.
+            const double perPage = double(charsRead) / pagesRead;
+            const qint64 planned = m_nextPage - 1 - pagesRead;
+            qint64 wanted = qint64(1.1 * double(m_maxChars - charsRead) / perPage) + 1 - planned;
+            if (wanted <= 0) {
+                if (running)
+                    return;
+                wanted = PopplerText::cutRangePages;
+            }
+            runPages = int(qBound<qint64>(PopplerText::cutRangePages, (wanted + m_workers - 1) / m_workers,
+                                          qint64(m_pageCount)));
+        }
+        for (int i = 0; i < m_workers && m_nextPage <= m_pageCount; ++i) {
+            const int last = qMin(m_pageCount, m_nextPage + runPages - 1);
+            m_planned.push_back({m_nextPage, last});
+            m_nextPage = last + 1;
+        }
+    }
+
+    const int m_pageCount;
+    const qint64 m_maxChars;
+    const int m_workers;
+    int m_nextPage = 1;
+    std::deque<std::pair<int, int>> m_planned;
+};
+
 } // namespace
 
 QString PopplerText::find(const QString& name)
@@ -109,11 +170,6 @@ PopplerText::Probe PopplerText::probe(const QString& pdfinfo, const QString& pat
     return parseInfo(child.output());
 }
 
-// Without a cut the pages are shared out evenly, all read at once. With one
-// they are read in order, a few runs at a time, each run sized by the
-// characters a page has given so far, so that little is read past the cut
-// and a thin document is not read in many small runs (each run parses the
-// whole file again). No run past the cut is waited for.
 PdfPass PopplerText::pages(const QString& pdftotext, const QString& path, int pageCount, qint64 maxChars,
                            const QDeadlineTimer& deadline, const std::atomic<bool>* stop)
 {
@@ -122,42 +178,34 @@ PdfPass PopplerText::pages(const QString& pdftotext, const QString& path, int pa
         return PdfPass::with(Outcome::Failed);
     const QString file = fileArgument(path);
     const int workers = qBound(1, QThread::idealThreadCount(), maxWorkers);
-
+    RunPlan plan(pageCount, maxChars, workers);
     PdfPass pass = PdfPass::with(Outcome::Read);
     int pagesRead = 0;
-    int nextPage = 1;
     int runs = 0;
     std::deque<Range> running;
-    const auto nextRunPages = [&]() -> int {
-        if (maxChars <= 0)
-            return qMax(1, (pageCount + workers - 1) / workers);
-        if (pagesRead == 0 || pass.text.isEmpty())
-            return cutRangePages;
-        const double perPage = double(pass.text.size()) / pagesRead;
-        const qint64 runningPages = nextPage - 1 - pagesRead;
-        const qint64 wanted = qint64((maxChars - pass.text.size()) / perPage) + 1 - runningPages;
-        return int(qBound<qint64>(cutRangePages, (wanted + workers - 1) / workers, qint64(pageCount)));
-    };
     const auto startNext = [&] {
-        Range range;
-        range.first = nextPage;
-        range.last = qMin(pageCount, nextPage + nextRunPages() - 1);
-        nextPage = range.last + 1;
-        range.file = dir.filePath(QStringLiteral("%1.txt").arg(runs++));
-        range.child = std::make_unique<ChildProcess>();
+        const std::optional<std::pair<int, int>> pages =
+            plan.next(pass.text.size(), pagesRead, !running.empty());
+        if (!pages)
+            return false;
+        Range range{pages->first, pages->second, dir.filePath(QStringLiteral("%1.txt").arg(runs++)),
+                    std::make_unique<ChildProcess>()};
         range.child->start(pdftotext,
                            {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                             QStringLiteral("-f"), QString::number(range.first), QStringLiteral("-l"),
                             QString::number(range.last), file, range.file},
                            {range.file, 0, false});
         running.push_back(std::move(range));
+        return true;
     };
 
     FileTextCut cut(maxChars);
     qint64 read = 0;
-    while (nextPage <= pageCount || !running.empty()) {
-        while (nextPage <= pageCount && running.size() < size_t(workers))
-            startNext();
+    for (;;) {
+        while (running.size() < size_t(workers) && startNext()) {
+        }
+        if (running.empty())
+            break;
         Range& range = running.front();
         const ChildProcess::End end = range.child->wait(deadline, stop);
         if (end == ChildProcess::End::Stopped)
