@@ -22,16 +22,21 @@ const QByteArray failedWord = "failed";
 
 QString QtPdfText::helperPath()
 {
-    if (!QCoreApplication::instance())
-        return {};
-    const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString& candidate : {here.filePath(QStringLiteral("velmora-pdfpages")),
-                                     here.filePath(QStringLiteral("../velmora-pdfpages"))}) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
-            return info.canonicalFilePath();
-    }
-    return {};
+    // Looked up once: readers on several threads at a time would otherwise
+    // race on the application's cached path.
+    static const QString path = [] {
+        if (!QCoreApplication::instance())
+            return QString();
+        const QDir here(QCoreApplication::applicationDirPath());
+        for (const QString& candidate : {here.filePath(QStringLiteral("velmora-pdfpages")),
+                                         here.filePath(QStringLiteral("../velmora-pdfpages"))}) {
+            const QFileInfo info(candidate);
+            if (info.isFile() && info.isExecutable())
+                return info.canonicalFilePath();
+        }
+        return QString();
+    }();
+    return path;
 }
 
 PdfPass QtPdfText::readInChild(const QString& path, qint64 maxChars, const QDeadlineTimer& deadline,
