@@ -10,6 +10,7 @@
 //   corpus of realistic works;
 // - ModelServer: a loopback Messages API whose replies a test writes (by
 //   default the sample mode's replies, so only the interesting ones change);
+//   citingFreeTexts(): a reply whose free texts carry a citation;
 // - Environment: the temporary home, addresses, sample mode and a no-op wait
 //   hook for one test; CountingServices: the real services, counted;
 // - Run: a method run to its end with its event log, stop after N model
@@ -30,6 +31,7 @@
 #include "script/runtime/ScriptServices.h"
 #include "services/llm/LlmClient.h"
 #include "services/llm/RunPause.h"
+#include "services/llm/SampleReplies.h"
 #include "support/EventLog.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
@@ -107,6 +109,21 @@ inline Script::RunSetup setupOf(const QString& base, QString* error = nullptr, c
     setup.goal = goal;
     setup.interactive = false;
     return setup;
+}
+
+// Sets the card values of a run setup from plain values: numbers, texts and
+// yes/no, as a scientist confirms them.
+inline void setParameters(Script::RunSetup* setup, const QVariantMap& parameters)
+{
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        const QVariant& v = it.value();
+        Script::Value value(v.toDouble());
+        if (v.typeId() == QMetaType::Bool)
+            value = Script::Value(v.toBool());
+        else if (v.typeId() == QMetaType::QString)
+            value = Script::Value(v.toString());
+        setup->variables.insert(it.key(), value);
+    }
 }
 
 // The ТАВАН of the built-in script `base`: the run's cap on model requests.
@@ -300,6 +317,35 @@ inline const QList<CorpusWork>& corpus()
     return works;
 }
 
+// Works far from the corpus's topic, well cited and recent, that a search
+// hands out when the index is asked to be noisy (Literature::offTopic).
+inline const QList<CorpusWork>& offTopicWorks()
+{
+    static const QList<CorpusWork> works = {
+        {"W4102000001", "Deep convolutional networks for pedestrian detection in urban traffic scenes", 2021, 2480,
+         "A two-stage detector trained on 90,000 annotated street images found pedestrians at 94 percent recall in "
+         "night-time scenes, twelve points above the previous best.",
+         "Kevin Liu@Stanford University; Anna Weber", "", "computer vision"},
+        {"W4102000002", "Monetary policy transmission in small open economies with currency boards", 2020, 1730,
+         "Panel data from nine currency-board economies show that foreign rate shocks pass through to lending rates "
+         "within two quarters, faster than under floating regimes.",
+         "Martin Schulz@Bundesbank; Petar Kolev", "", "macroeconomics"},
+        {"W4102000003", "Hotel pricing and tourist flows on the Adriatic coast", 2022, 960,
+         "Daily prices of 1,200 hotels over four seasons respond to booking pace more than to competitors' prices; "
+         "late-season discounts raised occupancy by 7 percent.",
+         "Ivana Horvat@University of Zagreb; Luca Ferri", "", "tourism"},
+    };
+    return works;
+}
+
+inline bool isOffTopic(const QString& id)
+{
+    for (const CorpusWork& w : offTopicWorks())
+        if (id == QString::fromUtf8(w.id))
+            return true;
+    return false;
+}
+
 inline QJsonObject invertedIndex(const QString& text)
 {
     QJsonObject index;
@@ -351,6 +397,7 @@ inline QJsonObject workJson(const CorpusWork& w)
 // per-page works (rotated by the query, so different queries see different
 // leaders), "openalex:" batches give the named works, "cites:" filters give
 // the works that cite one, /works/<id> one work or 404, /topics two topics.
+// With offTopic set, every search leads with one of offTopicWorks().
 class Literature
 {
 public:
@@ -364,6 +411,8 @@ public:
     QList<LoopbackServer::Request> requests() const { return m_server.requests(); }
     // Searches answer with nothing found (a method must cope with it).
     std::atomic<bool> empty{false};
+    // Every search answers with one off-topic work first.
+    std::atomic<bool> offTopic{false};
 
 private:
     static LoopbackServer::Reply json(const QJsonObject& object, int status = 200)
@@ -384,7 +433,7 @@ private:
         const QList<CorpusWork>& works = corpus();
         if (request.path.startsWith(QStringLiteral("/works/"))) {
             const QString id = request.path.mid(7);
-            for (const CorpusWork& w : works)
+            for (const CorpusWork& w : works + offTopicWorks())
                 if (id == QString::fromUtf8(w.id))
                     return json(workJson(w));
             return json(QJsonObject{{"error", "not found"}}, 404);
@@ -410,7 +459,7 @@ private:
         static const QRegularExpression cites(QStringLiteral("cites:([^,]*)"));
         if (const auto m = batch.match(filter); m.hasMatch()) {
             const QStringList ids = m.captured(1).split(u'|');
-            for (const CorpusWork& w : works)
+            for (const CorpusWork& w : works + offTopicWorks())
                 if (ids.contains(QString::fromUtf8(w.id)))
                     results.append(workJson(w));
             return json(page(results));
@@ -429,6 +478,8 @@ private:
         for (const QChar c : query)
             spread = spread * 31u + c.unicode();
         const int start = int(spread % uint(works.size()));
+        if (offTopic)
+            results.append(workJson(offTopicWorks().at(int(spread % uint(offTopicWorks().size())))));
         for (int i = 0; i < works.size() && results.size() < perPage; ++i)
             results.append(workJson(works.at((start + i) % works.size())));
         return json(page(results));
@@ -562,6 +613,49 @@ private:
     QList<ModelQuestion> m_questions;
     LoopbackServer m_server;
 };
+
+// The OpenAlex work ids a text names.
+inline QSet<QString> workIds(const QString& text)
+{
+    static const QRegularExpression id(QStringLiteral("\\bW\\d{6,}\\b"));
+    QSet<QString> out;
+    for (auto it = id.globalMatch(text); it.hasNext();)
+        out.insert(it.next().captured());
+    return out;
+}
+
+// Whether a reply value is free text the model writes for the scientist: a
+// string that is no choice, no code or program and no query or English text
+// for the index.
+inline bool isFreeText(const QJsonObject& schema, const QJsonValue& value)
+{
+    const QString description = schema.value(QStringLiteral("description")).toString();
+    return value.isString() && !schema.contains(QStringLiteral("enum"))
+        && !description.startsWith(SampleReplies::codeDescription)
+        && !description.startsWith(SampleReplies::programDescription) && !description.contains(u"OpenAlex")
+        && !description.contains(u"заявка") && !description.contains(u"английски");
+}
+
+// A reply whose free texts end with a citation.
+inline QJsonValue citingFreeTexts(const QJsonObject& schema, const QJsonValue& value, const QString& citation)
+{
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray())
+            out.append(citingFreeTexts(schema.value(QStringLiteral("items")).toObject(), item, citation));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out = value.toObject();
+        const QJsonObject properties = schema.value(QStringLiteral("properties")).toObject();
+        for (auto it = properties.begin(); it != properties.end(); ++it)
+            out.insert(it.key(), citingFreeTexts(it.value().toObject(), out.value(it.key()), citation));
+        return out;
+    }
+    if (isFreeText(schema, value))
+        return value.toString() + citation;
+    return value;
+}
 
 // --------------------------------------------------------------- services
 

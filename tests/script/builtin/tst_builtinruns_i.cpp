@@ -78,15 +78,6 @@ double trainingScore(QString code = QString())
     return field(evaluation.task->evaluate(code, inputs, [] {}), QStringLiteral("оценка"));
 }
 
-Value valueOf(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Bool)
-        return Value(v.toBool());
-    if (v.typeId() == QMetaType::QString)
-        return Value(v.toString());
-    return Value(v.toDouble());
-}
-
 bool near(double a, double b, double tolerance = 1e-9)
 {
     return std::abs(a - b) <= tolerance;
@@ -312,6 +303,8 @@ void TestBuiltinRunsI::libraryFunctions_data()
     // Comparison on the test set.
     QTest::newRow("scores shown") << "sravnenie" << "р = [оц(НИЩО); оц(1,234); оц(2)]" << QList<double>()
                                   << "[—; 1,23; 2,00]";
+    QTest::newRow("negative scores with a minus sign") << "sravnenie" << "р = [оц(-57,016); оц(-0,001)]"
+                                                       << QList<double>() << "[−57,02; 0,00]";
     QTest::newRow("differences shown") << "sravnenie"
         << "р = [разлика_текст({разлика: -0,5; грешка: 0,25}); разлика_текст({разлика: 1,234; грешка: 0,4}); "
            "разлика_текст(НИЩО); разлика_текст({разлика: НИЩО; грешка: НИЩО})]"
@@ -380,8 +373,7 @@ void TestBuiltinRunsI::methodRunsUnderTheSampleModel()
     QString error;
     Script::RunSetup setup = setupOf(base, &error);
     QVERIFY2(!setup.script.text.isEmpty(), qUtf8Printable(error));
-    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
-        setup.variables.insert(it.key(), valueOf(it.value()));
+    setParameters(&setup, parameters);
     const int cap = requestCapOf(base);
     Run run(setup, env.services());
     QVERIFY(run.finish());
@@ -484,8 +476,7 @@ void TestBuiltinRunsI::evaluatorMethodsImproveOnTheStart()
         });
     });
     Script::RunSetup setup = setupOf(base);
-    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
-        setup.variables.insert(it.key(), valueOf(it.value()));
+    setParameters(&setup, parameters);
     Run run(setup, env.services());
     QVERIFY(run.finish());
     QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(3000)));

@@ -9,7 +9,6 @@
 #include "BuiltinRunKit.h"
 #include "script/library/DataTable.h"
 #include "script/runtime/WorkRows.h"
-#include "services/llm/SampleReplies.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -41,16 +40,6 @@ Script::RunSetup setupFor(const QString& base, QString* error)
         setup.dataName = QStringLiteral("penguins.csv");
     }
     return setup;
-}
-
-// The work ids a text names.
-QSet<QString> workIds(const QString& text)
-{
-    static const QRegularExpression id(QStringLiteral("\\bW\\d{6,}\\b"));
-    QSet<QString> out;
-    for (auto it = id.globalMatch(text); it.hasNext();)
-        out.insert(it.next().captured());
-    return out;
 }
 
 // The work ids in the results a journal recorded for the literature calls:
@@ -125,34 +114,6 @@ const QHash<QString, QString>& corpusTriples()
 
 // An id no search returns.
 const QString inventedWork = QStringLiteral("W4999999999");
-
-// A reply whose free texts (strings that are no choice, no program and no
-// query or English text for the index) end with a citation.
-QJsonValue citingFreeTexts(const QJsonObject& schema, const QJsonValue& value, const QString& citation)
-{
-    if (value.isArray()) {
-        QJsonArray out;
-        for (const QJsonValue& item : value.toArray())
-            out.append(citingFreeTexts(schema.value(QStringLiteral("items")).toObject(), item, citation));
-        return out;
-    }
-    if (value.isObject()) {
-        QJsonObject out = value.toObject();
-        const QJsonObject properties = schema.value(QStringLiteral("properties")).toObject();
-        for (auto it = properties.begin(); it != properties.end(); ++it)
-            out.insert(it.key(), citingFreeTexts(it.value().toObject(), out.value(it.key()), citation));
-        return out;
-    }
-    const QString description = schema.value(QStringLiteral("description")).toString();
-    const bool freeText = value.isString() && !schema.contains(QStringLiteral("enum"))
-                          && !description.startsWith(SampleReplies::codeDescription)
-                          && !description.startsWith(SampleReplies::programDescription)
-                          && !description.contains(u"OpenAlex") && !description.contains(u"заявка")
-                          && !description.contains(u"английски");
-    if (freeText)
-        return value.toString() + citation;
-    return value;
-}
 
 // The results recorded in a journal file for the model's questions.
 int recordedQuestions(const QString& path)
@@ -336,9 +297,13 @@ void TestBuiltinRunsII::sciAgentsWalksAGraphOfRealConcepts()
             if (question.prompt.contains(QString::fromUtf8(work.title)))
                 lines = corpusTriples().value(QString::fromUtf8(work.id));
         }
-        // The reply's one list, its fields found by their descriptions.
+        // The reply's one list, its fields found by their descriptions; the
+        // other fields as the sample mode answers them.
         const QJsonObject properties = question.schema.value(QStringLiteral("properties")).toObject();
-        const QString list = properties.keys().value(0);
+        QString list;
+        for (auto it = properties.begin(); it != properties.end(); ++it)
+            if (it.value().toObject().value(QStringLiteral("type")).toString() == u"array")
+                list = it.key();
         const QJsonObject fields =
             properties.value(list).toObject().value(QStringLiteral("items")).toObject().value(QStringLiteral("properties")).toObject();
         QStringList order(3);
@@ -352,7 +317,9 @@ void TestBuiltinRunsII::sciAgentsWalksAGraphOfRealConcepts()
             const QStringList parts = line.split(u'|');
             items.append(QJsonObject{{order[0], parts[0]}, {order[1], parts[1]}, {order[2], parts[2]}});
         }
-        return QJsonObject{{list, items}};
+        QJsonObject reply = LlmClient::fakeValue(question.schema, 0, question.prompt).toObject();
+        reply.insert(list, items);
+        return reply;
     });
     QString error;
     Run run(setupOf(QStringLiteral("sciagents"), &error), env.services());
