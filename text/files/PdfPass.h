@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/files/ChildProcess.h"
+
 #include <QString>
 
 // What one reader of a PDF file made of it: the poppler tools or Qt PDF.
@@ -17,4 +19,12 @@ struct PdfPass {
     bool truncated = false; // the text ended at the output bound
 
     static PdfPass with(Outcome outcome) { return PdfPass{outcome, {}, {}, false}; }
+
+    // How a reader's child ended, for the reading: Read when it exited with 0.
+    static Outcome of(const ChildProcess& child, ChildProcess::End end)
+    {
+        if (end == ChildProcess::End::Stopped)
+            return Outcome::Stopped;
+        return end == ChildProcess::End::Exited && child.exitedWithZero() ? Outcome::Read : Outcome::Failed;
+    }
 };

@@ -207,11 +207,9 @@ PdfPass PopplerText::pages(const QString& pdftotext, const QString& path, int pa
         if (running.empty())
             break;
         Range& range = running.front();
-        const ChildProcess::End end = range.child->wait(deadline, stop);
-        if (end == ChildProcess::End::Stopped)
-            return PdfPass::with(Outcome::Stopped);
-        if (end != ChildProcess::End::Exited || !range.child->exitedWithZero())
-            return PdfPass::with(Outcome::Failed);
+        const Outcome ended = PdfPass::of(*range.child, range.child->wait(deadline, stop));
+        if (ended != Outcome::Read)
+            return PdfPass::with(ended);
         QFile output(range.file);
         if (!output.open(QIODevice::ReadOnly))
             return PdfPass::with(Outcome::Failed);
@@ -239,12 +237,8 @@ PdfPass PopplerText::layout(const QString& pdftotext, const QString& path, const
                 {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                  fileArgument(path), QStringLiteral("-")},
                 {QString(), FileText::maxFileBytes, false});
-    const ChildProcess::End end = child.wait(deadline, stop);
-    if (end == ChildProcess::End::Stopped)
-        return PdfPass::with(Outcome::Stopped);
-    if (end != ChildProcess::End::Exited || !child.exitedWithZero())
-        return PdfPass::with(Outcome::Failed);
-    PdfPass pass = PdfPass::with(Outcome::Read);
-    pass.text = QString::fromUtf8(child.output());
+    PdfPass pass = PdfPass::with(PdfPass::of(child, child.wait(deadline, stop)));
+    if (pass.outcome == Outcome::Read)
+        pass.text = QString::fromUtf8(child.output());
     return pass;
 }

@@ -48,12 +48,8 @@ PdfPass QtPdfText::readInChild(const QString& path, qint64 maxChars, const QDead
     ChildProcess child;
     child.start(helper, {QString::number(qMax<qint64>(maxChars, 0)), path},
                 {QString(), FileText::maxFileBytes, false});
-    const ChildProcess::End end = child.wait(deadline, stop);
-    if (end == ChildProcess::End::Stopped)
-        return PdfPass::with(Outcome::Stopped);
-    if (end != ChildProcess::End::Exited || !child.exitedWithZero())
-        return PdfPass::with(Outcome::Failed);
-    return decode(child.output());
+    const Outcome ended = PdfPass::of(child, child.wait(deadline, stop));
+    return ended == Outcome::Read ? decode(child.output()) : PdfPass::with(ended);
 }
 
 PdfPass QtPdfText::readHere(const QString& path, qint64 maxChars)

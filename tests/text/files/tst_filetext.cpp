@@ -1,6 +1,7 @@
 #include "text/files/FileText.h"
 #include "text/files/PdfText.h"
 #include "text/files/ZipArchive.h"
+#include "FakeTools.h"
 #include "tst_filetext_zip.h"
 
 #include <QDir>
@@ -67,16 +68,11 @@ private:
     // pdfinfo of our own when one is given.
     void fakePdftotext(const QByteArray& body, const QByteArray& pdfinfo = {})
     {
-        const QString bin = m_dir->filePath("bin");
-        QDir().mkpath(bin);
-        QFile::remove(bin + "/pdfinfo");
-        for (const auto& [name, script] : {std::pair{"pdftotext", body}, std::pair{"pdfinfo", pdfinfo}}) {
-            if (script.isEmpty())
-                continue;
-            const QString path = write(QStringLiteral("bin/") + name, "#!/bin/sh\n" + script + "\n");
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        qputenv("PATH", bin.toLocal8Bit());
+        QList<std::pair<QString, QByteArray>> scripts{{"pdftotext", body}};
+        if (!pdfinfo.isEmpty())
+            scripts.append({"pdfinfo", pdfinfo});
+        if (!FakeTools::install(m_dir->filePath("bin"), m_path, scripts))
+            qFatal("cannot write the fake tools");
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;

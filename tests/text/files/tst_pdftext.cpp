@@ -1,6 +1,7 @@
 #include "text/files/FileText.h"
 #include "text/files/PdfText.h"
 #include "text/files/PopplerText.h"
+#include "FakeTools.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,29 +63,11 @@ private:
     {
         return QStringLiteral(VELMORA_TEST_DIR "/fixtures/") + name;
     }
-    // A folder on PATH alone, with a shell script for each tool given and
-    // the real tool for each name mapped to an empty body.
-    void tools(const QList<std::pair<QString, QByteArray>>& scripts)
+    // The tools given alone on PATH: a shell script each, or the real tool
+    // for an empty one. False when a real one is not installed.
+    bool tools(const QList<std::pair<QString, QByteArray>>& scripts)
     {
-        const QString bin = m_dir->filePath(QStringLiteral("bin"));
-        QDir(bin).removeRecursively();
-        QVERIFY(QDir().mkpath(bin));
-        for (const auto& [name, body] : scripts) {
-            const QString path = bin + u'/' + name;
-            if (body.isEmpty()) {
-                const QString real = PopplerText::find(name);
-                if (real.isEmpty())
-                    QSKIP("poppler's tools are not installed");
-                QVERIFY(QFile::link(real, path));
-                continue;
-            }
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("#!/bin/sh\n" + body + "\n");
-            file.close();
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        qputenv("PATH", bin.toLocal8Bit());
+        return FakeTools::install(m_dir->filePath(QStringLiteral("bin")), m_path, scripts);
     }
     QString mark() const { return m_dir->filePath(QStringLiteral("ran")); }
 
@@ -108,9 +91,10 @@ void PdfTextTest::cleanup()
 void PdfTextTest::popplerAndQtAgree()
 {
     // poppler reads the file; then a pdfinfo that refuses it sends it to Qt PDF.
-    tools({{"pdfinfo", {}}, {"pdftotext", {}}});
+    if (!tools({{"pdfinfo", {}}, {"pdftotext", {}}}))
+        QSKIP("poppler's tools are not installed");
     const FileText::Result poppler = FileText::extract(fixture("sample.pdf"), 0);
-    tools({{"pdfinfo", "exit 1"}, {"pdftotext", "exit 1"}});
+    QVERIFY(tools({{"pdfinfo", "exit 1"}, {"pdftotext", "exit 1"}}));
     const FileText::Result qt = FileText::extract(fixture("sample.pdf"), 0);
 
     QCOMPARE(poppler.error, QString());
@@ -129,7 +113,8 @@ void PdfTextTest::popplerAndQtAgree()
 
 void PdfTextTest::passwordNeverStartsPdftotext()
 {
-    tools({{"pdfinfo", {}}, {"pdftotext", "touch '" + mark().toLocal8Bit() + "'; echo text"}});
+    if (!tools({{"pdfinfo", {}}, {"pdftotext", "touch '" + mark().toLocal8Bit() + "'; echo text"}}))
+        QSKIP("poppler's tools are not installed");
     const FileText::Result result = FileText::extract(fixture("protected.pdf"), 0);
     QCOMPARE(result.error, password);
     QVERIFY(!QFile::exists(mark()));
@@ -184,9 +169,10 @@ void PdfTextTest::pageTreeLoop()
     QFETCH(bool, poppler);
     QFETCH(QString, error);
     if (poppler) {
-        tools({{"pdfinfo", {}}, {"pdftotext", {}}});
+        if (!tools({{"pdfinfo", {}}, {"pdftotext", {}}}))
+            QSKIP("poppler's tools are not installed");
     } else {
-        tools({});
+        QVERIFY(tools({}));
         if (!PdfText::findPdftotext().isEmpty())
             QSKIP("pdftotext is installed outside PATH");
         PdfText::setPdftotextTimeoutMs(1500);
@@ -232,7 +218,7 @@ void PdfTextTest::stopEndsReading()
     QList<std::pair<QString, QByteArray>> scripts{{"pdftotext", pdftotext.isEmpty() ? "exit 1" : pdftotext}};
     if (!pdfinfo.isEmpty())
         scripts.append({"pdfinfo", pdfinfo});
-    tools(scripts);
+    QVERIFY(tools(scripts));
     // A PDF under another name, so that a text file takes the PDF road.
     const QString path = m_dir->filePath(file.endsWith(".docx") ? file : file + ".pdf");
     QVERIFY(QFile::copy(fixture(file), path));
