@@ -5,6 +5,7 @@
 #include "text/files/FileTextCut.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -65,16 +66,19 @@ bool appendPages(const QByteArray& output, int expected, bool first, QString& te
 
 // Which pages each pdftotext reads. Without a cut the pages are shared out
 // evenly, all read at once. With one they are read in order: first a few
-// short runs, then, once a run has shown how many characters a page holds,
-// runs that share out the pages the cut still needs; no run is started that
-// the runs already planned should make needless (more follow should they
-// fall short). So little is read past the cut, and a long thin document is
-// not read in many short runs, each of which parses the whole file again.
+// short runs (longer for a larger file, which each run opens again), then,
+// once a run has shown how many characters a page holds, runs that share out
+// the pages the cut still needs; no run is started that the runs already
+// planned should make needless (more follow should they fall short). So
+// little is read past the cut, and a long thin document is not read in many
+// short runs.
 class RunPlan
 {
 public:
-    RunPlan(int pageCount, qint64 maxChars, int workers)
-        : m_pageCount(pageCount), m_maxChars(maxChars), m_workers(workers)
+    RunPlan(int pageCount, qint64 maxChars, int workers, qint64 fileBytes)
+        : m_pageCount(pageCount), m_maxChars(maxChars), m_workers(workers),
+          m_shortRun(int(PopplerText::cutRangePages
+                         * qBound(qint64(1), fileBytes / PopplerText::bytesPerCutRange, qint64(32))))
     {}
 
     std::optional<std::pair<int, int>> next(qint64 charsRead, int pagesRead, bool running)
@@ -95,7 +99,7 @@ private:
         if (m_maxChars <= 0) {
             runPages = (m_pageCount + m_workers - 1) / m_workers;
         } else if (pagesRead == 0 || charsRead == 0) {
-            runPages = PopplerText::cutRangePages;
+            runPages = m_shortRun;
         } else {
             // A tenth more for pages thinner than those read.
             const double perPage = double(charsRead) / pagesRead;
@@ -104,10 +108,10 @@ private:
             if (wanted <= 0) {
                 if (running)
                     return;
-                wanted = PopplerText::cutRangePages;
+                wanted = m_shortRun;
             }
-            runPages = int(qBound<qint64>(PopplerText::cutRangePages, (wanted + m_workers - 1) / m_workers,
-                                          qint64(m_pageCount)));
+            runPages =
+                int(qBound<qint64>(m_shortRun, (wanted + m_workers - 1) / m_workers, qint64(m_pageCount)));
         }
         for (int i = 0; i < m_workers && m_nextPage <= m_pageCount; ++i) {
             const int last = qMin(m_pageCount, m_nextPage + runPages - 1);
@@ -119,6 +123,7 @@ private:
     const int m_pageCount;
     const qint64 m_maxChars;
     const int m_workers;
+    const int m_shortRun;
     int m_nextPage = 1;
     std::deque<std::pair<int, int>> m_planned;
 };
@@ -178,7 +183,7 @@ PdfPass PopplerText::pages(const QString& pdftotext, const QString& path, int pa
         return PdfPass::with(Outcome::Failed);
     const QString file = fileArgument(path);
     const int workers = qBound(1, QThread::idealThreadCount(), maxWorkers);
-    RunPlan plan(pageCount, maxChars, workers);
+    RunPlan plan(pageCount, maxChars, workers, QFileInfo(path).size());
     PdfPass pass = PdfPass::with(Outcome::Read);
     int pagesRead = 0;
     int runs = 0;

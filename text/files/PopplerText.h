@@ -40,6 +40,9 @@ public:
 
     // Runs at most this many pdftotext at once for one file.
     static constexpr int maxWorkers = 4;
-    // With a cut, pages are read in runs of this many, in order.
+    // With a cut, pages are read in runs of at least this many, in order;
+    // one more such run for every so many bytes of file, since every run
+    // opens the whole file again.
     static constexpr int cutRangePages = 32;
+    static constexpr qint64 bytesPerCutRange = 4ll * 1024 * 1024;
 };
