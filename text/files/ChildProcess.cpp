@@ -71,7 +71,7 @@ bool ChildProcess::waitSlice(int ms)
 ChildProcess::End ChildProcess::wait(const QDeadlineTimer& deadline, const std::atomic<bool>* stop)
 {
     for (;;) {
-        if (stopped(stop)) {
+        if (stop && stop->load()) {
             kill();
             return End::Stopped;
         }
@@ -106,9 +106,4 @@ bool ChildProcess::exitedWithZero() const
 {
     return m_started && !m_tooMuch && m_process->state() == QProcess::NotRunning
         && m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
-}
-
-bool ChildProcess::running() const
-{
-    return m_process->state() != QProcess::NotRunning;
 }

@@ -39,22 +39,18 @@ public:
 
     void start(const QString& program, const QStringList& arguments, const Output& output);
 
-    // Waits at most ms for the child to end. False while it still runs.
-    bool waitSlice(int ms);
     // Waits until the child ends, the deadline passes or the flag is set.
     End wait(const QDeadlineTimer& deadline, const std::atomic<bool>* stop);
-    // The end of a child that waitSlice saw ending.
-    End end() const;
     void kill();
 
     bool exitedWithZero() const;
-    bool running() const;
     const QByteArray& output() const { return m_output; }
     const QByteArray& errors() const { return m_errors; }
 
-    static bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
-
 private:
+    // Waits at most ms for the child to end. False while it still runs.
+    bool waitSlice(int ms);
+    End end() const;
     void drain();
 
     static constexpr qsizetype maxErrorBytes = 4096;

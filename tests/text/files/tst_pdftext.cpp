@@ -2,6 +2,7 @@
 #include "text/files/PdfText.h"
 #include "text/files/PopplerText.h"
 #include "FakeTools.h"
+#include "support/ChildTest.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,6 +58,7 @@ private slots:
     void pageTreeLoop();
     void stopEndsReading_data();
     void stopEndsReading();
+    void readerDiesWithItsApp();
 
 private:
     QString fixture(const QString& name) const
@@ -241,6 +243,39 @@ void PdfTextTest::stopEndsReading()
     // deadline; and every child killed and reaped.
     QVERIFY2(afterStop < 10000, qPrintable(QString::number(afterStop)));
     QCOMPARE(childProcesses(), QList<qint64>());
+}
+
+void PdfTextTest::readerDiesWithItsApp()
+{
+    // The child: reads a PDF whose pdfinfo never ends, until it is killed.
+    const QByteArray childDir = qEnvironmentVariable("VELMORA_PDF_READER_CHILD").toLocal8Bit();
+    if (!childDir.isEmpty()) {
+        FileText::extract(QString::fromLocal8Bit(childDir) + QStringLiteral("/any.pdf"), 0);
+        return;
+    }
+    const QString pidFile = m_dir->filePath(QStringLiteral("pid"));
+    QVERIFY(tools({{"pdfinfo", "echo $$ > '" + pidFile.toLocal8Bit() + "'; exec /bin/sleep 60"},
+                   {"pdftotext", "exit 1"}}));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), m_dir->filePath(QStringLiteral("any.pdf"))));
+    QProcess child;
+    QVERIFY(ChildTest::start(child, __FILE__, "VELMORA_PDF_READER_CHILD", m_dir->path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 60000);
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray reader = file.readAll().trimmed();
+    QVERIFY(QFile::exists(QStringLiteral("/proc/") + reader));
+
+    child.kill();
+    QVERIFY(child.waitForFinished(10000));
+    // The reader goes with the app, though it would have slept a minute.
+    const auto alive = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(reader)));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(), 10000);
 }
 
 QTEST_MAIN(PdfTextTest)
