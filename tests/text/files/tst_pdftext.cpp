@@ -92,25 +92,36 @@ void PdfTextTest::cleanup()
 
 void PdfTextTest::popplerAndQtAgree()
 {
-    // poppler reads the file; then a pdfinfo that refuses it sends it to Qt PDF.
+    // The same files read by poppler, then, with a pdfinfo that refuses
+    // them, by Qt PDF: whole, cut, and scanned.
+    struct Reading {
+        FileText::Result whole;
+        FileText::Result cut;
+        FileText::Result scanned;
+    };
+    const auto read = [&] {
+        return Reading{FileText::extract(fixture("sample.pdf"), 0), FileText::extract(fixture("sample.pdf"), 20),
+                       FileText::extract(fixture("scanned.pdf"), 0)};
+    };
     if (!tools({{"pdfinfo", {}}, {"pdftotext", {}}}))
         QSKIP("poppler's tools are not installed");
-    const FileText::Result poppler = FileText::extract(fixture("sample.pdf"), 0);
+    const Reading poppler = read();
     QVERIFY(tools({{"pdfinfo", "exit 1"}, {"pdftotext", "exit 1"}}));
-    const FileText::Result qt = FileText::extract(fixture("sample.pdf"), 0);
+    const Reading qt = read();
 
-    QCOMPARE(poppler.error, QString());
-    QCOMPARE(poppler.title, QStringLiteral("Доклад за опита"));
-    QVERIFY2(poppler.text.startsWith(QStringLiteral("Доклад за опита\nПърви абзац на български")),
-             qPrintable(poppler.text));
-    QCOMPARE(qt.error, QString());
-    QCOMPARE(qt.title, poppler.title);
-    QCOMPARE(qt.text, poppler.text);
-
-    // The cut holds on both roads.
-    const FileText::Result cut = FileText::extract(fixture("sample.pdf"), 20);
-    QCOMPARE(cut.text, qt.text.left(20));
-    QVERIFY(cut.truncated);
+    QCOMPARE(poppler.whole.error, QString());
+    QCOMPARE(poppler.whole.title, QStringLiteral("Доклад за опита"));
+    QVERIFY2(poppler.whole.text.startsWith(QStringLiteral("Доклад за опита\nПърви абзац на български")),
+             qPrintable(poppler.whole.text));
+    const QString scanned = QStringLiteral("PDF файлът няма текст - вероятно е сканиран (трябва OCR)");
+    for (const Reading& reading : {poppler, qt}) {
+        QCOMPARE(reading.whole.error, QString());
+        QCOMPARE(reading.whole.title, poppler.whole.title);
+        QCOMPARE(reading.whole.text, poppler.whole.text);
+        QCOMPARE(reading.cut.text, poppler.whole.text.left(20));
+        QVERIFY(reading.cut.truncated);
+        QCOMPARE(reading.scanned.error, scanned);
+    }
 }
 
 void PdfTextTest::passwordNeverStartsPdftotext()
