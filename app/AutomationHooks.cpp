@@ -79,15 +79,23 @@ QString scriptMethod(ScriptStore* scripts)
     return method;
 }
 
-void createSession(RunController* controller, ScriptStore* scripts)
+// True when a session was made. The parameters go in with it: without the
+// scientist in the loop its run starts inside createSession.
+bool createSession(RunController* controller, ScriptStore* scripts)
 {
     const QString method = scriptMethod(scripts);
     if (!isSet("QX_CREATE_GOAL"))
-        return;
+        return false;
     const QUrl data = isSet("QX_CREATE_DATA") ? QUrl::fromLocalFile(value("QX_CREATE_DATA")) : QUrl();
-    controller->createSession({}, value("QX_CREATE_GOAL"), value("QX_CREATE_CONSTRAINTS"),
-                              fileUrls(value("QX_CREATE_FILES")), !isSet("QX_NO_LOOP"), method,
-                              value("QX_CREATE_TASK"), data);
+    QVariantMap initial;
+    const auto items = params(value("QX_PARAMS"));
+    for (const auto& [key, param] : items)
+        initial.insert(key, param);
+    return !controller
+                ->createSession({}, value("QX_CREATE_GOAL"), value("QX_CREATE_CONSTRAINTS"),
+                                fileUrls(value("QX_CREATE_FILES")), !isSet("QX_NO_LOOP"), method,
+                                value("QX_CREATE_TASK"), data, {}, {}, initial)
+                .isEmpty();
 }
 
 void confirmAll(RunController* controller)
@@ -211,8 +219,19 @@ void run(QQuickWindow* window, QQmlApplicationEngine& engine)
         callRoot(window, "openNewResearch", {value("QX_NEW_METHOD")});
     if (isSet("QX_METHODS_MENU"))
         callRoot(window, "openMethodsMenu");
+    // The key and the provider come before the session: a run that starts at
+    // once reads them when it starts.
+    if (settings && isSet("QX_SET_KEY") && allowedOnTestData("QX_SET_KEY")) {
+        const auto [name, key] = keyAssignment(value("QX_SET_KEY"));
+        settings->setKey(name, key);
+        if (!settings->save())
+            qWarning("QX_SET_KEY: the settings were not saved");
+    }
+    if (settings && isSet("QX_PROVIDER"))
+        settings->setProvider(value("QX_PROVIDER"));
+    bool created = false;
     if (controller) {
-        createSession(controller, scripts);
+        created = createSession(controller, scripts);
         if (isSet("QX_PLAY"))
             controller->togglePlay();
         if (isSet("QX_SEND_FILES"))
@@ -224,16 +243,9 @@ void run(QQuickWindow* window, QQmlApplicationEngine& engine)
                                [controller, text] { controller->sendMessage(text); });
         }
     }
-    if (settings && isSet("QX_SET_KEY") && allowedOnTestData("QX_SET_KEY")) {
-        const auto [name, key] = keyAssignment(value("QX_SET_KEY"));
-        settings->setKey(name, key);
-        if (!settings->save())
-            qWarning("QX_SET_KEY: the settings were not saved");
-    }
-    if (settings && isSet("QX_PROVIDER"))
-        settings->setProvider(value("QX_PROVIDER"));
     if (controller) {
-        const auto items = params(value("QX_PARAMS"));
+        // A session made here already has them; otherwise they go to the current one.
+        const auto items = created ? QList<QPair<QString, QVariant>>() : params(value("QX_PARAMS"));
         for (const auto& [key, param] : items)
             controller->setParam(key, param);
         if (isSet("QX_CONFIRM"))

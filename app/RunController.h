@@ -196,11 +196,13 @@ public:
     // "guidance" or nothing. Neither rebuilds nor saves.
     void applyChatAction(Session& session, const QString& action, const QString& payload);
     // Sessions.
+    // `params` (key to value) are set on the new session before its run can
+    // start, so a session without the scientist in the loop runs with them.
     Q_INVOKABLE QString createSession(const QString& title, const QString& goal, const QString& constraints,
                                       const QVariantList& fileUrls, bool loop = true,
                                       const QString& scriptId = {}, const QString& taskId = {},
                                       const QUrl& dataUrl = {}, const QString& provider = {},
-                                      const QString& model = {});
+                                      const QString& model = {}, const QVariantMap& params = {});
     Q_INVOKABLE void answerAsk(const QString& text);
     Q_INVOKABLE void raiseLimit(int extra);
     Q_INVOKABLE QString document(const QString& name) const;

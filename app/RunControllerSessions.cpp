@@ -1,6 +1,7 @@
 #include "app/RunController.h"
 
 #include "app/sessions/NewSession.h"
+#include "app/sessions/Parameters.h"
 #include "app/sessions/SessionFiles.h"
 #include "services/settings/SettingsController.h"
 
@@ -9,7 +10,7 @@
 QString RunController::createSession(const QString& title, const QString& goal, const QString& constraints,
                                      const QVariantList& fileUrls, bool loop, const QString& scriptId,
                                      const QString& taskId, const QUrl& dataUrl, const QString& provider,
-                                     const QString& model)
+                                     const QString& model, const QVariantMap& params)
 {
     NewSession::Context context;
     if (const SettingsController* settings = SettingsController::instance()) {
@@ -31,6 +32,8 @@ QString RunController::createSession(const QString& title, const QString& goal, 
     Session& session = m_store.sessions().first();
     if (session.scripted)
         initScripted(session);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        Parameters::set(session, it.key(), it.value());
     const bool startNow = !session.loop || (session.scripted && Sessions::allConfirmed(session));
     switchedTo(0);
     if (startNow)

@@ -5,6 +5,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -33,6 +36,9 @@ private slots:
     void deleteActsOnlyWithTestData();
     void newScriptTakesAppendedText();
     void modelListsLoggedAtQuit();
+    void providerReachesTheNewSession();
+    void paramsReachARunWithoutTheLoop_data();
+    void paramsReachARunWithoutTheLoop();
 };
 
 namespace {
@@ -65,6 +71,18 @@ Outcome runApp(const QHash<QString, QString>& variables)
     outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     outcome.errors = process.readAllStandardError();
     return outcome;
+}
+
+// The sessions the app saved under `home`, the current one first.
+QJsonArray savedSessions(const QString& home)
+{
+    QDirIterator it(home, {"sessions.json"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    if (!it.hasNext())
+        return {};
+    QFile file(it.next());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value("sessions").toArray();
 }
 
 QStringList filesNamed(const QString& root, const QString& name)
@@ -301,6 +319,82 @@ void AutomationHooksTest::modelListsLoggedAtQuit()
     const QString log = QString::fromUtf8(outcome.errors);
     QVERIFY2(log.contains(QRegularExpression("\\bclaude резервен: [^\\n]*claude-")), qPrintable(log));
     QVERIFY2(log.contains(QRegularExpression("\\bopenai резервен: [^\\n]+")), qPrintable(log));
+}
+
+// The provider is chosen before the session is made, so the session has it.
+void AutomationHooksTest::providerReachesTheNewSession()
+{
+    TempHome home;
+    const Outcome outcome = runApp({{"QX_TEST_DATA", ""},
+                                    {"HOME", home.path()},
+                                    {"XDG_CONFIG_HOME", home.filePath("config")},
+                                    {"XDG_DATA_HOME", home.filePath("data")},
+                                    {"QX_SCREENSHOT", home.filePath("v.png")},
+                                    {"QX_SCREENSHOT_DELAY", "1500"},
+                                    {"QX_PROVIDER", "OpenAI"},
+                                    {"QX_CREATE_GOAL", "Да се намалят закъсненията на обектите"}});
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.exitCode, 0);
+    const QJsonArray sessions = savedSessions(home.path());
+    QVERIFY2(!sessions.isEmpty(), outcome.errors.constData());
+    const QJsonObject made = sessions.first().toObject();
+    QCOMPARE(made.value("goal").toString(), QStringLiteral("Да се намалят закъсненията на обектите"));
+    QCOMPARE(made.value("provider").toString(), QStringLiteral("openai"));
+}
+
+void AutomationHooksTest::paramsReachARunWithoutTheLoop_data()
+{
+    QTest::addColumn<bool>("loop");
+    QTest::newRow("without the scientist: the run starts at once") << false;
+    QTest::newRow("with the scientist: confirmed by QX_CONFIRM") << true;
+}
+
+// A scripted session's card values from QX_PARAMS are those its run sees,
+// also when the run starts as the session is made.
+void AutomationHooksTest::paramsReachARunWithoutTheLoop()
+{
+    QFETCH(bool, loop);
+    TempHome home;
+    const QString script = home.filePath("karta.txt");
+    {
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("МЕТОД „Проба на картата“\n"
+                   "ВЕРСИЯ „0.1“\n"
+                   "ОПИСАНИЕ „Записва стойността от картата.“\n"
+                   "ТАВАН ЗАЯВКИ 10\n"
+                   "\n"
+                   "СХЕМА\n"
+                   "  РЕЗУЛТАТ край „Край“\n"
+                   "КРАЙ\n"
+                   "\n"
+                   "ПАРАМЕТРИ „Карта“\n"
+                   "  брой = ЧИСЛОВО ПОЛЕ „Брой“ ОТ 1 ДО 10 ПЪРВОНАЧАЛНО 3\n"
+                   "КРАЙ\n"
+                   "\n"
+                   "ДОКУМЕНТ „Карта“; „Стойността от картата е {брой}.“\n");
+    }
+    QHash<QString, QString> variables{{"QX_TEST_DATA", ""},
+                                      {"HOME", home.path()},
+                                      {"XDG_CONFIG_HOME", home.filePath("config")},
+                                      {"XDG_DATA_HOME", home.filePath("data")},
+                                      {"QX_SCREENSHOT", home.filePath("v.png")},
+                                      {"QX_SCREENSHOT_DELAY", "20000"},
+                                      {"QX_QUIT_WHEN_DONE", ""},
+                                      {"QX_SCRIPT_FILE", script},
+                                      {"QX_CREATE_GOAL", "Проба"},
+                                      {"QX_PARAMS", "брой=7"}};
+    if (loop)
+        variables.insert("QX_CONFIRM", "");
+    else
+        variables.insert("QX_NO_LOOP", "");
+    const Outcome outcome = runApp(variables);
+    QVERIFY2(outcome.finished, "the run did not end");
+    QCOMPARE(outcome.exitCode, 0);
+    const QJsonArray sessions = savedSessions(home.path());
+    QVERIFY2(!sessions.isEmpty(), outcome.errors.constData());
+    const QByteArray saved = QJsonDocument(sessions.first().toObject()).toJson(QJsonDocument::Compact);
+    QVERIFY2(saved.contains("Стойността от картата е 7."), saved.left(2000).constData());
 }
 
 QTEST_MAIN(AutomationHooksTest)

@@ -12,6 +12,7 @@
 #include "script/runtime/Bridge.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -171,6 +172,8 @@ private slots:
     void reviewScoresAreClampedAndFociRotate();
     void averageAndWeaknessesOfReviews();
     void metaReviewWithoutReviewsAsksNothing();
+    void reviewDecisionsFollowTheScores_data();
+    void reviewDecisionsFollowTheScores();
     void reviewDocumentTable();
     void polishKeepsASectionWhoseBranchFailed();
 };
@@ -545,9 +548,66 @@ void TestBuiltinLibrariesIII::metaReviewWithoutReviewsAsksNothing()
     QCOMPARE(run->text(QStringLiteral("р")), QStringLiteral("Отхвърляне"));
     QCOMPARE(host.prompts.size(), 1);
     QCOMPARE(run->value(QStringLiteral("с")).number(), 5.5);
-    QCOMPARE(run->text(QStringLiteral("рм")), QStringLiteral("Приемане"));
+    // The chair's reply says „Приемане“; the average of 5,5 decides.
+    QCOMPARE(run->text(QStringLiteral("рм")), QStringLiteral("Отхвърляне"));
     QVERIFY(host.prompts.first().contains(QStringLiteral("Статията „Мравки“ има 2 рецензии; средната обща оценка е "
-                                                         "5,5 от 10.")));
+                                                         "5,5 от 10. По правилото на конференцията статия се приема "
+                                                         "при средна оценка 6 и повече, така че решението е "
+                                                         "„Отхвърляне“.")));
+}
+
+// A reviewer's and the chair's decisions follow the scores by one rule
+// (acceptance from 6 up), whatever decision the model's reply claims.
+void TestBuiltinLibrariesIII::reviewDecisionsFollowTheScores_data()
+{
+    QTest::addColumn<QList<int>>("scores");
+    QTest::addColumn<QString>("claimed");
+    QTest::addColumn<QString>("reviewers"); // each reviewer's decision, joined by ","
+    QTest::addColumn<QString>("chair");
+    QTest::newRow("low scores, claimed acceptance") << QList<int>{3, 4} << "Приемане" << "Отхвърляне,Отхвърляне"
+                                                    << "Отхвърляне";
+    QTest::newRow("one high among low") << QList<int>{3, 7, 4} << "Приемане" << "Отхвърляне,Приемане,Отхвърляне"
+                                        << "Отхвърляне";
+    QTest::newRow("6 is the threshold") << QList<int>{6, 6} << "Отхвърляне" << "Приемане,Приемане" << "Приемане";
+    QTest::newRow("5 and 7 average 6") << QList<int>{5, 7} << "Отхвърляне" << "Отхвърляне,Приемане" << "Приемане";
+    QTest::newRow("above 10 is 10") << QList<int>{12} << "Отхвърляне" << "Приемане" << "Приемане";
+}
+
+void TestBuiltinLibrariesIII::reviewDecisionsFollowTheScores()
+{
+    QFETCH(QList<int>, scores);
+    QFETCH(QString, claimed);
+    QFETCH(QString, reviewers);
+    QFETCH(QString, chair);
+    LibraryHost host;
+    host.answer = [&](const QString& prompt, int) {
+        static const QRegularExpression number(QStringLiteral("рецензент номер (\\d+) "));
+        const QRegularExpressionMatch m = number.match(prompt);
+        const int score = m.hasMatch() ? scores.value(m.captured(1).toInt() - 1) : 0;
+        return valueOf(QStringLiteral(
+                           "{обобщение: „О.“; силни_страни: []; слабости: []; оригиналност: 2; качество: 2; "
+                           "яснота: 2; значимост: 2; въпроси: []; ограничения: „о“; етични_проблеми: ЛЪЖА; "
+                           "обоснованост: 2; представяне: 2; принос: 2; обща_оценка: %1; увереност: 3; "
+                           "съгласие: „С.“; основни_слабости: []; решение: „%2“}")
+                           .arg(score)
+                           .arg(claimed));
+    };
+    auto run = runWith(papers,
+                       QStringLiteral("р = рецензирай(„Статия.“; %1)\nрешения = []\n"
+                                      "ЗА ВСЕКИ х В р\n  решения = ДОБАВИ(решения; х.решение)\nКРАЙ\n"
+                                      "д = СЪЕДИНИ(решения; „,“)\nм = мета_рецензия(„Мравки“; р).решение\n"
+                                      "документ = рецензия_документ(„Мравки“; мета_рецензия(„Мравки“; р); р)")
+                           .arg(scores.size()),
+                       host);
+    QVERIFY2(run->result.ok, qUtf8Printable(run->result.error.toString()));
+    QCOMPARE(run->text(QStringLiteral("д")), reviewers);
+    QCOMPARE(run->text(QStringLiteral("м")), chair);
+    // The reviewers are told the rule; the decision is not asked of them.
+    QVERIFY(host.prompts.first().contains(QStringLiteral("Общата оценка е решението ти: 6 и повече значи приемане")));
+    const QString document = run->text(QStringLiteral("документ"));
+    QVERIFY(document.contains(QStringLiteral("**Решение на председателя на секцията: %1.**").arg(chair)));
+    QVERIFY(document.contains(QStringLiteral("Решенията следват от оценките: рецензент приема статията при обща "
+                                             "оценка 6 и повече, председателят - при средна оценка 6 и повече.")));
 }
 
 void TestBuiltinLibrariesIII::reviewDocumentTable()

@@ -271,6 +271,13 @@ QJsonObject carefulAnswer(const ModelQuestion& question)
     return {};
 }
 
+// r as the paper's tables show it: four decimals, a decimal comma and the
+// minus sign (−).
+QString tableCell(double r)
+{
+    return QString::number(r, 'f', 4).replace(u'.', u',').replace(u'-', QChar(0x2212));
+}
+
 // Pearson's r of two columns of the crime table, worked out here apart from the script.
 double crimeCorrelation(const QString& column)
 {
@@ -469,7 +476,7 @@ void TestBuiltinRunsIII::dataToPaperWithCarefulReplies()
     for (const char* column : {"poverty", "single", "hs_grad"}) {
         const double r = crimeCorrelation(QString::fromUtf8(column));
         QVERIFY(std::isfinite(r));
-        const QString cell = QString::number(std::round(r * 10000) / 10000, 'g', 6).replace(u'.', u',');
+        const QString cell = tableCell(r);
         QVERIFY2(paper.contains(QStringLiteral("| %1 | ").arg(column)) && paper.contains(QStringLiteral(" | %1 | ").arg(cell)),
                  qPrintable(QStringLiteral("%1: r %2 not in the table").arg(column, cell)));
     }
@@ -512,7 +519,7 @@ void TestBuiltinRunsIII::dataToPaperWithoutAnalysisTables()
     const QStringList columns{"poverty", "single", "hs_grad"};
     for (int h = 0; h < columns.size(); ++h) {
         const double r = crimeCorrelation(columns.at(h));
-        const QString cell = QString::number(std::round(r * 10000) / 10000, 'g', 6).replace(u'.', u',');
+        const QString cell = tableCell(r);
         const QString row = QStringLiteral("| H%1 | %2 | violent | %3 | 51 |").arg(h + 1).arg(columns.at(h), cell);
         QVERIFY2(paper.contains(row), qPrintable(row));
     }
