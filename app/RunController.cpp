@@ -1,5 +1,6 @@
 #include "app/RunController.h"
 
+#include "app/engines/QuitWait.h"
 #include "app/sessions/Attachments.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/views/ChatRows.h"
@@ -34,6 +35,7 @@ RunController::RunController(QObject* parent) : QObject(parent)
     m_store.load(SessionFiles::sessionsPath(), {int(m_scenario.steps.size()), m_scenario.defaults},
                  Sessions::makeDemoSession(m_scenario, QDateTime::currentDateTime()));
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::storeStatusChanged);
+    connect(&m_store, &SessionStore::statusChanged, this, &RunController::noticesChanged);
 
     connect(&m_engines, &EngineRegistry::event, this, &RunController::onEngineEvent);
     connect(&m_engines, &EngineRegistry::ended, this, [this](const QString& id) {
@@ -53,9 +55,14 @@ RunController::RunController(QObject* parent) : QObject(parent)
 
 RunController::~RunController()
 {
-    // Events still queued are not taken in: the file keeps the last status seen.
-    m_engines.stopAll();
-    m_runners.stopAll();
+    // Everything is told to stop before anything is waited for. Events still
+    // queued are not taken in: the file keeps the last status seen.
+    m_conversationsCancel->store(true);
+    m_engines.requestStopAll();
+    m_runners.requestStopAll();
+    const QDeadlineTimer deadline = QuitWait::deadline();
+    m_engines.stopAll(deadline);
+    m_runners.stopAll(deadline);
     m_store.save();
 }
 
@@ -83,6 +90,30 @@ void RunController::refreshResults()
 QVariantList RunController::describeFiles(const QVariantList& fileUrls) const
 {
     return Attachments::describe(Attachments::fromUrls(fileUrls));
+}
+
+QVariantList RunController::notices() const
+{
+    QVariantList list;
+    if (const QString status = storeStatus(); !status.isEmpty())
+        list.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("sessions")},
+                                {QStringLiteral("text"), status}});
+    for (const auto& [id, text] : m_runNotices)
+        list.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("memory:") + id},
+                                {QStringLiteral("text"), text}});
+    return list;
+}
+
+void RunController::setRunNotice(const QString& id, const QString& text)
+{
+    const auto same = [&id](const std::pair<QString, QString>& notice) { return notice.first == id; };
+    const qsizetype before = m_runNotices.size();
+    m_runNotices.removeIf(same);
+    if (!text.isEmpty())
+        m_runNotices.append({id, text});
+    else if (m_runNotices.size() == before)
+        return;
+    emit noticesChanged();
 }
 
 void RunController::setCreateError(const QString& text)

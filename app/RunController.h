@@ -22,6 +22,7 @@
 #include <QVariantMap>
 #include <QtQml/qqml.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -92,6 +93,10 @@ class RunController : public QObject
     // Why sessions.json was not read whole or could not be written; empty
     // while all is well.
     Q_PROPERTY(QString storeStatus READ storeStatus NOTIFY storeStatusChanged)
+    // What the window tells the scientist about the files under the sessions:
+    // {"key", "text"} each, the store's status ("sessions") first, then a
+    // run's recovered memory ("memory:" and the session id).
+    Q_PROPERTY(QVariantList notices READ notices NOTIFY noticesChanged)
     // Why the last createSession made nothing; empty after one that did.
     Q_PROPERTY(QString createError READ createError NOTIFY createErrorChanged)
     // clang-format on
@@ -111,7 +116,8 @@ public:
     static constexpr int stopWaitMs = 3000;
 
     explicit RunController(QObject* parent = nullptr);
-    // Asks every engine to stop, waits for each, then saves.
+    // Asks every engine and conversation to stop, waits for the engines
+    // (briefly when the program quits), then saves.
     ~RunController() override;
 
     // Properties, in the interface's order.
@@ -167,6 +173,7 @@ public:
     QString totSummary() const;
     int stepDuration() const { return playIntervalMs; }
     QString storeStatus() const { return m_store.status(); }
+    QVariantList notices() const;
     QString createError() const { return m_createError; }
 
     void setScientistLoop(bool value);
@@ -259,6 +266,7 @@ signals:
     void resultsChanged();
     void viewRequested(const QString& view);
     void storeStatusChanged();
+    void noticesChanged();
     void createErrorChanged();
 
 private:
@@ -266,6 +274,8 @@ private:
     Session& current() { return m_store.current(); }
     Views::Context ctx() const { return {current(), m_scenario, m_scriptedRows.get()}; }
     void setCreateError(const QString& text);
+    // A notice of the session's run; empty text withdraws it.
+    void setRunNotice(const QString& id, const QString& text);
     void switchedTo(int index);
 
     // Scripted sessions.
@@ -305,6 +315,9 @@ private:
     std::unique_ptr<Views::ScriptedRows> m_scriptedRows;
     QSet<QString> m_filesAfterStop; // deleted sessions whose engine is still ending
     QString m_createError;
+    QList<std::pair<QString, QString>> m_runNotices; // session id, text; oldest first
     int m_stopWaitMs = stopWaitMs;
     int m_converseCounter = 1;
+    // Set when the controller goes: the conversations' model calls end.
+    std::shared_ptr<std::atomic<bool>> m_conversationsCancel = std::make_shared<std::atomic<bool>>(false);
 };

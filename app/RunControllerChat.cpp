@@ -133,6 +133,7 @@ void RunController::converse(Session& session, const QString& question, const QS
     request.question = question;
     request.runStatus = session.runStatus;
     request.sessionId = session.id;
+    request.cancel = m_conversationsCancel;
     if (const SettingsController* settings = SettingsController::instance())
         request.config = settings->llmConfig(session.provider, session.model);
     request.mayAsk = !request.config.apiKey.isEmpty() || qEnvironmentVariableIsSet("QX_FAKE_LLM");

@@ -51,6 +51,14 @@ void RunController::onEngineEvent(const QString& id, const QVariantMap& event)
         return; // deleted while its engine still reported
     const bool isCurrent = session == &current();
     const QString type = event.value(QStringLiteral("type")).toString();
+    if (type == u"notice") {
+        // Recovered, so not the session's state: the window says it.
+        const QString keptAs = event.value(QStringLiteral("keptAs")).toString();
+        setRunNotice(id,
+                     keptAs.isEmpty() ? event.value(QStringLiteral("text")).toString()
+                                      : EngineMessages::memoryKeptAside.arg(session->title, keptAs));
+        return;
+    }
     const bool handled = session->scripted && scriptEvent(*session, type, event);
     const EventIntake::Refresh refresh = handled
         ? EventIntake::Refresh::Views

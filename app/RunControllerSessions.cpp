@@ -72,6 +72,7 @@ void RunController::deleteSession(const QString& id)
     else
         m_filesAfterStop.insert(id);
     forgetMethod(id);
+    setRunNotice(id, {});
 
     const bool wasCurrent = index == m_store.currentIndex();
     const QString currentId = current().id;

@@ -1,6 +1,8 @@
 #include "app/AutomationHooks.h"
 #include "app/MathImageProvider.h"
+#include "app/QuitSignals.h"
 #include "app/Startup.h"
+#include "app/engines/QuitWait.h"
 #include "app/scripts/LibraryCatalog.h"
 
 #include <QCoreApplication>
@@ -14,25 +16,11 @@
 
 Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
-int main(int argc, char* argv[])
+namespace {
+
+// The window and its controllers, from loading to the end of the event loop.
+int runWindow(QGuiApplication& app)
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
-    QGuiApplication::setOrganizationName(QStringLiteral("QX"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Velmora/resources/icons/Velmora-256.png")));
-
-    if (qEnvironmentVariableIsSet("QX_TEST_DATA"))
-        Startup::useTestData();
-
-    Startup::loadFonts();
-    QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-
-    // The frameless window draws its own rounded corners: outside them the
-    // desktop must show through.
-    QQuickWindow::setDefaultAlphaBuffer(true);
-
     QQmlApplicationEngine engine;
     engine.addImageProvider(QStringLiteral("math"), new MathImageProvider); // the engine owns it
     QObject::connect(
@@ -56,5 +44,34 @@ int main(int argc, char* argv[])
                 [window, &engine] { AutomationHooks::run(window, engine); }, Qt::SingleShotConnection);
     }
 
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    // The controllers go with the engine: they save, and wait only briefly
+    // for work that has not ended.
+    QuitWait::begin();
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
+    QGuiApplication::setOrganizationName(QStringLiteral("QX"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Velmora/resources/icons/Velmora-256.png")));
+
+    if (qEnvironmentVariableIsSet("QX_TEST_DATA"))
+        Startup::useTestData();
+
+    Startup::loadFonts();
+    QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    // The frameless window draws its own rounded corners: outside them the
+    // desktop must show through.
+    QQuickWindow::setDefaultAlphaBuffer(true);
+
+    QuitSignals::install(app);
+    return QuitWait::end(runWindow(app));
 }

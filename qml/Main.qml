@@ -192,6 +192,19 @@ Window {
             onViewRequested: requested => win.view = requested
         }
 
+        // Files set aside or not saved: the sessions and a run's memory, the
+        // scripts, the API keys.
+        NoticeBar {
+            id: noticeBar
+            objectName: "notices"
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            notices: RunController.notices.concat([
+                {key: "scripts", text: ScriptStore.notice},
+                {key: "keys", text: SettingsController.keyStoreMessage}
+            ])
+        }
+
         RowLayout {
             id: panes
             objectName: "panes"

@@ -27,16 +27,17 @@ Agents::ChatReply answer(const Request& request)
     QString leaders;
     const QString research = summary(request, &leaders);
     if (request.mayAsk) {
-        // Its calls are the conversation's own, not the run's usage; nothing cancels it.
-        const std::atomic<bool> cancel{false};
+        // Its calls are the conversation's own, not the run's usage.
+        const std::atomic<bool> never{false};
         LlmUsage usage;
         try {
-            LlmClient client(request.config, &cancel, &usage);
+            LlmClient client(request.config, request.cancel ? request.cancel.get() : &never, &usage);
             Agents::ChatReply reply = Agents::converse(client, request.question, research, request.history);
             if (!reply.reply.isEmpty())
                 return reply;
         } catch (...) {
-            // The scientist gets the rule reply instead of an error.
+            // The scientist gets the rule reply instead of an error (a
+            // cancelled call's reply is dropped with the controller).
         }
     }
     return RuleReply::reply(request.question, request.runStatus, request.lastStep, leaders);

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 // The research conversation's work away from the GUI thread: everything it
 // needs travels by value, it reads the memory file on its own, asks the
 // model when it may, and falls back on the rule reply, so it never fails.
@@ -21,6 +24,8 @@ struct Request {
     QString lastStep;  // the last step line, empty without steps
     QString sessionId;
     int number = 0;
+    // Set when the answer is no longer wanted (the program quits); null: never.
+    std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 // The research summary: the state, then what the memory file adds (nothing

@@ -2,12 +2,18 @@
 
 #include <QString>
 
-// What a refused start tells the scientist.
+// What a refused start, or a run that recovered, tells the scientist.
 namespace EngineMessages {
 
 // %1 the provider id, or noProvider.
 inline const QString noApiKey =
     QStringLiteral("Няма API ключ за %1. Въведете го в Настройки → Езикови модели и натиснете ▶.");
 inline const QString noProvider = QStringLiteral("езиковия модел");
+
+// The window's notice of a run that started afresh; %1 the session's title,
+// %2 the name its memory was kept under (the chat says why).
+inline const QString memoryKeptAside = QStringLiteral(
+    "Записаната памет на „%1“ не може да се продължи и е запазена непроменена като „%2“; изследването "
+    "започна отначало.");
 
 } // namespace EngineMessages

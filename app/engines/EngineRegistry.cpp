@@ -1,6 +1,6 @@
 #include "app/engines/EngineRegistry.h"
 
-#include <QDeadlineTimer>
+#include "app/engines/QuitWait.h"
 
 EngineRegistry::EngineRegistry(QObject* parent) : QObject(parent)
 {
@@ -11,7 +11,7 @@ EngineRegistry::EngineRegistry(QObject* parent) : QObject(parent)
 
 EngineRegistry::~EngineRegistry()
 {
-    stopAll();
+    stopAll(QuitWait::deadline());
 }
 
 void EngineRegistry::startSupervisor(const QString& id, Supervisor::Setup setup)
@@ -54,14 +54,21 @@ bool EngineRegistry::stop(const QString& id, int waitMs)
     return true;
 }
 
-void EngineRegistry::stopAll()
+void EngineRegistry::requestStopAll()
 {
-    for (const QPointer<Supervisor>& engine : std::as_const(m_engines)) {
-        if (engine)
-            engine->requestStop();
-    }
-    for (const QPointer<Supervisor>& engine : std::as_const(m_engines)) {
-        if (engine)
-            engine->wait();
+    // Children, not the registry: an engine still ending after a timed-out
+    // stop is no longer listed but still ours.
+    for (Supervisor* engine : findChildren<Supervisor*>(Qt::FindDirectChildrenOnly))
+        engine->requestStop();
+}
+
+void EngineRegistry::stopAll(QDeadlineTimer deadline)
+{
+    requestStopAll();
+    for (Supervisor* engine : findChildren<Supervisor*>(Qt::FindDirectChildrenOnly)) {
+        if (!engine->wait(deadline)) {
+            m_engines.remove(m_engines.key(engine));
+            QuitWait::leaveRunning(engine);
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "research/supervisor/Supervisor.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,7 @@ public:
     using SupervisorFactory = std::function<Supervisor*(Supervisor::Setup setup, QObject* parent)>;
 
     explicit EngineRegistry(QObject* parent = nullptr);
-    // Asks every engine to stop and waits for each.
+    // Stops every engine (stopAll).
     ~EngineRegistry() override;
 
     // Creates the session's built-in engine, registers it and starts it.
@@ -38,8 +39,11 @@ public:
     // (a run ends within its current call). True when no engine runs for the
     // session any more; false when it is still ending: `ended` follows.
     bool stop(const QString& id, int waitMs);
-    // Asks every engine to stop first, then waits for each to end.
-    void stopAll();
+    // Asks every engine to stop, also those still ending after a stop.
+    void requestStopAll();
+    // Asks every engine to stop first, then waits for each until `deadline`;
+    // one still running then is left running (QuitWait).
+    void stopAll(QDeadlineTimer deadline);
 
     // Tests build engines with agents of their own.
     void setSupervisorFactory(SupervisorFactory factory) { m_factory = std::move(factory); }

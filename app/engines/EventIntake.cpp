@@ -37,6 +37,23 @@ void step(Session& session, const QVariantMap& event, const QDateTime& now)
     session.live.append(entry);
 }
 
+// A run that starts afresh owns nothing an earlier run showed. The
+// scientist's own messages stay, ahead of the new run's steps.
+void startAfresh(Session& session)
+{
+    session.live.clear();
+    session.details.clear();
+    session.answers.clear();
+    session.summary.clear();
+    session.liveHyps.clear();
+    session.liveCycle = 0;
+    session.liveAt = QDateTime();
+    for (Sessions::ChatEntry& entry : session.extra) {
+        if (entry.at > 0)
+            entry.at = 0;
+    }
+}
+
 } // namespace
 
 Refresh apply(Session& session, const QVariantMap& event, const QDateTime& now)
@@ -66,6 +83,8 @@ Refresh apply(Session& session, const QVariantMap& event, const QDateTime& now)
         session.runStatus = event.value("state").toString();
         if (session.runStatus == u"stopped")
             dropWorking(session);
+    } else if (type == u"fresh") {
+        startAfresh(session);
     } else if (type == u"finished") {
         session.summary = event;
         session.runStatus = QStringLiteral("review");

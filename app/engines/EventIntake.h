@@ -6,7 +6,8 @@
 #include <QVariantMap>
 
 // An engine's event applied to its session: steps, live hypotheses, usage,
-// errors, details, answers, status and the end of the run. Missing keys read
+// errors, details, answers, status, a fresh start and the end of the run.
+// A "notice" is not the session's: the controller shows it in the window. Missing keys read
 // as empty values; no event is refused, unknown types change nothing.
 namespace EventIntake {
 

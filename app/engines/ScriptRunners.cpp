@@ -1,12 +1,12 @@
 #include "app/engines/ScriptRunners.h"
 
-#include <QDeadlineTimer>
+#include "app/engines/QuitWait.h"
 
 ScriptRunners::ScriptRunners(QObject* parent) : QObject(parent) {}
 
 ScriptRunners::~ScriptRunners()
 {
-    stopAll();
+    stopAll(QuitWait::deadline());
 }
 
 Script::MethodRunner* ScriptRunners::add(const QString& id, Script::RunSetup setup,
@@ -46,14 +46,21 @@ bool ScriptRunners::stop(const QString& id, int waitMs)
     return true;
 }
 
-void ScriptRunners::stopAll()
+void ScriptRunners::requestStopAll()
 {
-    for (const QPointer<Script::MethodRunner>& runner : std::as_const(m_runners)) {
-        if (runner)
-            runner->requestStop();
-    }
-    for (const QPointer<Script::MethodRunner>& runner : std::as_const(m_runners)) {
-        if (runner)
-            runner->wait();
+    // Children, not the list: a runner still ending after a timed-out stop
+    // is no longer listed but still ours.
+    for (Script::MethodRunner* runner : findChildren<Script::MethodRunner*>(Qt::FindDirectChildrenOnly))
+        runner->requestStop();
+}
+
+void ScriptRunners::stopAll(QDeadlineTimer deadline)
+{
+    requestStopAll();
+    for (Script::MethodRunner* runner : findChildren<Script::MethodRunner*>(Qt::FindDirectChildrenOnly)) {
+        if (!runner->wait(deadline)) {
+            m_runners.remove(m_runners.key(runner));
+            QuitWait::leaveRunning(runner);
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "script/runtime/MethodRunner.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,7 @@ class ScriptRunners : public QObject
 
 public:
     explicit ScriptRunners(QObject* parent = nullptr);
-    // Asks every runner to stop and waits for each.
+    // Stops every runner (stopAll).
     ~ScriptRunners() override;
 
     // Creates the session's runner, wires it and registers it; the caller
@@ -37,8 +38,11 @@ public:
     // that has not ended yet deletes itself when its thread ends. True when
     // no runner of the session is running any more.
     bool stop(const QString& id, int waitMs);
-    // Asks every runner to stop first, then waits for each to end.
-    void stopAll();
+    // Asks every runner to stop, also those still ending after a stop.
+    void requestStopAll();
+    // Asks every runner to stop first, then waits for each until `deadline`;
+    // one still running then is left running (QuitWait).
+    void stopAll(QDeadlineTimer deadline);
 
 signals:
     void event(const QString& id, const QVariantMap& event);

@@ -22,6 +22,13 @@ Supervisor::Setup from(const Sessions::Session& session, const LlmConfig& config
     setup.outputDir = SessionFiles::outputDir(session.id);
     setup.extraCycles = extraCycles;
     setup.loop = session.loop;
+    // The last usage event of the session holds its totals so far.
+    const QVariantMap& usage = session.usage;
+    setup.used.calls = usage.value(QStringLiteral("calls")).toLongLong();
+    setup.used.inputTokens = usage.value(QStringLiteral("inputTokens")).toLongLong();
+    setup.used.outputTokens = usage.value(QStringLiteral("outputTokens")).toLongLong();
+    setup.used.exemptCalls = usage.value(QStringLiteral("exemptCalls")).toLongLong();
+    setup.used.openAlexSearches = usage.value(QStringLiteral("openAlexSearches")).toInt();
     return setup;
 }
 

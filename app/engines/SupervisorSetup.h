@@ -8,7 +8,8 @@
 namespace SupervisorSetup {
 
 // `extraCycles` 1 runs one more cycle after a finished run. Attachments are
-// the goal's file names followed by the files sent in the chat since.
+// the goal's file names followed by the files sent in the chat since. The
+// run counts its usage on from the session's.
 Supervisor::Setup from(const Sessions::Session& session, const LlmConfig& config, const QString& openAlexKey,
                        int extraCycles);
 

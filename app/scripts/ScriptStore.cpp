@@ -17,7 +17,12 @@
 
 namespace {
 
-Script::ScriptLibrary* makeLibrary()
+struct ProcessLibrary {
+    Script::ScriptLibrary* library = nullptr;
+    QString loadMessage; // what loading scripts.json had to say; empty when nothing
+};
+
+ProcessLibrary makeLibrary()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(folder);
@@ -29,7 +34,15 @@ Script::ScriptLibrary* makeLibrary()
     QString message;
     if (!library->load(&message))
         qWarning("Скриптовете не се заредиха: %s", message.toLocal8Bit().constData());
-    return library;
+    else if (!message.isEmpty())
+        qInfo("%s", message.toLocal8Bit().constData());
+    return {library, message};
+}
+
+const ProcessLibrary& processLibrary()
+{
+    static const ProcessLibrary process = makeLibrary();
+    return process;
 }
 
 } // namespace
@@ -39,6 +52,10 @@ ScriptStore::ScriptStore(QObject* parent) : ScriptStore(nullptr, parent) {}
 ScriptStore::ScriptStore(Script::ScriptLibrary* library, QObject* parent)
     : QObject(parent), m_library(library), m_taskCheck(&Script::TaskCheck::run)
 {
+    // The process's library was loaded once, with its message; a caller's
+    // library tells its own through lastError.
+    m_notice = m_library ? m_library->lastError() : processLibrary().loadMessage;
+    m_seenError = lib().lastError();
     m_editTimer.setSingleShot(true);
     m_editTimer.setInterval(EditDelayMs);
     connect(&m_editTimer, &QTimer::timeout, this, &ScriptStore::flushEdits);
@@ -58,8 +75,7 @@ ScriptStore::~ScriptStore()
 
 Script::ScriptLibrary& ScriptStore::library()
 {
-    static Script::ScriptLibrary* const library = makeLibrary();
-    return *library;
+    return *processLibrary().library;
 }
 
 Script::ScriptLibrary& ScriptStore::lib() const
@@ -104,6 +120,15 @@ void ScriptStore::announceChange()
     // QML bindings hear `changed` before any connection does: drop the lists first.
     m_librariesValid = false;
     emit changed();
+    // The library saves on every change and keeps only the latest failure.
+    const QString error = lib().lastError();
+    if (error != m_seenError) {
+        m_seenError = error;
+        if (!error.isEmpty() && error != m_notice) {
+            m_notice = error;
+            emit noticeChanged();
+        }
+    }
 }
 
 bool ScriptStore::contains(const QString& id) const

@@ -30,6 +30,9 @@ class ScriptStore : public QObject
     Q_OBJECT
     Q_PROPERTY(QVariantList libraries READ libraries NOTIFY changed)
     Q_PROPERTY(QVariantList methods READ methods NOTIFY changed)
+    // What the scientist must know about scripts.json: scripts kept aside or
+    // renamed at load, or the latest failed save; empty while all is well.
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 
 public:
     // A task check: the task's text and a function that tells when to give up.
@@ -53,6 +56,7 @@ public:
 
     QVariantList libraries() const;
     QVariantList methods() const;
+    QString notice() const { return m_notice; }
 
     Q_INVOKABLE bool contains(const QString& id) const;
     Q_INVOKABLE QVariantMap info(const QString& id) const;
@@ -89,6 +93,7 @@ signals:
     void taskChecked(const QString& id, const QVariantMap& result);
     void checkingChanged();
     void scriptChecked(const QString& id, const QVariantList& diagnostics);
+    void noticeChanged();
 
 private:
     using CancelFlag = std::shared_ptr<std::atomic_bool>;
@@ -109,4 +114,6 @@ private:
     mutable QVariantList m_librariesCache;
     mutable QVariantList m_methodsCache;
     mutable bool m_librariesValid = false;
+    QString m_notice;
+    QString m_seenError; // the library's lastError when last looked at
 };

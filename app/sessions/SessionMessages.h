@@ -8,11 +8,12 @@ namespace SessionMessages {
 
 // %1 the name the damaged file was kept under.
 inline const QString damagedKept = QStringLiteral(
-    "Файлът със сесиите беше повреден. Запазен е настрана като „%1“, а списъкът започва отначало.");
+    "Файлът със сесиите е повреден и е запазен непроменен като „%1“; нищо не е изтрито. Списъкът започва "
+    "отначало.");
 // %1 the number of sessions left out, %2 the name the file was kept under.
 inline const QString refusedKept =
-    QStringLiteral("%1 сесии от файла са пропуснати, защото идентификаторът им не е от програмата. Файлът е "
-                   "запазен настрана като „%2“.");
+    QStringLiteral("Пропуснати сесии от файла: %1 (идентификаторът им не е от програмата). Файлът е запазен "
+                   "непроменен като „%2“.");
 // %1 why the file could not be moved.
 inline const QString notKeptAside = QStringLiteral(
     "Файлът със сесиите не се чете и не може да се премести настрана (%1). Промените няма да се записват, "

@@ -1,6 +1,8 @@
 // The run journal's costs as a resumed run meets them:
-// - loading a journal of 100,000 results and replaying every one of them
-//   (digest of the arguments, lookup, decode), against a 1 s budget;
+// - loading a journal of 100,000 results alone (every line checked, none
+//   decoded);
+// - loading it and replaying every one of them (digest of the arguments,
+//   lookup, decode), against a 1 s budget;
 // - the journal's share of one live call (digest, missed lookup, record with
 //   its line appended to the file), against a 100 µs budget;
 // each beside python3 doing the same work on the same file in the same run.
@@ -13,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
 
 namespace {
 
@@ -53,13 +57,14 @@ double pythonMs(const QString& mode, const QString& path, int count)
 import hashlib, json, sys, time
 mode, path, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
 start = time.perf_counter()
-if mode == 'replay':
+if mode in ('load', 'replay'):
     entries = {}
     with open(path, encoding='utf-8') as f:
         for line in f:
             o = json.loads(line)
             if 'k' in o:
                 entries[o['k']] = json.dumps(o['r'])
+    count = count if mode == 'replay' else 0
     for i in range(count):
         args = json.dumps(['Кои трудове описват ефекта номер %d върху почвата?' % i, i], ensure_ascii=False, separators=(',', ':'))
         key = 'ТЪРСИ:' + hashlib.sha1(args.encode()).hexdigest() + '#0'
@@ -79,6 +84,25 @@ print((time.perf_counter() - start) * 1000)
     return python.readAllStandardOutput().trimmed().toDouble();
 }
 
+// Fastest processor time of the calling thread over `runs` calls of `work`,
+// in milliseconds: on a machine shared with other work the wall time mostly
+// measures the others, the thread's own time much less so.
+double fastestCpuMs(int runs, const std::function<void()>& work)
+{
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        timespec start{};
+        timespec end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        work();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        const double ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
+        if (best < 0 || ms < best)
+            best = ms;
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,6 +116,11 @@ int main(int argc, char** argv)
             journal.record(keyOf(i), resultOf(i));
     }
 
+    int loaded = 0;
+    const double loadMs = BenchTiming::fastestMs(5, [&] { loaded = Script::Journal(path).size(); });
+    const double loadCpuMs = fastestCpuMs(5, [&] { loaded = Script::Journal(path).size(); });
+    const double pythonLoadMs = pythonMs(QStringLiteral("load"), path, Entries);
+
     int replayed = 0;
     const double replayMs = BenchTiming::fastestMs(3, [&] {
         Script::Journal journal(path);
@@ -99,6 +128,13 @@ int main(int argc, char** argv)
         for (int i = 0; i < Entries; ++i) {
             Script::Value out;
             replayed += journal.find(keyOf(i), &out) && out.isRecord() ? 1 : 0;
+        }
+    });
+    const double replayCpuMs = fastestCpuMs(3, [&] {
+        Script::Journal journal(path);
+        for (int i = 0; i < Entries; ++i) {
+            Script::Value out;
+            journal.find(keyOf(i), &out);
         }
     });
     const double pythonReplayMs = pythonMs(QStringLiteral("replay"), path, Entries);
@@ -117,10 +153,13 @@ int main(int argc, char** argv)
     const double pythonLiveMs =
         pythonMs(QStringLiteral("live"), dir.filePath(QStringLiteral("python.jsonl")), LiveCalls);
 
-    std::printf("journal load + replay of %d entries (%d found): %.0f ms (budget 1000 ms); python3 same "
-                "work: %.0f ms\n",
-                Entries, replayed, replayMs, pythonReplayMs);
+    std::printf("journal load of %d entries (%d kept): %.0f ms (%.0f ms of processor time); python3 parsing "
+                "every line: %.0f ms\n",
+                Entries, loaded, loadMs, loadCpuMs, pythonLoadMs);
+    std::printf("journal load + replay of %d entries (%d found): %.0f ms (%.0f ms of processor time; budget "
+                "1000 ms); python3 same work: %.0f ms\n",
+                Entries, replayed, replayMs, replayCpuMs, pythonReplayMs);
     std::printf("journal share of one live call: %.1f us (budget 100 us); python3 digest + append: %.1f us\n",
                 liveMs * 1000.0 / LiveCalls, pythonLiveMs * 1000.0 / LiveCalls);
-    return replayed == Entries ? 0 : 1;
+    return replayed == Entries && loaded == Entries ? 0 : 1;
 }

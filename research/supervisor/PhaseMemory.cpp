@@ -39,6 +39,17 @@ bool Supervisor::phaseMemory()
                     {QStringLiteral("tone"), saved ? QStringLiteral("ok") : QStringLiteral("warn")}});
     emitDetail(QStringLiteral("memory"), metrics, {resultSection(Text::recordsSection, {record})});
 
+    const QString reason = StopRules::reason(stopInputs(converged));
+
+    const QString text = (saved ? Text::memorySaved : Text::memoryNotSaved)
+                             .arg(QString::number(m_memory.cycle),
+                                  reason.isEmpty() ? Text::goingOn : Text::reasonPrefix + reason);
+    emitStep(QStringLiteral("memory"), text, false, Text::cycleBadge.arg(m_memory.cycle), metrics);
+    return !reason.isEmpty();
+}
+
+StopRules::Inputs Supervisor::stopInputs(bool converged) const
+{
     StopRules::Inputs in;
     in.finishing = finishing();
     in.extraCycles = m_setup.extraCycles;
@@ -51,11 +62,17 @@ bool Supervisor::phaseMemory()
     in.openAlexLimited = m_openAlexUsage.limited.load();
     in.converged = converged;
     in.topN = m_params.topN;
-    const QString reason = StopRules::reason(in);
+    return in;
+}
 
-    const QString text = (saved ? Text::memorySaved : Text::memoryNotSaved)
-                             .arg(QString::number(m_memory.cycle),
-                                  reason.isEmpty() ? Text::goingOn : Text::reasonPrefix + reason);
-    emitStep(QStringLiteral("memory"), text, false, Text::cycleBadge.arg(m_memory.cycle), metrics);
-    return !reason.isEmpty();
+bool Supervisor::endsBeforeACycle()
+{
+    // The same rules as at the end of a cycle; the top list has not changed
+    // since it was recorded, so it cannot count as converged.
+    const QString reason = StopRules::reason(stopInputs(false));
+    if (reason.isEmpty())
+        return false;
+    emitStep(QStringLiteral("memory"), Text::noFurtherCycle.arg(reason), false,
+             Text::cycleBadge.arg(m_memory.cycle), {});
+    return true;
 }

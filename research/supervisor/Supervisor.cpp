@@ -20,7 +20,13 @@ Supervisor::Supervisor(Setup setup, std::unique_ptr<const AgentCalls> agents, QO
       m_openAlex(std::make_unique<OpenAlex>(m_setup.openAlexKey, &m_openAlexUsage, &m_stopRequested)),
       m_agents(agents ? std::move(agents) : std::make_unique<const AgentCalls>()),
       m_inboxGuidance(m_setup.guidance), m_inboxHypotheses(m_setup.hypotheses)
-{}
+{
+    m_usage.calls = m_setup.used.calls;
+    m_usage.inputTokens = m_setup.used.inputTokens;
+    m_usage.outputTokens = m_setup.used.outputTokens;
+    m_openAlexUsage.searches = m_setup.used.openAlexSearches;
+    m_exemptCalls = m_setup.used.exemptCalls;
+}
 
 Supervisor::~Supervisor()
 {
@@ -33,9 +39,10 @@ void Supervisor::run()
 {
     emitStatus(QStringLiteral("running"));
     try {
-        if (!openMemory())
+        const Start start = openMemory();
+        if (start == Start::Refused)
             return;
-        runCycles();
+        runCycles(start == Start::Resumed);
         phaseOverview();
     } catch (const Cancelled&) {
         save();
@@ -61,7 +68,7 @@ void Supervisor::run()
     }
 }
 
-bool Supervisor::openMemory()
+Supervisor::Start Supervisor::openMemory()
 {
     const MemoryFile::Outcome outcome = MemoryFile::open(m_setup.memoryPath, m_memory);
     const QString keptName = QFileInfo(outcome.keptAs).fileName();
@@ -75,36 +82,37 @@ bool Supervisor::openMemory()
             if (!m_memory.attachments.contains(file) && !m_inboxAttachments.contains(file))
                 m_inboxAttachments.append(file);
         }
-        return true;
+        return Start::Resumed;
     }
     case MemoryFile::Opened::NotKeptAside:
         // Nothing may be saved over a file that could still hold research.
         emitUsage();
         emitError(Text::memoryNotKeptAside.arg(m_setup.memoryPath, outcome.error));
-        return false;
+        return Start::Refused;
     case MemoryFile::Opened::Damaged:
     case MemoryFile::Opened::NoDirections: {
         const QString text = (outcome.opened == MemoryFile::Opened::Damaged ? Text::memoryDamaged
                                                                             : Text::memoryWithoutDirections)
                                  .arg(keptName);
-        // The error reaches the session's status line, the answer stays in
-        // the chat; the run itself goes on.
-        emitError(text);
-        emitStatus(QStringLiteral("running"));
+        // Recovered, not failed: the run goes on from the start, and the
+        // scientist learns where the old memory is.
+        emitFresh();
+        emitNotice(text, keptName);
         emitAnswer(QStringLiteral("memory"), text);
         break;
     }
     case MemoryFile::Opened::Fresh:
+        emitFresh();
         break;
     }
     m_memory.goal = m_setup.goal;
     m_memory.constraints = m_setup.constraints;
     phaseGoal();
     phaseConfig();
-    return true;
+    return Start::Afresh;
 }
 
-void Supervisor::runCycles()
+void Supervisor::runCycles(bool resumed)
 {
     m_initialDirections = std::max<int>(1, int(m_memory.directions.size()));
     // The ten phases of a cycle, in order.
@@ -122,6 +130,9 @@ void Supervisor::runCycles()
         [this] { phaseMeta(); },
     };
     // clang-format on
+    // The cycle a resumed run was interrupted in counts as run.
+    if (resumed && !finishing() && endsBeforeACycle())
+        return;
     for (;;) {
         if (finishing())
             return;

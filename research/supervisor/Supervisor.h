@@ -6,6 +6,7 @@
 #include "research/records/Hypothesis.h"
 #include "research/records/RunParams.h"
 #include "research/supervisor/AgentCalls.h"
+#include "research/supervisor/StopRules.h"
 #include "research/supervisor/TaskRunner.h"
 #include "services/literature/OpenAlex.h"
 #include "services/literature/OpenAlexUsage.h"
@@ -40,6 +41,16 @@ class Supervisor : public QThread
     Q_OBJECT
 
 public:
+    // What the earlier starts of the session used: a run counts on from it,
+    // so its usage and its budget cover the whole session.
+    struct Used {
+        qint64 calls = 0;
+        qint64 inputTokens = 0;
+        qint64 outputTokens = 0;
+        qint64 exemptCalls = 0; // not counted against the budget
+        int openAlexSearches = 0;
+    };
+
     // Everything one run needs, filled by the session controller.
     struct Setup {
         LlmConfig llmConfig;
@@ -54,6 +65,7 @@ public:
         QString outputDir;   // the session's output folder
         int extraCycles = 0; // 1: one more cycle after a finished run
         bool loop = false;   // the scientist is in the loop
+        Used used;
     };
 
     explicit Supervisor(Setup setup, QObject* parent = nullptr);
@@ -94,13 +106,24 @@ private:
     void admitLive(QList<Hypothesis>& hyps);
 
     // Start of a run: resume, start afresh, or refuse to overwrite a file
-    // that cannot be kept aside (false).
-    bool openMemory();
-    void runCycles();
+    // that cannot be kept aside.
+    enum class Start { Resumed, Afresh, Refused };
+    Start openMemory();
+    void runCycles(bool resumed);
+    // A resumed run whose cycles or budget are already used up starts no
+    // further cycle: true, with the reason shown.
+    bool endsBeforeACycle();
+    // What the stop rules weigh, as the run stands.
+    StopRules::Inputs stopInputs(bool converged) const;
 
     // Event emitters (maps in SupervisorEvents.cpp).
     void emitStatus(const QString& state);
     void emitError(const QString& text);
+    // Something the run recovered from that the scientist should know of.
+    void emitNotice(const QString& text, const QString& keptAs);
+    // The run starts afresh: nothing an earlier run of the session showed
+    // belongs to it any more.
+    void emitFresh();
     void emitStep(const QString& node, const QString& text, bool working, const QString& badge,
                   const QVariantList& metrics);
     void emitAnswer(const QString& node, const QString& text);

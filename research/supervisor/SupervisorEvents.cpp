@@ -67,6 +67,8 @@ void Supervisor::emitUsage()
         {QStringLiteral("openAlexSearches"), m_openAlexUsage.searches.load()},
         {QStringLiteral("openAlexLimited"), m_openAlexUsage.limited.load()},
         {QStringLiteral("queriesLimit"), queryLimit()},
+        // The next start of the session counts on from these.
+        {QStringLiteral("exemptCalls"), m_exemptCalls},
     });
 }
 
@@ -97,4 +99,16 @@ void Supervisor::emitFinished(const QList<Hypothesis>& top, const QString& overv
         {QStringLiteral("openAlexSearches"), m_openAlexUsage.searches.load()},
         {QStringLiteral("overviewPath"), overviewPath},
     });
+}
+
+void Supervisor::emitNotice(const QString& text, const QString& keptAs)
+{
+    emit event(QVariantMap{{QStringLiteral("type"), QStringLiteral("notice")},
+                           {QStringLiteral("text"), text},
+                           {QStringLiteral("keptAs"), keptAs}});
+}
+
+void Supervisor::emitFresh()
+{
+    emit event(QVariantMap{{QStringLiteral("type"), QStringLiteral("fresh")}});
 }

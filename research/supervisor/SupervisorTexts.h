@@ -336,6 +336,8 @@ inline const QString memoryNotSaved =
 inline const QString reasonPrefix = QStringLiteral(": ");
 inline const QString goingOn = QStringLiteral(", продължавам със следващия");
 inline const QString cycleBadge = QStringLiteral("цикъл %1");
+// A resumed run whose limits were reached before it stopped; %1 = the reason.
+inline const QString noFurtherCycle = QStringLiteral("Нов цикъл не започвам: %1. Пиша обзора.");
 
 // Overview phase.
 inline const QString writingOverview = QStringLiteral("Пиша изследователския обзор…");

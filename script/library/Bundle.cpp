@@ -70,11 +70,14 @@ bool Bundle::hasErrors() const
                        [](const Diagnostic& diagnostic) { return diagnostic.severity == Diagnostic::Error; });
 }
 
-std::unique_ptr<Interpreter> Bundle::createInterpreter(Host& host) const
+std::unique_ptr<Interpreter> Bundle::createInterpreter(Host& host, qint64 memoryBound) const
 {
     if (hasErrors())
         return nullptr;
     auto interpreter = std::make_unique<Interpreter>(*program, host);
+    Limits limits;
+    limits.memory = memoryBound;
+    interpreter->setLimits(limits);
     QString refused;
     for (const auto& library : libraries) {
         if (!interpreter->addLibrary(*library, &refused))

@@ -45,6 +45,17 @@ inline const QString notMovedAside =
     QStringLiteral("файлът „%1“ не може да се премести настрана, затова не се презаписва");
 inline const QString unreadableKept =
     QStringLiteral("файлът „%1“ не се прочете, затова не се презаписва до следващото пускане");
+// A file that loaded but had to be mended: its parts, joined by spaces.
+inline const QString idsRenewed = QStringLiteral(
+    "Някои скриптове нямаха собствен идентификатор (липсваше, повтаряше се или беше на вграден "
+    "скрипт) и получиха нов; текстовете им са непокътнати.");
+inline const QString notScriptsLeftOut =
+    QStringLiteral("Записи от файла със скриптовете, които не са скриптове, бяха пропуснати.");
+// %1 the name of the copy, without its folder.
+inline const QString originalKept = QStringLiteral("Първоначалният файл е запазен като %1.");
+// %1 the system's reason.
+inline const QString originalNotKept =
+    QStringLiteral("Първоначалният файл не може да се запази настрана (%1), затова не се презаписва.");
 
 // Snapshots.
 inline const QString scriptGone = QStringLiteral("Скриптът вече го няма в библиотеката.");

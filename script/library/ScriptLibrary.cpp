@@ -55,7 +55,7 @@ int ScriptLibrary::loadBuiltins(const QString& folder)
         if (!file.open(QIODevice::ReadOnly))
             continue;
         Entry entry;
-        entry.id = QStringLiteral("builtin:") + QFileInfo(name).completeBaseName();
+        entry.id = BuiltinPrefix + QFileInfo(name).completeBaseName();
         entry.text = QString::fromUtf8(file.readAll());
         entry.builtin = true;
         read.append(std::move(entry));

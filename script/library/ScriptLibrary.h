@@ -32,6 +32,8 @@ public:
         ScriptInfo info;         // header facts of `text`; per-entry fields left empty
     };
 
+    // Built-in scripts' ids start with it; a user script never has one.
+    static constexpr QLatin1String BuiltinPrefix{"builtin:"};
     static constexpr int MaxVersions = 20;
     static constexpr int DefaultVersionInterval = 120;
 
@@ -77,6 +79,10 @@ public:
 
     // Storage.
     void autosave();
+    // False when the file could not be used. `message` (and lastError) tells
+    // whatever the scientist must know, also after a load that succeeded
+    // but had to mend the file: scripts given fresh ids, or elements that
+    // hold no script, with the name the original file was kept under.
     bool load(QString* message = nullptr);
     bool save(QString* message = nullptr);
     QString path() const { return m_path; }
@@ -97,7 +103,13 @@ private:
     Entry& insertBuiltin(Entry entry);
     // Gives the entry a new id and the current time, and appends it.
     Entry& appendUser(Entry entry);
+    static QString freshId();
+    // Moves (or, with `copy`, copies) scripts.json to its name plus ".bad-"
+    // and the time; false, with saving blocked, when it can do neither.
+    bool keepAside(bool copy, QString* asideName, QString* reason);
     void keepAside(const QString& message);
+    // Keeps the file as read aside and writes the mended library.
+    void mendLoaded(bool renamed, bool skipped);
 
     QString m_path;
     QList<Entry> m_entries;

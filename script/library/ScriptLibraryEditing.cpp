@@ -48,9 +48,14 @@ QString ScriptLibrary::uniqueName(const QString& base) const
     }
 }
 
+QString ScriptLibrary::freshId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 ScriptLibrary::Entry& ScriptLibrary::appendUser(Entry entry)
 {
-    entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    entry.id = freshId();
     entry.builtin = false;
     entry.modified = entry.lastVersion = now();
     m_entries.append(std::move(entry));

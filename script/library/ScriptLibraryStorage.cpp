@@ -31,7 +31,8 @@ bool ScriptLibrary::load(QString* message)
         return false;
     }
     QList<Entry> read;
-    const ScriptsFile::Verdict verdict = ScriptsFile::read(file, &read);
+    int skipped = 0;
+    const ScriptsFile::Verdict verdict = ScriptsFile::read(file, &read, &skipped);
     if (verdict != ScriptsFile::Verdict::Read) {
         file.reset(); // let go of the file before it is moved
         keepAside(verdict == ScriptsFile::Verdict::Newer ? LibraryMessages::newerKept
@@ -41,34 +42,77 @@ bool ScriptLibrary::load(QString* message)
         return false;
     }
 
+    // Every script keeps its text: one whose id is missing, repeated or a
+    // built-in's gets a fresh id instead of being left out.
     QSet<QString> ids;
     for (const Entry& entry : std::as_const(m_entries))
         ids.insert(entry.id);
-    QList<Entry> loaded;
+    int renamed = 0;
     for (Entry& entry : read) {
-        if (entry.id.isEmpty() || ids.contains(entry.id))
-            continue;
+        if (entry.id.isEmpty() || entry.id.startsWith(BuiltinPrefix) || ids.contains(entry.id)) {
+            entry.id = freshId();
+            ++renamed;
+        }
         ids.insert(entry.id);
-        loaded.append(std::move(entry));
     }
     // Reading a header parses the whole script; spread that over the pool.
-    QtConcurrent::blockingMap(loaded, [](Entry& entry) { parseHeader(entry); });
-    m_entries += loaded;
+    QtConcurrent::blockingMap(read, [](Entry& entry) { parseHeader(entry); });
+    m_entries += read;
+    if (renamed > 0 || skipped > 0) {
+        file.reset();
+        mendLoaded(renamed > 0, skipped > 0);
+        if (message)
+            *message = m_lastError;
+    }
     return true;
 }
 
+void ScriptLibrary::mendLoaded(bool renamed, bool skipped)
+{
+    QStringList parts;
+    if (renamed)
+        parts.append(LibraryMessages::idsRenewed);
+    if (skipped)
+        parts.append(LibraryMessages::notScriptsLeftOut);
+    // The file as it was stays beside the mended one, which is written at
+    // once so that the fresh ids hold from this start on.
+    QString aside;
+    QString reason;
+    if (!keepAside(/*copy=*/true, &aside, &reason)) {
+        parts.append(LibraryMessages::originalNotKept.arg(reason));
+        m_lastError = parts.join(u' ');
+        return;
+    }
+    parts.append(LibraryMessages::originalKept.arg(aside));
+    QString failure;
+    if (!save(&failure))
+        parts.append(failure);
+    m_lastError = parts.join(u' ');
+}
+
 void ScriptLibrary::keepAside(const QString& message)
+{
+    QString aside;
+    QString reason;
+    keepAside(/*copy=*/false, &aside, &reason);
+    m_lastError = message.arg(aside);
+}
+
+bool ScriptLibrary::keepAside(bool copy, QString* asideName, QString* reason)
 {
     const QString stamp = now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = m_path + QStringLiteral(".bad-") + stamp;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = m_path + QStringLiteral(".bad-") + stamp + QStringLiteral("-%1").arg(n);
-    const QString asideName = QFileInfo(aside).fileName();
-    if (!QFile::rename(m_path, aside) && !QFile::copy(m_path, aside)) {
-        // Neither moved nor copied: the damaged file must then stay as it is.
+    *asideName = QFileInfo(aside).fileName();
+    QFile original(m_path);
+    if ((copy || !original.rename(aside)) && !original.copy(aside)) {
+        // Neither moved nor copied: the file must then stay as it is.
+        *reason = original.errorString();
         m_saveBlocked = LibraryMessages::notMovedAside.arg(QFileInfo(m_path).fileName());
+        return false;
     }
-    m_lastError = message.arg(asideName);
+    return true;
 }
 
 bool ScriptLibrary::save(QString* message)

@@ -33,8 +33,6 @@ bool readText(JsonBytes::Reader& reader, QString* out)
 bool readEntry(JsonBytes::Reader& reader, const std::shared_ptr<const MappedFile>& file,
                ScriptLibrary::Entry* entry)
 {
-    if (!reader.nextIs('{'))
-        return reader.skipValue(); // not an object: no id, skipped
     reader.enterObject();
     QString key;
     QString text;
@@ -86,8 +84,10 @@ void appendMember(QByteArray& out, int level, const char* key, const QString& va
 
 } // namespace
 
-Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary::Entry>* entries)
+Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary::Entry>* entries,
+             int* skipped)
 {
+    int notObjects = 0;
     JsonBytes::Reader reader(file->bytes());
     if (!reader.enterObject())
         return Verdict::Damaged;
@@ -101,8 +101,15 @@ Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary:
                 return Verdict::Damaged;
         } else if (key == u"scripts" && reader.nextIs('[')) {
             read.clear();
+            notObjects = 0;
             reader.enterArray();
             while (reader.nextElement()) {
+                if (!reader.nextIs('{')) {
+                    if (!reader.skipValue())
+                        return Verdict::Damaged;
+                    ++notObjects;
+                    continue;
+                }
                 ScriptLibrary::Entry entry;
                 if (!readEntry(reader, file, &entry))
                     return Verdict::Damaged;
@@ -118,6 +125,8 @@ Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary:
     if (version != 1)
         return version >= 2 ? Verdict::Newer : Verdict::Damaged;
     *entries = std::move(read);
+    if (skipped)
+        *skipped = notObjects;
     return Verdict::Read;
 }
 

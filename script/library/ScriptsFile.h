@@ -17,9 +17,12 @@ namespace ScriptsFile {
 
 enum class Verdict { Read, Damaged, Newer };
 
-// User entries in file order, headers not yet read. Entries of an unusable
-// file are not handed out.
-Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary::Entry>* entries);
+// User entries in file order, headers not yet read, ids as the file has them.
+// Entries of an unusable file are not handed out. Elements of "scripts" that
+// are not objects hold no script: they are passed over and counted in
+// `skipped` (may be null).
+Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary::Entry>* entries,
+             int* skipped = nullptr);
 // The versions array of one script.
 QList<ScriptVersion> readVersions(QByteArrayView json);
 // Writes the file with the user entries, in the indented form, piece by

@@ -17,37 +17,63 @@ QByteArray lineOf(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-// The key of a result line in the form this journal writes, {"k":"…","r":…},
-// read without parsing the result; false for any other line.
-bool quickKey(QByteArrayView line, QString* key)
-{
-    static constexpr QByteArrayView head("{\"k\":\"");
-    if (!line.startsWith(head) || !line.endsWith('}'))
-        return false;
-    const qsizetype end = line.indexOf('"', head.size());
-    if (end < 0 || line.sliced(head.size(), end - head.size()).contains('\\'))
-        return false;
-    if (end + 1 >= line.size() || (line.at(end + 1) != ',' && line.at(end + 1) != '}'))
-        return false;
-    *key = QString::fromUtf8(line.sliced(head.size(), end - head.size()));
-    return true;
-}
+// A result line in the form this journal writes, {"k":"…","r":…}, split
+// into its key and its result text without parsing either.
+struct ResultLine {
+    QByteArrayView key;
+    QByteArrayView result;
+};
 
-// The result part of a line in the form this journal writes, {"k":"…","r":…};
-// empty for any other line.
-QByteArrayView resultOf(QByteArrayView line)
+bool splitResultLine(QByteArrayView line, ResultLine* parts)
 {
     static constexpr QByteArrayView head("{\"k\":\"");
     static constexpr QByteArrayView middle("\",\"r\":");
     if (!line.startsWith(head) || !line.endsWith('}'))
-        return {};
+        return false;
     const qsizetype quote = line.indexOf('"', head.size());
-    if (quote < 0 || line.sliced(head.size(), quote - head.size()).contains('\\'))
-        return {};
+    if (quote < 0)
+        return false;
+    const QByteArrayView key = line.sliced(head.size(), quote - head.size());
     const qsizetype from = quote + middle.size();
-    if (from >= line.size() || line.sliced(quote, middle.size()) != middle)
-        return {};
-    return line.sliced(from, line.size() - 1 - from);
+    if (key.contains('\\') || from >= line.size() || line.sliced(quote, middle.size()) != middle)
+        return false;
+    parts->key = key;
+    parts->result = line.sliced(from, line.size() - 1 - from);
+    return true;
+}
+
+// Whether a result text is whole: its brackets close, each at its own level,
+// and no string is left open. A line torn by a crash is a cut-off line that a
+// later append continued, and it may still end in "}": its result is then
+// never whole. A result nested deeper than the decoder reads cannot be read
+// back. Both count as absent, so that the call is made again; anything else
+// malformed is found when the result is decoded. One pass without the
+// decoder's bookkeeping, since a load checks every line.
+bool wholeResult(QByteArrayView result)
+{
+    constexpr int deepest = 1024; // as deep as the decoder goes
+    char open[deepest];
+    int depth = 0;
+    const char* at = result.data();
+    const char* const end = at + result.size();
+    while (at < end) {
+        const char c = *at++;
+        if (c == '"') {
+            while (at < end && *at != '"')
+                at += *at == '\\' ? 2 : 1;
+            if (at >= end)
+                return false;
+            ++at;
+        } else if (c == '[' || c == '{') {
+            if (depth == deepest)
+                return false;
+            open[depth++] = c;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0 || open[--depth] != (c == ']' ? '[' : '{'))
+                return false;
+        }
+    }
+    return depth == 0 && !result.isEmpty();
 }
 
 QJsonObject seedLine(quint64 seed, QDate date)
@@ -91,13 +117,14 @@ void Journal::load()
             end = bytes.size();
         const QByteArrayView line = bytes.sliced(from, end - from);
         from = end + 1;
-        QString key;
-        // The last line may be torn anywhere: only a full parse can tell.
-        if (!lastOpen && quickKey(line, &key)) {
+        ResultLine parts;
+        if (!lastOpen && splitResultLine(line, &parts) && wholeResult(parts.result)) {
             ++counted;
-            m_entries.insert(key, QByteArray::fromRawData(line.data(), line.size()));
+            m_entries.insert(QString::fromUtf8(parts.key), QByteArray::fromRawData(line.data(), line.size()));
             continue;
         }
+        // Any other line, the last one above all (it may be torn anywhere),
+        // goes through a full parse.
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
         if (lastOpen) {
@@ -199,9 +226,29 @@ bool Journal::find(const QString& key, Value* out)
         m_used.insert(key);
         line = it.value();
     }
-    const QByteArrayView result = resultOf(line);
-    if (result.isEmpty() || !decode(result, out))
-        *out = fromJson(QJsonDocument::fromJson(line).object().value(QLatin1String("r")));
+    Value value;
+    ResultLine parts;
+    bool read = splitResultLine(line, &parts) && decode(parts.result, &value);
+    if (!read) {
+        // A key written with escapes, or a result recorded in this run that
+        // cannot be read back (nested too deep): only a full parse can tell.
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        read = error.error == QJsonParseError::NoError && document.isObject();
+        if (read)
+            value = fromJson(document.object().value(QLatin1String("r")));
+    }
+    if (!read) {
+        // Absent, not nothing: the call is made again and recorded anew.
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_entries.constFind(key);
+        if (it != m_entries.cend() && it.value() == line) {
+            m_entries.erase(it);
+            m_used.remove(key);
+        }
+        return false;
+    }
+    *out = std::move(value);
     return true;
 }
 

@@ -26,7 +26,9 @@ namespace Script {
 // and its encoded result), {"meta"} (the usage counters). Each line reaches
 // the operating system before the result it records is used, so a killed
 // process loses at most the line being written; that torn line is dropped at
-// the next load and the next append starts on a fresh line.
+// the next load and the next append starts on a fresh line. A line that is
+// not whole (torn, then followed by later lines) or whose result cannot be
+// read back is no entry: its call is made again.
 //
 // Threads: find, record, prune, clear, meta, setMeta and size lock; the
 // constructor runs before any other thread sees the journal.
@@ -76,7 +78,7 @@ private:
     QString m_path;
     mutable QMutex m_mutex;
     // Each entry's whole line as written; the result is parsed from it at
-    // every lookup, so a load reads little more than the keys.
+    // every lookup, so a load only checks that each line is whole.
     QHash<QString, QByteArray> m_entries;
     // The file as loaded; entries read from it point into it.
     std::shared_ptr<const MappedFile> m_loaded;

@@ -7,6 +7,9 @@
 
 #include <QMutexLocker>
 
+#include <exception>
+#include <new>
+
 namespace Script {
 
 namespace {
@@ -32,6 +35,21 @@ QVariantMap statusEvent(const QString& state)
 bool isNamedMethod(const Header& header)
 {
     return !header.name.isEmpty() && !header.isFunctions && !header.isTask;
+}
+
+// What ends a run that threw past the interpreter: the process must live on
+// and the session must not stay "running".
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return Messages::outOfMemory;
+    } catch (const std::exception& e) {
+        return Messages::internalFailure.arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return Messages::internalFailure.arg(QString());
+    }
 }
 
 } // namespace
@@ -123,6 +141,18 @@ void MethodRunner::setEvaluation(RunEvaluation evaluation)
 void MethodRunner::run()
 {
     emit event(statusEvent(QStringLiteral("running")));
+    // An exception leaving a thread ends the process: whatever the bundle,
+    // the host or the interpreter throws, allocation failure above all,
+    // ends this run in error instead.
+    try {
+        runMethod();
+    } catch (...) {
+        emit event(errorEvent(failureText(std::current_exception()), 0, false));
+    }
+}
+
+void MethodRunner::runMethod()
+{
     std::unique_ptr<Bundle> bundle = Bundle::load(m_setup.script);
     for (const Diagnostic& d : bundle->diagnostics) {
         if (d.severity == Diagnostic::Error) {
@@ -149,7 +179,7 @@ void MethodRunner::run()
 
     auto host = std::make_unique<RunHost>(this, *bundle->program);
     host->setEvaluation(evaluation);
-    std::unique_ptr<Interpreter> interpreter = bundle->createInterpreter(*host);
+    std::unique_ptr<Interpreter> interpreter = bundle->createInterpreter(*host, m_setup.memoryBound);
     if (!interpreter) {
         emit event(errorEvent(Messages::cannotStart, 0, false));
         return;
@@ -164,7 +194,15 @@ void MethodRunner::run()
         emit event(resume);
     }
 
-    const RunResult result = interpreter->run();
+    RunResult result;
+    // Caught here, not only at the thread's edge, so that the replay ends
+    // and the usage is reported as after any other failure.
+    try {
+        result = interpreter->run();
+    } catch (...) {
+        result = RunResult{};
+        result.error.message = failureText(std::current_exception());
+    }
 
     if (host->resumed())
         host->finishReplay();

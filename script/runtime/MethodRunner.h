@@ -57,6 +57,7 @@ protected:
     void run() override;
 
 private:
+    void runMethod();
     void wakeAfterStop();
 
     const RunSetup m_setup;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/interpreter/Value.h"
+#include "script/library/Bundle.h"
 #include "script/library/ScriptSnapshot.h"
 
 #include <QHash>
@@ -24,6 +25,8 @@ struct RunSetup {
     bool interactive = false;
     QString journalPath; // empty: the journal lives in memory only
     int parallelism = 6;
+    // Bytes of lists, records and texts the method may keep alive.
+    qint64 memoryBound = Bundle::MemoryBound;
 };
 
 } // namespace Script

@@ -22,10 +22,11 @@ constexpr int refusedIdStatus = 400;
 thread_local int t_lastStatus = 200;
 
 // An id that stays the one segment after "/works/": an empty one, "." or ".."
-// would name the list of works or a parent path.
+// would name the list of works or a parent path, and a slash (or a backslash,
+// which some servers read as one) another path once a proxy decodes "%2F".
 bool segmentId(const QString& id)
 {
-    return !id.isEmpty() && id != u"." && id != u"..";
+    return !id.isEmpty() && id != u"." && id != u".." && !id.contains(u'/') && !id.contains(u'\\');
 }
 
 // An id that stays one value of the batch filter: "," would start another

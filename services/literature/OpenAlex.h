@@ -35,7 +35,8 @@ public:
     // At most the first 50 ids; an empty one or one holding "," or "|" is left
     // out rather than read as filter syntax.
     QList<Work> works(const QList<QString>& ids) const;
-    // A default Work without a request for an empty id, "." or "..".
+    // A default Work without a request for an empty id, "." or "..", or one
+    // holding a slash or a backslash.
     Work work(const QString& id) const;
 
     // HTTP status of the calling thread's last finished request (200 on a

@@ -31,6 +31,9 @@ Updater::Updater(QObject* parent)
     connect(m_service, &Update::Service::checked, this, &Updater::onChecked);
     connect(m_service, &Update::Service::progress, this, &Updater::onProgress);
     connect(m_service, &Update::Service::downloaded, this, &Updater::onDownloaded);
+    // Quitting ends a check or download at once and leaves no partial file.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, m_service, &Update::Service::cancel);
 
     m_autoCheck->setSingleShot(true);
     connect(m_autoCheck, &QTimer::timeout, this, [this] { check(false); });

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QtQml/qqml.h>
 
+#include <functional>
+
 // The main window driven by the automation hooks, two ways: the app itself
 // run in a child process that writes its capture (kept under the build
 // folder's "captures" for people to look at), and the window loaded in the
@@ -47,12 +49,41 @@ struct AppRun {
     QImage image;
 };
 
+// The app's data folder under a home, with test data.
+inline QString dataDirOf(const QString& home)
+{
+    return home + QStringLiteral("/.qttest/share/QX/Velmora");
+}
+
+// The environment of the app as a child: `home` as its home, test data,
+// offscreen, a capture at home/window.png far off unless replaced; no
+// outside QX_ or XDG_ variable, and no API key, reaches it.
+inline QProcessEnvironment childEnvironment(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList names = env.keys();
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1String("QX_")) || name.startsWith(QLatin1String("XDG_"))
+            || name.endsWith(QLatin1String("_API_KEY")))
+            env.remove(name);
+    }
+    env.insert("HOME", home);
+    env.insert("QX_TEST_DATA", "1");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QX_SCREENSHOT", home + QStringLiteral("/window.png"));
+    env.insert("QX_SCREENSHOT_DELAY", "600000");
+    return env;
+}
+
 // Runs the app with the hooks in `variables` in a fresh home with test data
 // and its capture at captures/<name>.png; no outside QX_ variable or key
-// reaches it.
-inline AppRun runApp(const QString& name, const Variables& variables)
+// reaches it. `prepare` may put files in its data folder first.
+inline AppRun runApp(const QString& name, const Variables& variables,
+                     const std::function<void(const QString& dataDir)>& prepare = {})
 {
     TempHome home;
+    if (prepare)
+        prepare(dataDirOf(home.path()));
     const QString shot = capturesDir() + u'/' + name + QStringLiteral(".png");
     QFile::remove(shot);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -145,12 +176,15 @@ struct Shell {
     QQuickWindow* window = nullptr;
     bool hooksRan = false;
 
-    explicit Shell(const Variables& variables)
+    // `prepare` may put files in the data folder before the window loads.
+    explicit Shell(const Variables& variables, const std::function<void()>& prepare = {})
     {
         home.setEnv("QX_SCREENSHOT", home.filePath("unused.png").toUtf8());
         home.setEnv("QX_SCREENSHOT_DELAY", "600000");
         for (const auto& [name, value] : variables)
             home.setEnv(name.constData(), value);
+        if (prepare)
+            prepare();
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.addImageProvider(QStringLiteral("math"), new MathImageProvider);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));

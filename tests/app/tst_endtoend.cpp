@@ -1,3 +1,4 @@
+#include "AppShellKit.h"
 #include "app/ControllerTestKit.h"
 #include "research/records/ContextMemory.h"
 
@@ -62,15 +63,7 @@ void EndToEndTest::init()
 
 bool EndToEndTest::runApp(const QHash<QString, QString>& extra, int* exitCode)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : env.keys()) {
-        if (name.startsWith("QX_") || name.startsWith("XDG_") || name.endsWith("_API_KEY"))
-            env.remove(name);
-    }
-    env.insert("HOME", m_home->path());
-    env.insert("QX_TEST_DATA", "1");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QX_SCREENSHOT", m_home->filePath("window.png"));
+    QProcessEnvironment env = AppShellKit::childEnvironment(m_home->path());
     for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI", "QX_BASE_BRAVE",
                              "QX_UPDATE_ROOT"})
         env.insert(QString::fromLatin1(name), "http://127.0.0.1:9");

@@ -223,6 +223,28 @@ void RunControllerTest::describeFilesKeepsOnlyFiles()
     QCOMPARE(maps.first().toMap().value("url").toString(), QUrl::fromLocalFile(path).toString());
 }
 
+void RunControllerTest::damagedSessionsFileIsANotice()
+{
+    const QString id = createBuiltIn();
+    m_controller.reset();
+    const QString path = SessionFiles::sessionsPath();
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\"current\": \"" + id.toUtf8() + "\", \"sessions\": [");
+    }
+    m_controller = std::make_unique<RunController>();
+
+    // The window is told where the sessions are, not only the status line.
+    const QStringList kept = QDir(QFileInfo(path).path()).entryList({"sessions.json.bad-*"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    const QVariantList notices = rc().notices();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().toMap().value("key").toString(), QStringLiteral("sessions"));
+    QCOMPARE(notices.first().toMap().value("text").toString(), rc().storeStatus());
+    QVERIFY2(rc().storeStatus().contains(kept.first()), qPrintable(rc().storeStatus()));
+}
+
 void RunControllerTest::eventsOfTheCurrentSessionRebuild()
 {
     const QString id = createBuiltIn();

@@ -29,6 +29,7 @@ private slots:
     void deletingTheOnlySessionLeavesTheDemo();
     void foreignIdsReachNoFile();
     void describeFilesKeepsOnlyFiles();
+    void damagedSessionsFileIsANotice();
 
     // tst_runcontroller.cpp: engine events through the controller
     void eventsOfTheCurrentSessionRebuild();
@@ -54,7 +55,10 @@ private slots:
     void nextCycleStartsWithOneExtraCycle();
     void deletingARunningSessionWaitsOnlySoLong();
     void registryKeepsTheNewerEngine();
+    void quittingLeavesAnEngineThatDoesNotStopRunning();
     void builtInRunReachesReview();
+    void nextStartCountsOnFromTheSessionsUsage();
+    void damagedMemoryIsANoticeNotAnError();
 
 private:
     RunController& rc() { return *m_controller; }

@@ -1,13 +1,17 @@
 #include "tst_runcontroller_cases.h"
 
+#include "app/engines/QuitWait.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionsFile.h"
 #include "research/supervisor/AgentCalls.h"
 #include "research/supervisor/SupervisorTestKit.h"
+#include "app/ControllerTestKit.h"
 #include "services/settings/SettingsController.h"
 #include "support/LoopbackServer.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -187,6 +191,39 @@ void RunControllerTest::registryKeepsTheNewerEngine()
     QVERIFY(!registry.has("s"));
 }
 
+void RunControllerTest::quittingLeavesAnEngineThatDoesNotStopRunning()
+{
+    m_home->setEnv("QX_FAKE_LLM", "1");
+    Latch gate;
+    auto registry = std::make_unique<EngineRegistry>();
+    registry->setSupervisorFactory([&gate](Supervisor::Setup setup, QObject* parent) {
+        return new Supervisor(std::move(setup), std::make_unique<GatedAgents>(&gate), parent);
+    });
+    Supervisor::Setup setup;
+    setup.goal = QStringLiteral("цел");
+    setup.memoryPath = m_home->filePath("memory/a.json");
+    setup.outputDir = m_home->filePath("output/a");
+    registry->startSupervisor("s", setup);
+    QVERIFY(gate.waitHeld());
+    QPointer<Supervisor> engine = registry->supervisor("s");
+    QVERIFY(engine);
+
+    // Inside a call that a stop cannot cut: the wait ends at its deadline,
+    // and the engine is nobody's any more, so nothing destroys it running.
+    const int leftBefore = QuitWait::leftRunning();
+    registry->stopAll(QDeadlineTimer(50));
+    QCOMPARE(QuitWait::leftRunning(), leftBefore + 1);
+    QVERIFY(!registry->has("s"));
+    QVERIFY(engine && engine->isRunning());
+    QCOMPARE(engine->parent(), nullptr);
+    registry.reset();
+    QVERIFY(engine);
+
+    gate.open();
+    QVERIFY(engine->wait(QDeadlineTimer(20000)));
+    delete engine.data();
+}
+
 void RunControllerTest::builtInRunReachesReview()
 {
     LoopbackServer index;
@@ -224,4 +261,87 @@ void RunControllerTest::builtInRunReachesReview()
     const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), {16, {}});
     QCOMPARE(read.sessions.first().id, id);
     QCOMPARE(read.sessions.first().runStatus, QStringLiteral("review"));
+}
+
+void RunControllerTest::nextStartCountsOnFromTheSessionsUsage()
+{
+    m_home->setEnv("QX_FAKE_LLM", "1");
+    GatedEngines engines;
+    rc().engines().setSupervisorFactory(engines.factory());
+    const QString id = createBuiltIn();
+    Sessions::Session& s = rc().store().current();
+    // What the interrupted start had used, as its last usage event said.
+    s.usage = {{"type", "usage"}, {"calls", qint64(258)}, {"inputTokens", qint64(90000)},
+               {"outputTokens", qint64(30000)}, {"openAlexSearches", 14}, {"exemptCalls", qint64(40)},
+               {"queriesLimit", qint64(433)}};
+    s.runStatus = QStringLiteral("stopped");
+    s.confirmed = {{"tot", true}, {"alg", true}, {"crit", true}};
+    rc().startEngine(0);
+    QCOMPARE(engines.setups.size(), 1);
+    const Supervisor::Used used = engines.setups.first().used;
+    QCOMPARE(used.calls, 258);
+    QCOMPARE(used.inputTokens, 90000);
+    QCOMPARE(used.outputTokens, 30000);
+    QCOMPARE(used.openAlexSearches, 14);
+    QCOMPARE(used.exemptCalls, 40);
+
+    // The run's first usage event already holds the earlier calls.
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->usage.value("calls").toLongLong(), qint64(258), 5000);
+    engines.gate.open();
+}
+
+void RunControllerTest::damagedMemoryIsANoticeNotAnError()
+{
+    LoopbackServer index;
+    index.setHandler(ControllerTestKit::emptyIndex);
+    m_home->setEnv("QX_FAKE_LLM", "1");
+    m_home->setEnv("QX_BASE_OPENALEX", index.baseUrl().toUtf8());
+
+    const QString id = createBuiltIn(QStringLiteral("Да се намали шумът от трафика в градските паркове"));
+    for (auto it = tinyParams.cbegin(); it != tinyParams.cend(); ++it)
+        rc().setParam(it.key(), it.value());
+    // An earlier run showed a step, and its memory was damaged since.
+    rc().onEngineEvent(id, {{"type", "step"}, {"node", "config"}, {"text", "Стъпка на стария опит"}});
+    rc().onEngineEvent(id, {{"type", "status"}, {"state", "stopped"}});
+    QDir().mkpath(QFileInfo(SessionFiles::memoryPath(id)).path());
+    {
+        QFile memory(SessionFiles::memoryPath(id));
+        QVERIFY(memory.open(QIODevice::WriteOnly));
+        memory.write("{\"directions\": [");
+    }
+
+    QStringList states;
+    connect(&rc(), &RunController::stateChanged, this, [&] {
+        if (const Sessions::Session* s = rc().sessionById(id); s && states.value(states.size() - 1) != s->runStatus)
+            states.append(s->runStatus);
+    });
+    QSignalSpy noticesChanged(&rc(), &RunController::noticesChanged);
+    for (const char* group : {"tot", "alg", "crit"})
+        rc().confirm(group);
+    rc().startEngine(0); // the stopped run started again
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, QStringLiteral("review"), 90000);
+
+    // Never an error on the way, so QX_QUIT_WHEN_DONE would not end it early.
+    QVERIFY2(!states.contains("error"), qPrintable(states.join(", ")));
+    QVERIFY(rc().sessionById(id)->error.isEmpty());
+    const QStringList kept = QDir(QFileInfo(SessionFiles::memoryPath(id)).path()).entryList({"*.bad-*"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(noticesChanged.count() >= 1);
+    const QVariantList notices = rc().notices();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().toMap().value("key").toString(), "memory:" + id);
+    const QString text = notices.first().toMap().value("text").toString();
+    QVERIFY2(text.contains(kept.first()) && text.contains(rc().sessionById(id)->title), qPrintable(text));
+
+    // The discarded run's rows left the chat; the new run's are there.
+    for (const Sessions::LiveEntry& e : rc().sessionById(id)->live)
+        QVERIFY(e.text != QStringLiteral("Стъпка на стария опит"));
+    for (int row = 0; row < rc().messages()->rowCount(); ++row)
+        QVERIFY(rc().messages()->get(row).value("text").toString() != QStringLiteral("Стъпка на стария опит"));
+    QVERIFY(rc().sessionById(id)->details.contains("goal"));
+
+    // A deleted session takes its notice along.
+    QTRY_VERIFY_WITH_TIMEOUT(!rc().engines().has(id), 5000);
+    rc().deleteSession(id);
+    QVERIFY(rc().notices().isEmpty());
 }

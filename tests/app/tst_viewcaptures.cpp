@@ -1,6 +1,7 @@
 #include "AppShellKit.h"
 #include "app/scripts/ScriptStore.h"
 #include "app/Startup.h"
+#include "app/sessions/Scenario.h"
 #include "services/llm/RunPause.h"
 
 #include <QFont>
@@ -129,6 +130,16 @@ void ViewCapturesTest::demoDiagram()
 {
     Shell shell(Variables{});
     QVERIFY(shell.ready());
+    // The demo plays on by itself; on a loaded machine it can pass the first
+    // step before the window is read, so hold it at the step it starts from.
+    RunController* controller = shell.controller();
+    if (controller->playing())
+        controller->togglePlay();
+    const int startStep = Sessions::loadScenario().startStep;
+    if (controller->step() != startStep) {
+        controller->setStep(startStep);
+        QTest::qWait(50);
+    }
     QQuickItem* pane = shell.item("diagram");
     QVERIFY(pane && pane->isVisible());
     const QList<QQuickItem*> cards = shell.shownWith("nodeId", pane);

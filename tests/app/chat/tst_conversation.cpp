@@ -10,6 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 // What the research conversation tells the model, read from the session and
 // from the saved memory, and how it answers with and without a model.
@@ -31,6 +35,7 @@ private slots:
     void answerTakesTheModelsReply();
     void failedOrEmptyModelFallsBackToRules_data();
     void failedOrEmptyModelFallsBackToRules();
+    void cancelledCallEndsWithoutWaitingForTheModel();
 
 private:
     Sessions::Scenario m_scenario;
@@ -346,6 +351,40 @@ void ConversationTest::failedOrEmptyModelFallsBackToRules()
     QCOMPARE(reply.reply, "Добре — довършвам текущата фаза и пиша обзора.");
     QCOMPARE(reply.action, "finish");
     QCOMPARE(reply.payload, "Спри");
+}
+
+void ConversationTest::cancelledCallEndsWithoutWaitingForTheModel()
+{
+    TempHome home;
+    home.unsetEnv("QX_FAKE_LLM");
+    LoopbackServer server; // takes the question and never answers
+    server.setHandler([](const LoopbackServer::Request&) {
+        LoopbackServer::Reply reply;
+        reply.stall = true;
+        return reply;
+    });
+    home.setEnv("QX_BASE_CLAUDE", server.baseUrl().toUtf8());
+    Conversation::Request r = request(QStringLiteral("Какво следва?"), home.filePath("missing.json"));
+    r.mayAsk = true;
+    r.config = {QStringLiteral("claude"), QStringLiteral("claude-test"), QStringLiteral("k")};
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    r.cancel = cancel;
+
+    std::atomic<bool> answered{false};
+    Agents::ChatReply reply;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        reply = Conversation::answer(r);
+        answered = true;
+    }));
+    worker->start();
+    QVERIFY(server.waitForRequests(1, 10000));
+    QTest::qWait(100);
+    QVERIFY(!answered); // the client would wait for minutes
+    cancel->store(true);
+    QVERIFY(worker->wait(QDeadlineTimer(5000)));
+    QVERIFY(answered);
+    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(reply.action, "none");
 }
 
 QTEST_GUILESS_MAIN(ConversationTest)

@@ -19,6 +19,8 @@ private slots:
     void usageIsKeptWhole();
     void liveRefreshesOnlyTheResults();
     void missingKeysAndUnknownTypes();
+    void freshStartDropsTheEarlierRun();
+    void noticeLeavesTheSessionAlone();
 };
 
 namespace {
@@ -179,6 +181,55 @@ void EventIntakeTest::missingKeysAndUnknownTypes()
     QCOMPARE(EventIntake::apply(s, {}, at1012), Refresh::Views);
     QCOMPARE(s.live.size(), before.live.size());
     QCOMPARE(s.runStatus, before.runStatus);
+}
+
+void EventIntakeTest::freshStartDropsTheEarlierRun()
+{
+    Session s;
+    s.runStatus = QStringLiteral("running");
+    s.usage = {{"type", "usage"}, {"calls", qint64(258)}};
+    EventIntake::apply(s, stepEvent("goal", "целта", false), at1012);
+    EventIntake::apply(s, stepEvent("config", "посоки", false), at1012);
+    EventIntake::apply(s, {{"type", "answer"}, {"node", "config"}, {"text", "посока А"}}, at1012);
+    EventIntake::apply(s, {{"type", "detail"}, {"node", "config"}, {"metrics", QVariantList{1}}}, at1012);
+    EventIntake::apply(s, {{"type", "live"}, {"hyps", QVariantList{QVariantMap{{"id", "H1"}}}}, {"cycle", 1}}, at1012);
+    EventIntake::apply(s, {{"type", "finished"}, {"cycle", 1}}, at1012);
+    // The scientist's own messages: one placed among the steps, one after them.
+    Sessions::ChatEntry among;
+    among.user = true;
+    among.text = QStringLiteral("насока");
+    among.at = 1;
+    Sessions::ChatEntry after = among;
+    after.at = -1;
+    s.extra = {among, after};
+    s.runStatus = QStringLiteral("running");
+
+    EventIntake::apply(s, {{"type", "fresh"}}, at1047);
+    QVERIFY(s.live.isEmpty());
+    QVERIFY(s.answers.isEmpty());
+    QVERIFY(s.details.isEmpty());
+    QVERIFY(s.summary.isEmpty());
+    QVERIFY(s.liveHyps.isEmpty());
+    QCOMPARE(s.liveCycle, 0);
+    // What was said and spent stays: the messages ahead of the new run's
+    // steps, the usage for the next usage event to count on from.
+    QCOMPARE(s.extra.size(), 2);
+    QCOMPARE(s.extra.at(0).at, 0);
+    QCOMPARE(s.extra.at(1).at, -1);
+    QCOMPARE(s.usage.value("calls").toLongLong(), 258);
+    QCOMPARE(s.runStatus, QStringLiteral("running"));
+}
+
+void EventIntakeTest::noticeLeavesTheSessionAlone()
+{
+    Session s;
+    s.runStatus = QStringLiteral("running");
+    EventIntake::apply(s, stepEvent("gen", "генерирам", true), at1012);
+    EventIntake::apply(s, {{"type", "notice"}, {"text", "Паметта е запазена настрана"}, {"keptAs", "s.json.bad"}},
+                       at1047);
+    QCOMPARE(s.runStatus, QStringLiteral("running"));
+    QVERIFY(s.error.isEmpty());
+    QCOMPARE(trail(s), QStringList{"gen:генерирам…"});
 }
 
 QTEST_APPLESS_MAIN(EventIntakeTest)

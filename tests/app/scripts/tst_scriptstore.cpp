@@ -79,6 +79,7 @@ private slots:
     void pendingEditIsWrittenWhenTheStoreEnds();
     void savesCodeAsAFunctionLibrary();
     void processLibraryKeepsGoingWithADamagedFile();
+    void failedSaveBecomesTheNotice();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -382,11 +383,36 @@ void ScriptStoreTest::processLibraryKeepsGoingWithADamagedFile()
                          QRegularExpression(QStringLiteral("^Скриптовете не се заредиха: Файлът със скриптовете е "
                                                            "повреден и е запазен като scripts\\.json\\.bad-")));
     ScriptStore store;
+    // The window says it too, naming the file kept aside.
+    const QStringList kept = QDir(folder).entryList({"scripts.json.bad-*"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(store.notice(), QStringLiteral("Файлът със скриптовете е повреден и е запазен като %1.").arg(kept.first()));
     const QString id = store.create();
     QCOMPARE(store.info(id).value("name").toString(), QStringLiteral("Нов метод"));
     QVERIFY(store.text(id).startsWith(QStringLiteral("МЕТОД „Нов метод“\nВЕРСИЯ „0.1“\n")));
     QCOMPARE(&ScriptStore::library(), &ScriptStore::library());
     QVERIFY(QFile::exists(folder + QStringLiteral("/scripts.json")));
+}
+
+void ScriptStoreTest::failedSaveBecomesTheNotice()
+{
+    QVERIFY(m_store->notice().isEmpty());
+    // The library's folder is a file: nothing can be written below it.
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("folder"), "не е папка"));
+    ScriptLibrary library(dir.filePath("folder/scripts.json"));
+    LibraryFixtures::addBuiltins(library);
+    ScriptStore store(&library);
+    QVERIFY(store.notice().isEmpty());
+    QSignalSpy noticeChanged(&store, &ScriptStore::noticeChanged);
+
+    const QString id = store.create();
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(noticeChanged.count(), 1);
+    QVERIFY2(store.notice().startsWith(QStringLiteral("Скриптовете не могат да се запишат: ")), qPrintable(store.notice()));
+    // The same failure again is no news.
+    QVERIFY(store.setText(id, QStringLiteral("МЕТОД „Друг“\n")));
+    QCOMPARE(noticeChanged.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(ScriptStoreTest)

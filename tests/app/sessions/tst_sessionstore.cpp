@@ -198,7 +198,7 @@ void SessionStoreTest::foreignIdsAreRefused()
     // The file held more than the list: it is kept, and the scientist told.
     const QStringList aside = keptAside(m_home->path());
     QCOMPARE(aside.size(), 1);
-    QVERIFY2(store.status().startsWith("1 сесии") && store.status().contains(aside.first()),
+    QVERIFY2(store.status().startsWith("Пропуснати сесии от файла: 1 ") && store.status().contains(aside.first()),
              qPrintable(store.status()));
 }
 

@@ -21,7 +21,7 @@ void TestSupervisor::freshRunSendsEveryEventInOrder()
     // Two directions give H1 and H2, each reviewed; one match; two variants
     // H3 and H4, reviewed, then five matches; live lists from every parallel result.
     const QStringList expected{
-        "status running",
+        "status running", "fresh",
         "step scientist", "step goal …", "detail goal", "step goal", "usage",
         "step config …", "detail config", "step config", "answer config", "answer config", "usage",
         "detail supervisor", "step supervisor",
@@ -155,12 +155,16 @@ void TestSupervisor::damagedMemoryIsKeptAsideAndReported()
     QCOMPARE(kept.size(), 1);
     QCOMPARE(readFile(QFileInfo(run.setup.memoryPath).path() + "/" + kept.first()).toUtf8(), content);
 
-    // Told as an error, then the run goes on from the start.
-    QCOMPARE(run.log.trail().mid(0, 4),
-             (QStringList{"status running", "error", "status running", "answer memory"}));
-    const QString text = run.log.ofType("error").first().value("text").toString();
+    // Recovered, not failed: a notice naming the kept file, and the run goes
+    // on from the start without a single error.
+    QCOMPARE(run.log.trail().mid(0, 4), (QStringList{"status running", "fresh", "notice", "answer memory"}));
+    const QVariantMap notice = run.log.ofType("notice").first();
+    const QString text = notice.value("text").toString();
     QVERIFY2(text.startsWith(opening), qPrintable(text));
     QVERIFY2(text.contains(kept.first()), qPrintable(text));
+    QCOMPARE(notice.value("keptAs").toString(), kept.first());
+    QVERIFY(run.log.ofType("error").isEmpty());
+    QCOMPARE(run.log.ofType("status").size(), 1);
     QCOMPARE(run.lastType(), QStringLiteral("finished"));
     QCOMPARE(run.savedMemory().goal, run.setup.goal);
 }
@@ -233,6 +237,83 @@ void TestSupervisor::extraCycleRunsOneMoreCycle()
     QCOMPARE(closings.first().value("text").toString(),
              QStringLiteral("Състоянието е записано. Цикъл 6 приключи: допълнителният цикъл приключи."));
     QCOMPARE(run.lastType(), QStringLiteral("finished"));
+}
+
+void TestSupervisor::resumedRunNeverExceedsTheCycles_data()
+{
+    QTest::addColumn<int>("savedCycle");
+    QTest::addColumn<int>("cycles");
+    QTest::addColumn<qint64>("usedCalls");
+    QTest::addColumn<QList<int>>("runCycles");
+    QTest::addColumn<QString>("closing");
+    const QString noMore = QStringLiteral("Нов цикъл не започвам: %1. Пиша обзора.");
+    // Killed in its last cycle: that cycle counts, the overview follows.
+    QTest::newRow("interrupted in the last cycle")
+        << 2 << 2 << qint64(0) << QList<int>{} << noMore.arg("достигнат е максимумът от 2 цикъла");
+    QTest::newRow("past the cycles set") << 3 << 2 << qint64(0) << QList<int>{}
+                                         << noMore.arg("достигнат е максимумът от 2 цикъла");
+    QTest::newRow("budget of every start spent")
+        << 1 << 3 << qint64(393) << QList<int>{} << noMore.arg("изразходван е бюджетът от 393 заявки");
+    QTest::newRow("one cycle left")
+        << 2 << 3 << qint64(0) << QList<int>{3}
+        << QStringLiteral("Състоянието е записано. Цикъл 3 приключи: достигнат е максимумът от 3 цикъла.");
+}
+
+void TestSupervisor::resumedRunNeverExceedsTheCycles()
+{
+    QFETCH(int, savedCycle);
+    QFETCH(int, cycles);
+    QFETCH(qint64, usedCalls);
+    QFETCH(QList<int>, runCycles);
+    QFETCH(QString, closing);
+
+    Run run({{"cycles", cycles}, {"stop", QStringLiteral("Бюджет")}});
+    run.writeResumable(savedCycle, {hypothesis("H1", "reviewed", 1250)});
+    run.setup.used.calls = usedCalls;
+    run.start();
+    QVERIFY(run.finish());
+
+    QList<int> ran;
+    for (const QVariantMap& plan : run.log.on("step", "supervisor"))
+        ran.append(plan.value("cycle").toInt());
+    QCOMPARE(ran, runCycles);
+    QCOMPARE(run.log.on("step", "memory").last().value("text").toString(), closing);
+    QCOMPARE(run.lastType(), QStringLiteral("finished"));
+    QCOMPARE(run.log.last().value("cycle").toInt(), std::max(savedCycle, runCycles.value(0)));
+    QVERIFY(run.log.ofType("fresh").isEmpty());
+}
+
+void TestSupervisor::usageCountsOnFromEarlierStarts_data()
+{
+    QTest::addColumn<qint64>("usedCalls");
+    QTest::addColumn<int>("cyclesRun");
+    // A budget of 7 exempt calls and two cycles of 131; the scripted roles
+    // call no model, so only the earlier starts' calls count.
+    QTest::newRow("no calls before") << qint64(0) << 2;
+    QTest::newRow("half the budget spent before") << qint64(131) << 2;
+    QTest::newRow("the whole budget spent before") << qint64(269) << 1;
+}
+
+void TestSupervisor::usageCountsOnFromEarlierStarts()
+{
+    QFETCH(qint64, usedCalls);
+    QFETCH(int, cyclesRun);
+
+    Run run({{"cycles", 2}, {"stop", QStringLiteral("Бюджет")}});
+    run.setup.used = {usedCalls, 1000, 2000, 7, 5};
+    run.start();
+    QVERIFY(run.finish());
+
+    const QVariantMap usage = run.log.ofType("usage").last();
+    QCOMPARE(usage.value("calls").toLongLong(), usedCalls);
+    QCOMPARE(usage.value("inputTokens").toLongLong(), 1000);
+    QCOMPARE(usage.value("outputTokens").toLongLong(), 2000);
+    QCOMPARE(usage.value("openAlexSearches").toInt(), 5);
+    QCOMPARE(usage.value("exemptCalls").toLongLong(), 7);
+    // The exempt calls of earlier starts stay outside the budget.
+    QCOMPARE(usage.value("queriesLimit").toLongLong(), 7 + 2 * 131);
+    QCOMPARE(run.log.on("step", "supervisor").size(), cyclesRun);
+    QCOMPARE(run.log.last().value("calls").toLongLong(), usedCalls);
 }
 
 void TestSupervisor::failedSaveIsToldNotHidden()

@@ -20,6 +20,10 @@ private slots:
     void configurationErrorsEndTheRun();
     void foreignExceptionInATaskEndsWithItsText();
     void extraCycleRunsOneMoreCycle();
+    void resumedRunNeverExceedsTheCycles_data();
+    void resumedRunNeverExceedsTheCycles();
+    void usageCountsOnFromEarlierStarts_data();
+    void usageCountsOnFromEarlierStarts();
     void failedSaveIsToldNotHidden();
 
     // tst_supervisor_controls.cpp: stop, pause, finish early, inbox

@@ -135,7 +135,7 @@ void TestSupervisor::stopWhilePausedSendsNoRunning()
 
 void TestSupervisor::destroyingAPausedSupervisorDoesNotHang()
 {
-    Run run;
+    Run run({{"cycles", 2}});
     run.writeMemory(resumable(1));
     Supervisor& supervisor = run.make();
     supervisor.setPaused(true);

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,7 +40,8 @@ private slots:
     void copiesOfBuiltinsShadowAndCopiesOfCopiesAreRenamed();
     void roundTripsThroughTheFile();
     void unchangedTextDoesNotTouchTheFile();
-    void skipsDuplicateAndMissingIds();
+    void everyScriptOfTheFileIsKept_data();
+    void everyScriptOfTheFileIsKept();
     void damagedOrNewerFileIsKeptAside_data();
     void damagedOrNewerFileIsKeptAside();
     void twoDamagedFilesInOneSecondAreBothKept();
@@ -202,25 +204,94 @@ void ScriptEditingTest::unchangedTextDoesNotTouchTheFile()
     QVERIFY(!QFile::exists(path));
 }
 
-void ScriptEditingTest::skipsDuplicateAndMissingIds()
+void ScriptEditingTest::everyScriptOfTheFileIsKept_data()
 {
+    QTest::addColumn<QJsonArray>("scripts");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("message");
+
+    const QJsonObject first{{"id", "a"},
+                            {"text", method(QStringLiteral("Първо"))},
+                            {"unknownKey", 1},
+                            {"modified", "не е време"}};
+    auto second = [](const QJsonValue& id) {
+        QJsonObject object{{"text", method(QStringLiteral("Второ"))},
+                           {"versions", QJsonArray{QJsonObject{{"text", "по-старо"}, {"saved", ""}}}}};
+        if (!id.isUndefined())
+            object.insert("id", id);
+        return object;
+    };
+    const QString renewed = QStringLiteral(
+        "Някои скриптове нямаха собствен идентификатор (липсваше, повтаряше се или беше на вграден скрипт) и "
+        "получиха нов; текстовете им са непокътнати. Първоначалният файл е запазен като "
+        "scripts.json.bad-20250301-091530.");
+    const QStringList both{QStringLiteral("Първо"), QStringLiteral("Второ")};
+
+    QTest::newRow("nothing to mend") << QJsonArray{first, second("b")} << both << QString();
+    QTest::newRow("a repeated id") << QJsonArray{first, second("a")} << both << renewed;
+    QTest::newRow("no id") << QJsonArray{first, second(QJsonValue::Undefined)} << both << renewed;
+    QTest::newRow("an empty id") << QJsonArray{first, second("")} << both << renewed;
+    QTest::newRow("an id that is not text") << QJsonArray{first, second(7)} << both << renewed;
+    QTest::newRow("a built-in's id") << QJsonArray{first, second("builtin:m")} << both << renewed;
+    QTest::newRow("an id in the built-ins' form") << QJsonArray{first, second("builtin:drug")} << both << renewed;
+    QTest::newRow("elements that hold no script")
+        << QJsonArray{first, 5, "текст", QJsonValue::Null, QJsonArray{}} << QStringList{QStringLiteral("Първо")}
+        << QStringLiteral("Записи от файла със скриптовете, които не са скриптове, бяха пропуснати. "
+                          "Първоначалният файл е запазен като scripts.json.bad-20250301-091530.");
+}
+
+void ScriptEditingTest::everyScriptOfTheFileIsKept()
+{
+    QFETCH(QJsonArray, scripts);
+    QFETCH(QStringList, names);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("scripts.json"));
-    const QJsonArray scripts{
-        QJsonObject{{"id", "a"}, {"text", method(QStringLiteral("Първо"))}, {"unknownKey", 1}},
-        QJsonObject{{"id", "a"}, {"text", method(QStringLiteral("Второ"))}},
-        QJsonObject{{"text", method(QStringLiteral("Без ид"))}},
-        QJsonObject{{"id", "builtin:m"}, {"text", method(QStringLiteral("Подмяна"))}},
-        QJsonObject{{"id", "b"}, {"text", method(QStringLiteral("Трето"))}, {"modified", "не е време"}},
-    };
-    QVERIFY(writeFile(path, QJsonDocument(QJsonObject{{"format", 1}, {"scripts", scripts}}).toJson()));
+    const QByteArray original = QJsonDocument(QJsonObject{{"format", 1}, {"scripts", scripts}}).toJson();
+    QVERIFY(writeFile(path, original));
+    LibraryFixtures::ManualClock clock;
     ScriptLibrary library(path);
+    clock.install(library);
     library.addBuiltin(QStringLiteral("builtin:m"), method(QStringLiteral("М")));
-    QVERIFY(library.load());
-    QCOMPARE(library.entries().size(), 3);
-    QCOMPARE(library.info(QStringLiteral("a")).name, QStringLiteral("Първо"));
+
+    QString error;
+    QVERIFY(library.load(&error));
+    QCOMPARE(error, message);
+    QCOMPARE(library.lastError(), message);
     QCOMPARE(library.info(QStringLiteral("builtin:m")).name, QStringLiteral("М"));
-    QVERIFY(!library.find(QStringLiteral("b"))->modified.isValid());
+    QStringList loaded;
+    QSet<QString> ids;
+    for (const ScriptLibrary::Entry& entry : library.entries()) {
+        if (entry.builtin)
+            continue;
+        loaded.append(entry.info.name);
+        QVERIFY2(!entry.id.isEmpty() && !entry.id.startsWith(QStringLiteral("builtin:")), qPrintable(entry.id));
+        ids.insert(entry.id);
+    }
+    QCOMPARE(loaded, names);
+    QCOMPARE(ids.size(), names.size());
+    QCOMPARE(library.find(QStringLiteral("a"))->info.name, QStringLiteral("Първо"));
+    QVERIFY(!library.find(QStringLiteral("a"))->modified.isValid());
+    if (names.size() > 1)
+        QCOMPARE(library.versions(library.entries().last().id).size(), 1);
+
+    const QString aside = dir.filePath(QStringLiteral("scripts.json.bad-20250301-091530"));
+    if (message.isEmpty()) {
+        QVERIFY(!QFile::exists(aside));
+        QCOMPARE(readFile(path), original);
+        return;
+    }
+    // The file as it was is kept; the mended one holds the same ids as the
+    // library, so the next start finds nothing to mend.
+    QCOMPARE(readFile(aside), original);
+    ScriptLibrary again(path);
+    again.addBuiltin(QStringLiteral("builtin:m"), method(QStringLiteral("М")));
+    QString secondMessage;
+    QVERIFY(again.load(&secondMessage));
+    QCOMPARE(secondMessage, QString());
+    QCOMPARE(again.entries().size(), library.entries().size());
+    for (const QString& id : std::as_const(ids))
+        QCOMPARE(again.text(id), library.text(id));
 }
 
 void ScriptEditingTest::damagedOrNewerFileIsKeptAside_data()

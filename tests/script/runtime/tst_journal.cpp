@@ -39,6 +39,9 @@ private slots:
     void metaIsWrittenOnlyWhenChanged();
     void pruneKeepsWhatTheRunUsed();
     void tornLastLineIsDroppedAndReported();
+    void linesThatAreNotWholeAreNoEntries_data();
+    void linesThatAreNotWholeAreNoEntries();
+    void resultTooDeepToReadBackIsAbsent();
     void failedWriteIsReported();
     void digestDependsOnArgumentsAndExtra();
 };
@@ -354,6 +357,69 @@ void TestJournal::tornLastLineIsDroppedAndReported()
     }
     Journal wholeAgain(whole);
     QCOMPARE(wholeAgain.size(), 2);
+}
+
+void TestJournal::linesThatAreNotWholeAreNoEntries_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("earlierKept");
+    const QByteArray deep = QByteArray(1100, '[') + "1" + QByteArray(1100, ']');
+    QTest::newRow("cut after a closed record") << QByteArray(R"({"k":"b","r":{"$r":[["x",{"$d":"2020-01-02"})")
+                                               << false;
+    QTest::newRow("cut inside a text after its brace") << QByteArray(R"({"k":"b","r":"ТЪРСИ #3: {3})") << false;
+    QTest::newRow("cut after an empty object") << QByteArray(R"({"k":"b","r":[{})") << false;
+    QTest::newRow("nothing after the key") << QByteArray(R"({"k":"b","r":})") << false;
+    QTest::newRow("nested deeper than the reader goes") << QByteArray(R"({"k":"b","r":)" + deep + "}") << false;
+    QTest::newRow("a cut repeat leaves the earlier result") << QByteArray(R"({"k":"b","r":{"$w":"x"})") << true;
+}
+
+void TestJournal::linesThatAreNotWholeAreNoEntries()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, earlierKept);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("j.jsonl");
+    const QByteArray seed = R"({"date":"2025-01-02","seed":"9"})" "\n";
+    const QByteArray earlier = earlierKept ? QByteArray(R"({"k":"b","r":5})" "\n") : QByteArray();
+    writeFile(path, seed + earlier + line + "\n" R"({"k":"a","r":1})" "\n");
+    Journal journal(path);
+    QVERIFY(journal.loadProblem().isEmpty());
+    QCOMPARE(journal.size(), earlierKept ? 2 : 1);
+    Value out;
+    QVERIFY(journal.find("a", &out));
+    QCOMPARE(out.number(), 1.0);
+    out = Value(QStringLiteral("непипнато"));
+    QCOMPARE(journal.find("b", &out), earlierKept);
+    QCOMPARE(Script::ValueOps::toText(out), earlierKept ? QStringLiteral("5") : QStringLiteral("непипнато"));
+
+    // Asked again, the call's new line is the entry from then on.
+    if (!earlierKept)
+        journal.record("b", 2);
+    Journal again(path);
+    QVERIFY(again.find("b", &out));
+    QCOMPARE(out.number(), earlierKept ? 5.0 : 2.0);
+}
+
+void TestJournal::resultTooDeepToReadBackIsAbsent()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("j.jsonl");
+    Value deep(1.0);
+    for (int i = 0; i < 1100; ++i)
+        deep = list({deep});
+    {
+        Journal journal(path);
+        journal.record("d", deep);
+        journal.record("e", list({list({1})}));
+        Value out;
+        QVERIFY(!journal.find("d", &out));
+        QVERIFY(journal.find("e", &out));
+        QCOMPARE(journal.size(), 1);
+    }
+    Journal again(path);
+    Value out;
+    QVERIFY(!again.find("d", &out));
+    QVERIFY(again.find("e", &out));
 }
 
 void TestJournal::failedWriteIsReported()

@@ -285,11 +285,11 @@ void OpenAlexTest::workIdIsOnePathSegment()
     QCOMPARE(m_server->request(0).query, (Items{{"select", OpenAlex::selectFields}}));
     QCOMPARE(m_usage.singles.load(), 1);
 
-    // An id from a reply cannot climb the path or add query items.
+    // An id from a reply cannot add query items or a fragment.
     m_server->enqueueJson(200, "{}");
-    client("secret").work("../authors/A1?x=1#f");
+    client("secret").work("W1?x=1#f&y");
     const auto req = m_server->request(1);
-    QCOMPARE(req.path, QString("/works/..%2Fauthors%2FA1%3Fx%3D1%23f"));
+    QCOMPARE(req.path, QString("/works/W1%3Fx%3D1%23f%26y"));
     QCOMPARE(req.query, (Items{{"select", OpenAlex::selectFields}, {"api_key", "secret"}}));
 }
 
@@ -299,6 +299,10 @@ void OpenAlexTest::idThatWouldNameAnotherPathIsRefused_data()
     QTest::newRow("empty: the list of works") << "";
     QTest::newRow("dot") << ".";
     QTest::newRow("dot dot: the parent") << "..";
+    QTest::newRow("a slash: another path once decoded") << "../authors/A1";
+    QTest::newRow("a slash inside") << "W1/ancestors";
+    QTest::newRow("a trailing slash") << "W1/";
+    QTest::newRow("a backslash") << "..\\authors";
 }
 
 void OpenAlexTest::idThatWouldNameAnotherPathIsRefused()

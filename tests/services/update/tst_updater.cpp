@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -50,6 +51,7 @@ private slots:
     void laterEndsManualCheckWithAnswer_data();
     void laterEndsManualCheckWithAnswer();
     void staleCheckLeavesDownloadAlone();
+    void quittingDuringDownloadDeletesFile();
 
 private:
     // Serves the manifest and the installer; a stalled reply for either when asked.
@@ -57,6 +59,8 @@ private:
                const QByteArray& installerBody = installer, bool stallInstaller = false);
     // An updater that has found version 0.4.0.
     std::unique_ptr<Updater> updaterWithUpdate();
+    // One whose download of it has begun and never ends; null when it did not begin.
+    std::unique_ptr<Updater> updaterDownloading();
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<LoopbackServer> m_server;
@@ -118,6 +122,18 @@ std::unique_ptr<Updater> UpdaterTest::updaterWithUpdate()
     serve(manifest("0.4.0"));
     updater->check(true);
     if (!QTest::qWaitFor([&] { return updater->state() == Updater::State::Available; }, 5000))
+        return nullptr;
+    return updater;
+}
+
+std::unique_ptr<Updater> UpdaterTest::updaterDownloading()
+{
+    auto updater = updaterWithUpdate();
+    if (!updater)
+        return nullptr;
+    serve(manifest("0.4.0"), 200, false, installer, true);
+    updater->install();
+    if (!m_server->waitForRequests(2) || !QFile::exists(Updater::downloadFolder() + "/Velmora.bin.part"))
         return nullptr;
     return updater;
 }
@@ -309,12 +325,8 @@ void UpdaterTest::progressText()
 
 void UpdaterTest::laterDuringDownloadDeletesFile()
 {
-    auto updater = updaterWithUpdate();
+    auto updater = updaterDownloading();
     QVERIFY(updater);
-    serve(manifest("0.4.0"), 200, false, installer, true);
-    updater->install();
-    QVERIFY(m_server->waitForRequests(2));
-    QVERIFY(QFile::exists(Updater::downloadFolder() + "/Velmora.bin.part"));
     updater->later();
     QCOMPARE(updater->state(), Updater::State::Available);
     QCOMPARE(QDir(Updater::downloadFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -363,6 +375,18 @@ void UpdaterTest::staleCheckLeavesDownloadAlone()
     QTRY_COMPARE(m_launched.size(), 1);
     QCOMPARE(updater->state(), Updater::State::Downloading);
     QCOMPARE(finished.count(), 0);
+}
+
+void UpdaterTest::quittingDuringDownloadDeletesFile()
+{
+    auto updater = updaterDownloading();
+    QVERIFY(updater);
+
+    // The program's own event loop ends as quitting ends it.
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QCOMPARE(QDir(Updater::downloadFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(m_launched.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(UpdaterTest)

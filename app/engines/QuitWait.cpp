@@ -1,0 +1,57 @@
+#include "app/engines/QuitWait.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace QuitWait {
+
+namespace {
+
+std::atomic<bool> s_quitting{false};
+std::atomic<int> s_left{0};
+
+} // namespace
+
+void begin()
+{
+    s_quitting = true;
+}
+
+bool quitting()
+{
+    return s_quitting;
+}
+
+QDeadlineTimer deadline()
+{
+    return quitting() ? QDeadlineTimer(engineWaitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+}
+
+void leaveRunning(QThread* thread)
+{
+    thread->disconnect();
+    thread->setParent(nullptr);
+    ++s_left;
+}
+
+int leftRunning()
+{
+    return s_left;
+}
+
+int end(int code)
+{
+    // A research conversation or a check may still sit on the pool; the
+    // application object's destructor would wait for it without a bound.
+    const bool poolIdle = QThreadPool::globalInstance()->waitForDone(poolWaitMs);
+    if (leftRunning() == 0 && poolIdle)
+        return code;
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+} // namespace QuitWait

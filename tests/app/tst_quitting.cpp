@@ -1,0 +1,301 @@
+#include "AppShellKit.h"
+#include "support/LoopbackServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+// The program itself, quit (as a logout or a shutdown quits it, by SIGTERM)
+// while work is pending that cannot finish: it must end at once all the
+// same, having saved what it had to save.
+class QuittingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void quitsAtOnceWithWorkPending_data();
+    void quitsAtOnceWithWorkPending();
+    void quitSavesTheSessionsAndNothingElse();
+
+private:
+    bool start(const QHash<QString, QString>& extra);
+    // Quits the program and waits; the milliseconds it took, or -1 when it
+    // did not end within a minute.
+    qint64 quitAndWait();
+    // The data folder the program uses under the fresh home.
+    QString dataDir() const;
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<LoopbackServer> m_silent; // takes every request and never answers
+    std::unique_ptr<QProcess> m_app;
+};
+
+Q_DECLARE_METATYPE(std::function<bool()>)
+
+using Variables = QHash<QString, QString>;
+
+namespace {
+
+// The bound on quitting; waits that hang last minutes.
+constexpr qint64 quitBoundMs = 2000;
+
+const QString goal = QStringLiteral("Как да намалим шума от трафика в градските паркове без нови стени?");
+
+// A method that asks the model once the goal's files are read.
+const QString readingMethod = QStringLiteral(
+    "МЕТОД „Четене и въпрос“\n"
+    "ИЗИСКВА МОДЕЛ\n"
+    "СХЕМА\n"
+    "  АГЕНТ четец „Четец“; „чете и пита“\n"
+    "КРАЙ\n"
+    "РАБОТИ четец „Чета…“\n"
+    "  файлове = ЦЕЛ.ПРИКАЧЕНИ\n"
+    "  отговор = ПОПИТАЙ(„Обобщи целта.“; {текст: „текст“})\n"
+    "  ОТЧЕТ отговор.текст; „готово“\n"
+    "КРАЙ\n");
+
+// A PDF whose page tree holds itself beside its one page, with a page count
+// to match: Qt PDF walks it without end and cannot be stopped.
+QByteArray loopingPdf()
+{
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1000000 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Whether a process of the tree under `pid` holds the file open.
+bool openInTree(qint64 pid, const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(pid), QDir::System | QDir::NoDotAndDotDot);
+    while (fds.hasNext()) {
+        if (QFileInfo(fds.next()).symLinkTarget() == target)
+            return true;
+    }
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile children(tasks.next() + QStringLiteral("/children"));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            if (!child.trimmed().isEmpty() && openInTree(child.trimmed().toLongLong(), path))
+                return true;
+        }
+    }
+    return false;
+}
+
+QJsonObject sessionJson(int n)
+{
+    QJsonArray extra;
+    for (int i = 0; i < 40; ++i)
+        extra.append(QJsonObject{{"user", i % 2 == 0}, {"text", QString(400, QChar(u'ж'))}, {"time", "10:12"}});
+    return QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                       {"title", QStringLiteral("Сесия %1").arg(n)},
+                       {"goal", QStringLiteral("Цел %1").arg(n)},
+                       {"created", "2025-06-01T10:12:00"},
+                       {"runStatus", "stopped"},
+                       {"extra", extra}};
+}
+
+} // namespace
+
+void QuittingTest::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    m_silent = std::make_unique<LoopbackServer>();
+    m_silent->setHandler([](const LoopbackServer::Request&) {
+        LoopbackServer::Reply reply;
+        reply.stall = true;
+        return reply;
+    });
+}
+
+void QuittingTest::cleanup()
+{
+    if (m_app && m_app->state() != QProcess::NotRunning) {
+        m_app->kill();
+        m_app->waitForFinished();
+    }
+    m_app.reset();
+    m_silent.reset();
+    m_home.reset();
+}
+
+QString QuittingTest::dataDir() const
+{
+    // QX_TEST_DATA: the test-mode data folder under the home.
+    return m_home->filePath(".qttest/share/QX/Velmora");
+}
+
+bool QuittingTest::start(const QHash<QString, QString>& extra)
+{
+    QProcessEnvironment env = AppShellKit::childEnvironment(m_home->path());
+    // Every outside service takes the request and never answers.
+    for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI", "QX_BASE_BRAVE",
+                             "QX_BASE_OPENALEX", "QX_UPDATE_ROOT"})
+        env.insert(QString::fromLatin1(name), m_silent->baseUrl());
+    env.insert("ANTHROPIC_API_KEY", "sk-test");
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        env.insert(it.key(), it.value());
+
+    m_app = std::make_unique<QProcess>();
+    m_app->setProcessEnvironment(env);
+    m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_app->start(QStringLiteral(VELMORA_BINARY_DIR "/velmora"), {});
+    return m_app->waitForStarted(30000);
+}
+
+qint64 QuittingTest::quitAndWait()
+{
+    QElapsedTimer clock;
+    clock.start();
+    m_app->terminate();
+    if (!m_app->waitForFinished(60000))
+        return -1;
+    return clock.elapsed();
+}
+
+void QuittingTest::quitsAtOnceWithWorkPending_data()
+{
+    QTest::addColumn<Variables>("variables");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("attachPdf");
+    // Polled until the pending work is under way.
+    QTest::addColumn<std::function<bool()>>("pending");
+
+    const QString params =
+        QStringLiteral("hyps=2,k=1,b=1,d=1,t1=0,t2=0,t3=0,t4=0,cycles=1,stop=Цикли,topN=2,perDir=4,cite=0");
+    auto askedFor = [this](const QString& path) {
+        return [this, path] {
+            for (const LoopbackServer::Request& r : m_silent->requests()) {
+                if (r.path.endsWith(path))
+                    return true;
+            }
+            return false;
+        };
+    };
+
+    QTest::newRow("built-in run waiting for the model")
+        << Variables{{"QX_CREATE_GOAL", goal}, {"QX_PARAMS", params}, {"QX_CONFIRM", ""}} << QString()
+        << false << std::function<bool()>(askedFor("/v1/messages"));
+    QTest::newRow("scripted run waiting for the model")
+        << Variables{{"QX_CREATE_GOAL", goal}, {"QX_CONFIRM", ""}} << readingMethod << false
+        << std::function<bool()>(askedFor("/v1/messages"));
+    // Reading a file that cannot be read in any time, or just past it.
+    QTest::newRow("scripted run reading a file")
+        << Variables{{"QX_CREATE_GOAL", goal}, {"QX_CONFIRM", ""}} << readingMethod << true
+        << std::function<bool()>([this] {
+               return openInTree(m_app->processId(), m_home->filePath("цикличен.pdf")) || m_silent->requestCount() > 0;
+           });
+    // Not confirmed: the session waits, the question goes to the conversation.
+    QTest::newRow("research conversation waiting for its reply")
+        << Variables{{"QX_CREATE_GOAL", goal},
+                                   {"QX_SEND_FILES", ""},
+                                   {"QX_SEND_TEXT", QStringLiteral("Какво мислиш за посоките досега?")}}
+        << QString() << false << std::function<bool()>(askedFor("/v1/messages"));
+    QTest::newRow("update check waiting for the server")
+        << Variables{} << QString() << false << std::function<bool()>(askedFor("/manifest.txt"));
+}
+
+void QuittingTest::quitsAtOnceWithWorkPending()
+{
+    QFETCH(Variables, variables);
+    QFETCH(QString, script);
+    QFETCH(bool, attachPdf);
+    QFETCH(std::function<bool()>, pending);
+
+    if (!script.isEmpty()) {
+        const QString path = m_home->filePath("method.txt");
+        QVERIFY(writeFile(path, script.toUtf8()));
+        variables.insert("QX_SCRIPT_FILE", path);
+    }
+    if (attachPdf) {
+        const QString path = m_home->filePath("цикличен.pdf");
+        QVERIFY(writeFile(path, loopingPdf()));
+        variables.insert("QX_CREATE_FILES", path);
+    }
+    QVERIFY(start(variables));
+    // The automatic update check starts 8 s after the window.
+    QVERIFY2(QTest::qWaitFor(pending, 30000), "the work never got under way");
+    QCOMPARE(m_app->state(), QProcess::Running);
+
+    const qint64 took = quitAndWait();
+    QVERIFY2(took >= 0 && took <= quitBoundMs, qPrintable(QStringLiteral("quitting took %1 ms").arg(took)));
+    QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_app->exitCode(), 0);
+    // The sessions were saved on the way out, whole.
+    QFile sessions(dataDir() + "/sessions.json");
+    QVERIFY(sessions.open(QIODevice::ReadOnly));
+    QVERIFY(QJsonDocument::fromJson(sessions.readAll()).isObject());
+}
+
+void QuittingTest::quitSavesTheSessionsAndNothingElse()
+{
+    // The scientist's earlier sessions, which must come through whole.
+    QJsonArray list;
+    for (int i = 0; i < 100; ++i)
+        list.append(sessionJson(i));
+    const QString path = dataDir() + "/sessions.json";
+    QVERIFY(writeFile(path, QJsonDocument(QJsonObject{{"current", list.at(0).toObject().value("id")},
+                                                      {"sessions", list}})
+                                .toJson(QJsonDocument::Compact)));
+    const QString question = QStringLiteral("Какво мислиш за целта?");
+    QVERIFY(start({{"QX_CREATE_GOAL", goal}, {"QX_SEND_FILES", ""}, {"QX_SEND_TEXT", question}}));
+    // The new session and its question are made; the answer never comes.
+    QVERIFY(m_silent->waitForRequests(1, 60000));
+
+    const qint64 took = quitAndWait();
+    QVERIFY2(took >= 0 && took <= quitBoundMs, qPrintable(QStringLiteral("quitting took %1 ms").arg(took)));
+    QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_app->exitCode(), 0);
+
+    // The list is whole, with the session made just before the quit first.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray saved = QJsonDocument::fromJson(file.readAll()).object().value("sessions").toArray();
+    QCOMPARE(saved.size(), list.size() + 1);
+    const QJsonObject made = saved.at(0).toObject();
+    QCOMPARE(made.value("goal").toString(), goal);
+    const QJsonArray chat = made.value("extra").toArray();
+    QVERIFY(!chat.isEmpty());
+    QCOMPARE(chat.at(0).toObject().value("text").toString(), question);
+}
+
+QTEST_GUILESS_MAIN(QuittingTest)
+#include "tst_quitting.moc"
