@@ -1,11 +1,14 @@
 #pragma once
 
+#include "text/files/PdfText.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <utility>
 
@@ -39,5 +42,22 @@ inline bool install(const QString& bin, const QByteArray& realPath,
     qputenv("PATH", bin.toLocal8Bit());
     return true;
 }
+
+// One test's scratch folder; on its end the search path and the PDF reading
+// bound are as the test found them.
+struct Sandbox {
+    QTemporaryDir dir;
+    const QByteArray path = qgetenv("PATH");
+
+    ~Sandbox()
+    {
+        qputenv("PATH", path);
+        PdfText::setPdftotextTimeoutMs(120000);
+    }
+    bool install(const QList<std::pair<QString, QByteArray>>& scripts)
+    {
+        return FakeTools::install(dir.filePath(QStringLiteral("bin")), path, scripts);
+    }
+};
 
 } // namespace FakeTools

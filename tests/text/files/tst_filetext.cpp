@@ -58,7 +58,7 @@ private:
     }
     QString write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = m_dir->filePath(name);
+        const QString path = m_tools->dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
@@ -71,25 +71,21 @@ private:
         QList<std::pair<QString, QByteArray>> scripts{{"pdftotext", body}};
         if (!pdfinfo.isEmpty())
             scripts.append({"pdfinfo", pdfinfo});
-        if (!FakeTools::install(m_dir->filePath("bin"), m_path, scripts))
+        if (!m_tools->install(scripts))
             qFatal("cannot write the fake tools");
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QByteArray m_path;
+    std::unique_ptr<FakeTools::Sandbox> m_tools;
 };
 
 void FileTextTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_path = qgetenv("PATH");
+    m_tools = std::make_unique<FakeTools::Sandbox>();
 }
 
 void FileTextTest::cleanup()
 {
-    qputenv("PATH", m_path);
-    PdfText::setPdftotextTimeoutMs(120000);
-    m_dir.reset();
+    m_tools.reset();
 }
 
 void FileTextTest::fixtures_data()
@@ -159,11 +155,11 @@ void FileTextTest::failures()
     QFETCH(QString, path);
     QFETCH(QString, error);
     // A pdftotext that would leave a mark if it ran.
-    fakePdftotext("touch \"" + m_dir->filePath("ran").toLocal8Bit() + "\"; echo text");
+    fakePdftotext("touch \"" + m_tools->dir.filePath("ran").toLocal8Bit() + "\"; echo text");
     const FileText::Result result = FileText::extract(path, 0);
     QCOMPARE(result.error, error);
     QCOMPARE(result.text, QString());
-    QVERIFY(!QFile::exists(m_dir->filePath("ran")));
+    QVERIFY(!QFile::exists(m_tools->dir.filePath("ran")));
 }
 
 void FileTextTest::damagedArchive()
@@ -198,7 +194,7 @@ void FileTextTest::pdftotextFallback()
 {
     // Not a PDF at all, so Qt PDF gives up and pdftotext is asked.
     const QString path = write("Report.PDF", "plain words, not a PDF\n");
-    const QString args = m_dir->filePath("args");
+    const QString args = m_tools->dir.filePath("args");
 
     fakePdftotext("for a in \"$@\"; do echo \"$a\" >> \"" + args.toLocal8Bit()
                   + "\"; done; printf 'Страница 1  \\r\\n\\n\\n\\nкрай'");
@@ -226,7 +222,7 @@ void FileTextTest::pdftotextFallback()
     QVERIFY(timer.elapsed() < 5000);
 
     if (!QFile::exists("/usr/local/bin/pdftotext") && !QFile::exists("/opt/homebrew/bin/pdftotext")) {
-        qputenv("PATH", m_dir->filePath("nothing").toLocal8Bit());
+        qputenv("PATH", m_tools->dir.filePath("nothing").toLocal8Bit());
         QCOMPARE(FileText::extract(path, 0).error,
                  QString("PDF не може да се прочете: програмата е без Qt PDF, а pdftotext не е намерен"));
     }
@@ -372,7 +368,7 @@ void FileTextTest::xlsxCells()
             "<row><c r=\"B4\" t=\"s\"><v>99</v></c><c r=\"C4\" t=\"s\"><v>x</v></c>"
             "<c><v>next</v></c></row>"
             "</sheetData></worksheet>");
-    const QString path = m_dir->filePath("cells.xlsx");
+    const QString path = m_tools->dir.filePath("cells.xlsx");
     QVERIFY(zip.write(path));
     const FileText::Result result = FileText::extract(path, 0);
     QCOMPARE(result.error, QString());
@@ -391,7 +387,7 @@ void FileTextTest::xlsxAbsoluteTarget()
     zip.add("xl/_rels/workbook.xml.rels",
             "<Relationships><Relationship Id=\"rId4\" Target=\"/elsewhere/last.xml\"/>"
             "</Relationships>");
-    const QString path = m_dir->filePath("absolute.xlsx");
+    const QString path = m_tools->dir.filePath("absolute.xlsx");
     QVERIFY(zip.write(path));
     QCOMPARE(FileText::extract(path, 0).text, QStringLiteral("## Лист: Трети\n\t\tкрай"));
 }
@@ -462,12 +458,12 @@ void FileTextTest::zipBomb()
     TestZip honest;
     honest.add("docProps/core.xml", "<c/>");
     honest.addStreamed("word/document.xml", paragraphs());
-    const QString honestPath = m_dir->filePath("bomb.docx");
+    const QString honestPath = m_tools->dir.filePath("bomb.docx");
     QVERIFY(honest.write(honestPath));
 
     TestZip lying = honest;
     lying.claimSize(1000);
-    const QString lyingPath = m_dir->filePath("lying.docx");
+    const QString lyingPath = m_tools->dir.filePath("lying.docx");
     QVERIFY(lying.write(lyingPath));
 
     const QString line = QStringLiteral("Слово по слово.\n");
@@ -491,7 +487,7 @@ void FileTextTest::zipBomb()
     zeros.addStreamed("content.xml", [count = 0]() mutable {
         return count++ < 80 ? QByteArray(1 << 20, ' ') : QByteArray();
     });
-    const QString zerosPath = m_dir->filePath("blank.odt");
+    const QString zerosPath = m_tools->dir.filePath("blank.odt");
     QVERIFY(zeros.write(zerosPath));
     QCOMPARE(FileText::extract(zerosPath, 0).error,
              QString("файлът не е валиден ODT (съдържанието е твърде голямо)"));
@@ -501,7 +497,7 @@ void FileTextTest::zipBomb()
     fits.addStreamed("word/document.xml", [count = 0]() mutable {
         return count++ < 64 ? QByteArray(1 << 20, 'a') : QByteArray();
     });
-    const QString fitsPath = m_dir->filePath("fits.zip");
+    const QString fitsPath = m_tools->dir.filePath("fits.zip");
     QVERIFY(fits.write(fitsPath));
     ZipArchive archive(fitsPath);
     QCOMPARE(archive.read("word/document.xml").size(), ZipArchive::maxEntryBytes);
@@ -563,7 +559,7 @@ void FileTextTest::deepXml()
     zip.addStreamed(docx ? "word/document.xml" : "content.xml", [&, next = size_t(0)]() mutable {
         return next < plan.size() ? plan[next++] : QByteArray();
     });
-    const QString path = m_dir->filePath("deep." + suffix);
+    const QString path = m_tools->dir.filePath("deep." + suffix);
     QVERIFY(zip.write(path));
 
     const FileText::Result result = FileText::extract(path, 0);
@@ -589,7 +585,7 @@ void FileTextTest::hugeSharedStrings()
     zip.add("xl/worksheets/sheet1.xml",
             "<worksheet><sheetData><row><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
             "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\"><v>3</v></c></row></sheetData></worksheet>");
-    const QString path = m_dir->filePath("strings.xlsx");
+    const QString path = m_tools->dir.filePath("strings.xlsx");
     QVERIFY(zip.write(path));
     const FileText::Result result = FileText::extract(path, 400000);
     QCOMPARE(result.error, QString());
@@ -600,7 +596,7 @@ void FileTextTest::hugeSharedStrings()
 void FileTextTest::pdfStopsAtTheCut()
 {
     // 60 pages of text, read by Qt PDF alone and, where pdftotext is found, by it.
-    const QString path = m_dir->filePath("pages.pdf");
+    const QString path = m_tools->dir.filePath("pages.pdf");
     {
         QPdfWriter writer(path);
         QPainter painter(&writer);
@@ -613,7 +609,7 @@ void FileTextTest::pdfStopsAtTheCut()
     }
     const QByteArray realPath = qgetenv("PATH");
     const bool realTool = !PdfText::findPdftotext().isEmpty();
-    qputenv("PATH", m_dir->filePath("nothing").toLocal8Bit());
+    qputenv("PATH", m_tools->dir.filePath("nothing").toLocal8Bit());
     if (!PdfText::findPdftotext().isEmpty())
         QSKIP("pdftotext is installed outside PATH");
     const FileText::Result whole = FileText::extract(path, 0);
@@ -701,7 +697,7 @@ void FileTextTest::binaryNamedTxt()
     QCOMPARE(result.text.size(), 400000);
     QVERIFY(result.truncated);
 
-    QFile big(m_dir->filePath("big.log"));
+    QFile big(m_tools->dir.filePath("big.log"));
     QVERIFY(big.open(QIODevice::WriteOnly));
     QVERIFY(big.resize(FileText::maxFileBytes + 1));
     big.close();

@@ -69,25 +69,21 @@ private:
     // for an empty one. False when a real one is not installed.
     bool tools(const QList<std::pair<QString, QByteArray>>& scripts)
     {
-        return FakeTools::install(m_dir->filePath(QStringLiteral("bin")), m_path, scripts);
+        return m_tools->install(scripts);
     }
-    QString mark() const { return m_dir->filePath(QStringLiteral("ran")); }
+    QString mark() const { return m_tools->dir.filePath(QStringLiteral("ran")); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QByteArray m_path;
+    std::unique_ptr<FakeTools::Sandbox> m_tools;
 };
 
 void PdfTextTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_path = qgetenv("PATH");
+    m_tools = std::make_unique<FakeTools::Sandbox>();
 }
 
 void PdfTextTest::cleanup()
 {
-    qputenv("PATH", m_path);
-    PdfText::setPdftotextTimeoutMs(120000);
-    m_dir.reset();
+    m_tools.reset();
 }
 
 void PdfTextTest::popplerAndQtAgree()
@@ -233,7 +229,7 @@ void PdfTextTest::stopEndsReading()
         scripts.append({"pdfinfo", pdfinfo});
     QVERIFY(tools(scripts));
     // A PDF under another name, so that a text file takes the PDF road.
-    const QString path = m_dir->filePath(file.endsWith(".docx") ? file : file + ".pdf");
+    const QString path = m_tools->dir.filePath(file.endsWith(".docx") ? file : file + ".pdf");
     QVERIFY(QFile::copy(fixture(file), path));
 
     std::atomic<bool> stop{stopAfterMs < 0};
@@ -264,12 +260,12 @@ void PdfTextTest::readerDiesWithItsApp()
         FileText::extract(QString::fromLocal8Bit(childDir) + QStringLiteral("/any.pdf"), 0);
         return;
     }
-    const QString pidFile = m_dir->filePath(QStringLiteral("pid"));
+    const QString pidFile = m_tools->dir.filePath(QStringLiteral("pid"));
     QVERIFY(tools({{"pdfinfo", "echo $$ > '" + pidFile.toLocal8Bit() + "'; exec /bin/sleep 60"},
                    {"pdftotext", "exit 1"}}));
-    QVERIFY(QFile::copy(fixture("sample.pdf"), m_dir->filePath(QStringLiteral("any.pdf"))));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), m_tools->dir.filePath(QStringLiteral("any.pdf"))));
     QProcess child;
-    QVERIFY(ChildTest::start(child, __FILE__, "VELMORA_PDF_READER_CHILD", m_dir->path()));
+    QVERIFY(ChildTest::start(child, __FILE__, "VELMORA_PDF_READER_CHILD", m_tools->dir.path()));
     QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 60000);
     QFile file(pidFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
