@@ -7,7 +7,8 @@
 //     config.readFile = ScriptFileReader::read;
 namespace ScriptFileReader {
 
-// FileText::extract of the file, bounded to maxChars; never throws.
-Script::FileContent read(const QString& absolutePath, qint64 maxChars);
+// FileText::extract of the file, bounded to maxChars and ended early by the
+// run's stop flag; never throws.
+Script::FileContent read(const QString& absolutePath, qint64 maxChars, const std::atomic<bool>* stop);
 
 } // namespace ScriptFileReader

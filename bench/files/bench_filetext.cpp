@@ -1,8 +1,11 @@
 // Extraction time and memory of FileText beside the usual command-line tools
-// on the same files, made here: PDF files (Qt's PDF writer) beside pdftotext,
-// long CRLF text beside python3, a highly compressed DOCX beside python3's
-// zipfile, a large HTML page beside python3, and (where pandoc is found) a
-// large DOCX beside pandoc -t plain.
+// on the same files, made here: PDF files (Qt's PDF writer) and a PDF whose
+// page tree loops beside pdftotext, long CRLF text beside python3, a highly
+// compressed DOCX beside python3's zipfile, a large HTML page and DOCX and
+// ODT files nested two million elements deep beside python3, and (where
+// pandoc is found) a large DOCX beside pandoc -t plain.
+// The machine may be shared: timed pairs are run in turn and their medians
+// printed.
 #include "bench/BenchTiming.h"
 #include "text/files/FileText.h"
 
@@ -63,12 +66,57 @@ void writePdf(const QString& path, int pages, int lines)
     }
 }
 
-double pdftotextMs(int runs, const QString& pdf)
+// pdftotext as the program reads a file when all else fails, the anchor.
+void pdftotext(const QString& pdf, const QStringList& pages = {})
 {
-    return medianMs(runs, [&] {
-        QByteArray out;
-        run(QStringLiteral("pdftotext"), {"-layout", "-enc", "UTF-8", pdf, "-"}, &out);
-    });
+    QByteArray out;
+    run(QStringLiteral("pdftotext"), QStringList{"-layout", "-enc", "UTF-8"} + pages + QStringList{pdf, "-"},
+        &out);
+}
+
+// The medians of two pieces of work run in turn, so that the load of a
+// shared machine falls on both alike.
+std::pair<double, double> alternatedMs(int runs, const std::function<void()>& ours,
+                                       const std::function<void()>& anchor)
+{
+    QList<double> a;
+    QList<double> b;
+    for (int i = 0; i < runs; ++i) {
+        a.append(medianMs(1, ours));
+        b.append(medianMs(1, anchor));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a.at(runs / 2), b.at(runs / 2)};
+}
+
+// The page the last line of a cut text of writePdf's comes from.
+int lastPage(const QString& text)
+{
+    const qsizetype at = text.lastIndexOf(QStringLiteral("Абзац "));
+    return at < 0 ? 1 : QStringView(text).mid(at + 6).split(u'.').first().toInt();
+}
+
+// A DOCX or ODT whose text lies under two million elements nested one in
+// another: a few tens of kilobytes.
+void writeNested(const QString& path, bool docx)
+{
+    python(
+        QStringLiteral(
+            "import sys, zipfile\n"
+            "docx = sys.argv[2] == 'docx'\n"
+            "name = 'word/document.xml' if docx else 'content.xml'\n"
+            "head = ('<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>начало</w:t></w:r></w:p>' if docx "
+            "else '<office:document-content xmlns:office=\"o\" xmlns:text=\"t\"><text:p>начало</text:p>')\n"
+            "tag = b'w:sdt' if docx else b'text:section'\n"
+            "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9)\n"
+            "with z.open(name, 'w') as f:\n"
+            "    f.write(head.encode())\n"
+            "    for _ in range(20): f.write((b'<' + tag + b'>') * 100000)\n"
+            "    for _ in range(20): f.write((b'</' + tag + b'>') * 100000)\n"
+            "    f.write(b'</w:body></w:document>' if docx else b'</office:document-content>')\n"
+            "z.close()\n"),
+        {path, docx ? QStringLiteral("docx") : QStringLiteral("odt")});
 }
 
 // Peak resident memory of this process so far, in bytes (VmHWM where the
@@ -104,9 +152,9 @@ QString markdownBook(int paragraphs)
 
 int main(int argc, char* argv[])
 {
-    // The HTML memory figure is taken in a process of its own, so that its
-    // peak is that of one extraction alone.
-    if (argc == 3 && std::strcmp(argv[1], "--html-peak") == 0) {
+    // Memory figures are taken in a process of their own, so that the peak
+    // is that of one extraction alone.
+    if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) {
         QCoreApplication app(argc, argv);
         const qint64 before = peakBytes();
         const FileText::Result result = FileText::extract(QString::fromLocal8Bit(argv[2]), 0);
@@ -121,42 +169,67 @@ int main(int argc, char* argv[])
     const QByteArray path = qgetenv("PATH");
     const bool havePdftotext = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
 
-    // PDF, whole document: 300 pages.
+    // PDF: 300 pages, whole and cut to what a scripted run reads.
     const QString book = dir.filePath(QStringLiteral("book.pdf"));
     writePdf(book, 300, 45);
-    qsizetype ours = 0;
-    const double pdfOurs = medianMs(runs, [&] { ours = FileText::extract(book, 0).text.size(); });
+    std::printf("PDF, 300 pages (%lld KiB):\n", QFile(book).size() / 1024);
+    if (!havePdftotext)
+        std::printf("  pdftotext not found: no anchor\n");
+    FileText::Result whole;
+    const auto [wholeOurs, wholeTool] = alternatedMs(
+        runs, [&] { whole = FileText::extract(book, 0); }, [&] { pdftotext(book); });
+    std::printf("  FileText::extract, whole      %8.1f ms  %lld characters\n", wholeOurs,
+                (long long)whole.text.size());
+    std::printf("  pdftotext -layout, whole      %8.1f ms  (anchor)\n", wholeTool);
+    std::printf("  ratio                         %8.2f\n", wholeOurs / wholeTool);
+    FileText::Result cut;
+    const auto [cutOurs, cutTool] = alternatedMs(
+        runs, [&] { cut = FileText::extract(book, 400000); }, [&] { pdftotext(book); });
+    std::printf("  FileText::extract, cut 400000 %8.1f ms  %lld characters%s\n", cutOurs,
+                (long long)cut.text.size(), cut.truncated ? ", cut" : "");
+    std::printf("  pdftotext -layout, whole      %8.1f ms  (anchor)\n", cutTool);
+    std::printf("  ratio                         %8.2f\n", cutOurs / cutTool);
+    // The pages the cut text comes from: what pdftotext alone would read for it.
+    const int cutPages = lastPage(cut.text);
+    const auto [cutOurs2, cutPagesTool] = alternatedMs(
+        runs, [&] { cut = FileText::extract(book, 400000); },
+        [&] {
+            pdftotext(book, {"-l", QString::number(cutPages)});
+        });
+    std::printf("  pdftotext -layout, pages 1-%d %6.1f ms  (ratio %.2f)\n", cutPages, cutPagesTool,
+                cutOurs2 / cutPagesTool);
     qputenv("PATH", dir.filePath(QStringLiteral("none")).toLocal8Bit());
-    qsizetype qtOnly = 0;
     QString qtText;
-    const double pdfQt = medianMs(qMin(runs, 3), [&] { qtText = FileText::extract(book, 0).text; });
-    qtOnly = qtText.size();
+    const double pdfQt = medianMs(1, [&] { qtText = FileText::extract(book, 0).text; });
     qputenv("PATH", path);
-    std::printf("PDF, 300 pages (%lld KiB), whole document:\n", QFile(book).size() / 1024);
-    std::printf("  FileText::extract             %8.1f ms  %lld characters\n", pdfOurs, (long long)ours);
-    std::printf("  the same with Qt PDF alone    %8.1f ms  %lld characters (%s text)\n", pdfQt,
-                (long long)qtOnly, FileText::extract(book, 0).text == qtText ? "the same" : "DIFFERENT");
-    if (havePdftotext) {
-        const double tool = pdftotextMs(runs, book);
-        std::printf("  pdftotext -layout             %8.1f ms\n", tool);
-        std::printf("  ratio                         %8.2f (Qt PDF alone %.2f)\n", pdfOurs / tool,
-                    pdfQt / tool);
-    }
+    std::printf("  the same with Qt PDF alone    %8.1f ms  (%s text)\n", pdfQt,
+                qtText == whole.text ? "the same" : "DIFFERENT");
 
-    // PDF with a cut: 20,000 pages, of which the caller wants 400,000 characters.
+    // PDF, 20,000 thin pages, of which the caller wants 400,000 characters.
     const QString thick = dir.filePath(QStringLiteral("thick.pdf"));
     writePdf(thick, 20000, 8);
-    FileText::Result cut;
-    const double cutOurs = medianMs(qMin(runs, 3), [&] { cut = FileText::extract(thick, 400000); });
-    qputenv("PATH", dir.filePath(QStringLiteral("none")).toLocal8Bit());
-    const double cutQt = medianMs(qMin(runs, 3), [&] { cut = FileText::extract(thick, 400000); });
-    qputenv("PATH", path);
+    cut = FileText::extract(thick, 400000);
+    const int thickPages = lastPage(cut.text);
+    const auto [thickOurs, thickTool] = alternatedMs(
+        qMin(runs, 3), [&] { cut = FileText::extract(thick, 400000); },
+        [&] {
+            pdftotext(thick, {"-l", QString::number(thickPages)});
+        });
     std::printf("PDF, 20000 pages (%lld KiB), cut at 400000 characters:\n", QFile(thick).size() / 1024);
-    std::printf("  FileText::extract             %8.1f ms  %lld characters%s\n", cutOurs,
+    std::printf("  FileText::extract             %8.1f ms  %lld characters%s\n", thickOurs,
                 (long long)cut.text.size(), cut.truncated ? ", cut" : "");
-    std::printf("  the same with Qt PDF alone    %8.1f ms\n", cutQt);
-    if (havePdftotext)
-        std::printf("  pdftotext -layout, all pages  %8.1f ms\n", pdftotextMs(1, thick));
+    std::printf("  pdftotext -layout, pages 1-%d %6.1f ms  (anchor; ratio %.2f)\n", thickPages, thickTool,
+                thickOurs / thickTool);
+    QFile::remove(thick);
+
+    // PDF whose page tree loops: Qt PDF alone would never end.
+    const QString loop = QStringLiteral(VELMORA_SOURCE_DIR "/tests/text/files/fixtures/page-tree-loop.pdf");
+    QString loopError;
+    const auto [loopOurs, loopTool] = alternatedMs(
+        runs, [&] { loopError = FileText::extract(loop, 400000).error; }, [&] { pdftotext(loop); });
+    std::printf("PDF whose page tree loops (%lld bytes):\n", QFile(loop).size());
+    std::printf("  FileText::extract             %8.1f ms  \"%s\"\n", loopOurs, qPrintable(loopError));
+    std::printf("  pdftotext -layout             %8.1f ms  (anchor; refuses it)\n", loopTool);
 
     // CRLF text: 100 MB of "x\r\n".
     const QString crlf = dir.filePath(QStringLiteral("crlf.txt"));
@@ -222,7 +295,7 @@ int main(int argc, char* argv[])
         file.write("</body></html>");
     }
     QByteArray peak;
-    run(QCoreApplication::applicationFilePath(), {QStringLiteral("--html-peak"), page}, &peak);
+    run(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), page}, &peak);
     const QList<QByteArray> fields = peak.trimmed().split(' ');
     const double size = double(QFile(page).size());
     const QString pythonPeak = python(QStringLiteral("import re, sys\n"
@@ -241,6 +314,36 @@ int main(int argc, char* argv[])
                     fields.at(0).toDouble() / size, fields.at(1).toLongLong());
     std::printf("  python3 read and strip tags   %8.2f x the file\n", pythonPeak.toDouble() / size);
 
+    // DOCX and ODT nested two million elements deep: peak memory of one
+    // extraction, beside python3's streaming XML reader over the same part.
+    for (const bool docx : {true, false}) {
+        const QString nested =
+            dir.filePath(docx ? QStringLiteral("nested.docx") : QStringLiteral("nested.odt"));
+        writeNested(nested, docx);
+        QByteArray out;
+        run(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), nested}, &out);
+        const QList<QByteArray> peakFields = out.trimmed().split(' ');
+        const QString pythonNested =
+            python(QStringLiteral("import sys, zipfile, xml.parsers.expat\n"
+                                  "def peak():\n"
+                                  "    for line in open('/proc/self/status'):\n"
+                                  "        if line.startswith('VmHWM:'):\n"
+                                  "            return int(line.split()[1]) * 1024\n"
+                                  "before = peak()\n"
+                                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                                  "parser = xml.parsers.expat.ParserCreate()\n"
+                                  "parser.StartElementHandler = lambda name, attributes: None\n"
+                                  "parser.ParseFile(z.open(z.namelist()[0]))\n"
+                                  "print(peak() - before)"),
+                   {nested});
+        std::printf("%s, 2 million nested elements (%lld KiB):\n", docx ? "DOCX" : "ODT",
+                    QFile(nested).size() / 1024);
+        if (peakFields.size() == 2)
+            std::printf("  FileText::extract peak        %8.1f MiB  (%lld characters)\n",
+                        peakFields.at(0).toDouble() / (1 << 20), peakFields.at(1).toLongLong());
+        std::printf("  python3 expat, events only    %8.1f MiB\n", pythonNested.toDouble() / (1 << 20));
+    }
+
     const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
     if (pandoc.isEmpty()) {
         std::printf("DOCX beside pandoc: pandoc not found\n");
@@ -254,6 +357,7 @@ int main(int argc, char* argv[])
     }
     const QString largeDocx = dir.filePath(QStringLiteral("large.docx"));
     run(pandoc, {md, QStringLiteral("-o"), largeDocx});
+    qsizetype ours = 0;
     qsizetype theirs = 0;
     const double docxOurs = medianMs(runs, [&] { ours = FileText::extract(largeDocx, 0).text.size(); });
     const double docxTool = medianMs(runs, [&] {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace Script {
@@ -17,7 +18,10 @@ struct FileContent {
 };
 
 // Reads the file at an absolute path, at most maxChars characters of text.
-// Never throws; runs on the run's threads, possibly several at once.
-using FileReader = std::function<FileContent(const QString& absolutePath, qint64 maxChars)>;
+// Never throws; runs on the run's threads, possibly several at once. Once
+// `stop` (the run's stop flag, never null) is set it returns at once, with
+// an error.
+using FileReader =
+    std::function<FileContent(const QString& absolutePath, qint64 maxChars, const std::atomic<bool>* stop)>;
 
 } // namespace Script

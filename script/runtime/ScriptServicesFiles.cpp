@@ -53,7 +53,10 @@ Script::Value ScriptServices::attached(const std::vector<Script::Value>& args)
     }
 
     const QString name = info.fileName();
-    const Script::FileContent content = m_config.readFile(info.absoluteFilePath(), maxFileChars);
+    const Script::FileContent content = m_config.readFile(info.absoluteFilePath(), maxFileChars, &m_cancel);
+    // A stopped reading ends the run as stopped, not as a file without text.
+    if (m_cancel)
+        throw Cancelled();
     const QString title = content.title.isEmpty() ? fileTitle(name) : content.title;
 
     Script::Bridge::WorkFields fields;

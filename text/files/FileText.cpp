@@ -12,7 +12,8 @@
 
 namespace {
 
-FileText::Result archiveText(const QString& path, const QString& suffix, qint64 maxChars)
+FileText::Result archiveText(const QString& path, const QString& suffix, qint64 maxChars,
+                             const std::atomic<bool>* stop)
 {
     FileText::Result result;
     ZipArchive archive(path);
@@ -20,22 +21,29 @@ FileText::Result archiveText(const QString& path, const QString& suffix, qint64 
         result.error = FileTextMessages::badArchive.arg(suffix.toUpper());
         return result;
     }
+    FileText::Walk walk{maxChars, stop};
+    FileText::Walk titleWalk{0, stop};
     if (suffix == QLatin1String("docx")) {
-        result.text = FileText::docxText(archive.open(QStringLiteral("word/document.xml")).get(), maxChars);
-        result.title = FileText::elementText(archive.read(QStringLiteral("docProps/core.xml")),
-                                             QStringLiteral("dc:title"));
+        result.text = FileText::docxText(archive.open(QStringLiteral("word/document.xml")).get(), walk);
+        result.title = FileText::elementText(archive.open(QStringLiteral("docProps/core.xml")).get(),
+                                             QStringLiteral("dc:title"), titleWalk);
     } else if (suffix == QLatin1String("odt")) {
-        result.text = FileText::odtText(archive.open(QStringLiteral("content.xml")).get(), maxChars);
-        result.title =
-            FileText::elementText(archive.read(QStringLiteral("meta.xml")), QStringLiteral("dc:title"));
+        result.text = FileText::odtText(archive.open(QStringLiteral("content.xml")).get(), walk);
+        result.title = FileText::elementText(archive.open(QStringLiteral("meta.xml")).get(),
+                                             QStringLiteral("dc:title"), titleWalk);
     } else {
-        result.text = FileText::xlsxText(archive, maxChars);
+        result.text = FileText::xlsxText(archive, walk);
+    }
+    if (walk.stopped()) {
+        result.error = FileTextMessages::stopped;
+        return result;
     }
     // Past the bounds the text read before them is kept, as a cut one; only
     // an archive that gave no text at all is refused.
-    if (archive.exceededLimit()) {
+    if (archive.exceededLimit() || walk.tooDeep) {
         if (FileText::cleanUp(result.text).isEmpty())
-            result.error = FileTextMessages::archiveTooLarge.arg(suffix.toUpper());
+            result.error = (walk.tooDeep ? FileTextMessages::tooDeep : FileTextMessages::archiveTooLarge)
+                               .arg(suffix.toUpper());
         else
             result.truncated = true;
     }
@@ -61,7 +69,7 @@ bool FileText::supported(const QString& suffix)
         || FileTextTables::documentSuffixes().contains(lower);
 }
 
-FileText::Result FileText::extract(const QString& path, qint64 maxChars)
+FileText::Result FileText::extract(const QString& path, qint64 maxChars, const std::atomic<bool>* stop)
 {
     Result result;
     const QFileInfo info(path);
@@ -72,10 +80,10 @@ FileText::Result FileText::extract(const QString& path, qint64 maxChars)
     const QString suffix = info.suffix().toLower();
 
     if (suffix == QLatin1String("pdf")) {
-        result = PdfText::read(path, maxChars);
+        result = PdfText::read(path, maxChars, stop);
     } else if (suffix == QLatin1String("docx") || suffix == QLatin1String("odt")
                || suffix == QLatin1String("xlsx")) {
-        result = archiveText(path, suffix, maxChars);
+        result = archiveText(path, suffix, maxChars, stop);
     } else if (isOldOfficeFormat(suffix)) {
         result.error = FileTextMessages::oldFormat.arg(suffix);
     } else {
@@ -100,6 +108,9 @@ FileText::Result FileText::extract(const QString& path, qint64 maxChars)
             result.text = decodeText(bytes);
     }
 
+    // A reading stopped half way gives nothing, whatever it had read.
+    if (stop && stop->load())
+        result.error = FileTextMessages::stopped;
     result.text = result.error.isEmpty() ? cleanUp(std::move(result.text)) : QString();
     if (result.text.isEmpty() && result.error.isEmpty())
         result.error = FileTextMessages::noText;

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
+
 class QIODevice;
 class ZipArchive;
 
@@ -22,14 +24,31 @@ public:
 
     FileText() = delete;
 
-    // The largest file read whole into memory (PDF files are paged by Qt PDF).
+    // The largest file read whole into memory (PDF files are read by other
+    // programs, page by page).
     static constexpr qint64 maxFileBytes = 128ll * 1024 * 1024;
+    // Deeper XML elements end a walk: the reader keeps every open element,
+    // and a few kilobytes of tags nested millions deep would take hundreds of
+    // megabytes.
+    static constexpr int maxXmlDepth = 4096;
+    // The longest title kept from a document's metadata.
+    static constexpr qsizetype maxTitleChars = 4096;
+
+    // How far a walk over a document part may go, and why it ended early.
+    struct Walk {
+        qint64 maxChars = 0;                     // stop once the text passes this (above 0)
+        const std::atomic<bool>* stop = nullptr; // stop as soon as this is set
+        bool tooDeep = false;                    // out: elements nested past maxXmlDepth
+        bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
+    };
 
     static const QSet<QString>& plainSuffixes();
     static bool supported(const QString& suffix);
 
-    // maxChars above 0 cuts the text to that many characters.
-    static Result extract(const QString& path, qint64 maxChars);
+    // maxChars above 0 cuts the text to that many characters. A set stop
+    // flag ends the reading at once (outside programs are killed) with the
+    // error FileTextMessages::stopped.
+    static Result extract(const QString& path, qint64 maxChars, const std::atomic<bool>* stop = nullptr);
 
     static QString decodeText(const QByteArray& bytes);
     static bool looksBinary(const QByteArray& bytes);
@@ -39,11 +58,12 @@ public:
     static QString odtText(const QByteArray& contentXml);
     static QString elementText(const QByteArray& xml, const QString& qualifiedName);
     static QString xlsxText(ZipArchive& archive);
-    // The same over a part read as a stream, stopping once the text has
-    // passed maxChars (above 0): a huge part costs no more than the cut.
-    static QString docxText(QIODevice* documentXml, qint64 maxChars);
-    static QString odtText(QIODevice* contentXml, qint64 maxChars);
-    static QString xlsxText(ZipArchive& archive, qint64 maxChars);
+    // The same over a part read as a stream, within the walk's bounds: a huge
+    // part costs no more than the cut.
+    static QString docxText(QIODevice* documentXml, Walk& walk);
+    static QString odtText(QIODevice* contentXml, Walk& walk);
+    static QString elementText(QIODevice* xml, const QString& qualifiedName, Walk& walk);
+    static QString xlsxText(ZipArchive& archive, Walk& walk);
     static QString rtfText(const QByteArray& bytes);
     static QString htmlText(const QByteArray& bytes);
     // The same, letting go of the bytes once they are decoded, and of an

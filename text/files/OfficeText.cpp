@@ -11,21 +11,27 @@
 namespace {
 
 // The pull loop every part reader here shares: it hands each opening tag,
-// closing tag and text run to the reader's own handling, up to the end or the
-// first XML error.
+// closing tag and text run to the reader's own handling, up to the end, the
+// first XML error, an element nested too deep or the walk's stop flag.
 // `done` ends the loop early: the text being read has reached the cut.
 template <typename Start, typename End, typename Text, typename Done>
-void readEvents(QIODevice* part, Start onStart, End onEnd, Text onText, Done done)
+void readEvents(QIODevice* part, FileText::Walk& walk, Start onStart, End onEnd, Text onText, Done done)
 {
     if (!part)
         return;
     QXmlStreamReader xml(part);
-    while (!xml.atEnd() && !xml.hasError() && !done()) {
+    int depth = 0;
+    while (!xml.atEnd() && !xml.hasError() && !walk.stopped() && !done()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
+            if (++depth > FileText::maxXmlDepth) {
+                walk.tooDeep = true;
+                return;
+            }
             onStart(xml);
             break;
         case QXmlStreamReader::EndElement:
+            --depth;
             onEnd(xml);
             break;
         case QXmlStreamReader::Characters:
@@ -37,6 +43,9 @@ void readEvents(QIODevice* part, Start onStart, End onEnd, Text onText, Done don
     }
 }
 
+// The longest run of blanks one ODT space element gives: wider than any page.
+constexpr int maxBlankRun = 4096;
+
 } // namespace
 
 QString FileText::docxText(const QByteArray& documentXml)
@@ -44,17 +53,18 @@ QString FileText::docxText(const QByteArray& documentXml)
     QBuffer part;
     part.setData(documentXml);
     part.open(QIODevice::ReadOnly);
-    return docxText(&part, 0);
+    Walk walk;
+    return docxText(&part, walk);
 }
 
-QString FileText::docxText(QIODevice* documentXml, qint64 maxChars)
+QString FileText::docxText(QIODevice* documentXml, Walk& walk)
 {
     QString text;
-    FileTextCut cut(maxChars);
+    FileTextCut cut(walk.maxChars);
     int openCells = 0;
     bool inRun = false;
     readEvents(
-        documentXml,
+        documentXml, walk,
         [&](QXmlStreamReader& xml) {
             const auto name = xml.qualifiedName();
             if (name == QLatin1String("w:t"))
@@ -92,17 +102,18 @@ QString FileText::odtText(const QByteArray& contentXml)
     QBuffer part;
     part.setData(contentXml);
     part.open(QIODevice::ReadOnly);
-    return odtText(&part, 0);
+    Walk walk;
+    return odtText(&part, walk);
 }
 
-QString FileText::odtText(QIODevice* contentXml, qint64 maxChars)
+QString FileText::odtText(QIODevice* contentXml, Walk& walk)
 {
     QString text;
-    FileTextCut cut(maxChars);
+    FileTextCut cut(walk.maxChars);
     int openParagraphs = 0;
     int openCells = 0;
     readEvents(
-        contentXml,
+        contentXml, walk,
         [&](QXmlStreamReader& xml) {
             const auto name = xml.qualifiedName();
             if (name == QLatin1String("text:p") || name == QLatin1String("text:h")) {
@@ -110,7 +121,8 @@ QString FileText::odtText(QIODevice* contentXml, qint64 maxChars)
             } else if (name == QLatin1String("text:s")) {
                 bool ok = false;
                 const int count = xml.attributes().value(QLatin1String("text:c")).toInt(&ok);
-                text.append(QString(ok && count > 1 ? count : 1, u' '));
+                // A few bytes must not ask for gigabytes of blanks.
+                text.append(QString(ok && count > 1 ? qMin(count, maxBlankRun) : 1, u' '));
             } else if (name == QLatin1String("text:tab")) {
                 text.append(u'\t');
             } else if (name == QLatin1String("text:line-break")) {
@@ -141,12 +153,40 @@ QString FileText::odtText(QIODevice* contentXml, qint64 maxChars)
 
 QString FileText::elementText(const QByteArray& xml, const QString& qualifiedName)
 {
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd() && !reader.hasError()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.qualifiedName() == qualifiedName)
-            return reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
-    }
-    return {};
+    QBuffer part;
+    part.setData(xml);
+    part.open(QIODevice::ReadOnly);
+    Walk walk;
+    return elementText(&part, qualifiedName, walk);
+}
+
+// The text of the first such element with that of its children, as
+// readElementText gives it, but walked like the rest so that its depth and
+// length stay bounded.
+QString FileText::elementText(QIODevice* xml, const QString& qualifiedName, Walk& walk)
+{
+    QString text;
+    int inside = 0;
+    bool found = false;
+    bool closed = false;
+    readEvents(
+        xml, walk,
+        [&](QXmlStreamReader& reader) {
+            if (inside > 0)
+                ++inside;
+            else if (!found && reader.qualifiedName() == qualifiedName)
+                inside = 1, found = true;
+        },
+        [&](QXmlStreamReader&) {
+            if (inside > 0 && --inside == 0)
+                closed = true;
+        },
+        [&](QStringView chars) {
+            if (inside > 0)
+                text.append(chars.left(maxTitleChars - text.size()));
+        },
+        [&] { return closed || text.size() >= maxTitleChars; });
+    return text.simplified();
 }
 
 namespace {
@@ -154,14 +194,14 @@ namespace {
 constexpr int maxColumns = 512;
 
 // The strings of a workbook, as many as its part yields within the bounds.
-QStringList sharedStrings(QIODevice* part)
+QStringList sharedStrings(QIODevice* part, FileText::Walk& walk)
 {
     QStringList strings;
     QString current;
     int phonetic = 0;
     bool collecting = false;
     readEvents(
-        part,
+        part, walk,
         [&](QXmlStreamReader& xml) {
             const auto name = xml.name();
             if (name == QLatin1String("si"))
@@ -204,7 +244,8 @@ int columnIndex(QStringView reference)
 }
 
 // Appends the rows of one sheet to `text`, up to the cut.
-void appendSheet(QIODevice* part, const QStringList& shared, QString& text, FileTextCut& cut)
+void appendSheet(QIODevice* part, FileText::Walk& walk, const QStringList& shared, QString& text,
+                 FileTextCut& cut)
 {
     QStringList cells;
     QString type;
@@ -212,7 +253,7 @@ void appendSheet(QIODevice* part, const QStringList& shared, QString& text, File
     int column = -1;
     bool collecting = false;
     readEvents(
-        part,
+        part, walk,
         [&](QXmlStreamReader& xml) {
             const auto name = xml.name();
             if (name == QLatin1String("row")) {
@@ -264,32 +305,35 @@ void appendSheet(QIODevice* part, const QStringList& shared, QString& text, File
 
 QString FileText::xlsxText(ZipArchive& archive)
 {
-    return xlsxText(archive, 0);
+    Walk walk;
+    return xlsxText(archive, walk);
 }
 
-QString FileText::xlsxText(ZipArchive& archive, qint64 maxChars)
+QString FileText::xlsxText(ZipArchive& archive, Walk& walk)
 {
-    const QStringList shared = sharedStrings(archive.open(QStringLiteral("xl/sharedStrings.xml")).get());
+    const QStringList shared =
+        sharedStrings(archive.open(QStringLiteral("xl/sharedStrings.xml")).get(), walk);
 
+    const auto nothing = [](auto&&...) {};
+    const auto never = [] { return false; };
     QHash<QString, QString> targets;
-    {
-        QXmlStreamReader xml(archive.read(QStringLiteral("xl/_rels/workbook.xml.rels")));
-        while (!xml.atEnd() && !xml.hasError()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement
-                && xml.name() == QLatin1String("Relationship")) {
+    readEvents(
+        archive.open(QStringLiteral("xl/_rels/workbook.xml.rels")).get(), walk,
+        [&](QXmlStreamReader& xml) {
+            if (xml.name() == QLatin1String("Relationship")) {
                 const auto attributes = xml.attributes();
                 targets.insert(attributes.value(QLatin1String("Id")).toString(),
                                attributes.value(QLatin1String("Target")).toString());
             }
-        }
-    }
+        },
+        nothing, nothing, never);
 
     QList<std::pair<QString, QString>> sheets; // name, part path
-    {
-        QXmlStreamReader xml(archive.read(QStringLiteral("xl/workbook.xml")));
-        while (!xml.atEnd() && !xml.hasError()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet"))
-                continue;
+    readEvents(
+        archive.open(QStringLiteral("xl/workbook.xml")).get(), walk,
+        [&](QXmlStreamReader& xml) {
+            if (xml.name() != QLatin1String("sheet"))
+                return;
             QString id;
             const auto attributes = xml.attributes();
             for (const QXmlStreamAttribute& attribute : attributes) {
@@ -302,20 +346,20 @@ QString FileText::xlsxText(ZipArchive& archive, qint64 maxChars)
                 path = path.startsWith(u'/') ? path.mid(1) : QStringLiteral("xl/") + path;
             }
             sheets.append({attributes.value(QLatin1String("name")).toString(), path});
-        }
-    }
+        },
+        nothing, nothing, never);
 
     QString text;
-    FileTextCut cut(maxChars);
+    FileTextCut cut(walk.maxChars);
     for (const auto& [name, path] : sheets) {
-        if (cut.reached(text))
+        if (cut.reached(text) || walk.stopped())
             break;
         const std::unique_ptr<QIODevice> part = path.isEmpty() ? nullptr : archive.open(path);
         // An empty part is skipped without a heading.
         if (!part || part->peek(1).isEmpty())
             continue;
         text += QStringLiteral("## Лист: %1\n").arg(name);
-        appendSheet(part.get(), shared, text, cut);
+        appendSheet(part.get(), walk, shared, text, cut);
         text += u'\n';
     }
     return text;

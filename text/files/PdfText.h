@@ -2,34 +2,31 @@
 
 #include "text/files/FileText.h"
 
-#include <optional>
+#include <atomic>
 
-class QPdfDocument;
-
-// The text and title of a PDF file: Qt PDF first, the external pdftotext when
-// Qt PDF cannot load the file for a reason other than a password.
+// The text and title of a PDF file. The poppler tools read it first: they
+// are fast, bounded and killable. Where they cannot, Qt PDF tries in a
+// process of its own, given little more time than poppler took; where that
+// fails too, pdftotext's layout mode has the last word. A set stop flag ends
+// the reading at once, with every child killed.
 class PdfText
 {
 public:
     PdfText() = delete;
 
     // Pages are read until the text passes maxChars (above 0), no further.
-    static FileText::Result read(const QString& path, qint64 maxChars = 0);
+    static FileText::Result read(const QString& path, qint64 maxChars = 0,
+                                 const std::atomic<bool>* stop = nullptr);
 
     // pdftotext on the search path, then in the usual install folders;
     // empty when there is none.
     static QString findPdftotext();
 
-    // How long pdftotext may run (120 s unless a test shortens it).
+    // How long the whole reading may take (120 s unless a test shortens it).
     static int pdftotextTimeoutMs();
     static void setPdftotextTimeoutMs(int ms);
 
-    // Documents with at least this many pages are read by pdftotext where it
-    // is found (it is several times faster than Qt PDF for the same text).
-    static constexpr int pdftotextPages = 16;
-
-private:
-    static FileText::Result readWithPdftotext(const QString& path);
-    static std::optional<QString> readPagesWithPdftotext(const QString& path, QPdfDocument& document,
-                                                         qint64 maxChars);
+    // How much longer than poppler Qt PDF may take over a file poppler could
+    // not read.
+    static constexpr int qtGraceMs = 2000;
 };

@@ -1,13 +1,20 @@
 #include "app/engines/ScriptFileReader.h"
+#include "script/interpreter/RunErrors.h"
 #include "script/interpreter/ValueOps.h"
 #include "script/runtime/RuntimeMessages.h"
 #include "script/runtime/ScriptServices.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 using Script::Value;
 namespace M = Script::Messages;
@@ -21,6 +28,7 @@ private slots:
     void attachedFiles_data();
     void attachedFiles();
     void longFileIsCutWithANote();
+    void stopEndsTheReading();
 };
 
 namespace {
@@ -41,11 +49,15 @@ struct Fixture {
         });
     }
 
+    static ScriptServices::Config config()
+    {
+        return ScriptServices::Config{QStringLiteral("claude"), QStringLiteral("m"), QStringLiteral("k"), QString(),
+                                      QString(), 0, true, ScriptFileReader::read};
+    }
+
     Value attached(const QString& path)
     {
-        ScriptServices services(ScriptServices::Config{QStringLiteral("claude"), QStringLiteral("m"),
-                                                       QStringLiteral("k"), QString(), QString(), 0, true,
-                                                       ScriptFileReader::read});
+        ScriptServices services(config());
         Value out;
         if (!services.call(QStringLiteral("ПРИКАЧЕН"), {Value(path)}, &out))
             qFatal("ПРИКАЧЕН not served");
@@ -82,6 +94,11 @@ void ScriptFileReaderTest::attachedFiles_data()
         << "protected.pdf" << "protected"
         << M::attachedUnread.arg(QStringLiteral("protected.pdf"), QStringLiteral("PDF файлът е защитен с парола"))
         << "" << QStringList();
+    // Qt PDF alone would spin on its looping page tree for ever.
+    QTest::newRow("PDF that never loads")
+        << "page-tree-loop.pdf" << "page tree loop"
+        << M::attachedUnread.arg(QStringLiteral("page-tree-loop.pdf"), QStringLiteral("pdftotext не прочете файла"))
+        << "" << QStringList{"page tree loop"};
     QTest::newRow("missing file: looked up by its name, nothing found that is a file")
         << "no_such_file.txt" << "" << "" << "" << QStringList{"no such file"};
 }
@@ -136,6 +153,39 @@ void ScriptFileReaderTest::longFileIsCutWithANote()
     QCOMPARE(text.size(), 400000 + note.size());
     QCOMPARE(field(row, "РЕЗЮМЕ").size(), 1501);
     QVERIFY(field(row, "РЕЗЮМЕ").endsWith(u'…'));
+}
+
+void ScriptFileReaderTest::stopEndsTheReading()
+{
+    // Without poppler's tools Qt PDF reads the file alone, and on this one it
+    // would spin until the reading's two-minute bound: stopping the run ends
+    // the call at once, as a stopped run.
+    Fixture f;
+    const QString path = f.home.filePath(QStringLiteral("loop.pdf"));
+    QVERIFY(QFile::copy(fixtures + QStringLiteral("page-tree-loop.pdf"), path));
+    const QByteArray searchPath = qgetenv("PATH");
+    qputenv("PATH", f.home.filePath(QStringLiteral("no-tools")).toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("PATH", searchPath); });
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext"), {QStringLiteral("/usr/local/bin"), QStringLiteral("/opt/homebrew/bin")}).isEmpty())
+        QSKIP("pdftotext is installed outside PATH");
+
+    ScriptServices services(Fixture::config());
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        services.cancel();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    bool stopped = false;
+    try {
+        Value out;
+        services.call(QStringLiteral("ПРИКАЧЕН"), {Value(path)}, &out);
+    } catch (const Script::Cancelled&) {
+        stopped = true;
+    }
+    stopper.join();
+    QVERIFY(stopped);
+    QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(ScriptFileReaderTest)

@@ -208,7 +208,7 @@ void TestScriptEndToEnd::runsAndResumesWithoutRequests()
     auto services = [&] {
         ScriptServices::Config config{QStringLiteral("claude"), QStringLiteral("main-model"), QStringLiteral("test-key"),
                                       QStringLiteral("fast-model"), QString()};
-        config.readFile = [&reads](const QString& path, qint64 maxChars) {
+        config.readFile = [&reads](const QString& path, qint64 maxChars, const std::atomic<bool>*) {
             ++reads;
             QFile file(path);
             file.open(QIODevice::ReadOnly);

@@ -82,7 +82,7 @@ struct Fixture {
         ScriptServices::Config config{QStringLiteral("claude"), QStringLiteral("m"), QStringLiteral("k"), QString(),
                                       QString()};
         if (withReader) {
-            config.readFile = [this](const QString& path, qint64 maxChars) {
+            config.readFile = [this](const QString& path, qint64 maxChars, const std::atomic<bool>*) {
                 QMutexLocker lock(&mutex);
                 reads.append(path);
                 readLimit = maxChars;

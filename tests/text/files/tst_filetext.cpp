@@ -1,6 +1,7 @@
 #include "text/files/FileText.h"
 #include "text/files/PdfText.h"
 #include "text/files/ZipArchive.h"
+#include "FakeTools.h"
 #include "tst_filetext_zip.h"
 
 #include <QDir>
@@ -41,6 +42,8 @@ private slots:
     void htmlWalker();
 
     void zipBomb();
+    void deepXml_data();
+    void deepXml();
     void hugeSharedStrings();
     void pdfStopsAtTheCut();
     void longCrlfText();
@@ -55,37 +58,34 @@ private:
     }
     QString write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = m_dir->filePath(name);
+        const QString path = m_tools->dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
-    // A pdftotext of our own on PATH, running the given shell lines.
-    void fakePdftotext(const QByteArray& body)
+    // A pdftotext of our own on PATH, running the given shell lines, with a
+    // pdfinfo of our own when one is given.
+    void fakePdftotext(const QByteArray& body, const QByteArray& pdfinfo = {})
     {
-        const QString bin = m_dir->filePath("bin");
-        QDir().mkpath(bin);
-        const QString path = write("bin/pdftotext", "#!/bin/sh\n" + body + "\n");
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", bin.toLocal8Bit());
+        QList<std::pair<QString, QByteArray>> scripts{{"pdftotext", body}};
+        if (!pdfinfo.isEmpty())
+            scripts.append({"pdfinfo", pdfinfo});
+        if (!m_tools->install(scripts))
+            qFatal("cannot write the fake tools");
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QByteArray m_path;
+    std::unique_ptr<FakeTools::Sandbox> m_tools;
 };
 
 void FileTextTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_path = qgetenv("PATH");
+    m_tools = std::make_unique<FakeTools::Sandbox>();
 }
 
 void FileTextTest::cleanup()
 {
-    qputenv("PATH", m_path);
-    PdfText::setPdftotextTimeoutMs(120000);
-    m_dir.reset();
+    m_tools.reset();
 }
 
 void FileTextTest::fixtures_data()
@@ -155,11 +155,11 @@ void FileTextTest::failures()
     QFETCH(QString, path);
     QFETCH(QString, error);
     // A pdftotext that would leave a mark if it ran.
-    fakePdftotext("touch \"" + m_dir->filePath("ran").toLocal8Bit() + "\"; echo text");
+    fakePdftotext("touch \"" + m_tools->dir.filePath("ran").toLocal8Bit() + "\"; echo text");
     const FileText::Result result = FileText::extract(path, 0);
     QCOMPARE(result.error, error);
     QCOMPARE(result.text, QString());
-    QVERIFY(!QFile::exists(m_dir->filePath("ran")));
+    QVERIFY(!QFile::exists(m_tools->dir.filePath("ran")));
 }
 
 void FileTextTest::damagedArchive()
@@ -194,7 +194,7 @@ void FileTextTest::pdftotextFallback()
 {
     // Not a PDF at all, so Qt PDF gives up and pdftotext is asked.
     const QString path = write("Report.PDF", "plain words, not a PDF\n");
-    const QString args = m_dir->filePath("args");
+    const QString args = m_tools->dir.filePath("args");
 
     fakePdftotext("for a in \"$@\"; do echo \"$a\" >> \"" + args.toLocal8Bit()
                   + "\"; done; printf 'Страница 1  \\r\\n\\n\\n\\nкрай'");
@@ -222,7 +222,7 @@ void FileTextTest::pdftotextFallback()
     QVERIFY(timer.elapsed() < 5000);
 
     if (!QFile::exists("/usr/local/bin/pdftotext") && !QFile::exists("/opt/homebrew/bin/pdftotext")) {
-        qputenv("PATH", m_dir->filePath("nothing").toLocal8Bit());
+        qputenv("PATH", m_tools->dir.filePath("nothing").toLocal8Bit());
         QCOMPARE(FileText::extract(path, 0).error,
                  QString("PDF не може да се прочете: програмата е без Qt PDF, а pdftotext не е намерен"));
     }
@@ -343,6 +343,9 @@ void FileTextTest::odtWalker()
         "</table:table-cell><table:table-cell><text:p>z</text:p></table:table-cell>"
         "</table:table-row></table:table></office:text>";
     QCOMPARE(FileText::odtText(xml), QString("Head\na   b c\td\ne\nx y | z\n"));
+    // A huge count in a few bytes gives a bounded run of blanks, not gigabytes.
+    QCOMPARE(FileText::odtText("<text:p xmlns:text=\"t\">a<text:s text:c=\"2000000000\"/>b</text:p>"),
+             QStringLiteral("a") + QString(4096, u' ') + QStringLiteral("b\n"));
 }
 
 void FileTextTest::xlsxCells()
@@ -365,7 +368,7 @@ void FileTextTest::xlsxCells()
             "<row><c r=\"B4\" t=\"s\"><v>99</v></c><c r=\"C4\" t=\"s\"><v>x</v></c>"
             "<c><v>next</v></c></row>"
             "</sheetData></worksheet>");
-    const QString path = m_dir->filePath("cells.xlsx");
+    const QString path = m_tools->dir.filePath("cells.xlsx");
     QVERIFY(zip.write(path));
     const FileText::Result result = FileText::extract(path, 0);
     QCOMPARE(result.error, QString());
@@ -384,7 +387,7 @@ void FileTextTest::xlsxAbsoluteTarget()
     zip.add("xl/_rels/workbook.xml.rels",
             "<Relationships><Relationship Id=\"rId4\" Target=\"/elsewhere/last.xml\"/>"
             "</Relationships>");
-    const QString path = m_dir->filePath("absolute.xlsx");
+    const QString path = m_tools->dir.filePath("absolute.xlsx");
     QVERIFY(zip.write(path));
     QCOMPARE(FileText::extract(path, 0).text, QStringLiteral("## Лист: Трети\n\t\tкрай"));
 }
@@ -455,12 +458,12 @@ void FileTextTest::zipBomb()
     TestZip honest;
     honest.add("docProps/core.xml", "<c/>");
     honest.addStreamed("word/document.xml", paragraphs());
-    const QString honestPath = m_dir->filePath("bomb.docx");
+    const QString honestPath = m_tools->dir.filePath("bomb.docx");
     QVERIFY(honest.write(honestPath));
 
     TestZip lying = honest;
     lying.claimSize(1000);
-    const QString lyingPath = m_dir->filePath("lying.docx");
+    const QString lyingPath = m_tools->dir.filePath("lying.docx");
     QVERIFY(lying.write(lyingPath));
 
     const QString line = QStringLiteral("Слово по слово.\n");
@@ -484,7 +487,7 @@ void FileTextTest::zipBomb()
     zeros.addStreamed("content.xml", [count = 0]() mutable {
         return count++ < 80 ? QByteArray(1 << 20, ' ') : QByteArray();
     });
-    const QString zerosPath = m_dir->filePath("blank.odt");
+    const QString zerosPath = m_tools->dir.filePath("blank.odt");
     QVERIFY(zeros.write(zerosPath));
     QCOMPARE(FileText::extract(zerosPath, 0).error,
              QString("файлът не е валиден ODT (съдържанието е твърде голямо)"));
@@ -494,7 +497,7 @@ void FileTextTest::zipBomb()
     fits.addStreamed("word/document.xml", [count = 0]() mutable {
         return count++ < 64 ? QByteArray(1 << 20, 'a') : QByteArray();
     });
-    const QString fitsPath = m_dir->filePath("fits.zip");
+    const QString fitsPath = m_tools->dir.filePath("fits.zip");
     QVERIFY(fits.write(fitsPath));
     ZipArchive archive(fitsPath);
     QCOMPARE(archive.read("word/document.xml").size(), ZipArchive::maxEntryBytes);
@@ -503,6 +506,66 @@ void FileTextTest::zipBomb()
     const std::unique_ptr<QIODevice> stream = streamed.open("word/document.xml");
     QCOMPARE(stream->readAll().size(), ZipArchive::maxEntryBytes);
     QVERIFY(!streamed.exceededLimit());
+}
+
+void FileTextTest::deepXml_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("textBefore");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("truncated");
+
+    const QString tooDeep = QStringLiteral("файлът не е валиден %1 (елементите са вложени твърде дълбоко)");
+    // Two million elements, one inside the other, in a few tens of kilobytes.
+    QTest::newRow("docx, text before") << "docx" << 2000000 << true << "начало" << QString() << true;
+    QTest::newRow("odt, text before") << "odt" << 2000000 << true << "начало" << QString() << true;
+    QTest::newRow("docx, nothing before") << "docx" << 2000000 << false << QString() << tooDeep.arg("DOCX")
+                                          << false;
+    QTest::newRow("odt, nothing before") << "odt" << 2000000 << false << QString() << tooDeep.arg("ODT") << false;
+    // Deep, but within the bound: read whole, as any file.
+    QTest::newRow("docx, 4000 deep") << "docx" << 4000 << true << "начало\nкрай" << QString() << false;
+    QTest::newRow("odt, 4000 deep") << "odt" << 4000 << true << "начало\nкрай" << QString() << false;
+}
+
+void FileTextTest::deepXml()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, depth);
+    QFETCH(bool, textBefore);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    QFETCH(bool, truncated);
+
+    const bool docx = suffix == "docx";
+    const QByteArray paragraph = docx ? "<w:p><w:r><w:t>%1</w:t></w:r></w:p>" : "<text:p>%1</text:p>";
+    const QByteArray head = docx ? "<w:document xmlns:w=\"w\"><w:body>"
+                                 : "<office:document-content xmlns:office=\"o\" xmlns:text=\"t\"><office:text>";
+    const QByteArray tail = docx ? "</w:body></w:document>" : "</office:text></office:document-content>";
+    const QByteArray open = docx ? "<w:sdt>" : "<text:section>";
+    const QByteArray close = docx ? "</w:sdt>" : "</text:section>";
+    const int perChunk = 65536;
+    // The document part, written a chunk at a time: head, first paragraph,
+    // the nested openers, the closers, the last paragraph.
+    std::vector<QByteArray> plan{head + (textBefore ? QByteArray(paragraph).replace("%1", "начало") : QByteArray())};
+    for (int left = depth; left > 0; left -= perChunk)
+        plan.push_back(open.repeated(qMin(left, perChunk)));
+    for (int left = depth; left > 0; left -= perChunk)
+        plan.push_back(close.repeated(qMin(left, perChunk)));
+    plan.push_back(QByteArray(paragraph).replace("%1", "край") + tail);
+
+    TestZip zip;
+    zip.addStreamed(docx ? "word/document.xml" : "content.xml", [&, next = size_t(0)]() mutable {
+        return next < plan.size() ? plan[next++] : QByteArray();
+    });
+    const QString path = m_tools->dir.filePath("deep." + suffix);
+    QVERIFY(zip.write(path));
+
+    const FileText::Result result = FileText::extract(path, 0);
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.text, text);
+    QCOMPARE(result.truncated, truncated);
 }
 
 void FileTextTest::hugeSharedStrings()
@@ -522,7 +585,7 @@ void FileTextTest::hugeSharedStrings()
     zip.add("xl/worksheets/sheet1.xml",
             "<worksheet><sheetData><row><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
             "<c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\"><v>3</v></c></row></sheetData></worksheet>");
-    const QString path = m_dir->filePath("strings.xlsx");
+    const QString path = m_tools->dir.filePath("strings.xlsx");
     QVERIFY(zip.write(path));
     const FileText::Result result = FileText::extract(path, 400000);
     QCOMPARE(result.error, QString());
@@ -533,7 +596,7 @@ void FileTextTest::hugeSharedStrings()
 void FileTextTest::pdfStopsAtTheCut()
 {
     // 60 pages of text, read by Qt PDF alone and, where pdftotext is found, by it.
-    const QString path = m_dir->filePath("pages.pdf");
+    const QString path = m_tools->dir.filePath("pages.pdf");
     {
         QPdfWriter writer(path);
         QPainter painter(&writer);
@@ -546,7 +609,7 @@ void FileTextTest::pdfStopsAtTheCut()
     }
     const QByteArray realPath = qgetenv("PATH");
     const bool realTool = !PdfText::findPdftotext().isEmpty();
-    qputenv("PATH", m_dir->filePath("nothing").toLocal8Bit());
+    qputenv("PATH", m_tools->dir.filePath("nothing").toLocal8Bit());
     if (!PdfText::findPdftotext().isEmpty())
         QSKIP("pdftotext is installed outside PATH");
     const FileText::Result whole = FileText::extract(path, 0);
@@ -563,10 +626,11 @@ void FileTextTest::pdfStopsAtTheCut()
     };
     checkCuts();
 
-    // A pdftotext whose pages differ from Qt PDF's is not trusted.
-    fakePdftotext("for a; do out=$a; done; i=0; while [ $i -lt 60 ]; do printf 'друго\\f'; i=$((i+1)); done > \"$out\"");
+    // pdftotext runs that give fewer pages than asked, or fail, are not
+    // trusted: Qt PDF reads the file instead.
+    fakePdftotext("for a; do out=$a; done; printf 'друго\\f' > \"$out\"", "echo 'Pages: 60'");
     QCOMPARE(FileText::extract(path, 0).text, whole.text);
-    fakePdftotext("exit 1");
+    fakePdftotext("exit 1", "echo 'Pages: 60'");
     QCOMPARE(FileText::extract(path, 0).text, whole.text);
 
     if (!realTool)
@@ -633,7 +697,7 @@ void FileTextTest::binaryNamedTxt()
     QCOMPARE(result.text.size(), 400000);
     QVERIFY(result.truncated);
 
-    QFile big(m_dir->filePath("big.log"));
+    QFile big(m_tools->dir.filePath("big.log"));
     QVERIFY(big.open(QIODevice::WriteOnly));
     QVERIFY(big.resize(FileText::maxFileBytes + 1));
     big.close();

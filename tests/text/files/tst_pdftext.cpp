@@ -1,0 +1,289 @@
+#include "text/files/FileText.h"
+#include "text/files/PdfText.h"
+#include "text/files/PopplerText.h"
+#include "FakeTools.h"
+#include "support/ChildTest.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+const QString unreadable = QStringLiteral("pdftotext не прочете файла");
+const QString stoppedText = QStringLiteral("четенето на файла е спряно");
+const QString password = QStringLiteral("PDF файлът е защитен с парола");
+
+// The processes this one has started and not yet reaped, from /proc.
+QList<qint64> childProcesses()
+{
+    QList<qint64> children;
+    const QString self = QString::number(getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self.toLatin1())
+            children.append(entry.toLongLong());
+    }
+    return children;
+}
+
+} // namespace
+
+class PdfTextTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void popplerAndQtAgree();
+    void passwordNeverStartsPdftotext();
+    void pdfinfoReport_data();
+    void pdfinfoReport();
+    void pageTreeLoop_data();
+    void pageTreeLoop();
+    void stopEndsReading_data();
+    void stopEndsReading();
+    void readerDiesWithItsApp();
+
+private:
+    QString fixture(const QString& name) const
+    {
+        return QStringLiteral(VELMORA_TEST_DIR "/fixtures/") + name;
+    }
+    // The tools given alone on PATH: a shell script each, or the real tool
+    // for an empty one. False when a real one is not installed.
+    bool tools(const QList<std::pair<QString, QByteArray>>& scripts)
+    {
+        return m_tools->install(scripts);
+    }
+    QString mark() const { return m_tools->dir.filePath(QStringLiteral("ran")); }
+
+    std::unique_ptr<FakeTools::Sandbox> m_tools;
+};
+
+void PdfTextTest::init()
+{
+    m_tools = std::make_unique<FakeTools::Sandbox>();
+}
+
+void PdfTextTest::cleanup()
+{
+    m_tools.reset();
+}
+
+void PdfTextTest::popplerAndQtAgree()
+{
+    // The same files read by poppler, then, with a pdfinfo that refuses
+    // them, by Qt PDF: whole, cut, and scanned.
+    struct Reading {
+        FileText::Result whole;
+        FileText::Result cut;
+        FileText::Result scanned;
+    };
+    const auto read = [&] {
+        return Reading{FileText::extract(fixture("sample.pdf"), 0), FileText::extract(fixture("sample.pdf"), 20),
+                       FileText::extract(fixture("scanned.pdf"), 0)};
+    };
+    if (!tools({{"pdfinfo", {}}, {"pdftotext", {}}}))
+        QSKIP("poppler's tools are not installed");
+    const Reading poppler = read();
+    QVERIFY(tools({{"pdfinfo", "exit 1"}, {"pdftotext", "exit 1"}}));
+    const Reading qt = read();
+
+    QCOMPARE(poppler.whole.error, QString());
+    QCOMPARE(poppler.whole.title, QStringLiteral("Доклад за опита"));
+    QVERIFY2(poppler.whole.text.startsWith(QStringLiteral("Доклад за опита\nПърви абзац на български")),
+             qPrintable(poppler.whole.text));
+    const QString scanned = QStringLiteral("PDF файлът няма текст - вероятно е сканиран (трябва OCR)");
+    for (const Reading& reading : {poppler, qt}) {
+        QCOMPARE(reading.whole.error, QString());
+        QCOMPARE(reading.whole.title, poppler.whole.title);
+        QCOMPARE(reading.whole.text, poppler.whole.text);
+        QCOMPARE(reading.cut.text, poppler.whole.text.left(20));
+        QVERIFY(reading.cut.truncated);
+        QCOMPARE(reading.scanned.error, scanned);
+    }
+}
+
+void PdfTextTest::passwordNeverStartsPdftotext()
+{
+    if (!tools({{"pdfinfo", {}}, {"pdftotext", "touch '" + mark().toLocal8Bit() + "'; echo text"}}))
+        QSKIP("poppler's tools are not installed");
+    const FileText::Result result = FileText::extract(fixture("protected.pdf"), 0);
+    QCOMPARE(result.error, password);
+    QVERIFY(!QFile::exists(mark()));
+}
+
+void PdfTextTest::pdfinfoReport_data()
+{
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("plain") << QByteArray("Title:           Доклад  за опита \nCreator:         Writer\n"
+                                         "Pages:           12\nEncrypted:       no\n")
+                           << true << 12 << QStringLiteral("Доклад за опита");
+    QTest::newRow("title over lines")
+        << QByteArray("Title:           Първи ред\nвтори ред\nAuthor:          А. Б.\nPages:           3\n")
+        << true << 3 << QStringLiteral("Първи ред втори ред");
+    QTest::newRow("no title") << QByteArray("Producer:        x\nPages:           0\n") << true << 0 << QString();
+    QTest::newRow("no page count") << QByteArray("Title:           x\n") << false << 0 << QString("x");
+    QTest::newRow("page count not a number") << QByteArray("Pages:           many\n") << false << 0 << QString();
+}
+
+void PdfTextTest::pdfinfoReport()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(bool, read);
+    QFETCH(int, pages);
+    QFETCH(QString, title);
+    const PopplerText::Probe probe = PopplerText::parseInfo(report);
+    QCOMPARE(probe.outcome == PdfPass::Outcome::Read, read);
+    QCOMPARE(probe.pages, pages);
+    QCOMPARE(probe.title, title);
+}
+
+void PdfTextTest::pageTreeLoop_data()
+{
+    QTest::addColumn<bool>("poppler");
+    QTest::addColumn<QString>("error");
+
+    // Poppler refuses the file at once; Qt PDF, left alone, would spin on it
+    // for ever and is killed a little after poppler gave up.
+    QTest::newRow("poppler first") << true << unreadable;
+    // Without poppler, Qt PDF is killed at the whole reading's deadline.
+    QTest::newRow("Qt PDF alone") << false
+                                  << QStringLiteral("PDF не може да се прочете: програмата е без Qt PDF, "
+                                                    "а pdftotext не е намерен");
+}
+
+void PdfTextTest::pageTreeLoop()
+{
+    QFETCH(bool, poppler);
+    QFETCH(QString, error);
+    if (poppler) {
+        if (!tools({{"pdfinfo", {}}, {"pdftotext", {}}}))
+            QSKIP("poppler's tools are not installed");
+    } else {
+        QVERIFY(tools({}));
+        if (!PdfText::findPdftotext().isEmpty())
+            QSKIP("pdftotext is installed outside PATH");
+        PdfText::setPdftotextTimeoutMs(1500);
+    }
+    QFile file(fixture("page-tree-loop.pdf"));
+    QCOMPARE(file.size(), 344);
+    QElapsedTimer timer;
+    timer.start();
+    const FileText::Result result = FileText::extract(file.fileName(), 400000);
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.text, QString());
+    // Ended by its bound (a couple of seconds), not by the 120 s of the
+    // whole reading; and the Qt PDF process is gone, not left spinning.
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(childProcesses(), QList<qint64>());
+}
+
+void PdfTextTest::stopEndsReading_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("pdfinfo");
+    QTest::addColumn<QByteArray>("pdftotext");
+    QTest::addColumn<int>("stopAfterMs"); // -1: set before the call
+
+    const QByteArray sleeps = "exec /bin/sleep 60"; // PATH holds only the fake tools
+    QTest::newRow("pdfinfo") << "sample.pdf" << sleeps << QByteArray("exit 1") << 300;
+    QTest::newRow("page readers") << "sample.pdf" << QByteArray("echo 'Pages: 200'") << sleeps << 300;
+    // No pdfinfo: Qt PDF goes first and spins on the loop.
+    QTest::newRow("Qt PDF") << "page-tree-loop.pdf" << QByteArray() << QByteArray("exit 1") << 300;
+    // Qt PDF refuses a text file at once; then pdftotext's layout mode hangs.
+    QTest::newRow("layout fallback") << "utf8.txt" << QByteArray() << sleeps << 600;
+    QTest::newRow("set before") << "sample.pdf" << QByteArray("echo 'Pages: 1'") << sleeps << -1;
+    QTest::newRow("DOCX set before") << "sample.docx" << QByteArray() << QByteArray() << -1;
+}
+
+void PdfTextTest::stopEndsReading()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, pdfinfo);
+    QFETCH(QByteArray, pdftotext);
+    QFETCH(int, stopAfterMs);
+
+    QList<std::pair<QString, QByteArray>> scripts{{"pdftotext", pdftotext.isEmpty() ? "exit 1" : pdftotext}};
+    if (!pdfinfo.isEmpty())
+        scripts.append({"pdfinfo", pdfinfo});
+    QVERIFY(tools(scripts));
+    // A PDF under another name, so that a text file takes the PDF road.
+    const QString path = m_tools->dir.filePath(file.endsWith(".docx") ? file : file + ".pdf");
+    QVERIFY(QFile::copy(fixture(file), path));
+
+    std::atomic<bool> stop{stopAfterMs < 0};
+    QElapsedTimer sinceStop;
+    std::thread stopper([&] {
+        if (stopAfterMs >= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMs));
+        sinceStop.start();
+        stop = true;
+    });
+    const FileText::Result result = FileText::extract(path, 400000, &stop);
+    const qint64 afterStop = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+    stopper.join();
+
+    QCOMPARE(result.error, stoppedText);
+    QCOMPARE(result.text, QString());
+    // Ended by the flag, not by the minute its child would run, nor by any
+    // deadline; and every child killed and reaped.
+    QVERIFY2(afterStop < 10000, qPrintable(QString::number(afterStop)));
+    QCOMPARE(childProcesses(), QList<qint64>());
+}
+
+void PdfTextTest::readerDiesWithItsApp()
+{
+    // The child: reads a PDF whose pdfinfo never ends, until it is killed.
+    const QByteArray childDir = qEnvironmentVariable("VELMORA_PDF_READER_CHILD").toLocal8Bit();
+    if (!childDir.isEmpty()) {
+        FileText::extract(QString::fromLocal8Bit(childDir) + QStringLiteral("/any.pdf"), 0);
+        return;
+    }
+    const QString pidFile = m_tools->dir.filePath(QStringLiteral("pid"));
+    QVERIFY(tools({{"pdfinfo", "echo $$ > '" + pidFile.toLocal8Bit() + "'; exec /bin/sleep 60"},
+                   {"pdftotext", "exit 1"}}));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), m_tools->dir.filePath(QStringLiteral("any.pdf"))));
+    QProcess child;
+    QVERIFY(ChildTest::start(child, __FILE__, "VELMORA_PDF_READER_CHILD", m_tools->dir.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 60000);
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray reader = file.readAll().trimmed();
+    QVERIFY(QFile::exists(QStringLiteral("/proc/") + reader));
+
+    child.kill();
+    QVERIFY(child.waitForFinished(10000));
+    // The reader goes with the app, though it would have slept a minute.
+    const auto alive = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(reader)));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!alive(), 10000);
+}
+
+QTEST_MAIN(PdfTextTest)
+#include "tst_pdftext.moc"

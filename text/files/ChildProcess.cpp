@@ -1,0 +1,109 @@
+#include "text/files/ChildProcess.h"
+
+#include <csignal>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
+ChildProcess::ChildProcess() : m_process(std::make_unique<QProcess>())
+{
+    m_process->setStandardInputFile(QProcess::nullDevice());
+#ifdef Q_OS_LINUX
+    // Dies with the thread that started it: a quitting app leaves no reader
+    // spinning on a hostile file behind it.
+    const pid_t parent = getpid();
+    m_process->setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+    });
+#endif
+}
+
+ChildProcess::~ChildProcess()
+{
+    kill();
+}
+
+void ChildProcess::start(const QString& program, const QStringList& arguments, const Output& output)
+{
+    m_maxOutput = output.maxBytes;
+    m_keepErrors = output.keepErrors;
+    m_toFile = !output.file.isEmpty();
+    if (m_toFile)
+        m_process->setStandardOutputFile(output.file);
+    // Warnings about a damaged file can run to megabytes: only the start is kept.
+    if (!m_keepErrors)
+        m_process->setStandardErrorFile(QProcess::nullDevice());
+    m_process->start(program, arguments, QIODevice::ReadOnly);
+    m_started = m_process->waitForStarted(-1);
+}
+
+void ChildProcess::drain()
+{
+    if (m_keepErrors) {
+        const QByteArray errors = m_process->readAllStandardError();
+        m_errors += errors.left(maxErrorBytes - m_errors.size());
+    }
+    if (m_tooMuch || m_toFile)
+        return;
+    m_output += m_process->readAllStandardOutput();
+    if (m_maxOutput > 0 && m_output.size() > m_maxOutput) {
+        m_tooMuch = true;
+        m_output.clear();
+        kill();
+    }
+}
+
+bool ChildProcess::waitSlice(int ms)
+{
+    if (m_process->state() == QProcess::NotRunning) {
+        drain();
+        return true;
+    }
+    const bool ended = m_process->waitForFinished(ms);
+    drain();
+    return ended || m_process->state() == QProcess::NotRunning;
+}
+
+ChildProcess::End ChildProcess::wait(const QDeadlineTimer& deadline, const std::atomic<bool>* stop)
+{
+    for (;;) {
+        if (stop && stop->load()) {
+            kill();
+            return End::Stopped;
+        }
+        const qint64 left = deadline.isForever() ? pollMs : deadline.remainingTime();
+        if (waitSlice(int(qBound<qint64>(0, left, qint64(pollMs)))))
+            return end();
+        if (deadline.hasExpired()) {
+            kill();
+            return End::Late;
+        }
+    }
+}
+
+ChildProcess::End ChildProcess::end() const
+{
+    if (m_tooMuch)
+        return End::TooMuch;
+    if (!m_started || m_process->exitStatus() != QProcess::NormalExit)
+        return End::Failed;
+    return End::Exited;
+}
+
+void ChildProcess::kill()
+{
+    if (m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(1000);
+}
+
+bool ChildProcess::exitedWithZero() const
+{
+    return m_started && !m_tooMuch && m_process->state() == QProcess::NotRunning
+        && m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+// One outside program run for file text, never waited for past a deadline or
+// a set stop flag: a child that is late or no longer wanted is killed. It is
+// also killed when this process dies, so an abandoned one never runs on.
+// Used on one thread, without an event loop.
+class ChildProcess
+{
+public:
+    enum class End {
+        Exited,  // ran to its end; see exitedWithZero()
+        Failed,  // could not start, or crashed
+        Late,    // still running at the deadline; killed
+        Stopped, // the stop flag was set; killed
+        TooMuch, // wrote more than its output bound; killed
+    };
+
+    // How long a wait looks away from the stop flag at most.
+    static constexpr int pollMs = 50;
+
+    ChildProcess();
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    struct Output {
+        QString file;            // standard output goes here when given,
+        qint64 maxBytes = 0;     // else it is kept in output(), up to this (0: no bound)
+        bool keepErrors = false; // the start of standard error, for errors()
+    };
+
+    void start(const QString& program, const QStringList& arguments, const Output& output);
+
+    // Waits until the child ends, the deadline passes or the flag is set.
+    End wait(const QDeadlineTimer& deadline, const std::atomic<bool>* stop);
+    void kill();
+
+    bool exitedWithZero() const;
+    const QByteArray& output() const { return m_output; }
+    const QByteArray& errors() const { return m_errors; }
+
+private:
+    // Waits at most ms for the child to end. False while it still runs.
+    bool waitSlice(int ms);
+    End end() const;
+    void drain();
+
+    static constexpr qsizetype maxErrorBytes = 4096;
+
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_output;
+    QByteArray m_errors;
+    qint64 m_maxOutput = 0;
+    bool m_keepErrors = false;
+    bool m_toFile = false;
+    bool m_started = false;
+    bool m_tooMuch = false;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "text/files/ChildProcess.h"
+
+#include <QString>
+
+// What one reader of a PDF file made of it: the poppler tools or Qt PDF.
+struct PdfPass {
+    enum class Outcome {
+        Read,     // text and title below (the text may be empty: a scanned file)
+        Password, // the file opens only with a password
+        Failed,   // the reader could not read it, or not within its time
+        Stopped,  // the caller's stop flag was set
+    };
+
+    Outcome outcome = Outcome::Failed;
+    QString text;
+    QString title;
+    bool truncated = false; // the text ended at the output bound
+
+    static PdfPass with(Outcome outcome) { return PdfPass{outcome, {}, {}, false}; }
+
+    // How a reader's child ended, for the reading: Read when it exited with 0.
+    static Outcome of(const ChildProcess& child, ChildProcess::End end)
+    {
+        if (end == ChildProcess::End::Stopped)
+            return Outcome::Stopped;
+        return end == ChildProcess::End::Exited && child.exitedWithZero() ? Outcome::Read : Outcome::Failed;
+    }
+};

@@ -1,0 +1,99 @@
+#include "text/files/QtPdfText.h"
+
+#include "text/files/ChildProcess.h"
+#include "text/files/FileText.h"
+#include "text/files/FileTextCut.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPdfDocument>
+#include <QPdfSelection>
+
+namespace {
+
+using Outcome = PdfPass::Outcome;
+
+const QByteArray readWord = "read";
+const QByteArray passwordWord = "password";
+const QByteArray failedWord = "failed";
+
+} // namespace
+
+QString QtPdfText::helperPath()
+{
+    // Looked up once: readers on several threads at a time would otherwise
+    // race on the application's cached path.
+    static const QString path = [] {
+        if (!QCoreApplication::instance())
+            return QString();
+        const QDir here(QCoreApplication::applicationDirPath());
+        for (const QString& candidate : {here.filePath(QStringLiteral("velmora-pdfpages")),
+                                         here.filePath(QStringLiteral("../velmora-pdfpages"))}) {
+            const QFileInfo info(candidate);
+            if (info.isFile() && info.isExecutable())
+                return info.canonicalFilePath();
+        }
+        return QString();
+    }();
+    return path;
+}
+
+PdfPass QtPdfText::readInChild(const QString& path, qint64 maxChars, const QDeadlineTimer& deadline,
+                               const std::atomic<bool>* stop)
+{
+    const QString helper = helperPath();
+    if (helper.isEmpty())
+        return PdfPass::with(Outcome::Failed);
+    ChildProcess child;
+    child.start(helper, {QString::number(qMax<qint64>(maxChars, 0)), path},
+                {QString(), FileText::maxFileBytes, false});
+    const Outcome ended = PdfPass::of(child, child.wait(deadline, stop));
+    return ended == Outcome::Read ? decode(child.output()) : PdfPass::with(ended);
+}
+
+PdfPass QtPdfText::readHere(const QString& path, qint64 maxChars)
+{
+    QPdfDocument document;
+    const QPdfDocument::Error error = document.load(path);
+    if (error == QPdfDocument::Error::IncorrectPassword)
+        return PdfPass::with(Outcome::Password);
+    if (error != QPdfDocument::Error::None)
+        return PdfPass::with(Outcome::Failed);
+
+    PdfPass pass = PdfPass::with(Outcome::Read);
+    pass.title = document.metaData(QPdfDocument::MetaDataField::Title).toString().simplified();
+    FileTextCut cut(maxChars);
+    for (int page = 0; page < document.pageCount() && !cut.reached(pass.text); ++page) {
+        if (page > 0)
+            pass.text += QLatin1String("\n\n");
+        pass.text += document.getAllText(page).text();
+    }
+    return pass;
+}
+
+QByteArray QtPdfText::encode(const PdfPass& pass)
+{
+    const QByteArray& word = pass.outcome == Outcome::Read ? readWord
+        : pass.outcome == Outcome::Password                ? passwordWord
+                                                           : failedWord;
+    // The title is simplified: it holds no line break.
+    return word + '\n' + pass.title.toUtf8() + '\n' + pass.text.toUtf8();
+}
+
+PdfPass QtPdfText::decode(const QByteArray& report)
+{
+    const qsizetype wordEnd = report.indexOf('\n');
+    const qsizetype titleEnd = wordEnd < 0 ? -1 : report.indexOf('\n', wordEnd + 1);
+    if (titleEnd < 0)
+        return PdfPass::with(Outcome::Failed);
+    const QByteArrayView word = QByteArrayView(report).first(wordEnd);
+    if (word == passwordWord)
+        return PdfPass::with(Outcome::Password);
+    if (word != readWord)
+        return PdfPass::with(Outcome::Failed);
+    PdfPass pass = PdfPass::with(Outcome::Read);
+    pass.title = QString::fromUtf8(report.mid(wordEnd + 1, titleEnd - wordEnd - 1));
+    pass.text = QString::fromUtf8(QByteArrayView(report).sliced(titleEnd + 1));
+    return pass;
+}
