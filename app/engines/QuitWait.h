@@ -11,7 +11,9 @@ class QThread;
 namespace QuitWait {
 
 // How long quitting waits for the engines, and then for the thread pool.
-constexpr int engineWaitMs = 1000;
+// Together with the final save and the window's teardown they stay well
+// inside the two seconds a quit may take on a busy machine.
+constexpr int engineWaitMs = 600;
 constexpr int poolWaitMs = 300;
 
 // From now on waits are bounded. Called once the event loop has ended.
