@@ -407,7 +407,8 @@ Pair Layouter::layoutContainer(int container)
     double highest = start[0] + size(0);
     for (int c = 0; c < n; ++c) {
         lowest = std::min(lowest, start[c]);
-        highest = std::max(highest, start[c] + size(c));
+        // A card's own labelled loop stays inside its container.
+        highest = std::max(highest, start[c] + size(c) + loopRoom(kids[c]));
     }
     // Flow offsets, layer by layer: a child starts past its predecessors and
     // past every box of an earlier layer in its track across, so a short

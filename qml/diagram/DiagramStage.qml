@@ -36,7 +36,11 @@ Item {
     readonly property real canvasW: Math.max(1, contentW)
     readonly property real canvasH: Math.max(1, contentH)
     readonly property real fit: Math.max(0.2, Math.min(1.25, (width - 40) / canvasW, (height - 40) / canvasH))
-    readonly property real homeZoom: Math.max(1, Math.min(1, (width - 40) / canvasW) / fit)
+    // A script's schema opens no smaller than the scale at which the cards'
+    // smallest text (11.5) reads at 11 px; where it does not fit, it scrolls.
+    readonly property real readableScale: 11 / 11.5
+    readonly property real homeScale: Math.max(Math.min(1, (width - 40) / canvasW), scripted ? readableScale : 0)
+    readonly property real homeZoom: Math.max(1, homeScale / fit)
     property real zoom: 1
     property real panX: 0
     property real panY: 0
@@ -45,6 +49,29 @@ Item {
 
     readonly property alias content: content
     readonly property alias grid: grid
+
+    // The part of the canvas in view, in canvas units, and the larger part
+    // kept in the scene around it. Cards and arrows outside the kept part
+    // leave the scene graph, so that a step of a pan or a zoom walks and
+    // draws what can show, not the whole schema. The kept part changes only
+    // when the view leaves it or has become much smaller than it.
+    readonly property rect view: Qt.rect(-content.x / sc, -content.y / sc, width / sc, height / sc)
+    property rect kept: Qt.rect(-1e9, -1e9, 2e9, 2e9)
+
+    onViewChanged: keepView()
+
+    function keepView() {
+        const v = view, k = kept
+        if (v.x >= k.x && v.y >= k.y && v.x + v.width <= k.x + k.width && v.y + v.height <= k.y + k.height
+                && k.width <= 4 * v.width)
+            return
+        kept = Qt.rect(v.x - v.width / 2, v.y - v.height / 2, 2 * v.width, 2 * v.height)
+    }
+
+    // Whether a box of the canvas lies at least partly in the kept part.
+    function keeps(x, y, w, h) {
+        return x < kept.x + kept.width && x + w > kept.x && y < kept.y + kept.height && y + h > kept.y
+    }
 
     signal picked(string nodeId)
 
@@ -55,10 +82,11 @@ Item {
         panY = Math.min(maxY, Math.max(-maxY, panY))
     }
 
-    // Home: the canvas as wide as the stage allows, from its top.
+    // Home: the canvas as wide as the stage allows, from its top left, where
+    // the flow starts.
     function resetView() {
         zoom = homeZoom
-        panX = 0
+        panX = 1e9
         panY = 1e9
         clampPan()
         shownActive = ""
@@ -80,9 +108,17 @@ Item {
         clampPan()
     }
 
+    // Nothing on the canvas may leave the pane. The software renderer does
+    // not clip a Shape under nested clips (the cards' own clip, a clipping
+    // ancestor), so the stage draws into its own layer, which no renderer
+    // draws past.
     clip: true
+    layer.enabled: true
     onHomeZoomChanged: resetView()
-    Component.onCompleted: resetView()
+    Component.onCompleted: {
+        resetView()
+        keepView()
+    }
 
     WheelHandler {
         id: wheel
@@ -128,6 +164,13 @@ Item {
     TapHandler {
         objectName: "doubleTap"
         onDoubleTapped: stage.resetView()
+    }
+
+    // The layer has no backdrop of its own: the stage paints the canvas
+    // colour under the grid.
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.canvas
     }
 
     Canvas {
@@ -178,6 +221,7 @@ Item {
             EdgeItem {
                 width: content.width
                 height: content.height
+                visible: stage.keeps(bounds.x - 10, bounds.y - 10, bounds.width + 20, bounds.height + 20)
             }
         }
 
@@ -185,7 +229,9 @@ Item {
             objectName: "labels"
             model: stage.edges
 
-            EdgeLabel {}
+            EdgeLabel {
+                visible: label !== "" && stage.keeps(lx - 160, ly - 20, 320, 30)
+            }
         }
 
         Repeater {
@@ -193,6 +239,8 @@ Item {
             model: stage.nodes
 
             NodeCard {
+                // The halo and the selection ring reach past the card.
+                visible: stage.keeps(nx - 24, ny - 24, w + 48, h + 48)
                 stepSeen: stage.step
                 stepDuration: stage.stepDuration
                 demo: stage.demo

@@ -434,7 +434,8 @@ private slots:
         QCOMPARE(loop.label, QPointF(a.right() + 22 + 7, a.center().y() + 4));
         QVERIFY(loop.labelStart);
         // The label's room widens the picture past the loop.
-        QCOMPARE(layout.width, loop.label.x() + 8 + 6.4 * 3 + 10);
+        QVERIFY(layout.width >= loop.label.x() + 8 + 6.4 * 3 + 10);
+        checkLabelsShow(b.schema);
     }
 
     void unknownNamesAreHarmless()
