@@ -8,7 +8,10 @@ import Velmora
 // to top: stage frames, edges, edge labels, node cards.
 //
 // Pan and zoom move and scale the canvas as a whole: no card or edge is
-// touched, and the grid is painted only when the stage changes size.
+// touched, and the grid is painted only when the stage changes size. The
+// stage draws into a layer of its own (see the clip below), which also
+// spares the software renderer from working out the window's changed
+// regions item by item on every step.
 Item {
     id: stage
 
@@ -49,29 +52,6 @@ Item {
 
     readonly property alias content: content
     readonly property alias grid: grid
-
-    // The part of the canvas in view, in canvas units, and the larger part
-    // kept in the scene around it. Cards and arrows outside the kept part
-    // leave the scene graph, so that a step of a pan or a zoom walks and
-    // draws what can show, not the whole schema. The kept part changes only
-    // when the view leaves it or has become much smaller than it.
-    readonly property rect view: Qt.rect(-content.x / sc, -content.y / sc, width / sc, height / sc)
-    property rect kept: Qt.rect(-1e9, -1e9, 2e9, 2e9)
-
-    onViewChanged: keepView()
-
-    function keepView() {
-        const v = view, k = kept
-        if (v.x >= k.x && v.y >= k.y && v.x + v.width <= k.x + k.width && v.y + v.height <= k.y + k.height
-                && k.width <= 4 * v.width)
-            return
-        kept = Qt.rect(v.x - v.width / 2, v.y - v.height / 2, 2 * v.width, 2 * v.height)
-    }
-
-    // Whether a box of the canvas lies at least partly in the kept part.
-    function keeps(x, y, w, h) {
-        return x < kept.x + kept.width && x + w > kept.x && y < kept.y + kept.height && y + h > kept.y
-    }
 
     signal picked(string nodeId)
 
@@ -115,10 +95,7 @@ Item {
     clip: true
     layer.enabled: true
     onHomeZoomChanged: resetView()
-    Component.onCompleted: {
-        resetView()
-        keepView()
-    }
+    Component.onCompleted: resetView()
 
     WheelHandler {
         id: wheel
@@ -221,7 +198,6 @@ Item {
             EdgeItem {
                 width: content.width
                 height: content.height
-                visible: stage.keeps(bounds.x - 10, bounds.y - 10, bounds.width + 20, bounds.height + 20)
             }
         }
 
@@ -229,9 +205,7 @@ Item {
             objectName: "labels"
             model: stage.edges
 
-            EdgeLabel {
-                visible: label !== "" && stage.keeps(lx - 160, ly - 20, 320, 30)
-            }
+            EdgeLabel {}
         }
 
         Repeater {
@@ -239,8 +213,6 @@ Item {
             model: stage.nodes
 
             NodeCard {
-                // The halo and the selection ring reach past the card.
-                visible: stage.keeps(nx - 24, ny - 24, w + 48, h + 48)
                 stepSeen: stage.step
                 stepDuration: stage.stepDuration
                 demo: stage.demo

@@ -16,31 +16,6 @@ Item {
     required property real endY
     required property real endAngle
 
-    // The box the route spans on the canvas, read from its path ("M x y",
-    // "L x y", "H x", "V y").
-    readonly property rect bounds: {
-        const parts = edge.path.match(/[MLHV]|-?[0-9.]+/g) ?? []
-        let x = 0, y = 0, x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity
-        for (let i = 0; i < parts.length; ++i) {
-            const command = parts[i]
-            if (command === "M" || command === "L") {
-                x = Number(parts[++i])
-                y = Number(parts[++i])
-            } else if (command === "H") {
-                x = Number(parts[++i])
-            } else if (command === "V") {
-                y = Number(parts[++i])
-            } else {
-                continue
-            }
-            x0 = Math.min(x0, x)
-            y0 = Math.min(y0, y)
-            x1 = Math.max(x1, x)
-            y1 = Math.max(y1, y)
-        }
-        return x0 <= x1 ? Qt.rect(x0, y0, x1 - x0, y1 - y0) : Qt.rect(0, 0, 0, 0)
-    }
-
     readonly property real sw: hot ? 2.2 : 1.4
     readonly property color stroke: hot ? Theme.primary : Theme.edge
 

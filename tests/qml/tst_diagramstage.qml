@@ -180,57 +180,6 @@ TestCase {
         compare(placed, 0)
     }
 
-    // Zoomed in on a corner of a large schema, every card and arrow that
-    // shows on the stage is in the scene and the far ones are not; back home
-    // all are again.
-    function test_farCardsAndArrowsLeaveTheSceneWhileZoomedIn() {
-        const rows = [], links = []
-        for (let i = 0; i < 200; ++i)
-            rows.push(card("n" + i, 40 + (i % 20) * 320, 40 + Math.floor(i / 20) * 160, 280, 110))
-        for (let i = 0; i < 199; ++i)
-            links.push(DemoRows.polyline(rows[i].nodeId, rows[i + 1].nodeId,
-                                         [[rows[i].nx + 280, rows[i].ny + 55], [rows[i + 1].nx, rows[i + 1].ny + 55]],
-                                         "ПОТОК", "", [0, 0]))
-        nodeRows.fill(rows)
-        edgeRows.fill(links)
-        const stage = createTemporaryObject(stageComponent, testCase, {contentW: 6460, contentH: 1640})
-        const cards = findChild(stage, "cards")
-        const edges = findChild(stage, "edges")
-        const content = findChild(stage, "content")
-        const all = () => {
-            const list = []
-            for (let i = 0; i < 200; ++i)
-                list.push(cards.itemAt(i))
-            return list
-        }
-        verify(all().every(c => c.visible))
-        for (let i = 0; i < 20; ++i)
-            mouseWheel(stage, 10, 10, 0, 120)
-        const onStage = item => {
-            const box = item.mapToItem(stage, 0, 0, item.width, item.height)
-            return box.x < stage.width && box.x + box.width > 0 && box.y < stage.height && box.y + box.height > 0
-        }
-        const shown = all().filter(onStage)
-        verify(shown.length > 0)
-        verify(shown.every(c => c.visible))
-        const kept = all().filter(c => c.visible).length
-        verify(kept < 100, kept + " cards kept")
-        verify(!cards.itemAt(199).visible)
-        for (let i = 0; i < edges.count; ++i) {
-            const edge = edges.itemAt(i)
-            const b = edge.bounds
-            const box = content.mapToItem(stage, b.x, b.y, b.width, b.height)
-            if (box.x < stage.width && box.x + box.width > 0 && box.y < stage.height && box.y + box.height > 0)
-                verify(edge.visible, "arrow " + i)
-        }
-        verify(!edges.itemAt(198).visible)
-        // Panned over, the cards now in view come back.
-        mouseDrag(stage, 900, 600, -700, -500)
-        verify(all().filter(onStage).every(c => c.visible))
-        stage.resetView()
-        verify(all().every(c => c.visible))
-    }
-
     function test_doubleTapGoesHome() {
         const stage = make({contentW: 1160, contentH: 700})
         mouseWheel(stage, 800, 100, 0, 120)
