@@ -4,8 +4,10 @@ import Velmora
 
 // The diagram a method script declares, laid out by the script library and
 // drawn without running anything: every node in its finished look, no arrow
-// lit. It fits itself to the pane, or to the width for a long method, and a
-// zoom box overrides that. A method that can only be shown says why on top.
+// lit. It fits itself to the pane, or to the width for a long method, but
+// never below the scale at which the cards read; what does not fit then
+// scrolls from the top left, where the flow starts. A zoom box overrides
+// that. A method that can only be shown says why on top.
 Rectangle {
     id: preview
 
@@ -23,8 +25,11 @@ Rectangle {
     readonly property real schemaW: Math.max(1, Number(schema.width) || 0)
     readonly property real schemaH: Math.max(1, Number(schema.height) || 0)
     readonly property real fitBoth: Math.min((width - 40) / schemaW, (height - notice.height - 40) / schemaH)
-    readonly property real autoScale: fitBoth >= 0.7 ? Math.min(1.25, fitBoth)
-                                                     : Math.min(1, Math.max(0.5, (width - 40) / schemaW))
+    // The cards' smallest text (11.5) reads at 11 px or more.
+    readonly property real readableScale: 11 / 11.5
+    readonly property real autoScale: fitBoth >= readableScale
+                                      ? Math.min(1.25, fitBoth)
+                                      : Math.max(readableScale, Math.min(1, (width - 40) / schemaW))
     readonly property real sc: userScale > 0 ? userScale : autoScale
     readonly property alias flick: previewFlick
 
@@ -39,8 +44,13 @@ Rectangle {
         previewFlick.contentY = 0
     }
 
+    // Nothing of the schema may leave the pane. The software renderer does
+    // not clip a Shape under nested clips (the flickable's, a card's), so the
+    // preview draws into its own layer, which no renderer draws past; its
+    // colour is the layer's backdrop, as a layer shows no colour as black.
     color: Theme.canvas
     clip: true
+    layer.enabled: true
 
     EmptyState {
         objectName: "empty"

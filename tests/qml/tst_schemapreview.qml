@@ -47,10 +47,12 @@ TestCase {
 
     function test_automaticScale_data() {
         return [
-            {tag: "fits at 0.9", w: 860 / 0.9, h: 300, sc: 0.9},
+            {tag: "fits at 0.98", w: 860 / 0.98, h: 300, sc: 0.98},
             {tag: "fits at 1.6", w: 860 / 1.6, h: 300, sc: 1.25},
-            {tag: "long", w: 860 / 0.8, h: 600 / 0.4, sc: 0.8},
-            {tag: "very wide", w: 860 / 0.3, h: 100, sc: 0.5},
+            {tag: "fits only at 0.9: scrolls at the readable scale", w: 860 / 0.9, h: 300, sc: 11 / 11.5},
+            {tag: "long, as wide as the pane", w: 860, h: 600 / 0.4, sc: 1},
+            {tag: "long and wide", w: 860 / 0.8, h: 600 / 0.4, sc: 11 / 11.5},
+            {tag: "very wide", w: 860 / 0.3, h: 100, sc: 11 / 11.5},
             {tag: "narrow and long", w: 300, h: 6000, sc: 1}
         ]
     }
@@ -60,10 +62,12 @@ TestCase {
         fuzzyCompare(preview.sc, data.sc, 1e-9)
         const drawing = part(preview, "drawing")
         const flick = preview.flick
-        if (data.w * data.sc <= 860)
+        if (data.w * data.sc <= 860) {
             fuzzyCompare(drawing.x * 2 + data.w * data.sc, flick.contentWidth, 1e-6)
-        else
+        } else {
             fuzzyCompare(drawing.x, 20, 1e-6)
+            verify(flick.contentWidth > flick.width)
+        }
         if (data.h * data.sc > 600) {
             fuzzyCompare(drawing.y, 20, 1e-6)
             verify(flick.contentHeight > flick.height)
@@ -71,9 +75,7 @@ TestCase {
     }
 
     function test_zoomSteps() {
-        const preview = make(schemaOf(860 / 0.8, 600 / 0.4))
-        compare(percent(preview), "80%")
-        mouseClick(part(preview, "zoomIn"))
+        const preview = make(schemaOf(860, 600 / 0.4))
         compare(percent(preview), "100%")
         const up = []
         for (let i = 0; i < 4; ++i) {
@@ -90,7 +92,7 @@ TestCase {
         compare(down, ["80%", "64%", "51%", "41%", "33%", "30%"])
         mouseClick(part(preview, "fit"))
         compare(preview.userScale, 0)
-        compare(percent(preview), "80%")
+        compare(percent(preview), "100%")
     }
 
     function test_reopeningStartsAutomaticAtTheTopLeft() {
