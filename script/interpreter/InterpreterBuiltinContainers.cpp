@@ -55,7 +55,8 @@ Value Interpreter::sumOrMean(const CallExpr& call, const std::vector<Value>& arg
         double x = 0;
         if (!ValueOps::tryToNumber(item, &x))
             throw runtimeError(call, itemNotNumber.arg(call.name, limitedText(item, call)));
-        total += x;
+        // Each step fails as `+` would, so an overflow never becomes Infinity.
+        total = finite(total + x, call);
         ++counted;
     }
     if (!mean)
