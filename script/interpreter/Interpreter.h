@@ -343,6 +343,14 @@ private:
     bool growsInPlace(const Value& current) const;
     bool appendAssign(const AssignStmt& s, const Value& value);
     bool appendChain(const AssignStmt& s);
+    // `л = ДОБАВИ(л; x)` and `л = л + [x]`: the list grows in place when the
+    // variable holds the only reference to it, else the value is made as
+    // eval would make it. False, having done nothing, for other forms.
+    bool growAssign(const AssignStmt& s);
+    bool appendCall(const AssignStmt& s, const CallExpr& call);
+    ListData* ownedAlone(const NameExpr& name, Value& held);
+    // Two name sites that name the same variable of the current frame or the same global.
+    bool sameVariable(const NameExpr& a, const NameExpr& b) const;
     Flow execIf(const IfStmt& s);
     Flow execForEach(const ForEachStmt& s);
     Flow execForRange(const ForRangeStmt& s);

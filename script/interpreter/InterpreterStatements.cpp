@@ -85,7 +85,8 @@ Interpreter::Flow Interpreter::execOther(const Stmt& s)
 Interpreter::Flow Interpreter::execAssign(const AssignStmt& s)
 {
     const bool toName = s.target->kind == ExprKind::Name;
-    if (s.op == AssignOp::Set && toName && s.value->kind == ExprKind::Binary && appendChain(s))
+    if (s.op == AssignOp::Set && toName
+        && ((s.value->kind == ExprKind::Binary && appendChain(s)) || growAssign(s)))
         return Flow::Next;
     const Value value = eval(*s.value);
     if (s.op == AssignOp::Set) {
