@@ -167,8 +167,9 @@ bool Interpreter::appendChain(const AssignStmt& s)
     if (unchanged) {
         held = QString();
         if (now->value.text().isDetached()) {
+            // No reserve here: appending grows the capacity geometrically,
+            // an exact reserve would copy the whole text on every step.
             QString& text = now->value.mutableText();
-            text.reserve(length);
             for (const QString& tail : tails)
                 text.append(tail);
             return true;
