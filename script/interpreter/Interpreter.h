@@ -458,6 +458,17 @@ private:
         case BinaryOp::Modulo:
             if (b == 0) [[unlikely]]
                 failDivisionByZero(at);
+            // Whole numbers below 2^31 take the integer remainder, which is
+            // exactly what the general form gives them, without its fma.
+            if (std::fabs(a) < 2147483648.0 && std::fabs(b) < 2147483648.0 && a == double(qint64(a))
+                && b == double(qint64(b))) {
+                const qint64 x = qint64(a);
+                const qint64 y = qint64(b);
+                qint64 r = x % y;
+                if (r != 0 && (r < 0) != (y < 0))
+                    r += y;
+                return double(r);
+            }
             return finite(std::fma(-b, std::floor(a / b), a), at);
         case BinaryOp::Equal:
             return numberOrder(a, b) == 0;

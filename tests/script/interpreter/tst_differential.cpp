@@ -13,6 +13,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <random>
 
 using namespace InterpreterTesting;
@@ -283,6 +284,39 @@ private slots:
         }
         qInfo("%d of 400 programs ran to their end; the others ended in an error", finished);
         QCOMPARE(failed, 0);
+    }
+
+    // The remainder of whole numbers is taken with integers: it must be the
+    // general form's result for every pair, near the bounds of that path too.
+    void remaindersAgreeWithTheGeneralForm()
+    {
+        std::mt19937 random(7);
+        static const double edges[] = {0, 1, 2, 3, 7, 2147483647.0, 2147483648.0, 4294967296.0, 1e15, 0.5, 2.25};
+        QStringList program;
+        QStringList expected;
+        for (int i = 0; i < 400; ++i) {
+            const auto draw = [&] {
+                // Mostly whole numbers, some halves, and every third an edge.
+                const double whole = double(random() % 100000);
+                const double magnitude = i % 3 == 0 ? edges[random() % std::size(edges)]
+                    : i % 10 == 1                   ? whole + 0.5
+                                                    : whole;
+                return random() % 2 ? -magnitude : magnitude;
+            };
+            const double a = draw();
+            double b = draw();
+            if (b == 0)
+                b = 3;
+            const QString left = Script::ValueOps::formatNumber(a);
+            const QString right = Script::ValueOps::formatNumber(b);
+            program << QStringLiteral("ЛОГ (%1) % (%2)").arg(left, right);
+            expected << QStringLiteral("ЛОГ %1: %2")
+                            .arg(i + 1)
+                            .arg(Script::ValueOps::formatNumber(std::fma(-b, std::floor(a / b), a)));
+        }
+        const auto run = runScript(program.join(u'\n'));
+        QVERIFY2(run->result.ok, qPrintable(run->result.error.toString()));
+        QCOMPARE(run->host.lines, expected);
     }
 
     void distinctValuesAgreeWithAPlainScan()
