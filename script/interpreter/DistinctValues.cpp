@@ -134,15 +134,18 @@ bool DistinctValues::add(const Value& value)
 {
     keysOf(value, m_keys);
     for (const std::uint64_t key : m_keys) {
-        const auto found = m_filed.find(key);
-        if (found == m_filed.end())
+        const auto found = m_last.find(key);
+        if (found == m_last.end())
             continue;
-        for (const std::uint32_t index : found->second) {
-            if (ValueOps::areEqual(value, m_kept[index], false))
+        for (std::uint32_t at = found->second; at != None; at = m_earlier[at]) {
+            if (ValueOps::areEqual(value, m_kept[at], false))
                 return false;
         }
     }
-    m_filed[m_keys.front()].push_back(std::uint32_t(m_kept.size()));
+    const auto index = std::uint32_t(m_kept.size());
+    const auto [slot, fresh] = m_last.try_emplace(m_keys.front(), index);
+    m_earlier.push_back(fresh ? None : slot->second);
+    slot->second = index;
     m_kept.push_back(value);
     return true;
 }

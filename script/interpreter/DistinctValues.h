@@ -28,8 +28,13 @@ private:
     // this value's own.
     void keysOf(const Value& value, std::vector<std::uint64_t>& out) const;
 
+    static constexpr std::uint32_t None = ~0u;
     std::vector<Value> m_kept;
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> m_filed;
+    // The last value filed under each key; m_earlier[i] is the value filed
+    // under the same key before value i (None at the first), so a key's
+    // values are a chain through kept positions and cost no list of their own.
+    std::unordered_map<std::uint64_t, std::uint32_t> m_last;
+    std::vector<std::uint32_t> m_earlier;
     std::vector<std::uint64_t> m_keys;
 };
 
