@@ -212,6 +212,7 @@ private slots:
         row("leading zeros", "х = ФОРМАТ(7; „000“)", "текст 007");
         row("no integer digit", "х = ФОРМАТ(0,5; „#,##“)", "текст ,5");
         row("percent", "х = ФОРМАТ(0,256; „0,0%“)", "текст 25,6%");
+        row("percent past the largest number", "а = 10 ^ 307\nх = ФОРМАТ(а * 10; „0%“)", "грешка: числото е твърде голямо");
         row("no minus for a rounded zero", "х = ФОРМАТ(-0,001; „0,00 лв.“)", "текст 0,00 лв.");
         row("minus after the prefix", "х = ФОРМАТ(-5; „€ 0“)", "текст € -5");
         row("a point is no separator", "х = ФОРМАТ(1; „0.00“)", "грешка: ФОРМАТ: непознат шаблон „0.00“");
