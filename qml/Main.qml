@@ -199,10 +199,11 @@ Window {
             objectName: "notices"
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
-            notices: RunController.notices.concat([
+            notices: [
+                ...RunController.notices,
                 {key: "scripts", text: ScriptStore.notice},
                 {key: "keys", text: SettingsController.keyStoreMessage}
-            ])
+            ]
         }
 
         RowLayout {

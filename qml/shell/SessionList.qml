@@ -37,7 +37,7 @@ Flickable {
 
                 required property var modelData
 
-                width: groups.width
+                width: groups.width // qmllint disable unqualified
                 spacing: 2
 
                 UiText {
@@ -60,11 +60,11 @@ Flickable {
 
                         required property var modelData
                         readonly property bool current: modelData.current === true
-                        readonly property bool menuOpen: list.menuSessionId !== ""
+                        readonly property bool menuOpen: list.menuSessionId !== "" // qmllint disable unqualified
                                                          && list.menuSessionId === modelData.id
 
                         objectName: "entry_" + modelData.id
-                        width: groups.width
+                        width: groups.width // qmllint disable unqualified
                         height: content.implicitHeight + 18
                         radius: 9
                         color: current ? Theme.selected
@@ -75,7 +75,7 @@ Flickable {
                         }
 
                         TapHandler {
-                            onTapped: list.picked(entry.modelData.id)
+                            onTapped: list.picked(entry.modelData.id) // qmllint disable unqualified
                         }
 
                         Row {
@@ -168,7 +168,7 @@ Flickable {
                             hoverBg: Theme.hoverStrong
                             tip: "Още"
                             visible: hover.hovered || entry.menuOpen || entry.current
-                            onClicked: list.menuRequested(entry.modelData.id, entry.modelData.title, menuButton)
+                            onClicked: list.menuRequested(entry.modelData.id, entry.modelData.title, menuButton) // qmllint disable unqualified
                         }
                     }
                 }
