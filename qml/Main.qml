@@ -48,6 +48,14 @@ Window {
         return scriptsLoader.item
     }
 
+    // Once made, a pane is kept with what it holds.
+    function noteShown() {
+        if (view === "script")
+            scriptsMade = true
+        if (view === "diagram" && rightOpen)
+            detailMade = true
+    }
+
     function openSettings(tab) {
         const settings = made(settingsLoader)
         if (tab === "ai" || tab === "src")
@@ -144,6 +152,10 @@ Window {
     title: "Velmora"
     color: "transparent"
     flags: Qt.Window | Qt.FramelessWindowHint | Qt.WindowMinMaxButtonsHint
+
+    onViewChanged: noteShown()
+    onRightOpenChanged: noteShown()
+    Component.onCompleted: noteShown()
 
     // Only a narrowing of the window closes the panel, never its creation.
     onWidthChanged: {
@@ -298,7 +310,6 @@ Window {
                 visible: win.view === "script"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                onLoaded: win.scriptsMade = true
 
                 sourceComponent: Component {
                     ScriptView {
@@ -327,7 +338,6 @@ Window {
                 Layout.preferredWidth: win.effRight
                 Layout.minimumWidth: win.effRight
                 Layout.maximumWidth: win.effRight
-                onLoaded: win.detailMade = true
 
                 sourceComponent: Component {
                     DetailPanel {
