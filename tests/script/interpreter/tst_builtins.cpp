@@ -109,6 +109,15 @@ private slots:
         row("mean", "х = СРЕДНО([1; 2; НИЩО])", "число 1,5");
         row("mean of an empty list", "х = СРЕДНО([])", "нищо ");
         row("sum of a word", "х = СУМА([1; „а“])", "грешка: СУМА: елементът „а“ не е число");
+        // Sums fail on overflow exactly as `+` does, never giving Infinity.
+        row("sum overflows", "а = 10 ^ 308\nх = СУМА([а; 1; а])", "грешка: числото е твърде голямо");
+        row("mean overflows", "а = 10 ^ 308\nх = СРЕДНО([а; а])", "грешка: числото е твърде голямо");
+        row("sum of a numeric text overflows", "х = СУМА([10 ^ 308; „-1“; „9,5“; 10 ^ 308])",
+            "грешка: числото е твърде голямо");
+        row("huge values that cancel step by step", "а = 10 ^ 308\nх = [СУМА([а; -а; а; -а]); СРЕДНО([а; -а])]",
+            "списък [0; 0]");
+        row("a literal of 309 digits still fits", QStringLiteral("х = 1") + QString(308, u'0') + QStringLiteral(" / 10 ^ 300"),
+            "число 100000000");
         row("sum of no list", "х = СУМА(5)", "грешка: СУМА иска списък, а стойността е число");
         row("sequence", "х = РЕДИЦА(1; 5)", "списък [1; 2; 3; 4; 5]");
         row("sequence keeps the last despite rounding", "х = ДЪЛЖИНА(РЕДИЦА(0; 0,3; 0,1))", "число 4");
