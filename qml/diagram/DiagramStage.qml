@@ -186,7 +186,7 @@ Item {
             model: stage.stages
 
             StageFrame {
-                scripted: stage.scripted
+                scripted: stage.scripted // qmllint disable unqualified
             }
         }
 
@@ -196,8 +196,8 @@ Item {
             model: stage.edges
 
             EdgeItem {
-                width: content.width
-                height: content.height
+                width: content.width // qmllint disable unqualified
+                height: content.height // qmllint disable unqualified
             }
         }
 
@@ -213,10 +213,10 @@ Item {
             model: stage.nodes
 
             NodeCard {
-                stepSeen: stage.step
-                stepDuration: stage.stepDuration
-                demo: stage.demo
-                playing: stage.playing
+                stepSeen: stage.step // qmllint disable unqualified
+                stepDuration: stage.stepDuration // qmllint disable unqualified
+                demo: stage.demo // qmllint disable unqualified
+                playing: stage.playing // qmllint disable unqualified
                 onPicked: id => stage.picked(id)
             }
         }
