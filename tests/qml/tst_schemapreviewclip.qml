@@ -75,6 +75,17 @@ TestCase {
         return found
     }
 
+    // Right after the window changes size, an X server may show a frame of
+    // the old size: a stray that lasts is a fault, a passing one is not.
+    function holdsItsPane(name) {
+        let found = strays(name)
+        for (let i = 0; i < 10 && found.length > 0; ++i) {
+            wait(100)
+            found = strays(name)
+        }
+        compare(found, [])
+    }
+
     function test_previewHoldsItsPane(data) {
         testCase.width = data.w
         testCase.height = data.h
@@ -102,7 +113,7 @@ TestCase {
         compare(flick.contentX, 0)
         compare(flick.contentY, 0)
         const file = "preview-" + method.id.replace(/[^a-z0-9-]/g, "-") + "-" + data.size
-        compare(strays(file), [])
+        holdsItsPane(file)
 
         // Zoomed in and scrolled to the middle, the schema reaches past the
         // preview on two opposite sides at least.
@@ -113,6 +124,6 @@ TestCase {
         verify(box.x < preview.x && box.x + box.width > preview.x + preview.width
                || box.y < preview.y && box.y + box.height > preview.y + preview.height,
                "the schema fits the preview: nothing to clip")
-        compare(strays(file + "-zoomed"), [])
+        holdsItsPane(file + "-zoomed")
     }
 }
