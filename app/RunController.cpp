@@ -53,13 +53,23 @@ RunController::RunController(const SettingsController* settings, QObject* parent
 
 RunController* RunController::create(QQmlEngine* qml, QJSEngine*)
 {
-    // The settings singleton of the same engine, made first when need be.
-    const SettingsController* settings = nullptr;
-    if (const int id = qmlTypeId("Velmora", 1, 0, "SettingsController"); id >= 0)
-        settings = qml->singletonInstance<SettingsController*>(id);
-    else
-        qWarning("RunController: no SettingsController in the module; runs start without keys");
-    return new RunController(settings);
+    auto* controller = new RunController(nullptr);
+    controller->m_findSettings = [qml = QPointer<QQmlEngine>(qml)]() -> const SettingsController* {
+        const int id = qmlTypeId("Velmora", 1, 0, "SettingsController");
+        if (!qml || id < 0) {
+            qWarning("RunController: no SettingsController in the module; runs start without keys");
+            return nullptr;
+        }
+        return qml->singletonInstance<SettingsController*>(id);
+    };
+    return controller;
+}
+
+const SettingsController* RunController::settings() const
+{
+    if (!m_settings && m_findSettings)
+        m_settings = m_findSettings();
+    return m_settings;
 }
 
 RunController::~RunController()

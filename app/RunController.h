@@ -271,7 +271,9 @@ public:
     EngineRegistry& engines() { return m_engines; }
     // Other settings from now on.
     void setSettings(const SettingsController* settings) { m_settings = settings; }
-    const SettingsController* settings() const { return m_settings; }
+    // The settings, found when first needed: QML's instance asks its engine
+    // then, so the settings are not made before anything else wants them.
+    const SettingsController* settings() const;
     // The script library's side of scripted sessions; without one they are
     // refused with a reason.
     void setScriptCatalog(std::unique_ptr<ScriptCatalog> catalog) { m_scripts = std::move(catalog); }
@@ -331,7 +333,8 @@ private:
     void converse(Session& session, const QString& question, const QString& time);
 
     Sessions::Scenario m_scenario;
-    QPointer<const SettingsController> m_settings;
+    mutable QPointer<const SettingsController> m_settings;
+    std::function<const SettingsController*()> m_findSettings;
     SessionStore m_store;
     EngineRegistry m_engines;
     ChatArea* m_chat = nullptr;

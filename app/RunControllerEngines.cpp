@@ -23,7 +23,7 @@ void RunController::startEngine(int extraCycles)
         return;
     }
 
-    const SettingsController* settings = m_settings;
+    const SettingsController* settings = this->settings();
     const LlmConfig config = settings ? settings->llmConfig(session.provider, session.model) : LlmConfig();
     if (config.apiKey.isEmpty() && !qEnvironmentVariableIsSet("QX_FAKE_LLM")) {
         session.runStatus = QStringLiteral("error");

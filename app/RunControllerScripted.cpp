@@ -91,7 +91,7 @@ void RunController::startScript(Session& session)
 {
     const MethodInfo& method = methodOf(session);
     ScriptStart::Keys keys;
-    if (const SettingsController* settings = m_settings) {
+    if (const SettingsController* settings = this->settings()) {
         keys.llm = settings->llmConfig(session.provider, session.model);
         keys.fastModel = settings->fastModels().value(keys.llm.provider.toLower()).toString();
         keys.openAlexKey = settings->apiKey(QStringLiteral("openalex"));
