@@ -257,7 +257,8 @@ double programRun(const QString& script, const QString& folder, int runs)
         env.insert("QT_QUICK_BACKEND", "software");
         env.insert("QX_TEST_DATA", "1");
         env.insert("QX_FAKE_LLM", "1");
-        env.insert("QX_VIEW", "chat");
+        // The script view shows the run's log: its list redraws with the lines.
+        env.insert("QX_VIEW", "script");
         env.insert("QX_SCRIPT_FILE", scriptPath);
         env.insert("QX_CREATE_GOAL", "Поток от редове в дневника на метода");
         env.insert("QX_NO_LOOP", "1");
