@@ -82,6 +82,9 @@ function(velmora_add_qml_module target plugin_target)
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
     PLUGIN_TARGET ${plugin_target}
+    # Its C++ types use QtQuick's (QQuickTextDocument): named so that qmllint
+    # and qmlcachegen find them.
+    DEPENDENCIES QtQuick
     OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/Velmora
     QML_FILES ${qml_files}
     RESOURCES ${resource_files})

@@ -32,21 +32,46 @@ Window {
     readonly property real effResults: Math.max(280, Math.min(resultsW, width - openLeft - chatMin))
     // A scripted method waits for the scientist in the chat.
     readonly property bool chatAttention: ("text" in RunController.ask) || ("limit" in RunController.limit)
+    // The script editor and the detail panel are made when first shown, the
+    // dialogs and the reader when first opened: made at start they would
+    // cost more than the rest of the window.
+    property bool scriptsMade: false
+    property bool detailMade: false
+
+    function made(loader) {
+        loader.active = true
+        return loader.item
+    }
+
+    function scriptView() {
+        scriptsMade = true
+        return scriptsLoader.item
+    }
+
+    // Once made, a pane is kept with what it holds.
+    function noteShown() {
+        if (view === "script")
+            scriptsMade = true
+        if (view === "diagram" && rightOpen)
+            detailMade = true
+    }
 
     function openSettings(tab) {
+        const settings = made(settingsLoader)
         if (tab === "ai" || tab === "src")
             settings.tab = tab
         settings.open()
     }
 
     function openNewResearch(scriptId) {
+        const newResearch = made(newResearchLoader)
         newResearch.scriptId = scriptId ? String(scriptId) : ""
         newResearch.open()
     }
 
     function openScript(id) {
         view = "script"
-        scripts.openScript(id)
+        scriptView().openScript(id)
     }
 
     function leaveScripts() {
@@ -60,15 +85,16 @@ Window {
     }
 
     function setScriptPane(pane) {
-        scripts.pane = pane
+        scriptView().pane = pane
     }
 
     function checkOpenTask() {
-        scripts.checkTask()
+        scriptView().checkTask()
     }
 
     function saveOpenCode() {
-        reader.saveCode()
+        if (readerLoader.item)
+            readerLoader.item.saveCode()
     }
 
     function openMethodsMenu() {
@@ -76,11 +102,11 @@ Window {
     }
 
     function openHypothesis(id) {
-        reader.openHypothesis(id)
+        made(readerLoader).openHypothesis(id)
     }
 
     function openOverview() {
-        reader.openOverview()
+        made(readerLoader).openOverview()
     }
 
     function askDeleteCurrent() {
@@ -127,6 +153,10 @@ Window {
     color: "transparent"
     flags: Qt.Window | Qt.FramelessWindowHint | Qt.WindowMinMaxButtonsHint
 
+    onViewChanged: noteShown()
+    onRightOpenChanged: noteShown()
+    Component.onCompleted: noteShown()
+
     // Only a narrowing of the window closes the panel, never its creation.
     onWidthChanged: {
         if (width < 1280 && leftOpen && !userToggledLeft)
@@ -160,7 +190,7 @@ Window {
         target: Updater
 
         function onUpdateAvailable() {
-            updateDialog.open()
+            win.made(updateLoader).open()
         }
     }
 
@@ -184,7 +214,7 @@ Window {
             view: win.view
             leftOpen: win.leftOpen
             chatAttention: win.chatAttention
-            onSettingsRequested: settings.open()
+            onSettingsRequested: win.made(settingsLoader).open()
             onLeftToggled: {
                 win.userToggledLeft = true
                 win.leftOpen = !win.leftOpen
@@ -199,10 +229,11 @@ Window {
             objectName: "notices"
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
-            notices: RunController.notices.concat([
+            notices: [
+                ...RunController.notices,
                 {key: "scripts", text: ScriptStore.notice},
                 {key: "keys", text: SettingsController.keyStoreMessage}
-            ])
+            ]
         }
 
         RowLayout {
@@ -260,8 +291,8 @@ Window {
                 Layout.preferredWidth: win.effResults
                 Layout.minimumWidth: win.effResults
                 Layout.maximumWidth: win.effResults
-                onOpenHypothesis: id => reader.openHypothesis(id)
-                onOpenOverview: reader.openOverview()
+                onOpenHypothesis: id => win.openHypothesis(id)
+                onOpenOverview: win.openOverview()
 
                 ResizeHandle {
                     objectName: "resultsSplitter"
@@ -274,13 +305,19 @@ Window {
                 }
             }
 
-            ScriptView {
-                id: scripts
-                objectName: "scripts"
+            Loader {
+                id: scriptsLoader
+                active: win.scriptsMade || win.view === "script"
                 visible: win.view === "script"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                onNewResearch: scriptId => win.openNewResearch(scriptId)
+
+                sourceComponent: Component {
+                    ScriptView {
+                        objectName: "scripts"
+                        onNewResearch: scriptId => win.openNewResearch(scriptId)
+                    }
+                }
             }
 
             DiagramView {
@@ -293,29 +330,35 @@ Window {
                 onNodePicked: nodeId => win.toDiagram(nodeId)
             }
 
-            DetailPanel {
-                id: detail
-                objectName: "detail"
+            Loader {
+                id: detailLoader
+                active: win.detailMade || (win.view === "diagram" && win.rightOpen)
                 visible: win.view === "diagram" && win.rightOpen
                 z: 2
                 Layout.fillHeight: true
                 Layout.preferredWidth: win.effRight
                 Layout.minimumWidth: win.effRight
                 Layout.maximumWidth: win.effRight
-                onCloseRequested: {
-                    win.rightOpen = false
-                    RunController.selectNode("")
-                }
-                onOpenInChat: nodeId => win.toChat(nodeId)
 
-                ResizeHandle {
-                    objectName: "detailSplitter"
-                    anchors.left: parent.left
-                    anchors.leftMargin: -3
-                    height: parent.height
-                    property real w0
-                    onStarted: w0 = win.rightW
-                    onMoved: dx => win.dragRight(w0, dx)
+                sourceComponent: Component {
+                    DetailPanel {
+                        objectName: "detail"
+                        onCloseRequested: {
+                            win.rightOpen = false
+                            RunController.selectNode("")
+                        }
+                        onOpenInChat: nodeId => win.toChat(nodeId)
+
+                        ResizeHandle {
+                            objectName: "detailSplitter"
+                            anchors.left: parent.left
+                            anchors.leftMargin: -3
+                            height: parent.height
+                            property real w0
+                            onStarted: w0 = win.rightW
+                            onMoved: dx => win.dragRight(w0, dx)
+                        }
+                    }
                 }
             }
         }
@@ -334,25 +377,49 @@ Window {
         active: !win.maximized
     }
 
-    SettingsDialog {
-        id: settings
-        objectName: "settings"
+    Loader {
+        id: settingsLoader
+        active: false
+
+        sourceComponent: Component {
+            SettingsDialog {
+                objectName: "settings"
+            }
+        }
     }
 
-    UpdateDialog {
-        id: updateDialog
-        objectName: "updateDialog"
+    Loader {
+        id: updateLoader
+        active: false
+
+        sourceComponent: Component {
+            UpdateDialog {
+                objectName: "updateDialog"
+            }
+        }
     }
 
-    NewResearchDialog {
-        id: newResearch
-        objectName: "newResearch"
-        onCreated: win.view = "chat"
+    Loader {
+        id: newResearchLoader
+        active: false
+
+        sourceComponent: Component {
+            NewResearchDialog {
+                objectName: "newResearch"
+                onCreated: win.view = "chat"
+            }
+        }
     }
 
-    HypothesisView {
-        id: reader
-        objectName: "reader"
-        onOpenScript: id => win.openScript(id)
+    Loader {
+        id: readerLoader
+        active: false
+
+        sourceComponent: Component {
+            HypothesisView {
+                objectName: "reader"
+                onOpenScript: id => win.openScript(id)
+            }
+        }
     }
 }

@@ -44,6 +44,13 @@ Anchor anchorPoint(const QRectF& box, const QString& side)
     return {{x + w * f, y + h}, false};
 }
 
+// The room a label takes at the diagram's label size, as the schema layout
+// counts it.
+double labelWidth(const QString& label)
+{
+    return 8 + 6.4 * label.size();
+}
+
 QString num(double v)
 {
     return QString::number(v, 'f', 1);
@@ -163,12 +170,22 @@ QList<QVariantMap> edges(const Views::Context& ctx)
         const double angle =
             std::atan2(end.y() - r.lastFrom.y(), end.x() - r.lastFrom.x()) * degreesPerRadian;
         const bool hot = !active.isEmpty() && b == active && (a == source || (b == u"evol" && a == u"rank"));
+        const QString label = edge.value("label").toString();
+        double lx = r.label.x() + (r.labelStart ? 8 : 0);
+        double ly = r.label.y() - 5;
+        // A label longer than its short level arrow between two cards would
+        // hide under them: it stands just above the cards, over the arrow.
+        if (!label.isEmpty() && from.horizontal && to.horizontal && std::abs(from.point.y() - end.y()) < 1
+            && std::abs(end.x() - from.point.x()) < labelWidth(label) + 16) {
+            lx = r.label.x();
+            ly = std::min(boxes.value(a).top(), boxes.value(b).top()) - 6;
+        }
         rows.append({{"path", r.path},
                      {"hot", hot},
                      {"dashed", edge.value("dashed").toBool()},
-                     {"label", edge.value("label").toString()},
-                     {"lx", r.label.x() + (r.labelStart ? 8 : 0)},
-                     {"ly", r.label.y() - 5},
+                     {"label", label},
+                     {"lx", lx},
+                     {"ly", ly},
                      {"labelStart", r.labelStart},
                      {"endX", end.x()},
                      {"endY", end.y()},

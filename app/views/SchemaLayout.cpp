@@ -59,6 +59,10 @@ double labelWidth(const QString& label)
     return label.isEmpty() ? 0.0 : 8 + 6.4 * label.size();
 }
 
+// Free length kept on a labelled leg besides the label: the arrow head and
+// a bend near one end.
+constexpr double labelClearance = 32;
+
 class Layouter
 {
 public:
@@ -84,6 +88,9 @@ private:
     QList<Pair> besideRoute(int link, int a, int b) const;
     int crossings(const QList<Pair>& points, int a, int b) const;
     int boxOf(const QString& name) const { return m_index.value(name, -1); }
+    double linkRoom(int edge) const;
+    double loopRoom(int box) const;
+    bool placeLabel(SchemaLayout::Route& route, double width, const std::vector<QRectF>& cards) const;
 
     const Schema& m_schema;
     const LayoutOptions& m_options;
@@ -96,6 +103,7 @@ private:
     std::vector<int> m_top;
     std::vector<int> m_nodeBoxes;
     std::vector<Rect> m_nodeRects; // final rectangles of m_nodeBoxes, packed for the crossing scans
+    std::vector<QRectF> m_cardRects; // the same in x and y, for the labels
     QHash<QString, int> m_index;
 };
 
@@ -327,17 +335,11 @@ Pair Layouter::layoutContainer(int container)
         layer.insert(at, c);
     }
 
-    std::vector<double> layerFlow(maxRank + 1, 0);
-    double flowSum = 0;
-    for (int r = 0; r <= maxRank; ++r) {
-        layerFlow[r] = flowSum;
-        if (layers[r].empty())
-            continue;
-        double tallest = 0;
-        for (int c : layers[r])
-            tallest = std::max(tallest, m_boxes[kids[c]].preferred.flow);
-        flowSum += tallest + m_layerSpacing;
-    }
+    // A labelled loop on a card needs the room for its loop and label before
+    // the next box of its layer.
+    for (const std::vector<int>& layer : layers)
+        for (int k = 1; k < int(layer.size()); ++k)
+            gap[layer[k]] = std::max(gap[layer[k]], loopRoom(kids[layer[k - 1]]));
 
     const auto size = [&](int c) { return m_boxes[kids[c]].preferred.cross; };
     std::vector<double> start(n, 0);
@@ -405,11 +407,69 @@ Pair Layouter::layoutContainer(int container)
     double highest = start[0] + size(0);
     for (int c = 0; c < n; ++c) {
         lowest = std::min(lowest, start[c]);
-        highest = std::max(highest, start[c] + size(c));
+        // A card's own labelled loop stays inside its container.
+        highest = std::max(highest, start[c] + size(c) + loopRoom(kids[c]));
     }
+    // Flow offsets, layer by layer: a child starts past its predecessors and
+    // past every box of an earlier layer in its track across, so a short
+    // branch beside a long stage does not wait for the stage's end. A
+    // labelled link keeps the room for its label between its two ends.
+    std::vector<std::vector<double>> labelRoom(n);
+    std::vector<std::vector<int>> roomFrom(n);
+    for (const LocalLink& link : links) {
+        const double room = linkRoom(link.edge);
+        if (room <= m_layerSpacing || rank[link.source] == rank[link.target])
+            continue;
+        const bool down = rank[link.source] < rank[link.target];
+        roomFrom[down ? link.target : link.source].push_back(down ? link.source : link.target);
+        labelRoom[down ? link.target : link.source].push_back(room);
+    }
+    const auto flowSize = [&](int c) { return m_boxes[kids[c]].preferred.flow; };
+    std::vector<double> flowStart(n, 0);
+    double flowEnd = 0;
+    for (int r = 0; r <= maxRank; ++r) {
+        for (int c : layers[r]) {
+            double at = anchor[c] >= 0 ? flowStart[anchor[c]] : 0;
+            for (int p : preds[c])
+                at = std::max(at, flowStart[p] + flowSize(p) + m_layerSpacing);
+            for (int k = 0; k < int(roomFrom[c].size()); ++k) {
+                const int p = roomFrom[c][k];
+                at = std::max(at, flowStart[p] + flowSize(p) + labelRoom[c][k]);
+            }
+            for (int earlier = 0; earlier < r; ++earlier)
+                for (int d : layers[earlier])
+                    if (start[c] < start[d] + size(d) + m_boxSpacing && start[d] < start[c] + size(c) + m_boxSpacing)
+                        at = std::max(at, flowStart[d] + flowSize(d) + m_layerSpacing);
+            flowStart[c] = at;
+            flowEnd = std::max(flowEnd, at + flowSize(c));
+        }
+    }
+
     for (int c = 0; c < n; ++c)
-        m_boxes[kids[c]].local = {start[c] - lowest, layerFlow[rank[c]]};
-    return {highest - lowest, std::max(flowSum - m_layerSpacing, 0.0)};
+        m_boxes[kids[c]].local = {start[c] - lowest, flowStart[c]};
+    return {highest - lowest, flowEnd};
+}
+
+// Room along the flow between the two ends of a labelled link, so that the
+// label reads whole on the route's leg along the flow. Downward the label
+// stands beside a vertical leg and the layer gap is enough.
+double Layouter::linkRoom(int edge) const
+{
+    const double width = labelWidth(m_schema.edges.at(edge).label);
+    return m_rightward && width > 0 ? std::max(m_layerSpacing, width + labelClearance) : m_layerSpacing;
+}
+
+// Room after a card for its own labelled loop: the loop stands out 22 to the
+// right (downward) or below (rightward), its label beside or under it.
+double Layouter::loopRoom(int box) const
+{
+    double room = 0;
+    for (const SchemaEdge& edge : m_schema.edges) {
+        if (boxOf(edge.from) != box || boxOf(edge.to) != box || edge.label.isEmpty())
+            continue;
+        room = std::max(room, m_rightward ? 22.0 + 15 + 10 : 22.0 + 7 + labelWidth(edge.label) + 8);
+    }
+    return room;
 }
 
 void Layouter::place(int container, Pair origin, int depth)
@@ -475,20 +535,42 @@ QList<Pair> Layouter::route(int upper, int lower, bool freeUpper, bool freeLower
         pu = pl;
     }
 
+    // Rightward a route that crosses no card is taken only where its label
+    // can show; else the next kind of route is tried, and the first one
+    // kept if none does better.
+    const bool labelled = m_rightward && !m_schema.edges.at(link).label.isEmpty();
+    const auto labelShows = [&](const QList<Pair>& points) {
+        if (!labelled)
+            return true;
+        SchemaLayout::Route probe;
+        for (const Pair& p : points)
+            probe.points.append(QPointF(p.flow, p.cross));
+        return placeLabel(probe, labelWidth(m_schema.edges.at(link).label), m_cardRects);
+    };
+    QList<Pair> clearRoute;
     if (std::abs(pu - pl) < 0.5) {
         const QList<Pair> straight{{pu, u.fe()}, {pu, l.fs}};
-        if (crossings(straight, upper, lower) == 0)
-            return straight;
+        if (crossings(straight, upper, lower) == 0) {
+            if (labelShows(straight))
+                return straight;
+            clearRoute = straight;
+        }
     }
-    const double d = std::min((l.fs - u.fe()) / 2, m_layerSpacing / 2);
+    // A labelled link bends near one end, so that its other leg along the
+    // flow is long enough for the label.
+    const double d = std::min((l.fs - u.fe()) / 2, labelled ? 14.0 : m_layerSpacing / 2);
     const QList<Pair> early{{pu, u.fe()}, {pu, u.fe() + d}, {pl, u.fe() + d}, {pl, l.fs}};
     const QList<Pair> late{{pu, u.fe()}, {pu, l.fs - d}, {pl, l.fs - d}, {pl, l.fs}};
     const int earlyCount = crossings(early, upper, lower);
     const int lateCount = crossings(late, upper, lower);
     const QList<Pair>& bend = lateCount < earlyCount ? late : early;
     const int bendCount = std::min(earlyCount, lateCount);
-    if (bendCount == 0)
-        return bend;
+    if (bendCount == 0) {
+        if (labelShows(bend))
+            return bend;
+        if (clearRoute.isEmpty())
+            clearRoute = bend;
+    }
 
     double far = std::max(u.ce(), l.ce());
     for (const Rect& r : m_nodeRects) {
@@ -497,6 +579,13 @@ QList<Pair> Layouter::route(int upper, int lower, bool freeUpper, bool freeLower
     }
     const double x = far + 20 + 9 * detours;
     const QList<Pair> detour{{u.ce(), u.fc()}, {x, u.fc()}, {x, l.fc()}, {l.ce(), l.fc()}};
+    if (!clearRoute.isEmpty()) {
+        if (crossings(detour, upper, lower) > 0 || !labelShows(detour))
+            return clearRoute;
+        ++detours;
+        detoured.insert(link);
+        return detour;
+    }
     if (crossings(detour, upper, lower) < bendCount) {
         ++detours;
         detoured.insert(link);
@@ -628,8 +717,11 @@ SchemaLayout Layouter::run()
     prepare();
     const Pair content = layoutContainer(-1);
     place(-1, {m_options.margin, m_options.margin}, 0);
-    for (int box : m_nodeBoxes)
-        m_nodeRects.push_back(m_boxes[box].rect);
+    for (int box : m_nodeBoxes) {
+        const Rect& r = m_boxes[box].rect;
+        m_nodeRects.push_back(r);
+        m_cardRects.push_back(m_rightward ? QRectF(r.fs, r.cs, r.fz, r.cz) : QRectF(r.cs, r.fs, r.cz, r.fz));
+    }
     Pair size{content.cross + 2 * m_options.margin, content.flow + 2 * m_options.margin};
 
     QSet<int> firstDetoured;
@@ -671,22 +763,7 @@ SchemaLayout Layouter::run()
                 r.label = mid + (m_rightward ? QPointF(0, 15) : QPointF(7, 4));
                 r.labelStart = !m_rightward;
             } else {
-                int longest = 0;
-                double longestLength = -1;
-                for (int i = 0; i + 1 < r.points.size(); ++i) {
-                    const QPointF d = r.points.at(i + 1) - r.points.at(i);
-                    const double length = std::abs(d.x()) + std::abs(d.y());
-                    if (length > longestLength) {
-                        longestLength = length;
-                        longest = i;
-                    }
-                }
-                const QPointF p = r.points.at(longest);
-                const QPointF q = r.points.at(longest + 1);
-                const QPointF mid = (p + q) / 2;
-                const bool vertical = std::abs(q.x() - p.x()) < std::abs(q.y() - p.y());
-                r.label = mid + (vertical ? QPointF(6, 4) : QPointF(0, -6));
-                r.labelStart = vertical;
+                placeLabel(r, labelWidth(m_schema.edges.at(e).label), m_cardRects);
             }
             const double width = labelWidth(m_schema.edges.at(e).label);
             if (width > 0) {
@@ -698,6 +775,85 @@ SchemaLayout Layouter::run()
         out.edges.append(r);
     }
     return out;
+}
+
+// The label of a route: on the middle of its longest leg (rightward, of its
+// longest horizontal leg), or, where a card would hide it there, at the
+// first spot along the legs, longest first, where it lies clear of every
+// card. Centred above a horizontal leg, starting beside a vertical one.
+// False when the label has no clear spot (it then stays in the middle).
+bool Layouter::placeLabel(SchemaLayout::Route& route, double width, const std::vector<QRectF>& cards) const
+{
+    const QList<QPointF>& points = route.points;
+    const auto isHorizontal = [&points](int i) {
+        const QPointF d = points.at(i + 1) - points.at(i);
+        return std::abs(d.x()) > std::abs(d.y());
+    };
+    const auto lengthOf = [&points](int i) {
+        const QPointF d = points.at(i + 1) - points.at(i);
+        return std::abs(d.x()) + std::abs(d.y());
+    };
+    bool anyHorizontal = false;
+    for (int i = 0; i + 1 < points.size(); ++i)
+        anyHorizontal = anyHorizontal || isHorizontal(i);
+    std::vector<int> legs;
+    for (int i = 0; i + 1 < points.size(); ++i)
+        legs.push_back(i);
+    // Longest first, the first of equals first; rightward the horizontal legs
+    // before the vertical ones.
+    std::stable_sort(legs.begin(), legs.end(), [&](int a, int b) {
+        const bool ha = m_rightward && anyHorizontal && isHorizontal(a);
+        const bool hb = m_rightward && anyHorizontal && isHorizontal(b);
+        if (ha != hb)
+            return ha;
+        return lengthOf(a) > lengthOf(b);
+    });
+
+    const auto anchorAt = [&points](int leg, double t) {
+        const QPointF p = points.at(leg);
+        const QPointF q = points.at(leg + 1);
+        const bool vertical = std::abs(q.x() - p.x()) < std::abs(q.y() - p.y());
+        return p + (q - p) * t + (vertical ? QPointF(6, 4) : QPointF(0, -6));
+    };
+    const auto textBox = [width](const QPointF& anchor, bool start) {
+        return QRectF(start ? anchor.x() : anchor.x() - width / 2, anchor.y() - 11, width, 14);
+    };
+    const auto clear = [&cards](const QRectF& box) {
+        for (const QRectF& card : cards)
+            if (card.adjusted(1, 1, -1, -1).intersects(box))
+                return false;
+        return true;
+    };
+
+    const int first = legs.front();
+    const bool firstVertical = !isHorizontal(first);
+    route.label = anchorAt(first, 0.5);
+    route.labelStart = firstVertical;
+    if (width <= 0 || clear(textBox(route.label, route.labelStart)))
+        return true;
+    for (int leg : legs) {
+        const bool vertical = !isHorizontal(leg);
+        const double length = lengthOf(leg);
+        // Along a horizontal leg the text stays over the leg; beside a
+        // vertical one its line stays within the leg.
+        const double half = vertical ? 7 : width / 2 + 4;
+        if (length < 2 * half)
+            continue;
+        constexpr double step = 8;
+        for (int k = 0; k * step <= length / 2 - half; ++k) {
+            for (const int sign : {1, -1}) {
+                const QPointF anchor = anchorAt(leg, 0.5 + sign * k * step / length);
+                if (clear(textBox(anchor, vertical))) {
+                    route.label = anchor;
+                    route.labelStart = vertical;
+                    return true;
+                }
+                if (k == 0)
+                    break;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace

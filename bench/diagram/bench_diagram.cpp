@@ -13,7 +13,9 @@
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
@@ -188,6 +190,22 @@ struct PlainItems {
     }
 };
 
+// Median and slowest of `runs` timed calls: a frame budget holds only when
+// the slowest frame meets it.
+struct Spread {
+    double median = 0;
+    double slowest = 0;
+};
+
+Spread spreadMs(int runs, const std::function<void()>& work)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.append(BenchTiming::medianMs(1, work));
+    std::sort(times.begin(), times.end());
+    return {times.at(times.size() / 2), times.last()};
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -211,15 +229,15 @@ int main(int argc, char* argv[])
     const double panLogicEmpty = BenchTiming::medianMs(runs, [&] { empty.panStep(step++); });
     const double plainStep = BenchTiming::medianMs(runs, [&] { plain.step(step++); });
     // A step with the frame it shows, beside the same canvas redrawn whole.
-    const double zoomFrame = BenchTiming::medianMs(runs, [&] {
+    const Spread zoomFrame = spreadMs(runs, [&] {
         full.zoomStep(step++);
         full.frame();
     });
-    const double panFrame = BenchTiming::medianMs(runs, [&] {
+    const Spread panFrame = spreadMs(runs, [&] {
         full.panStep(step++);
         full.frame();
     });
-    const double redraw = BenchTiming::medianMs(runs, [&] { full.redrawAll(step++); });
+    const Spread redraw = spreadMs(runs, [&] { full.redrawAll(step++); });
 
     std::printf("Diagram of %d cards and %d arrows, 1000 x 700, software renderer (median of %d)\n",
                 cardCount, arrowCount, runs);
@@ -227,9 +245,10 @@ int main(int argc, char* argv[])
         "  work of a step: zoom %.3f ms, pan %.3f ms   anchor, empty stage: zoom %.3f ms, pan %.3f ms\n",
         zoomLogic, panLogic, zoomLogicEmpty, panLogicEmpty);
     std::printf(
-        "  step with its frame: zoom %.2f ms, pan %.2f ms   anchor, the canvas redrawn whole unmoved: "
-        "%.2f ms   (budget %.0f ms)\n",
-        zoomFrame, panFrame, redraw, frameMs);
+        "  step with its frame: zoom %.2f ms (slowest %.2f), pan %.2f ms (slowest %.2f)   anchor, the canvas "
+        "redrawn whole unmoved: %.2f ms (slowest %.2f)   (budget %.0f ms every frame: %s)\n",
+        zoomFrame.median, zoomFrame.slowest, panFrame.median, panFrame.slowest, redraw.median, redraw.slowest,
+        frameMs, std::max(zoomFrame.slowest, panFrame.slowest) <= frameMs ? "met" : "MISSED");
     std::printf("  anchor, %d plain rectangles of 16 texts each, moved and scaled the same way: %.3f ms\n",
                 cardCount, plainStep);
     return 0;

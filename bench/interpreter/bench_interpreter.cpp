@@ -1,22 +1,29 @@
-// CPU-bound DE Diruve programs beside the same algorithms in python3, timed
-// in one run: nested loops with arithmetic, building and indexing lists,
-// record fields, recursion and text concatenation. Python runs each program
-// inside a function (its fastest form); ours run as written, at the top of
-// a method, except the recursion.
+// CPU-bound DE Diruve programs beside the same algorithms in python3, in
+// one run: every shape is timed in turns with python3 (ours: parse and run;
+// python3: the same algorithm inside a function, in a process that stays
+// up), and the median of the per-turn ratios is printed. Then the growth of
+// the idiomatic forms from 10,000 to 40,000 items (linear is 4x), ПАРАЛЕЛНО
+// with six branches against one, and the scheduling task's 100 projects.
+//
+//   bench_interpreter [turns] [shapes|growth|parallel|scheduling|all] [name filter]
+//   bench_interpreter [turns] only <name filter>   ours alone, for a profiler
 #include "bench/BenchTiming.h"
+#include "bench/interpreter/SchedulingAnchor.h"
+#include "script/evaluation/Evaluator.h"
 #include "script/frontend/Parser.h"
 #include "script/interpreter/Host.h"
 #include "script/interpreter/Interpreter.h"
 #include "script/interpreter/ValueOps.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
-#include <span>
+#include <vector>
 
 namespace {
 
@@ -28,7 +35,7 @@ struct Program {
 };
 
 const Program programs[] = {
-    {"nested loops, arithmetic",
+    {"arithmetic loop, 1M iterations",
      R"(с = 0
 ЗА i ОТ 1 ДО 2000
   ЗА j ОТ 1 ДО 500
@@ -42,6 +49,90 @@ for i in range(1, 2001):
     for j in range(1, 501):
         s += (i * j) % 7 - j / 4
 return s
+)"},
+    {"300k list += [x], ЗА ВСЕКИ sum",
+     R"(л = []
+ЗА i ОТ 1 ДО 300000
+  л += [i % 1000]
+КРАЙ
+с = 0
+ЗА ВСЕКИ х В л
+  с += х
+КРАЙ
+резултат = с
+)",
+     R"(l = []
+for i in range(1, 300001):
+    l += [i % 1000]
+s = 0
+for x in l:
+    s += x
+return s
+)"},
+    {"record fields, 500 keys, 300k",
+     R"(з = {нула: 0}
+ЗА i ОТ 1 ДО 500
+  з[„к{i}“] = i
+КРАЙ
+т = {x: 0; y: 1; оценка: 0}
+ЗА i ОТ 1 ДО 300000
+  т.x = т.x + т.y
+  т.оценка = т.оценка + з[„к{i % 500 + 1}“] * 0,5
+КРАЙ
+резултат = т.оценка + т.x
+)",
+     R"(z = {"нула": 0}
+for i in range(1, 501):
+    z[f"к{i}"] = i
+t = {"x": 0, "y": 1, "score": 0}
+for i in range(1, 300001):
+    t["x"] = t["x"] + t["y"]
+    t["score"] = t["score"] + z[f"к{i % 500 + 1}"] * 0.5
+return t["score"] + t["x"]
+)"},
+    {"recursion, fib(25)",
+     R"(ФУНКЦИЯ фиб(н)
+  АКО н < 2
+    ВЪРНИ н
+  КРАЙ
+  ВЪРНИ фиб(н - 1) + фиб(н - 2)
+КРАЙ
+резултат = фиб(25)
+)",
+     R"(return fib(25)
+)",
+     R"(def fib(n):
+    if n < 2:
+        return n
+    return fib(n - 1) + fib(n - 2)
+)"},
+    {"text building, 300k pieces",
+     R"(т = „“
+ЗА i ОТ 1 ДО 300000
+  т = т & „ред {i}; “
+КРАЙ
+резултат = т
+)",
+     R"(t = ""
+for i in range(1, 300001):
+    t = t + f"ред {i}; "
+return t
+)"},
+    {"sort 100k numbers both ways",
+     R"(л = []
+ЗА i ОТ 1 ДО 100000
+  л += [(i * 7919) % 100003 / 7]
+КРАЙ
+п = ПОДРЕДИ(л)
+н = ПОДРЕДИ(л; НАДОЛУ)
+резултат = п[1] + п[50000] + н[1] + н[50000]
+)",
+     R"(l = []
+for i in range(1, 100001):
+    l += [(i * 7919) % 100003 / 7]
+p = sorted(l)
+n = sorted(l, reverse=True)
+return p[0] + p[49999] + n[0] + n[49999]
 )"},
     {"lists: build and index",
      R"(л = []
@@ -89,22 +180,6 @@ for r in range(50):
     for p in points:
         p["score"] = p["score"] + p["x"] * 0.5 - p["y"]
 return points[1999]["score"]
-)"},
-    {"recursion, fib(24)",
-     R"(ФУНКЦИЯ фиб(н)
-  АКО н < 2
-    ВЪРНИ н
-  КРАЙ
-  ВЪРНИ фиб(н - 1) + фиб(н - 2)
-КРАЙ
-резултат = фиб(24)
-)",
-     R"(return fib(24)
-)",
-     R"(def fib(n):
-    if n < 2:
-        return n
-    return fib(n - 1) + fib(n - 2)
 )"},
     {"text concatenation",
      R"(т = „“
@@ -189,15 +264,104 @@ return s
 )"},
 };
 
-// Runs a parsed program once and gives its result as text.
-QString runOnce(const Script::Program& program)
+// A form whose time should grow in proportion to its items; %1 is the
+// number of items, %2 half of it.
+struct Growth {
+    const char* name;
+    const char* script;
+};
+
+const Growth growthForms[] = {
+    {"л = ДОБАВИ(л; x)", R"(л = []
+ЗА i ОТ 1 ДО %1
+  л = ДОБАВИ(л; i)
+КРАЙ
+резултат = ДЪЛЖИНА(л)
+)"},
+    {"л = л + [x]", R"(л = []
+ЗА i ОТ 1 ДО %1
+  л = л + [i]
+КРАЙ
+резултат = ДЪЛЖИНА(л)
+)"},
+    {"л += [x]", R"(л = []
+ЗА i ОТ 1 ДО %1
+  л += [i]
+КРАЙ
+резултат = ДЪЛЖИНА(л)
+)"},
+    {"т = т & ТЕКСТ(i)", R"(т = „“
+ЗА i ОТ 1 ДО %1
+  т = т & ТЕКСТ(i)
+КРАЙ
+резултат = ДЪЛЖИНА(т)
+)"},
+    {"т = т & „ab“ & i", R"(т = „“
+ЗА i ОТ 1 ДО %1
+  т = т & „ab“ & i
+КРАЙ
+резултат = ДЪЛЖИНА(т)
+)"},
+    {"УНИКАЛНИ", R"(л = []
+ЗА i ОТ 1 ДО %1
+  л += [i % %2]
+КРАЙ
+резултат = ДЪЛЖИНА(УНИКАЛНИ(л))
+)"},
+    {"СТОЙНОСТИТЕ НА", R"(т = []
+ЗА i ОТ 1 ДО %1
+  т += [{к: „к{i % %2}“}]
+КРАЙ
+резултат = ДЪЛЖИНА(СТОЙНОСТИТЕ НА [к] В т)
+)"},
+    {"ЗА ВСЕКИ over a list, 20 passes", R"(л = []
+ЗА i ОТ 1 ДО %1
+  л += [i]
+КРАЙ
+с = 0
+ЗА кръг ОТ 1 ДО 20
+  ЗА ВСЕКИ х В л
+    с += х
+  КРАЙ
+КРАЙ
+резултат = с
+)"},
+};
+
+QString growthText(const Growth& g, int n)
 {
+    return QString::fromUtf8(g.script)
+        .replace(QStringLiteral("%1"), QString::number(n))
+        .replace(QStringLiteral("%2"), QString::number(n / 2));
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Parses and runs a program once: its time in milliseconds, and its result
+// as text.
+double runOnce(const QString& text, QString* shown)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto program = Script::Parser::parse(text, Script::Dialect::scientist());
+    if (program->hasErrors()) {
+        *shown = QStringLiteral("ПРОБЛЕМ: ") + program->diagnostics.first().toString();
+        return timer.nsecsElapsed() / 1e6;
+    }
     Script::Host host;
-    Script::Interpreter interpreter(program, host);
+    Script::Interpreter interpreter(*program, host);
     const Script::RunResult result = interpreter.run();
-    if (!result.ok)
-        return QStringLiteral("ГРЕШКА: ") + result.error.toString();
-    return Script::ValueOps::toText(result.globals.value(QStringLiteral("резултат")));
+    const double ms = timer.nsecsElapsed() / 1e6;
+    *shown = result.ok ? Script::ValueOps::toText(result.globals.value(QStringLiteral("резултат")))
+                       : QStringLiteral("ГРЕШКА: ") + result.error.toString();
+    return ms;
 }
 
 // A short, comparable form of a result: numbers as they are, texts by length.
@@ -206,34 +370,121 @@ QString shortForm(const QString& text)
     return text.size() > 40 ? QStringLiteral("text of %1 characters").arg(text.size()) : text;
 }
 
-// Times the python3 form of a program, after one run to warm up: the fastest
-// of `reps` runs in milliseconds and its result, or nothing when python3
-// cannot run.
-QStringList runPython(const QTemporaryDir& dir, const Program& p, int reps)
+// A python3 process that runs a program's function once for every line it
+// reads and answers with the time in milliseconds and the result.
+class PythonAnchor
+{
+public:
+    explicit PythonAnchor(const QString& code, const QByteArray& firstLine = {})
+    {
+        m_process.start(QStringLiteral("python3"), {QStringLiteral("-c"), code});
+        if (!m_process.waitForStarted(10000))
+            return;
+        if (!firstLine.isEmpty())
+            m_process.write(firstLine);
+        m_ok = true;
+    }
+    ~PythonAnchor()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+
+    // One timed run: milliseconds, or -1 when python3 failed.
+    double once(QString* shown)
+    {
+        if (!m_ok)
+            return -1;
+        m_process.write("\n");
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(600000)) {
+                m_ok = false;
+                std::printf("python3: %s\n", m_process.readAllStandardError().constData());
+                return -1;
+            }
+        }
+        const QStringList parts = QString::fromUtf8(m_process.readLine()).trimmed().split(u'\t');
+        if (shown)
+            *shown = parts.value(1);
+        return parts.value(0).toDouble();
+    }
+
+private:
+    QProcess m_process;
+    bool m_ok = false;
+};
+
+QString pythonCode(const Program& p)
 {
     QString body = QString::fromUtf8(p.python);
     body.replace(QStringLiteral("\n"), QStringLiteral("\n    "));
-    const QString code = QString::fromUtf8(p.pythonModule)
+    return QString::fromUtf8(p.pythonModule)
         + QStringLiteral("import sys, time\n"
                          "def run():\n    %1\n"
-                         "run()\n"
-                         "times = []\n"
-                         "for _ in range(int(sys.argv[1])):\n"
-                         "    t = time.perf_counter(); r = run(); times.append(time.perf_counter() - t)\n"
-                         "shown = r if not isinstance(r, str) else 'text of %d characters' % len(r)\n"
-                         "print('%.3f\\t%s' % (min(times) * 1000, shown))\n")
+                         "for line in sys.stdin:\n"
+                         "    t = time.perf_counter(); r = run(); ms = (time.perf_counter() - t) * 1000\n"
+                         "    shown = r if not isinstance(r, str) else 'text of %d characters' % len(r)\n"
+                         "    print('%.3f\\t%s' % (ms, shown), flush=True)\n")
               .arg(body.trimmed());
-    const QString path = dir.filePath(QStringLiteral("anchor.py"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(code.toUtf8());
-    file.close();
-    QProcess python;
-    python.start(QStringLiteral("python3"), {path, QString::number(reps)});
-    if (!python.waitForFinished(600000) || python.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(u'\t');
+}
+
+// The shapes: ours and python3's in turns, one run each per turn.
+void shapes(int turns, const QString& filter)
+{
+    std::printf("%-34s %10s %10s %8s   results (ours | python3)\n", "shape", "ours ms", "python ms", "ratio");
+    std::vector<double> ratios;
+    for (const Program& p : programs) {
+        if (!QString::fromUtf8(p.name).contains(filter))
+            continue;
+        const QString text = QString::fromUtf8(p.script);
+        PythonAnchor python(pythonCode(p));
+        QString ours;
+        QString theirs = QStringLiteral("python3 not available");
+        runOnce(text, &ours); // warm-up, as python's first run below
+        python.once(nullptr);
+        std::vector<double> oursMs, theirsMs, turnRatios;
+        for (int i = 0; i < turns; ++i) {
+            const double py = python.once(&theirs);
+            const double ms = runOnce(text, &ours);
+            oursMs.push_back(ms);
+            if (py > 0) {
+                theirsMs.push_back(py);
+                turnRatios.push_back(py / ms);
+            }
+        }
+        const double ratio = median(turnRatios);
+        ratios.push_back(ratio);
+        std::printf("%-34s %10.2f %10.2f %7.2fx   %s | %s\n", p.name, median(oursMs), median(theirsMs), ratio,
+                    qPrintable(shortForm(ours)), qPrintable(theirs));
+        std::fflush(stdout);
+    }
+    std::printf("ratio: python3's time over ours, the median of %d turns; above 1 means ours is faster. "
+                "Median over the shapes: %.2fx\n",
+                turns, median(ratios));
+}
+
+// The growth of each idiomatic form from 10,000 to 40,000 items.
+void growth(int turns, const QString& filter)
+{
+    std::printf("\n%-34s %10s %10s %8s\n", "form (linear growth is 4x)", "10k ms", "40k ms", "growth");
+    for (const Growth& g : growthForms) {
+        if (!QString::fromUtf8(g.name).contains(filter))
+            continue;
+        double at[2] = {0, 0};
+        QString shown;
+        for (int k = 0; k < 2; ++k) {
+            const int n = k == 0 ? 10000 : 40000;
+            const QString text = growthText(g, n);
+            std::vector<double> times;
+            for (int i = 0; i < std::max(3, turns / 2); ++i)
+                times.push_back(runOnce(text, &shown));
+            at[k] = median(times);
+        }
+        std::printf("%-34s %10.2f %10.2f %7.1fx   %s\n", g.name, at[0], at[1], at[1] / at[0],
+                    qPrintable(shortForm(shown)));
+        std::fflush(stdout);
+    }
 }
 
 // A host that allows `workers` ПАРАЛЕЛНО branches at once.
@@ -248,8 +499,8 @@ private:
 };
 
 // One CPU-bound ПАРАЛЕЛНО block of `branches` equal branches on a host of
-// parallelism `branches`: the fastest of `reps` runs in milliseconds.
-double parallelMs(int branches, int reps)
+// parallelism `branches`: the median of `turns` runs in milliseconds.
+double parallelMs(int branches, int turns)
 {
     const QString text = QStringLiteral(R"(ФУНКЦИЯ труд(н)
   с = 0
@@ -265,11 +516,85 @@ double parallelMs(int branches, int reps)
                              .arg(branches)
                              .replace(QStringLiteral("%%"), QStringLiteral("%"));
     const auto program = Script::Parser::parse(text, Script::Dialect::scientist());
-    return BenchTiming::fastestMs(reps, [&] {
+    return BenchTiming::medianMs(turns, [&] {
         ParallelHost host(branches);
         Script::Interpreter interpreter(*program, host);
         interpreter.run();
     });
+}
+
+void parallel(int turns)
+{
+    const int n = std::max(3, turns / 3);
+    const double one = parallelMs(1, n);
+    const double six = parallelMs(6, n);
+    std::printf("\nПАРАЛЕЛНО, CPU-bound branches on %d cores (pin with taskset -c 0-5): 1 branch %.2f ms, "
+                "6 branches on 6 threads %.2f ms, throughput %.2fx of one branch\n",
+                QThread::idealThreadCount(), one, six, 6 * one / six);
+}
+
+// The scheduling task's starting version on all its 100 projects.
+void scheduling(int turns)
+{
+    QFile file(QStringLiteral(VELMORA_SOURCE_DIR "/scripts/zadacha-rcpsp.txt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::printf("the scheduling task is missing\n");
+        return;
+    }
+    const Script::Evaluator evaluator(QString::fromUtf8(file.readAll()));
+    if (!evaluator.problems().isEmpty()) {
+        std::printf("the scheduling task has problems: %s\n", qPrintable(evaluator.problems().first()));
+        return;
+    }
+    const Script::Value training = evaluator.inputs(QStringLiteral("обучение"), nullptr);
+    const Script::Value test = evaluator.inputs(QStringLiteral("тест"), nullptr);
+    auto all = Script::makeList(0);
+    all->items = training.list()->items;
+    all->items.insert(all->items.end(), test.list()->items.begin(), test.list()->items.end());
+    const Script::Value inputs(all);
+
+    PythonAnchor python(QString::fromUtf8(SchedulingAnchor::python), SchedulingAnchor::projectsJson(inputs));
+    Script::Value result;
+    QString theirScore;
+    std::vector<double> oursMs, theirsMs, ratios;
+    for (int i = 0; i < turns; ++i) {
+        const double py = python.once(&theirScore);
+        const double ms =
+            BenchTiming::medianMs(1, [&] { result = evaluator.evaluate(evaluator.code(), inputs, {}); });
+        oursMs.push_back(ms);
+        if (py > 0) {
+            theirsMs.push_back(py);
+            ratios.push_back(py / ms);
+        }
+    }
+    std::printf(
+        "\nscheduling task, starting version on %zu projects: ours %.1f ms, python3 %.1f ms, ratio %.2fx "
+        "(goal: at least 1); mean score %.4f | %s\n",
+        all->items.size(), median(oursMs), median(theirsMs), median(ratios),
+        SchedulingAnchor::field(result, "оценка").number(), qPrintable(theirScore));
+}
+
+// Ours alone, over and over, for a profiler.
+void only(int turns, const QString& filter)
+{
+    for (const Program& p : programs) {
+        if (!QString::fromUtf8(p.name).contains(filter))
+            continue;
+        QString shown;
+        std::vector<double> times;
+        for (int i = 0; i < turns; ++i)
+            times.push_back(runOnce(QString::fromUtf8(p.script), &shown));
+        std::printf("%-34s %10.2f ms   %s\n", p.name, median(times), qPrintable(shortForm(shown)));
+    }
+    for (const Growth& g : growthForms) {
+        if (!QString::fromUtf8(g.name).contains(filter))
+            continue;
+        QString shown;
+        std::vector<double> times;
+        for (int i = 0; i < turns; ++i)
+            times.push_back(runOnce(growthText(g, 40000), &shown));
+        std::printf("%-34s %10.2f ms at 40k   %s\n", g.name, median(times), qPrintable(shortForm(shown)));
+    }
 }
 
 } // namespace
@@ -277,51 +602,21 @@ double parallelMs(int branches, int reps)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int reps = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 15;
-
-    // "bench_interpreter N parallel" times only the ПАРАЛЕЛНО block.
-    const bool parallelOnly = argc > 2 && QString::fromLocal8Bit(argv[2]) == u"parallel";
-
-    QTemporaryDir dir;
-    if (!parallelOnly)
-        std::printf("%-26s %12s %12s %10s   results (ours | python3)\n", "program", "DE Diruve", "python3",
-                    "ratio");
-    for (const Program& p : parallelOnly ? std::span<const Program>() : std::span<const Program>(programs)) {
-        const auto program = Script::Parser::parse(QString::fromUtf8(p.script), Script::Dialect::scientist());
-        if (program->hasErrors()) {
-            std::printf("%s: %s\n", p.name, qPrintable(program->diagnostics.first().toString()));
-            return 1;
-        }
-        // The two take turns, one run each, so that both see the same load.
-        QString result = runOnce(*program);
-        QStringList anchor;
-        double ours = -1;
-        double theirs = -1;
-        for (int i = 0; i < reps; ++i) {
-            const QStringList once = runPython(dir, p, 1);
-            if (!once.isEmpty()) {
-                anchor = once;
-                const double ms = once.value(0).toDouble();
-                theirs = theirs < 0 ? ms : std::min(theirs, ms);
-            }
-            const double ms = BenchTiming::fastestMs(1, [&] { result = runOnce(*program); });
-            ours = ours < 0 ? ms : std::min(ours, ms);
-        }
-        std::printf("%-26s %9.2f ms %9.2f ms %9.2fx   %s | %s\n", p.name, ours, theirs,
-                    theirs > 0 ? theirs / ours : 0.0, qPrintable(shortForm(result)),
-                    qPrintable(anchor.value(1, QStringLiteral("python3 not available"))));
+    const int turns = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 11;
+    const QString part = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("all");
+    const QString filter = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const bool all = part == u"all";
+    if (part == u"only") {
+        only(turns, filter);
+        return 0;
     }
-    if (!parallelOnly)
-        std::printf(
-            "ratio: python3's time over ours; above 1 means DE Diruve is faster (fastest of %d runs each)\n",
-            reps);
-
-    // ПАРАЛЕЛНО: six equal CPU-bound branches on six threads against one.
-    const double one = parallelMs(1, std::max(3, reps / 3));
-    const double six = parallelMs(6, std::max(3, reps / 3));
-    std::printf(
-        "\nПАРАЛЕЛНО, CPU-bound branches on %d cores: 1 branch %.2f ms, 6 branches on 6 threads %.2f ms, "
-        "throughput %.2fx of one branch\n",
-        QThread::idealThreadCount(), one, six, 6 * one / six);
+    if (all || part == u"shapes")
+        shapes(turns, filter);
+    if (all || part == u"growth")
+        growth(turns, filter);
+    if (all || part == u"parallel")
+        parallel(turns);
+    if (all || part == u"scheduling")
+        scheduling(turns);
     return 0;
 }

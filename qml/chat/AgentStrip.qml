@@ -91,7 +91,7 @@ Rectangle {
                         bg: act ? Theme.primary : Theme.surface
                         fg: act ? "white" : done ? Theme.text : Theme.muted2
                         borderColor: act ? Theme.primary : Theme.border
-                        onClicked: root.picked(step.nodeId)
+                        onClicked: root.picked(step.nodeId) // qmllint disable unqualified
 
                         PulseRing {
                             z: -1

@@ -44,7 +44,7 @@ Column {
                 fg: main ? "white" : Theme.text2
                 borderColor: main ? Theme.primary : Theme.border
                 onClicked: {
-                    if (root.kind === "limit")
+                    if (root.kind === "limit") // qmllint disable unqualified
                         root.controller.raiseLimit(modelData.extra)
                     else
                         root.controller.answerAsk(modelData.label)

@@ -104,7 +104,7 @@ Rectangle {
 
         function toEnd() {
             stick = true
-            Qt.callLater(list.positionViewAtEnd)
+            Qt.callLater(list.positionViewAtEnd) // qmllint disable type
             endTimer.restart()
         }
 
@@ -171,8 +171,8 @@ Rectangle {
 
             MessageDelegate {
                 id: msg
-                x: list.padX
-                width: wrap.width - 2 * list.padX
+                x: list.padX // qmllint disable unqualified
+                width: wrap.width - 2 * list.padX // qmllint disable unqualified
                 key: wrap.key
                 kind: wrap.kind
                 node: wrap.node
@@ -185,8 +185,8 @@ Rectangle {
                 metrics: wrap.metrics
                 widget: wrap.widget
                 files: wrap.files
-                flashKey: root.flashKey
-                controller: root.controller
+                flashKey: root.flashKey // qmllint disable unqualified
+                controller: root.controller // qmllint disable unqualified
                 onShowInDiagram: nodeId => root.showInDiagram(nodeId)
             }
         }

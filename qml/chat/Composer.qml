@@ -79,7 +79,7 @@ Item {
                     required property int index
                     file: modelData
                     removable: true
-                    onRemoveRequested: root.removeAt(index)
+                    onRemoveRequested: root.removeAt(index) // qmllint disable unqualified
                 }
             }
         }

@@ -25,7 +25,7 @@ Item {
 
     signal showInDiagram(string nodeId)
 
-    implicitHeight: layout.item ? layout.item.implicitHeight : 0
+    implicitHeight: layout.item ? (layout.item as Item).implicitHeight : 0
 
     Rectangle {
         objectName: "flash"
@@ -54,7 +54,7 @@ Item {
         Column {
             id: scientist
             objectName: "scientist"
-            readonly property real w: root.width
+            readonly property real w: root.width // qmllint disable unqualified
             spacing: 5
 
             Item {
@@ -65,7 +65,7 @@ Item {
 
                 UiText {
                     id: natural
-                    text: root.text
+                    text: root.text // qmllint disable unqualified
                     lineHeight: 1.15
                 }
             }
@@ -73,7 +73,7 @@ Item {
             RoundedBox {
                 id: bubble
                 objectName: "bubble"
-                visible: root.text !== ""
+                visible: root.text !== "" // qmllint disable unqualified
                 x: scientist.w - width
                 width: Math.min(0.88 * scientist.w, Math.ceil(natural.implicitWidth) + 26)
                 height: bubbleText.height + 18
@@ -87,7 +87,7 @@ Item {
                     x: 13
                     y: 9
                     width: Math.min(Math.ceil(natural.implicitWidth), 0.88 * scientist.w - 26)
-                    text: root.text
+                    text: root.text // qmllint disable unqualified
                     color: "white"
                     wrapMode: Text.Wrap
                     lineHeight: 1.15
@@ -96,18 +96,18 @@ Item {
 
             Column {
                 objectName: "files"
-                visible: root.files && root.files.length > 0
+                visible: root.files && root.files.length > 0 // qmllint disable unqualified
                 x: scientist.w - width
                 spacing: 4
 
                 Repeater {
-                    model: root.files
+                    model: root.files // qmllint disable unqualified
 
                     FileChip {
                         required property var modelData
                         anchors.right: parent ? parent.right : undefined
                         file: modelData
-                        maxWidth: 0.6 * scientist.w
+                        maxWidth: 0.6 * scientist.w // qmllint disable unqualified
                     }
                 }
             }
@@ -115,7 +115,7 @@ Item {
             UiText {
                 objectName: "sender"
                 x: scientist.w - width
-                text: root.who + " · " + root.time
+                text: root.who + " · " + root.time // qmllint disable unqualified
                 size: 11
                 color: Theme.muted2
                 tabular: true
@@ -135,22 +135,22 @@ Item {
 
             Column {
                 id: column
-                readonly property bool isBot: root.kind === "bot"
-                readonly property bool isWidget: root.kind === "widget"
-                width: root.width - 36
+                readonly property bool isBot: root.kind === "bot" // qmllint disable unqualified
+                readonly property bool isWidget: root.kind === "widget" // qmllint disable unqualified
+                width: root.width - 36 // qmllint disable unqualified
                 spacing: isWidget ? 8 : 6
 
                 AgentHeader {
                     objectName: "header"
-                    nodeTitle: root.nodeTitle
-                    icon: root.icon
-                    time: root.time
-                    onPicked: root.showInDiagram(root.node)
+                    nodeTitle: root.nodeTitle // qmllint disable unqualified
+                    icon: root.icon // qmllint disable unqualified
+                    time: root.time // qmllint disable unqualified
+                    onPicked: root.showInDiagram(root.node) // qmllint disable unqualified
                 }
 
                 Row {
                     objectName: "typingRow"
-                    visible: root.typing
+                    visible: root.typing // qmllint disable unqualified
                     spacing: 5
                     topPadding: 4
                     bottomPadding: 4
@@ -161,25 +161,28 @@ Item {
                         Rectangle {
                             id: dot
                             required property int index
+                            // How far the dot has lit up above its resting 0.25.
+                            property real glow
+
                             anchors.verticalCenter: parent.verticalCenter
                             width: 6
                             height: 6
                             radius: 3
                             color: Theme.primary
-                            opacity: 0.25
+                            opacity: 0.25 + glow
 
-                            SequentialAnimation on opacity {
-                                running: root.typing
+                            SequentialAnimation on glow {
+                                running: root.typing // qmllint disable unqualified
                                 loops: Animation.Infinite
                                 PauseAnimation {
                                     duration: dot.index * 200
                                 }
                                 NumberAnimation {
-                                    to: 1
+                                    to: 0.75
                                     duration: 480
                                 }
                                 NumberAnimation {
-                                    to: 0.25
+                                    to: 0
                                     duration: 480
                                 }
                                 PauseAnimation {
@@ -193,7 +196,7 @@ Item {
                         objectName: "typingText"
                         anchors.verticalCenter: parent.verticalCenter
                         leftPadding: 4
-                        text: root.text
+                        text: root.text // qmllint disable unqualified
                         size: 13
                         color: Theme.muted2
                     }
@@ -201,19 +204,19 @@ Item {
 
                 MathText {
                     objectName: "body"
-                    visible: !root.typing
+                    visible: !root.typing // qmllint disable unqualified
                     width: column.width
-                    source: root.text
+                    source: root.text // qmllint disable unqualified
                 }
 
                 Flow {
                     objectName: "metrics"
-                    visible: column.isBot && !root.typing && root.metrics && root.metrics.length > 0
+                    visible: column.isBot && !root.typing && root.metrics && root.metrics.length > 0 // qmllint disable unqualified
                     width: column.width
                     spacing: 6
 
                     Repeater {
-                        model: column.isBot && !root.typing ? root.metrics : []
+                        model: column.isBot && !root.typing ? root.metrics : [] // qmllint disable unqualified
 
                         Chip {
                             required property var modelData
@@ -226,7 +229,7 @@ Item {
 
                 Btn {
                     objectName: "resultsButton"
-                    visible: column.isBot && !root.typing
+                    visible: column.isBot && !root.typing // qmllint disable unqualified
                     x: -6
                     height: 26
                     radius: 6
@@ -243,7 +246,7 @@ Item {
                     hoverBg: Qt.rgba(127 / 255, 140 / 255, 160 / 255, 0.16)
                     borderColor: "transparent"
                     hoverBorderColor: "transparent"
-                    onClicked: root.showInDiagram(root.node)
+                    onClicked: root.showInDiagram(root.node) // qmllint disable unqualified
                 }
 
                 Loader {
@@ -252,7 +255,7 @@ Item {
                     active: column.isWidget
                     visible: active
                     width: Math.min(column.width, 560)
-                    sourceComponent: root.widget === "ask" || root.widget === "limit" ? askCard : paramCard
+                    sourceComponent: root.widget === "ask" || root.widget === "limit" ? askCard : paramCard // qmllint disable unqualified
                 }
 
                 Component {
@@ -260,8 +263,8 @@ Item {
 
                     AskCard {
                         objectName: "askCard"
-                        kind: root.widget
-                        controller: root.controller
+                        kind: root.widget // qmllint disable unqualified
+                        controller: root.controller // qmllint disable unqualified
                     }
                 }
 
@@ -270,8 +273,8 @@ Item {
 
                     ParamCard {
                         objectName: "paramCard"
-                        widget: root.widget
-                        controller: root.controller
+                        widget: root.widget // qmllint disable unqualified
+                        controller: root.controller // qmllint disable unqualified
                     }
                 }
             }

@@ -333,8 +333,8 @@ Column {
                     model: !root.done && !root.isBudget ? root.spec.rows : []
 
                     ParamRow {
-                        card: root
-                        width: cardCol.width
+                        card: root // qmllint disable unqualified
+                        width: cardCol.width // qmllint disable unqualified
                     }
                 }
 
@@ -435,7 +435,7 @@ Column {
                             Chip {
                                 required property var modelData
                                 k: modelData[0]
-                                v: root.valueText(modelData[1])
+                                v: root.valueText(modelData[1]) // qmllint disable unqualified
                                 monoValue: true
                                 valueSize: 12.5
                             }
@@ -482,7 +482,7 @@ Column {
 
             Btn {
                 required property var modelData
-                readonly property bool on: root.controller.nextPick === modelData.id
+                readonly property bool on: root.controller.nextPick === modelData.id // qmllint disable unqualified
                                            || (modelData.id === "next" && root.controller.nextPick === "")
                 height: 34
                 radius: 9
@@ -491,7 +491,7 @@ Column {
                 bg: on ? Theme.primary : Theme.surface
                 fg: on ? "white" : Theme.text2
                 borderColor: on ? Theme.primary : Theme.border
-                onClicked: root.controller.chooseNext(modelData.id)
+                onClicked: root.controller.chooseNext(modelData.id) // qmllint disable unqualified
             }
         }
     }

@@ -10,7 +10,7 @@ Text {
     property real size: 24
     property bool spinning: false
     // Animated apart from `rotation`, so an icon that stops stands upright.
-    property real angle: 0
+    property real angle
 
     text: name
     color: Theme.text

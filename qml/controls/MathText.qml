@@ -108,12 +108,12 @@ TextEdit {
 
             Action {
                 text: "Копирай"
-                enabled: view.selectedText !== ""
-                onTriggered: view.copySelection()
+                enabled: view.selectedText !== "" // qmllint disable unqualified
+                onTriggered: view.copySelection() // qmllint disable unqualified
             }
             Action {
                 text: "Копирай целия текст"
-                onTriggered: RichText.copyMarkdown(view.source)
+                onTriggered: RichText.copyMarkdown(view.source) // qmllint disable unqualified
             }
         }
     }

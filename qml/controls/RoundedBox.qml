@@ -61,7 +61,7 @@ Item {
             y: modelData.y
             width: modelData.w
             height: modelData.h
-            color: box.color
+            color: box.color // qmllint disable unqualified
         }
     }
 
@@ -74,6 +74,8 @@ Item {
         ]
 
         Item {
+            id: quadrant
+
             required property var modelData
 
             // Each quadrant reaches 2 px past the box on its outer sides, so a
@@ -87,12 +89,12 @@ Item {
             Rectangle {
                 x: -parent.x
                 y: -parent.y
-                width: box.width
-                height: box.height
-                color: box.color
-                radius: modelData.r
-                border.color: box.borderColor
-                border.width: box.borderWidth
+                width: box.width // qmllint disable unqualified
+                height: box.height // qmllint disable unqualified
+                color: box.color // qmllint disable unqualified
+                radius: quadrant.modelData.r
+                border.color: box.borderColor // qmllint disable unqualified
+                border.width: box.borderWidth // qmllint disable unqualified
             }
         }
     }

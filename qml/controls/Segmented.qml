@@ -41,11 +41,11 @@ Rectangle {
                 readonly property bool on: modelData.value === segmented.current
 
                 objectName: "segment" + index
-                width: segmented.stretch
+                width: segmented.stretch // qmllint disable unqualified
                        ? (segmented.width - 2 * segmented.pad - 2 * (segmented.options.length - 1))
                          / segmented.options.length
                        : Math.ceil(label.implicitWidth) + 2 * segmented.itemPadding
-                height: segmented.itemHeight
+                height: segmented.itemHeight // qmllint disable unqualified
                 radius: 6
                 color: on ? Theme.surface : "transparent"
                 border.width: on ? 0.5 : 0
@@ -55,15 +55,15 @@ Rectangle {
                     id: label
                     anchors.centerIn: parent
                     text: segment.modelData.label
-                    size: segmented.fontSize
+                    size: segmented.fontSize // qmllint disable unqualified
                     weight: Font.DemiBold
-                    color: segment.on ? segmented.activeFg : Theme.muted
+                    color: segment.on ? segmented.activeFg : Theme.muted // qmllint disable unqualified
                 }
 
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: segmented.selected(segment.modelData.value)
+                    onClicked: segmented.selected(segment.modelData.value) // qmllint disable unqualified
                 }
             }
         }

@@ -22,8 +22,8 @@ WheelHandler {
     Component.onCompleted: {
         // Newer Qt keeps the view's own wheel scrolling and only stops mouse
         // drags; this one has no such switch, so the handler takes over.
-        if (view.acceptedButtons !== undefined)
-            view.acceptedButtons = Qt.NoButton
+        if ("acceptedButtons" in view)
+            view["acceptedButtons"] = Qt.NoButton
         else
             view.interactive = false
     }

@@ -79,10 +79,10 @@ Column {
                     required property var modelData
                     required property int index
 
-                    width: itemsCol.width
+                    width: itemsCol.width // qmllint disable unqualified
                     height: implicitHeight
                     item: modelData
-                    isLast: index === section.items.length - 1
+                    isLast: index === section.items.length - 1 // qmllint disable unqualified
                 }
             }
         }

@@ -61,7 +61,7 @@ Rectangle {
                         required property var modelData
                         required property int index
 
-                        width: tableCol.columnWidth(index)
+                        width: tableCol.columnWidth(index) // qmllint disable unqualified
                         leftPadding: 12
                         rightPadding: 6
                         text: String(modelData)
@@ -92,7 +92,7 @@ Rectangle {
                 required property var modelData
                 required property int index
 
-                width: tableCol.width
+                width: tableCol.width // qmllint disable unqualified
                 height: cells.height + 14
 
                 Row {
@@ -107,7 +107,7 @@ Rectangle {
                             required property var modelData
                             required property int index
 
-                            width: tableCol.columnWidth(index)
+                            width: tableCol.columnWidth(index) // qmllint disable unqualified
                             leftPadding: 12
                             rightPadding: 6
                             text: modelData === null || modelData === undefined ? "" : String(modelData)
@@ -120,7 +120,7 @@ Rectangle {
 
                 Rectangle {
                     objectName: "rowLine"
-                    visible: bodyRow.index < box.tableRows.length - 1
+                    visible: bodyRow.index < box.tableRows.length - 1 // qmllint disable unqualified
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: 1

@@ -8,7 +8,10 @@ import Velmora
 // to top: stage frames, edges, edge labels, node cards.
 //
 // Pan and zoom move and scale the canvas as a whole: no card or edge is
-// touched, and the grid is painted only when the stage changes size.
+// touched, and the grid is painted only when the stage changes size. The
+// stage draws into a layer of its own (see the clip below), which also
+// spares the software renderer from working out the window's changed
+// regions item by item on every step.
 Item {
     id: stage
 
@@ -36,7 +39,11 @@ Item {
     readonly property real canvasW: Math.max(1, contentW)
     readonly property real canvasH: Math.max(1, contentH)
     readonly property real fit: Math.max(0.2, Math.min(1.25, (width - 40) / canvasW, (height - 40) / canvasH))
-    readonly property real homeZoom: Math.max(1, Math.min(1, (width - 40) / canvasW) / fit)
+    // A script's schema opens no smaller than the scale at which the cards'
+    // smallest text (11.5) reads at 11 px; where it does not fit, it scrolls.
+    readonly property real readableScale: 11 / 11.5
+    readonly property real homeScale: Math.max(Math.min(1, (width - 40) / canvasW), scripted ? readableScale : 0)
+    readonly property real homeZoom: Math.max(1, homeScale / fit)
     property real zoom: 1
     property real panX: 0
     property real panY: 0
@@ -55,10 +62,11 @@ Item {
         panY = Math.min(maxY, Math.max(-maxY, panY))
     }
 
-    // Home: the canvas as wide as the stage allows, from its top.
+    // Home: the canvas as wide as the stage allows, from its top left, where
+    // the flow starts.
     function resetView() {
         zoom = homeZoom
-        panX = 0
+        panX = 1e9
         panY = 1e9
         clampPan()
         shownActive = ""
@@ -80,7 +88,12 @@ Item {
         clampPan()
     }
 
+    // Nothing on the canvas may leave the pane. The software renderer does
+    // not clip a Shape under nested clips (the cards' own clip, a clipping
+    // ancestor), so the stage draws into its own layer, which no renderer
+    // draws past.
     clip: true
+    layer.enabled: true
     onHomeZoomChanged: resetView()
     Component.onCompleted: resetView()
 
@@ -130,6 +143,13 @@ Item {
         onDoubleTapped: stage.resetView()
     }
 
+    // The layer has no backdrop of its own: the stage paints the canvas
+    // colour under the grid.
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.canvas
+    }
+
     Canvas {
         id: grid
         objectName: "grid"
@@ -166,7 +186,7 @@ Item {
             model: stage.stages
 
             StageFrame {
-                scripted: stage.scripted
+                scripted: stage.scripted // qmllint disable unqualified
             }
         }
 
@@ -176,8 +196,8 @@ Item {
             model: stage.edges
 
             EdgeItem {
-                width: content.width
-                height: content.height
+                width: content.width // qmllint disable unqualified
+                height: content.height // qmllint disable unqualified
             }
         }
 
@@ -193,10 +213,10 @@ Item {
             model: stage.nodes
 
             NodeCard {
-                stepSeen: stage.step
-                stepDuration: stage.stepDuration
-                demo: stage.demo
-                playing: stage.playing
+                stepSeen: stage.step // qmllint disable unqualified
+                stepDuration: stage.stepDuration // qmllint disable unqualified
+                demo: stage.demo // qmllint disable unqualified
+                playing: stage.playing // qmllint disable unqualified
                 onPicked: id => stage.picked(id)
             }
         }

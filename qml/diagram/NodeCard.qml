@@ -97,6 +97,15 @@ Item {
         }
 
         Column {
+            id: body
+
+            // How far the texts reach, for the badge to keep clear of them.
+            readonly property real textRight: x + Math.max(ic.width + titleRow.spacing + titleText.width
+                                                           + (totTag.visible ? totTag.width + 6 : 0),
+                                                           subText.visible ? subText.contentWidth : 0,
+                                                           linesText.visible ? linesText.contentWidth : 0)
+            readonly property real textBottom: y + height
+
             x: 12
             y: 9
             width: card.width - 24
@@ -133,6 +142,10 @@ Item {
                     elide: Text.ElideRight
                     lineHeightMode: Text.ProportionalHeight
                     lineHeight: 1.05
+                    // One long word in a narrow card cannot wrap: it reads
+                    // whole a little smaller, down to 11 px.
+                    fontSizeMode: node.title.indexOf(" ") < 0 ? Text.HorizontalFit : Text.FixedSize
+                    minimumPointSize: 11 * Theme.pt
                 }
 
                 Rectangle {
@@ -160,6 +173,7 @@ Item {
             }
 
             UiText {
+                id: subText
                 objectName: "sub"
                 visible: node.sub !== ""
                 text: node.sub
@@ -169,6 +183,7 @@ Item {
             }
 
             UiText {
+                id: linesText
                 objectName: "lines"
                 visible: node.lines !== ""
                 width: parent.width
@@ -247,17 +262,26 @@ Item {
             }
         }
 
-        Tag {
-            objectName: "badge"
-            visible: node.badge !== ""
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 7
-            text: node.badge
-            color: node.active ? Theme.primary : Theme.okBg
-            fg: node.active ? "white" : Theme.okFg
-        }
+    }
+
+    // The badge sits in the card's bottom right corner; where the card's
+    // texts reach that corner it moves onto the bottom edge, so it never
+    // covers a word.
+    Tag {
+        id: badgeTag
+        objectName: "badge"
+
+        readonly property real insideY: node.height - 7 - height
+        readonly property bool onEdge: body.textBottom > insideY && body.textRight > x - 4
+
+        visible: node.badge !== ""
+        x: node.width - 8 - width
+        y: onEdge ? node.height - height / 2 : insideY
+        text: node.badge
+        color: node.active ? Theme.primary : Theme.okBg
+        fg: node.active ? "white" : Theme.okFg
+        border.width: onEdge ? 1 : 0
+        border.color: Theme.surface
     }
 
     // Hover and cursor only: presses go on to the tap below and to the

@@ -208,7 +208,7 @@ Rectangle {
                     MetricTile {
                         required property var modelData
 
-                        width: (results.width - 16) / 3
+                        width: (results.width - 16) / 3 // qmllint disable unqualified
                         k: String(modelData.k ?? "")
                         v: String(modelData.v ?? "")
                     }
@@ -220,7 +220,7 @@ Rectangle {
                 model: root.sections
 
                 DetailSection {
-                    width: results.width
+                    width: results.width // qmllint disable unqualified
                 }
             }
         }
@@ -248,9 +248,9 @@ Rectangle {
                 AnswerCard {
                     required property var modelData
 
-                    width: answersCol.width
+                    width: answersCol.width // qmllint disable unqualified
                     answer: modelData
-                    onChatClicked: root.openInChat(root.nodeId)
+                    onChatClicked: root.openInChat(root.nodeId) // qmllint disable unqualified
                 }
             }
         }

@@ -6,15 +6,19 @@ import Velmora
 Column {
     id: section
 
-    required property var dialog
-    readonly property var info: dialog.dataInfo || ({})
+    // How the chosen table read, and whether the method asks for one.
+    required property var dataInfo
+    required property bool wantsData
+    readonly property var info: dataInfo || ({})
     readonly property string fileName: typeof info.name === "string" ? info.name : ""
     readonly property bool good: info.ok === true
     readonly property var columns: info.columns || []
 
+    signal chooseRequested()
+
     width: parent ? parent.width : 0
     spacing: 6
-    visible: dialog.wantsData
+    visible: wantsData
 
     FieldLabel {
         text: "Данни"
@@ -33,7 +37,7 @@ Column {
             icon: "table"
             fontSize: 13
             text: section.fileName !== "" ? "Смени таблицата" : "Избери таблица"
-            onClicked: section.dialog.chooseData()
+            onClicked: section.chooseRequested()
         }
 
         UiText {

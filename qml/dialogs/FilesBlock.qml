@@ -6,12 +6,16 @@ import Velmora
 Column {
     id: block
 
-    required property var dialog
-    readonly property var files: dialog.files || []
+    // The attached files, and whether the method asks for a task instead.
+    required property var files
+    required property bool wantsTask
+
+    signal removeRequested(int index)
+    signal chooseRequested()
 
     width: parent ? parent.width : 0
     spacing: 8
-    visible: !dialog.wantsTask
+    visible: !wantsTask
 
     FieldLabel {
         objectName: "filesLabel"
@@ -34,8 +38,8 @@ Column {
 
                 file: modelData
                 removable: true
-                maxWidth: block.width
-                onRemoveRequested: block.dialog.removeFile(index)
+                maxWidth: block.width // qmllint disable unqualified
+                onRemoveRequested: block.removeRequested(index) // qmllint disable unqualified
             }
         }
     }
@@ -47,6 +51,6 @@ Column {
         icon: "attach_file"
         text: "Добави файлове"
         fontSize: 13
-        onClicked: block.dialog.chooseFiles()
+        onClicked: block.chooseRequested()
     }
 }

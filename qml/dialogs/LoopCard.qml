@@ -6,8 +6,10 @@ import Velmora
 Rectangle {
     id: card
 
-    required property var dialog
-    readonly property bool on: dialog.loop
+    // Whether the scientist stays in the loop.
+    required property bool on
+
+    signal flipped()
 
     width: parent ? parent.width : 0
     height: loopRow.implicitHeight + 24
@@ -21,7 +23,7 @@ Rectangle {
         objectName: "loopArea"
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: card.dialog.loop = !card.dialog.loop
+        onClicked: card.flipped()
     }
 
     Row {
@@ -67,7 +69,7 @@ Rectangle {
             objectName: "loopSwitch"
             anchors.verticalCenter: parent.verticalCenter
             checked: card.on
-            onToggled: card.dialog.loop = !card.dialog.loop
+            onToggled: card.flipped()
         }
     }
 }

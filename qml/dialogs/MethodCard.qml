@@ -6,13 +6,19 @@ import Velmora
 Rectangle {
     id: card
 
-    required property var dialog
-    readonly property bool builtin: dialog.scriptId === ""
-    readonly property var method: dialog.method || ({})
+    // The chosen method ("" the built-in one), what the library says of it,
+    // and why it cannot run.
+    required property string scriptId
+    required property var methodInfo
+    required property bool methodBroken
+    required property bool methodSchemaOnly
+    required property bool methodBlocked
+    readonly property bool builtin: scriptId === ""
+    readonly property var method: methodInfo || ({})
     readonly property string description: {
-        if (dialog.methodBroken)
+        if (methodBroken)
             return "Скриптът на метода има грешки — отворете го в изгледа „Скрипт“ и ги поправете."
-        if (dialog.methodSchemaOnly)
+        if (methodSchemaOnly)
             return "Методът е само схема и не се пуска: " + (method.schemaReason ?? "") + "."
         if (builtin)
             return "Вградените агенти: генериране, рефлексия, турнир, еволюция и мета-преглед."
@@ -30,9 +36,9 @@ Rectangle {
     width: parent ? parent.width : 0
     height: row.implicitHeight + 20
     radius: 10
-    color: dialog.methodBlocked ? Theme.errBg : Theme.canvas
+    color: methodBlocked ? Theme.errBg : Theme.canvas
     border.width: 1
-    border.color: dialog.methodBlocked ? Theme.errFg : Theme.border3
+    border.color: methodBlocked ? Theme.errFg : Theme.border3
 
     Row {
         id: row
@@ -71,7 +77,7 @@ Rectangle {
                 width: parent.width
                 text: card.description
                 size: 12
-                color: card.dialog.methodBlocked ? Theme.errFg : Theme.muted
+                color: card.methodBlocked ? Theme.errFg : Theme.muted
                 wrapMode: Text.WordWrap
                 maximumLineCount: card.expanded ? 100000 : card.shortLines
                 elide: Text.ElideRight

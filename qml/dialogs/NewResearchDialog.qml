@@ -155,7 +155,7 @@ Popup {
         onAccepted: dialog.useData(selectedFile)
     }
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         Item {
             id: header
             objectName: "header"
@@ -248,17 +248,27 @@ Popup {
 
                 MethodCard {
                     objectName: "methodCard"
-                    dialog: dialog
+                    scriptId: dialog.scriptId
+                    methodInfo: dialog.method
+                    methodBroken: dialog.methodBroken
+                    methodSchemaOnly: dialog.methodSchemaOnly
+                    methodBlocked: dialog.methodBlocked
                 }
 
                 TaskSection {
                     objectName: "taskSection"
-                    dialog: dialog
+                    wantsTask: dialog.wantsTask
+                    ownTask: dialog.ownTask
+                    tasks: dialog.tasks
+                    taskId: dialog.taskId
+                    onTaskChosen: id => dialog.taskId = id
                 }
 
                 DataSection {
                     objectName: "dataSection"
-                    dialog: dialog
+                    dataInfo: dialog.dataInfo
+                    wantsData: dialog.wantsData
+                    onChooseRequested: dialog.chooseData()
                 }
 
                 Column {
@@ -382,12 +392,16 @@ Popup {
 
                 FilesBlock {
                     objectName: "filesBlock"
-                    dialog: dialog
+                    files: dialog.files || []
+                    wantsTask: dialog.wantsTask
+                    onRemoveRequested: index => dialog.removeFile(index)
+                    onChooseRequested: dialog.chooseFiles()
                 }
 
                 LoopCard {
                     objectName: "loopCard"
-                    dialog: dialog
+                    on: dialog.loop
+                    onFlipped: dialog.loop = !dialog.loop
                 }
             }
         }

@@ -6,21 +6,28 @@ import Velmora
 Column {
     id: section
 
-    required property var dialog
+    // Whether the method searches over a task, the task its script names
+    // ("" when none), the library's tasks and the chosen one.
+    required property bool wantsTask
+    required property string ownTask
+    required property var tasks
+    required property string taskId
+
+    signal taskChosen(string taskId)
 
     width: parent ? parent.width : 0
     spacing: 6
-    visible: dialog.wantsTask
+    visible: wantsTask
 
     FieldLabel {
         objectName: "taskLabel"
         text: "Задача"
-        note: section.dialog.ownTask !== "" ? "от скрипта на метода" : "върху какво се търси"
+        note: section.ownTask !== "" ? "от скрипта на метода" : "върху какво се търси"
     }
 
     Rectangle {
         objectName: "ownTaskBox"
-        visible: section.dialog.ownTask !== ""
+        visible: section.ownTask !== ""
         width: parent.width
         height: 40
         radius: 9
@@ -41,7 +48,7 @@ Column {
             x: 40
             width: parent.width - 52
             anchors.verticalCenter: parent.verticalCenter
-            text: section.dialog.ownTask
+            text: section.ownTask
             size: 13
             elide: Text.ElideRight
         }
@@ -49,7 +56,7 @@ Column {
 
     UiText {
         objectName: "noTasks"
-        visible: section.dialog.ownTask === "" && section.dialog.tasks.length === 0
+        visible: section.ownTask === "" && section.tasks.length === 0
         width: parent.width
         text: "Няма нито една задача. Задача се пише в изгледа „Скрипт“ — скрипт, който започва със ЗАДАЧА „име“."
         size: 12.5
@@ -59,18 +66,18 @@ Column {
 
     Repeater {
         objectName: "taskRows"
-        model: section.dialog.ownTask === "" ? section.dialog.tasks : []
+        model: section.ownTask === "" ? section.tasks : []
 
         Rectangle {
             id: taskRow
 
             required property var modelData
-            readonly property bool chosen: String(modelData.id ?? "") === section.dialog.taskId
+            readonly property bool chosen: String(modelData.id ?? "") === section.taskId
             readonly property bool broken: (Number(modelData.errors) || 0) > 0
             readonly property string note: broken ? "Задачата има грешки — отворете я в изгледа „Скрипт“."
                                                   : (modelData.description ?? "")
 
-            width: section.width
+            width: section.width // qmllint disable unqualified
             height: inner.implicitHeight + 20
             radius: 9
             color: chosen ? Theme.selectedSoft : Theme.surface
@@ -125,7 +132,7 @@ Column {
                 anchors.fill: parent
                 enabled: !taskRow.broken
                 cursorShape: taskRow.broken ? Qt.ArrowCursor : Qt.PointingHandCursor
-                onClicked: section.dialog.taskId = String(taskRow.modelData.id ?? "")
+                onClicked: section.taskChosen(String(taskRow.modelData.id ?? "")) // qmllint disable unqualified
             }
         }
     }

@@ -52,7 +52,7 @@ Rectangle {
 
             required property var modelData
 
-            width: problemList.width
+            width: problemList.width // qmllint disable unqualified
             height: problemText.height + 10
 
             Rectangle {
@@ -65,8 +65,8 @@ Rectangle {
                 x: 14
                 y: 5
                 size: 15
-                name: problems.log ? "notes" : problemRow.modelData.warning === true ? "warning" : "error"
-                color: problems.log ? Theme.muted
+                name: problems.log ? "notes" : problemRow.modelData.warning === true ? "warning" : "error" // qmllint disable unqualified
+                color: problems.log ? Theme.muted // qmllint disable unqualified
                                     : problemRow.modelData.warning === true ? Theme.warnFg : Theme.errFg
             }
 
@@ -78,7 +78,7 @@ Rectangle {
                 width: problemRow.width - 52
                 size: 12.5
                 wrapMode: Text.WordWrap
-                text: problems.log ? problemRow.modelData.time + " · ред " + problemRow.modelData.line + ": "
+                text: problems.log ? problemRow.modelData.time + " · ред " + problemRow.modelData.line + ": " // qmllint disable unqualified
                                      + problemRow.modelData.text
                                    : String(problemRow.modelData.text ?? "")
             }
@@ -89,7 +89,7 @@ Rectangle {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: problems.picked(problemRow.modelData)
+                onClicked: problems.picked(problemRow.modelData) // qmllint disable unqualified
             }
         }
     }

@@ -128,8 +128,8 @@ Rectangle {
                 EdgeItem {
                     required property var modelData
 
-                    width: drawing.width
-                    height: drawing.height
+                    width: drawing.width // qmllint disable unqualified
+                    height: drawing.height // qmllint disable unqualified
                     path: String(modelData.path ?? "")
                     hot: false
                     dashed: modelData.dashed === true

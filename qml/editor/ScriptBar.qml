@@ -7,15 +7,21 @@ import Velmora
 Rectangle {
     id: bar
 
-    // The script view whose state the bar shows and changes.
-    required property Item view
+    // What the script view has open and the state of its checks.
+    required property string scriptId
+    required property var info
+    required property bool sessionCopy
+    required property bool readOnly
+    required property int errorCount
+    required property int warningCount
+    required property bool checkingTask
+    required property bool confirmDelete
+    required property string pane
 
-    readonly property var info: view.info
-    readonly property bool sessionCopy: view.sessionCopy
     readonly property bool nothingOpen: sessionCopy && !RunController.scripted
     readonly property bool isMethod: !sessionCopy && info.isFunctions !== true && info.isTask !== true
-    readonly property bool runnable: view.errorCount === 0 && info.schemaOnly !== true
-    readonly property bool ready: view.errorCount === 0 && !view.checkingTask
+    readonly property bool runnable: errorCount === 0 && info.schemaOnly !== true
+    readonly property bool ready: errorCount === 0 && !checkingTask
     readonly property string title: nothingOpen ? "Няма отворен скрипт"
                                                 : sessionCopy ? RunController.methodName : String(info.name ?? "")
     readonly property string subline: {
@@ -50,18 +56,27 @@ Rectangle {
     }
     readonly property bool compact: width - 16 - 8 - fullActionsWidth - actions.anchors.rightMargin < titleRoom
 
+    // What the bar asks of the script view.
+    signal paneChosen(string pane)
+    signal newResearch(string scriptId)
+    signal checkTaskRequested()
+    signal openRequested(string scriptId)
+    signal reloadRequested()
+    signal deleteArmed()
+
     // A button that gives up its label when the bar is short of room.
     component ActionButton: Btn {
         id: action
 
+        required property bool compact
         property string label
         property string fullTip
         // Its width with the label, whether the label shows or not.
         readonly property real fullWidth: padLeft + iconSize + spacing + Math.ceil(measure.implicitWidth) + 14
 
-        text: bar.compact ? "" : label
-        tip: bar.compact && fullTip === "" ? label : fullTip
-        padRight: bar.compact ? padLeft : 14
+        text: compact ? "" : label
+        tip: compact && fullTip === "" ? label : fullTip
+        padRight: compact ? padLeft : 14
         height: 32
 
         UiText {
@@ -101,11 +116,11 @@ Rectangle {
             fontSize: 11.5
             padX: 9
             padY: 3
-            text: bar.view.errorCount > 0 ? "Грешки: " + bar.view.errorCount
-                                          : bar.view.warningCount > 0 ? "Предупреждения: " + bar.view.warningCount
-                                                                      : "✓ Без грешки"
-            fg: bar.view.errorCount > 0 ? Theme.errFg : bar.view.warningCount > 0 ? Theme.warnFg : Theme.okFg
-            color: bar.view.errorCount > 0 ? Theme.errBg : bar.view.warningCount > 0 ? Theme.warnBg : Theme.okBg
+            text: bar.errorCount > 0 ? "Грешки: " + bar.errorCount
+                                     : bar.warningCount > 0 ? "Предупреждения: " + bar.warningCount
+                                                            : "✓ Без грешки"
+            fg: bar.errorCount > 0 ? Theme.errFg : bar.warningCount > 0 ? Theme.warnFg : Theme.okFg
+            color: bar.errorCount > 0 ? Theme.errBg : bar.warningCount > 0 ? Theme.warnBg : Theme.okBg
         }
 
         Segmented {
@@ -113,54 +128,59 @@ Rectangle {
             visible: bar.isMethod
             anchors.verticalCenter: parent.verticalCenter
             options: [{value: "text", label: "Текст"}, {value: "schema", label: "Схема"}]
-            current: bar.view.pane
-            onSelected: value => bar.view.pane = value
+            current: bar.pane
+            onSelected: value => bar.paneChosen(value)
         }
 
         WorkButton {
             objectName: "newResearch"
+            compact: bar.compact
             visible: bar.isMethod
             able: bar.runnable
             icon: "play_arrow"
             label: "Ново изследване"
             fullTip: bar.info.schemaOnly === true ? "Само схема: " + String(bar.info.schemaReason ?? "")
                                                   : "Ново изследване по този метод"
-            onClicked: bar.view.newResearch(bar.view.scriptId)
+            onClicked: bar.newResearch(bar.scriptId)
         }
 
         WorkButton {
             objectName: "checkTask"
+            compact: bar.compact
             visible: !bar.sessionCopy && bar.info.isTask === true
             able: bar.ready
             icon: "check_circle"
-            label: bar.view.checkingTask ? "Проверявам…" : "Провери"
-            fullTip: bar.view.errorCount > 0 ? "Първо поправете грешките в задачата"
-                                             : "Оценява началната версия върху входовете за обучение и за тест"
-            onClicked: bar.view.checkTask()
+            label: bar.checkingTask ? "Проверявам…" : "Провери"
+            fullTip: bar.errorCount > 0 ? "Първо поправете грешките в задачата"
+                                        : "Оценява началната версия върху входовете за обучение и за тест"
+            onClicked: bar.checkTaskRequested()
         }
 
         ActionButton {
             objectName: "copy"
+            compact: bar.compact
             visible: !bar.sessionCopy
             icon: "content_copy"
             label: "Копие"
             fullTip: bar.info.builtin === true ? "Собствено копие, което може да се променя; замества вградения в списъка"
                                                : "Копие на скрипта"
-            onClicked: bar.view.openScript(ScriptStore.createCopy(bar.view.scriptId))
+            onClicked: bar.openRequested(ScriptStore.createCopy(bar.scriptId))
         }
 
         ActionButton {
             objectName: "openInLibrary"
+            compact: bar.compact
             visible: bar.sessionCopy && RunController.scripted && ScriptStore.contains(RunController.scriptSource)
             icon: "open_in_new"
             label: "Отвори в библиотеката"
-            onClicked: bar.view.openScript(RunController.scriptSource)
+            onClicked: bar.openRequested(RunController.scriptSource)
         }
 
         ActionButton {
             id: versionsButton
             objectName: "versionsButton"
-            visible: !bar.view.readOnly && (bar.info.versions ?? 0) > 0
+            compact: bar.compact
+            visible: !bar.readOnly && (bar.info.versions ?? 0) > 0
             icon: "history"
             label: "Версии"
             onClicked: versions.opened ? versions.close() : versions.open()
@@ -176,7 +196,7 @@ Rectangle {
                 width: 280
                 padding: 4
                 closePolicy: Popup.CloseOnPressOutsideParent | Popup.CloseOnEscape
-                onAboutToShow: rows = ScriptStore.versions(bar.view.scriptId)
+                onAboutToShow: rows = ScriptStore.versions(bar.scriptId)
                 onClosed: rows = []
 
                 background: Rectangle {
@@ -185,7 +205,7 @@ Rectangle {
                     border.color: Theme.border
                 }
 
-                contentItem: Column {
+                contentItem: Column { // qmllint disable deferred-property-id
                     UiText {
                         text: "ПО-СТАРИ ВЕРСИИ"
                         size: 10.5
@@ -233,9 +253,9 @@ Rectangle {
                                 hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor
                                 onClicked: {
-                                    ScriptStore.restore(bar.view.scriptId, versionRow.modelData.index)
+                                    ScriptStore.restore(bar.scriptId, versionRow.modelData.index) // qmllint disable unqualified
                                     versions.close()
-                                    bar.view.load()
+                                    bar.reloadRequested()
                                 }
                             }
                         }
@@ -246,21 +266,21 @@ Rectangle {
 
         Btn {
             objectName: "delete"
-            visible: !bar.view.readOnly
+            visible: !bar.readOnly
             height: 32
             icon: "delete"
-            text: bar.view.confirmDelete ? "Наистина ли?" : ""
+            text: bar.confirmDelete ? "Наистина ли?" : ""
             fg: Theme.danger
-            bg: bar.view.confirmDelete ? Theme.errBg : Theme.surface
-            padRight: bar.view.confirmDelete ? 12 : 10
+            bg: bar.confirmDelete ? Theme.errBg : Theme.surface
+            padRight: bar.confirmDelete ? 12 : 10
             tip: "Изтрий скрипта"
             onClicked: {
-                if (!bar.view.confirmDelete) {
-                    bar.view.confirmDelete = true
+                if (!bar.confirmDelete) {
+                    bar.deleteArmed()
                     return
                 }
-                ScriptStore.remove(bar.view.scriptId)
-                bar.view.openScript("")
+                ScriptStore.remove(bar.scriptId)
+                bar.openRequested("")
             }
         }
     }

@@ -9,17 +9,27 @@ import Velmora
 Rectangle {
     id: editorBox
 
-    // The script view whose open script this shows.
-    required property Item view
+    // What the script view has open, its checks and the task check's result.
+    required property string scriptId
+    required property var info
+    required property bool sessionCopy
+    required property bool readOnly
+    // Set while the view puts a script's text in: that is no edit.
+    required property bool loading
+    required property var diagnostics
+    required property var taskCheck
 
     readonly property alias editor: editor
     readonly property alias editorScroll: editorScroll
-    readonly property bool showsNothing: view.sessionCopy && !RunController.scripted
+    readonly property bool showsNothing: sessionCopy && !RunController.scripted
     // Room around the text inside the scrolled content.
     readonly property real padLeft: 12
     readonly property real padTop: 12
     readonly property real padRight: 24
     readonly property real padBottom: 40
+
+    // The task check's strip was closed.
+    signal checkDismissed()
 
     color: Theme.surface
     clip: true
@@ -39,10 +49,10 @@ Rectangle {
         id: checkStrip
         objectName: "checkStrip"
 
-        readonly property bool ok: editorBox.view.taskCheck.ok === true
+        readonly property bool ok: editorBox.taskCheck.ok === true
 
-        visible: !editorBox.showsNothing && typeof editorBox.view.taskCheck.text === "string"
-                 && editorBox.view.taskCheck.text !== "" && editorBox.view.info.isTask === true
+        visible: !editorBox.showsNothing && typeof editorBox.taskCheck.text === "string"
+                 && editorBox.taskCheck.text !== "" && editorBox.info.isTask === true
         z: 1
         width: editorBox.width
         height: visible ? checkText.height + 16 : 0
@@ -63,7 +73,7 @@ Rectangle {
             x: 40
             y: 8
             width: checkStrip.width - 84
-            text: String(editorBox.view.taskCheck.text ?? "")
+            text: String(editorBox.taskCheck.text ?? "")
             size: 12.5
             color: checkStrip.ok ? Theme.okFg : Theme.errFg
             wrapMode: Text.WordWrap
@@ -81,7 +91,7 @@ Rectangle {
             iconSize: 16
             iconColor: Theme.text3
             tip: "Скрий"
-            onClicked: editorBox.view.taskCheck = ({})
+            onClicked: editorBox.checkDismissed()
         }
 
         Rectangle {
@@ -154,13 +164,13 @@ Rectangle {
             wrapMode: TextEdit.NoWrap
             textFormat: TextEdit.PlainText
             tabStopDistance: 2 * spaceMetrics.advanceWidth
-            readOnly: editorBox.view.readOnly
+            readOnly: editorBox.readOnly
             selectByMouse: true
             persistentSelection: true
 
             onTextChanged: {
-                if (!editorBox.view.loading && !editorBox.view.readOnly)
-                    ScriptStore.editText(editorBox.view.scriptId, text)
+                if (!editorBox.loading && !editorBox.readOnly)
+                    ScriptStore.editText(editorBox.scriptId, text)
             }
 
             onCursorRectangleChanged: {
@@ -194,13 +204,13 @@ Rectangle {
 
             ScriptHighlighter {
                 document: editor.textDocument
-                diagnostics: editorBox.view.diagnostics
+                diagnostics: editorBox.diagnostics
             }
 
             WaveMarks {
                 objectName: "waveMarks"
                 editor: editor
-                diagnostics: editorBox.view.diagnostics
+                diagnostics: editorBox.diagnostics
                 shownTop: editorScroll.contentY - editor.y
                 shownBottom: editorScroll.contentY + editorScroll.height - editor.y
             }

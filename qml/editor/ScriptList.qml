@@ -140,7 +140,7 @@ Rectangle {
 
                     required property var modelData
 
-                    width: list.width
+                    width: list.width // qmllint disable unqualified
                     spacing: 2
 
                     UiText {
@@ -171,13 +171,13 @@ Rectangle {
                             required property var modelData
 
                             objectName: "row:" + modelData.id
-                            width: block.width
+                            width: block.width // qmllint disable unqualified
                             icon: modelData.isFunctions ? "function" : modelData.isTask ? "flag" : "account_tree"
                             title: modelData.name
-                            note: side.noteOf(modelData)
+                            note: side.noteOf(modelData) // qmllint disable unqualified
                             broken: modelData.errors > 0
-                            current: !side.sessionCopy && side.scriptId === modelData.id
-                            onPicked: side.openRequested(modelData.id)
+                            current: !side.sessionCopy && side.scriptId === modelData.id // qmllint disable unqualified
+                            onPicked: side.openRequested(modelData.id) // qmllint disable unqualified
                         }
                     }
                 }

@@ -141,7 +141,14 @@ Rectangle {
     ScriptEditor {
         id: editorBox
         objectName: "editorBox"
-        view: root
+        scriptId: root.scriptId
+        info: root.info
+        sessionCopy: root.sessionCopy
+        readOnly: root.readOnly
+        loading: root.loading
+        diagnostics: root.diagnostics
+        taskCheck: root.taskCheck
+        onCheckDismissed: root.taskCheck = ({})
         visible: root.pane === "text"
         x: side.width
         y: bar.height
@@ -175,7 +182,21 @@ Rectangle {
     ScriptBar {
         id: bar
         objectName: "bar"
-        view: root
+        scriptId: root.scriptId
+        info: root.info
+        sessionCopy: root.sessionCopy
+        readOnly: root.readOnly
+        errorCount: root.errorCount
+        warningCount: root.warningCount
+        checkingTask: root.checkingTask
+        confirmDelete: root.confirmDelete
+        pane: root.pane
+        onPaneChosen: value => root.pane = value
+        onNewResearch: id => root.newResearch(id)
+        onCheckTaskRequested: root.checkTask()
+        onOpenRequested: id => root.openScript(id)
+        onReloadRequested: root.load()
+        onDeleteArmed: root.confirmDelete = true
         z: 2
         x: side.width
         width: root.width - side.width

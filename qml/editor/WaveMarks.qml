@@ -66,7 +66,7 @@ Item {
             y: modelData.y
             width: modelData.w
             height: 4
-            visible: y + height > marks.shownTop && y < marks.shownBottom
+            visible: y + height > marks.shownTop && y < marks.shownBottom // qmllint disable unqualified
             antialiasing: true
 
             ShapePath {

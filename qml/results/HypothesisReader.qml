@@ -175,7 +175,7 @@ Popup {
         onTriggered: reader.copied = false
     }
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         focus: true
         Keys.onLeftPressed: reader.go(-1)
         Keys.onRightPressed: reader.go(1)
@@ -383,14 +383,22 @@ Popup {
                 ReaderSummary {
                     objectName: "summary"
                     visible: !reader.overviewMode
-                    reader: reader
+                    entry: reader.h
+                    savedId: reader.savedId
+                    savedName: reader.savedName
+                    onSaveRequested: reader.saveCode()
+                    onOpenSavedRequested: reader.openSaved()
                 }
 
                 ReaderDetails {
                     id: details
                     objectName: "details"
                     visible: !reader.overviewMode && filled
-                    reader: reader
+                    entry: reader.h
+                    entryGames: reader.games
+                    allGames: reader.allGames
+                    onShowRequested: id => reader.show(id)
+                    onAllGamesFlipped: reader.allGames = !reader.allGames
                 }
             }
         }

@@ -7,15 +7,17 @@ import Velmora
 Column {
     id: details
 
-    // The reader whose entry (`h`), games and games toggle this shows.
-    required property var reader
-    readonly property var h: reader.h || ({})
+    // The reader's entry, its games and whether all of them are shown.
+    required property var entry
+    required property var entryGames
+    required property bool allGames
+    readonly property var h: entry || ({})
     readonly property var sections: h.sections || []
     readonly property var assumptions: h.assumptions || []
     readonly property var evidence: h.evidence || []
-    readonly property var games: reader.games || []
+    readonly property var games: entryGames || []
     readonly property var parents: h.parents || []
-    readonly property var shownGames: reader.allGames ? games : games.slice(0, 4)
+    readonly property var shownGames: allGames ? games : games.slice(0, 4)
     readonly property string score: h.score ?? ""
     // The chain of assumptions as a numbered list.
     readonly property string chain: assumptions.map((step, i) => (i + 1) + ". " + step).join("\n")
@@ -23,6 +25,9 @@ Column {
     readonly property bool filled: sections.length > 0 || filledText(h.rationale) || filledText(h.test)
                                    || filledText(h.effect) || assumptions.length > 0 || filledText(h.review)
                                    || evidence.length > 0 || games.length > 0 || parents.length > 0
+
+    signal showRequested(string id)
+    signal allGamesFlipped()
 
     function filledText(value) {
         return typeof value === "string" && value !== ""
@@ -36,13 +41,15 @@ Column {
         model: details.sections
 
         ReaderSection {
+            id: candidateSection
+
             required property var modelData
 
             heading: modelData.heading ?? ""
 
             MathText {
                 width: parent.width
-                source: modelData.text ?? ""
+                source: candidateSection.modelData.text ?? ""
             }
         }
     }
@@ -133,7 +140,7 @@ Column {
                     model: details.evidence
 
                     WorkRow {
-                        count: details.evidence.length
+                        count: details.evidence.length // qmllint disable unqualified
                     }
                 }
             }
@@ -150,7 +157,7 @@ Column {
             model: details.shownGames
 
             GameCard {
-                onOpenOpponent: id => details.reader.show(id)
+                onOpenOpponent: id => details.showRequested(id)
             }
         }
 
@@ -163,8 +170,8 @@ Column {
             padRight: 10
             spacing: 4
             iconSize: 16
-            icon: details.reader.allGames ? "expand_less" : "expand_more"
-            text: details.reader.allGames ? "По-малко" : "Всички " + details.games.length + " мача"
+            icon: details.allGames ? "expand_less" : "expand_more"
+            text: details.allGames ? "По-малко" : "Всички " + details.games.length + " мача"
             fontSize: 12
             weight: Font.Normal
             fg: Theme.primary
@@ -172,7 +179,7 @@ Column {
             hoverBg: Theme.selectedSoft
             borderColor: "transparent"
             hoverBorderColor: "transparent"
-            onClicked: details.reader.allGames = !details.reader.allGames
+            onClicked: details.allGamesFlipped()
         }
     }
 
@@ -199,7 +206,7 @@ Column {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: details.reader.show(String(modelData.id ?? ""))
+                    onClicked: details.showRequested(String(modelData.id ?? "")) // qmllint disable unqualified
                 }
             }
         }

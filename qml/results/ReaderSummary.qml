@@ -7,9 +7,11 @@ import Velmora
 Column {
     id: summary
 
-    // The reader whose entry (`h`) and saved-script state this shows.
-    required property var reader
-    readonly property var h: reader.h || ({})
+    // The reader's entry and the functions script its code was saved as.
+    required property var entry
+    required property string savedId
+    required property string savedName
+    readonly property var h: entry || ({})
     readonly property bool scripted: h.scripted === true
 
     readonly property var tiles: {
@@ -32,6 +34,9 @@ Column {
     // Lines of the code as the note counts them: a final line feed starts
     // one more.
     readonly property int codeLines: (h.code ?? "").split("\n").length
+
+    signal saveRequested()
+    signal openSavedRequested()
 
     width: parent ? parent.width : 0
     spacing: 24
@@ -73,9 +78,11 @@ Column {
             model: summary.tiles
 
             Rectangle {
+                id: tile
+
                 required property var modelData
 
-                width: (stats.width - 8 * (stats.columns - 1)) / stats.columns
+                width: (stats.width - 8 * (stats.columns - 1)) / stats.columns // qmllint disable unqualified
                 height: 56
                 radius: 10
                 color: Theme.canvas
@@ -91,7 +98,7 @@ Column {
                     UiText {
                         objectName: "statKey"
                         width: parent.width
-                        text: modelData.k
+                        text: tile.modelData.k
                         size: 11
                         color: Theme.muted
                         elide: Text.ElideRight
@@ -100,8 +107,8 @@ Column {
                     UiText {
                         objectName: "statValue"
                         width: parent.width
-                        text: modelData.v
-                        size: String(modelData.v).length > 9 ? 12.5 : 17
+                        text: tile.modelData.v
+                        size: String(tile.modelData.v).length > 9 ? 12.5 : 17
                         weight: Font.DemiBold
                         tabular: true
                         elide: Text.ElideRight
@@ -184,24 +191,24 @@ Column {
                 icon: "function"
                 text: "Запази като общи функции"
                 tip: "Нов собствен скрипт с тази функция — за да се ползва с ВКЛЮЧИ в друг скрипт"
-                onClicked: summary.reader.saveCode()
+                onClicked: summary.saveRequested()
             }
 
             Btn {
                 objectName: "openScript"
-                visible: summary.reader.savedId !== ""
+                visible: summary.savedId !== ""
                 height: 32
                 icon: "open_in_new"
                 text: "Отвори"
-                onClicked: summary.reader.openSaved()
+                onClicked: summary.openSavedRequested()
             }
 
             UiText {
                 objectName: "savedMessage"
-                visible: summary.reader.savedName !== ""
+                visible: summary.savedName !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, parent.width - x)
-                text: "Записано в „Общи функции“ като „" + summary.reader.savedName + "“."
+                text: "Записано в „Общи функции“ като „" + summary.savedName + "“."
                 size: 12.5
                 color: Theme.okFg
                 wrapMode: Text.WordWrap

@@ -133,9 +133,11 @@ Rectangle {
                     model: panel.tiles
 
                     Rectangle {
+                        id: tile
+
                         required property var modelData
 
-                        width: (body.width - 16) / 3
+                        width: (body.width - 16) / 3 // qmllint disable unqualified
                         height: 50
                         radius: 10
                         color: Theme.surface
@@ -151,7 +153,7 @@ Rectangle {
                             ElidedText {
                                 objectName: "tileKey"
                                 width: parent.width
-                                text: modelData.k ?? ""
+                                text: tile.modelData.k ?? ""
                                 size: 11
                                 color: Theme.muted
                             }
@@ -159,7 +161,7 @@ Rectangle {
                             UiText {
                                 objectName: "tileValue"
                                 width: parent.width
-                                text: Decimals.number(modelData.v ?? "")
+                                text: Decimals.number(tile.modelData.v ?? "")
                                 size: 17
                                 weight: Font.DemiBold
                                 tabular: true
@@ -309,14 +311,14 @@ Rectangle {
                             model: panel.rows
 
                             HypRow {
-                                scripted: panel.scripted
-                                unit: panel.measureName
-                                eloMin: panel.eloMin
-                                eloMax: panel.eloMax
-                                listCount: panel.rows.length
-                                rankedCount: panel.rows.length
-                                tones: panel.tone(modelData)
-                                onActivated: panel.openHypothesis(String(modelData.id ?? ""))
+                                scripted: panel.scripted // qmllint disable unqualified
+                                unit: panel.measureName // qmllint disable unqualified
+                                eloMin: panel.eloMin // qmllint disable unqualified
+                                eloMax: panel.eloMax // qmllint disable unqualified
+                                listCount: panel.rows.length // qmllint disable unqualified
+                                rankedCount: panel.rows.length // qmllint disable unqualified
+                                tones: panel.tone(modelData) // qmllint disable unqualified
+                                onActivated: panel.openHypothesis(String(modelData.id ?? "")) // qmllint disable unqualified
                             }
                         }
                     }
@@ -388,14 +390,14 @@ Rectangle {
 
                             HypRow {
                                 droppedRow: true
-                                scripted: panel.scripted
-                                unit: panel.measureName
-                                eloMin: panel.eloMin
-                                eloMax: panel.eloMax
-                                listCount: panel.dropped.length
-                                rankedCount: panel.rows.length
-                                tones: panel.tone(modelData)
-                                onActivated: panel.openHypothesis(String(modelData.id ?? ""))
+                                scripted: panel.scripted // qmllint disable unqualified
+                                unit: panel.measureName // qmllint disable unqualified
+                                eloMin: panel.eloMin // qmllint disable unqualified
+                                eloMax: panel.eloMax // qmllint disable unqualified
+                                listCount: panel.dropped.length // qmllint disable unqualified
+                                rankedCount: panel.rows.length // qmllint disable unqualified
+                                tones: panel.tone(modelData) // qmllint disable unqualified
+                                onActivated: panel.openHypothesis(String(modelData.id ?? "")) // qmllint disable unqualified
                             }
                         }
                     }

@@ -189,21 +189,29 @@ Column {
 
     ModelRow {
         caption: "Модел"
-        picker.objectName: "mainModel"
+        pickerName: "mainModel"
+        provider: field.keyId
+        visible: field.withModels
+        width: field.width
     }
 
     ModelRow {
         caption: "Бърз"
-        picker.objectName: "fastModel"
-        picker.fast: true
+        pickerName: "fastModel"
+        fast: true
+        provider: field.keyId
+        visible: field.withModels
+        width: field.width
     }
 
     component ModelRow: Row {
-        property alias caption: captionText.text
-        property alias picker: modelPicker
+        id: modelRow
 
-        visible: field.withModels
-        width: field.width
+        property alias caption: captionText.text
+        required property string pickerName
+        required property string provider
+        property bool fast: false
+
         spacing: 10
 
         UiText {
@@ -216,9 +224,10 @@ Column {
         }
 
         ModelPicker {
-            id: modelPicker
+            objectName: modelRow.pickerName
             width: parent.width - 52 - parent.spacing
-            provider: field.keyId
+            provider: modelRow.provider
+            fast: modelRow.fast
         }
     }
 }

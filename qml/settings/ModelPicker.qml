@@ -145,7 +145,7 @@ Item {
             color: Theme.surface
         }
 
-        contentItem: Item {
+        contentItem: Item { // qmllint disable deferred-property-id
             implicitHeight: content.implicitHeight
 
             Column {
@@ -212,7 +212,7 @@ Item {
                         readonly property bool on: modelData.id === picker.current
 
                         objectName: "row_" + modelData.id
-                        width: list.width
+                        width: list.width // qmllint disable unqualified
                         height: 46
 
                         Rectangle {
@@ -279,7 +279,7 @@ Item {
                                 hoverEnabled: true
                                 cursorShape: Qt.PointingHandCursor
                                 onClicked: {
-                                    picker.choose(row.modelData.id)
+                                    picker.choose(row.modelData.id) // qmllint disable unqualified
                                     popup.close()
                                 }
                             }

@@ -109,7 +109,7 @@ Item {
             border.color: Theme.border
         }
 
-        contentItem: Column {
+        contentItem: Column { // qmllint disable deferred-property-id
             Repeater {
                 model: picker.providers
 
@@ -117,12 +117,12 @@ Item {
                     id: row
 
                     required property var modelData
-                    readonly property string keyState: picker.stateOf(modelData.id)
+                    readonly property string keyState: picker.stateOf(modelData.id) // qmllint disable unqualified
                     readonly property bool usable: keyState !== "none"
                     readonly property bool on: modelData.id === picker.value
 
                     objectName: "row_" + modelData.id
-                    width: popup.availableWidth
+                    width: popup.availableWidth // qmllint disable unqualified
                     height: 44
                     radius: 7
                     color: on ? Theme.selectedSoft : usable && rowMouse.containsMouse ? Theme.hoverSoft
@@ -155,7 +155,7 @@ Item {
                             UiText {
                                 objectName: "stateText"
                                 width: parent.width
-                                text: picker.stateText(row.modelData.id)
+                                text: picker.stateText(row.modelData.id) // qmllint disable unqualified
                                 size: 11.5
                                 color: row.keyState === "err" ? Theme.warnFg : Theme.muted2
                                 elide: Text.ElideRight
@@ -180,7 +180,7 @@ Item {
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
                         onClicked: {
-                            picker.picked(row.modelData.id)
+                            picker.picked(row.modelData.id) // qmllint disable unqualified
                             popup.close()
                         }
                     }

@@ -42,8 +42,8 @@ Popup {
           placeholder: "BSA…",
           hint: "За източници извън научните публикации — норми, производители, новини.", withModels: false }
     ]
-    readonly property var providerOptions: ["Claude", "OpenAI", "DeepSeek", "Kimi"].map(
-        name => ({ value: name, label: name }))
+    readonly property var providerOptions: Array.from(["Claude", "OpenAI", "DeepSeek", "Kimi"],
+                                                      name => ({ value: name, label: name }))
     // Set when "Запази" could not write everything; cleared at each opening.
     property bool saveFailed: false
     // Why the stored keys could not be read and where the damaged file was
@@ -101,7 +101,7 @@ Popup {
         color: Theme.surface
     }
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         Item {
             id: nav
             objectName: "nav"
@@ -188,7 +188,7 @@ Popup {
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: dialog.tab = entry.modelData.id
+                            onClicked: dialog.tab = entry.modelData.id // qmllint disable unqualified
                         }
                     }
                 }
@@ -449,7 +449,7 @@ Popup {
 
             objectName: "field_" + modelData.keyId
             visible: modelData.section === dialog.tab
-            width: page.width
+            width: page.width // qmllint disable unqualified
             keyId: modelData.keyId
             label: modelData.label
             logo: modelData.logo

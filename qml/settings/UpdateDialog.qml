@@ -41,7 +41,7 @@ Popup {
         color: Theme.surface
     }
 
-    contentItem: Column {
+    contentItem: Column { // qmllint disable deferred-property-id
         Item {
             objectName: "header"
             width: parent.width

@@ -24,7 +24,7 @@ Popup {
     // The dimming keeps to the window's rounded corners.
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(20 / 255, 26 / 255, 36 / 255, 0.42)
-        radius: confirm.parent && confirm.parent.Window.window ? confirm.parent.Window.window.cornerRadius ?? 0 : 0
+        radius: confirm.parent && confirm.parent.Window.window ? confirm.parent.Window.window.cornerRadius ?? 0 : 0 // qmllint disable unqualified
     }
 
     // A box with a solid inside: what changes behind the dialog never

@@ -38,7 +38,7 @@ Rectangle {
                 readonly property string key: modelData.key
                 readonly property string text: modelData.text
 
-                width: column.width
+                width: column.width // qmllint disable unqualified
                 implicitHeight: Math.max(40, label.implicitHeight + 18)
 
                 Icon {
@@ -71,7 +71,7 @@ Rectangle {
                     iconSize: 17
                     iconColor: Theme.warnFg
                     tip: "Затвори известието"
-                    onClicked: root.dismiss(row.key, row.text)
+                    onClicked: root.dismiss(row.key, row.text) // qmllint disable unqualified
                 }
 
                 Rectangle {

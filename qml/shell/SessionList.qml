@@ -4,45 +4,58 @@ import Velmora
 
 // The research sessions grouped by the day they were made, newest first,
 // as RunController.sessions gives them; the current one marked. A tap picks
-// an entry; its menu button asks the panel for the item menu.
-Flickable {
+// an entry; its menu button asks the panel for the item menu. Only the rows
+// in sight are made, so a thousand sessions cost no more than a few.
+Item {
     id: list
 
     // Session groups as RunController.sessions gives them.
     property var groups: []
     // The entry whose item menu is open; "" while it is closed.
     property string menuSessionId
+    // One row per heading and per entry, in the order shown.
+    readonly property var rows: {
+        const out = []
+        for (const group of list.groups) {
+            out.push({heading: group.label})
+            for (const item of group.items)
+                out.push(item)
+        }
+        return out
+    }
 
     signal picked(string sessionId)
     signal menuRequested(string sessionId, string sessionTitle, Item button)
 
-    clip: true
-    boundsBehavior: Flickable.StopAtBounds
-    contentWidth: width
-    contentHeight: groups.implicitHeight + 12
-    ScrollBar.vertical: ScrollBar {}
-
-    Column {
-        id: groups
+    ListView {
+        id: view
         objectName: "groups"
-        x: 8
-        width: list.width - 16
+        anchors.fill: parent
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        bottomMargin: 12
         spacing: 2
+        // Rows are a few dozen pixels high: a screenful made ahead each way
+        // keeps scrolling smooth.
+        cacheBuffer: 600
+        model: list.rows
+        ScrollBar.vertical: ScrollBar {}
 
-        Repeater {
-            model: list.groups
+        delegate: Loader {
+            id: row
 
-            Column {
-                id: group
+            required property var modelData
 
-                required property var modelData
+            x: 8
+            width: view.width - 16
+            sourceComponent: modelData.heading !== undefined ? headingRow : entryRow
 
-                width: groups.width
-                spacing: 2
+            Component {
+                id: headingRow
 
                 UiText {
                     objectName: "groupHeading"
-                    text: group.modelData.label.toUpperCase()
+                    text: row.modelData.heading.toUpperCase()
                     size: 11
                     weight: Font.DemiBold
                     color: Theme.muted
@@ -51,125 +64,124 @@ Flickable {
                     topPadding: 12
                     bottomPadding: 6
                 }
+            }
 
-                Repeater {
-                    model: group.modelData.items
+            Component {
+                id: entryRow
 
-                    Rectangle {
-                        id: entry
+                Rectangle {
+                    id: entry
 
-                        required property var modelData
-                        readonly property bool current: modelData.current === true
-                        readonly property bool menuOpen: list.menuSessionId !== ""
-                                                         && list.menuSessionId === modelData.id
+                    readonly property var modelData: row.modelData
+                    readonly property bool current: modelData.current === true
+                    readonly property bool menuOpen: list.menuSessionId !== ""
+                                                     && list.menuSessionId === modelData.id
 
-                        objectName: "entry_" + modelData.id
-                        width: groups.width
-                        height: content.implicitHeight + 18
-                        radius: 9
-                        color: current ? Theme.selected
-                                       : (hover.hovered || menuOpen ? Theme.hover : "transparent")
+                    objectName: "entry_" + modelData.id
+                    height: content.implicitHeight + 18
+                    radius: 9
+                    color: current ? Theme.selected
+                                   : (hover.hovered || menuOpen ? Theme.hover : "transparent")
 
-                        HoverHandler {
-                            id: hover
+                    HoverHandler {
+                        id: hover
+                    }
+
+                    TapHandler {
+                        onTapped: list.picked(entry.modelData.id)
+                    }
+
+                    Row {
+                        id: content
+                        x: 10
+                        y: 9
+                        width: entry.width - 18
+                        spacing: 10
+
+                        Icon {
+                            y: 1
+                            name: "account_tree"
+                            size: 18
+                            color: entry.current ? Theme.primary : Theme.muted
                         }
 
-                        TapHandler {
-                            onTapped: list.picked(entry.modelData.id)
-                        }
+                        Column {
+                            width: content.width - 28
+                            spacing: 4
 
-                        Row {
-                            id: content
-                            x: 10
-                            y: 9
-                            width: entry.width - 18
-                            spacing: 10
-
-                            Icon {
-                                y: 1
-                                name: "account_tree"
-                                size: 18
-                                color: entry.current ? Theme.primary : Theme.muted
+                            UiText {
+                                objectName: "entryTitle"
+                                width: parent.width - 24
+                                text: entry.modelData.title
+                                weight: entry.current ? Font.DemiBold : Font.Medium
+                                // Breaks inside a word only where it has no
+                                // break point: the menu button stays clear.
+                                wrapMode: Text.Wrap
+                                lineHeight: 1.15
                             }
 
-                            Column {
-                                width: content.width - 28
-                                spacing: 4
+                            Item {
+                                width: parent.width
+                                height: 16
 
-                                UiText {
-                                    objectName: "entryTitle"
-                                    width: parent.width - 24
-                                    text: entry.modelData.title
-                                    weight: entry.current ? Font.DemiBold : Font.Medium
-                                    // Breaks inside a word only where it has no
-                                    // break point: the menu button stays clear.
-                                    wrapMode: Text.Wrap
-                                    lineHeight: 1.15
-                                }
+                                Row {
+                                    id: statusRow
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    spacing: 6
 
-                                Item {
-                                    width: parent.width
-                                    height: 16
-
-                                    Row {
-                                        id: statusRow
+                                    Dot {
+                                        id: entryDot
+                                        objectName: "entryDot"
                                         anchors.verticalCenter: parent.verticalCenter
-                                        spacing: 6
-
-                                        Dot {
-                                            id: entryDot
-                                            objectName: "entryDot"
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            color: Theme.runDot(entry.modelData.state)
-                                        }
-
-                                        // In a narrow panel the state ends with an
-                                        // ellipsis before the time.
-                                        ElidedText {
-                                            objectName: "entryStatus"
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            width: Math.min(Math.ceil(implicitWidth),
-                                                            statusRow.parent.width - entryDot.width - statusRow.spacing
-                                                            - entryTime.width - 8)
-                                            text: entry.modelData.status
-                                            size: 12
-                                            color: Theme.muted
-                                        }
+                                        color: Theme.runDot(entry.modelData.state)
                                     }
 
-                                    UiText {
-                                        id: entryTime
-                                        objectName: "entryTime"
-                                        anchors.right: parent.right
+                                    // In a narrow panel the state ends with an
+                                    // ellipsis before the time.
+                                    ElidedText {
+                                        objectName: "entryStatus"
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: entry.modelData.time
+                                        width: Math.min(Math.ceil(implicitWidth),
+                                                        statusRow.parent.width - entryDot.width - statusRow.spacing
+                                                        - entryTime.width - 8)
+                                        text: entry.modelData.status
                                         size: 12
                                         color: Theme.muted
-                                        tabular: true
                                     }
+                                }
+
+                                UiText {
+                                    id: entryTime
+                                    objectName: "entryTime"
+                                    anchors.right: parent.right
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: entry.modelData.time
+                                    size: 12
+                                    color: Theme.muted
+                                    tabular: true
                                 }
                             }
                         }
+                    }
 
-                        IconButton {
-                            id: menuButton
-                            objectName: "menuButton"
-                            anchors.right: parent.right
-                            anchors.rightMargin: 4
-                            anchors.top: parent.top
-                            anchors.topMargin: 5
-                            width: 26
-                            height: 26
-                            radius: 7
-                            icon: "more_vert"
-                            iconSize: 18
-                            iconColor: Theme.muted
-                            bg: entry.menuOpen ? Theme.hoverStrong : "transparent"
-                            hoverBg: Theme.hoverStrong
-                            tip: "Още"
-                            visible: hover.hovered || entry.menuOpen || entry.current
-                            onClicked: list.menuRequested(entry.modelData.id, entry.modelData.title, menuButton)
-                        }
+                    IconButton {
+                        id: menuButton
+                        objectName: "menuButton"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 4
+                        anchors.top: parent.top
+                        anchors.topMargin: 5
+                        width: 26
+                        height: 26
+                        radius: 7
+                        icon: "more_vert"
+                        iconSize: 18
+                        iconColor: Theme.muted
+                        bg: entry.menuOpen ? Theme.hoverStrong : "transparent"
+                        hoverBg: Theme.hoverStrong
+                        tip: "Още"
+                        visible: hover.hovered || entry.menuOpen || entry.current
+                        onClicked: list.menuRequested(entry.modelData.id, entry.modelData.title, menuButton)
                     }
                 }
             }

@@ -193,7 +193,7 @@ Rectangle {
             border.color: Theme.border
         }
 
-        contentItem: Flickable {
+        contentItem: Flickable { // qmllint disable deferred-property-id
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             contentWidth: width
@@ -224,7 +224,7 @@ Rectangle {
 
                         required property var modelData
 
-                        width: methodList.width
+                        width: methodList.width // qmllint disable unqualified
 
                         UiText {
                             objectName: "libraryHeading"
@@ -255,7 +255,7 @@ Rectangle {
                                 badgeBg: hasErrors ? Theme.errBg : Theme.tabTrack
                                 accent: !hasErrors && schemaOnly ? Theme.muted : Theme.text
                                 onPicked: {
-                                    methods.close()
+                                    methods.close() // qmllint disable unqualified
                                     if (schemaOnly)
                                         panel.viewSchema(modelData.id)
                                     else
@@ -343,7 +343,7 @@ Rectangle {
             border.color: Theme.border
         }
 
-        contentItem: Rectangle {
+        contentItem: Rectangle { // qmllint disable deferred-property-id
             objectName: "deleteItem"
             implicitHeight: 34
             radius: 7

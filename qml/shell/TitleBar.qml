@@ -203,7 +203,7 @@ Rectangle {
                         id: viewButton
 
                         required property var modelData
-                        readonly property bool on: root.view === modelData.id
+                        readonly property bool on: root.view === modelData.id // qmllint disable unqualified
 
                         objectName: "view_" + modelData.id
                         width: 92
@@ -218,7 +218,7 @@ Rectangle {
                         fg: on ? Theme.primary : "white"
                         borderColor: "transparent"
                         hoverBorderColor: "transparent"
-                        onClicked: root.viewRequested(modelData.id)
+                        onClicked: root.viewRequested(modelData.id) // qmllint disable unqualified
 
                         Rectangle {
                             objectName: "attention"

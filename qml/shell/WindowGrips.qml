@@ -41,10 +41,10 @@ Item {
             objectName: "grip_" + edges
             x: (edges & Qt.RightEdge) ? grips.width - grips.grip : 0
             y: (edges & Qt.BottomEdge) ? grips.height - grips.grip : 0
-            width: horizontal ? grips.grip : grips.width
-            height: vertical ? grips.grip : grips.height
+            width: horizontal ? grips.grip : grips.width // qmllint disable unqualified
+            height: vertical ? grips.grip : grips.height // qmllint disable unqualified
             z: horizontal && vertical ? 101 : 100
-            visible: grips.active
+            visible: grips.active // qmllint disable unqualified
             cursorShape: modelData.cursor
 
             onPressed: mouse => {

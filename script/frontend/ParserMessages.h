@@ -151,6 +151,7 @@ inline const QString functionTwice = QStringLiteral("функцията „%1“
 // Expressions.
 inline const QString chainedComparison =
     QStringLiteral("сравненията не се верижат - пишете x МЕЖДУ a И b или a < x И x < b");
+inline const QString numberTooLarge = QStringLiteral("числото е твърде голямо");
 inline const QString notANumber = QStringLiteral("„%1“ не е число - числото е с един десетичен знак");
 inline const QString parallelPlacement = QStringLiteral(
     "ПАРАЛЕЛНО се пише като команда или отдясно на „=“: резултат = ПАРАЛЕЛНО ЗА ВСЕКИ x В списък");

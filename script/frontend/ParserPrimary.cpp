@@ -8,6 +8,8 @@
 #include "script/frontend/ParserHelpers.h"
 #include "script/frontend/ParserMessages.h"
 
+#include <cmath>
+
 namespace Script {
 
 using namespace ParserMessages;
@@ -64,6 +66,9 @@ ExprPtr Parser::parsePrimary(ExprOptions options)
     case TokenKind::Word:
         return t.allCaps ? parseUpperWord(options) : parseNameOrCall(options);
     case TokenKind::Number: {
+        // Past the largest double the digits would read as Infinity.
+        if (!std::isfinite(t.number))
+            throw errorAt(t, numberTooLarge);
         next();
         auto literal = std::make_unique<LiteralExpr>();
         literal->literal = LiteralKind::Number;

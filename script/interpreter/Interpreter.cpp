@@ -1,5 +1,6 @@
 #include "script/interpreter/Interpreter.h"
 
+#include "script/interpreter/HeapReuse.h"
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/StackBounds.h"
 #include "script/interpreter/ValueOps.h"
@@ -11,6 +12,7 @@ using namespace InterpreterMessages;
 Interpreter::Interpreter(const Program& program, Host& host)
     : m_program(&program), m_host(&host), m_shared(std::make_shared<Shared>())
 {
+    reuseHeapBlocks();
     m_shared->programs.push_back(&program);
     registerFunctions(program);
 }

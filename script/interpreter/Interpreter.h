@@ -343,6 +343,14 @@ private:
     bool growsInPlace(const Value& current) const;
     bool appendAssign(const AssignStmt& s, const Value& value);
     bool appendChain(const AssignStmt& s);
+    // `л = ДОБАВИ(л; x)` and `л = л + [x]`: the list grows in place when the
+    // variable holds the only reference to it, else the value is made as
+    // eval would make it. False, having done nothing, for other forms.
+    bool growAssign(const AssignStmt& s);
+    bool appendCall(const AssignStmt& s, const CallExpr& call);
+    ListData* ownedAlone(const NameExpr& name, Value& held);
+    // Two name sites that name the same variable of the current frame or the same global.
+    bool sameVariable(const NameExpr& a, const NameExpr& b) const;
     Flow execIf(const IfStmt& s);
     Flow execForEach(const ForEachStmt& s);
     Flow execForRange(const ForRangeStmt& s);
@@ -450,6 +458,17 @@ private:
         case BinaryOp::Modulo:
             if (b == 0) [[unlikely]]
                 failDivisionByZero(at);
+            // Whole numbers below 2^31 take the integer remainder, which is
+            // exactly what the general form gives them, without its fma.
+            if (std::fabs(a) < 2147483648.0 && std::fabs(b) < 2147483648.0 && a == double(qint64(a))
+                && b == double(qint64(b))) {
+                const qint64 x = qint64(a);
+                const qint64 y = qint64(b);
+                qint64 r = x % y;
+                if (r != 0 && (r < 0) != (y < 0))
+                    r += y;
+                return double(r);
+            }
             return finite(std::fma(-b, std::floor(a / b), a), at);
         case BinaryOp::Equal:
             return numberOrder(a, b) == 0;

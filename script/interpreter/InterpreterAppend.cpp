@@ -111,10 +111,18 @@ bool Interpreter::appendAssign(const AssignStmt& s, const Value& value)
     return true;
 }
 
+bool Interpreter::sameVariable(const NameExpr& a, const NameExpr& b) const
+{
+    const SiteRef* x = siteOf(a.site);
+    const SiteRef* y = siteOf(b.site);
+    return x && y && x->kind == y->kind && x->index == y->index
+        && (x->kind == SiteRef::Local || x->kind == SiteRef::Global);
+}
+
 bool Interpreter::appendChain(const AssignStmt& s)
 {
     // The value must be a left-leaning chain of & or + whose first operand
-    // is the variable itself and whose other operands are plain.
+    // is the variable itself.
     const auto& name = static_cast<const NameExpr&>(*s.target);
     std::vector<const BinaryExpr*> spine;
     const Expr* first = s.value.get();
@@ -123,35 +131,136 @@ bool Interpreter::appendChain(const AssignStmt& s)
         first = static_cast<const BinaryExpr*>(first)->left.get();
     }
     if (spine.empty() || first->kind != ExprKind::Name
-        || static_cast<const NameExpr&>(*first).name != name.name)
+        || !sameVariable(static_cast<const NameExpr&>(*first), name))
         return false;
-    Slot* slot = ownSlot(name);
+    const Slot* slot = ownSlot(name);
     if (!slot || !slot->value.isText() || !slot->value.text().isDetached())
         return false;
-    for (const BinaryExpr* join : spine) {
-        if (!isPlain(join->right.get()))
-            return false;
-    }
     // Every join and the first operand count their steps, as eval would.
     for (size_t i = 0; i <= spine.size(); ++i)
         tick();
+    // The text as the first operand read it. The operands may call
+    // functions that read, keep or replace the variable; holding the text
+    // keeps its identity until they are done.
+    QString held = slot->value.text();
     // Each join's right operand, innermost first; the text grows only
     // after all of them were evaluated, so an error changes nothing.
     const int most = m_shared->limits.textLength;
-    qsizetype length = slot->value.text().size();
+    qsizetype length = held.size();
     std::vector<QString> tails;
     tails.reserve(spine.size());
     for (auto join = spine.rbegin(); join != spine.rend(); ++join) {
-        tails.push_back(limitedText(eval(*(*join)->right), **join));
+        const Value right = eval(*(*join)->right);
+        if ((*join)->op == BinaryOp::Add && right.isNothing())
+            throw RuntimeError{nullOperand(*(*join)->right, operatorText(BinaryOp::Add))};
+        tails.push_back(limitedText(right, **join));
         length += tails.back().size();
         if (length > most)
             throw limitError(**join, textTooLong.arg(most));
     }
-    chargeMemory(s, (length - slot->value.text().size()) * 2);
-    QString& text = slot->value.mutableText();
+    chargeMemory(s, (length - held.size()) * 2);
+    // Grown in place only when the variable still holds that text and
+    // nothing else came to share it.
+    Slot* now = ownSlot(name);
+    const bool unchanged = now && now->value.isText() && now->value.text().constData() == held.constData()
+        && now->value.text().size() == held.size();
+    if (unchanged) {
+        held = QString();
+        if (now->value.text().isDetached()) {
+            // No reserve here: appending grows the capacity geometrically,
+            // an exact reserve would copy the whole text on every step.
+            QString& text = now->value.mutableText();
+            for (const QString& tail : tails)
+                text.append(tail);
+            return true;
+        }
+        held = now->value.text();
+    }
+    held.reserve(length);
     for (const QString& tail : tails)
-        text.append(tail);
+        held.append(tail);
+    writeSite(name.site, name.name, Value(std::move(held)), s);
     return true;
+}
+
+bool Interpreter::growAssign(const AssignStmt& s)
+{
+    const auto& name = static_cast<const NameExpr&>(*s.target);
+    if (s.value->kind == ExprKind::Call)
+        return appendCall(s, static_cast<const CallExpr&>(*s.value));
+    if (s.value->kind != ExprKind::Binary)
+        return false;
+    const auto& join = static_cast<const BinaryExpr&>(*s.value);
+    if (join.op != BinaryOp::Add || join.left->kind != ExprKind::Name
+        || !sameVariable(static_cast<const NameExpr&>(*join.left), name))
+        return false;
+    const Slot* slot = ownSlot(name);
+    if (!slot || !slot->value.isList() || slot->value.list()->owner != m_branchId)
+        return false;
+    // The steps of the sum and of its left operand, as eval would count them.
+    tick();
+    checkStack(join);
+    tick();
+    Value held = slot->value;
+    const Value right = eval(*join.right);
+    if (right.isList()) {
+        if (ListData* list = ownedAlone(name, held)) {
+            const auto& tail = right.list()->items;
+            checkList(join, qint64(list->items.size()) + qint64(tail.size()), qint64(tail.size()));
+            list->items.insert(list->items.end(), tail.begin(), tail.end());
+            return true;
+        }
+    }
+    store(*s.target, operate(join, held, right), s);
+    return true;
+}
+
+bool Interpreter::appendCall(const AssignStmt& s, const CallExpr& call)
+{
+    const auto& name = static_cast<const NameExpr&>(*s.target);
+    if (!call.builtin || call.args.size() != 2 || call.args[0]->kind != ExprKind::Name
+        || !sameVariable(static_cast<const NameExpr&>(*call.args[0]), name))
+        return false;
+    const SiteRef* ref = siteOf(call.site);
+    if (!ref || ref->kind != SiteRef::LanguageFunction || builtinAt(ref->index) != &Interpreter::append)
+        return false;
+    const Slot* slot = ownSlot(name);
+    if (!slot || !slot->value.isList() || slot->value.list()->owner != m_branchId)
+        return false;
+    // The steps of the call and of its first argument, as eval would count them.
+    tick();
+    checkStack(call);
+    tick();
+    Value held = slot->value;
+    Value item = eval(*call.args[1]);
+    if (ListData* list = ownedAlone(name, held)) {
+        checkList(call, qint64(list->items.size()) + 1, 1);
+        // A table stays one only while its rows are records.
+        if (list->isTable && !item.isRecord()) {
+            list->isTable = false;
+            list->columns.clear();
+        }
+        list->items.push_back(std::move(item));
+        return true;
+    }
+    std::vector<Value> args;
+    args.reserve(2);
+    args.push_back(std::move(held));
+    args.push_back(std::move(item));
+    store(*s.target, callLanguage(call, args), s);
+    return true;
+}
+
+ListData* Interpreter::ownedAlone(const NameExpr& name, Value& held)
+{
+    // The variable must still hold the list read before the other operand
+    // was evaluated, and only `held` besides it may share that list.
+    Slot* slot = ownSlot(name);
+    if (!slot || !slot->value.isList() || slot->value.list() != held.list() || held.list().use_count() != 2
+        || held.list()->owner != m_branchId)
+        return nullptr;
+    held = Value();
+    return slot->value.list().get();
 }
 
 } // namespace Script

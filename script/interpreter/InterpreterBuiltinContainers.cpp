@@ -2,6 +2,7 @@
 // and belongs to the calling interpreter; no built-in changes its arguments.
 #include "script/interpreter/Interpreter.h"
 
+#include "script/interpreter/DistinctValues.h"
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
 
@@ -29,18 +30,11 @@ Value Interpreter::append(const CallExpr& call, const std::vector<Value>& args)
 Value Interpreter::unique(const CallExpr& call, const std::vector<Value>& args)
 {
     const ListData& source = argumentList(call, args, 0);
+    DistinctValues distinct;
+    for (const Value& item : source.items)
+        distinct.add(item);
     auto list = makeList(m_branchId);
-    for (const Value& item : source.items) {
-        bool seen = false;
-        for (const Value& taken : list->items) {
-            if (ValueOps::areEqual(item, taken, false)) {
-                seen = true;
-                break;
-            }
-        }
-        if (!seen)
-            list->items.push_back(item);
-    }
+    list->items = distinct.take();
     return list;
 }
 
@@ -55,7 +49,8 @@ Value Interpreter::sumOrMean(const CallExpr& call, const std::vector<Value>& arg
         double x = 0;
         if (!ValueOps::tryToNumber(item, &x))
             throw runtimeError(call, itemNotNumber.arg(call.name, limitedText(item, call)));
-        total += x;
+        // Each step fails as `+` would, so an overflow never becomes Infinity.
+        total = finite(total + x, call);
         ++counted;
     }
     if (!mean)

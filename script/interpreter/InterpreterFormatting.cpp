@@ -142,6 +142,9 @@ Value Interpreter::format(const CallExpr& call, const Value& value, const QStrin
     const NumberPattern* parsed = cachedPattern(pattern);
     if (!parsed)
         throw runtimeError(call, formatPattern.arg(pattern));
+    // A percent pattern scales by 100, which can leave the finite range.
+    if (parsed->percent && !std::isfinite(x * 100))
+        notFinite(x * 100, call);
     return formatWithPattern(x, *parsed);
 }
 

@@ -47,7 +47,8 @@ Value Interpreter::aggregate(const AggregateExpr& e, const Rows& rows)
                 throw runtimeError(e,
                                    aggregateNotNumber.arg(aggregateName(e.aggregate),
                                                           ValueOps::typeName(value), limitedText(value, e)));
-            total += x;
+            // Each step fails as `+` would, so an overflow never becomes Infinity.
+            total = finite(total + x, e);
             ++counted;
             continue;
         }

@@ -3,6 +3,7 @@
 // shared records and never copied.
 #include "script/interpreter/Interpreter.h"
 
+#include "script/interpreter/DistinctValues.h"
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/SortOrder.h"
 #include "script/interpreter/ValueOps.h"
@@ -226,7 +227,7 @@ void Interpreter::orderRecords(const SelectExpr& s, const QStringList& names, Li
 Value Interpreter::evalDistinct(const DistinctExpr& d)
 {
     const Rows rows = queryRows(*d.source, d.condition.get());
-    std::vector<Value> collected;
+    DistinctValues collected;
     for (const auto& row : rows) {
         Value value;
         {
@@ -235,14 +236,10 @@ Value Interpreter::evalDistinct(const DistinctExpr& d)
         }
         if (value.isNothing() || (value.isText() && value.text().trimmed().isEmpty()))
             continue;
-        const bool seen = std::any_of(collected.begin(), collected.end(), [&](const Value& taken) {
-            return ValueOps::areEqual(value, taken, false);
-        });
-        if (!seen)
-            collected.push_back(std::move(value));
+        collected.add(value);
     }
     auto list = makeList(m_branchId);
-    list->items = ValueOps::sortNatural(std::move(collected));
+    list->items = ValueOps::sortNatural(collected.take());
     return list;
 }
 

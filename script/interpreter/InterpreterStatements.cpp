@@ -85,7 +85,8 @@ Interpreter::Flow Interpreter::execOther(const Stmt& s)
 Interpreter::Flow Interpreter::execAssign(const AssignStmt& s)
 {
     const bool toName = s.target->kind == ExprKind::Name;
-    if (s.op == AssignOp::Set && toName && s.value->kind == ExprKind::Binary && appendChain(s))
+    if (s.op == AssignOp::Set && toName
+        && ((s.value->kind == ExprKind::Binary && appendChain(s)) || growAssign(s)))
         return Flow::Next;
     const Value value = eval(*s.value);
     if (s.op == AssignOp::Set) {
@@ -138,8 +139,14 @@ std::vector<Value> Interpreter::iterationItems(const Value& value, const Node& a
 Interpreter::Flow Interpreter::execForEach(const ForEachStmt& s)
 {
     // A copy taken now: stores into the list inside the loop do not change
-    // what it walks over.
-    std::vector<Value> items = iterationItems(eval(*s.items), s, u"ЗА ВСЕКИ");
+    // what it walks over. A list that nothing else holds (made by the
+    // expression itself) cannot change, and gives its items up instead.
+    Value source = eval(*s.items);
+    std::vector<Value> items;
+    if (source.isList() && source.list().use_count() == 1 && source.list()->owner == m_branchId)
+        items = std::move(source.list()->items);
+    else
+        items = iterationItems(source, s, u"ЗА ВСЕКИ");
     LoopScope loop(m_frame->loopDepth);
     for (Value& item : items) {
         tick();

@@ -175,6 +175,9 @@ bool matchesPattern(const QString& text, const QString& pattern)
 
 bool areEqual(const Value& a, const Value& b, bool patterns)
 {
+    // Two values of which one is no container need no walk.
+    if (!a.isList() && !a.isRecord())
+        return scalarsEqual(a, b, patterns);
     // Lists and records are compared with a stack of pairs, not by
     // recursion, so that deep nesting cannot exhaust the stack. Only the
     // outermost pair compares with patterns. A pair of containers already

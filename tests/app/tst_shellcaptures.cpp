@@ -263,8 +263,9 @@ void ShellCapturesTest::dialogsOpenThroughHooks()
     QFETCH(QString, scriptId);
     Shell shell(variables);
     QVERIFY(shell.ready());
-    QObject* popup = shell.window->findChild<QObject*>(dialog.constData());
-    QVERIFY(popup);
+    // Made when first opened, which the reader is only after a while.
+    QObject* popup = nullptr;
+    QTRY_VERIFY((popup = shell.window->findChild<QObject*>(dialog.constData())));
     QTRY_VERIFY(popup->property("opened").toBool());
     if (dialog == "newResearch")
         QCOMPARE(popup->property("scriptId").toString(), scriptId);

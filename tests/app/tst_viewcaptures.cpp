@@ -225,8 +225,9 @@ void ViewCapturesTest::readerOfAHypothesis()
         controller->next();
     const int ranked = controller->results().value("rows").toList().size();
     QVERIFY(ranked > 0);
-    QObject* reader = shell.root("reader");
-    QVERIFY(reader);
+    // The reader is made when the hook opens it.
+    QObject* reader = nullptr;
+    QTRY_VERIFY((reader = shell.root("reader")));
     QTRY_VERIFY(reader->property("opened").toBool());
     QCOMPARE(reader->property("hypId").toString(), QString("H9"));
     QCOMPARE(reader->property("width").toReal(), 920.0);

@@ -100,8 +100,14 @@ function at(scenario, step, pinned) {
     })
     const boxes = Object.assign({frame: {x: 200, y: 140, w: 940, h: 410}}, byId)
     const edges = scenario.edges.map(e => {
-        const r = route(anchor(boxes[e.a], e.sa), anchor(boxes[e.b], e.sb))
+        const s = anchor(boxes[e.a], e.sa), t = anchor(boxes[e.b], e.sb)
+        const r = route(s, t)
         r.label = e.label
+        // As the session rows do: a label longer than its short level arrow
+        // stands above the two cards.
+        if (e.label && s.horizontal && t.horizontal && Math.abs(s.y - t.y) < 1
+                && Math.abs(t.x - s.x) < 8 + 6.4 * e.label.length + 16)
+            r.ly = Math.min(boxes[e.a].y, boxes[e.b].y) - 6
         r.dashed = e.dashed
         r.hot = active !== "" && e.b === active && (e.a === previous || (e.b === "evol" && e.a === "rank"))
         return r

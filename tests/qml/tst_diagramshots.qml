@@ -70,12 +70,15 @@ TestCase {
         return list
     }
 
-    // Every card title of the example reads whole but the one-word title of
-    // the narrowest card, and every text of the panel that is not meant to
-    // be cut stays inside the panel.
+    // Every card title of the example reads whole, the one-word title of the
+    // narrowest card at 11 px at least, and every text of the panel that is
+    // not meant to be cut stays inside the panel.
     function checkTextsFit() {
-        for (const card of cards())
-            verify(!findChild(card, "title").truncated || (card.w <= 150 && card.title.indexOf(" ") < 0), card.title)
+        for (const card of cards()) {
+            const title = findChild(card, "title")
+            verify(!title.truncated, card.title)
+            verify(title.fontInfo.pixelSize >= 11, card.title + " at " + title.fontInfo.pixelSize + " px")
+        }
         for (const text of texts(host.panel)) {
             if (text.elide !== Text.ElideNone)
                 continue

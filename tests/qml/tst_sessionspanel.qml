@@ -308,6 +308,42 @@ TestCase {
         tryVerify(() => !confirm.visible)
     }
 
+    // A thousand sessions: only the rows in sight and a screenful around them
+    // are made, and the list still scrolls to its last entry, which picks.
+    function test_thousandSessionsMakeOnlyTheRowsInSight() {
+        const items = []
+        for (let i = 0; i < 1000; ++i)
+            items.push({ id: "m" + i, title: "Сесия " + i, status: "Чака преглед", state: "review",
+                         time: "10:00", current: i === 0 })
+        panel.sessionGroups = [{ label: "Днес", items: items.slice(0, 500) },
+                               { label: "По-рано", items: items.slice(500) }]
+        waitForRendering(panel)
+        const view = part(panel, "groups")
+        const made = () => {
+            let count = 0
+            const walk = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    if (item.children[i].objectName.startsWith("entry_"))
+                        ++count
+                    walk(item.children[i])
+                }
+            }
+            walk(view)
+            return count
+        }
+        verify(made() > 5)
+        verify(made() < 100, made() + " entries made")
+        verify(entry("m0"))
+        view.positionViewAtEnd()
+        waitForRendering(panel)
+        const last = entry("m999")
+        verify(last.mapToItem(view, 0, 0).y < view.height)
+        compare(part(last, "entryTitle").text, "Сесия 999")
+        mouseClick(last, 40, 10)
+        compare(picked.signalArguments[0][0], "m999")
+        verify(made() < 100, made() + " entries made")
+    }
+
     function test_tapPicksButMenuButtonDoesNot() {
         panel.sessionGroups = groups()
         waitForRendering(panel)

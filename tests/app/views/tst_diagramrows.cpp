@@ -91,6 +91,9 @@ void DiagramRowsTest::edgeGeometry_data()
                                  << 965.0 << 295.0 << -90.0 << false;
     QTest::newRow("down, across, down") << "rank" << "evol" << "M881.0 295.0 V337.5 H435.0 V380.0" << 658.0
                                         << 332.5 << false << 435.0 << 380.0 << 90.0 << false;
+    // Its label is longer than the 20 between the cards: it stands above them.
+    QTest::newRow("level, label over the cards") << "gen" << "refl" << "M505.0 240.0 L525.0 240.0" << 515.0
+                                                 << 179.0 << false << 525.0 << 240.0 << 0.0 << false;
     QTest::newRow("leftwards, dashed") << "meta" << "evol" << "M525.0 435.0 L505.0 435.0" << 515.0 << 430.0
                                        << false << 505.0 << 435.0 << 180.0 << true;
     QTest::newRow("down to the overview") << "meta" << "overview" << "M665.0 490.0 V545.0 H368.0 V600.0" << 516.5

@@ -145,6 +145,30 @@ void checkProperties(const Schema& schema)
     }
 }
 
+// The box a label takes at the diagram's 11 px text: 8 + 6.4 per character
+// wide, from 11 above its baseline to 3 below.
+QRectF labelBox(const SchemaLayout::Route& route, const QString& label)
+{
+    const double width = 8 + 6.4 * label.size();
+    const double left = route.labelStart ? route.label.x() : route.label.x() - width / 2;
+    return {left, route.label.y() - 11, width, 14};
+}
+
+// Every label of a link between two cards reads clear of every card.
+void checkLabelsShow(const Schema& schema)
+{
+    const SchemaLayout layout = SchemaLayout::compute(schema);
+    for (const SchemaLayout::Route& route : layout.edges) {
+        const QString label = schema.edges.at(route.edge).label;
+        if (label.isEmpty() || route.points.isEmpty())
+            continue;
+        const QRectF box = labelBox(route, label);
+        for (const SchemaLayout::Box& card : layout.nodes)
+            QVERIFY2(!overlaps(box, card.rect.adjusted(1, 1, -1, -1)),
+                     qPrintable(QStringLiteral("„%1“ under „%2“").arg(label, card.name)));
+    }
+}
+
 } // namespace
 
 class SchemaLayoutTest : public QObject {
@@ -386,13 +410,16 @@ private slots:
         const QRectF second = layout.rectOf(QStringLiteral("в"));
         QCOMPARE(first.left(), a.right() + 78);
         QCOMPARE(second.left(), first.left());
-        QCOMPARE(second.top(), first.bottom() + 24);
+        // The labelled loop hangs below its card: the next card of the layer
+        // leaves room for the loop and its label.
+        QCOMPARE(second.top(), first.bottom() + 22 + 15 + 10);
         const SchemaLayout::Route& loop = layout.edges.at(2);
         QCOMPARE(loop.points.size(), 4);
         QCOMPARE(loop.points.at(0).y(), first.bottom());
         QCOMPARE(loop.points.at(1).y(), first.bottom() + 22);
         QCOMPARE(loop.label, QPointF(first.center().x(), first.bottom() + 22 + 15));
         QVERIFY(!loop.labelStart);
+        checkLabelsShow(b.schema);
     }
 
     void selfLoopDownwardLabelStartsBesideIt()
@@ -407,7 +434,8 @@ private slots:
         QCOMPARE(loop.label, QPointF(a.right() + 22 + 7, a.center().y() + 4));
         QVERIFY(loop.labelStart);
         // The label's room widens the picture past the loop.
-        QCOMPARE(layout.width, loop.label.x() + 8 + 6.4 * 3 + 10);
+        QVERIFY(layout.width >= loop.label.x() + 8 + 6.4 * 3 + 10);
+        checkLabelsShow(b.schema);
     }
 
     void unknownNamesAreHarmless()
@@ -467,6 +495,80 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const auto program = Script::Parser::parse(QString::fromUtf8(f.readAll()), Script::Dialect::scientist());
         checkProperties(program->schema);
+        checkLabelsShow(program->schema);
+    }
+
+    // A short branch beside a long stage goes on right after its own cards,
+    // not after the stage's end.
+    void branchBesideAStageStaysCompact()
+    {
+        SchemaBuilder b;
+        b.rightward();
+        b.node(QStringLiteral("база"));
+        b.stage(QStringLiteral("цикъл"));
+        for (const QString& name : {QStringLiteral("а"), QStringLiteral("б"), QStringLiteral("в")})
+            b.node(name, QStringLiteral("цикъл"));
+        b.node(QStringLiteral("тест")).node(QStringLiteral("край"));
+        b.link(QStringLiteral("а"), QStringLiteral("б")).link(QStringLiteral("б"), QStringLiteral("в"));
+        b.link(QStringLiteral("база"), QStringLiteral("а")).link(QStringLiteral("база"), QStringLiteral("тест"));
+        b.link(QStringLiteral("тест"), QStringLiteral("край"));
+        const SchemaLayout layout = SchemaLayout::compute(b.schema);
+        const QRectF test = layout.rectOf(QStringLiteral("тест"));
+        const QRectF end = layout.rectOf(QStringLiteral("край"));
+        const QRectF stage = layout.rectOf(QStringLiteral("цикъл"));
+        QCOMPARE(end.left(), test.right() + 78);
+        QVERIFY(end.left() < stage.right());
+        checkProperties(b.schema);
+    }
+
+    // Rightward, a labelled link keeps room for its label between its cards,
+    // and the label reads on the arrow between them.
+    void rightwardLabelGetsItsRoom_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<double>("gap");
+        QTest::newRow("none") << QString() << 78.0;
+        QTest::newRow("short") << QStringLiteral("идеи") << 78.0;
+        QTest::newRow("long") << QStringLiteral("твърде сходна - преработи") << 8 + 6.4 * 25 + 32;
+    }
+    void rightwardLabelGetsItsRoom()
+    {
+        QFETCH(QString, label);
+        QFETCH(double, gap);
+        SchemaBuilder b;
+        b.rightward();
+        b.node(QStringLiteral("а")).node(QStringLiteral("б"));
+        b.link(QStringLiteral("а"), QStringLiteral("б"), EdgeKind::Flow, label);
+        b.link(QStringLiteral("б"), QStringLiteral("а"), EdgeKind::Cycle, label);
+        const SchemaLayout layout = SchemaLayout::compute(b.schema);
+        const QRectF a = layout.rectOf(QStringLiteral("а"));
+        const QRectF c = layout.rectOf(QStringLiteral("б"));
+        QVERIFY(qFuzzyCompare(c.left() - a.right(), gap));
+        for (const SchemaLayout::Route& route : layout.edges) {
+            if (label.isEmpty())
+                continue;
+            const QRectF box = labelBox(route, label);
+            QVERIFY(box.left() >= a.right() && box.right() <= c.left());
+        }
+        checkLabelsShow(b.schema);
+    }
+
+    // A labelled link back past a stage whose cards leave no room for its
+    // label is routed where the label reads (around them).
+    void labelledLinkBackPastAStageShowsItsLabel()
+    {
+        SchemaBuilder b;
+        b.rightward();
+        b.node(QStringLiteral("начало"));
+        b.stage(QStringLiteral("е"));
+        b.node(QStringLiteral("горе"), QStringLiteral("е")).node(QStringLiteral("долу"), QStringLiteral("е"));
+        b.node(QStringLiteral("край"));
+        b.link(QStringLiteral("начало"), QStringLiteral("горе")).link(QStringLiteral("начало"), QStringLiteral("долу"));
+        b.link(QStringLiteral("горе"), QStringLiteral("край")).link(QStringLiteral("долу"), QStringLiteral("край"));
+        b.link(QStringLiteral("край"), QStringLiteral("начало"), EdgeKind::Cycle,
+               QStringLiteral("лъчът към следващ рунд"));
+        checkProperties(b.schema);
+        checkLabelsShow(b.schema);
     }
 };
 

@@ -163,6 +163,11 @@ private slots:
         QTest::newRow("operand missing") << "а +" << "1:4+1 очаква се стойност (краят на скрипта)";
         QTest::newRow("no prefix plus") << "+ 1" << "1:1+1 очаква се стойност, а е „+“";
         QTest::newRow("bad number") << "1.2.3 + 1" << "1:1+5 „1.2.3“ не е число - числото е с един десетичен знак";
+        // A literal past the largest double would be Infinity.
+        QTest::newRow("number too large") << QStringLiteral("1") + QString(309, u'0') + QStringLiteral(" + 1")
+                                          << "1:1+310 числото е твърде голямо";
+        QTest::newRow("number too large after a point")
+            << QStringLiteral("х + ") + QString(310, u'9') + QStringLiteral(",5 + 1") << "1:5+312 числото е твърде голямо";
         QTest::newRow("paren open") << "(1" << "1:3+1 очаква се „)“ (краят на скрипта)";
         QTest::newRow("separator before paren") << "ф(1;)" << "1:5+1 очаква се стойност, а е „)“";
         QTest::newRow("arguments") << "ф(1 2)" << "1:5+1 очаква се „)“ или „;“, а е „2“";

@@ -109,6 +109,15 @@ private slots:
         row("mean", "х = СРЕДНО([1; 2; НИЩО])", "число 1,5");
         row("mean of an empty list", "х = СРЕДНО([])", "нищо ");
         row("sum of a word", "х = СУМА([1; „а“])", "грешка: СУМА: елементът „а“ не е число");
+        // Sums fail on overflow exactly as `+` does, never giving Infinity.
+        row("sum overflows", "а = 10 ^ 308\nх = СУМА([а; 1; а])", "грешка: числото е твърде голямо");
+        row("mean overflows", "а = 10 ^ 308\nх = СРЕДНО([а; а])", "грешка: числото е твърде голямо");
+        row("sum of a numeric text overflows", "х = СУМА([10 ^ 308; „-1“; „9,5“; 10 ^ 308])",
+            "грешка: числото е твърде голямо");
+        row("huge values that cancel step by step", "а = 10 ^ 308\nх = [СУМА([а; -а; а; -а]); СРЕДНО([а; -а])]",
+            "списък [0; 0]");
+        row("a literal of 309 digits still fits", QStringLiteral("х = 1") + QString(308, u'0') + QStringLiteral(" / 10 ^ 300"),
+            "число 100000000");
         row("sum of no list", "х = СУМА(5)", "грешка: СУМА иска списък, а стойността е число");
         row("sequence", "х = РЕДИЦА(1; 5)", "списък [1; 2; 3; 4; 5]");
         row("sequence keeps the last despite rounding", "х = ДЪЛЖИНА(РЕДИЦА(0; 0,3; 0,1))", "число 4");
@@ -203,6 +212,7 @@ private slots:
         row("leading zeros", "х = ФОРМАТ(7; „000“)", "текст 007");
         row("no integer digit", "х = ФОРМАТ(0,5; „#,##“)", "текст ,5");
         row("percent", "х = ФОРМАТ(0,256; „0,0%“)", "текст 25,6%");
+        row("percent past the largest number", "а = 10 ^ 307\nх = ФОРМАТ(а * 10; „0%“)", "грешка: числото е твърде голямо");
         row("no minus for a rounded zero", "х = ФОРМАТ(-0,001; „0,00 лв.“)", "текст 0,00 лв.");
         row("minus after the prefix", "х = ФОРМАТ(-5; „€ 0“)", "текст € -5");
         row("a point is no separator", "х = ФОРМАТ(1; „0.00“)", "грешка: ФОРМАТ: непознат шаблон „0.00“");

@@ -1,0 +1,102 @@
+#pragma once
+// The scheduling task's anchor: the serial schedule of every project in
+// python3, the same algorithm as the task's starting version, fed the same
+// projects as JSON on its standard input.
+#include "script/interpreter/Value.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace SchedulingAnchor {
+
+// Reads the projects as JSON from stdin, then for each line on stdin
+// schedules them all once and prints the time in milliseconds.
+inline const char python[] = R"(
+import json, sys, time
+
+def serial(p):
+    dur, need, pred, succ, cap, lf = p["d"], p["n"], p["p"], p["s"], p["c"], p["lf"]
+    n, kinds = len(dur), len(cap)
+    pri = [-x for x in lf]
+    left = [len(q) for q in pred]
+    horizon = sum(dur)
+    free = []
+    for c in cap:
+        free += [c] * horizon
+    finish = [0] * n
+    end = 0
+    for _ in range(n):
+        chosen = -1
+        for i in range(n):
+            if left[i] == 0 and (chosen < 0 or pri[i] > pri[chosen]):
+                chosen = i
+        left[chosen] = -1
+        d, want = dur[chosen], need[chosen]
+        start = max([finish[q] for q in pred[chosen]], default=0)
+        m = start
+        while m < start + d:
+            if all(free[r * horizon + m] >= want[r] for r in range(kinds)):
+                m += 1
+            else:
+                start = m + 1
+                m = start
+        for r in range(kinds):
+            base = r * horizon
+            for at in range(base + start, base + start + d):
+                free[at] -= want[r]
+        finish[chosen] = start + d
+        end = max(end, finish[chosen])
+        for s in succ[chosen]:
+            left[s] -= 1
+    return -100.0 * (end - p["cp"]) / p["cp"]
+
+projects = json.loads(sys.stdin.readline())
+for line in sys.stdin:
+    t = time.perf_counter()
+    scores = [serial(p) for p in projects]
+    ms = (time.perf_counter() - t) * 1000
+    print('%.3f\t%.4f' % (ms, sum(scores) / len(scores)), flush=True)
+)";
+
+inline const Script::Value& field(const Script::Value& record, const char* name)
+{
+    static const Script::Value none;
+    const Script::Value* value = record.record()->find(QString::fromUtf8(name));
+    return value ? *value : none;
+}
+
+inline QJsonArray numbers(const Script::Value& list, int shift = 0)
+{
+    QJsonArray out;
+    for (const Script::Value& item : list.list()->items)
+        out.append(item.number() + shift);
+    return out;
+}
+
+// The projects in the anchor's form, on one line.
+inline QByteArray projectsJson(const Script::Value& projects)
+{
+    QJsonArray all;
+    for (const Script::Value& project : projects.list()->items) {
+        QJsonArray durations, needs, predecessors, successors, latest;
+        for (const Script::Value& a : field(project, "дейности").list()->items) {
+            durations.append(field(a, "време").number());
+            needs.append(numbers(field(a, "нужда")));
+            predecessors.append(numbers(field(a, "предшественици"), -1));
+            successors.append(numbers(field(a, "наследници"), -1));
+            latest.append(field(a, "късно").number());
+        }
+        all.append(QJsonObject{{"d", durations},
+                               {"n", needs},
+                               {"p", predecessors},
+                               {"s", successors},
+                               {"lf", latest},
+                               {"c", numbers(field(project, "капацитет"))},
+                               {"cp", field(project, "критичен_път").number()}});
+    }
+    return QJsonDocument(all).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace SchedulingAnchor

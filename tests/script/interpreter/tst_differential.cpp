@@ -1,0 +1,341 @@
+// The interpreter's shortcuts against its plain path. Lists and texts grow
+// in place when the variable holds the only reference, and repeated values
+// are found by hashing; these must give exactly what building a new value
+// and comparing with every kept one would give. Random programs built from
+// the forms the shortcuts serve run with names resolved to slots (where
+// the shortcuts apply) and looked up by name at each use (where they never
+// do): every log line, the error and the step count must agree. The
+// hashed search for repeats (УНИКАЛНИ, СТОЙНОСТИТЕ НА) is checked against a
+// plain scan over random values chosen to sit on the edges of the
+// language's equality.
+#include "script/interpreter/DistinctValues.h"
+#include "script/interpreter/RecordingHost.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <random>
+
+using namespace InterpreterTesting;
+using Script::Value;
+
+namespace {
+
+class ProgramMaker
+{
+public:
+    explicit ProgramMaker(unsigned seed) : m_random(seed) {}
+
+    QString program()
+    {
+        QStringList lines{
+            QStringLiteral("л = [1; „а“]"),
+            QStringLiteral("т = „x“"),
+            QStringLiteral("м = [0]"),
+            QStringLiteral("т2 = [{к: 1; в: „а“}; {к: 2; в: „б“}]"),
+            QStringLiteral("ФУНКЦИЯ ф(н)"),
+            QStringLiteral("  ГЛОБАЛНА л"),
+            QStringLiteral("  ГЛОБАЛНА т"),
+            QStringLiteral("  ГЛОБАЛНА м"),
+            QStringLiteral("  ГЛОБАЛНА т2"),
+        };
+        const int effects = pick(3);
+        for (int i = 0; i < effects; ++i)
+            lines << QStringLiteral("  ") + oneOf({"т = т & „!“", "л = ДОБАВИ(л; н)", "м = л", "м = т", "ЛОГ т",
+                                                  "ЛОГ ДЪЛЖИНА(л)", "л = [н]", "т = „нов“", "л += [н]",
+                                                  "т2 = ДОБАВИ(т2; {к: н; в: т})"});
+        lines << QStringLiteral("  ВЪРНИ ") + oneOf({"н", "т", "л", "НИЩО", "[н]", "„к{н}“"});
+        lines << QStringLiteral("КРАЙ");
+        const int statements = 4 + pick(12);
+        for (int i = 0; i < statements; ++i) {
+            if (pick(4) == 0) {
+                lines << QStringLiteral("ЗА i ОТ 1 ДО %1").arg(1 + pick(4));
+                const int inner = 1 + pick(3);
+                for (int j = 0; j < inner; ++j)
+                    lines << QStringLiteral("  ") + statement();
+                lines << QStringLiteral("КРАЙ");
+            } else if (pick(8) == 0) {
+                lines << QStringLiteral("ЗА ВСЕКИ е В ") + oneOf({"л", "т2", "УНИКАЛНИ(л)"});
+                lines << QStringLiteral("  ") + oneOf({"ЛОГ е", "л = ДОБАВИ(л; е)", "л = л + [е]", "т = т & е"});
+                lines << QStringLiteral("КРАЙ");
+            } else {
+                lines << statement().replace(QStringLiteral("i"), QStringLiteral("7"));
+            }
+        }
+        lines << QStringLiteral("ЛОГ л; т; м; т2");
+        return lines.join(u'\n') + u'\n';
+    }
+
+private:
+    int pick(int n) { return int(m_random() % unsigned(n)); }
+    QString oneOf(std::initializer_list<const char*> choices)
+    {
+        return QString::fromUtf8(*(choices.begin() + pick(int(choices.size()))));
+    }
+    QString item()
+    {
+        return pick(12) == 0 ? QStringLiteral("НИЩО")
+                             : oneOf({"i", "„т“", "ф(i)", "л", "т", "{к: i}", "[i]", "м", "ДЪЛЖИНА(л)", "i * 2"});
+    }
+    QString statement()
+    {
+        switch (pick(14)) {
+        case 0:
+        case 1:
+            return QStringLiteral("л = ДОБАВИ(л; %1)").arg(item());
+        case 2:
+            return QStringLiteral("л = л + %1").arg(oneOf({"[i]", "ф(i)", "[т]", "л", "[ф(i); i]", "м", "[i; i]"}));
+        case 3:
+            return QStringLiteral("л += [%1]").arg(item());
+        case 4:
+            return QStringLiteral("т = т & %1").arg(item());
+        case 5:
+            return QStringLiteral("т = т + %1").arg(item());
+        case 6:
+            return QStringLiteral("т = т & %1 & %2").arg(item(), item());
+        case 7:
+            return oneOf({"м = л", "м = т", "м = [л]", "л = м", "т = ТЕКСТ(л)", "м = НИЩО"});
+        case 8:
+            return QStringLiteral("л[1] = %1").arg(item());
+        case 9:
+            return QStringLiteral("ЛОГ ") + oneOf({"л", "т", "м", "УНИКАЛНИ(л)", "СТОЙНОСТИТЕ НА [в] В т2"});
+        case 10:
+            return QStringLiteral("т2 = ДОБАВИ(т2; %1)").arg(oneOf({"{к: i; в: т}", "i", "{к: 1; в: „А “}"}));
+        case 11:
+            return QStringLiteral("%1 = ДОБАВИ(%1; %2)").arg(oneOf({"м", "м", "т"}), item());
+        case 12:
+            return QStringLiteral("л = ДОБАВИ(%1; %2)").arg(oneOf({"м", "л", "УНИКАЛНИ(л)"}), item());
+        default:
+            return QStringLiteral("ЛОГ ДЪЛЖИНА(л); ДЪЛЖИНА(т)");
+        }
+    }
+
+    std::mt19937 m_random;
+};
+
+// Values on the edges of equality: numbers a tolerance apart, numbers
+// across a power of two, numeric texts written several ways, texts that
+// differ in case and spaces, and containers of those.
+class ValueMaker
+{
+public:
+    explicit ValueMaker(unsigned seed) : m_random(seed) {}
+
+    Value value(int depth = 0)
+    {
+        switch (pick(depth < 2 ? 9 : 7)) {
+        case 0:
+        case 1:
+            return number();
+        case 2:
+            return QString::number(number(), 'f', pick(12)).replace(u'.', pick(2) ? u',' : u'.');
+        case 3:
+            return texts[size_t(pick(int(std::size(texts))))];
+        case 4:
+            return Value();
+        case 5:
+            return pick(2) == 0;
+        case 6:
+            return QDate(2024, 1, 1 + pick(3));
+        case 7: {
+            auto list = Script::makeList(0);
+            const int n = pick(3);
+            for (int i = 0; i < n; ++i)
+                list->items.push_back(value(depth + 1));
+            return list;
+        }
+        default: {
+            auto record = Script::makeRecord(0);
+            const int n = pick(3);
+            for (int i = 0; i < n; ++i)
+                record->set(pick(2) ? QStringLiteral("а") : QStringLiteral("б"), value(depth + 1));
+            return record;
+        }
+        }
+    }
+
+private:
+    int pick(int n) { return int(m_random() % unsigned(n)); }
+    double number()
+    {
+        static const double bases[] = {0, 1, -1, 0.5, 1024, 1e-10, 123456789, 1e15, -3.75, 4503599627370496.0};
+        const double base = bases[size_t(pick(int(std::size(bases))))];
+        const double scale = std::max(std::fabs(base), 1.0);
+        // Nudges of a fraction of the equality's tolerance either way.
+        static const double nudges[] = {0, 0.4e-9, -0.4e-9, 0.9e-9, -0.9e-9, 1.1e-9, 2e-9, 0.99e-9};
+        return base + scale * nudges[size_t(pick(int(std::size(nudges))))];
+    }
+    inline static const QString texts[] = {
+        QStringLiteral("а"),  QStringLiteral("А"),     QStringLiteral(" а "), QStringLiteral("б"),
+        QStringLiteral("1"),  QStringLiteral(" 1,0 "), QStringLiteral("-1"),  QStringLiteral("1 024"),
+        QStringLiteral("0,5"), QStringLiteral(""),     QStringLiteral("Ab"),  QStringLiteral("aB "),
+    };
+    std::mt19937 m_random;
+};
+
+// The exact form of a value: numbers with all their digits.
+QString exact(const Value& value)
+{
+    if (value.isNumber())
+        return QString::number(value.number(), 'g', 17);
+    if (value.isList()) {
+        QStringList items;
+        for (const Value& item : value.list()->items)
+            items << exact(item);
+        return u'[' + items.join(QStringLiteral("; ")) + u']';
+    }
+    return Script::ValueOps::typeName(value) + u' ' + Script::ValueOps::toText(value);
+}
+
+// Repeats left out by a plain scan: each item against every item kept before it.
+QString plainUnique(const std::vector<Value>& items)
+{
+    auto kept = Script::makeList(0);
+    for (const Value& item : items) {
+        const bool seen = std::any_of(kept->items.begin(), kept->items.end(),
+                                      [&](const Value& taken) { return Script::ValueOps::areEqual(item, taken, false); });
+        if (!seen)
+            kept->items.push_back(item);
+    }
+    return exact(Value(kept));
+}
+
+} // namespace
+
+class TestDifferential : public QObject {
+    Q_OBJECT
+
+private slots:
+    // What a variable's old value, a second name for it, or a function
+    // called while the new value is made sees of a value grown in place.
+    void growingKeepsEveryViewOfTheOldValue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a second name keeps the old list")
+            << "л = [1]\nм = л\nл = ДОБАВИ(л; 2)\nл = л + [3]\nЛОГ м; л"
+            << "ЛОГ 5: [1]; [1; 2; 3]\nготово";
+        QTest::newRow("a function replaces the list while the item is made")
+            << "ФУНКЦИЯ ф()\n  ГЛОБАЛНА л\n  л = [9]\n  ВЪРНИ 5\nКРАЙ\nл = [1]\nл = ДОБАВИ(л; ф())\nл = л + [ф()]\nЛОГ л"
+            << "ЛОГ 9: [1; 5; 5]\nготово";
+        QTest::newRow("a function keeps the list while the item is made")
+            << "ФУНКЦИЯ ф()\n  ГЛОБАЛНА л\n  ГЛОБАЛНА м\n  м = л\n  ВЪРНИ 5\nКРАЙ\nл = [1]\nл = ДОБАВИ(л; ф())\n"
+               "ЛОГ м; л"
+            << "ЛОГ 9: [1]; [1; 5]\nготово";
+        QTest::newRow("a function grows the list while the item is made")
+            << "ФУНКЦИЯ ф()\n  ГЛОБАЛНА л\n  л = ДОБАВИ(л; 7)\n  ВЪРНИ 5\nКРАЙ\nл = [1]\nл = ДОБАВИ(л; ф())\nЛОГ л"
+            << "ЛОГ 8: [1; 5]\nготово";
+        QTest::newRow("a function replaces the text while a piece is made")
+            << "ФУНКЦИЯ ф()\n  ГЛОБАЛНА т\n  т = „б“\n  ВЪРНИ „в“\nКРАЙ\nт = „а“\nт = т & ф() & т\nЛОГ т"
+            << "ЛОГ 8: авб\nготово";
+        QTest::newRow("a function keeps the text while a piece is made")
+            << "ФУНКЦИЯ ф()\n  ГЛОБАЛНА т\n  ГЛОБАЛНА м\n  м = т\n  ВЪРНИ „в“\nКРАЙ\nт = „а“\nт = т & ТЕКСТ(ф())\n"
+               "ЛОГ м; т"
+            << "ЛОГ 9: а; ав\nготово";
+        QTest::newRow("НИЩО added to a text with + fails")
+            << "т = „а“\nн = НИЩО\nт = т + н"
+            << "грешка: Ред 3: „н“ няма стойност (НИЩО) - не може „+“";
+        QTest::newRow("a table takes a row and stays a table")
+            << "т = ВЗЕМИ [а] ОТ [{а: 1}]\nт = ДОБАВИ(т; {а: 2})\nт = т + [{а: 3}]\nЛОГ ТИП(т); т"
+            << "ЛОГ 4: таблица; [{а: 1}; {а: 2}; {а: 3}]\nготово";
+        QTest::newRow("a table that takes a number is a list")
+            << "т = ВЗЕМИ [а] ОТ [{а: 1}]\nт = ДОБАВИ(т; 2)\nЛОГ ТИП(т); т"
+            << "ЛОГ 3: списък; [{а: 1}; 2]\nготово";
+        QTest::newRow("a list added to itself")
+            << "л = [1; 2]\nл = л + л\nл = ДОБАВИ(л; л)\nЛОГ ДЪЛЖИНА(л); л[5]"
+            << "ЛОГ 4: 5; [1; 2; 1; 2]\nготово";
+        QTest::newRow("a list that is not a list")
+            << "л = „а“\nл = ДОБАВИ(л; 1)"
+            << "грешка: Ред 2: ДОБАВИ иска списък, а стойността е текст";
+    }
+    void growingKeepsEveryViewOfTheOldValue()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const auto resolved = runScript(text);
+        QCOMPARE(resolved->outcome(), expected);
+        const auto byName = runScript(text, Script::Limits(), {}, false);
+        QCOMPARE(byName->outcome(), expected);
+        QCOMPARE(byName->steps, resolved->steps);
+    }
+
+    void randomProgramsAgree()
+    {
+        int failed = 0;
+        int finished = 0;
+        for (unsigned seed = 1; seed <= 400; ++seed) {
+            const QString text = ProgramMaker(seed).program();
+            Script::Limits limits;
+            // Small bounds half of the time, so limits are reached inside the shortcuts.
+            if (seed % 2 == 0) {
+                limits.listLength = 40;
+                limits.textLength = 200;
+            }
+            const auto resolved = runScript(text, limits);
+            QVERIFY2(!resolved->program->hasErrors(), qPrintable(text));
+            const auto byName = runScript(text, limits, {}, false);
+            finished += resolved->result.ok;
+            if (resolved->outcome() != byName->outcome() || resolved->steps != byName->steps) {
+                qWarning().noquote() << "seed" << seed << "\n" << text << "\nresolved:\n"
+                                     << resolved->outcome() << resolved->steps << "\nby name:\n"
+                                     << byName->outcome() << byName->steps;
+                ++failed;
+            }
+        }
+        qInfo("%d of 400 programs ran to their end; the others ended in an error", finished);
+        QCOMPARE(failed, 0);
+    }
+
+    // The remainder of whole numbers is taken with integers: it must be the
+    // general form's result for every pair, near the bounds of that path too.
+    void remaindersAgreeWithTheGeneralForm()
+    {
+        std::mt19937 random(7);
+        static const double edges[] = {0, 1, 2, 3, 7, 2147483647.0, 2147483648.0, 4294967296.0, 1e15, 0.5, 2.25};
+        QStringList program;
+        QStringList expected;
+        for (int i = 0; i < 400; ++i) {
+            const auto draw = [&] {
+                // Mostly whole numbers, some halves, and every third an edge.
+                const double whole = double(random() % 100000);
+                const double magnitude = i % 3 == 0 ? edges[random() % std::size(edges)]
+                    : i % 10 == 1                   ? whole + 0.5
+                                                    : whole;
+                return random() % 2 ? -magnitude : magnitude;
+            };
+            const double a = draw();
+            double b = draw();
+            if (b == 0)
+                b = 3;
+            const QString left = Script::ValueOps::formatNumber(a);
+            const QString right = Script::ValueOps::formatNumber(b);
+            program << QStringLiteral("ЛОГ (%1) % (%2)").arg(left, right);
+            expected << QStringLiteral("ЛОГ %1: %2")
+                            .arg(i + 1)
+                            .arg(Script::ValueOps::formatNumber(std::fma(-b, std::floor(a / b), a)));
+        }
+        const auto run = runScript(program.join(u'\n'));
+        QVERIFY2(run->result.ok, qPrintable(run->result.error.toString()));
+        QCOMPARE(run->host.lines, expected);
+    }
+
+    void distinctValuesAgreeWithAPlainScan()
+    {
+        for (unsigned seed = 1; seed <= 300; ++seed) {
+            ValueMaker maker(seed);
+            std::vector<Value> items;
+            const int n = 1 + int(seed % 40);
+            for (int i = 0; i < n; ++i)
+                items.push_back(maker.value());
+            Script::DistinctValues distinct;
+            for (const Value& item : items)
+                distinct.add(item);
+            auto kept = Script::makeList(0);
+            kept->items = distinct.take();
+            QCOMPARE(exact(Value(kept)), plainUnique(items));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDifferential)
+#include "tst_differential.moc"
