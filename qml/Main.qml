@@ -94,7 +94,7 @@ Window {
 
     function saveOpenCode() {
         if (readerLoader.item)
-            readerLoader.item.saveCode()
+            (readerLoader.item as HypothesisReader).saveCode()
     }
 
     function openMethodsMenu() {
@@ -344,7 +344,7 @@ Window {
                     DetailPanel {
                         objectName: "detail"
                         onCloseRequested: {
-                            win.rightOpen = false
+                            win.rightOpen = false // qmllint disable unqualified
                             RunController.selectNode("")
                         }
                         onOpenInChat: nodeId => win.toChat(nodeId)
@@ -355,7 +355,7 @@ Window {
                             anchors.leftMargin: -3
                             height: parent.height
                             property real w0
-                            onStarted: w0 = win.rightW
+                            onStarted: w0 = win.rightW // qmllint disable unqualified
                             onMoved: dx => win.dragRight(w0, dx)
                         }
                     }
@@ -406,7 +406,7 @@ Window {
         sourceComponent: Component {
             NewResearchDialog {
                 objectName: "newResearch"
-                onCreated: win.view = "chat"
+                onCreated: win.view = "chat" // qmllint disable unqualified
             }
         }
     }

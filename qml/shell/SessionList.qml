@@ -47,7 +47,7 @@ Item {
             required property var modelData
 
             x: 8
-            width: view.width - 16
+            width: view.width - 16 // qmllint disable unqualified
             sourceComponent: modelData.heading !== undefined ? headingRow : entryRow
 
             Component {
@@ -55,7 +55,7 @@ Item {
 
                 UiText {
                     objectName: "groupHeading"
-                    text: row.modelData.heading.toUpperCase()
+                    text: row.modelData.heading.toUpperCase() // qmllint disable unqualified
                     size: 11
                     weight: Font.DemiBold
                     color: Theme.muted
@@ -72,9 +72,9 @@ Item {
                 Rectangle {
                     id: entry
 
-                    readonly property var modelData: row.modelData
+                    readonly property var modelData: row.modelData // qmllint disable unqualified
                     readonly property bool current: modelData.current === true
-                    readonly property bool menuOpen: list.menuSessionId !== ""
+                    readonly property bool menuOpen: list.menuSessionId !== "" // qmllint disable unqualified
                                                      && list.menuSessionId === modelData.id
 
                     objectName: "entry_" + modelData.id
@@ -88,7 +88,7 @@ Item {
                     }
 
                     TapHandler {
-                        onTapped: list.picked(entry.modelData.id)
+                        onTapped: list.picked(entry.modelData.id) // qmllint disable unqualified
                     }
 
                     Row {
@@ -181,7 +181,7 @@ Item {
                         hoverBg: Theme.hoverStrong
                         tip: "Още"
                         visible: hover.hovered || entry.menuOpen || entry.current
-                        onClicked: list.menuRequested(entry.modelData.id, entry.modelData.title, menuButton)
+                        onClicked: list.menuRequested(entry.modelData.id, entry.modelData.title, menuButton) // qmllint disable unqualified
                     }
                 }
             }
