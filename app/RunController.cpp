@@ -3,32 +3,30 @@
 #include "app/engines/QuitWait.h"
 #include "app/sessions/Attachments.h"
 #include "app/sessions/SessionFiles.h"
-#include "app/views/ChatRows.h"
-#include "app/views/DiagramRows.h"
-#include "app/views/StripRows.h"
+#include "services/settings/SettingsController.h"
 
 #include <QDateTime>
+#include <QQmlEngine>
 
-namespace {
-
-// clang-format off
-const QStringList messageRoles = {"key", "kind", "node", "nodeTitle", "icon", "text", "who", "time", "typing",
-                                  "metrics", "widget", "files"};
-const QStringList nodeRoles = {"nodeId", "nx", "ny", "w", "h", "icon", "title", "sub", "lines", "kind", "tot",
-                               "totOutline", "phase", "selected", "badge"};
-const QStringList edgeRoles = {"path", "hot", "dashed", "label", "lx", "ly", "labelStart", "endX", "endY",
-                               "endAngle"};
-const QStringList stripRoles = {"nodeId", "title", "icon", "phase", "last"};
-// clang-format on
-
-} // namespace
-
-RunController::RunController(QObject* parent) : QObject(parent)
+RunController::RunController(const SettingsController* settings, QObject* parent)
+    : QObject(parent), m_settings(settings)
 {
-    m_messages = new VariantListModel(messageRoles, this);
-    m_nodes = new VariantListModel(nodeRoles, this);
-    m_edges = new VariantListModel(edgeRoles, this);
-    m_strip = new VariantListModel(stripRoles, this);
+    m_views = new ViewBatch([this] { return ctx(); }, this);
+    const auto area = [this](ViewArea::Area which, ViewArea* object, void (RunController::*signal)()) {
+        object->setParent(this);
+        m_views->setArea(which, object);
+        connect(object, &ViewArea::changed, this, signal);
+    };
+    m_chat = new ChatArea;
+    m_diagram = new DiagramArea;
+    m_results = new ResultsArea;
+    area(ViewArea::SessionList, new ViewArea, &RunController::sessionListChanged);
+    area(ViewArea::Chat, m_chat, &RunController::chatChanged);
+    area(ViewArea::Diagram, m_diagram, &RunController::diagramChanged);
+    area(ViewArea::Results, m_results, &RunController::resultsChanged);
+    area(ViewArea::Log, new ViewArea, &RunController::logChanged);
+    area(ViewArea::StatusLine, new ViewArea, &RunController::statusLineChanged);
+    connect(m_views, &ViewBatch::refreshed, this, &RunController::afterRefresh);
 
     m_scenario = Sessions::loadScenario();
     m_scriptedRows = makeScriptedRows();
@@ -37,12 +35,12 @@ RunController::RunController(QObject* parent) : QObject(parent)
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::storeStatusChanged);
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::noticesChanged);
 
-    connect(&m_engines, &EngineRegistry::event, this, &RunController::onEngineEvent);
+    connect(&m_engines, &EngineRegistry::event, this, &RunController::takeEvent);
     connect(&m_engines, &EngineRegistry::ended, this, [this](const QString& id) {
         if (m_filesAfterStop.remove(id))
             SessionFiles::remove(id);
     });
-    connect(&m_runners, &ScriptRunners::event, this, &RunController::onRunnerEvent);
+    connect(&m_runners, &ScriptRunners::event, this, &RunController::takeEvent);
     connect(&m_runners, &ScriptRunners::ended, this, &RunController::onRunnerEnded);
 
     m_playTimer.setInterval(playIntervalMs);
@@ -51,6 +49,27 @@ RunController::RunController(QObject* parent) : QObject(parent)
 
     // Also writes the file 400 ms from now, with the statuses as read back.
     rebuild();
+}
+
+RunController* RunController::create(QQmlEngine* qml, QJSEngine*)
+{
+    auto* controller = new RunController(nullptr);
+    controller->m_findSettings = [qml = QPointer<QQmlEngine>(qml)]() -> const SettingsController* {
+        const int id = qmlTypeId("Velmora", 1, 0, "SettingsController");
+        if (!qml || id < 0) {
+            qWarning("RunController: no SettingsController in the module; runs start without keys");
+            return nullptr;
+        }
+        return qml->singletonInstance<SettingsController*>(id);
+    };
+    return controller;
+}
+
+const SettingsController* RunController::settings() const
+{
+    if (!m_settings && m_findSettings)
+        m_settings = m_findSettings();
+    return m_settings;
 }
 
 RunController::~RunController()
@@ -68,23 +87,22 @@ RunController::~RunController()
 
 void RunController::rebuild()
 {
-    const Views::Context c = ctx();
-    m_messages->sync(ChatRows::build(c));
-    m_nodes->sync(DiagramRows::nodes(c));
-    m_edges->sync(DiagramRows::edges(c));
-    m_strip->sync(StripRows::build(c));
-    refreshResults();
-    emit stateChanged();
+    m_views->mark(ViewArea::all());
+    m_views->flush();
     m_store.scheduleSave();
 }
 
 void RunController::refreshResults()
 {
-    QVariantMap next = Results::build(ctx(), m_memory);
-    if (next == m_results)
-        return;
-    m_results = std::move(next);
-    emit resultsChanged();
+    m_views->mark(ViewArea::Results);
+    m_views->flush();
+}
+
+void RunController::afterRefresh(ViewArea::Areas areas)
+{
+    // The results alone have their own signal.
+    if (areas & ~ViewArea::Areas(ViewArea::Results))
+        emit stateChanged();
 }
 
 QVariantList RunController::describeFiles(const QVariantList& fileUrls) const

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "app/VariantListModel.h"
+#include "app/areas/ChatArea.h"
+#include "app/areas/DiagramArea.h"
+#include "app/areas/ResultsArea.h"
+#include "app/areas/ViewBatch.h"
 #include "app/engines/EngineRegistry.h"
 #include "app/engines/ScriptMethod.h"
 #include "app/engines/ScriptRunners.h"
@@ -11,9 +15,11 @@
 #include "app/views/Results.h"
 #include "app/views/ViewContext.h"
 #include "script/runtime/ScriptServices.h"
+#include "services/settings/SettingsController.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -26,12 +32,19 @@
 #include <functional>
 #include <memory>
 
+class QJSEngine;
+class QQmlEngine;
+
 // The research sessions as the interface sees them: the QML singleton
 // "RunController". A facade over the session list and its file
 // (app/sessions), the running engines and their events (app/engines), the
 // rows and texts the views bind to (app/views) and the chat (app/chat).
-// Every property is computed from the current session when read; every
-// change ends with rebuild(). GUI thread only; nothing throws into QML.
+// Every property is computed from the current session when read. Each
+// property belongs to one area of the interface (app/areas) and changes with
+// that area's signal: a change marks the areas it touches, and they are
+// refreshed once per turn of the event loop. A scientist's action refreshes
+// at once (rebuild()); engine events are taken in one by one, in order, and
+// their views follow together. GUI thread only; nothing throws into QML.
 class RunController : public QObject
 {
     Q_OBJECT
@@ -39,55 +52,55 @@ class RunController : public QObject
     QML_SINGLETON
 
     // clang-format off
-    Q_PROPERTY(QString sessionId READ sessionId NOTIFY stateChanged)
-    Q_PROPERTY(QString sessionTitle READ sessionTitle NOTIFY stateChanged)
-    Q_PROPERTY(bool demo READ demo NOTIFY stateChanged)
-    Q_PROPERTY(int step READ step NOTIFY stateChanged)
-    Q_PROPERTY(int stepCount READ stepCount NOTIFY stateChanged)
-    Q_PROPERTY(bool playing READ playing NOTIFY stateChanged)
-    Q_PROPERTY(bool canPlay READ canPlay NOTIFY stateChanged)
-    Q_PROPERTY(bool finished READ finished NOTIFY stateChanged)
-    Q_PROPERTY(QString activeNode READ activeNode NOTIFY stateChanged)
-    Q_PROPERTY(QString selectedNode READ selectedNode NOTIFY stateChanged)
-    Q_PROPERTY(QString detailNode READ detailNode NOTIFY stateChanged)
-    Q_PROPERTY(bool following READ following NOTIFY stateChanged)
-    Q_PROPERTY(bool scientistLoop READ scientistLoop WRITE setScientistLoop NOTIFY stateChanged)
+    Q_PROPERTY(QString sessionId READ sessionId NOTIFY sessionListChanged)
+    Q_PROPERTY(QString sessionTitle READ sessionTitle NOTIFY sessionListChanged)
+    Q_PROPERTY(bool demo READ demo NOTIFY sessionListChanged)
+    Q_PROPERTY(int step READ step NOTIFY statusLineChanged)
+    Q_PROPERTY(int stepCount READ stepCount NOTIFY statusLineChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY statusLineChanged)
+    Q_PROPERTY(bool canPlay READ canPlay NOTIFY statusLineChanged)
+    Q_PROPERTY(bool finished READ finished NOTIFY statusLineChanged)
+    Q_PROPERTY(QString activeNode READ activeNode NOTIFY diagramChanged)
+    Q_PROPERTY(QString selectedNode READ selectedNode NOTIFY diagramChanged)
+    Q_PROPERTY(QString detailNode READ detailNode NOTIFY diagramChanged)
+    Q_PROPERTY(bool following READ following NOTIFY diagramChanged)
+    Q_PROPERTY(bool scientistLoop READ scientistLoop WRITE setScientistLoop NOTIFY statusLineChanged)
     Q_PROPERTY(QVariantMap params READ params NOTIFY paramsChanged)
-    Q_PROPERTY(QVariantMap confirmed READ confirmed NOTIFY stateChanged)
-    Q_PROPERTY(bool waitingParams READ waitingParams NOTIFY stateChanged)
-    Q_PROPERTY(QString nextPick READ nextPick NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap confirmed READ confirmed NOTIFY statusLineChanged)
+    Q_PROPERTY(bool waitingParams READ waitingParams NOTIFY statusLineChanged)
+    Q_PROPERTY(QString nextPick READ nextPick NOTIFY statusLineChanged)
     Q_PROPERTY(int queriesEstimate READ queriesEstimate NOTIFY paramsChanged)
     Q_PROPERTY(int matchesEstimate READ matchesEstimate NOTIFY paramsChanged)
     Q_PROPERTY(int weightSum READ weightSum NOTIFY paramsChanged)
-    Q_PROPERTY(int cycle READ cycle NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList usageChips READ usageChips NOTIFY stateChanged)
+    Q_PROPERTY(int cycle READ cycle NOTIFY statusLineChanged)
+    Q_PROPERTY(QVariantList usageChips READ usageChips NOTIFY statusLineChanged)
     Q_PROPERTY(VariantListModel* messages READ messages CONSTANT)
     Q_PROPERTY(VariantListModel* nodes READ nodes CONSTANT)
     Q_PROPERTY(VariantListModel* edges READ edges CONSTANT)
     Q_PROPERTY(VariantListModel* strip READ strip CONSTANT)
-    Q_PROPERTY(QVariantMap detail READ detail NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList answers READ answers NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList sessions READ sessions NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap detail READ detail NOTIFY diagramChanged)
+    Q_PROPERTY(QVariantList answers READ answers NOTIFY diagramChanged)
+    Q_PROPERTY(QVariantList sessions READ sessions NOTIFY sessionListChanged)
     Q_PROPERTY(QVariantMap results READ results NOTIFY resultsChanged)
-    Q_PROPERTY(bool scripted READ scripted NOTIFY stateChanged)
-    Q_PROPERTY(QString methodName READ methodName NOTIFY stateChanged)
-    Q_PROPERTY(QString sessionModel READ sessionModel NOTIFY stateChanged)
-    Q_PROPERTY(QString scriptText READ scriptText NOTIFY stateChanged)
-    Q_PROPERTY(QString scriptSource READ scriptSource NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList stages READ stages NOTIFY stateChanged)
-    Q_PROPERTY(double schemaWidth READ schemaWidth NOTIFY stateChanged)
-    Q_PROPERTY(double schemaHeight READ schemaHeight NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList paramGroups READ paramGroups NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap ask READ ask NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap limit READ limit NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList documents READ documents NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList logs READ logs NOTIFY stateChanged)
-    Q_PROPERTY(QString stepLabel READ stepLabel NOTIFY stateChanged)
-    Q_PROPERTY(int progress READ progress NOTIFY stateChanged)
-    Q_PROPERTY(QString runState READ runState NOTIFY stateChanged)
-    Q_PROPERTY(QString runLabel READ runLabel NOTIFY stateChanged)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
-    Q_PROPERTY(QString usageText READ usageText NOTIFY stateChanged)
+    Q_PROPERTY(bool scripted READ scripted NOTIFY sessionListChanged)
+    Q_PROPERTY(QString methodName READ methodName NOTIFY sessionListChanged)
+    Q_PROPERTY(QString sessionModel READ sessionModel NOTIFY sessionListChanged)
+    Q_PROPERTY(QString scriptText READ scriptText NOTIFY sessionListChanged)
+    Q_PROPERTY(QString scriptSource READ scriptSource NOTIFY sessionListChanged)
+    Q_PROPERTY(QVariantList stages READ stages NOTIFY diagramChanged)
+    Q_PROPERTY(double schemaWidth READ schemaWidth NOTIFY diagramChanged)
+    Q_PROPERTY(double schemaHeight READ schemaHeight NOTIFY diagramChanged)
+    Q_PROPERTY(QVariantList paramGroups READ paramGroups NOTIFY chatChanged)
+    Q_PROPERTY(QVariantMap ask READ ask NOTIFY chatChanged)
+    Q_PROPERTY(QVariantMap limit READ limit NOTIFY chatChanged)
+    Q_PROPERTY(QVariantList documents READ documents NOTIFY logChanged)
+    Q_PROPERTY(QVariantList logs READ logs NOTIFY logChanged)
+    Q_PROPERTY(QString stepLabel READ stepLabel NOTIFY statusLineChanged)
+    Q_PROPERTY(int progress READ progress NOTIFY statusLineChanged)
+    Q_PROPERTY(QString runState READ runState NOTIFY statusLineChanged)
+    Q_PROPERTY(QString runLabel READ runLabel NOTIFY statusLineChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusLineChanged)
+    Q_PROPERTY(QString usageText READ usageText NOTIFY statusLineChanged)
     Q_PROPERTY(QString totSummary READ totSummary NOTIFY paramsChanged)
     Q_PROPERTY(int stepDuration READ stepDuration CONSTANT)
     // Why sessions.json was not read whole or could not be written; empty
@@ -115,7 +128,11 @@ public:
     // the engine finish on its own (its files go when it has ended).
     static constexpr int stopWaitMs = 3000;
 
-    explicit RunController(QObject* parent = nullptr);
+    // `settings` give runs and conversations their provider, model and keys;
+    // null gives them none (the fake model still serves).
+    explicit RunController(const SettingsController* settings, QObject* parent = nullptr);
+    // The interface's instance, with the settings of the same QML engine.
+    static RunController* create(QQmlEngine* qml, QJSEngine* js);
     // Asks every engine and conversation to stop, waits for the engines
     // (briefly when the program quits), then saves.
     ~RunController() override;
@@ -143,14 +160,14 @@ public:
     int weightSum() const;
     int cycle() const;
     QVariantList usageChips() const;
-    VariantListModel* messages() const { return m_messages; }
-    VariantListModel* nodes() const { return m_nodes; }
-    VariantListModel* edges() const { return m_edges; }
-    VariantListModel* strip() const { return m_strip; }
+    VariantListModel* messages() const { return m_chat->messages(); }
+    VariantListModel* nodes() const { return m_diagram->nodes(); }
+    VariantListModel* edges() const { return m_diagram->edges(); }
+    VariantListModel* strip() const { return m_diagram->strip(); }
     QVariantMap detail() const;
     QVariantList answers() const;
     QVariantList sessions() const;
-    QVariantMap results() const { return m_results; }
+    QVariantMap results() const { return m_results->results(); }
     bool scripted() const { return current().scripted; }
     QString methodName() const;
     QString sessionModel() const;
@@ -231,12 +248,20 @@ public:
     void stopEngine(const QString& id);
     // The run journal of a scripted session; its folder is created.
     QString journalPath(const Session& session) const;
-    // One event of the engine of session `id`, on the GUI thread.
+    // One event of the engine of session `id`, on the GUI thread, with the
+    // views refreshed before it returns.
     void onEngineEvent(const QString& id, const QVariantMap& event);
+    // One event taken in now; the areas it touches are refreshed at the next
+    // free turn of the event loop, together with those of the events that
+    // came with it. The engines' events come in here.
+    void takeEvent(const QString& id, const QVariantMap& event);
 
-    // The end of every change: rows, results, stateChanged, delayed save.
+    // The end of every change of the scientist's: every area at once
+    // (rows, results, stateChanged), then the delayed save.
     void rebuild();
     void refreshResults();
+    // The refreshes of the views, batched by area.
+    ViewBatch& views() { return *m_views; }
     void save() { m_store.save(); }
     void scheduleSave() { m_store.scheduleSave(); }
 
@@ -244,6 +269,11 @@ public:
     const Sessions::Scenario& scenario() const { return m_scenario; }
     SessionStore& store() { return m_store; }
     EngineRegistry& engines() { return m_engines; }
+    // Other settings from now on.
+    void setSettings(const SettingsController* settings) { m_settings = settings; }
+    // The settings, found when first needed: QML's instance asks its engine
+    // then, so the settings are not made before anything else wants them.
+    const SettingsController* settings() const;
     // The script library's side of scripted sessions; without one they are
     // refused with a reason.
     void setScriptCatalog(std::unique_ptr<ScriptCatalog> catalog) { m_scripts = std::move(catalog); }
@@ -259,7 +289,14 @@ public:
     void setStopWait(int ms) { m_stopWaitMs = ms; }
 
 signals:
+    // After every refresh of the views but one of the results alone.
     void stateChanged();
+    // One signal per area; the properties above name theirs.
+    void sessionListChanged();
+    void statusLineChanged();
+    void diagramChanged();
+    void chatChanged();
+    void logChanged();
     void paramsChanged();
     void restarted();
     void sessionSwitched();
@@ -273,6 +310,7 @@ private:
     const Session& current() const { return m_store.current(); }
     Session& current() { return m_store.current(); }
     Views::Context ctx() const { return {current(), m_scenario, m_scriptedRows.get()}; }
+    void afterRefresh(ViewArea::Areas areas);
     void setCreateError(const QString& text);
     // A notice of the session's run; empty text withdraws it.
     void setRunNotice(const QString& id, const QString& text);
@@ -282,11 +320,9 @@ private:
     void initScripted(Session& session);
     void resetScriptGroup(Session& session, const QString& group);
     void startScript(Session& session);
-    bool scriptEvent(Session& session, const QString& type, const QVariantMap& event);
     // A chat message for a scripted session, with its files by path; the
     // scripted-session handling answers and forwards it.
     void scriptMessage(Session& session, const QString& text, const QStringList& paths, const QString& time);
-    void onRunnerEvent(const QString& id, const QVariantMap& event);
     void onRunnerEnded(const QString& id);
     void forgetMethod(const QString& id);
     // The scripted sessions' rows of the views, reading methodOf.
@@ -297,14 +333,14 @@ private:
     void converse(Session& session, const QString& question, const QString& time);
 
     Sessions::Scenario m_scenario;
+    mutable QPointer<const SettingsController> m_settings;
+    std::function<const SettingsController*()> m_findSettings;
     SessionStore m_store;
     EngineRegistry m_engines;
-    VariantListModel* m_messages = nullptr;
-    VariantListModel* m_nodes = nullptr;
-    VariantListModel* m_edges = nullptr;
-    VariantListModel* m_strip = nullptr;
-    QVariantMap m_results;
-    Results::MemoryCache m_memory;
+    ChatArea* m_chat = nullptr;
+    DiagramArea* m_diagram = nullptr;
+    ResultsArea* m_results = nullptr;
+    ViewBatch* m_views = nullptr;
     QTimer m_playTimer;
     std::unique_ptr<ScriptCatalog> m_scripts;
     ScriptRunners m_runners;

@@ -134,7 +134,7 @@ void RunController::converse(Session& session, const QString& question, const QS
     request.runStatus = session.runStatus;
     request.sessionId = session.id;
     request.cancel = m_conversationsCancel;
-    if (const SettingsController* settings = SettingsController::instance())
+    if (const SettingsController* settings = this->settings())
         request.config = settings->llmConfig(session.provider, session.model);
     request.mayAsk = !request.config.apiKey.isEmpty() || qEnvironmentVariableIsSet("QX_FAKE_LLM");
 

@@ -2,6 +2,7 @@
 
 #include "app/engines/EngineMessages.h"
 #include "app/engines/EventIntake.h"
+#include "app/engines/ScriptEvents.h"
 #include "app/engines/SupervisorSetup.h"
 #include "services/settings/SettingsController.h"
 
@@ -22,7 +23,7 @@ void RunController::startEngine(int extraCycles)
         return;
     }
 
-    const SettingsController* settings = SettingsController::instance();
+    const SettingsController* settings = this->settings();
     const LlmConfig config = settings ? settings->llmConfig(session.provider, session.model) : LlmConfig();
     if (config.apiKey.isEmpty() && !qEnvironmentVariableIsSet("QX_FAKE_LLM")) {
         session.runStatus = QStringLiteral("error");
@@ -46,6 +47,12 @@ void RunController::startEngine(int extraCycles)
 
 void RunController::onEngineEvent(const QString& id, const QVariantMap& event)
 {
+    takeEvent(id, event);
+    m_views->flush();
+}
+
+void RunController::takeEvent(const QString& id, const QVariantMap& event)
+{
     Session* session = m_store.byId(id);
     if (!session)
         return; // deleted while its engine still reported
@@ -59,20 +66,26 @@ void RunController::onEngineEvent(const QString& id, const QVariantMap& event)
                                       : EngineMessages::memoryKeptAside.arg(session->title, keptAs));
         return;
     }
-    const bool handled = session->scripted && scriptEvent(*session, type, event);
-    const EventIntake::Refresh refresh = handled
-        ? EventIntake::Refresh::Views
-        : EventIntake::apply(*session, event, QDateTime::currentDateTime());
+    const QDateTime now = QDateTime::currentDateTime();
+    ViewArea::Areas areas;
+    bool handled = false;
+    if (session->scripted) {
+        const ScriptEvents::Outcome outcome = ScriptEvents::apply(*session, type, event, now);
+        if (!outcome.view.isEmpty() && isCurrent)
+            emit viewRequested(outcome.view);
+        handled = outcome.handled;
+        areas = outcome.areas;
+    }
+    if (!handled)
+        areas |= EventIntake::apply(*session, event, now);
 
-    if (refresh == EventIntake::Refresh::Results) {
-        if (isCurrent)
-            refreshResults();
-        return;
-    }
-    if (isCurrent) {
-        rebuild();
-    } else {
-        emit stateChanged(); // the session list shows every session's state
+    // The hypothesis list and the log lines are not saved; a session not
+    // shown changes only its line in the session list.
+    const ViewArea::Areas unsaved = ViewArea::Areas(ViewArea::Results) | ViewArea::Log;
+    const bool saved = areas & ~unsaved;
+    if (saved)
         m_store.scheduleSave();
-    }
+    if (!isCurrent)
+        areas = saved ? ViewArea::Areas(ViewArea::SessionList) : ViewArea::Areas();
+    m_views->mark(areas);
 }

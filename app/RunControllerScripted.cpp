@@ -91,7 +91,7 @@ void RunController::startScript(Session& session)
 {
     const MethodInfo& method = methodOf(session);
     ScriptStart::Keys keys;
-    if (const SettingsController* settings = SettingsController::instance()) {
+    if (const SettingsController* settings = this->settings()) {
         keys.llm = settings->llmConfig(session.provider, session.model);
         keys.fastModel = settings->fastModels().value(keys.llm.provider.toLower()).toString();
         keys.openAlexKey = settings->apiKey(QStringLiteral("openalex"));
@@ -151,24 +151,10 @@ void RunController::stopEngine(const QString& id)
         m_filesAfterStop.insert(id);
 }
 
-void RunController::onRunnerEvent(const QString& id, const QVariantMap& event)
-{
-    onEngineEvent(id, event);
-}
-
 void RunController::onRunnerEnded(const QString& id)
 {
     if (m_filesAfterStop.remove(id))
         SessionFiles::remove(id);
-}
-
-bool RunController::scriptEvent(Session& session, const QString& type, const QVariantMap& event)
-{
-    const ScriptEvents::Outcome outcome =
-        ScriptEvents::apply(session, type, event, QDateTime::currentDateTime());
-    if (!outcome.view.isEmpty() && &session == &current())
-        emit viewRequested(outcome.view);
-    return outcome.handled;
 }
 
 void RunController::answerAsk(const QString& text)

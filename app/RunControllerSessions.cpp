@@ -13,7 +13,7 @@ QString RunController::createSession(const QString& title, const QString& goal, 
                                      const QString& model, const QVariantMap& params)
 {
     NewSession::Context context;
-    if (const SettingsController* settings = SettingsController::instance()) {
+    if (const SettingsController* settings = this->settings()) {
         const LlmConfig config = settings->llmConfig(provider, model);
         context.provider = config.provider; // the key stays with the settings
         context.model = config.model;

@@ -170,12 +170,12 @@ QVariantList RunController::documents() const
 
 QVariantMap RunController::hypothesis(const QString& id) const
 {
-    return Results::hypothesis(ctx(), m_memory, m_results, id);
+    return Results::hypothesis(ctx(), m_results->memory(), m_results->results(), id);
 }
 
 QString RunController::overview() const
 {
-    return Results::overview(ctx(), m_memory);
+    return Results::overview(ctx(), m_results->memory());
 }
 
 QString RunController::safeLink(const QString& url) const

@@ -11,11 +11,12 @@
 
 #include <functional>
 
-// The running engines by session id, at most one per session: each built-in
-// run's Supervisor thread (scripted runs' runner threads join here). Every
-// engine's events come out as `event(id, map)` on the GUI thread, in the
-// order it sent them. An engine is unregistered and deleted once its thread
-// has ended. Only the GUI thread calls in.
+// The built-in runs' engines by session id, at most one per session: each
+// run's Supervisor thread. Scripted runs' runner threads are kept apart, in
+// ScriptRunners; both hand their events to the controller's one intake.
+// Every engine's events come out as `event(id, map)` on the GUI thread, in
+// the order it sent them. An engine is unregistered and deleted once its
+// thread has ended. Only the GUI thread calls in.
 class EngineRegistry : public QObject
 {
     Q_OBJECT

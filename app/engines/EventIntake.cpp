@@ -1,5 +1,7 @@
 #include "app/engines/EventIntake.h"
 
+#include "app/sessions/RunStatus.h"
+
 namespace EventIntake {
 
 namespace {
@@ -56,7 +58,7 @@ void startAfresh(Session& session)
 
 } // namespace
 
-Refresh apply(Session& session, const QVariantMap& event, const QDateTime& now)
+ViewArea::Areas apply(Session& session, const QVariantMap& event, const QDateTime& now)
 {
     const QString type = event.value("type").toString();
     if (type == u"step") {
@@ -65,9 +67,10 @@ Refresh apply(Session& session, const QVariantMap& event, const QDateTime& now)
         session.liveHyps = event.value("hyps").toList();
         session.liveCycle = event.value("cycle").toInt();
         session.liveAt = now;
-        return Refresh::Results;
+        return ViewArea::Results;
     } else if (type == u"usage") {
         session.usage = event;
+        return ViewArea::StatusLine;
     } else if (type == u"error") {
         session.runStatus = QStringLiteral("error");
         session.error = event.value("text").toString();
@@ -79,9 +82,17 @@ Refresh apply(Session& session, const QVariantMap& event, const QDateTime& now)
     } else if (type == u"answer") {
         const QString node = event.value("node").toString();
         session.answers[node].append(QVariantMap{{"text", event.value("text")}, {"time", clock(now)}});
+        return ViewArea::Diagram;
     } else if (type == u"status") {
-        session.runStatus = event.value("state").toString();
-        if (session.runStatus == u"stopped")
+        const QString state = event.value("state").toString();
+        const std::optional<RunStatus> status = RunStatuses::parse(state);
+        if (!status) {
+            // Never stored: sessions.json keeps only the statuses it knows.
+            qWarning("Събитие с непознато състояние на изпълнението „%s“ е пренебрегнато", qPrintable(state));
+            return {};
+        }
+        session.runStatus = RunStatuses::text(*status);
+        if (*status == RunStatus::Stopped)
             dropWorking(session);
     } else if (type == u"fresh") {
         startAfresh(session);
@@ -89,8 +100,11 @@ Refresh apply(Session& session, const QVariantMap& event, const QDateTime& now)
         session.summary = event;
         session.runStatus = QStringLiteral("review");
         session.nextPick.clear();
+    } else {
+        return {};
     }
-    return Refresh::Views;
+    // No event of the common intake writes the log.
+    return ViewArea::all() & ~ViewArea::Areas(ViewArea::Log);
 }
 
 } // namespace EventIntake

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/areas/ViewArea.h"
 #include "app/sessions/Session.h"
 
 #include <QDateTime>
@@ -8,16 +9,14 @@
 // An engine's event applied to its session: steps, live hypotheses, usage,
 // errors, details, answers, status, a fresh start and the end of the run.
 // A "notice" is not the session's: the controller shows it in the window. Missing keys read
-// as empty values; no event is refused, unknown types change nothing.
+// as empty values; unknown types change nothing; a status the sessions do not
+// know is refused with a warning and changes nothing.
 namespace EventIntake {
 
-// What the interface must redraw after an event.
-enum class Refresh {
-    Views,   // everything about the session
-    Results, // only the results ("live" carries the whole hypothesis list)
-};
-
-// `now` stamps steps and answers ("HH:mm") and the live hypotheses.
-Refresh apply(Sessions::Session& session, const QVariantMap& event, const QDateTime& now);
+// `now` stamps steps and answers ("HH:mm") and the live hypotheses. Gives
+// the areas of the interface the event may have changed: "live", which
+// carries the whole hypothesis list, touches the results alone, "usage" the
+// status line, "answer" the diagram's detail; a type it does not know, none.
+ViewArea::Areas apply(Sessions::Session& session, const QVariantMap& event, const QDateTime& now);
 
 } // namespace EventIntake

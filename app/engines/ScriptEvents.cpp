@@ -34,8 +34,17 @@ void endWaiting(Sessions::Session& s)
     s.progressTexts.clear();
 }
 
-const Outcome taken{true, {}};
-const Outcome passedOn{false, {}};
+// Everything but the log and the documents.
+constexpr ViewArea::Areas runAreas = ViewArea::all() & ~ViewArea::Areas(ViewArea::Log);
+
+// Fully taken in, and what it may have changed.
+Outcome taken(ViewArea::Areas areas = runAreas)
+{
+    return {true, {}, areas};
+}
+// Passed on to the common intake, which also says what changed: every type
+// passed on from here changes what the common intake redraws anyway.
+const Outcome passedOn{false, {}, {}};
 
 const QHash<QString, Handler>& handlers()
 {
@@ -43,7 +52,7 @@ const QHash<QString, Handler>& handlers()
         {QStringLiteral("ask"),
          [](Sessions::Session& s, const QVariantMap& e, const QString&) {
              s.ask = e;
-             return taken;
+             return taken();
          }},
         {QStringLiteral("asked"),
          [](Sessions::Session& s, const QVariantMap& e, const QString& now) {
@@ -51,7 +60,7 @@ const QHash<QString, Handler>& handlers()
              s.live.append(liveEntry(node, s.ask.value(QStringLiteral("text")).toString(), now, false));
              s.live.append(liveEntry(node, text(e, "answer"), now, true));
              s.ask.clear();
-             return taken;
+             return taken();
          }},
         {QStringLiteral("log"),
          [](Sessions::Session& s, const QVariantMap& e, const QString& now) {
@@ -60,38 +69,39 @@ const QHash<QString, Handler>& handlers()
                                        {QStringLiteral("time"), now}});
              while (s.logs.size() > maxLogs)
                  s.logs.removeFirst();
-             return taken;
+             return taken(ViewArea::Log);
          }},
         {QStringLiteral("view"),
          [](Sessions::Session&, const QVariantMap& e, const QString&) {
              return Outcome{
-                 true, text(e, "view") == u"schema" ? QStringLiteral("diagram") : QStringLiteral("chat")};
+                 true, text(e, "view") == u"schema" ? QStringLiteral("diagram") : QStringLiteral("chat"), {}};
          }},
         {QStringLiteral("live"),
          [](Sessions::Session& s, const QVariantMap& e, const QString&) {
              s.ranking = {{QStringLiteral("rows"), e.value(QStringLiteral("hyps"))},
                           {QStringLiteral("field"), e.value(QStringLiteral("field"))},
                           {QStringLiteral("unit"), e.value(QStringLiteral("unit"))}};
-             return taken;
+             // The results, the reader and the chat's closing row read it.
+             return taken(ViewArea::Results | ViewArea::Chat);
          }},
         {QStringLiteral("limit"),
          [](Sessions::Session& s, const QVariantMap& e, const QString&) {
              s.limit = e;
-             return Outcome{true, QStringLiteral("chat")};
+             return Outcome{true, QStringLiteral("chat"), runAreas};
          }},
         {QStringLiteral("badge"),
          [](Sessions::Session& s, const QVariantMap& e, const QString&) {
              s.nodeBadges.insert(text(e, "node"), text(e, "badge"));
-             return taken;
+             return taken(ViewArea::Diagram);
          }},
         {QStringLiteral("round"),
          [](Sessions::Session& s, const QVariantMap& e, const QString&) {
              s.round = e.value(QStringLiteral("number")).toInt();
              s.rounds = e.value(QStringLiteral("total")).toInt();
-             return taken;
+             return taken();
          }},
         {QStringLiteral("resume"),
-         [](Sessions::Session&, const QVariantMap&, const QString&) { return taken; }},
+         [](Sessions::Session&, const QVariantMap&, const QString&) { return taken({}); }},
         {QStringLiteral("document"),
          [](Sessions::Session& s, const QVariantMap& e, const QString&) {
              const QVariant name = e.value(QStringLiteral("name"));
@@ -106,12 +116,13 @@ const QHash<QString, Handler>& handlers()
              }
              if (!replaced)
                  s.documents.append(document);
-             return taken;
+             // Listed beside the log, counted on the status line, read in the results.
+             return taken(ViewArea::all());
          }},
         {QStringLiteral("progress"),
          [](Sessions::Session& s, const QVariantMap& e, const QString&) {
              s.progressTexts.insert(text(e, "node"), progressText(e));
-             return taken;
+             return taken(ViewArea::Chat);
          }},
         {QStringLiteral("step"),
          [](Sessions::Session& s, const QVariantMap& e, const QString&) {

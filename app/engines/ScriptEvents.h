@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/areas/ViewArea.h"
 #include "app/sessions/Session.h"
 
 #include <QDateTime>
@@ -19,6 +20,8 @@ struct Outcome {
     bool handled = false;
     // "diagram" or "chat": the view the method asks for; empty for none.
     QString view;
+    // The areas of the interface the event may have changed here.
+    ViewArea::Areas areas;
 };
 
 Outcome apply(Sessions::Session& session, const QString& type, const QVariantMap& event,

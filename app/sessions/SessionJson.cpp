@@ -1,5 +1,7 @@
 #include "app/sessions/SessionJson.h"
 
+#include "app/sessions/RunStatus.h"
+
 #include <QJsonArray>
 
 #include <algorithm>
@@ -227,9 +229,19 @@ Session fromJson(const QJsonObject& o, const ReadContext& context)
     for (auto it = answers.constBegin(); it != answers.constEnd(); ++it)
         s.answers.insert(it.key(), it.value().toArray().toVariantList());
 
-    s.runStatus = o["runStatus"].toString(QStringLiteral("idle"));
-    if (s.runStatus == u"running" || s.runStatus == u"paused")
-        s.runStatus = QStringLiteral("stopped");
+    const QString stored = o["runStatus"].toString(QStringLiteral("idle"));
+    std::optional<RunStatus> status = RunStatuses::parse(stored);
+    if (!status) {
+        // A stopped run can be played again; an idle one with its cards
+        // confirmed could not start.
+        qWarning("Сесия %s: непознато състояние на изпълнението „%s“ се чете като спряно", qPrintable(s.id),
+                 qPrintable(stored));
+        status = RunStatus::Stopped;
+    }
+    // No engine runs after a restart.
+    if (*status == RunStatus::Running || *status == RunStatus::Paused)
+        status = RunStatus::Stopped;
+    s.runStatus = RunStatuses::text(*status);
     s.error = o["error"].toString();
     s.usage = o["usage"].toObject().toVariantMap();
     s.summary = o["summary"].toObject().toVariantMap();

@@ -1,19 +1,31 @@
-// The session controller's two costs that a scientist feels: taking in one
+// The session controller's costs that a scientist feels: taking in one
 // engine event of a large run (500 hypotheses, 2,000 chat rows) must fit in
-// a frame (16 ms), and reading 1,000 sessions at start-up must take no more
-// than 200 ms. Each is printed beside python3 doing the same work: loading
-// the same sessions.json, and applying one step to 2,000 rows and comparing
-// the rebuilt rows with the old ones.
+// a frame (16 ms), and in 2 ms when it touches one area of the interface;
+// reading 1,000 sessions at start-up must take no more than 200 ms; a
+// scripted method's burst of 3,000 log lines may add at most 1.5 s to its
+// run, start to exit, in the real program; and a built-in run with the
+// default parameters against the loopback servers must never hold the GUI
+// thread for more than 50 ms. The first two are printed beside python3
+// doing the same work (loading the same sessions.json; applying one step to
+// 2,000 rows and comparing the rebuilt rows with the old ones), the burst
+// beside the same method without the lines, the stalls beside the run's
+// whole time on the GUI thread.
 #include "app/RunController.h"
+#include "app/engines/EngineRegistry.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionJson.h"
 #include "app/sessions/SessionStore.h"
 #include "app/sessions/SessionsFile.h"
 #include "bench/BenchTiming.h"
 #include "research/records/ContextMemory.h"
+#include "services/llm/LlmClient.h"
+#include "services/settings/SettingsController.h"
+#include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,7 +39,11 @@ constexpr int sessionCount = 1000;
 constexpr int hypothesisCount = 500;
 constexpr int chatRows = 2000; // half steps of the run, half messages
 constexpr double frameMs = 16.0;
+constexpr double oneAreaMs = 2.0;
 constexpr double loadBudgetMs = 200.0;
+constexpr int logLines = 3000;
+constexpr double burstBudgetMs = 1500.0;
+constexpr double stallBudgetMs = 50.0;
 
 Hypothesis hypothesis(int i)
 {
@@ -154,7 +170,7 @@ void benchEvent()
     memory.cycle = 2;
     memory.save(SessionFiles::memoryPath(id));
 
-    RunController controller;
+    RunController controller(nullptr);
     controller.onEngineEvent(id, {{"type", "live"}, {"hyps", liveHyps}, {"cycle", 3}});
     bool working = true;
     const QVariantMap metrics{{"k", "Рецензии"}, {"v", "12"}};
@@ -171,12 +187,23 @@ void benchEvent()
     const double live = BenchTiming::medianMs(21, [&] {
         controller.onEngineEvent(id, {{"type", "live"}, {"hyps", liveHyps}, {"cycle", 3}});
     });
+    qint64 calls = 400;
+    const double usage = BenchTiming::medianMs(101, [&] {
+        controller.onEngineEvent(id, {{"type", "usage"}, {"calls", ++calls}, {"openAlexSearches", 38}});
+    });
+    const double answer = BenchTiming::medianMs(101, [&] {
+        controller.onEngineEvent(id, {{"type", "answer"}, {"node", "rank"}, {"text", "Класирах 12 хипотези."}});
+    });
     std::printf("one step event, %d hypotheses, %d chat rows: %.2f ms (frame %.0f ms: %s)\n", hypothesisCount,
                 chatRows, step, frameMs, step <= frameMs ? "within" : "OVER");
     std::printf("  rows built now: %d messages, %d nodes, %d edges, %d strip\n",
                 controller.messages()->count(), controller.nodes()->count(), controller.edges()->count(),
                 controller.strip()->count());
     std::printf("one live event with %d hypotheses (results only): %.2f ms\n", hypothesisCount, live);
+    std::printf("one usage event (the status line only): %.3f ms (goal %.0f ms: %s)\n", usage, oneAreaMs,
+                usage <= oneAreaMs ? "within" : "OVER");
+    std::printf("one answer event (the diagram only): %.3f ms (goal %.0f ms: %s)\n", answer, oneAreaMs,
+                answer <= oneAreaMs ? "within" : "OVER");
 
     const double anchor = python(
         QStringLiteral(
@@ -212,16 +239,180 @@ void benchEvent()
     std::printf("  python3 applying the step to 2,000 rows and comparing them: %.2f ms\n", anchor);
 }
 
+// The program itself, offscreen, running a scripted method to its end and
+// quitting; milliseconds from start to exit, the fastest of `runs`.
+double programRun(const QString& script, const QString& folder, int runs)
+{
+    const QString scriptPath = folder + QStringLiteral("/method.txt");
+    QFile file(scriptPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    file.write(script.toUtf8());
+    file.close();
+    bool failed = false;
+    const double ms = BenchTiming::fastestMs(runs, [&] {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+        env.insert("QX_TEST_DATA", "1");
+        env.insert("QX_FAKE_LLM", "1");
+        // The script view shows the run's log: its list redraws with the lines.
+        env.insert("QX_VIEW", "script");
+        env.insert("QX_SCRIPT_FILE", scriptPath);
+        env.insert("QX_CREATE_GOAL", "Поток от редове в дневника на метода");
+        env.insert("QX_NO_LOOP", "1");
+        env.insert("QX_QUIT_WHEN_DONE", "1");
+        env.insert("QX_SCREENSHOT", folder + QStringLiteral("/end.png"));
+        env.insert("QX_SCREENSHOT_DELAY", "300000");
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VELMORA_APP), {});
+        if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+            std::printf("the program did not finish its run (exit %d): %s\n", process.exitCode(),
+                        process.readAllStandardError().right(400).constData());
+            failed = true;
+        }
+    });
+    return failed ? -1 : ms;
+}
+
+void benchLogBurst(const QString& folder)
+{
+    const QString head = QStringLiteral("МЕТОД „Поток“\nЗА i ОТ 1 ДО %1\n").arg(logLines);
+    const QString withLines = head + QStringLiteral("  ЛОГ „ред “ & i\nКРАЙ\n");
+    const QString without = head + QStringLiteral("  х = „ред “ & i\nКРАЙ\n");
+    const double plain = programRun(without, folder, 3);
+    const double logged = programRun(withLines, folder, 3);
+    if (plain < 0 || logged < 0)
+        return;
+    const double added = logged - plain;
+    std::printf("a method writing %d log lines, start to exit: %.0f ms\n", logLines, logged);
+    std::printf("  the same method without the lines: %.0f ms; the lines add %.0f ms (budget %.0f ms: %s)\n",
+                plain, added, burstBudgetMs, added <= burstBudgetMs ? "within" : "OVER");
+}
+
+// The GUI thread's event processing, timed event by event: the longest
+// single event and the longest stretch of events taken back to back, without
+// the event loop waiting in between (the screen cannot be redrawn inside one).
+class TimedApplication : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+
+    void watch()
+    {
+        m_clock.start();
+        m_watching = true;
+    }
+    double longestEventMs() const { return m_longestEvent / 1e6; }
+    double longestStretchMs() const { return m_longestStretch / 1e6; }
+    double totalMs() const { return m_total / 1e6; }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const bool outermost = m_watching && m_depth == 0;
+        const qint64 start = outermost ? m_clock.nsecsElapsed() : 0;
+        ++m_depth;
+        const bool done = QCoreApplication::notify(receiver, event);
+        --m_depth;
+        if (outermost) {
+            const qint64 end = m_clock.nsecsElapsed();
+            m_longestEvent = std::max(m_longestEvent, end - start);
+            if (start - m_stretchEnd > stretchGapNs)
+                m_stretchStart = start;
+            m_stretchEnd = end;
+            m_longestStretch = std::max(m_longestStretch, end - m_stretchStart);
+            m_total += end - start;
+        }
+        return done;
+    }
+
+private:
+    // Events closer than this belong to one stretch.
+    static constexpr qint64 stretchGapNs = 1000000;
+    QElapsedTimer m_clock;
+    bool m_watching = false;
+    int m_depth = 0;
+    qint64 m_longestEvent = 0;
+    qint64 m_longestStretch = 0;
+    qint64 m_stretchStart = 0;
+    qint64 m_stretchEnd = -stretchGapNs - 1;
+    qint64 m_total = 0;
+};
+
+// What the Messages API would answer: a well-formed sample of the schema.
+LoopbackServer::Reply messagesReply(const LoopbackServer::Request& request)
+{
+    const QJsonObject body = request.json().object();
+    const QJsonObject schema =
+        body.value("output_config").toObject().value("format").toObject().value("schema").toObject();
+    const QString prompt = body.value("messages").toArray().at(0).toObject().value("content").toString();
+    const QJsonValue sample = LlmClient::fakeValue(schema, 0, prompt);
+    const QString text = QString::fromUtf8(QJsonDocument(sample.toObject()).toJson(QJsonDocument::Compact));
+    LoopbackServer::Reply reply;
+    reply.body = QJsonDocument(QJsonObject{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}},
+                                           {"stop_reason", "end_turn"},
+                                           {"usage", QJsonObject{{"input_tokens", 12}, {"output_tokens", 4}}}})
+                     .toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+void benchRunStalls(TempHome& home, TimedApplication& app)
+{
+    LoopbackServer model;
+    model.setHandler(messagesReply);
+    LoopbackServer index;
+    index.setHandler([](const LoopbackServer::Request&) {
+        LoopbackServer::Reply reply;
+        reply.body = R"({"meta": {"count": 0}, "results": []})";
+        return reply;
+    });
+    home.setEnv("ANTHROPIC_API_KEY", "sk-bench");
+    home.setEnv("QX_BASE_CLAUDE", model.baseUrl().toUtf8());
+    home.setEnv("QX_BASE_OPENALEX", index.baseUrl().toUtf8());
+    home.unsetEnv("QX_FAKE_LLM");
+
+    SettingsController settings;
+    RunController controller(&settings);
+    int events = 0;
+    QObject::connect(&controller.engines(), &EngineRegistry::event, [&events] { ++events; });
+    const QString id = controller.createSession({}, QStringLiteral("Как да намалим закъснението на ПСОВ?"), {}, {},
+                                                false, {}, {}, {}, QStringLiteral("claude"));
+    Sessions::Session* session = controller.sessionById(id);
+    app.watch();
+    QElapsedTimer run;
+    run.start();
+    while (session && session->runStatus == u"running" && run.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const double ms = run.nsecsElapsed() / 1e6;
+    if (!session || session->runStatus != u"review") {
+        std::printf("the built-in run did not reach its review (%s: %s)\n",
+                    session ? qPrintable(session->runStatus) : "gone", session ? qPrintable(session->error) : "");
+        return;
+    }
+    const double stall = app.longestStretchMs();
+    std::printf("a built-in run with the default parameters, %d events in %.1f s: longest GUI-thread stall "
+                "%.2f ms (budget %.0f ms: %s)\n",
+                events, ms / 1000, stall, stallBudgetMs, stall <= stallBudgetMs ? "within" : "OVER");
+    std::printf("  its longest single event: %.2f ms; the GUI thread's whole time on events: %.0f ms of the run's "
+                "%.0f ms\n",
+                app.longestEventMs(), app.totalMs(), ms);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("QX"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     TempHome home;
     home.unsetEnv("QX_FAKE_LLM");
     benchLoad(home.filePath("sessions.json"));
     benchEvent();
+    benchRunStalls(home, app);
+    const QString burst = home.filePath(QStringLiteral("burst"));
+    QDir().mkpath(burst);
+    benchLogBurst(burst);
     return 0;
 }

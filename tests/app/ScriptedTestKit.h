@@ -114,7 +114,7 @@ struct Fixture {
         ControllerTestKit::isolate(home);
         home.unsetEnv("QX_WORKERS");
         settings = std::make_unique<SettingsController>();
-        controller = std::make_unique<RunController>();
+        controller = std::make_unique<RunController>(settings.get());
         controller->setScriptCatalog(std::make_unique<FixtureCatalog>(std::move(scripts)));
         controller->setStopWait(10000);
     }

@@ -208,7 +208,7 @@ void AutomationHooksTest::runEndingInErrorExitsNonZero()
 {
     TempHome home;
     {
-        RunController probe;
+        RunController probe(nullptr);
         if (probe.runState().isEmpty())
             QSKIP("run states come with the session views");
     }

@@ -264,8 +264,9 @@ void ChatCapturesTest::scriptedQuestionIsAnsweredByItsCard()
     QVERIFY2(controller->scripted(), qPrintable(controller->createError()));
     QTRY_VERIFY_WITH_TIMEOUT(!controller->ask().isEmpty(), 20000);
     QCOMPARE(controller->runLabel(), QString("Чака отговор"));
+    // The chat rows follow the question once the event loop is free.
+    QTRY_VERIFY(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("ask")) > 0);
     const int row = controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("ask"));
-    QVERIFY(row > 0);
     QCOMPARE(controller->messages()->get(row).value("text").toString(), QString("Продължаваме ли с втория кръг?"));
     QQuickItem* list = chatList(shell);
     QTRY_VERIFY(rowItem(list, row));
@@ -287,14 +288,14 @@ void ChatCapturesTest::scriptedQuestionIsAnsweredByItsCard()
     QVERIFY(main);
     QTest::mouseClick(shell.window, Qt::LeftButton, {}, main->mapToScene(QPointF(main->width() / 2, main->height() / 2)).toPoint());
     QTRY_VERIFY_WITH_TIMEOUT(controller->ask().isEmpty(), 20000);
-    QCOMPARE(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("ask")), -1);
+    QTRY_COMPARE(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("ask")), -1);
 
     // The eleventh model call meets the cap of ten: the cap card waits; its
     // first button grants a hundred more and the method runs to its end.
     QTRY_VERIFY2_WITH_TIMEOUT(!controller->limit().isEmpty(), qPrintable(controller->runState() + " " + controller->statusText()), 20000);
     QVERIFY(controller->runState() != QLatin1String("review"));
+    QTRY_VERIFY(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("limit")) > 0);
     const int limitRow = controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("limit"));
-    QVERIFY(limitRow > 0);
     QTRY_VERIFY(rowItem(list, limitRow));
     QTest::qWait(100);
     QQuickItem* limitCard = shell.item("askCard", rowItem(list, limitRow));
@@ -310,7 +311,7 @@ void ChatCapturesTest::scriptedQuestionIsAnsweredByItsCard()
     QTest::mouseClick(shell.window, Qt::LeftButton, {}, more->mapToScene(QPointF(more->width() / 2, more->height() / 2)).toPoint());
     QTRY_VERIFY_WITH_TIMEOUT(controller->limit().isEmpty(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(controller->runState(), QString("review"), 20000);
-    QCOMPARE(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("limit")), -1);
+    QTRY_COMPARE(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("limit")), -1);
     bool answered = false;
     for (int i = 0; i < controller->messages()->rowCount(); ++i) {
         const QVariantMap message = controller->messages()->get(i);

@@ -50,7 +50,7 @@ void RunControllerTest::init()
     for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI",
                              "QX_BASE_OPENALEX", "QX_BASE_BRAVE"})
         m_home->setEnv(name, "http://127.0.0.1:9");
-    m_controller = std::make_unique<RunController>();
+    m_controller = std::make_unique<RunController>(nullptr);
 }
 
 void RunControllerTest::cleanup()
@@ -87,7 +87,7 @@ void RunControllerTest::savedRunComesBackStopped()
     rc().onEngineEvent(id, {{"type", "status"}, {"state", "running"}});
     rc().onEngineEvent(id, {{"type", "step"}, {"node", "gen"}, {"working", true}});
     m_controller.reset(); // saves on the way out
-    m_controller = std::make_unique<RunController>();
+    m_controller = std::make_unique<RunController>(nullptr);
     QCOMPARE(rc().sessionId(), id);
     QCOMPARE(rc().store().current().runStatus, QStringLiteral("stopped"));
     QVERIFY(rc().store().current().live.isEmpty());
@@ -233,7 +233,7 @@ void RunControllerTest::damagedSessionsFileIsANotice()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("{\"current\": \"" + id.toUtf8() + "\", \"sessions\": [");
     }
-    m_controller = std::make_unique<RunController>();
+    m_controller = std::make_unique<RunController>(nullptr);
 
     // The window is told where the sessions are, not only the status line.
     const QStringList kept = QDir(QFileInfo(path).path()).entryList({"sessions.json.bad-*"}, QDir::Files);

@@ -36,6 +36,11 @@ private slots:
     void eventsOfOtherSessionsOnlySignal();
     void eventsOfDeletedSessionsAreIgnored();
 
+    // tst_runcontroller_batch.cpp: batched intake, refreshes by area
+    void batchedEventsRefreshOnce();
+    void eventsTouchOnlyTheirAreas_data();
+    void eventsTouchOnlyTheirAreas();
+
     // tst_runcontroller_params.cpp: parameters and their cards
     void setParamSignalsOnlyChanges();
     void stepParamStaysInItsRange_data();

@@ -60,6 +60,7 @@ const QVariantMap tinyParams{{"hyps", 2}, {"k", 1},     {"b", 1},        {"d", 1
 void RunControllerTest::missingKeyNamesTheProvider()
 {
     SettingsController settings;
+    rc().setSettings(&settings);
     rc().createSession({}, QStringLiteral("цел"), {}, {}, true, {}, {}, {}, QStringLiteral("claude"));
     Sessions::Session& s = rc().store().current();
     QCOMPARE(s.provider, QStringLiteral("claude"));

@@ -89,7 +89,7 @@ void RunControllerChatTest::init()
 {
     m_home = std::make_unique<TempHome>();
     ControllerTestKit::isolate(*m_home);
-    m_controller = std::make_unique<RunController>();
+    m_controller = std::make_unique<RunController>(nullptr);
 }
 
 void RunControllerChatTest::cleanup()
@@ -328,7 +328,7 @@ void RunControllerChatTest::eachReplyFindsItsOwnPlaceholder()
     m_controller.reset();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
-    m_controller = std::make_unique<RunController>();
+    m_controller = std::make_unique<RunController>(nullptr);
     const QList<Entry> chat = entries(rc().store().current());
     QCOMPARE(chat.size(), 5);
     QCOMPARE(chat.last().text, "Какво следва?");

@@ -52,7 +52,7 @@ void RunControllerPlayTest::init()
 {
     m_home = std::make_unique<TempHome>();
     ControllerTestKit::isolate(*m_home);
-    m_controller = std::make_unique<RunController>();
+    m_controller = std::make_unique<RunController>(nullptr);
 }
 
 void RunControllerPlayTest::cleanup()

@@ -92,7 +92,7 @@ void RunControllerRunsTest::init()
     m_index->setHandler(ControllerTestKit::emptyIndex);
     m_home->setEnv("QX_BASE_OPENALEX", m_index->baseUrl().toUtf8());
     m_settings = std::make_unique<SettingsController>();
-    m_controller = std::make_unique<RunController>();
+    m_controller = std::make_unique<RunController>(m_settings.get());
 }
 
 void RunControllerRunsTest::cleanup()
@@ -208,7 +208,7 @@ void RunControllerRunsTest::resumedRunRepeatsNoRecordedCall()
     LoopbackServer again;
     again.setHandler(messagesReply);
     m_home->setEnv("QX_BASE_CLAUDE", again.baseUrl().toUtf8());
-    m_controller = std::make_unique<RunController>();
+    m_controller = std::make_unique<RunController>(m_settings.get());
     rc().selectSession(id);
     QCOMPARE(rc().sessionId(), id);
     rc().togglePlay();

@@ -18,6 +18,7 @@ private slots:
     void documentReplacedInPlace();
     void answeredQuestionBecomesTwoSteps();
     void viewsOnlyForTheCurrentSession();
+    void logBurstRefreshesTheLogOnce();
 };
 
 namespace {
@@ -197,6 +198,28 @@ void ScriptedEventsTest::viewsOnlyForTheCurrentSession()
     QCOMPARE(views.at(0).first().toString(), QStringLiteral("diagram"));
     QCOMPARE(views.at(1).first().toString(), QStringLiteral("chat"));
     QCOMPARE(f.rc().limit().value("limit").toInt(), 9);
+}
+
+void ScriptedEventsTest::logBurstRefreshesTheLogOnce()
+{
+    const QString text = QStringLiteral("МЕТОД „В“\nПАРАМЕТРИ „К“\n  х = ОТМЕТКА „Х“\nКРАЙ\nЛОГ х\n");
+    ScriptedTestKit::Fixture f({{"в", text}});
+    const QString shown = f.create("в");
+    const int before = f.rc().views().refreshCount();
+    QSignalSpy log(&f.rc(), &RunController::logChanged);
+    QSignalSpy chat(&f.rc(), &RunController::chatChanged);
+    QSignalSpy diagram(&f.rc(), &RunController::diagramChanged);
+    QSignalSpy status(&f.rc(), &RunController::statusLineChanged);
+    QSignalSpy state(&f.rc(), &RunController::stateChanged);
+    for (int i = 1; i <= 1000; ++i)
+        f.rc().takeEvent(shown, ev("log", {{"line", i}, {"text", QString::number(i)}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.rc().views().pending(), 2000);
+    QCOMPARE(f.rc().views().refreshCount(), before + 1);
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(state.size(), 1);
+    QCOMPARE(chat.size() + diagram.size() + status.size(), 0);
+    QCOMPARE(f.rc().logs().size(), ScriptEvents::maxLogs);
+    QCOMPARE(f.rc().logs().last().toMap().value("text").toString(), QStringLiteral("1000"));
 }
 
 QTEST_MAIN(ScriptedEventsTest)

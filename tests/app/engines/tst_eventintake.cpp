@@ -1,5 +1,6 @@
 #include "app/engines/EventIntake.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 // An engine's events applied to its session, by hand, without an engine.
@@ -21,11 +22,12 @@ private slots:
     void missingKeysAndUnknownTypes();
     void freshStartDropsTheEarlierRun();
     void noticeLeavesTheSessionAlone();
+    void unknownStatusIsRefused_data();
+    void unknownStatusIsRefused();
 };
 
 namespace {
 
-using EventIntake::Refresh;
 using Sessions::Session;
 
 const QDateTime at1012(QDate(2025, 6, 1), QTime(10, 12));
@@ -50,7 +52,9 @@ QStringList trail(const Session& s)
 void EventIntakeTest::workingStepTurnsIntoItsResult()
 {
     Session s;
-    QCOMPARE(EventIntake::apply(s, stepEvent("gen", "генерирам", true), at1012), Refresh::Views);
+    // A step shows everywhere but in a script's log.
+    QCOMPARE(EventIntake::apply(s, stepEvent("gen", "генерирам", true), at1012),
+             ViewArea::all() & ~ViewArea::Areas(ViewArea::Log));
     EventIntake::apply(s, stepEvent("gen", "8 хипотези", false, "8 хипотези"), at1047);
     QCOMPARE(trail(s), QStringList{"gen:8 хипотези"});
     const Sessions::LiveEntry& e = s.live.first();
@@ -152,7 +156,8 @@ void EventIntakeTest::usageIsKeptWhole()
 {
     Session s;
     const QVariantMap usage{{"type", "usage"}, {"calls", qint64(12)}, {"openAlexSearches", 3}, {"queriesLimit", 131}};
-    EventIntake::apply(s, usage, at1012);
+    // Only the status line shows the counters.
+    QCOMPARE(EventIntake::apply(s, usage, at1012), ViewArea::Areas(ViewArea::StatusLine));
     QCOMPARE(s.usage, usage);
 }
 
@@ -160,7 +165,8 @@ void EventIntakeTest::liveRefreshesOnlyTheResults()
 {
     Session s;
     const QVariantList hyps{QVariantMap{{"id", "H1"}}, QVariantMap{{"id", "H2"}}};
-    QCOMPARE(EventIntake::apply(s, {{"type", "live"}, {"hyps", hyps}, {"cycle", 2}}, at1047), Refresh::Results);
+    QCOMPARE(EventIntake::apply(s, {{"type", "live"}, {"hyps", hyps}, {"cycle", 2}}, at1047),
+             ViewArea::Areas(ViewArea::Results));
     QCOMPARE(s.liveHyps, hyps);
     QCOMPARE(s.liveCycle, 2);
     QCOMPARE(s.liveAt, at1047);
@@ -177,8 +183,9 @@ void EventIntakeTest::missingKeysAndUnknownTypes()
     QCOMPARE(s.runStatus, QStringLiteral("error"));
     QVERIFY(s.error.isEmpty());
     const Session before = s;
-    QCOMPARE(EventIntake::apply(s, {{"type", "log"}, {"text", "ред"}}, at1012), Refresh::Views);
-    QCOMPARE(EventIntake::apply(s, {}, at1012), Refresh::Views);
+    // Nothing changed, so nothing is redrawn.
+    QCOMPARE(EventIntake::apply(s, {{"type", "log"}, {"text", "ред"}}, at1012), ViewArea::Areas());
+    QCOMPARE(EventIntake::apply(s, {}, at1012), ViewArea::Areas());
     QCOMPARE(s.live.size(), before.live.size());
     QCOMPARE(s.runStatus, before.runStatus);
 }
@@ -229,6 +236,30 @@ void EventIntakeTest::noticeLeavesTheSessionAlone()
                        at1047);
     QCOMPARE(s.runStatus, QStringLiteral("running"));
     QVERIFY(s.error.isEmpty());
+    QCOMPARE(trail(s), QStringList{"gen:генерирам…"});
+}
+
+void EventIntakeTest::unknownStatusIsRefused_data()
+{
+    QTest::addColumn<QVariant>("state");
+    QTest::newRow("a view's word") << QVariant("queued");
+    QTest::newRow("another case") << QVariant("Running");
+    QTest::newRow("empty") << QVariant(QString());
+    QTest::newRow("missing") << QVariant();
+}
+
+void EventIntakeTest::unknownStatusIsRefused()
+{
+    QFETCH(QVariant, state);
+    Session s;
+    s.runStatus = QStringLiteral("running");
+    EventIntake::apply(s, stepEvent("gen", "генерирам", true), at1012);
+    QVariantMap event{{"type", "status"}};
+    if (state.isValid())
+        event.insert("state", state);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("непознато състояние на изпълнението"));
+    QCOMPARE(EventIntake::apply(s, event, at1047), ViewArea::Areas());
+    QCOMPARE(s.runStatus, QStringLiteral("running"));
     QCOMPARE(trail(s), QStringList{"gen:генерирам…"});
 }
 

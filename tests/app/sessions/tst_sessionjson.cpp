@@ -16,6 +16,7 @@ private slots:
     void builtInJsonHasNoScriptKeys();
     void fixUps_data();
     void fixUps();
+    void unknownStatusIsRefused();
 };
 
 namespace {
@@ -252,6 +253,18 @@ void SessionJsonTest::fixUps()
     QCOMPARE(actual, expected);
     if (field == u"live")
         QVERIFY(!s.live.first().working);
+}
+
+void SessionJsonTest::unknownStatusIsRefused()
+{
+    // A word the sessions do not know is not kept: the run reads as stopped,
+    // so it can be played again, and the file is written with that.
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Сесия x1: непознато състояние на изпълнението „queued“ се чете като спряно");
+    const Session s = SessionJson::fromJson(
+        QJsonDocument::fromJson(R"({"id": "x1", "runStatus": "queued"})").object(), context);
+    QCOMPARE(s.runStatus, QStringLiteral("stopped"));
+    QCOMPARE(SessionJson::toJson(s).value("runStatus").toString(), QStringLiteral("stopped"));
 }
 
 QTEST_APPLESS_MAIN(SessionJsonTest)

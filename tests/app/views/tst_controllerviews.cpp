@@ -49,7 +49,7 @@ void ControllerViewsTest::init()
 {
     m_home = std::make_unique<TempHome>();
     m_home->unsetEnv("QX_FAKE_LLM");
-    m_controller = std::make_unique<RunController>();
+    m_controller = std::make_unique<RunController>(nullptr);
 }
 
 void ControllerViewsTest::cleanup()

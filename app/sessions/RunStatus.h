@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// The state of a session's run, as the engines report it in their "status"
+// events and as sessions.json keeps it under "runStatus".
+enum class RunStatus {
+    Idle, // never started
+    Running,
+    Paused,  // waiting in a checkpoint
+    Stopped, // ended on a stop request, or interrupted by the end of the program
+    Error,   // ended with an error
+    Review,  // finished; the scientist reviews the results
+};
+
+namespace RunStatuses {
+
+// The word on disk and in events: "idle", "running", "paused", "stopped",
+// "error" or "review".
+QString text(RunStatus status);
+// The status a word names; nothing for any other word, which callers refuse.
+std::optional<RunStatus> parse(QStringView word);
+
+} // namespace RunStatuses
