@@ -8,7 +8,7 @@
 //   bench_interpreter [turns] [shapes|growth|parallel|scheduling|all] [name filter]
 //   bench_interpreter [turns] only <name filter>   ours alone, for a profiler
 #include "bench/BenchTiming.h"
-#include "bench/interpreter/SchedulingAnchor.h"
+#include "bench/SchedulingAnchor.h"
 #include "script/evaluation/Evaluator.h"
 #include "script/frontend/Parser.h"
 #include "script/interpreter/Host.h"
@@ -553,7 +553,7 @@ void scheduling(int turns)
     all->items.insert(all->items.end(), test.list()->items.begin(), test.list()->items.end());
     const Script::Value inputs(all);
 
-    PythonAnchor python(QString::fromUtf8(SchedulingAnchor::python), SchedulingAnchor::projectsJson(inputs));
+    PythonAnchor python(SchedulingAnchor::program(SchedulingAnchor::python), SchedulingAnchor::projectsJson(inputs));
     Script::Value result;
     QString theirScore;
     std::vector<double> oursMs, theirsMs, ratios;

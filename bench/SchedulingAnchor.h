@@ -1,7 +1,8 @@
 #pragma once
 // The scheduling task's anchor: the serial schedule of every project in
 // python3, the same algorithm as the task's starting version, fed the same
-// projects as JSON on its standard input.
+// projects as JSON on its standard input. The interpreter and evaluation
+// benchmarks share it.
 #include "script/interpreter/Value.h"
 
 #include <QByteArray>
@@ -11,10 +12,8 @@
 
 namespace SchedulingAnchor {
 
-// Reads the projects as JSON from stdin, then for each line on stdin
-// schedules them all once and prints the time in milliseconds.
-inline const char python[] = R"(
-import json, sys, time
+// The schedule itself, as the task's starting version does it.
+inline const char serial[] = R"(import json, sys, time
 
 def serial(p):
     dur, need, pred, succ, cap, lf = p["d"], p["n"], p["p"], p["s"], p["c"], p["lf"]
@@ -52,13 +51,36 @@ def serial(p):
             left[s] -= 1
     return -100.0 * (end - p["cp"]) / p["cp"]
 
-projects = json.loads(sys.stdin.readline())
+)";
+
+// Reads the projects as JSON from stdin, then for each line on stdin
+// schedules them all once and prints the time in milliseconds.
+inline const char python[] = R"(projects = json.loads(sys.stdin.readline())
 for line in sys.stdin:
     t = time.perf_counter()
     scores = [serial(p) for p in projects]
     ms = (time.perf_counter() - t) * 1000
     print('%.3f\t%.4f' % (ms, sum(scores) / len(scores)), flush=True)
 )";
+
+// Reads the projects as JSON from stdin, schedules them all argv[1] times
+// and prints the fastest time in milliseconds and the mean score.
+inline const char fastestOfRuns[] = R"(
+projects = json.load(sys.stdin)
+best = None
+for _ in range(int(sys.argv[1])):
+    t = time.perf_counter()
+    scores = [serial(p) for p in projects]
+    ms = (time.perf_counter() - t) * 1000
+    best = ms if best is None else min(best, ms)
+print(best, sum(scores) / len(scores))
+)";
+
+// The serial schedule followed by one of the drivers above.
+inline QString program(const char* driver)
+{
+    return QString::fromUtf8(serial) + QString::fromUtf8(driver);
+}
 
 inline const Script::Value& field(const Script::Value& record, const char* name)
 {
