@@ -150,25 +150,18 @@ Item {
         color: Theme.canvas
     }
 
-    Canvas {
+    // The dot grid is one tile repeated: a tile never changes, whereas a
+    // canvas repainted on every resize inside the stage's layer could be
+    // drawn from a texture it had just replaced.
+    Image {
         id: grid
         objectName: "grid"
         anchors.fill: parent
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.fillStyle = Theme.gridDot
-            ctx.beginPath()
-            for (let y = 9; y < height; y += 18) {
-                for (let x = 9; x < width; x += 18) {
-                    ctx.moveTo(x + 1, y)
-                    ctx.arc(x, y, 1, 0, 2 * Math.PI)
-                }
-            }
-            ctx.fill()
-        }
+        source: "qrc:/qt/qml/Velmora/resources/icons/grid-dot.png"
+        fillMode: Image.Tile
+        horizontalAlignment: Image.AlignLeft
+        verticalAlignment: Image.AlignTop
+        smooth: false
     }
 
     Item {
