@@ -352,6 +352,15 @@ void ChatCapturesTest::chatHookScrollsAndFlashes()
     const int row = shell.controller()->messages()->lastIndexOf(QStringLiteral("key"), key);
     QVERIFY(row >= 0);
     QTRY_VERIFY(rowItem(list, row));
+    // The rows around it are laid out over a few frames, and the list places
+    // the row again after each; on a busy machine that takes longer.
+    const auto centreShown = [&] {
+        QQuickItem* item = rowItem(list, row);
+        return item
+               && list->mapRectToScene(QRectF(0, 0, list->width(), list->height()))
+                      .contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).center());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(centreShown(), 5000);
     QTest::qWait(50);
     QQuickItem* message = rowItem(list, row);
     const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
