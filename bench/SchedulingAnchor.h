@@ -3,6 +3,7 @@
 // python3, the same algorithm as the task's starting version, fed the same
 // projects as JSON on its standard input. The interpreter and evaluation
 // benchmarks share it.
+#include "script/evaluation/Evaluator.h"
 #include "script/interpreter/Value.h"
 
 #include <QByteArray>
@@ -95,6 +96,21 @@ inline QJsonArray numbers(const Script::Value& list, int shift = 0)
     for (const Script::Value& item : list.list()->items)
         out.append(item.number() + shift);
     return out;
+}
+
+// The task's training and test projects in one list.
+inline Script::Value allProjects(const Script::Value& training, const Script::Value& test)
+{
+    auto all = Script::makeList(0);
+    all->items = training.list()->items;
+    all->items.insert(all->items.end(), test.list()->items.begin(), test.list()->items.end());
+    return Script::Value(all);
+}
+
+inline Script::Value allProjects(const Script::Evaluator& evaluator)
+{
+    return allProjects(evaluator.inputs(QStringLiteral("обучение"), nullptr),
+                       evaluator.inputs(QStringLiteral("тест"), nullptr));
 }
 
 // The projects in the anchor's form, on one line.

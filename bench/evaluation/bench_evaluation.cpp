@@ -28,10 +28,7 @@ int main(int argc, char** argv)
     }
     const Script::Value training = evaluator.inputs(QStringLiteral("обучение"), nullptr);
     const Script::Value test = evaluator.inputs(QStringLiteral("тест"), nullptr);
-    auto all = Script::makeList(0);
-    all->items = training.list()->items;
-    all->items.insert(all->items.end(), test.list()->items.begin(), test.list()->items.end());
-    const Script::Value inputs(all);
+    const Script::Value inputs = SchedulingAnchor::allProjects(training, test);
 
     const QByteArray projectsJson = SchedulingAnchor::projectsJson(inputs);
 
@@ -59,7 +56,7 @@ int main(int argc, char** argv)
         theirScore = anchor.at(1).toDouble();
     }
 
-    std::printf("starting version (LFT) on %zu projects, fastest of %d runs\n", all->items.size(), reps);
+    std::printf("starting version (LFT) on %zu projects, fastest of %d runs\n", inputs.list()->items.size(), reps);
     std::printf("%-12s %12s %14s\n", "", "ms", "mean score");
     std::printf("%-12s %12.1f %14.4f\n", "DE Diruve", ours, SchedulingAnchor::field(result, "оценка").number());
     if (theirs > 0) {

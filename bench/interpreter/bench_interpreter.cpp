@@ -546,12 +546,7 @@ void scheduling(int turns)
         std::printf("the scheduling task has problems: %s\n", qPrintable(evaluator.problems().first()));
         return;
     }
-    const Script::Value training = evaluator.inputs(QStringLiteral("обучение"), nullptr);
-    const Script::Value test = evaluator.inputs(QStringLiteral("тест"), nullptr);
-    auto all = Script::makeList(0);
-    all->items = training.list()->items;
-    all->items.insert(all->items.end(), test.list()->items.begin(), test.list()->items.end());
-    const Script::Value inputs(all);
+    const Script::Value inputs = SchedulingAnchor::allProjects(evaluator);
 
     PythonAnchor python(SchedulingAnchor::program(SchedulingAnchor::python), SchedulingAnchor::projectsJson(inputs));
     Script::Value result;
@@ -570,7 +565,7 @@ void scheduling(int turns)
     std::printf(
         "\nscheduling task, starting version on %zu projects: ours %.1f ms, python3 %.1f ms, ratio %.2fx "
         "(goal: at least 1); mean score %.4f | %s\n",
-        all->items.size(), median(oursMs), median(theirsMs), median(ratios),
+        inputs.list()->items.size(), median(oursMs), median(theirsMs), median(ratios),
         SchedulingAnchor::field(result, "оценка").number(), qPrintable(theirScore));
 }
 
