@@ -128,14 +128,20 @@ Rectangle {
 
         WheelScroll {
             view: list
-            onScrolled: list.stick = list.atYEnd
+            onScrolled: {
+                list.settleOn = -1
+                list.stick = list.atYEnd
+            }
         }
 
         onCountChanged: toEnd()
         onContentHeightChanged: {
             if (stick && !moving)
                 endTimer.restart()
+            else if (settleOn >= 0 && !moving)
+                settleTimer.restart() // rows laid out around it move the row asked for
         }
+        onMovementStarted: settleOn = -1
         onMovementEnded: stick = atYEnd
 
         Connections {
