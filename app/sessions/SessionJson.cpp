@@ -100,14 +100,16 @@ QList<ChatEntry> extraFrom(const QJsonArray& array)
     return out;
 }
 
-QList<LiveEntry> liveFrom(const QJsonArray& array)
+QList<LiveEntry> liveFrom(const QJsonArray& array, bool* amended)
 {
     QList<LiveEntry> out;
     out.reserve(array.size());
     for (const QJsonValue& value : array) {
         const QJsonObject o = value.toObject();
-        if (o["working"].toBool())
+        if (o["working"].toBool()) {
+            *amended = true;
             continue; // the step was unfinished when the session was saved
+        }
         LiveEntry e;
         e.node = o["node"].toString();
         e.text = o["text"].toString();
@@ -118,6 +120,20 @@ QList<LiveEntry> liveFrom(const QJsonArray& array)
         out.append(e);
     }
     return out;
+}
+
+// Same data, or both empty: an implicitly shared container changed through
+// any copy detaches first, so shared data is unchanged data.
+template <typename Container>
+bool sameArray(const Container& a, const Container& b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
+}
+
+template <typename Container>
+bool sameShared(const Container& a, const Container& b)
+{
+    return a.isSharedWith(b) || (a.isEmpty() && b.isEmpty());
 }
 
 } // namespace
@@ -174,8 +190,9 @@ QJsonObject toJson(const Session& s)
     return o;
 }
 
-Session fromJson(const QJsonObject& o, const ReadContext& context)
+Session fromJson(const QJsonObject& o, const ReadContext& context, bool* amended)
 {
+    bool changed = false;
     Session s;
     s.id = o["id"].toString();
     s.title = o["title"].toString();
@@ -190,6 +207,7 @@ Session fromJson(const QJsonObject& o, const ReadContext& context)
     if (s.demo) {
         const int last = std::max(0, context.scenarioSteps - 1);
         s.step = std::clamp(o["step"].toInt(0), 0, last);
+        changed = changed || s.step != o["step"].toInt(0);
     }
     s.playing = o["playing"].toBool(false);
     s.scripted = o["scripted"].toBool(false);
@@ -221,7 +239,7 @@ Session fromJson(const QJsonObject& o, const ReadContext& context)
 
     s.nextPick = o["nextPick"].toString();
     s.extra = extraFrom(o["extra"].toArray());
-    s.live = liveFrom(o["live"].toArray());
+    s.live = liveFrom(o["live"].toArray(), &changed);
     const QJsonObject details = o["details"].toObject();
     for (auto it = details.constBegin(); it != details.constEnd(); ++it)
         s.details.insert(it.key(), it.value().toObject().toVariantMap());
@@ -237,10 +255,13 @@ Session fromJson(const QJsonObject& o, const ReadContext& context)
         qWarning("Сесия %s: непознато състояние на изпълнението „%s“ се чете като спряно", qPrintable(s.id),
                  qPrintable(stored));
         status = RunStatus::Stopped;
+        changed = true;
     }
     // No engine runs after a restart.
-    if (*status == RunStatus::Running || *status == RunStatus::Paused)
+    if (*status == RunStatus::Running || *status == RunStatus::Paused) {
         status = RunStatus::Stopped;
+        changed = true;
+    }
     s.runStatus = RunStatuses::text(*status);
     s.error = o["error"].toString();
     s.usage = o["usage"].toObject().toVariantMap();
@@ -248,7 +269,32 @@ Session fromJson(const QJsonObject& o, const ReadContext& context)
     s.pendingGuidance = textsFrom(o["pendingGuidance"]);
     s.pendingHypotheses = textsFrom(o["pendingHypotheses"]);
     s.pendingFiles = textsFrom(o["pendingFiles"]);
+    if (amended)
+        *amended = changed;
     return s;
+}
+
+bool sameSaved(const Session& a, const Session& b)
+{
+    // Every field toJson writes, and nothing else.
+    const bool common = sameArray(a.id, b.id) && sameArray(a.title, b.title) && sameArray(a.goal, b.goal)
+        && sameArray(a.provider, b.provider) && sameArray(a.model, b.model)
+        && sameArray(a.constraints, b.constraints) && sameArray(a.goalFiles, b.goalFiles)
+        && a.created == b.created && a.demo == b.demo && a.loop == b.loop && a.step == b.step
+        && a.playing == b.playing && sameShared(a.params, b.params) && sameShared(a.confirmed, b.confirmed)
+        && sameArray(a.nextPick, b.nextPick) && sameArray(a.extra, b.extra) && sameArray(a.live, b.live)
+        && sameShared(a.details, b.details) && sameShared(a.answers, b.answers) && a.runStatus == b.runStatus
+        && sameArray(a.error, b.error) && sameShared(a.usage, b.usage) && sameShared(a.summary, b.summary)
+        && sameArray(a.pendingGuidance, b.pendingGuidance)
+        && sameArray(a.pendingHypotheses, b.pendingHypotheses) && sameArray(a.pendingFiles, b.pendingFiles)
+        && a.scripted == b.scripted;
+    if (!common || !a.scripted)
+        return common;
+    return sameArray(a.scriptId, b.scriptId) && a.script == b.script && sameArray(a.task, b.task)
+        && sameArray(a.dataName, b.dataName) && sameArray(a.dataText, b.dataText)
+        && a.goalEmpty == b.goalEmpty && sameShared(a.nodeBadges, b.nodeBadges)
+        && sameArray(a.documents, b.documents) && sameShared(a.ranking, b.ranking) && a.round == b.round
+        && a.rounds == b.rounds;
 }
 
 } // namespace SessionJson

@@ -18,7 +18,15 @@ struct ReadContext {
 QJsonObject toJson(const Sessions::Session& session);
 
 // Unfinished steps and awaited replies are dropped; a run that was going is
-// read as stopped, since no engine survives a restart.
-Sessions::Session fromJson(const QJsonObject& object, const ReadContext& context);
+// read as stopped, since no engine survives a restart. `amended`, when
+// given, is set when the session read differs from the one saved for such
+// a reason.
+Sessions::Session fromJson(const QJsonObject& object, const ReadContext& context, bool* amended = nullptr);
+
+// True when `a` and `b` would be written alike because every saved field of
+// one shares its data with the other's (or both are empty): a copy kept at a
+// save stays the same until the session it came from is changed, since a
+// change detaches. Cheap, and false rather than wrong when unsure.
+bool sameSaved(const Sessions::Session& a, const Sessions::Session& b);
 
 } // namespace SessionJson

@@ -42,6 +42,9 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
                        SessionMessages::refusedKept.arg(read.refused).arg(QFileInfo(keptAs).fileName()));
         }
     }
+    m_writing.waitForFinished();
+    const bool asRead = read.found && !read.damaged && read.refused == 0 && read.renamed == 0
+        && read.amended == 0 && !read.sessions.isEmpty();
     m_sessions = std::move(read.sessions);
     if (m_sessions.isEmpty())
         m_sessions.append(fallback);
@@ -52,6 +55,7 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
             break;
         }
     }
+    m_fileWriter.readFrom(path, m_sessions, read.currentId, asRead);
 }
 
 void SessionStore::setCurrentIndex(int index)
@@ -77,7 +81,7 @@ bool SessionStore::save()
     if (!m_writable || m_path.isEmpty() || m_sessions.isEmpty())
         return false;
     ++m_generation; // the background write's report, if still to come, is stale
-    const QString error = SessionsFile::write(m_path, m_sessions, current().id);
+    const QString error = m_fileWriter.write(m_path, m_sessions, current().id);
     if (!error.isEmpty())
         qWarning("Сесиите не могат да се запишат: %s", qPrintable(error));
     setProblem(&m_saveProblem, error.isEmpty() ? QString() : SessionMessages::saveFailed.arg(error));
@@ -104,9 +108,10 @@ void SessionStore::startWrite()
     if (!m_writable || m_path.isEmpty() || m_sessions.isEmpty())
         return;
     m_writingGeneration = ++m_generation;
-    m_writing = QtConcurrent::run(&m_writer, [path = m_path, sessions = m_sessions, current = current().id] {
-        return SessionsFile::write(path, sessions, current);
-    });
+    m_writing =
+        QtConcurrent::run(&m_writer, [this, path = m_path, sessions = m_sessions, current = current().id] {
+            return m_fileWriter.write(path, sessions, current);
+        });
     m_watcher.setFuture(m_writing);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/sessions/Session.h"
 #include "app/sessions/SessionJson.h"
+#include "app/sessions/SessionsFileWriter.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -12,10 +13,11 @@
 #include <QTimer>
 
 // The session list with its current session, and its file: loaded once,
-// written 400 ms after the last change (or at once when asked). Writing a
-// thousand sessions takes long, so the list is copied (cheaply, the records
-// are implicitly shared) and written on a thread of the store's own, one
-// write at a time, the newest last. A damaged file is kept aside, never
+// written 400 ms after the last change (or at once when asked). The list is
+// copied (cheaply, the records are implicitly shared) and written on a
+// thread of the store's own, one write at a time, the newest last; only the
+// sessions changed since the last write are serialized again, and nothing is
+// written while nothing changed. A damaged file is kept aside, never
 // overwritten; a failed save is reported in `status` and tried again at the
 // next change. Called on the GUI thread only.
 class SessionStore : public QObject
@@ -45,8 +47,9 @@ public:
 
     ~SessionStore() override;
 
-    // Writes the file now and waits for it; false when it was not written
-    // (see `status`).
+    // Waits for a write under way, then writes what changed since; for the
+    // end of the program. False when the file could not be written (see
+    // `status`).
     bool save();
     // Starts writing the file now, without waiting.
     void saveSoon();
@@ -75,8 +78,9 @@ private:
     QThreadPool m_writer; // one thread: writes never overlap
     QFuture<QString> m_writing;
     QFutureWatcher<QString> m_watcher;
-    bool m_writeAgain = false; // the list changed while a write was under way
-    int m_generation = 0;      // of the latest write, in the order they began
+    SessionsFileWriter m_fileWriter; // used by one write at a time
+    bool m_writeAgain = false;       // the list changed while a write was under way
+    int m_generation = 0;            // of the latest write, in the order they began
     int m_writingGeneration = 0;
     QString m_loadProblem;
     QString m_saveProblem;

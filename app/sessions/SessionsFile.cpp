@@ -1,5 +1,7 @@
 #include "app/sessions/SessionsFile.h"
 
+#include "app/sessions/SessionsFileLayout.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,7 +10,11 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace SessionsFile {
@@ -28,22 +34,49 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
     const uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
     const QByteArray bytes =
         mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size()) : file.readAll();
+    // The list's sessions are parsed side by side when the file is laid out
+    // as this program writes it; else the file is parsed whole.
+    const std::optional<SessionsFileLayout::Layout> layout = SessionsFileLayout::find(bytes);
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(layout ? layout->rest : bytes, &error);
     const QJsonObject root = document.object();
     if (error.error != QJsonParseError::NoError || !document.isObject() || !root["sessions"].isArray()) {
         out.damaged = true;
         return out;
     }
     out.currentId = root["current"].toString();
-    // Sessions are read side by side, each into its own place.
     const QJsonArray array = root["sessions"].toArray();
-    QList<Sessions::Session> read(array.size());
+    QList<Sessions::Session> read(layout ? layout->sessions.size() : array.size());
     Sessions::Session* place = read.data();
     std::vector<int> indices(read.size());
     std::iota(indices.begin(), indices.end(), 0);
-    QtConcurrent::blockingMap(
-        indices, [&](int i) { place[i] = SessionJson::fromJson(array.at(i).toObject(), context); });
+    std::atomic<int> amended = 0;
+    std::atomic<bool> torn = false;
+    QtConcurrent::blockingMap(indices, [&](int i) {
+        QJsonObject object;
+        if (layout) {
+            const QByteArrayView text = layout->sessions.at(i);
+            QJsonParseError partError;
+            object = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &partError)
+                         .object();
+            if (partError.error != QJsonParseError::NoError) {
+                torn = true;
+                return;
+            }
+        } else {
+            object = array.at(i).toObject();
+        }
+        bool changed = false;
+        place[i] = SessionJson::fromJson(object, context, &changed);
+        if (changed)
+            ++amended;
+    });
+    if (torn) {
+        out.damaged = true;
+        out.currentId.clear();
+        return out;
+    }
+    out.amended = amended;
     out.sessions.reserve(read.size());
     QSet<QString> ids;
     for (Sessions::Session& session : read) {
@@ -64,15 +97,65 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
 
 QString write(const QString& path, const QList<Sessions::Session>& sessions, const QString& currentId)
 {
-    QJsonArray array;
-    for (const Sessions::Session& session : sessions)
-        array.append(SessionJson::toJson(session));
-    const QJsonObject root{{"current", currentId}, {"sessions", array}};
+    const QList<QByteArray> texts = QtConcurrent::blockingMapped(sessions, &sessionText);
+    return replace(path, compose(texts, currentId));
+}
 
+QByteArray sessionText(const Sessions::Session& session)
+{
+    // QJsonDocument's own indented form, moved two levels in: its strings
+    // hold no raw line ends, so every line end starts a line to indent.
+    static constexpr qsizetype indent = 8;
+    const QByteArray alone = QJsonDocument(SessionJson::toJson(session)).toJson(QJsonDocument::Indented);
+    const qsizetype length = alone.endsWith('\n') ? alone.size() - 1 : alone.size();
+    const qsizetype lines = std::count(alone.cbegin(), alone.cbegin() + length, '\n') + 1;
+    QByteArray out(length + lines * indent, Qt::Uninitialized);
+    char* to = out.data();
+    const char* from = alone.constData();
+    const char* const end = from + length;
+    for (;;) {
+        std::memset(to, ' ', indent);
+        to += indent;
+        const char* lineEnd = static_cast<const char*>(std::memchr(from, '\n', end - from));
+        const char* next = lineEnd ? lineEnd + 1 : end;
+        std::memcpy(to, from, next - from);
+        to += next - from;
+        from = next;
+        if (!lineEnd)
+            break;
+    }
+    return out;
+}
+
+QByteArray compose(const QList<QByteArray>& texts, const QString& currentId)
+{
+    // Laid out as QJsonDocument lays out {"current": id, "sessions": [...]}.
+    const QByteArray quoted = QJsonDocument(QJsonArray{currentId}).toJson(QJsonDocument::Compact);
+    qsizetype size = 64 + quoted.size();
+    for (const QByteArray& text : texts)
+        size += text.size() + 2;
+    QByteArray out;
+    out.reserve(size);
+    out += "{\n    \"current\": ";
+    out += QByteArrayView(quoted).sliced(1, quoted.size() - 2);
+    out += ",\n    \"sessions\": [\n";
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += ",\n";
+        out += texts.at(i);
+    }
+    if (!texts.isEmpty())
+        out += '\n';
+    out += "    ]\n}\n";
+    return out;
+}
+
+QString replace(const QString& path, const QByteArray& bytes)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    file.write(bytes);
     if (!file.commit())
         return file.errorString();
     return {};

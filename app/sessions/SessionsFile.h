@@ -17,6 +17,7 @@ struct Read {
     bool damaged = false; // exists but is not a session list
     int refused = 0;      // sessions dropped for an id the program does not make
     int renamed = 0;      // later duplicates given a fresh id
+    int amended = 0;      // read otherwise than saved: a run that was going, an unfinished step
 };
 
 // Reads the file. Never fails: a missing file reads as empty, a damaged one
@@ -25,5 +26,14 @@ Read read(const QString& path, const SessionJson::ReadContext& context);
 
 // Writes the file through a save file; empty on success, else the reason.
 QString write(const QString& path, const QList<Sessions::Session>& sessions, const QString& currentId);
+
+// The file in parts, so that a session's text can be kept between saves:
+// the text of one session as it stands inside the list (indented, without
+// the line end after it), and the whole file from such texts in order.
+QByteArray sessionText(const Sessions::Session& session);
+QByteArray compose(const QList<QByteArray>& texts, const QString& currentId);
+// Replaces the file with `bytes` through a save file: a temporary file,
+// flushed to the disk, then renamed. Empty on success, else the reason.
+QString replace(const QString& path, const QByteArray& bytes);
 
 } // namespace SessionsFile

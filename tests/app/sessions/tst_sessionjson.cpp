@@ -198,33 +198,34 @@ void SessionJsonTest::fixUps_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<bool>("amended"); // read otherwise than the file says, so the file is written again
 
     QTest::newRow("working step dropped")
         << QByteArray(R"({"live": [{"node": "gen"}, {"node": "refl", "working": true}]})") << "live"
-        << QVariant(1);
+        << QVariant(1) << true;
     QTest::newRow("demo step clamped to the last")
-        << QByteArray(R"({"demo": true, "step": 99})") << "step" << QVariant(15);
-    QTest::newRow("negative demo step") << QByteArray(R"({"demo": true, "step": -4})") << "step" << QVariant(0);
-    QTest::newRow("other session's step") << QByteArray(R"({"step": 5})") << "step" << QVariant(0);
+        << QByteArray(R"({"demo": true, "step": 99})") << "step" << QVariant(15) << true;
+    QTest::newRow("negative demo step") << QByteArray(R"({"demo": true, "step": -4})") << "step" << QVariant(0) << true;
+    QTest::newRow("other session's step") << QByteArray(R"({"step": 5})") << "step" << QVariant(0) << false;
     QTest::newRow("missing weight from defaults")
-        << QByteArray(R"({"params": {"wNov": 40}})") << "wCost" << QVariant(15);
-    QTest::newRow("saved weight kept") << QByteArray(R"({"params": {"wNov": 40}})") << "wNov" << QVariant(40);
+        << QByteArray(R"({"params": {"wNov": 40}})") << "wCost" << QVariant(15) << false;
+    QTest::newRow("saved weight kept") << QByteArray(R"({"params": {"wNov": 40}})") << "wNov" << QVariant(40) << false;
     QTest::newRow("confirmed filled in")
         << QByteArray(R"({"confirmed": {"tot": true}})") << "confirmed"
-        << QVariant(QVariantMap{{"tot", true}, {"alg", false}, {"crit", false}});
+        << QVariant(QVariantMap{{"tot", true}, {"alg", false}, {"crit", false}}) << false;
     QTest::newRow("confirmed as bools")
         << QByteArray(R"({"confirmed": {"tot": 1, "alg": "true", "crit": 0}})") << "confirmed"
-        << QVariant(QVariantMap{{"tot", true}, {"alg", true}, {"crit", false}});
-    QTest::newRow("loop by default") << QByteArray("{}") << "loop" << QVariant(true);
-    QTest::newRow("idle by default") << QByteArray("{}") << "runStatus" << QVariant("idle");
+        << QVariant(QVariantMap{{"tot", true}, {"alg", true}, {"crit", false}}) << false;
+    QTest::newRow("loop by default") << QByteArray("{}") << "loop" << QVariant(true) << false;
+    QTest::newRow("idle by default") << QByteArray("{}") << "runStatus" << QVariant("idle") << false;
     QTest::newRow("running comes back stopped")
-        << QByteArray(R"({"runStatus": "running"})") << "runStatus" << QVariant("stopped");
+        << QByteArray(R"({"runStatus": "running"})") << "runStatus" << QVariant("stopped") << true;
     QTest::newRow("paused comes back stopped")
-        << QByteArray(R"({"runStatus": "paused"})") << "runStatus" << QVariant("stopped");
-    QTest::newRow("review kept") << QByteArray(R"({"runStatus": "review"})") << "runStatus" << QVariant("review");
+        << QByteArray(R"({"runStatus": "paused"})") << "runStatus" << QVariant("stopped") << true;
+    QTest::newRow("review kept") << QByteArray(R"({"runStatus": "review"})") << "runStatus" << QVariant("review") << false;
     QTest::newRow("chat entry without at")
-        << QByteArray(R"({"extra": [{"user": true, "text": "q"}]})") << "at" << QVariant(-1);
-    QTest::newRow("unparsable date") << QByteArray(R"({"created": "вчера"})") << "created" << QVariant(false);
+        << QByteArray(R"({"extra": [{"user": true, "text": "q"}]})") << "at" << QVariant(-1) << false;
+    QTest::newRow("unparsable date") << QByteArray(R"({"created": "вчера"})") << "created" << QVariant(false) << false;
 }
 
 void SessionJsonTest::fixUps()
@@ -232,7 +233,10 @@ void SessionJsonTest::fixUps()
     QFETCH(QByteArray, json);
     QFETCH(QString, field);
     QFETCH(QVariant, expected);
-    const Session s = SessionJson::fromJson(QJsonDocument::fromJson(json).object(), context);
+    QFETCH(bool, amended);
+    bool wasAmended = !amended;
+    const Session s = SessionJson::fromJson(QJsonDocument::fromJson(json).object(), context, &wasAmended);
+    QCOMPARE(wasAmended, amended);
     QVariant actual;
     if (field == u"live")
         actual = int(s.live.size());
@@ -261,9 +265,11 @@ void SessionJsonTest::unknownStatusIsRefused()
     // so it can be played again, and the file is written with that.
     QTest::ignoreMessage(QtWarningMsg,
                          "Сесия x1: непознато състояние на изпълнението „queued“ се чете като спряно");
+    bool amended = false;
     const Session s = SessionJson::fromJson(
-        QJsonDocument::fromJson(R"({"id": "x1", "runStatus": "queued"})").object(), context);
+        QJsonDocument::fromJson(R"({"id": "x1", "runStatus": "queued"})").object(), context, &amended);
     QCOMPARE(s.runStatus, QStringLiteral("stopped"));
+    QVERIFY(amended);
     QCOMPARE(SessionJson::toJson(s).value("runStatus").toString(), QStringLiteral("stopped"));
 }
 

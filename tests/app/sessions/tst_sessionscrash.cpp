@@ -3,16 +3,21 @@
 #include "support/ChildTest.h"
 #include "support/TempHome.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 // sessions.json survives a program killed at any moment: what is left always
 // loads whole, and holds either the state saved last or the one being saved.
+// Each save changes one session, so most of the file is made from the texts
+// kept from earlier saves; saves alternate between the store's own thread
+// and the final save the program makes at its end.
 class SessionsCrashTest : public QObject
 {
     Q_OBJECT
@@ -27,22 +32,37 @@ const char* childVariable = "VELMORA_SESSIONS_CRASH_CHILD";
 const SessionJson::ReadContext context{16, {}};
 constexpr int sessionCount = 60;
 
-// The state number every session of a saved list carries.
+// State N is saved by changing session N % sessionCount alone, to N.
 int stateOf(const Sessions::Session& s)
 {
     return s.error.toInt();
 }
 
-// The child: loads what the last child left and saves ever newer states, a
-// few hundred kilobytes each, without a pause, so that a kill mostly lands
-// inside a save. It prints "saved N" after each.
+int latestState(const QList<Sessions::Session>& sessions)
+{
+    int state = 0;
+    for (const Sessions::Session& s : sessions)
+        state = std::max(state, stateOf(s));
+    return state;
+}
+
+// What session `index` carries once state `state` is saved: the last state
+// that changed it, or 0 before any did.
+int expectedAt(int index, int state)
+{
+    const int last = state - ((state - index) % sessionCount + sessionCount) % sessionCount;
+    return last > 0 ? last : 0;
+}
+
+// The child: loads what the last child left and saves ever newer states of a
+// few hundred kilobytes without a pause, so that a kill mostly lands inside
+// a save. It prints "saved N" after each.
 void runChild(const QString& path)
 {
     Sessions::Session fallback;
     fallback.id = Sessions::newId();
     SessionStore store;
     store.load(path, context, fallback);
-    int state = stateOf(store.sessions().first());
     while (store.sessions().size() < sessionCount) {
         Sessions::Session s;
         s.id = Sessions::newId();
@@ -50,11 +70,20 @@ void runChild(const QString& path)
             s.live.append({"gen", QString(120, u'ж'), "", "10:00", false, false, {}});
         store.sessions().append(s);
     }
+    int state = latestState(store.sessions());
     for (;;) {
         ++state;
-        for (Sessions::Session& s : store.sessions())
-            s.error = QString::number(state);
-        if (!store.save())
+        store.sessions()[state % sessionCount].error = QString::number(state);
+        bool saved = false;
+        if (state % 2 == 0) {
+            saved = store.save();
+        } else {
+            store.saveSoon();
+            while (store.savePending())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            saved = store.status().isEmpty();
+        }
+        if (!saved)
             std::printf("failed %s\n", qPrintable(store.status()));
         else
             std::printf("saved %d\n", state);
@@ -105,11 +134,11 @@ void SessionsCrashTest::killedSavesLeaveAWholeFile()
         QVERIFY2(!read.damaged, qPrintable(QStringLiteral("round %1: torn file").arg(round)));
         QCOMPARE(read.refused, 0);
         QCOMPARE(read.sessions.size(), sessionCount);
-        const int state = stateOf(read.sessions.first());
+        const int state = latestState(read.sessions);
         QVERIFY2(state == reported || state == reported + 1,
                  qPrintable(QStringLiteral("round %1: state %2 after %3").arg(round).arg(state).arg(reported)));
-        for (const Sessions::Session& s : read.sessions)
-            QCOMPARE(stateOf(s), state);
+        for (int i = 0; i < read.sessions.size(); ++i)
+            QCOMPARE(stateOf(read.sessions.at(i)), expectedAt(i, state));
     }
     QCOMPARE(QDir(home.path()).entryList({"sessions.json.bad-*"}, QDir::Files), QStringList());
 }

@@ -24,6 +24,8 @@ private slots:
 
     void missingFileGivesTheFallbackAndIsWrittenLater();
     void burstOfChangesWritesOnce();
+    void loadedFileIsWrittenOnlyWhenReadOtherwise_data();
+    void loadedFileIsWrittenOnlyWhenReadOtherwise();
     void currentComesBackOrTheFirst();
     void damagedFileIsKeptAsideAndNeverOverwritten_data();
     void damagedFileIsKeptAsideAndNeverOverwritten();
@@ -126,6 +128,45 @@ void SessionStoreTest::burstOfChangesWritesOnce()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path()), 5000);
     QVERIFY(!store.savePending());
     QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("заглавие 19"));
+}
+
+void SessionStoreTest::loadedFileIsWrittenOnlyWhenReadOtherwise_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("written");
+    const QJsonObject a = sessionJson(idA, "a");
+    QJsonObject running = sessionJson(idB, "b");
+    running.insert("runStatus", "running");
+    QJsonObject unfinished = sessionJson(idB, "b");
+    unfinished.insert("live", QJsonArray{QJsonObject{{"node", "gen"}, {"working", true}}});
+    QTest::newRow("as saved") << fileWith({a, sessionJson(idB, "b")}, idA) << false;
+    QTest::newRow("a run was going") << fileWith({a, running}, idA) << true;
+    QTest::newRow("an unfinished step") << fileWith({a, unfinished}, idA) << true;
+    QTest::newRow("a duplicate id") << fileWith({a, sessionJson(idA, "a2")}, idA) << true;
+    QTest::newRow("an unknown current session") << fileWith({a}, idB) << true;
+    QTest::newRow("no sessions") << fileWith({}, idA) << true;
+}
+
+void SessionStoreTest::loadedFileIsWrittenOnlyWhenReadOtherwise()
+{
+    // The controller asks for a save after every start; it writes only when
+    // the list differs from the file.
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, written);
+    writeFile(bytes);
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId, "Демо"));
+    const QByteArray marker = "left alone";
+    writeFile(marker);
+    store.scheduleSave();
+    QTRY_VERIFY_WITH_TIMEOUT(!store.savePending(), 5000);
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() != marker, written);
+    QVERIFY(store.save());
+    QVERIFY(store.status().isEmpty());
+    if (written)
+        QCOMPARE(SessionsFile::read(path(), context).sessions.size(), store.sessions().size());
 }
 
 void SessionStoreTest::currentComesBackOrTheFirst()
@@ -242,6 +283,7 @@ void SessionStoreTest::backgroundWritesLandNewestLast()
     // waited for, has succeeded.
     QVERIFY(QFile::remove(path()));
     QVERIFY(QDir().mkpath(path())); // a folder where the file goes
+    store.current().title = QStringLiteral("не записана");
     store.saveSoon();
     while (store.savePending()) // without taking in its report
         QThread::msleep(1);

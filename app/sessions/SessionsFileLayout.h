@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+
+#include <optional>
+
+// Where each session of sessions.json lies in the file's bytes, found by a
+// scan that tracks strings and brackets without building anything, so that
+// the sessions can be parsed side by side. Only the layout is found: each
+// part is still parsed (and so checked) by QJsonDocument.
+namespace SessionsFileLayout {
+
+struct Layout {
+    QList<QByteArrayView> sessions; // each element of "sessions", an object
+    QByteArray rest;                // the file with that list emptied
+};
+
+// Nothing when the bytes are not laid out as a root object with one
+// "sessions" list of objects, separated as JSON separates them (the caller
+// then parses the file whole, which judges it).
+std::optional<Layout> find(QByteArrayView bytes);
+
+} // namespace SessionsFileLayout

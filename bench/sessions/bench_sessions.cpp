@@ -1,0 +1,242 @@
+// sessions.json at scale, for two lists of 1,000 sessions: short finished
+// sessions (about 1.8 MB) and sessions with their chat, details and answers
+// (about 26 MB). Printed for each: loading the list beside a plain
+// QJsonDocument parse and python3's json.load of the same file, the memory
+// the list adds beside the memory of the parsed document alone, and how long
+// the GUI thread is held by a save: the final save at quit with one session
+// changed, the same with nothing changed, and handing a background save over.
+//
+//   bench_sessions [rounds]          the figures
+//   bench_sessions profile-load N    N loads of the large file, for perf
+//   bench_sessions profile-save N    N full saves of the large file, for perf
+#include "app/sessions/Session.h"
+#include "app/sessions/SessionStore.h"
+#include "app/sessions/SessionsFile.h"
+#include "bench/BenchTiming.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int sessionCount = 1000;
+constexpr double loadGoalMs = 200.0;
+constexpr double quitGoalMs = 200.0;
+const SessionJson::ReadContext context{16, {}};
+
+// A finished session whose JSON form takes about 1.8 KB.
+Sessions::Session shortSession(int i)
+{
+    Sessions::Session s;
+    s.id = Sessions::newId();
+    s.title = QStringLiteral("Закъснения при доставка %1").arg(i);
+    s.goal = QStringLiteral("Как да намалим закъсненията при доставка на резервни части с поне 15%?");
+    s.provider = QStringLiteral("claude");
+    s.model = QStringLiteral("claude-sonnet");
+    s.constraints = {QStringLiteral("без нов бюджет")};
+    s.created = QDateTime(QDate(2025, 3, 1), QTime(9, 0)).addSecs(i * 3600);
+    s.params = {{"k", 3}, {"b", 2}, {"d", 3}, {"hyps", 8}, {"cycles", 3}};
+    s.confirmed = {{"tot", true}, {"alg", true}, {"crit", true}};
+    s.live.append({QStringLiteral("gen"),
+                   QStringLiteral("Генерирах 8 хипотези (цикъл 1)."),
+                   QStringLiteral("8 хипотези"),
+                   QStringLiteral("09:10"),
+                   false,
+                   false,
+                   {}});
+    s.runStatus = QStringLiteral("review");
+    s.summary = {{"type", "finished"}, {"cycle", 3}, {"hyps", 8}, {"leader", "H3"}};
+    return s;
+}
+
+// A finished session with 20 steps, 6 messages and every node's details,
+// about 26 KB.
+Sessions::Session fullSession(int i)
+{
+    Sessions::Session s = shortSession(i);
+    s.live.clear();
+    s.params = {{"k", 3}, {"b", 2}, {"d", 3}, {"hyps", 8}, {"cycles", 3}, {"wNov", 30}, {"wCost", 15}};
+    const QVariantList metrics{QVariantMap{{"k", "Хипотези"}, {"v", "8"}},
+                               QVariantMap{{"k", "Мачове"}, {"v", "24"}}};
+    for (int step = 0; step < 20; ++step)
+        s.live.append({"gen", QStringLiteral("Генерирах 8 хипотези от дърво с 3 нива (%1).").arg(step),
+                       "8 хипотези", "10:12", false, false, metrics});
+    for (int m = 0; m < 6; ++m)
+        s.extra.append({m % 2 == 0,
+                        m % 2 ? "supervisor" : "",
+                        QStringLiteral("Съобщение %1 в чата").arg(m),
+                        "10:20",
+                        {},
+                        0,
+                        m});
+    const QVariantList items{QVariantMap{{"t", "H9 · Ранен пуск"}, {"sub", "5 победи"}, {"val", "1284"}}};
+    for (const char* node : {"goal", "config", "tools", "gen", "refl", "prox", "rank", "evol", "meta"}) {
+        s.details.insert(node,
+                         {{"metrics", metrics},
+                          {"sections", QVariantList{QVariantMap{{"h", "Раздел"}, {"items", items}}}}});
+        s.answers.insert(node, {QVariantMap{{"text", "Отговор на агента"}, {"time", "10:30"}}});
+    }
+    s.usage = {{"type", "usage"}, {"calls", 412}, {"openAlexSearches", 38}};
+    s.summary = {{"type", "finished"}, {"cycle", 3}, {"hyps", 12}, {"leader", "H9"}, {"leaderElo", 1284}};
+    return s;
+}
+
+QString makeFile(const QString& path, Sessions::Session (*make)(int))
+{
+    QList<Sessions::Session> sessions;
+    for (int i = 0; i < sessionCount; ++i)
+        sessions.append(make(i));
+    return SessionsFile::write(path, sessions, sessions.first().id);
+}
+
+// The resident memory of this process, in MB.
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096 / 1e6 : 0;
+}
+
+double pythonLoadMs(const QString& path, int rounds)
+{
+    return BenchTiming::pythonMs(
+        QStringLiteral("import json, sys, time\n"
+                       "times = []\n"
+                       "for _ in range(int(sys.argv[2])):\n"
+                       "    t = time.perf_counter()\n"
+                       "    with open(sys.argv[1], encoding='utf-8') as f: d = json.load(f)\n"
+                       "    times.append((time.perf_counter() - t) * 1000)\n"
+                       "times.sort(); print(times[len(times) // 2])\n"),
+        {path, QString::number(rounds)});
+}
+
+void benchFile(const char* name, const QString& path, int rounds)
+{
+    std::printf("%s: %d sessions, %.1f MB\n", name, sessionCount, QFileInfo(path).size() / 1e6);
+
+    const double ours = BenchTiming::medianMs(rounds, [&] {
+        SessionStore store;
+        store.load(path, context, Sessions::Session());
+        if (store.sessions().size() != sessionCount)
+            std::printf("  loaded %d sessions\n", int(store.sessions().size()));
+    });
+    const double plain = BenchTiming::medianMs(rounds, [&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || QJsonDocument::fromJson(file.readAll()).isNull())
+            std::printf("  QJsonDocument could not read the file\n");
+    });
+    std::printf(
+        "  load: %.1f ms (goal %.0f ms: %s); QJsonDocument::fromJson %.1f ms, python3 json.load %.1f ms\n",
+        ours, loadGoalMs, ours <= loadGoalMs ? "met" : "NOT MET", plain, pythonLoadMs(path, rounds));
+
+    double before = residentMb();
+    double documentMb = 0;
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        documentMb = residentMb() - before;
+    }
+    before = residentMb();
+    {
+        SessionStore store;
+        store.load(path, context, Sessions::Session());
+        std::printf("  memory added by the loaded list: %.1f MB; by a QJsonDocument of the file: %.1f MB\n",
+                    residentMb() - before, documentMb);
+    }
+}
+
+// The GUI thread's time in a call, median of `rounds`; `prepare` runs first
+// each round, untimed.
+double guiMs(int rounds, const std::function<void()>& prepare, const std::function<void()>& work)
+{
+    QList<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+void benchSaves(const QString& path, int rounds)
+{
+    SessionStore store;
+    store.load(path, context, Sessions::Session());
+    store.save();
+    const double quitOne = guiMs(
+        rounds, [&] { store.current().title += u'.'; }, [&] { store.save(); });
+    const double quitNone = guiMs(
+        rounds, [] {}, [&] { store.save(); });
+    const double handOver = guiMs(
+        rounds, [&] { store.current().title += u'.'; }, [&] { store.saveSoon(); });
+    while (store.savePending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    SessionStore fresh;
+    fresh.load(path, context, Sessions::Session());
+    fresh.current().title += u'.';
+    QElapsedTimer timer;
+    timer.start();
+    fresh.save();
+    const double firstMs = timer.nsecsElapsed() / 1e6;
+    std::printf(
+        "  GUI thread at quit: %.1f ms with one session changed (goal %.0f ms: %s), %.1f ms with nothing "
+        "changed; %.1f ms for the first save after loading\n",
+        quitOne, quitGoalMs, quitOne <= quitGoalMs ? "met" : "NOT MET", quitNone, firstMs);
+    std::printf("  GUI thread handing a background save over: %.2f ms\n", handOver);
+}
+
+int profile(const char* what, int times, const QString& path)
+{
+    if (std::strcmp(what, "profile-load") == 0) {
+        for (int i = 0; i < times; ++i) {
+            SessionStore store;
+            store.load(path, context, Sessions::Session());
+        }
+        return 0;
+    }
+    SessionStore store;
+    store.load(path, context, Sessions::Session());
+    for (int i = 0; i < times; ++i)
+        SessionsFile::write(path, store.sessions(), store.current().id);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir scratch;
+    const QString shortPath = scratch.filePath(QStringLiteral("short.json"));
+    const QString fullPath = scratch.filePath(QStringLiteral("full.json"));
+    for (const auto& [path, make] :
+         {std::pair{shortPath, &shortSession}, std::pair{fullPath, &fullSession}}) {
+        if (const QString error = makeFile(path, make); !error.isEmpty()) {
+            std::printf("sessions.json not written: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    if (argc > 2)
+        return profile(argv[1], std::max(1, std::atoi(argv[2])), fullPath);
+
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    for (const auto& [name, path] :
+         {std::pair{"short sessions", shortPath}, std::pair{"full sessions", fullPath}}) {
+        benchFile(name, path, rounds);
+        benchSaves(path, rounds);
+    }
+    return 0;
+}
