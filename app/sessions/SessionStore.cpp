@@ -18,6 +18,8 @@ SessionStore::SessionStore(QObject* parent) : QObject(parent)
 
 SessionStore::~SessionStore()
 {
+    m_stopPreparing = true;
+    m_preparing.waitForFinished();
     m_writing.waitForFinished();
 }
 
@@ -42,7 +44,10 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
                        SessionMessages::refusedKept.arg(read.refused).arg(QFileInfo(keptAs).fileName()));
         }
     }
+    m_stopPreparing = true;
+    m_preparing.waitForFinished();
     m_writing.waitForFinished();
+    m_stopPreparing = false;
     const bool asRead = read.found && !read.damaged && read.refused == 0 && read.renamed == 0
         && read.amended == 0 && !read.sessions.isEmpty();
     m_sessions = std::move(read.sessions);
@@ -56,6 +61,14 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
         }
     }
     m_fileWriter.readFrom(path, m_sessions, read.currentId, asRead);
+    QTimer::singleShot(prepareDelayMs, this, &SessionStore::startPreparing);
+}
+
+void SessionStore::startPreparing()
+{
+    if (m_stopPreparing || !m_writing.isFinished())
+        return; // a write makes the texts it needs
+    m_preparing = QtConcurrent::run(&m_writer, [this] { m_fileWriter.prepare(m_stopPreparing); });
 }
 
 void SessionStore::setCurrentIndex(int index)
@@ -77,6 +90,8 @@ bool SessionStore::save()
 {
     m_saveTimer.stop();
     m_writeAgain = false;
+    m_stopPreparing = true;
+    m_preparing.waitForFinished();
     m_writing.waitForFinished(); // an older list must not land after this one
     if (!m_writable || m_path.isEmpty() || m_sessions.isEmpty())
         return false;
@@ -105,6 +120,7 @@ void SessionStore::scheduleSave()
 void SessionStore::startWrite()
 {
     m_writeAgain = false;
+    m_stopPreparing = true; // queued behind it on the one thread
     if (!m_writable || m_path.isEmpty() || m_sessions.isEmpty())
         return;
     m_writingGeneration = ++m_generation;

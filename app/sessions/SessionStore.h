@@ -12,6 +12,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+
 // The session list with its current session, and its file: loaded once,
 // written 400 ms after the last change (or at once when asked). The list is
 // copied (cheaply, the records are implicitly shared) and written on a
@@ -26,6 +28,9 @@ class SessionStore : public QObject
 
 public:
     static constexpr int saveDelayMs = 400;
+    // After loading, the sessions' texts are made on the store's thread,
+    // once the start is over, for the first save to need only what changed.
+    static constexpr int prepareDelayMs = 3000;
 
     explicit SessionStore(QObject* parent = nullptr);
 
@@ -69,6 +74,7 @@ signals:
 private:
     void setProblem(QString* slot, const QString& text);
     void startWrite();
+    void startPreparing();
     void written();
 
     QString m_path;
@@ -79,8 +85,10 @@ private:
     QFuture<QString> m_writing;
     QFutureWatcher<QString> m_watcher;
     SessionsFileWriter m_fileWriter; // used by one write at a time
-    bool m_writeAgain = false;       // the list changed while a write was under way
-    int m_generation = 0;            // of the latest write, in the order they began
+    QFuture<void> m_preparing;
+    std::atomic<bool> m_stopPreparing = false; // a write wants the thread
+    bool m_writeAgain = false;                 // the list changed while a write was under way
+    int m_generation = 0;                      // of the latest write, in the order they began
     int m_writingGeneration = 0;
     QString m_loadProblem;
     QString m_saveProblem;

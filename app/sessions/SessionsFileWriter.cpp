@@ -22,6 +22,14 @@ void SessionsFileWriter::readFrom(const QString& path, const QList<Sessions::Ses
     m_fileCurrent = asRead && m_kept.size() == sessions.size();
 }
 
+void SessionsFileWriter::prepare(const std::atomic<bool>& stop)
+{
+    for (auto it = m_kept.begin(); it != m_kept.end() && !stop; ++it) {
+        if (it->text.isEmpty())
+            it->text = SessionsFile::sessionText(it->session);
+    }
+}
+
 QString SessionsFileWriter::write(const QString& path, const QList<Sessions::Session>& sessions,
                                   const QString& currentId, bool* wrote)
 {

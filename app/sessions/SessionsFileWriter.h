@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 // Writes sessions.json again and again as the list changes, serializing only
 // the sessions that changed: each session's text is kept with a copy of the
 // session it was made from, and made again only when the session no longer
@@ -21,6 +23,10 @@ public:
     // found no file, so that the next save writes it.
     void readFrom(const QString& path, const QList<Sessions::Session>& sessions, const QString& currentId,
                   bool asRead);
+
+    // Makes the texts still missing, of the sessions as read, until `stop`
+    // is set: the first save after a start then serializes only what changed.
+    void prepare(const std::atomic<bool>& stop);
 
     // Writes the file when the list differs from what it holds. Empty on
     // success or when nothing was written, else the reason; `wrote`, when

@@ -7,8 +7,8 @@
 // changed, the same with nothing changed, and handing a background save over.
 //
 //   bench_sessions [rounds]          the figures
-//   bench_sessions profile-load N    N loads of the large file, for perf
-//   bench_sessions profile-save N    N full saves of the large file, for perf
+//   bench_sessions profile-load N [file]   N loads of the large file, for perf
+//   bench_sessions profile-save N [file]   N full saves of it
 #include "app/sessions/Session.h"
 #include "app/sessions/SessionStore.h"
 #include "app/sessions/SessionsFile.h"
@@ -18,11 +18,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -119,42 +121,6 @@ double pythonLoadMs(const QString& path, int rounds)
         {path, QString::number(rounds)});
 }
 
-void benchFile(const char* name, const QString& path, int rounds)
-{
-    std::printf("%s: %d sessions, %.1f MB\n", name, sessionCount, QFileInfo(path).size() / 1e6);
-
-    const double ours = BenchTiming::medianMs(rounds, [&] {
-        SessionStore store;
-        store.load(path, context, Sessions::Session());
-        if (store.sessions().size() != sessionCount)
-            std::printf("  loaded %d sessions\n", int(store.sessions().size()));
-    });
-    const double plain = BenchTiming::medianMs(rounds, [&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || QJsonDocument::fromJson(file.readAll()).isNull())
-            std::printf("  QJsonDocument could not read the file\n");
-    });
-    std::printf(
-        "  load: %.1f ms (goal %.0f ms: %s); QJsonDocument::fromJson %.1f ms, python3 json.load %.1f ms\n",
-        ours, loadGoalMs, ours <= loadGoalMs ? "met" : "NOT MET", plain, pythonLoadMs(path, rounds));
-
-    double before = residentMb();
-    double documentMb = 0;
-    {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-        documentMb = residentMb() - before;
-    }
-    before = residentMb();
-    {
-        SessionStore store;
-        store.load(path, context, Sessions::Session());
-        std::printf("  memory added by the loaded list: %.1f MB; by a QJsonDocument of the file: %.1f MB\n",
-                    residentMb() - before, documentMb);
-    }
-}
-
 // The GUI thread's time in a call, median of `rounds`; `prepare` runs first
 // each round, untimed.
 double guiMs(int rounds, const std::function<void()>& prepare, const std::function<void()>& work)
@@ -171,6 +137,66 @@ double guiMs(int rounds, const std::function<void()>& prepare, const std::functi
     return times.at(times.size() / 2);
 }
 
+// Resident memory a child of this program adds by loading `path` into a
+// store or a QJsonDocument, in MB.
+double addedMb(const char* into, const QString& path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("memory"), QString::fromLatin1(into), path});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return -1;
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
+int memoryChild(const char* into, const QString& path)
+{
+    const double before = residentMb();
+    SessionStore store;
+    QJsonDocument document;
+    if (std::strcmp(into, "store") == 0) {
+        store.load(path, context, Sessions::Session());
+    } else {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            document = QJsonDocument::fromJson(file.readAll());
+    }
+    std::printf("%.1f\n", residentMb() - before);
+    return 0;
+}
+
+void benchFile(const char* name, const QString& path, int rounds)
+{
+    std::printf("%s: %d sessions, %.1f MB\n", name, sessionCount, QFileInfo(path).size() / 1e6);
+    // Only the reading is timed; what was read is freed afterwards, untimed.
+    std::unique_ptr<SessionStore> store;
+    const double ours = guiMs(
+        rounds, [&] { store.reset(); },
+        [&] {
+            store = std::make_unique<SessionStore>();
+            store->load(path, context, Sessions::Session());
+        });
+    if (store->sessions().size() != sessionCount)
+        std::printf("  loaded %d sessions\n", int(store->sessions().size()));
+    store.reset();
+    QJsonDocument document;
+    const double plain = guiMs(
+        rounds, [&] { document = QJsonDocument(); },
+        [&] {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                document = QJsonDocument::fromJson(file.readAll());
+        });
+    if (document.isNull())
+        std::printf("  QJsonDocument could not read the file\n");
+    document = QJsonDocument();
+    std::printf(
+        "  load: %.1f ms (goal %.0f ms: %s); QJsonDocument::fromJson %.1f ms, python3 json.load %.1f ms\n",
+        ours, loadGoalMs, ours <= loadGoalMs ? "met" : "NOT MET", plain, pythonLoadMs(path, rounds));
+    std::printf("  memory added by the loaded list: %.1f MB; by a QJsonDocument of the file: %.1f MB\n",
+                addedMb("store", path), addedMb("document", path));
+}
+
 void benchSaves(const QString& path, int rounds)
 {
     SessionStore store;
@@ -184,20 +210,33 @@ void benchSaves(const QString& path, int rounds)
         rounds, [&] { store.current().title += u'.'; }, [&] { store.saveSoon(); });
     while (store.savePending())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    SessionStore fresh;
-    fresh.load(path, context, Sessions::Session());
-    fresh.current().title += u'.';
-    QElapsedTimer timer;
-    timer.start();
-    fresh.save();
-    const double firstMs = timer.nsecsElapsed() / 1e6;
+    // The first save after loading: at once, and after the texts were made
+    // on the store's thread (which begins prepareDelayMs after loading).
+    double firstMs = 0, preparedMs = 0;
+    for (const bool prepared : {false, true}) {
+        SessionStore fresh;
+        fresh.load(path, context, Sessions::Session());
+        if (prepared) {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < SessionStore::prepareDelayMs + 3000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        fresh.current().title += u'.';
+        QElapsedTimer timer;
+        timer.start();
+        fresh.save();
+        (prepared ? preparedMs : firstMs) = timer.nsecsElapsed() / 1e6;
+    }
     std::printf(
         "  GUI thread at quit: %.1f ms with one session changed (goal %.0f ms: %s), %.1f ms with nothing "
-        "changed; %.1f ms for the first save after loading\n",
-        quitOne, quitGoalMs, quitOne <= quitGoalMs ? "met" : "NOT MET", quitNone, firstMs);
+        "changed\n  GUI thread at the first save after loading: %.1f ms at once, %.1f ms once the texts were "
+        "made\n",
+        quitOne, quitGoalMs, quitOne <= quitGoalMs ? "met" : "NOT MET", quitNone, firstMs, preparedMs);
     std::printf("  GUI thread handing a background save over: %.2f ms\n", handOver);
 }
 
+// perf record ... bench_sessions profile-load|profile-save N [file]
 int profile(const char* what, int times, const QString& path)
 {
     if (std::strcmp(what, "profile-load") == 0) {
@@ -219,6 +258,10 @@ int profile(const char* what, int times, const QString& path)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "memory") == 0)
+        return memoryChild(argv[2], QString::fromLocal8Bit(argv[3]));
+    if (argc == 4)
+        return profile(argv[1], std::max(1, std::atoi(argv[2])), QString::fromLocal8Bit(argv[3]));
     QTemporaryDir scratch;
     const QString shortPath = scratch.filePath(QStringLiteral("short.json"));
     const QString fullPath = scratch.filePath(QStringLiteral("full.json"));

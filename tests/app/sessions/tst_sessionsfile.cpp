@@ -26,6 +26,8 @@ private slots:
     void writerWritesWhatChangedAsAFullSaveWould_data();
     void writerWritesWhatChangedAsAFullSaveWould();
     void failedWriteIsWrittenAgain();
+    void preparedTextsAreTheFilesOwn_data();
+    void preparedTextsAreTheFilesOwn();
     void readingSideBySideAgreesWithAWholeParse_data();
     void readingSideBySideAgreesWithAWholeParse();
 };
@@ -269,6 +271,34 @@ void SessionsFileTest::failedWriteIsWrittenAgain()
     QCOMPARE(writer.write(path, sessions, sessions.first().id, &wrote), QString());
     QVERIFY(wrote);
     QCOMPARE(contents(path), qtLayout(sessions, sessions.first().id));
+}
+
+void SessionsFileTest::preparedTextsAreTheFilesOwn_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("prepared") << false;
+    QTest::newRow("stopped at once") << true;
+}
+
+void SessionsFileTest::preparedTextsAreTheFilesOwn()
+{
+    // Texts made ahead from the sessions as read, while the list changes.
+    QFETCH(bool, stopped);
+    TempHome home;
+    const QString path = home.filePath("sessions.json");
+    QList<Session> sessions = threeSessions();
+    const QString current = sessions.first().id;
+    QCOMPARE(SessionsFile::write(path, sessions, current), QString());
+    SessionsFileWriter writer;
+    writer.readFrom(path, sessions, current, true);
+    sessions[1].script["name"] = "Променен преди текстовете";
+    const std::atomic<bool> stop = stopped;
+    writer.prepare(stop);
+    sessions[2].step = 7;
+    bool wrote = false;
+    QCOMPARE(writer.write(path, sessions, current, &wrote), QString());
+    QVERIFY(wrote);
+    QCOMPARE(contents(path), qtLayout(sessions, current));
 }
 
 void SessionsFileTest::readingSideBySideAgreesWithAWholeParse_data()
