@@ -53,7 +53,7 @@ Sessions::Session shortSession(int i)
                    false,
                    false,
                    {}});
-    s.runStatus = QStringLiteral("review");
+    s.runStatus = RunStatus::Review;
     s.summary = {{"type", "finished"}, {"cycle", 3}, {"hyps", 8}, {"leader", "H3"}};
     return s;
 }

@@ -66,7 +66,7 @@ Session builtIn(int i)
     s.details.insert("gen", {{"metrics", QVariantList{}}, {"sections", QVariantList{QVariantMap{}}}});
     s.details.insert("Агент", {{"metrics", QVariantList{1, 2.5, true, QVariant()}}});
     s.answers.insert("gen", {QVariantMap{{"text", "отговор"}, {"time", "10:20"}}});
-    s.runStatus = QStringLiteral("review");
+    s.runStatus = RunStatus::Review;
     s.usage = {{"calls", 42}};
     s.pendingFiles = {QStringLiteral("c.pdf")};
     return s;
@@ -138,7 +138,7 @@ const QList<std::pair<const char*, Change>>& changes()
         {"step metric", [](QList<Session>& l, QString&) { l[0].live[0].metrics.append(QVariantMap{{"k", "x"}}); }},
         {"details", [](QList<Session>& l, QString&) { l[0].details["gen"]["metrics"] = QVariantList{7}; }},
         {"answer", [](QList<Session>& l, QString&) { l[0].answers["gen"].append(QVariantMap{{"text", "още"}}); }},
-        {"run status", [](QList<Session>& l, QString&) { l[0].runStatus = QStringLiteral("stopped"); }},
+        {"run status", [](QList<Session>& l, QString&) { l[0].runStatus = RunStatus::Stopped; }},
         {"error", [](QList<Session>& l, QString&) { l[0].error = "грешка"; }},
         {"usage", [](QList<Session>& l, QString&) { l[0].usage["calls"] = 43; }},
         {"summary", [](QList<Session>& l, QString&) { l[0].summary["leader"] = "H2"; }},
