@@ -2,6 +2,7 @@
 
 #include "app/sessions/SessionsFileLayout.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,7 +99,7 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
 QString write(const QString& path, const QList<Sessions::Session>& sessions, const QString& currentId)
 {
     const QList<QByteArray> texts = QtConcurrent::blockingMapped(sessions, &sessionText);
-    return replace(path, compose(texts, currentId));
+    return replace(path, texts, currentId);
 }
 
 QByteArray sessionText(const Sessions::Session& session)
@@ -127,35 +128,38 @@ QByteArray sessionText(const Sessions::Session& session)
     return out;
 }
 
-QByteArray compose(const QList<QByteArray>& texts, const QString& currentId)
+void composeInto(QIODevice& device, const QList<QByteArray>& texts, const QString& currentId)
 {
-    // Laid out as QJsonDocument lays out {"current": id, "sessions": [...]}.
+    // Laid out as QJsonDocument lays out {"current": id, "sessions": [...]};
+    // written piece by piece, so the whole file is never copied together.
     const QByteArray quoted = QJsonDocument(QJsonArray{currentId}).toJson(QJsonDocument::Compact);
-    qsizetype size = 64 + quoted.size();
-    for (const QByteArray& text : texts)
-        size += text.size() + 2;
-    QByteArray out;
-    out.reserve(size);
-    out += "{\n    \"current\": ";
-    out += QByteArrayView(quoted).sliced(1, quoted.size() - 2);
-    out += ",\n    \"sessions\": [\n";
+    device.write("{\n    \"current\": ");
+    device.write(quoted.constData() + 1, quoted.size() - 2);
+    device.write(",\n    \"sessions\": [\n");
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (i > 0)
-            out += ",\n";
-        out += texts.at(i);
+            device.write(",\n");
+        device.write(texts.at(i));
     }
     if (!texts.isEmpty())
-        out += '\n';
-    out += "    ]\n}\n";
-    return out;
+        device.write("\n");
+    device.write("    ]\n}\n");
 }
 
-QString replace(const QString& path, const QByteArray& bytes)
+QByteArray compose(const QList<QByteArray>& texts, const QString& currentId)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    composeInto(buffer, texts, currentId);
+    return buffer.data();
+}
+
+QString replace(const QString& path, const QList<QByteArray>& texts, const QString& currentId)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    file.write(bytes);
+    composeInto(file, texts, currentId);
     if (!file.commit())
         return file.errorString();
     return {};

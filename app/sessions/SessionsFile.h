@@ -32,8 +32,9 @@ QString write(const QString& path, const QList<Sessions::Session>& sessions, con
 // the line end after it), and the whole file from such texts in order.
 QByteArray sessionText(const Sessions::Session& session);
 QByteArray compose(const QList<QByteArray>& texts, const QString& currentId);
-// Replaces the file with `bytes` through a save file: a temporary file,
-// flushed to the disk, then renamed. Empty on success, else the reason.
-QString replace(const QString& path, const QByteArray& bytes);
+// Replaces the file with the one composed of `texts` through a save file: a
+// temporary file, flushed to the disk, then renamed. Empty on success, else
+// the reason (a failed write of any piece fails the commit).
+QString replace(const QString& path, const QList<QByteArray>& texts, const QString& currentId);
 
 } // namespace SessionsFile

@@ -74,7 +74,7 @@ QString SessionsFileWriter::write(const QString& path, const QList<Sessions::Ses
         if (entry.text.isEmpty() && SessionJson::sameSaved(entry.session, sessions.at(i)))
             entry.text = texts.at(i);
     }
-    const QString error = SessionsFile::replace(path, SessionsFile::compose(texts, currentId));
+    const QString error = SessionsFile::replace(path, texts, currentId);
     m_path = path;
     m_currentId = currentId;
     m_order = std::move(order);

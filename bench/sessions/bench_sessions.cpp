@@ -10,6 +10,7 @@
 //   bench_sessions profile-load N [file]   N loads of the large file, for perf
 //   bench_sessions profile-save N [file]   N full saves of it
 #include "app/sessions/Session.h"
+#include "app/sessions/SessionJson.h"
 #include "app/sessions/SessionStore.h"
 #include "app/sessions/SessionsFile.h"
 #include "bench/BenchTiming.h"
@@ -250,6 +251,23 @@ int profile(const char* what, int times, const QString& path)
     store.load(path, context, Sessions::Session());
     for (int i = 0; i < times; ++i)
         SessionsFile::write(path, store.sessions(), store.current().id);
+    // Where a full save's time goes, on one thread.
+    QList<QByteArray> texts;
+    const double json = BenchTiming::medianMs(1, [&] {
+        for (const Sessions::Session& s : store.sessions())
+            QJsonDocument(SessionJson::toJson(s)).toJson(QJsonDocument::Indented);
+    });
+    const double made = BenchTiming::medianMs(1, [&] {
+        texts.clear();
+        for (const Sessions::Session& s : store.sessions())
+            texts.append(SessionsFile::sessionText(s));
+    });
+    const double replaced =
+        BenchTiming::medianMs(1, [&] { SessionsFile::replace(path, texts, store.current().id); });
+    std::printf(
+        "one thread: QJsonDocument of each session %.1f ms, with the indent %.1f ms; the file from the "
+        "texts written, flushed to the disk and renamed %.1f ms\n",
+        json, made, replaced);
     return 0;
 }
 
