@@ -31,10 +31,10 @@ void RunController::togglePlay()
         return;
     }
     if (Engine* engine = m_engines.engine(session.id)) {
-        const bool pause = session.runStatus == u"running";
+        const bool pause = session.runStatus == RunStatus::Running;
         engine->setPaused(pause);
         // Shown at once; the engine confirms at its next checkpoint.
-        session.runStatus = pause ? QStringLiteral("paused") : QStringLiteral("running");
+        session.runStatus = pause ? RunStatus::Paused : RunStatus::Running;
         rebuild();
         return;
     }

@@ -61,7 +61,7 @@ Outcome usage(Session& session, const QVariantMap& event, const QDateTime&)
 
 Outcome error(Session& session, const QVariantMap& event, const QDateTime&)
 {
-    session.runStatus = QStringLiteral("error");
+    session.runStatus = RunStatus::Error;
     session.error = event.value("text").toString();
     dropWorking(session);
     return {runAreas};
@@ -91,7 +91,7 @@ Outcome status(Session& session, const QVariantMap& event, const QDateTime&)
         qWarning("Събитие с непознато състояние на изпълнението „%s“ е пренебрегнато", qPrintable(state));
         return {};
     }
-    session.runStatus = RunStatuses::text(*status);
+    session.runStatus = *status;
     if (*status == RunStatus::Stopped)
         dropWorking(session);
     return {runAreas};
@@ -117,7 +117,7 @@ Outcome fresh(Session& session, const QVariantMap&, const QDateTime&)
 Outcome finished(Session& session, const QVariantMap& event, const QDateTime&)
 {
     session.summary = event;
-    session.runStatus = QStringLiteral("review");
+    session.runStatus = RunStatus::Review;
     session.nextPick.clear();
     return {runAreas};
 }

@@ -64,7 +64,7 @@ QVariant field(const RunController::Session& s, const QString& name)
 // the built-in hypothesis list.
 QVariantList common(const RunController::Session& s)
 {
-    return {s.runStatus, s.live.size(), s.usage, s.liveHyps};
+    return {RunStatuses::text(s.runStatus), s.live.size(), s.usage, s.liveHyps};
 }
 
 QVariantMap ev(const QString& type, const QVariantMap& more = {})
