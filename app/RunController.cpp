@@ -35,13 +35,11 @@ RunController::RunController(const SettingsController* settings, QObject* parent
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::storeStatusChanged);
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::noticesChanged);
 
+    m_supervisorFactory = [](Supervisor::Setup setup, QObject* parent) {
+        return new Supervisor(std::move(setup), parent);
+    };
     connect(&m_engines, &EngineRegistry::event, this, &RunController::takeEvent);
-    connect(&m_engines, &EngineRegistry::ended, this, [this](const QString& id) {
-        if (m_filesAfterStop.remove(id))
-            SessionFiles::remove(id);
-    });
-    connect(&m_runners, &ScriptRunners::event, this, &RunController::takeEvent);
-    connect(&m_runners, &ScriptRunners::ended, this, &RunController::onRunnerEnded);
+    connect(&m_engines, &EngineRegistry::ended, this, &RunController::onEngineEnded);
 
     m_playTimer.setInterval(playIntervalMs);
     connect(&m_playTimer, &QTimer::timeout, this, &RunController::playTick);
@@ -77,11 +75,7 @@ RunController::~RunController()
     // Everything is told to stop before anything is waited for. Events still
     // queued are not taken in: the file keeps the last status seen.
     m_conversationsCancel->store(true);
-    m_engines.requestStopAll();
-    m_runners.requestStopAll();
-    const QDeadlineTimer deadline = QuitWait::deadline();
-    m_engines.stopAll(deadline);
-    m_runners.stopAll(deadline);
+    m_engines.stopAll(QuitWait::deadline());
     m_store.save();
 }
 

@@ -7,13 +7,13 @@
 #include "app/areas/ViewBatch.h"
 #include "app/engines/EngineRegistry.h"
 #include "app/engines/ScriptMethod.h"
-#include "app/engines/ScriptRunners.h"
 #include "app/sessions/Scenario.h"
 #include "app/sessions/ScriptCatalog.h"
 #include "app/sessions/Session.h"
 #include "app/sessions/SessionStore.h"
 #include "app/views/Results.h"
 #include "app/views/ViewContext.h"
+#include "research/supervisor/Supervisor.h"
 #include "script/runtime/ScriptServices.h"
 #include "services/settings/SettingsController.h"
 
@@ -120,6 +120,8 @@ public:
     using ChatEntry = Sessions::ChatEntry;
     using LiveEntry = Sessions::LiveEntry;
     using MethodInfo = ScriptMethod::Info;
+    // The engine of one built-in run.
+    using SupervisorFactory = std::function<Supervisor*(Supervisor::Setup setup, QObject* parent)>;
     // The services of one scripted run, made from what the settings give it.
     using ServicesFactory = std::function<std::shared_ptr<Script::Services>(const ScriptServices::Config&)>;
 
@@ -243,8 +245,9 @@ public:
     // continues a finished built-in run by one cycle.
     void startEngine(int extraCycles);
     bool hasEngine(const Session& session) const;
-    // Stops the session's scripted run, waiting no longer than the stop wait;
-    // a runner still ending then finishes on its own.
+    // Stops the session's run, waiting no longer than the stop wait; an
+    // engine still ending then finishes on its own, and the session's files
+    // go when it has.
     void stopEngine(const QString& id);
     // The run journal of a scripted session; its folder is created.
     QString journalPath(const Session& session) const;
@@ -282,7 +285,8 @@ public:
     const MethodInfo& methodOf(const Session& session) const;
     QVariantMap nodeInfo(const Session& session, const QString& id) const;
     static QStringList groupKeys(const Session& session);
-    ScriptRunners& runners() { return m_runners; }
+    // Tests give built-in runs engines of their own.
+    void setSupervisorFactory(SupervisorFactory factory) { m_supervisorFactory = std::move(factory); }
     // Tests give scripted runs services of their own.
     void setServicesFactory(ServicesFactory factory) { m_servicesFactory = std::move(factory); }
     // Tests shorten the wait for an engine that does not end.
@@ -316,6 +320,9 @@ private:
     void setRunNotice(const QString& id, const QString& text);
     void switchedTo(int index);
 
+    // An engine's thread has ended: a deleted session's files go now.
+    void onEngineEnded(const QString& id);
+
     // Scripted sessions.
     void initScripted(Session& session);
     void resetScriptGroup(Session& session, const QString& group);
@@ -323,7 +330,6 @@ private:
     // A chat message for a scripted session, with its files by path; the
     // scripted-session handling answers and forwards it.
     void scriptMessage(Session& session, const QString& text, const QStringList& paths, const QString& time);
-    void onRunnerEnded(const QString& id);
     void forgetMethod(const QString& id);
     // The scripted sessions' rows of the views, reading methodOf.
     std::unique_ptr<Views::ScriptedRows> makeScriptedRows() const;
@@ -343,7 +349,7 @@ private:
     ViewBatch* m_views = nullptr;
     QTimer m_playTimer;
     std::unique_ptr<ScriptCatalog> m_scripts;
-    ScriptRunners m_runners;
+    SupervisorFactory m_supervisorFactory;
     ServicesFactory m_servicesFactory;
     // Each description stays where it is while the hash grows.
     mutable QHash<QString, std::shared_ptr<const MethodInfo>> m_methods;

@@ -79,7 +79,7 @@ void RunController::sendMessage(const QString& text, const QVariantList& fileUrl
     QStringList names;
     for (const Attachment& file : files)
         names << file.name;
-    Supervisor* engine = m_engines.supervisor(session.id);
+    Engine* engine = m_engines.engine(session.id);
     const bool guidance = hypothesis.isEmpty() && !trimmed.isEmpty();
     if (engine) {
         if (!names.isEmpty())
@@ -104,7 +104,7 @@ void RunController::sendMessage(const QString& text, const QVariantList& fileUrl
 
 void RunController::applyChatAction(Session& session, const QString& action, const QString& payload)
 {
-    Supervisor* engine = m_engines.supervisor(session.id);
+    Engine* engine = m_engines.engine(session.id);
     if (action == u"finish") {
         if (engine)
             engine->finishEarly(); // a finish is not kept for a later run

@@ -2,15 +2,15 @@
 
 #include "app/engines/EngineMessages.h"
 #include "app/engines/EventIntake.h"
-#include "app/engines/ScriptEvents.h"
 #include "app/engines/SupervisorSetup.h"
+#include "app/sessions/SessionFiles.h"
 #include "services/settings/SettingsController.h"
 
 #include <QDateTime>
 
 bool RunController::hasEngine(const Session& session) const
 {
-    return m_engines.has(session.id) || m_runners.has(session.id);
+    return m_engines.has(session.id);
 }
 
 void RunController::startEngine(int extraCycles)
@@ -41,7 +41,7 @@ void RunController::startEngine(int extraCycles)
     session.runStatus = RunStatus::Running;
     session.error.clear();
     session.nextPick.clear();
-    m_engines.startSupervisor(session.id, std::move(setup));
+    m_engines.start(session.id, m_supervisorFactory(std::move(setup), nullptr));
     rebuild();
 }
 
@@ -57,30 +57,18 @@ void RunController::takeEvent(const QString& id, const QVariantMap& event)
     if (!session)
         return; // deleted while its engine still reported
     const bool isCurrent = session == &current();
-    const QString type = event.value(QStringLiteral("type")).toString();
-    if (type == u"notice") {
+    const EventIntake::Outcome outcome = EventIntake::apply(*session, event, QDateTime::currentDateTime());
+    if (outcome.notice) {
         // Recovered, so not the session's state: the window says it.
-        const QString keptAs = event.value(QStringLiteral("keptAs")).toString();
-        setRunNotice(id,
-                     keptAs.isEmpty() ? event.value(QStringLiteral("text")).toString()
-                                      : EngineMessages::memoryKeptAside.arg(session->title, keptAs));
+        setRunNotice(id, *outcome.notice);
         return;
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    ViewArea::Areas areas;
-    bool handled = false;
-    if (session->scripted) {
-        const ScriptEvents::Outcome outcome = ScriptEvents::apply(*session, type, event, now);
-        if (!outcome.view.isEmpty() && isCurrent)
-            emit viewRequested(outcome.view);
-        handled = outcome.handled;
-        areas = outcome.areas;
-    }
-    if (!handled)
-        areas |= EventIntake::apply(*session, event, now);
+    if (!outcome.view.isEmpty() && isCurrent)
+        emit viewRequested(outcome.view);
 
     // The hypothesis list and the log lines are not saved; a session not
     // shown changes only its line in the session list.
+    ViewArea::Areas areas = outcome.areas;
     const ViewArea::Areas unsaved = ViewArea::Areas(ViewArea::Results) | ViewArea::Log;
     const bool saved = areas & ~unsaved;
     if (saved)
@@ -88,4 +76,18 @@ void RunController::takeEvent(const QString& id, const QVariantMap& event)
     if (!isCurrent)
         areas = saved ? ViewArea::Areas(ViewArea::SessionList) : ViewArea::Areas();
     m_views->mark(areas);
+}
+
+void RunController::stopEngine(const QString& id)
+{
+    // The GUI never waits on an engine for long: one that has not ended in
+    // time finishes on its own.
+    if (!m_engines.stop(id, m_stopWaitMs))
+        m_filesAfterStop.insert(id);
+}
+
+void RunController::onEngineEnded(const QString& id)
+{
+    if (m_filesAfterStop.remove(id))
+        SessionFiles::remove(id);
 }

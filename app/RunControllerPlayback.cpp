@@ -30,14 +30,9 @@ void RunController::togglePlay()
         rebuild();
         return;
     }
-    Supervisor* engine = m_engines.supervisor(session.id);
-    Script::MethodRunner* runner = m_runners.runner(session.id);
-    if (engine || runner) {
+    if (Engine* engine = m_engines.engine(session.id)) {
         const bool pause = session.runStatus == RunStatus::Running;
-        if (engine)
-            engine->setPaused(pause);
-        else
-            runner->setPaused(pause);
+        engine->setPaused(pause);
         // Shown at once; the engine confirms at its next checkpoint.
         session.runStatus = pause ? RunStatus::Paused : RunStatus::Running;
         rebuild();

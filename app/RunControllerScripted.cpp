@@ -1,12 +1,12 @@
 #include "app/RunController.h"
 
 #include "app/engines/ScriptChat.h"
-#include "app/engines/ScriptEvents.h"
 #include "app/engines/ScriptStart.h"
 #include "app/sessions/Parameters.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/views/RunState.h"
 #include "app/views/ScriptedViews.h"
+#include "script/runtime/MethodRunner.h"
 #include "services/settings/SettingsController.h"
 
 #include <QDateTime>
@@ -108,7 +108,7 @@ void RunController::startScript(Session& session)
     std::shared_ptr<Script::Services> services = m_servicesFactory
         ? m_servicesFactory(plan.services)
         : std::make_shared<ScriptServices>(plan.services);
-    Script::MethodRunner* runner = m_runners.add(session.id, std::move(plan.setup), std::move(services));
+    auto* runner = new Script::MethodRunner(std::move(plan.setup), std::move(services));
 
     // What waited for the run travels with it now.
     if (!session.pendingFiles.isEmpty())
@@ -139,28 +139,14 @@ void RunController::startScript(Session& session)
     session.error.clear();
     session.nextPick.clear();
 
-    runner->start();
+    m_engines.start(session.id, runner);
     rebuild();
-}
-
-void RunController::stopEngine(const QString& id)
-{
-    // The GUI never waits on a runner for long: one that has not ended in
-    // time finishes on its own, and its files go when it has.
-    if (!m_runners.stop(id, m_stopWaitMs))
-        m_filesAfterStop.insert(id);
-}
-
-void RunController::onRunnerEnded(const QString& id)
-{
-    if (m_filesAfterStop.remove(id))
-        SessionFiles::remove(id);
 }
 
 void RunController::answerAsk(const QString& text)
 {
     Session& session = current();
-    Script::MethodRunner* runner = m_runners.runner(session.id);
+    auto* runner = m_engines.engine<Script::MethodRunner>(session.id);
     const QString answer = text.trimmed();
     if (runner && !session.ask.isEmpty() && !answer.isEmpty())
         runner->answer(answer); // its "asked" event records the answer
@@ -169,7 +155,7 @@ void RunController::answerAsk(const QString& text)
 void RunController::raiseLimit(int extra)
 {
     Session& session = current();
-    Script::MethodRunner* runner = m_runners.runner(session.id);
+    auto* runner = m_engines.engine<Script::MethodRunner>(session.id);
     if (!runner || session.limit.isEmpty())
         return;
     session.limit.clear();
@@ -186,7 +172,7 @@ QString RunController::document(const QString& name) const
 void RunController::scriptMessage(Session& session, const QString& text, const QStringList& paths,
                                   const QString& time)
 {
-    Script::MethodRunner* runner = m_runners.runner(session.id);
+    auto* runner = m_engines.engine<Script::MethodRunner>(session.id);
     const Views::Context c{session, m_scenario, m_scriptedRows.get()};
     ScriptChat::Facts facts;
     facts.live = runner != nullptr;

@@ -67,10 +67,8 @@ void RunController::deleteSession(const QString& id)
     // The GUI never waits on an engine for long: one that does not end in
     // time finishes on its own, and its files go when it has.
     stopEngine(id);
-    if (m_engines.stop(id, m_stopWaitMs) && !m_filesAfterStop.contains(id))
+    if (!m_filesAfterStop.contains(id))
         SessionFiles::remove(id);
-    else
-        m_filesAfterStop.insert(id);
     forgetMethod(id);
     setRunNotice(id, {});
 

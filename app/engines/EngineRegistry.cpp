@@ -2,24 +2,20 @@
 
 #include "app/engines/QuitWait.h"
 
-EngineRegistry::EngineRegistry(QObject* parent) : QObject(parent)
-{
-    m_factory = [](Supervisor::Setup setup, QObject* owner) {
-        return new Supervisor(std::move(setup), owner);
-    };
-}
+EngineRegistry::EngineRegistry(QObject* parent) : QObject(parent) {}
 
 EngineRegistry::~EngineRegistry()
 {
     stopAll(QuitWait::deadline());
 }
 
-void EngineRegistry::startSupervisor(const QString& id, Supervisor::Setup setup)
+void EngineRegistry::start(const QString& id, Engine* engine)
 {
-    Supervisor* engine = m_factory(std::move(setup), this);
-    // Queued to this thread: events are taken in on the GUI thread, in order.
-    connect(engine, &Supervisor::event, this, [this, id](const QVariantMap& e) { emit event(id, e); });
-    connect(engine, &QThread::finished, this, [this, id, engine = QPointer<Supervisor>(engine)] {
+    engine->setParent(this);
+    // Emitted on the engine's threads; queued to this thread, so events are
+    // taken in on the GUI thread, in order.
+    connect(engine, &Engine::event, this, [this, id](const QVariantMap& e) { emit event(id, e); });
+    connect(engine, &QThread::finished, this, [this, id, engine = QPointer<Engine>(engine)] {
         // A newer engine of the same session keeps its entry.
         if (engine && m_engines.value(id) == engine)
             m_engines.remove(id);
@@ -31,19 +27,14 @@ void EngineRegistry::startSupervisor(const QString& id, Supervisor::Setup setup)
     engine->start();
 }
 
-Supervisor* EngineRegistry::supervisor(const QString& id) const
+Engine* EngineRegistry::engine(const QString& id) const
 {
     return m_engines.value(id).data();
 }
 
-bool EngineRegistry::has(const QString& id) const
-{
-    return supervisor(id) != nullptr;
-}
-
 bool EngineRegistry::stop(const QString& id, int waitMs)
 {
-    Supervisor* engine = supervisor(id);
+    Engine* engine = this->engine(id);
     if (!engine)
         return true;
     engine->requestStop();
@@ -56,16 +47,16 @@ bool EngineRegistry::stop(const QString& id, int waitMs)
 
 void EngineRegistry::requestStopAll()
 {
-    // Children, not the registry: an engine still ending after a timed-out
-    // stop is no longer listed but still ours.
-    for (Supervisor* engine : findChildren<Supervisor*>(Qt::FindDirectChildrenOnly))
+    // Children, not the list: an engine still ending after a timed-out stop
+    // may have given its entry to a newer one but is still ours.
+    for (Engine* engine : findChildren<Engine*>(Qt::FindDirectChildrenOnly))
         engine->requestStop();
 }
 
 void EngineRegistry::stopAll(QDeadlineTimer deadline)
 {
     requestStopAll();
-    for (Supervisor* engine : findChildren<Supervisor*>(Qt::FindDirectChildrenOnly)) {
+    for (Engine* engine : findChildren<Engine*>(Qt::FindDirectChildrenOnly)) {
         if (!engine->wait(deadline)) {
             m_engines.remove(m_engines.key(engine));
             QuitWait::leaveRunning(engine);

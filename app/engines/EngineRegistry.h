@@ -1,6 +1,6 @@
 #pragma once
 
-#include "research/supervisor/Supervisor.h"
+#include "engine/Engine.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -9,32 +9,35 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
-
-// The built-in runs' engines by session id, at most one per session: each
-// run's Supervisor thread. Scripted runs' runner threads are kept apart, in
-// ScriptRunners; both hand their events to the controller's one intake.
-// Every engine's events come out as `event(id, map)` on the GUI thread, in
-// the order it sent them. An engine is unregistered and deleted once its
-// thread has ended. Only the GUI thread calls in.
+// Every running engine by session id, at most one per session: the
+// supervisors of built-in runs and the runners of scripted ones alike. The
+// registry owns each engine it starts. Every engine's events come out as
+// `event(id, map)` on the GUI thread, in the order it sent them, for the
+// controller's one intake (EventIntake). An engine stays registered until its
+// thread has ended; then it is unregistered, deleted, and `ended` follows.
+// Only the GUI thread calls in.
 class EngineRegistry : public QObject
 {
     Q_OBJECT
 
 public:
-    using SupervisorFactory = std::function<Supervisor*(Supervisor::Setup setup, QObject* parent)>;
-
     explicit EngineRegistry(QObject* parent = nullptr);
     // Stops every engine (stopAll).
     ~EngineRegistry() override;
 
-    // Creates the session's built-in engine, registers it and starts it.
-    void startSupervisor(const QString& id, Supervisor::Setup setup);
+    // Takes the engine over, registers it as the session's and starts it.
+    // One of the session's still ending after a stop gives its entry to it.
+    void start(const QString& id, Engine* engine);
 
-    // The session's live built-in engine, or null.
-    Supervisor* supervisor(const QString& id) const;
-    // Any live engine for the session.
-    bool has(const QString& id) const;
+    // The session's live engine, or null.
+    Engine* engine(const QString& id) const;
+    // The session's live engine when it is a T, or null.
+    template <typename T>
+    T* engine(const QString& id) const
+    {
+        return qobject_cast<T*>(engine(id));
+    }
+    bool has(const QString& id) const { return engine(id) != nullptr; }
 
     // Asks the session's engine to stop, then waits no longer than `waitMs`
     // (a run ends within its current call). True when no engine runs for the
@@ -46,15 +49,11 @@ public:
     // one still running then is left running (QuitWait).
     void stopAll(QDeadlineTimer deadline);
 
-    // Tests build engines with agents of their own.
-    void setSupervisorFactory(SupervisorFactory factory) { m_factory = std::move(factory); }
-
 signals:
     void event(const QString& id, const QVariantMap& event);
     // The engine's thread has ended and the engine is unregistered.
     void ended(const QString& id);
 
 private:
-    QHash<QString, QPointer<Supervisor>> m_engines;
-    SupervisorFactory m_factory;
+    QHash<QString, QPointer<Engine>> m_engines;
 };

@@ -1,110 +1,62 @@
 #include "app/engines/EventIntake.h"
 
-#include "app/sessions/RunStatus.h"
+#include "app/engines/RunEvents.h"
+#include "app/engines/ScriptEvents.h"
+
+#include <QHash>
 
 namespace EventIntake {
 
 namespace {
 
-using Sessions::LiveEntry;
-using Sessions::Session;
+using Handler = Outcome (*)(Sessions::Session&, const QVariantMap&, const QDateTime&);
 
-QString clock(const QDateTime& now)
-{
-    return now.toString(QStringLiteral("HH:mm"));
-}
+// A type's handler for built-in sessions and for scripted ones; none: the
+// sessions of that kind ignore it.
+struct Handlers {
+    Handler builtIn;
+    Handler scripted;
+};
 
-void dropWorking(Session& session)
+// The one table of the engines' events.
+const QHash<QString, Handlers>& table()
 {
-    session.live.removeIf([](const LiveEntry& e) { return e.working; });
-}
-
-void step(Session& session, const QVariantMap& event, const QDateTime& now)
-{
-    LiveEntry entry;
-    entry.node = event.value("node").toString();
-    entry.text = event.value("text").toString();
-    entry.badge = event.value("badge").toString();
-    entry.metrics = event.value("metrics").toList();
-    entry.working = event.value("working").toBool();
-    entry.time = clock(now);
-    // A node that reported "working" turns that step into its result.
-    for (qsizetype i = session.live.size() - 1; i >= 0; --i) {
-        LiveEntry& earlier = session.live[i];
-        if (earlier.working && earlier.node == entry.node) {
-            earlier = entry;
-            return;
-        }
-    }
-    session.live.append(entry);
-}
-
-// A run that starts afresh owns nothing an earlier run showed. The
-// scientist's own messages stay, ahead of the new run's steps.
-void startAfresh(Session& session)
-{
-    session.live.clear();
-    session.details.clear();
-    session.answers.clear();
-    session.summary.clear();
-    session.liveHyps.clear();
-    session.liveCycle = 0;
-    session.liveAt = QDateTime();
-    for (Sessions::ChatEntry& entry : session.extra) {
-        if (entry.at > 0)
-            entry.at = 0;
-    }
+    // clang-format off
+    static const QHash<QString, Handlers> handlers = {
+        {QStringLiteral("step"),     {RunEvents::step,     ScriptEvents::step}},
+        {QStringLiteral("live"),     {RunEvents::live,     ScriptEvents::ranking}},
+        {QStringLiteral("usage"),    {RunEvents::usage,    RunEvents::usage}},
+        {QStringLiteral("error"),    {RunEvents::error,    ScriptEvents::error}},
+        {QStringLiteral("detail"),   {RunEvents::detail,   RunEvents::detail}},
+        {QStringLiteral("answer"),   {RunEvents::answer,   RunEvents::answer}},
+        {QStringLiteral("status"),   {RunEvents::status,   ScriptEvents::status}},
+        {QStringLiteral("fresh"),    {RunEvents::fresh,    RunEvents::fresh}},
+        {QStringLiteral("finished"), {RunEvents::finished, ScriptEvents::finished}},
+        {QStringLiteral("notice"),   {RunEvents::notice,   RunEvents::notice}},
+        {QStringLiteral("ask"),      {nullptr,             ScriptEvents::ask}},
+        {QStringLiteral("asked"),    {nullptr,             ScriptEvents::asked}},
+        {QStringLiteral("log"),      {nullptr,             ScriptEvents::log}},
+        {QStringLiteral("view"),     {nullptr,             ScriptEvents::view}},
+        {QStringLiteral("limit"),    {nullptr,             ScriptEvents::limit}},
+        {QStringLiteral("badge"),    {nullptr,             ScriptEvents::badge}},
+        {QStringLiteral("round"),    {nullptr,             ScriptEvents::round}},
+        {QStringLiteral("resume"),   {nullptr,             ScriptEvents::resume}},
+        {QStringLiteral("document"), {nullptr,             ScriptEvents::document}},
+        {QStringLiteral("progress"), {nullptr,             ScriptEvents::progress}},
+    };
+    // clang-format on
+    return handlers;
 }
 
 } // namespace
 
-ViewArea::Areas apply(Session& session, const QVariantMap& event, const QDateTime& now)
+Outcome apply(Sessions::Session& session, const QVariantMap& event, const QDateTime& now)
 {
-    const QString type = event.value("type").toString();
-    if (type == u"step") {
-        step(session, event, now);
-    } else if (type == u"live") {
-        session.liveHyps = event.value("hyps").toList();
-        session.liveCycle = event.value("cycle").toInt();
-        session.liveAt = now;
-        return ViewArea::Results;
-    } else if (type == u"usage") {
-        session.usage = event;
-        return ViewArea::StatusLine;
-    } else if (type == u"error") {
-        session.runStatus = RunStatus::Error;
-        session.error = event.value("text").toString();
-        dropWorking(session);
-    } else if (type == u"detail") {
-        const QString node = event.value("node").toString();
-        session.details.insert(node,
-                               {{"metrics", event.value("metrics")}, {"sections", event.value("sections")}});
-    } else if (type == u"answer") {
-        const QString node = event.value("node").toString();
-        session.answers[node].append(QVariantMap{{"text", event.value("text")}, {"time", clock(now)}});
-        return ViewArea::Diagram;
-    } else if (type == u"status") {
-        const QString state = event.value("state").toString();
-        const std::optional<RunStatus> status = RunStatuses::parse(state);
-        if (!status) {
-            // Never stored: sessions.json keeps only the statuses it knows.
-            qWarning("Събитие с непознато състояние на изпълнението „%s“ е пренебрегнато", qPrintable(state));
-            return {};
-        }
-        session.runStatus = *status;
-        if (*status == RunStatus::Stopped)
-            dropWorking(session);
-    } else if (type == u"fresh") {
-        startAfresh(session);
-    } else if (type == u"finished") {
-        session.summary = event;
-        session.runStatus = RunStatus::Review;
-        session.nextPick.clear();
-    } else {
+    const auto it = table().constFind(event.value(QStringLiteral("type")).toString());
+    if (it == table().cend())
         return {};
-    }
-    // No event of the common intake writes the log.
-    return ViewArea::all() & ~ViewArea::Areas(ViewArea::Log);
+    const Handler handler = session.scripted ? it->scripted : it->builtIn;
+    return handler ? handler(session, event, now) : Outcome{};
 }
 
 } // namespace EventIntake

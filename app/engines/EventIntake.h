@@ -4,19 +4,34 @@
 #include "app/sessions/Session.h"
 
 #include <QDateTime>
+#include <QString>
 #include <QVariantMap>
 
-// An engine's event applied to its session: steps, live hypotheses, usage,
-// errors, details, answers, status, a fresh start and the end of the run.
-// A "notice" is not the session's: the controller shows it in the window. Missing keys read
-// as empty values; unknown types change nothing; a status the sessions do not
-// know is refused with a warning and changes nothing.
+#include <optional>
+
+// Every engine's events, applied to their session through one table, from
+// the event's "type" to its handler: the events of every run (steps, live
+// hypotheses, usage, errors, details, answers, status, a fresh start, the
+// end of the run and a notice) and those only scripted runs send (the
+// question, the request cap, the log, badges, progress, documents, the
+// ranking, rounds, views). A scripted session has its own take on some of
+// the common types (RunEvents, ScriptEvents). Missing keys read as empty
+// values; a type a session's kind does not know changes nothing; a status the
+// sessions do not know is refused with a warning and changes nothing.
 namespace EventIntake {
 
-// `now` stamps steps and answers ("HH:mm") and the live hypotheses. Gives
-// the areas of the interface the event may have changed: "live", which
-// carries the whole hypothesis list, touches the results alone, "usage" the
-// status line, "answer" the diagram's detail; a type it does not know, none.
-ViewArea::Areas apply(Sessions::Session& session, const QVariantMap& event, const QDateTime& now);
+struct Outcome {
+    // The areas of the interface the event may have changed.
+    ViewArea::Areas areas;
+    // "diagram" or "chat": the view a scripted method asks for; empty for none.
+    QString view;
+    // A "notice": what the window tells of something the run recovered from,
+    // which the session does not keep; an empty text withdraws it.
+    std::optional<QString> notice;
+};
+
+// `now` stamps steps, answers and log lines ("HH:mm") and the live
+// hypotheses.
+Outcome apply(Sessions::Session& session, const QVariantMap& event, const QDateTime& now);
 
 } // namespace EventIntake

@@ -1,15 +1,12 @@
 #include "app/engines/ScriptEvents.h"
 
-#include <QHash>
+#include "app/engines/RunEvents.h"
 
 #include <cmath>
-#include <functional>
 
 namespace ScriptEvents {
 
 namespace {
-
-using Handler = std::function<Outcome(Sessions::Session&, const QVariantMap&, const QString& now)>;
 
 QString text(const QVariantMap& event, const char* key)
 {
@@ -27,7 +24,7 @@ Sessions::LiveEntry liveEntry(const QString& node, const QString& text, const QS
 }
 
 // A run that ends, stops or fails answers nothing any more.
-void endWaiting(Sessions::Session& s)
+void endWaiting(Session& s)
 {
     s.ask.clear();
     s.limit.clear();
@@ -37,120 +34,121 @@ void endWaiting(Sessions::Session& s)
 // Everything but the log and the documents.
 constexpr ViewArea::Areas runAreas = ViewArea::all() & ~ViewArea::Areas(ViewArea::Log);
 
-// Fully taken in, and what it may have changed.
-Outcome taken(ViewArea::Areas areas = runAreas)
-{
-    return {true, {}, areas};
-}
-// Passed on to the common intake, which also says what changed: every type
-// passed on from here changes what the common intake redraws anyway.
-const Outcome passedOn{false, {}, {}};
-
-const QHash<QString, Handler>& handlers()
-{
-    static const QHash<QString, Handler> table = {
-        {QStringLiteral("ask"),
-         [](Sessions::Session& s, const QVariantMap& e, const QString&) {
-             s.ask = e;
-             return taken();
-         }},
-        {QStringLiteral("asked"),
-         [](Sessions::Session& s, const QVariantMap& e, const QString& now) {
-             const QString node = text(e, "node");
-             s.live.append(liveEntry(node, s.ask.value(QStringLiteral("text")).toString(), now, false));
-             s.live.append(liveEntry(node, text(e, "answer"), now, true));
-             s.ask.clear();
-             return taken();
-         }},
-        {QStringLiteral("log"),
-         [](Sessions::Session& s, const QVariantMap& e, const QString& now) {
-             s.logs.append(QVariantMap{{QStringLiteral("line"), e.value(QStringLiteral("line"))},
-                                       {QStringLiteral("text"), e.value(QStringLiteral("text"))},
-                                       {QStringLiteral("time"), now}});
-             while (s.logs.size() > maxLogs)
-                 s.logs.removeFirst();
-             return taken(ViewArea::Log);
-         }},
-        {QStringLiteral("view"),
-         [](Sessions::Session&, const QVariantMap& e, const QString&) {
-             return Outcome{
-                 true, text(e, "view") == u"schema" ? QStringLiteral("diagram") : QStringLiteral("chat"), {}};
-         }},
-        {QStringLiteral("live"),
-         [](Sessions::Session& s, const QVariantMap& e, const QString&) {
-             s.ranking = {{QStringLiteral("rows"), e.value(QStringLiteral("hyps"))},
-                          {QStringLiteral("field"), e.value(QStringLiteral("field"))},
-                          {QStringLiteral("unit"), e.value(QStringLiteral("unit"))}};
-             // The results, the reader and the chat's closing row read it.
-             return taken(ViewArea::Results | ViewArea::Chat);
-         }},
-        {QStringLiteral("limit"),
-         [](Sessions::Session& s, const QVariantMap& e, const QString&) {
-             s.limit = e;
-             return Outcome{true, QStringLiteral("chat"), runAreas};
-         }},
-        {QStringLiteral("badge"),
-         [](Sessions::Session& s, const QVariantMap& e, const QString&) {
-             s.nodeBadges.insert(text(e, "node"), text(e, "badge"));
-             return taken(ViewArea::Diagram);
-         }},
-        {QStringLiteral("round"),
-         [](Sessions::Session& s, const QVariantMap& e, const QString&) {
-             s.round = e.value(QStringLiteral("number")).toInt();
-             s.rounds = e.value(QStringLiteral("total")).toInt();
-             return taken();
-         }},
-        {QStringLiteral("resume"),
-         [](Sessions::Session&, const QVariantMap&, const QString&) { return taken({}); }},
-        {QStringLiteral("document"),
-         [](Sessions::Session& s, const QVariantMap& e, const QString&) {
-             const QVariant name = e.value(QStringLiteral("name"));
-             const QVariantMap document{{QStringLiteral("name"), name},
-                                        {QStringLiteral("text"), e.value(QStringLiteral("text"))}};
-             bool replaced = false;
-             for (QVariant& element : s.documents) {
-                 if (element.toMap().value(QStringLiteral("name")) == name) {
-                     element = document;
-                     replaced = true;
-                 }
-             }
-             if (!replaced)
-                 s.documents.append(document);
-             // Listed beside the log, counted on the status line, read in the results.
-             return taken(ViewArea::all());
-         }},
-        {QStringLiteral("progress"),
-         [](Sessions::Session& s, const QVariantMap& e, const QString&) {
-             s.progressTexts.insert(text(e, "node"), progressText(e));
-             return taken(ViewArea::Chat);
-         }},
-        {QStringLiteral("step"),
-         [](Sessions::Session& s, const QVariantMap& e, const QString&) {
-             if (!e.value(QStringLiteral("working")).toBool())
-                 s.progressTexts.remove(text(e, "node"));
-             return passedOn;
-         }},
-        {QStringLiteral("status"),
-         [](Sessions::Session& s, const QVariantMap& e, const QString&) {
-             if (text(e, "state") == u"stopped")
-                 endWaiting(s);
-             return passedOn;
-         }},
-        {QStringLiteral("error"),
-         [](Sessions::Session& s, const QVariantMap&, const QString&) {
-             endWaiting(s);
-             return passedOn;
-         }},
-        {QStringLiteral("finished"),
-         [](Sessions::Session& s, const QVariantMap&, const QString&) {
-             endWaiting(s);
-             return passedOn;
-         }},
-    };
-    return table;
-}
-
 } // namespace
+
+Outcome ask(Session& s, const QVariantMap& e, const QDateTime&)
+{
+    s.ask = e;
+    return {runAreas};
+}
+
+Outcome asked(Session& s, const QVariantMap& e, const QDateTime& now)
+{
+    const QString node = text(e, "node");
+    const QString time = RunEvents::clock(now);
+    s.live.append(liveEntry(node, s.ask.value(QStringLiteral("text")).toString(), time, false));
+    s.live.append(liveEntry(node, text(e, "answer"), time, true));
+    s.ask.clear();
+    return {runAreas};
+}
+
+Outcome log(Session& s, const QVariantMap& e, const QDateTime& now)
+{
+    s.logs.append(QVariantMap{{QStringLiteral("line"), e.value(QStringLiteral("line"))},
+                              {QStringLiteral("text"), e.value(QStringLiteral("text"))},
+                              {QStringLiteral("time"), RunEvents::clock(now)}});
+    while (s.logs.size() > maxLogs)
+        s.logs.removeFirst();
+    return {ViewArea::Log};
+}
+
+Outcome view(Session&, const QVariantMap& e, const QDateTime&)
+{
+    return {{}, text(e, "view") == u"schema" ? QStringLiteral("diagram") : QStringLiteral("chat")};
+}
+
+Outcome limit(Session& s, const QVariantMap& e, const QDateTime&)
+{
+    s.limit = e;
+    return {runAreas, QStringLiteral("chat")};
+}
+
+Outcome badge(Session& s, const QVariantMap& e, const QDateTime&)
+{
+    s.nodeBadges.insert(text(e, "node"), text(e, "badge"));
+    return {ViewArea::Diagram};
+}
+
+Outcome round(Session& s, const QVariantMap& e, const QDateTime&)
+{
+    s.round = e.value(QStringLiteral("number")).toInt();
+    s.rounds = e.value(QStringLiteral("total")).toInt();
+    return {runAreas};
+}
+
+Outcome resume(Session&, const QVariantMap&, const QDateTime&)
+{
+    return {};
+}
+
+Outcome document(Session& s, const QVariantMap& e, const QDateTime&)
+{
+    const QVariant name = e.value(QStringLiteral("name"));
+    const QVariantMap document{{QStringLiteral("name"), name},
+                               {QStringLiteral("text"), e.value(QStringLiteral("text"))}};
+    bool replaced = false;
+    for (QVariant& element : s.documents) {
+        if (element.toMap().value(QStringLiteral("name")) == name) {
+            element = document;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        s.documents.append(document);
+    // Listed beside the log, counted on the status line, read in the results.
+    return {ViewArea::all()};
+}
+
+Outcome progress(Session& s, const QVariantMap& e, const QDateTime&)
+{
+    s.progressTexts.insert(text(e, "node"), progressText(e));
+    return {ViewArea::Chat};
+}
+
+Outcome ranking(Session& s, const QVariantMap& e, const QDateTime&)
+{
+    s.ranking = {{QStringLiteral("rows"), e.value(QStringLiteral("hyps"))},
+                 {QStringLiteral("field"), e.value(QStringLiteral("field"))},
+                 {QStringLiteral("unit"), e.value(QStringLiteral("unit"))}};
+    // The results, the reader and the chat's closing row read it.
+    return {ViewArea::Results | ViewArea::Chat};
+}
+
+Outcome step(Session& s, const QVariantMap& e, const QDateTime& now)
+{
+    if (!e.value(QStringLiteral("working")).toBool())
+        s.progressTexts.remove(text(e, "node"));
+    return RunEvents::step(s, e, now);
+}
+
+Outcome status(Session& s, const QVariantMap& e, const QDateTime& now)
+{
+    if (text(e, "state") == u"stopped")
+        endWaiting(s);
+    return RunEvents::status(s, e, now);
+}
+
+Outcome error(Session& s, const QVariantMap& e, const QDateTime& now)
+{
+    endWaiting(s);
+    return RunEvents::error(s, e, now);
+}
+
+Outcome finished(Session& s, const QVariantMap& e, const QDateTime& now)
+{
+    endWaiting(s);
+    return RunEvents::finished(s, e, now);
+}
 
 QString progressText(const QVariantMap& event)
 {
@@ -161,14 +159,6 @@ QString progressText(const QVariantMap& event)
     // std::round takes halves away from zero.
     const double percent = std::round(event.value(QStringLiteral("percent")).toDouble());
     return (QString::number(qint64(percent)) + QStringLiteral("% ") + text(event, "text")).trimmed();
-}
-
-Outcome apply(Sessions::Session& session, const QString& type, const QVariantMap& event, const QDateTime& now)
-{
-    const auto it = handlers().constFind(type);
-    if (it == handlers().cend())
-        return passedOn;
-    return it.value()(session, event, now.toString(QStringLiteral("HH:mm")));
 }
 
 } // namespace ScriptEvents

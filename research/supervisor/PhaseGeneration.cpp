@@ -83,7 +83,7 @@ void Supervisor::phaseGeneration()
         run.deadline = QDeadlineTimer(progress.budgetMs);
         // Finishing early needs no reviewed hypothesis here: the search ends
         // and the run goes on with what it found.
-        run.stop = [this] { return m_finishRequested.load(); };
+        run.stop = [this] { return finishRequested(); };
         run.finish = run.stop;
         emitStep(QStringLiteral("gen"), Text::ultraLongOpening.arg(roundedMinutes(progress.budgetMs)), true,
                  QString(), {});
@@ -167,11 +167,11 @@ void Supervisor::phaseGeneration()
 // while the run is paused, ends it on a stop, and reports at most every 20 s.
 void Supervisor::generationProgress(GenerationProgress& progress, int direction, int trees, int states)
 {
-    QMutexLocker lock(&m_mutex);
-    while (m_paused && !m_stopRequested.load())
-        m_wake.wait(&m_mutex);
-    if (m_stopRequested.load())
+    // The run's own thread waits for the tasks and reports the pause at the
+    // next phase's checkpoint.
+    if (!holdWhilePaused(Report::Nothing))
         throw Cancelled();
+    QMutexLocker lock(&m_mutex);
     progress.trees[direction] = trees;
     progress.states[direction] = states;
 

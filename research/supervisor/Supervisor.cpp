@@ -15,12 +15,14 @@ Supervisor::Supervisor(Setup setup, QObject* parent)
 {}
 
 Supervisor::Supervisor(Setup setup, std::unique_ptr<const AgentCalls> agents, QObject* parent)
-    : QThread(parent), m_setup(std::move(setup)), m_params(RunParams::from(m_setup.params)),
+    : Engine(parent), m_setup(std::move(setup)), m_params(RunParams::from(m_setup.params)),
       m_llm(std::make_unique<LlmClient>(m_setup.llmConfig, &m_stopRequested, &m_usage)),
       m_openAlex(std::make_unique<OpenAlex>(m_setup.openAlexKey, &m_openAlexUsage, &m_stopRequested)),
-      m_agents(agents ? std::move(agents) : std::make_unique<const AgentCalls>()),
-      m_inboxGuidance(m_setup.guidance), m_inboxHypotheses(m_setup.hypotheses)
+      m_agents(agents ? std::move(agents) : std::make_unique<const AgentCalls>())
 {
+    // Queued while no run was active: taken in at the first checkpoint.
+    m_inbox.guidance = m_setup.guidance;
+    m_inbox.hypotheses = m_setup.hypotheses;
     m_usage.calls = m_setup.used.calls;
     m_usage.inputTokens = m_setup.used.inputTokens;
     m_usage.outputTokens = m_setup.used.outputTokens;
@@ -79,8 +81,8 @@ Supervisor::Start Supervisor::openMemory()
         // the ones the memory does not know yet go through the inbox.
         QMutexLocker lock(&m_mutex);
         for (const QString& file : std::as_const(m_setup.attachments)) {
-            if (!m_memory.attachments.contains(file) && !m_inboxAttachments.contains(file))
-                m_inboxAttachments.append(file);
+            if (!m_memory.attachments.contains(file) && !m_inbox.attachments.contains(file))
+                m_inbox.attachments.append(file);
         }
         return Start::Resumed;
     }

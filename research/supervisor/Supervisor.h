@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Engine.h"
 #include "research/agents/AgentContext.h"
 #include "research/agents/Literature.h"
 #include "research/records/ContextMemory.h"
@@ -30,13 +31,14 @@
 
 // One run of the built-in hypothesis method on a thread of its own: resume or
 // goal and configuration, then cycles of phases until a stop rule holds, then
-// the overview. Reports only through `event` maps; steered only through the
-// controls below, which set flags or fill the inbox and never block.
+// the overview. An Engine: reports only through `event` maps, steered only
+// through the engine's controls; the inbox is taken at every phase's
+// checkpoint.
 //
 // Threads: run() and every phase on this thread; the tasks of a parallel
 // phase on a private pool of four while this thread waits; the controls on
 // the caller's (controller's) thread.
-class Supervisor : public QThread
+class Supervisor : public Engine
 {
     Q_OBJECT
 
@@ -73,19 +75,6 @@ public:
     Supervisor(Setup setup, std::unique_ptr<const AgentCalls> agents, QObject* parent = nullptr);
     // Asks the run to stop and waits for it: bounded by the call in flight.
     ~Supervisor() override;
-
-    // Controls, callable from any thread; none of them touches the memory.
-    void requestStop();
-    void setPaused(bool on);
-    void finishEarly();
-    void addGuidance(const QString& text);
-    void addHypothesis(const QString& text);
-    void addAttachments(const QStringList& files);
-
-    bool stopRequested() const { return m_stopRequested.load(); }
-
-signals:
-    void event(const QVariantMap& event);
 
 protected:
     void run() override;
@@ -166,19 +155,12 @@ private:
     ContextMemory m_memory;
     LlmUsage m_usage;
     OpenAlexUsage m_openAlexUsage;
-    std::atomic<bool> m_stopRequested{false};
-    std::atomic<bool> m_finishRequested{false};
     bool m_finishAnnounced = false;
     std::unique_ptr<LlmClient> m_llm;
     std::unique_ptr<OpenAlex> m_openAlex;
     std::unique_ptr<const AgentCalls> m_agents;
 
-    QMutex m_mutex; // guards everything down to m_live
-    QWaitCondition m_wake;
-    bool m_paused = false;
-    QStringList m_inboxGuidance;
-    QStringList m_inboxHypotheses;
-    QStringList m_inboxAttachments;
+    // Guarded by the engine's m_mutex, down to m_live.
     QString m_fatalText;
     QStringList m_cycleNotes;
     QHash<QString, Hypothesis> m_live;

@@ -16,51 +16,9 @@ constexpr int minSearchedTitle = 6;
 
 } // namespace
 
-void Supervisor::requestStop()
-{
-    m_stopRequested.store(true);
-    QMutexLocker lock(&m_mutex);
-    m_paused = false;
-    m_wake.wakeAll();
-}
-
-void Supervisor::setPaused(bool on)
-{
-    QMutexLocker lock(&m_mutex);
-    m_paused = on;
-    if (!on)
-        m_wake.wakeAll();
-}
-
-void Supervisor::finishEarly()
-{
-    m_finishRequested.store(true);
-    QMutexLocker lock(&m_mutex);
-    m_paused = false;
-    m_wake.wakeAll();
-}
-
-void Supervisor::addGuidance(const QString& text)
-{
-    QMutexLocker lock(&m_mutex);
-    m_inboxGuidance.append(text);
-}
-
-void Supervisor::addHypothesis(const QString& text)
-{
-    QMutexLocker lock(&m_mutex);
-    m_inboxHypotheses.append(text);
-}
-
-void Supervisor::addAttachments(const QStringList& files)
-{
-    QMutexLocker lock(&m_mutex);
-    m_inboxAttachments.append(files);
-}
-
 bool Supervisor::finishing() const
 {
-    if (!m_finishRequested.load())
+    if (!finishRequested())
         return false;
     return std::any_of(m_memory.hyps.cbegin(), m_memory.hyps.cend(),
                        [](const Hypothesis& h) { return h.status == u"reviewed"; });
@@ -68,17 +26,7 @@ bool Supervisor::finishing() const
 
 void Supervisor::checkpoint()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (m_paused) {
-            emitStatus(QStringLiteral("paused"));
-            while (m_paused && !m_stopRequested.load())
-                m_wake.wait(&m_mutex);
-            if (!m_stopRequested.load())
-                emitStatus(QStringLiteral("running"));
-        }
-    }
-    if (m_stopRequested.load())
+    if (!holdWhilePaused())
         throw Cancelled();
     consumeInput();
     if (!m_finishAnnounced && finishing()) {
@@ -89,19 +37,13 @@ void Supervisor::checkpoint()
 
 void Supervisor::consumeInput()
 {
-    QStringList guidance, hypotheses, attachments;
-    {
-        QMutexLocker lock(&m_mutex);
-        guidance.swap(m_inboxGuidance);
-        hypotheses.swap(m_inboxHypotheses);
-        attachments.swap(m_inboxAttachments);
-    }
-    for (const QString& text : std::as_const(guidance)) {
+    const Inbox inbox = takeInbox();
+    for (const QString& text : inbox.guidance) {
         m_memory.guidance.append(text);
         emitStep(QStringLiteral("loop"), Text::guidanceStep + text, false, Text::guidanceBadge, {});
         emitAnswer(QStringLiteral("loop"), Text::guidanceAnswer);
     }
-    for (const QString& text : std::as_const(hypotheses)) {
+    for (const QString& text : inbox.hypotheses) {
         Hypothesis h;
         h.id = newId();
         h.title = TextCut::left(text, maxTitleLength);
@@ -113,8 +55,8 @@ void Supervisor::consumeInput()
         emitStep(QStringLiteral("loop"), Text::hypothesisStep + text, false, h.id, {});
         emitAnswer(QStringLiteral("loop"), Text::hypothesisAnswer.arg(h.id));
     }
-    if (!attachments.isEmpty())
-        lookupAttachments(attachments);
+    if (!inbox.attachments.isEmpty())
+        lookupAttachments(inbox.attachments);
 }
 
 QString Supervisor::newId()

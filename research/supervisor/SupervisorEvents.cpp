@@ -18,8 +18,7 @@ bool idBefore(const QString& a, const QString& b)
 
 void Supervisor::emitStatus(const QString& state)
 {
-    emit event(
-        QVariantMap{{QStringLiteral("type"), QStringLiteral("status")}, {QStringLiteral("state"), state}});
+    emit event(statusEvent(state));
 }
 
 void Supervisor::emitError(const QString& text)

@@ -25,13 +25,6 @@ QVariantMap errorEvent(const QString& text, int line, bool stopped)
     return e;
 }
 
-QVariantMap statusEvent(const QString& state)
-{
-    QVariantMap e = MethodRunner::makeEvent(QStringLiteral("status"));
-    e.insert(QStringLiteral("state"), state);
-    return e;
-}
-
 bool isNamedMethod(const Header& header)
 {
     return !header.name.isEmpty() && !header.isFunctions && !header.isTask;
@@ -55,7 +48,7 @@ QString failureText(const std::exception_ptr& failure)
 } // namespace
 
 MethodRunner::MethodRunner(RunSetup setup, std::shared_ptr<Services> services, QObject* parent)
-    : QThread(parent), m_setup(std::move(setup)), m_services(std::move(services))
+    : Engine(parent), m_setup(std::move(setup)), m_services(std::move(services))
 {
     setStackSize(runnerStack);
 }
@@ -71,51 +64,10 @@ QVariantMap MethodRunner::makeEvent(const QString& type)
     return {{QStringLiteral("type"), type}};
 }
 
-void MethodRunner::requestStop()
+void MethodRunner::stopping()
 {
-    m_stopRequested = true;
     if (m_services)
         m_services->cancel();
-    wakeAfterStop();
-}
-
-void MethodRunner::wakeAfterStop()
-{
-    QMutexLocker lock(&m_mutex);
-    m_paused = false;
-    m_wake.wakeAll();
-}
-
-void MethodRunner::setPaused(bool on)
-{
-    QMutexLocker lock(&m_mutex);
-    m_paused = on;
-    if (!on)
-        m_wake.wakeAll();
-}
-
-void MethodRunner::finishEarly()
-{
-    m_finishRequested = true;
-    wakeAfterStop();
-}
-
-void MethodRunner::addGuidance(const QString& text)
-{
-    QMutexLocker lock(&m_mutex);
-    m_guidanceInbox.append(text);
-}
-
-void MethodRunner::addHypothesis(const QString& text)
-{
-    QMutexLocker lock(&m_mutex);
-    m_hypothesisInbox.append(text);
-}
-
-void MethodRunner::addAttachments(const QStringList& paths)
-{
-    QMutexLocker lock(&m_mutex);
-    m_attachmentInbox.append(paths);
 }
 
 void MethodRunner::answer(const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Engine.h"
 #include "script/runtime/RunSetup.h"
 #include "script/runtime/Services.h"
 #include "script/runtime/TaskEvaluation.h"
@@ -17,14 +18,14 @@
 namespace Script {
 
 // Runs one scripted method for one research session on a thread of its own
-// (32 MiB stack) and reports everything as event maps through `event`. The
-// controls may be called from any thread; each holds the runner's mutex for a
-// few assignments only and never blocks on the run.
+// (32 MiB stack): an Engine, reporting everything as event maps through
+// `event` and steered through the engine's controls, with two of its own for
+// the scientist's answers. A stop also cancels the services' call in flight.
 //
 // Events of the runner itself: "status" {"state": running|paused|stopped},
 // "error" {"text","line","stopped"}, "resume" {"entries"}, "finished"
 // {"documents","calls"} and "usage"; the host adds the others.
-class MethodRunner : public QThread
+class MethodRunner : public Engine
 {
     Q_OBJECT
 
@@ -35,12 +36,6 @@ public:
     // Stops the run and waits for the thread to end.
     ~MethodRunner() override;
 
-    void requestStop();
-    void setPaused(bool on);
-    void finishEarly();
-    void addGuidance(const QString& text);
-    void addHypothesis(const QString& text);
-    void addAttachments(const QStringList& paths);
     void answer(const QString& text);
     // 0 or less: the cap stays where it is and the run ends at it.
     void raiseLimit(int more);
@@ -50,31 +45,21 @@ public:
 
     static QVariantMap makeEvent(const QString& type);
 
-signals:
-    void event(const QVariantMap& event);
-
 protected:
     void run() override;
+    void stopping() override;
 
 private:
     void runMethod();
-    void wakeAfterStop();
 
     const RunSetup m_setup;
     const std::shared_ptr<Services> m_services;
     std::optional<RunEvaluation> m_evaluation;
 
-    QMutex m_mutex;
-    QWaitCondition m_wake;
-    std::atomic<bool> m_stopRequested{false};
-    std::atomic<bool> m_finishRequested{false};
-    bool m_paused = false;
+    // Guarded by the engine's m_mutex.
     bool m_answered = false;
     QString m_answerText;
     int m_limitAnswer = -1;
-    QStringList m_guidanceInbox;
-    QStringList m_hypothesisInbox;
-    QStringList m_attachmentInbox;
 };
 
 } // namespace Script

@@ -42,31 +42,8 @@ MethodRunner::RunHost::BranchState& MethodRunner::RunHost::context()
 
 void MethodRunner::RunHost::checkpoint()
 {
-    QMutexLocker lock(&m_runner->m_mutex);
-    if (!m_runner->m_paused || m_runner->m_stopRequested) {
-        if (m_runner->m_stopRequested)
-            throw Cancelled();
-        return;
-    }
-    const bool reported = std::exchange(m_pauseReported, true);
-    if (!reported) {
-        lock.unlock();
-        QVariantMap paused = makeEvent(QStringLiteral("status"));
-        paused.insert(QStringLiteral("state"), QStringLiteral("paused"));
-        send(paused);
-        lock.relock();
-    }
-    while (m_runner->m_paused && !m_runner->m_stopRequested)
-        m_runner->m_wake.wait(&m_runner->m_mutex);
-    const bool wasReported = std::exchange(m_pauseReported, false);
-    const bool stop = m_runner->m_stopRequested;
-    lock.unlock();
-    if (wasReported && !stop) {
-        QVariantMap running = makeEvent(QStringLiteral("status"));
-        running.insert(QStringLiteral("state"), QStringLiteral("running"));
-        send(running);
-    }
-    if (stop)
+    // Every branch holds; the first one held reports the pause.
+    if (!m_runner->holdWhilePaused())
         throw Cancelled();
 }
 

@@ -170,7 +170,6 @@ private:
     int m_runs = 0;
     int m_queriesLimit = 300;
     int m_currentRound = 0;
-    bool m_pauseReported = false;
     bool m_limitAsked = false;
     bool m_limitFinal = false;
     // Usage maps leave in the order they are made, also from branches.

@@ -114,7 +114,7 @@ bool MethodRunner::RunHost::call(const QString& name, const std::vector<Value>& 
         return journaledCall(
             name, plainHash,
             [this](Value* v) {
-                *v = Value(m_runner->m_finishRequested.load());
+                *v = Value(m_runner->finishRequested());
                 return true;
             },
             out);

@@ -60,15 +60,7 @@ Value MethodRunner::RunHost::awaitAnswer(const QVariantMap& askEvent)
 
 Value MethodRunner::RunHost::takeInbox()
 {
-    QStringList guidance;
-    QStringList hypotheses;
-    QStringList paths;
-    {
-        QMutexLocker lock(&m_runner->m_mutex);
-        guidance = std::exchange(m_runner->m_guidanceInbox, {});
-        hypotheses = std::exchange(m_runner->m_hypothesisInbox, {});
-        paths = std::exchange(m_runner->m_attachmentInbox, {});
-    }
+    const Engine::Inbox taken = m_runner->takeInbox();
     const auto texts = [](const QStringList& items) {
         auto list = makeList(0);
         for (const QString& item : items)
@@ -76,9 +68,9 @@ Value MethodRunner::RunHost::takeInbox()
         return Value(list);
     };
     auto inbox = makeRecord(0);
-    inbox->set(QStringLiteral("насоки"), texts(guidance));
-    inbox->set(QStringLiteral("хипотези"), texts(hypotheses));
-    inbox->set(QStringLiteral("прикачени"), attachmentsTable(paths));
+    inbox->set(QStringLiteral("насоки"), texts(taken.guidance));
+    inbox->set(QStringLiteral("хипотези"), texts(taken.hypotheses));
+    inbox->set(QStringLiteral("прикачени"), attachmentsTable(taken.attachments));
     return Value(inbox);
 }
 

@@ -2,7 +2,7 @@
 
 // Shared fixtures of the session controller's tests (header only).
 
-#include "app/engines/EngineRegistry.h"
+#include "app/RunController.h"
 #include "research/supervisor/AgentCalls.h"
 #include "research/supervisor/SupervisorTestKit.h"
 #include "services/llm/LlmClient.h"
@@ -44,7 +44,7 @@ private:
     SupervisorTestKit::Latch* m_gate;
 };
 
-inline EngineRegistry::SupervisorFactory gatedEngines(SupervisorTestKit::Latch* gate)
+inline RunController::SupervisorFactory gatedEngines(SupervisorTestKit::Latch* gate)
 {
     return [gate](Supervisor::Setup setup, QObject* parent) {
         return new Supervisor(std::move(setup), std::make_unique<GatedAgents>(gate), parent);

@@ -41,7 +41,7 @@ struct GatedEngines {
     Latch gate;
     QList<Supervisor::Setup> setups;
 
-    EngineRegistry::SupervisorFactory factory()
+    RunController::SupervisorFactory factory()
     {
         return [this](Supervisor::Setup setup, QObject* parent) {
             setups.append(setup);
@@ -78,7 +78,7 @@ void RunControllerTest::startingTwiceMakesOneEngine()
 {
     m_home->setEnv("QX_FAKE_LLM", "1");
     GatedEngines engines;
-    rc().engines().setSupervisorFactory(engines.factory());
+    rc().setSupervisorFactory(engines.factory());
     const QString id = createBuiltIn();
     Sessions::Session& s = rc().store().current();
     s.pendingFiles = {QStringLiteral("c.pdf")};
@@ -117,7 +117,7 @@ void RunControllerTest::nextCycleStartsWithOneExtraCycle()
 {
     m_home->setEnv("QX_FAKE_LLM", "1");
     GatedEngines engines;
-    rc().engines().setSupervisorFactory(engines.factory());
+    rc().setSupervisorFactory(engines.factory());
     createBuiltIn();
     rc().store().current().runStatus = RunStatus::Review;
     rc().chooseNext("next");
@@ -131,7 +131,7 @@ void RunControllerTest::deletingARunningSessionWaitsOnlySoLong()
 {
     m_home->setEnv("QX_FAKE_LLM", "1");
     GatedEngines engines;
-    rc().engines().setSupervisorFactory(engines.factory());
+    rc().setSupervisorFactory(engines.factory());
     rc().setStopWait(50);
     const QString id = createBuiltIn();
     rc().setScientistLoop(false);
@@ -167,25 +167,25 @@ void RunControllerTest::registryKeepsTheNewerEngine()
     Latch first, second;
     Latch* gates[] = {&first, &second};
     int made = 0;
-    registry.setSupervisorFactory([&](Supervisor::Setup setup, QObject* parent) {
-        return new Supervisor(std::move(setup), std::make_unique<GatedAgents>(gates[made++]), parent);
-    });
+    const auto supervisor = [&](Supervisor::Setup setup) {
+        return new Supervisor(std::move(setup), std::make_unique<GatedAgents>(gates[made++]));
+    };
     Supervisor::Setup setup;
     setup.goal = QStringLiteral("цел");
     setup.memoryPath = m_home->filePath("memory/a.json");
     setup.outputDir = m_home->filePath("output/a");
-    registry.startSupervisor("s", setup);
+    registry.start("s", supervisor(setup));
     QVERIFY(first.waitHeld());
     QVERIFY(!registry.stop("s", 10)); // still inside its call
     setup.memoryPath = m_home->filePath("memory/b.json");
-    registry.startSupervisor("s", setup);
-    Supervisor* newer = registry.supervisor("s");
+    registry.start("s", supervisor(setup));
+    Engine* newer = registry.engine("s");
     QVERIFY(second.waitHeld());
 
     QSignalSpy ended(&registry, &EngineRegistry::ended);
     first.open();
     QVERIFY(ended.wait(20000));
-    QCOMPARE(registry.supervisor("s"), newer);
+    QCOMPARE(registry.engine("s"), newer);
     newer->requestStop();
     second.open();
     QVERIFY(ended.wait(20000));
@@ -197,16 +197,13 @@ void RunControllerTest::quittingLeavesAnEngineThatDoesNotStopRunning()
     m_home->setEnv("QX_FAKE_LLM", "1");
     Latch gate;
     auto registry = std::make_unique<EngineRegistry>();
-    registry->setSupervisorFactory([&gate](Supervisor::Setup setup, QObject* parent) {
-        return new Supervisor(std::move(setup), std::make_unique<GatedAgents>(&gate), parent);
-    });
     Supervisor::Setup setup;
     setup.goal = QStringLiteral("цел");
     setup.memoryPath = m_home->filePath("memory/a.json");
     setup.outputDir = m_home->filePath("output/a");
-    registry->startSupervisor("s", setup);
+    registry->start("s", new Supervisor(setup, std::make_unique<GatedAgents>(&gate)));
     QVERIFY(gate.waitHeld());
-    QPointer<Supervisor> engine = registry->supervisor("s");
+    QPointer<Supervisor> engine = registry->engine<Supervisor>("s");
     QVERIFY(engine);
 
     // Inside a call that a stop cannot cut: the wait ends at its deadline,
@@ -268,7 +265,7 @@ void RunControllerTest::nextStartCountsOnFromTheSessionsUsage()
 {
     m_home->setEnv("QX_FAKE_LLM", "1");
     GatedEngines engines;
-    rc().engines().setSupervisorFactory(engines.factory());
+    rc().setSupervisorFactory(engines.factory());
     const QString id = createBuiltIn();
     Sessions::Session& s = rc().store().current();
     // What the interrupted start had used, as its last usage event said.

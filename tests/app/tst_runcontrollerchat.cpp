@@ -111,7 +111,7 @@ QString RunControllerChatTest::startHeldRun(SupervisorTestKit::Latch& gate, int 
     m_index->setHandler(ControllerTestKit::emptyIndex);
     m_home->setEnv("QX_BASE_OPENALEX", m_index->baseUrl().toUtf8());
     m_home->setEnv("QX_FAKE_LLM", "1");
-    rc().engines().setSupervisorFactory(ControllerTestKit::gatedEngines(&gate));
+    rc().setSupervisorFactory(ControllerTestKit::gatedEngines(&gate));
     const QString id = createBuiltIn();
     for (auto it = tinyParams.cbegin(); it != tinyParams.cend(); ++it)
         rc().setParam(it.key(), it.value());

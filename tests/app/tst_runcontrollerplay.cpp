@@ -178,7 +178,7 @@ void RunControllerPlayTest::playPausesAndResumesARunningEngine()
 {
     m_home->setEnv("QX_FAKE_LLM", "1");
     Latch gate;
-    rc().engines().setSupervisorFactory(ControllerTestKit::gatedEngines(&gate));
+    rc().setSupervisorFactory(ControllerTestKit::gatedEngines(&gate));
     const QString id = rc().createSession({}, QStringLiteral("цел"), {}, {}, false);
     const Sessions::Session& s = *rc().sessionById(id);
     QCOMPARE(s.runStatus, RunStatus::Running);
@@ -202,7 +202,7 @@ void RunControllerPlayTest::playStartsAStoppedRunAgain()
     m_home->setEnv("QX_FAKE_LLM", "1");
     Latch gate;
     int made = 0;
-    rc().engines().setSupervisorFactory([&](Supervisor::Setup setup, QObject* parent) {
+    rc().setSupervisorFactory([&](Supervisor::Setup setup, QObject* parent) {
         ++made;
         return ControllerTestKit::gatedEngines(&gate)(std::move(setup), parent);
     });

@@ -1,12 +1,13 @@
 #include "app/ScriptedTestKit.h"
+#include "app/engines/EventIntake.h"
 #include "app/engines/ScriptEvents.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 // The events only scripted runs send, as the controller takes them in: what
-// each does to the session, whether the common intake sees it too, and the
-// views the method asks for.
+// each does to the session, whether the common events' effect follows, and
+// the views the method asks for.
 class ScriptedEventsTest : public QObject
 {
     Q_OBJECT
@@ -59,6 +60,13 @@ QVariant field(const RunController::Session& s, const QString& name)
     return {};
 }
 
+// What the common events change: the run status, the steps, the usage and
+// the built-in hypothesis list.
+QVariantList common(const RunController::Session& s)
+{
+    return {RunStatuses::text(s.runStatus), s.live.size(), s.usage, s.liveHyps};
+}
+
 QVariantMap ev(const QString& type, const QVariantMap& more = {})
 {
     QVariantMap e = more;
@@ -71,69 +79,70 @@ QVariantMap ev(const QString& type, const QVariantMap& more = {})
 void ScriptedEventsTest::eventTable_data()
 {
     QTest::addColumn<QVariantMap>("event");
-    QTest::addColumn<bool>("handled");
+    // Whether the common events' effect follows the scripted session's own.
+    QTest::addColumn<bool>("passedOn");
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("check");
     QTest::addColumn<QVariant>("expected");
 
     const QVariantMap ask = ev("ask", {{"node", "m"}, {"text", "Кое?"}, {"options", QStringList{"а"}}});
-    QTest::newRow("ask") << ask << true << "" << "ask" << QVariant(ask);
+    QTest::newRow("ask") << ask << false << "" << "ask" << QVariant(ask);
     const QVariantMap limit = ev("limit", {{"calls", 50}, {"limit", 50}});
-    QTest::newRow("limit asks for the chat") << limit << true << "chat" << "limit" << QVariant(limit);
-    QTest::newRow("view schema") << ev("view", {{"view", "schema"}}) << true << "diagram" << "ask"
+    QTest::newRow("limit asks for the chat") << limit << false << "chat" << "limit" << QVariant(limit);
+    QTest::newRow("view schema") << ev("view", {{"view", "schema"}}) << false << "diagram" << "ask"
                                  << QVariant(waiting().ask);
-    QTest::newRow("view chat") << ev("view", {{"view", "chat"}}) << true << "chat" << "ask" << QVariant(waiting().ask);
-    QTest::newRow("view other") << ev("view", {{"view", "друго"}}) << true << "chat" << "ask"
+    QTest::newRow("view chat") << ev("view", {{"view", "chat"}}) << false << "chat" << "ask" << QVariant(waiting().ask);
+    QTest::newRow("view other") << ev("view", {{"view", "друго"}}) << false << "chat" << "ask"
                                 << QVariant(waiting().ask);
     const QVariantList rows{QVariantMap{{"ид", "H1"}}};
-    QTest::newRow("live ranking") << ev("live", {{"hyps", rows}, {"field", "оценка"}, {"unit", "т."}}) << true << ""
+    QTest::newRow("live ranking") << ev("live", {{"hyps", rows}, {"field", "оценка"}, {"unit", "т."}}) << false << ""
                                   << "ranking" << QVariant(QVariantMap{{"rows", rows}, {"field", "оценка"}, {"unit", "т."}});
-    QTest::newRow("badge") << ev("badge", {{"node", "n"}, {"badge", "5 идеи"}}) << true << "" << "badge"
+    QTest::newRow("badge") << ev("badge", {{"node", "n"}, {"badge", "5 идеи"}}) << false << "" << "badge"
                            << QVariant(QStringLiteral("5 идеи"));
-    QTest::newRow("empty badge is kept") << ev("badge", {{"node", "n"}, {"badge", ""}}) << true << "" << "badge"
+    QTest::newRow("empty badge is kept") << ev("badge", {{"node", "n"}, {"badge", ""}}) << false << "" << "badge"
                                          << QVariant(QString(""));
-    QTest::newRow("round") << ev("round", {{"number", 3}, {"total", 5}}) << true << "" << "round"
+    QTest::newRow("round") << ev("round", {{"number", 3}, {"total", 5}}) << false << "" << "round"
                            << QVariant(QStringLiteral("3/5"));
-    QTest::newRow("round without total") << ev("round", {{"number", 3}}) << true << "" << "round"
+    QTest::newRow("round without total") << ev("round", {{"number", 3}}) << false << "" << "round"
                                          << QVariant(QStringLiteral("3/0"));
-    QTest::newRow("resume changes nothing") << ev("resume", {{"entries", 4}}) << true << "" << "waiting"
+    QTest::newRow("resume changes nothing") << ev("resume", {{"entries", 4}}) << false << "" << "waiting"
                                             << QVariant(QVariantList{true, true, true});
-    QTest::newRow("progress count") << ev("progress", {{"node", "n"}, {"done", 3}, {"total", 10}}) << true << ""
+    QTest::newRow("progress count") << ev("progress", {{"node", "n"}, {"done", 3}, {"total", 10}}) << false << ""
                                     << "progress" << QVariant(QStringLiteral("3 / 10"));
-    QTest::newRow("progress count without done") << ev("progress", {{"node", "n"}, {"total", 10}}) << true << ""
+    QTest::newRow("progress count without done") << ev("progress", {{"node", "n"}, {"total", 10}}) << false << ""
                                                  << "progress" << QVariant(QStringLiteral("0 / 10"));
-    QTest::newRow("progress percent") << ev("progress", {{"node", "n"}, {"percent", 42.5}, {"text", "почти"}}) << true
+    QTest::newRow("progress percent") << ev("progress", {{"node", "n"}, {"percent", 42.5}, {"text", "почти"}}) << false
                                       << "" << "progress" << QVariant(QStringLiteral("43% почти"));
-    QTest::newRow("progress percent alone") << ev("progress", {{"node", "n"}, {"percent", 7}}) << true << ""
+    QTest::newRow("progress percent alone") << ev("progress", {{"node", "n"}, {"percent", 7}}) << false << ""
                                             << "progress" << QVariant(QStringLiteral("7%"));
-    QTest::newRow("progress below zero") << ev("progress", {{"node", "n"}, {"percent", -2.5}}) << true << ""
+    QTest::newRow("progress below zero") << ev("progress", {{"node", "n"}, {"percent", -2.5}}) << false << ""
                                          << "progress" << QVariant(QStringLiteral("-3%"));
-    QTest::newRow("working step keeps progress") << ev("step", {{"node", "n"}, {"working", true}}) << false << ""
+    QTest::newRow("working step keeps progress") << ev("step", {{"node", "n"}, {"working", true}}) << true << ""
                                                  << "progress" << QVariant(QStringLiteral("1 / 2"));
-    QTest::newRow("done step drops progress") << ev("step", {{"node", "n"}, {"working", false}}) << false << ""
+    QTest::newRow("done step drops progress") << ev("step", {{"node", "n"}, {"working", false}}) << true << ""
                                               << "progress" << QVariant();
-    QTest::newRow("paused keeps waiting") << ev("status", {{"state", "paused"}}) << false << "" << "waiting"
+    QTest::newRow("paused keeps waiting") << ev("status", {{"state", "paused"}}) << true << "" << "waiting"
                                           << QVariant(QVariantList{true, true, true});
-    QTest::newRow("stopped ends waiting") << ev("status", {{"state", "stopped"}}) << false << "" << "waiting"
+    QTest::newRow("stopped ends waiting") << ev("status", {{"state", "stopped"}}) << true << "" << "waiting"
                                           << QVariant(QVariantList{false, false, false});
-    QTest::newRow("error ends waiting") << ev("error", {{"text", "Таймаут"}}) << false << "" << "waiting"
+    QTest::newRow("error ends waiting") << ev("error", {{"text", "Таймаут"}}) << true << "" << "waiting"
                                         << QVariant(QVariantList{false, false, false});
-    QTest::newRow("finished ends waiting") << ev("finished") << false << "" << "waiting"
+    QTest::newRow("finished ends waiting") << ev("finished") << true << "" << "waiting"
                                            << QVariant(QVariantList{false, false, false});
-    QTest::newRow("usage goes on") << ev("usage", {{"calls", 3}}) << false << "" << "waiting"
+    QTest::newRow("usage goes on") << ev("usage", {{"calls", 3}}) << true << "" << "waiting"
                                    << QVariant(QVariantList{true, true, true});
 }
 
 void ScriptedEventsTest::eventTable()
 {
     QFETCH(QVariantMap, event);
-    QFETCH(bool, handled);
+    QFETCH(bool, passedOn);
     QFETCH(QString, view);
     QFETCH(QString, check);
     QFETCH(QVariant, expected);
     RunController::Session s = waiting();
-    const ScriptEvents::Outcome out = ScriptEvents::apply(s, event.value("type").toString(), event, noon);
-    QCOMPARE(out.handled, handled);
+    const EventIntake::Outcome out = EventIntake::apply(s, event, noon);
+    QCOMPARE(common(s) != common(waiting()), passedOn);
     QCOMPARE(out.view, view);
     QCOMPARE(field(s, check), expected);
 }
@@ -141,8 +150,10 @@ void ScriptedEventsTest::eventTable()
 void ScriptedEventsTest::logKeepsTheLast300()
 {
     RunController::Session s;
+    s.scripted = true;
     for (int i = 1; i <= 301; ++i)
-        QVERIFY(ScriptEvents::apply(s, "log", ev("log", {{"line", i}, {"text", QString::number(i)}}), noon).handled);
+        QCOMPARE(EventIntake::apply(s, ev("log", {{"line", i}, {"text", QString::number(i)}}), noon).areas,
+                 ViewArea::Areas(ViewArea::Log));
     QCOMPARE(s.logs.size(), 300);
     QCOMPARE(s.logs.first().toMap().value("text").toString(), QStringLiteral("2"));
     const QVariantMap last{{"line", 301}, {"text", "301"}, {"time", "12:34"}};
@@ -152,8 +163,9 @@ void ScriptedEventsTest::logKeepsTheLast300()
 void ScriptedEventsTest::documentReplacedInPlace()
 {
     RunController::Session s;
+    s.scripted = true;
     for (const auto& [name, text] : {std::pair{"Обзор", "1"}, {"Протокол", "п"}, {"Обзор", "2"}})
-        ScriptEvents::apply(s, "document", ev("document", {{"name", name}, {"text", text}}), noon);
+        EventIntake::apply(s, ev("document", {{"name", name}, {"text", text}}), noon);
     const QVariantList expected{QVariantMap{{"name", "Обзор"}, {"text", "2"}},
                                 QVariantMap{{"name", "Протокол"}, {"text", "п"}}};
     QCOMPARE(s.documents, expected);
@@ -162,7 +174,7 @@ void ScriptedEventsTest::documentReplacedInPlace()
 void ScriptedEventsTest::answeredQuestionBecomesTwoSteps()
 {
     RunController::Session s = waiting();
-    ScriptEvents::apply(s, "asked", ev("asked", {{"node", "n"}, {"answer", "да"}}), noon);
+    EventIntake::apply(s, ev("asked", {{"node", "n"}, {"answer", "да"}}), noon);
     QVERIFY(s.ask.isEmpty());
     QCOMPARE(s.live.size(), 2);
     QCOMPARE(s.live.at(0).text, QStringLiteral("Въпрос?"));
@@ -175,7 +187,7 @@ void ScriptedEventsTest::answeredQuestionBecomesTwoSteps()
         QVERIFY(!e.working && e.badge.isEmpty());
     }
     // An answer confirmed without a stored question gives an empty question.
-    ScriptEvents::apply(s, "asked", ev("asked", {{"node", "n"}, {"answer", "не"}}), noon);
+    EventIntake::apply(s, ev("asked", {{"node", "n"}, {"answer", "не"}}), noon);
     QCOMPARE(s.live.at(2).text, QString());
 }
 

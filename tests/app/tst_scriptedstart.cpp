@@ -4,6 +4,7 @@
 #include "script/frontend/ParserMessages.h"
 #include "script/library/Bundle.h"
 #include "script/library/DataTableMessages.h"
+#include "script/runtime/MethodRunner.h"
 
 #include <QFile>
 #include <QPointer>
@@ -269,11 +270,11 @@ void ScriptedStartTest::stopWaitsBoundedAndRunnerGoesLater()
     f.rc().setServicesFactory([services](const ScriptServices::Config&) { return services; });
     const QString id = f.create("модел", false);
     QVERIFY(services->waitHeld());
-    QPointer<Script::MethodRunner> runner = f.rc().runners().runner(id);
+    QPointer<Script::MethodRunner> runner = f.rc().engines().engine<Script::MethodRunner>(id);
     QVERIFY(runner);
     // The stop cancels the held call: the thread ends within the wait.
     f.rc().deleteSession(id);
-    QVERIFY(!f.rc().runners().has(id));
+    QVERIFY(!f.rc().engines().has(id));
     QTRY_VERIFY(!runner);
 }
 

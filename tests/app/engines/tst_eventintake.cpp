@@ -53,7 +53,7 @@ void EventIntakeTest::workingStepTurnsIntoItsResult()
 {
     Session s;
     // A step shows everywhere but in a script's log.
-    QCOMPARE(EventIntake::apply(s, stepEvent("gen", "генерирам", true), at1012),
+    QCOMPARE(EventIntake::apply(s, stepEvent("gen", "генерирам", true), at1012).areas,
              ViewArea::all() & ~ViewArea::Areas(ViewArea::Log));
     EventIntake::apply(s, stepEvent("gen", "8 хипотези", false, "8 хипотези"), at1047);
     QCOMPARE(trail(s), QStringList{"gen:8 хипотези"});
@@ -157,7 +157,7 @@ void EventIntakeTest::usageIsKeptWhole()
     Session s;
     const QVariantMap usage{{"type", "usage"}, {"calls", qint64(12)}, {"openAlexSearches", 3}, {"queriesLimit", 131}};
     // Only the status line shows the counters.
-    QCOMPARE(EventIntake::apply(s, usage, at1012), ViewArea::Areas(ViewArea::StatusLine));
+    QCOMPARE(EventIntake::apply(s, usage, at1012).areas, ViewArea::Areas(ViewArea::StatusLine));
     QCOMPARE(s.usage, usage);
 }
 
@@ -165,7 +165,7 @@ void EventIntakeTest::liveRefreshesOnlyTheResults()
 {
     Session s;
     const QVariantList hyps{QVariantMap{{"id", "H1"}}, QVariantMap{{"id", "H2"}}};
-    QCOMPARE(EventIntake::apply(s, {{"type", "live"}, {"hyps", hyps}, {"cycle", 2}}, at1047),
+    QCOMPARE(EventIntake::apply(s, {{"type", "live"}, {"hyps", hyps}, {"cycle", 2}}, at1047).areas,
              ViewArea::Areas(ViewArea::Results));
     QCOMPARE(s.liveHyps, hyps);
     QCOMPARE(s.liveCycle, 2);
@@ -184,8 +184,8 @@ void EventIntakeTest::missingKeysAndUnknownTypes()
     QVERIFY(s.error.isEmpty());
     const Session before = s;
     // Nothing changed, so nothing is redrawn.
-    QCOMPARE(EventIntake::apply(s, {{"type", "log"}, {"text", "ред"}}, at1012), ViewArea::Areas());
-    QCOMPARE(EventIntake::apply(s, {}, at1012), ViewArea::Areas());
+    QCOMPARE(EventIntake::apply(s, {{"type", "log"}, {"text", "ред"}}, at1012).areas, ViewArea::Areas());
+    QCOMPARE(EventIntake::apply(s, {}, at1012).areas, ViewArea::Areas());
     QCOMPARE(s.live.size(), before.live.size());
     QCOMPARE(s.runStatus, before.runStatus);
 }
@@ -232,8 +232,14 @@ void EventIntakeTest::noticeLeavesTheSessionAlone()
     Session s;
     s.runStatus = RunStatus::Running;
     EventIntake::apply(s, stepEvent("gen", "генерирам", true), at1012);
-    EventIntake::apply(s, {{"type", "notice"}, {"text", "Паметта е запазена настрана"}, {"keptAs", "s.json.bad"}},
-                       at1047);
+    s.title = QStringLiteral("Шум в парковете");
+    const EventIntake::Outcome kept = EventIntake::apply(
+        s, {{"type", "notice"}, {"text", "Паметта е запазена настрана"}, {"keptAs", "s.json.bad"}}, at1047);
+    // The window says it, with the session's name and where the memory went.
+    QVERIFY(kept.notice && kept.notice->contains("„Шум в парковете“") && kept.notice->contains("„s.json.bad“"));
+    QCOMPARE(kept.areas, ViewArea::Areas());
+    const EventIntake::Outcome plain = EventIntake::apply(s, {{"type", "notice"}, {"text", "Бележка"}}, at1047);
+    QCOMPARE(plain.notice.value_or(QString()), QStringLiteral("Бележка"));
     QCOMPARE(s.runStatus, RunStatus::Running);
     QVERIFY(s.error.isEmpty());
     QCOMPARE(trail(s), QStringList{"gen:генерирам…"});
@@ -258,7 +264,7 @@ void EventIntakeTest::unknownStatusIsRefused()
     if (state.isValid())
         event.insert("state", state);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("непознато състояние на изпълнението"));
-    QCOMPARE(EventIntake::apply(s, event, at1047), ViewArea::Areas());
+    QCOMPARE(EventIntake::apply(s, event, at1047).areas, ViewArea::Areas());
     QCOMPARE(s.runStatus, RunStatus::Running);
     QCOMPARE(trail(s), QStringList{"gen:генерирам…"});
 }
