@@ -197,6 +197,7 @@ private:
     using BuiltinFunction = Value (Interpreter::*)(const CallExpr&, const std::vector<Value>&);
     struct FrameSwitch;
     struct SiteSwitch;
+    struct ArgumentList;
 
     // Core.
     Flow execBlock(const Block& block);
@@ -339,6 +340,11 @@ private:
     // An expression whose evaluation reaches no host and calls no function,
     // so it cannot change any variable or container.
     static bool isPlain(const Expr* e);
+    // isPlain for an index, which is mostly a variable or a number.
+    static bool isPlainIndex(const Expr* e)
+    {
+        return e->kind == ExprKind::Name || e->kind == ExprKind::Literal || isPlain(e);
+    }
     Slot* ownSlot(const NameExpr& name);
     bool growsInPlace(const Value& current) const;
     bool appendAssign(const AssignStmt& s, const Value& value);
@@ -638,6 +644,7 @@ private:
 
     // Calls.
     Value evalCall(const CallExpr& call);
+    std::vector<Value>& takeArguments();
     void evalArguments(const CallExpr& call, std::vector<Value>& out);
     Value callFunction(const FunctionDecl& function, const std::vector<Value>& args, const CallExpr& call);
     // Runs a call whose arguments are already in the first of `vars`.
@@ -668,6 +675,10 @@ private:
     std::vector<Slot>* m_globalSlots = &m_globals;
     mutable QHash<QString, Value> m_globalsView;
     SlotStack m_stack;
+    // The argument vectors of the calls being evaluated, innermost last,
+    // and more kept empty for reuse.
+    std::vector<std::unique_ptr<std::vector<Value>>> m_argumentLists;
+    int m_argumentDepth = 0;
     CycleCollector m_cycles;
     // The lowest stack address this interpreter's thread may reach.
     std::uintptr_t m_stackFloor = 0;

@@ -345,7 +345,7 @@ Value Interpreter::evalIndex(const IndexExpr& e)
 {
     // The target is read in place when evaluating the index cannot change it.
     Value copy;
-    if (isPlain(e.index.get())) {
+    if (isPlainIndex(e.index.get())) {
         const Value& target = evalInPlace(*e.object, copy);
         return element(target, eval(*e.index), e);
     }
@@ -425,7 +425,7 @@ void Interpreter::store(const Expr& target, const Value& value, const Node& at)
         const auto& e = static_cast<const IndexExpr&>(target);
         Value copy;
         const Value& container =
-            isPlain(e.index.get()) ? evalInPlace(*e.object, copy) : (copy = eval(*e.object));
+            isPlainIndex(e.index.get()) ? evalInPlace(*e.object, copy) : (copy = eval(*e.object));
         const Value index = eval(*e.index);
         if (container.isRecord()) {
             RecordData& record = *container.record();
