@@ -358,6 +358,8 @@ private:
     // Two name sites that name the same variable of the current frame or the same global.
     bool sameVariable(const NameExpr& a, const NameExpr& b) const;
     Flow execIf(const IfStmt& s);
+    // Whether a condition holds: the truth of eval(e), with the same steps.
+    bool condition(const Expr& e);
     Flow execForEach(const ForEachStmt& s);
     Flow execForRange(const ForRangeStmt& s);
     Flow execWhile(const WhileStmt& s);
@@ -490,6 +492,18 @@ private:
             return numberOrder(a, b) >= 0;
         default:
             return numeric(op, a, b, at);
+        }
+    }
+    static bool compareNumbers(BinaryOp op, double a, double b)
+    {
+        const int order = numberOrder(a, b);
+        switch (op) {
+        case BinaryOp::Equal:
+            return order == 0;
+        case BinaryOp::NotEqual:
+            return order != 0;
+        default:
+            return ordered(op, order);
         }
     }
     [[noreturn]] void failDivisionByZero(const Node& at) const;
