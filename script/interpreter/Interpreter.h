@@ -444,12 +444,18 @@ private:
                 return false;
             *out = field->number();
             tick();
+        } else if (e.kind == ExprKind::Index) {
+            return plainElement(static_cast<const IndexExpr&>(e), out);
         } else {
             return false;
         }
         tick();
         return true;
     }
+    // plainNumber for a number in a list a variable holds, at a position a
+    // variable or a literal gives: the three steps of the index, the list
+    // and the position.
+    bool plainElement(const IndexExpr& e, double* out);
     Value numbers(BinaryOp op, double a, double b, const Node& at) const
     {
         switch (op) {

@@ -85,7 +85,7 @@ private:
     QString item()
     {
         return pick(12) == 0 ? QStringLiteral("НИЩО")
-                             : oneOf({"i", "„т“", "ф(i)", "л", "т", "{к: i}", "[i]", "м", "ДЪЛЖИНА(л)", "i * 2"});
+                             : oneOf({"i", "„т“", "ф(i)", "л", "т", "{к: i}", "[i]", "м", "ДЪЛЖИНА(л)", "i * 2", "л[i] * 2"});
     }
     // A condition over a number variable and the program's values.
     QString condition(const QString& number)
