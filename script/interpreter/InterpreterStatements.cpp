@@ -88,10 +88,26 @@ Interpreter::Flow Interpreter::execAssign(const AssignStmt& s)
     if (s.op == AssignOp::Set && toName
         && ((s.value->kind == ExprKind::Binary && appendChain(s)) || growAssign(s)))
         return Flow::Next;
-    const Value value = eval(*s.value);
+    Value value = eval(*s.value);
     if (s.op == AssignOp::Set) {
-        store(*s.target, value, s);
+        if (toName) {
+            const auto& name = static_cast<const NameExpr&>(*s.target);
+            writeSite(name.site, name.name, std::move(value), s);
+        } else {
+            store(*s.target, value, s);
+        }
         return Flow::Next;
+    }
+    if (toName && value.isNumber()) {
+        // A number added to a variable that holds one: read and written in
+        // place, with the step of the read.
+        Slot* slot = ownSlot(static_cast<const NameExpr&>(*s.target));
+        if (slot && slot->value.isNumber()) {
+            tick();
+            const BinaryOp op = s.op == AssignOp::Add ? BinaryOp::Add : BinaryOp::Subtract;
+            slot->value = numbers(op, slot->value.number(), value.number(), s);
+            return Flow::Next;
+        }
     }
     if (s.op == AssignOp::Add && toName && appendAssign(s, value))
         return Flow::Next;

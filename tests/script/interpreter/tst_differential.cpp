@@ -33,6 +33,7 @@ public:
             QStringLiteral("т = „x“"),
             QStringLiteral("м = [0]"),
             QStringLiteral("т2 = [{к: 1; в: „а“}; {к: 2; в: „б“}]"),
+            QStringLiteral("ч = 0"),
             QStringLiteral("ФУНКЦИЯ ф(н)"),
             QStringLiteral("  ГЛОБАЛНА л"),
             QStringLiteral("  ГЛОБАЛНА т"),
@@ -72,7 +73,7 @@ public:
                 lines << statement().replace(QStringLiteral("i"), QStringLiteral("7"));
             }
         }
-        lines << QStringLiteral("ЛОГ л; т; м; т2");
+        lines << QStringLiteral("ЛОГ л; т; м; т2; ч");
         return lines.join(u'\n') + u'\n';
     }
 
@@ -111,7 +112,10 @@ private:
 
     QString statement()
     {
-        switch (pick(16)) {
+        switch (pick(18)) {
+        case 16:
+        case 17:
+            return QStringLiteral("ч %1= %2").arg(oneOf({"+", "-"}), oneOf({"i", "л[1]", "ДЪЛЖИНА(т)", "„2“", "10 ^ 308"}));
         case 14:
             return QStringLiteral("АКО %1\n  ЛОГ %2\nКРАЙ").arg(condition(QStringLiteral("i")), item());
         case 15:
