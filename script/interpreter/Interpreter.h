@@ -705,6 +705,15 @@ private:
     // Bytes made since live memory was last measured, and that measure.
     mutable qint64 m_made = 0;
     mutable qint64 m_lastLive = 0;
+
+    // Texts of the syntax tree (literals, record keys) as a branch on a
+    // worker thread uses them: copied once per worker, so that branches on
+    // several threads do not all count references to the same text. Null
+    // on the calling thread, which uses the tree's own.
+    struct TreeTexts;
+    TreeTexts* m_treeTexts = nullptr;
+    const QString& treeText(const QString& text) const { return m_treeTexts ? workerText(text) : text; }
+    const QString& workerText(const QString& text) const;
 };
 
 } // namespace Script

@@ -266,7 +266,7 @@ Value Interpreter::evalText(const TextExpr& e)
     if (e.parts.empty())
         return QString();
     if (e.parts.size() == 1 && !e.parts.front().expr)
-        return e.parts.front().text;
+        return treeText(e.parts.front().text);
     const int most = m_shared->limits.textLength;
     QString text;
     text.reserve(qsizetype(e.parts.size()) * 16);
@@ -309,7 +309,7 @@ Value Interpreter::evalRecord(const RecordExpr& e)
     chargeMemory(e, qint64(e.values.size() * (sizeof(Value) + sizeof(QString)) + sizeof(RecordData)));
     auto record = makeRecord(m_branchId);
     for (size_t i = 0; i < e.values.size() && i < size_t(e.keys.size()); ++i)
-        record->set(e.keys.at(qsizetype(i)), eval(*e.values[i]));
+        record->set(treeText(e.keys.at(qsizetype(i))), eval(*e.values[i]));
     return record;
 }
 
@@ -501,7 +501,7 @@ void Interpreter::store(const Expr& target, const Value& value, const Node& at)
         if (record.isRow)
             throw runtimeError(at, rowFieldReadOnly.arg(e.name));
         checkOwner(record.owner, at);
-        record.set(e.name, value);
+        record.set(treeText(e.name), value);
         noteStore(container, value);
         return;
     }
