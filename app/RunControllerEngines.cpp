@@ -26,7 +26,7 @@ void RunController::startEngine(int extraCycles)
     const SettingsController* settings = this->settings();
     const LlmConfig config = settings ? settings->llmConfig(session.provider, session.model) : LlmConfig();
     if (config.apiKey.isEmpty() && !qEnvironmentVariableIsSet("QX_FAKE_LLM")) {
-        session.runStatus = QStringLiteral("error");
+        session.runStatus = RunStatus::Error;
         session.error = EngineMessages::noApiKey.arg(config.provider.isEmpty() ? EngineMessages::noProvider
                                                                                : config.provider);
         rebuild();
@@ -38,7 +38,7 @@ void RunController::startEngine(int extraCycles)
     session.pendingFiles.clear();
     session.pendingGuidance.clear();
     session.pendingHypotheses.clear();
-    session.runStatus = QStringLiteral("running");
+    session.runStatus = RunStatus::Running;
     session.error.clear();
     session.nextPick.clear();
     m_engines.startSupervisor(session.id, std::move(setup));

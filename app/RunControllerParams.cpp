@@ -30,7 +30,7 @@ void RunController::confirm(const QString& group)
     }
     rebuild();
     // A session that has run before takes the values at its next start.
-    if (Sessions::allConfirmed(current()) && current().runStatus == u"idle")
+    if (Sessions::allConfirmed(current()) && current().runStatus == RunStatus::Idle)
         startEngine(0);
 }
 
@@ -62,7 +62,7 @@ void RunController::setScientistLoop(bool value)
         return;
     session.loop = value;
     if (!value && !Sessions::allConfirmed(session)) {
-        if (!session.demo && session.runStatus == u"idle") {
+        if (!session.demo && session.runStatus == RunStatus::Idle) {
             Parameters::confirmAll(session, true);
             rebuild();
             startEngine(0);

@@ -33,13 +33,13 @@ void RunController::togglePlay()
     Supervisor* engine = m_engines.supervisor(session.id);
     Script::MethodRunner* runner = m_runners.runner(session.id);
     if (engine || runner) {
-        const bool pause = session.runStatus == u"running";
+        const bool pause = session.runStatus == RunStatus::Running;
         if (engine)
             engine->setPaused(pause);
         else
             runner->setPaused(pause);
         // Shown at once; the engine confirms at its next checkpoint.
-        session.runStatus = pause ? QStringLiteral("paused") : QStringLiteral("running");
+        session.runStatus = pause ? RunStatus::Paused : RunStatus::Running;
         rebuild();
         return;
     }

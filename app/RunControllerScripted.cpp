@@ -98,7 +98,7 @@ void RunController::startScript(Session& session)
     }
     ScriptStart::Plan plan = ScriptStart::plan(session, method, keys);
     if (!plan.refusal.isEmpty()) {
-        session.runStatus = QStringLiteral("error");
+        session.runStatus = RunStatus::Error;
         session.error = plan.refusal;
         rebuild();
         return;
@@ -135,7 +135,7 @@ void RunController::startScript(Session& session)
     session.rounds = 0;
     for (ChatEntry& entry : session.extra)
         entry.at = -1; // the steps they stood before are gone
-    session.runStatus = QStringLiteral("running");
+    session.runStatus = RunStatus::Running;
     session.error.clear();
     session.nextPick.clear();
 

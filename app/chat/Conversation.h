@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sessions/RunStatus.h"
 #include "research/agents/Chat.h"
 #include "services/llm/LlmConfig.h"
 
@@ -20,8 +21,8 @@ struct Request {
     bool mayAsk = false; // a key, or the sample model of QX_FAKE_LLM
     LlmConfig config;
     QString history;
-    QString runStatus; // when the question was asked
-    QString lastStep;  // the last step line, empty without steps
+    RunStatus runStatus = RunStatus::Idle; // when the question was asked
+    QString lastStep;                      // the last step line, empty without steps
     QString sessionId;
     int number = 0;
     // Set when the answer is no longer wanted (the program quits); null: never.

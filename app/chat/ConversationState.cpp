@@ -16,12 +16,12 @@ constexpr int historyChars = 600;
 QString statusLine(const Sessions::Session& session, const Sessions::Scenario& scenario)
 {
     QString line = ChatTexts::stateStatus.arg(RunState::runLabel({session, scenario}));
-    const QString& status = session.runStatus;
-    if (status == u"error")
+    const RunStatus status = session.runStatus;
+    if (status == RunStatus::Error)
         line += ChatTexts::stateStatusError.arg(session.error);
-    else if (status == u"review")
+    else if (status == RunStatus::Review)
         line += ChatTexts::stateStatusReview;
-    else if (status != u"running")
+    else if (status != RunStatus::Running)
         line += ChatTexts::stateStatusIdle;
     return line + QLatin1Char('\n');
 }

@@ -104,10 +104,10 @@ Kind kindOf(const QString& message)
     return Kind::Guidance;
 }
 
-Agents::ChatReply reply(const QString& message, const QString& runStatus, const QString& lastStep,
+Agents::ChatReply reply(const QString& message, RunStatus runStatus, const QString& lastStep,
                         const QString& leaders)
 {
-    const bool running = runStatus == u"running";
+    const bool running = runStatus == RunStatus::Running;
     Agents::ChatReply out;
     out.payload = message;
     switch (kindOf(message)) {
@@ -121,7 +121,7 @@ Agents::ChatReply reply(const QString& message, const QString& runStatus, const 
         break;
     case Kind::Question:
         out.action = QStringLiteral("none");
-        if (runStatus == u"review")
+        if (runStatus == RunStatus::Review)
             out.reply = ChatTexts::ruleQuestionReview;
         else if (running)
             out.reply = ChatTexts::ruleQuestionRunning + lastStep;

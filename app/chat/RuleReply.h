@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sessions/RunStatus.h"
 #include "research/agents/Chat.h"
 
 #include <QString>
@@ -19,7 +20,7 @@ Kind kindOf(const QString& message);
 
 // `leaders` follow a question's reply when not empty; `lastStep` follows the
 // reply to a question about a running run.
-Agents::ChatReply reply(const QString& message, const QString& runStatus, const QString& lastStep,
+Agents::ChatReply reply(const QString& message, RunStatus runStatus, const QString& lastStep,
                         const QString& leaders);
 
 } // namespace RuleReply

@@ -72,7 +72,7 @@ ViewArea::Areas apply(Session& session, const QVariantMap& event, const QDateTim
         session.usage = event;
         return ViewArea::StatusLine;
     } else if (type == u"error") {
-        session.runStatus = QStringLiteral("error");
+        session.runStatus = RunStatus::Error;
         session.error = event.value("text").toString();
         dropWorking(session);
     } else if (type == u"detail") {
@@ -91,14 +91,14 @@ ViewArea::Areas apply(Session& session, const QVariantMap& event, const QDateTim
             qWarning("Събитие с непознато състояние на изпълнението „%s“ е пренебрегнато", qPrintable(state));
             return {};
         }
-        session.runStatus = RunStatuses::text(*status);
+        session.runStatus = *status;
         if (*status == RunStatus::Stopped)
             dropWorking(session);
     } else if (type == u"fresh") {
         startAfresh(session);
     } else if (type == u"finished") {
         session.summary = event;
-        session.runStatus = QStringLiteral("review");
+        session.runStatus = RunStatus::Review;
         session.nextPick.clear();
     } else {
         return {};

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
+
+namespace RunStatuses {
+Q_NAMESPACE
 
 // The state of a session's run, as the engines report it in their "status"
 // events and as sessions.json keeps it under "runStatus".
@@ -15,8 +19,7 @@ enum class RunStatus {
     Error,   // ended with an error
     Review,  // finished; the scientist reviews the results
 };
-
-namespace RunStatuses {
+Q_ENUM_NS(RunStatus)
 
 // The word on disk and in events: "idle", "running", "paused", "stopped",
 // "error" or "review".
@@ -25,3 +28,5 @@ QString text(RunStatus status);
 std::optional<RunStatus> parse(QStringView word);
 
 } // namespace RunStatuses
+
+using RunStatus = RunStatuses::RunStatus;

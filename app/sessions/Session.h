@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sessions/RunStatus.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -65,7 +67,7 @@ struct Session {
     QList<LiveEntry> live;
     QHash<QString, QVariantMap> details;  // node -> {"metrics", "sections"}
     QHash<QString, QVariantList> answers; // node -> [{"text", "time"}]
-    QString runStatus = QStringLiteral("idle");
+    RunStatus runStatus = RunStatus::Idle;
     QString error;
     QVariantMap usage;   // the last usage event, whole
     QVariantMap summary; // the finished event, whole

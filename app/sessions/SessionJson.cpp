@@ -150,7 +150,7 @@ QJsonObject toJson(const Session& s)
                   {"live", liveJson(s.live)},
                   {"details", details},
                   {"answers", answers},
-                  {"runStatus", s.runStatus},
+                  {"runStatus", RunStatuses::text(s.runStatus)},
                   {"error", s.error},
                   {"usage", QJsonObject::fromVariantMap(s.usage)},
                   {"summary", QJsonObject::fromVariantMap(s.summary)},
@@ -241,7 +241,7 @@ Session fromJson(const QJsonObject& o, const ReadContext& context)
     // No engine runs after a restart.
     if (*status == RunStatus::Running || *status == RunStatus::Paused)
         status = RunStatus::Stopped;
-    s.runStatus = RunStatuses::text(*status);
+    s.runStatus = *status;
     s.error = o["error"].toString();
     s.usage = o["usage"].toObject().toVariantMap();
     s.summary = o["summary"].toObject().toVariantMap();

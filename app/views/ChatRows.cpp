@@ -205,7 +205,7 @@ private:
     {
         for (auto it = m_s.confirmed.cbegin(); it != m_s.confirmed.cend(); ++it) {
             if (!it.value().toBool())
-                return m_s.demo ? m_s.step == 0 : m_s.runStatus == u"idle";
+                return m_s.demo ? m_s.step == 0 : m_s.runStatus == RunStatus::Idle;
         }
         return false;
     }
@@ -214,12 +214,12 @@ private:
 
     void appendStop(QList<QVariantMap>& rows) const
     {
-        if (m_s.demo || (m_s.runStatus != u"stopped" && m_s.runStatus != u"error"))
+        if (m_s.demo || (m_s.runStatus != RunStatus::Stopped && m_s.runStatus != RunStatus::Error))
             return;
         Row row = nodeRow("supervisor", "bot", "supervisor");
         row.time = now();
-        row.text =
-            m_s.runStatus == u"error" ? ViewMessages::runStoppedWith + m_s.error : ViewMessages::runStopped;
+        row.text = m_s.runStatus == RunStatus::Error ? ViewMessages::runStoppedWith + m_s.error
+                                                     : ViewMessages::runStopped;
         rows.append(row.toMap());
     }
 

@@ -168,7 +168,7 @@ QVariantMap builtInResults(const Views::Context& ctx, const MemoryCache& cache)
             {"cycle", cycle},
             {"matches", matches / 2},
             {"hasOverview", cache.memory && !cache.memory->overview.trimmed().isEmpty()},
-            {"running", ctx.session.runStatus == u"running"}};
+            {"running", ctx.session.runStatus == RunStatus::Running}};
 }
 
 QVariantMap scriptedResults(const Views::Context& ctx)
@@ -200,7 +200,7 @@ QVariantMap build(const Views::Context& ctx, MemoryCache& cache, const QString& 
         out = builtInResults(ctx, cache);
     }
     out.insert("sessionId", s.id);
-    out.insert("runStatus", s.runStatus);
+    out.insert("runStatus", RunStatuses::text(s.runStatus));
     out.insert("demo", s.demo);
     return out;
 }

@@ -41,7 +41,33 @@ bool anyUnconfirmed(const Sessions::Session& s)
 
 bool notStarted(const Sessions::Session& s)
 {
-    return s.demo ? s.step == 0 : s.runStatus == u"idle";
+    return s.demo ? s.step == 0 : s.runStatus == RunStatus::Idle;
+}
+
+struct Shown {
+    QString state; // the run state word
+    QString label;
+};
+
+// The one place a run status gets its word and its label on screen. A stopped
+// run reads as paused, since it can be resumed, but is labelled "Спряно".
+Shown shown(RunStatus status)
+{
+    switch (status) {
+    case RunStatus::Idle:
+        break;
+    case RunStatus::Running:
+        return {QStringLiteral("running"), ViewMessages::labelRunning};
+    case RunStatus::Paused:
+        return {QStringLiteral("paused"), ViewMessages::labelPaused};
+    case RunStatus::Stopped:
+        return {QStringLiteral("paused"), ViewMessages::labelStopped};
+    case RunStatus::Error:
+        return {QStringLiteral("error"), ViewMessages::labelError};
+    case RunStatus::Review:
+        return {QStringLiteral("review"), ViewMessages::labelReview};
+    }
+    return {QStringLiteral("queued"), ViewMessages::labelQueued};
 }
 
 } // namespace
@@ -72,7 +98,7 @@ QList<Sessions::LiveEntry> stepsOf(const Views::Context& ctx)
 bool isFinished(const Views::Context& ctx)
 {
     const Sessions::Session& s = ctx.session;
-    return s.demo ? s.step == demoSteps(ctx) - 1 : s.runStatus == u"review";
+    return s.demo ? s.step == demoSteps(ctx) - 1 : s.runStatus == RunStatus::Review;
 }
 
 QString timeAt(const Views::Context& ctx, int step)
@@ -98,11 +124,7 @@ QString runState(const Views::Context& ctx)
             return QStringLiteral("review");
         return s.playing ? QStringLiteral("running") : QStringLiteral("paused");
     }
-    if (s.runStatus == u"stopped")
-        return QStringLiteral("paused");
-    if (s.runStatus == u"idle")
-        return QStringLiteral("queued");
-    return s.runStatus;
+    return shown(s.runStatus).state;
 }
 
 QString runLabel(const Views::Context& ctx)
@@ -119,17 +141,7 @@ QString runLabel(const Views::Context& ctx)
         return ViewMessages::labelDecision;
     if (!s.ask.isEmpty())
         return ViewMessages::labelAnswer;
-    if (s.runStatus == u"error")
-        return ViewMessages::labelError;
-    if (s.runStatus == u"paused")
-        return ViewMessages::labelPaused;
-    if (s.runStatus == u"review")
-        return ViewMessages::labelReview;
-    if (s.runStatus == u"running")
-        return ViewMessages::labelRunning;
-    if (s.runStatus == u"stopped")
-        return ViewMessages::labelStopped;
-    return ViewMessages::labelQueued;
+    return shown(s.runStatus).label;
 }
 
 int step(const Views::Context& ctx)
@@ -144,7 +156,7 @@ int stepCount(const Views::Context& ctx)
 
 bool playing(const Views::Context& ctx)
 {
-    return ctx.session.demo ? ctx.session.playing : ctx.session.runStatus == u"running";
+    return ctx.session.demo ? ctx.session.playing : ctx.session.runStatus == RunStatus::Running;
 }
 
 bool canPlay(const Views::Context& ctx)
@@ -152,8 +164,8 @@ bool canPlay(const Views::Context& ctx)
     const Sessions::Session& s = ctx.session;
     if (s.demo)
         return true;
-    static const QStringList playable = {"running", "paused", "stopped", "error"};
-    return playable.contains(s.runStatus) && !anyUnconfirmed(s);
+    const bool started = s.runStatus != RunStatus::Idle && s.runStatus != RunStatus::Review;
+    return started && !anyUnconfirmed(s);
 }
 
 QString activeNode(const Views::Context& ctx)

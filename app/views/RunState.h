@@ -16,7 +16,8 @@ QList<Sessions::LiveEntry> stepsOf(const Views::Context& ctx);
 bool isFinished(const Views::Context& ctx);
 QString timeAt(const Views::Context& ctx, int step);
 bool isWaiting(const Views::Context& ctx);
-// "waiting", "queued", "running", "paused", "review" or "error".
+// "waiting", "queued", "running", "paused", "review" or "error": the word the
+// dot colours are chosen by.
 QString runState(const Views::Context& ctx);
 QString runLabel(const Views::Context& ctx);
 

@@ -87,7 +87,7 @@ QVariantMap ScriptedViews::results(const Context& ctx) const
         {"hasOverview", !lastDocument.isEmpty()},
         {"overviewTitle", lastDocument},
         {"overviewSub", ScriptedMessages::overviewSub},
-        {"running", s.runStatus == u"running"},
+        {"running", s.runStatus == RunStatus::Running},
         {"scripted", true},
         {"tiles", tiles},
         {"measure", field},

@@ -48,10 +48,10 @@ void ScriptedViews::endMessages(const Context& ctx, QList<QVariantMap>& rows, co
         rows.append(row);
     };
 
-    if (s.runStatus == u"error")
+    if (s.runStatus == RunStatus::Error)
         append(QStringLiteral("method"), QStringLiteral("bot"), {}, ViewMessages::runStoppedWith + s.error,
                {});
-    else if (s.runStatus == u"stopped")
+    else if (s.runStatus == RunStatus::Stopped)
         append(QStringLiteral("method"), QStringLiteral("bot"), {}, ScriptedMessages::runStopped, {});
 
     if (!s.limit.isEmpty()) {

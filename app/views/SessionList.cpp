@@ -106,11 +106,11 @@ QString stepLabel(const Views::Context& ctx)
     }
     if (RunState::isWaiting(ctx))
         return ViewMessages::labelWaiting;
-    if (s.runStatus == u"error")
+    if (s.runStatus == RunStatus::Error)
         return ViewMessages::labelError;
-    if (s.runStatus == u"stopped")
+    if (s.runStatus == RunStatus::Stopped)
         return ViewMessages::labelStopped;
-    if (s.runStatus == u"review")
+    if (s.runStatus == RunStatus::Review)
         return s.scripted ? ViewMessages::methodDone : ViewMessages::cycleDone.arg(Estimates::cycle(s));
     const QString label = RunState::runLabel(ctx);
     if (active.isEmpty())
@@ -127,7 +127,7 @@ int progress(const Views::Context& ctx)
             return 100;
         return int(std::round(s.step * 100.0 / n));
     }
-    if (s.runStatus == u"review")
+    if (s.runStatus == RunStatus::Review)
         return 100;
     if (s.scripted) {
         if (s.rounds > 0)
@@ -155,11 +155,11 @@ QString statusText(const Views::Context& ctx)
         return ctx.scenario.nodeIndex.value(RunState::activeNode(ctx)).value("title").toString()
             + QStringLiteral(" — ") + text;
     }
-    if (s.runStatus == u"stopped")
+    if (s.runStatus == RunStatus::Stopped)
         return s.scripted ? ViewMessages::stoppedScripted : ViewMessages::stoppedBuiltIn;
-    if (s.runStatus == u"review")
+    if (s.runStatus == RunStatus::Review)
         return s.scripted ? ViewMessages::methodDone : ViewMessages::overviewReady;
-    if (s.runStatus == u"error")
+    if (s.runStatus == RunStatus::Error)
         return s.error;
     if (s.live.isEmpty())
         return RunState::runLabel(ctx);

@@ -93,7 +93,7 @@ Sessions::Session finishedSession(int steps, int messages)
                           {"sections", QVariantList{QVariantMap{{"h", "Раздел"}, {"items", items}}}}});
         s.answers.insert(node, {QVariantMap{{"text", "Отговор на агента"}, {"time", "10:30"}}});
     }
-    s.runStatus = QStringLiteral("review");
+    s.runStatus = RunStatus::Review;
     s.usage = {{"type", "usage"}, {"calls", 412}, {"openAlexSearches", 38}};
     s.summary = {{"type", "finished"}, {"cycle", 3}, {"hyps", 12}, {"leader", "H9"}, {"leaderElo", 1284}};
     return s;
@@ -156,7 +156,7 @@ void benchLoad(const QString& path)
 void benchEvent()
 {
     Sessions::Session big = finishedSession(chatRows / 2, chatRows / 2);
-    big.runStatus = QStringLiteral("running");
+    big.runStatus = RunStatus::Running;
     const QString id = big.id;
     const QString sessionsPath = SessionFiles::sessionsPath();
     QFile::remove(sessionsPath);
@@ -382,12 +382,13 @@ void benchRunStalls(TempHome& home, TimedApplication& app)
     app.watch();
     QElapsedTimer run;
     run.start();
-    while (session && session->runStatus == u"running" && run.elapsed() < 600000)
+    while (session && session->runStatus == RunStatus::Running && run.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const double ms = run.nsecsElapsed() / 1e6;
-    if (!session || session->runStatus != u"review") {
+    if (!session || session->runStatus != RunStatus::Review) {
         std::printf("the built-in run did not reach its review (%s: %s)\n",
-                    session ? qPrintable(session->runStatus) : "gone", session ? qPrintable(session->error) : "");
+                    session ? qPrintable(RunStatuses::text(session->runStatus)) : "gone",
+                    session ? qPrintable(session->error) : "");
         return;
     }
     const double stall = app.longestStretchMs();

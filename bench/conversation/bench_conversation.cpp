@@ -69,7 +69,7 @@ Sessions::Session runningSession(const Sessions::Scenario& scenario)
     s.goal = scenario.demoGoal;
     s.constraints = {QStringLiteral("без промяна на проекта"), QStringLiteral("без нов бюджет")};
     s.params = scenario.defaults;
-    s.runStatus = QStringLiteral("running");
+    s.runStatus = RunStatus::Running;
     for (int i = 0; i < 400; ++i) {
         Sessions::LiveEntry e;
         e.node = scenario.steps.at(i % scenario.steps.size()).node;

@@ -116,7 +116,7 @@ Sessions::Session listedSession(int i)
         s.live.append({QStringLiteral("gen"), QStringLiteral("Генерирах 8 хипотези (цикъл %1).").arg(step + 1),
                        QStringLiteral("8 хипотези"), QStringLiteral("09:1%1").arg(step), false, false,
                        {}});
-    s.runStatus = QStringLiteral("review");
+    s.runStatus = RunStatus::Review;
     s.summary = {{"type", "finished"}, {"cycle", 3}, {"hyps", 8}, {"leader", "H3"}};
     return s;
 }

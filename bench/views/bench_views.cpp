@@ -78,7 +78,7 @@ Sessions::Session bigSession()
     s.created = QDateTime::currentDateTime();
     s.params = {{"k", 3}, {"b", 2}, {"d", 3}, {"hyps", 8}, {"cycles", 3}};
     s.confirmed = {{"tot", true}, {"alg", true}, {"crit", true}};
-    s.runStatus = QStringLiteral("running");
+    s.runStatus = RunStatus::Running;
     const QVariantList metrics{QVariantMap{{"k", "Хипотези"}, {"v", "8"}}};
     const QStringList nodes = {"gen", "refl", "rank", "evol", "meta", "prox", "tools"};
     for (int i = 0; i < chatRows / 2; ++i)

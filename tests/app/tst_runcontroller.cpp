@@ -89,7 +89,7 @@ void RunControllerTest::savedRunComesBackStopped()
     m_controller.reset(); // saves on the way out
     m_controller = std::make_unique<RunController>(nullptr);
     QCOMPARE(rc().sessionId(), id);
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("stopped"));
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Stopped);
     QVERIFY(rc().store().current().live.isEmpty());
     QVERIFY(!rc().hasEngine(rc().store().current()));
 }
@@ -118,7 +118,7 @@ void RunControllerTest::createdSessionBecomesCurrent()
     const QVariantMap confirmed = rc().confirmed();
     QCOMPARE(confirmed, (QVariantMap{{"tot", !loop}, {"alg", !loop}, {"crit", !loop}}));
     // Without the loop the run starts at once: here it is refused for want of a key.
-    QCOMPARE(rc().store().current().runStatus, loop ? QStringLiteral("idle") : QStringLiteral("error"));
+    QCOMPARE(rc().store().current().runStatus, loop ? RunStatus::Idle : RunStatus::Error);
 }
 
 void RunControllerTest::refusedCreationSaysWhy()
@@ -273,7 +273,7 @@ void RunControllerTest::eventsOfOtherSessionsOnlySignal()
     rc().onEngineEvent(other, {{"type", "finished"}, {"cycle", 1}});
     QCOMPARE(state.count(), 1);
     QVERIFY(rc().store().savePending());
-    QCOMPARE(rc().sessionById(other)->runStatus, QStringLiteral("review"));
+    QCOMPARE(rc().sessionById(other)->runStatus, RunStatus::Review);
 
     rc().onEngineEvent(other, {{"type", "live"}, {"hyps", QVariantList{QVariantMap{{"id", "H2"}}}}});
     QCOMPARE(state.count(), 1);

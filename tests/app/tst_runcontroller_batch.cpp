@@ -116,7 +116,7 @@ void RunControllerTest::batchedEventsRefreshOnce()
     for (const QVariantMap& event : runEvents())
         rc().takeEvent(batched, event);
     // Taken in at once, in order; the views wait for the event loop.
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("paused"));
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Paused);
     QCOMPARE(rc().store().current().live.size(), 3);
     QCOMPARE(rc().views().refreshCount(), before);
     QVERIFY(spies.fired().isEmpty());

@@ -67,7 +67,7 @@ void RunControllerTest::missingKeyNamesTheProvider()
     QVERIFY(!s.model.isEmpty());
     s.pendingGuidance = {QStringLiteral("насока")};
     rc().setScientistLoop(false);
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("error"));
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Error);
     QCOMPARE(rc().store().current().error,
              QStringLiteral("Няма API ключ за claude. Въведете го в Настройки → Езикови модели и натиснете ▶."));
     QCOMPARE(rc().store().current().pendingGuidance, QStringList{"насока"});
@@ -91,7 +91,7 @@ void RunControllerTest::startingTwiceMakesOneEngine()
     QCOMPARE(engines.setups.size(), 1);
     QVERIFY(rc().hasEngine(*rc().sessionById(id)));
     const Sessions::Session& started = *rc().sessionById(id);
-    QCOMPARE(started.runStatus, QStringLiteral("running"));
+    QCOMPARE(started.runStatus, RunStatus::Running);
     QVERIFY(started.pendingFiles.isEmpty() && started.pendingGuidance.isEmpty() && started.pendingHypotheses.isEmpty());
     QVERIFY(started.nextPick.isEmpty());
 
@@ -119,11 +119,11 @@ void RunControllerTest::nextCycleStartsWithOneExtraCycle()
     GatedEngines engines;
     rc().engines().setSupervisorFactory(engines.factory());
     createBuiltIn();
-    rc().store().current().runStatus = QStringLiteral("review");
+    rc().store().current().runStatus = RunStatus::Review;
     rc().chooseNext("next");
     QCOMPARE(engines.setups.size(), 1);
     QCOMPARE(engines.setups.first().extraCycles, 1);
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("running"));
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Running);
     engines.gate.open();
 }
 
@@ -241,8 +241,8 @@ void RunControllerTest::builtInRunReachesReview()
         rc().setParam(it.key(), it.value());
     for (const char* group : {"tot", "alg", "crit"})
         rc().confirm(group);
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("running"));
-    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, QStringLiteral("review"), 90000);
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, RunStatus::Review, 90000);
 
     const Sessions::Session& s = *rc().sessionById(id);
     QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
@@ -261,7 +261,7 @@ void RunControllerTest::builtInRunReachesReview()
     QTRY_VERIFY_WITH_TIMEOUT(!rc().store().savePending(), 5000);
     const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), {16, {}});
     QCOMPARE(read.sessions.first().id, id);
-    QCOMPARE(read.sessions.first().runStatus, QStringLiteral("review"));
+    QCOMPARE(read.sessions.first().runStatus, RunStatus::Review);
 }
 
 void RunControllerTest::nextStartCountsOnFromTheSessionsUsage()
@@ -275,7 +275,7 @@ void RunControllerTest::nextStartCountsOnFromTheSessionsUsage()
     s.usage = {{"type", "usage"}, {"calls", qint64(258)}, {"inputTokens", qint64(90000)},
                {"outputTokens", qint64(30000)}, {"openAlexSearches", 14}, {"exemptCalls", qint64(40)},
                {"queriesLimit", qint64(433)}};
-    s.runStatus = QStringLiteral("stopped");
+    s.runStatus = RunStatus::Stopped;
     s.confirmed = {{"tot", true}, {"alg", true}, {"crit", true}};
     rc().startEngine(0);
     QCOMPARE(engines.setups.size(), 1);
@@ -313,14 +313,15 @@ void RunControllerTest::damagedMemoryIsANoticeNotAnError()
 
     QStringList states;
     connect(&rc(), &RunController::stateChanged, this, [&] {
-        if (const Sessions::Session* s = rc().sessionById(id); s && states.value(states.size() - 1) != s->runStatus)
-            states.append(s->runStatus);
+        const Sessions::Session* s = rc().sessionById(id);
+        if (s && states.value(states.size() - 1) != RunStatuses::text(s->runStatus))
+            states.append(RunStatuses::text(s->runStatus));
     });
     QSignalSpy noticesChanged(&rc(), &RunController::noticesChanged);
     for (const char* group : {"tot", "alg", "crit"})
         rc().confirm(group);
     rc().startEngine(0); // the stopped run started again
-    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, QStringLiteral("review"), 90000);
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, RunStatus::Review, 90000);
 
     // Never an error on the way, so QX_QUIT_WHEN_DONE would not end it early.
     QVERIFY2(!states.contains("error"), qPrintable(states.join(", ")));

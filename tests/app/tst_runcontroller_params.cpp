@@ -65,22 +65,22 @@ void RunControllerTest::criteriaNeedAHundred()
     rc().setParam("wCost", 15);
     rc().confirm("crit");
     QCOMPARE(rc().confirmed().value("crit").toBool(), true);
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("idle"));
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Idle);
 }
 
 void RunControllerTest::lastConfirmationStartsAnIdleRun_data()
 {
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<QString>("after");
-    QTest::newRow("idle starts") << "idle" << "error"; // refused here for want of a key
-    QTest::newRow("review waits") << "review" << "review";
-    QTest::newRow("stopped waits") << "stopped" << "stopped";
+    QTest::addColumn<RunStatus>("status");
+    QTest::addColumn<RunStatus>("after");
+    QTest::newRow("idle starts") << RunStatus::Idle << RunStatus::Error; // refused here for want of a key
+    QTest::newRow("review waits") << RunStatus::Review << RunStatus::Review;
+    QTest::newRow("stopped waits") << RunStatus::Stopped << RunStatus::Stopped;
 }
 
 void RunControllerTest::lastConfirmationStartsAnIdleRun()
 {
-    QFETCH(QString, status);
-    QFETCH(QString, after);
+    QFETCH(RunStatus, status);
+    QFETCH(RunStatus, after);
     createBuiltIn();
     rc().store().current().runStatus = status;
     rc().confirm("tot");
@@ -88,7 +88,7 @@ void RunControllerTest::lastConfirmationStartsAnIdleRun()
     QCOMPARE(rc().store().current().runStatus, status);
     rc().confirm("crit");
     QCOMPARE(rc().store().current().runStatus, after);
-    if (after == u"error")
+    if (after == RunStatus::Error)
         QCOMPARE(rc().store().current().error, noKey);
     QVERIFY(Sessions::allConfirmed(rc().store().current()));
 }
@@ -113,7 +113,7 @@ void RunControllerTest::demoConfirmationPlaysOnlyFromTheStart()
     for (const char* group : {"tot", "alg", "crit"})
         rc().confirm(group);
     QCOMPARE(rc().store().current().playing, playing);
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("idle"));
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Idle);
 }
 
 void RunControllerTest::editReopensAndResetRestoresDefaults()
@@ -148,14 +148,14 @@ void RunControllerTest::leavingTheLoopConfirmsAndStarts()
     rc().setScientistLoop(false);
     QVERIFY(!rc().scientistLoop());
     QVERIFY(Sessions::allConfirmed(rc().store().current()));
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("error")); // started, refused for want of a key
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Error); // started, refused for want of a key
 
     // A run under way only changes its flag.
     createBuiltIn();
-    rc().store().current().runStatus = QStringLiteral("running");
+    rc().store().current().runStatus = RunStatus::Running;
     rc().setScientistLoop(false);
     QCOMPARE(rc().confirmed().value("tot").toBool(), false);
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("running"));
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Running);
     QSignalSpy state(&rc(), &RunController::stateChanged);
     rc().setScientistLoop(false);
     QCOMPARE(state.count(), 0);
@@ -175,22 +175,22 @@ void RunControllerTest::nextStepChoices()
 {
     createBuiltIn();
     Sessions::Session& s = rc().store().current();
-    s.runStatus = QStringLiteral("review");
+    s.runStatus = RunStatus::Review;
     s.confirmed = {{"tot", true}, {"alg", true}, {"crit", true}};
     rc().chooseNext("stop");
     QCOMPARE(rc().nextPick(), QStringLiteral("stop"));
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("review"));
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Review);
     rc().chooseNext("edit");
     QCOMPARE(rc().nextPick(), QStringLiteral("edit"));
     QCOMPARE(rc().confirmed(), (QVariantMap{{"tot", false}, {"alg", false}, {"crit", false}}));
     // "next" confirms everything and starts: refused here, for want of a key.
     rc().chooseNext("next");
     QVERIFY(Sessions::allConfirmed(rc().store().current()));
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("error"));
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Error);
 
     // The demo only stores the choice.
     rc().selectSession(Sessions::demoId);
     rc().chooseNext("next");
     QCOMPARE(rc().nextPick(), QStringLiteral("next"));
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("idle"));
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Idle);
 }

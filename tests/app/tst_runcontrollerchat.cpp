@@ -225,7 +225,7 @@ void RunControllerChatTest::stoppedRunKeepsFilesAndHypothesesForItsNextStart()
 {
     createBuiltIn();
     Sessions::Session& s = rc().store().current();
-    s.runStatus = QStringLiteral("stopped");
+    s.runStatus = RunStatus::Stopped;
     s.live.resize(3);
     rc().sendMessage({}, {file("a.pdf"), file("b.pdf")});
     QCOMPARE(s.pendingFiles, (QStringList{"a.pdf", "b.pdf"}));
@@ -287,7 +287,7 @@ void RunControllerChatTest::conversationAnswersAStoppedRun()
     QFETCH(QStringList, guidance);
     const QString id = createBuiltIn();
     Sessions::Session& s = rc().store().current();
-    s.runStatus = QStringLiteral("stopped");
+    s.runStatus = RunStatus::Stopped;
     ContextMemory memory;
     Hypothesis a, b;
     a.id = "H1", a.title = "Настилки", a.elo = 1199.4, a.status = "reviewed";
@@ -313,7 +313,7 @@ void RunControllerChatTest::eachReplyFindsItsOwnPlaceholder()
 {
     createBuiltIn();
     Sessions::Session& s = rc().store().current();
-    s.runStatus = QStringLiteral("review");
+    s.runStatus = RunStatus::Review;
     rc().sendMessage(QStringLiteral("Наблегни на настилките"));
     rc().sendMessage(QStringLiteral("Готово ли е?"));
     QCOMPARE(s.extra.size(), 4);
@@ -382,7 +382,7 @@ void RunControllerChatTest::messagesReachTheRunningEngine()
     QVERIFY(s.pendingFiles.isEmpty() && s.pendingGuidance.isEmpty() && s.pendingHypotheses.isEmpty());
 
     gate.open();
-    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, QStringLiteral("review"), 90000);
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, RunStatus::Review, 90000);
     ContextMemory memory;
     QVERIFY(memory.load(SessionFiles::memoryPath(id)));
     QCOMPARE(memory.guidance, QStringList{"Без бетонни стени"});
@@ -411,7 +411,7 @@ void RunControllerChatTest::finishRequestEndsTheRunEarly()
     m_home->setEnv("QX_FAKE_LLM", "1");
 
     gate.open();
-    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, QStringLiteral("review"), 90000);
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, RunStatus::Review, 90000);
     ContextMemory memory;
     QVERIFY(memory.load(SessionFiles::memoryPath(id)));
     QVERIFY2(memory.cycle < 3, qPrintable(QString::number(memory.cycle)));

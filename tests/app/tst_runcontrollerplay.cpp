@@ -106,7 +106,7 @@ void RunControllerPlayTest::stepsAndRestartLeaveRealSessionsAlone()
 
     // Unconfirmed and idle: play has nothing to start.
     rc().togglePlay();
-    QCOMPARE(s.runStatus, QStringLiteral("idle"));
+    QCOMPARE(s.runStatus, RunStatus::Idle);
     QVERIFY(!rc().hasEngine(s));
 }
 
@@ -181,15 +181,15 @@ void RunControllerPlayTest::playPausesAndResumesARunningEngine()
     rc().engines().setSupervisorFactory(ControllerTestKit::gatedEngines(&gate));
     const QString id = rc().createSession({}, QStringLiteral("цел"), {}, {}, false);
     const Sessions::Session& s = *rc().sessionById(id);
-    QCOMPARE(s.runStatus, QStringLiteral("running"));
+    QCOMPARE(s.runStatus, RunStatus::Running);
     QVERIFY(gate.waitHeld());
 
     QSignalSpy changed(&rc(), &RunController::stateChanged);
     rc().togglePlay();
-    QCOMPARE(s.runStatus, QStringLiteral("paused"));
+    QCOMPARE(s.runStatus, RunStatus::Paused);
     QCOMPARE(changed.count(), 1);
     rc().togglePlay();
-    QCOMPARE(s.runStatus, QStringLiteral("running"));
+    QCOMPARE(s.runStatus, RunStatus::Running);
     QCOMPARE(changed.count(), 2);
 
     gate.open();
@@ -208,19 +208,19 @@ void RunControllerPlayTest::playStartsAStoppedRunAgain()
     });
     const QString id = rc().createSession({}, QStringLiteral("цел"), {}, {});
     Sessions::Session& s = *rc().sessionById(id);
-    s.runStatus = QStringLiteral("stopped");
+    s.runStatus = RunStatus::Stopped;
     s.live.resize(4); // it has run
     s.pendingGuidance = {QStringLiteral("насока")};
 
     // Not every group confirmed: nothing starts.
     rc().togglePlay();
     QCOMPARE(made, 0);
-    QCOMPARE(s.runStatus, QStringLiteral("stopped"));
+    QCOMPARE(s.runStatus, RunStatus::Stopped);
 
     s.confirmed = {{"tot", true}, {"alg", true}, {"crit", true}};
     rc().togglePlay();
     QCOMPARE(made, 1);
-    QCOMPARE(s.runStatus, QStringLiteral("running"));
+    QCOMPARE(s.runStatus, RunStatus::Running);
     QVERIFY(s.pendingGuidance.isEmpty()); // handed to the new run
     QVERIFY(rc().hasEngine(s));
     gate.open();

@@ -123,8 +123,8 @@ void RunControllerRunsTest::realClientsRunToReview()
     m_home->setEnv("QX_BASE_CLAUDE", model.baseUrl().toUtf8());
 
     const QString id = startRun(1);
-    QCOMPARE(rc().sessionById(id)->runStatus, QStringLiteral("running"));
-    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, QStringLiteral("review"), 120000);
+    QCOMPARE(rc().sessionById(id)->runStatus, RunStatus::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, RunStatus::Review, 120000);
     QVERIFY2(rc().sessionById(id)->error.isEmpty(), qPrintable(rc().sessionById(id)->error));
     QTRY_VERIFY_WITH_TIMEOUT(!rc().engines().has(id), 10000);
     const qint64 calls = rc().sessionById(id)->usage.value("calls").toLongLong();
@@ -143,7 +143,7 @@ void RunControllerRunsTest::realClientsRunToReview()
     QCOMPARE(read.sessions.size(), 2);
     QCOMPARE(read.sessions.first().id, id);
     QCOMPARE(read.sessions.first().goal, goal);
-    QCOMPARE(read.sessions.first().runStatus, QStringLiteral("review"));
+    QCOMPARE(read.sessions.first().runStatus, RunStatus::Review);
     QCOMPARE(read.sessions.last().id, Sessions::demoId);
 
     ContextMemory memory;
@@ -164,7 +164,7 @@ void RunControllerRunsTest::resumedRunRepeatsNoRecordedCall()
     model.setHandler(messagesReply);
     m_home->setEnv("QX_BASE_CLAUDE", model.baseUrl().toUtf8());
     const QString whole = startRun(2);
-    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(whole)->runStatus, QStringLiteral("review"), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(whole)->runStatus, RunStatus::Review, 120000);
     const int wholeCalls = model.requestCount();
     QVERIFY(wholeCalls > 0);
     rc().deleteSession(whole);
@@ -202,7 +202,7 @@ void RunControllerRunsTest::resumedRunRepeatsNoRecordedCall()
         recorded.insert(first.at(i).body);
     m_controller.reset();
     QCOMPARE(SessionsFile::read(SessionFiles::sessionsPath(), {16, {}}).sessions.first().runStatus,
-             QStringLiteral("stopped"));
+             RunStatus::Stopped);
 
     // Started again and played: it goes on from its memory.
     LoopbackServer again;
@@ -212,8 +212,8 @@ void RunControllerRunsTest::resumedRunRepeatsNoRecordedCall()
     rc().selectSession(id);
     QCOMPARE(rc().sessionId(), id);
     rc().togglePlay();
-    QCOMPARE(rc().store().current().runStatus, QStringLiteral("running"));
-    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, QStringLiteral("review"), 120000);
+    QCOMPARE(rc().store().current().runStatus, RunStatus::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, RunStatus::Review, 120000);
     const QList<LoopbackServer::Request> second = again.requests();
     QVERIFY(!second.isEmpty());
     QVERIFY2(second.size() < wholeCalls, qPrintable(QStringLiteral("%1 of %2").arg(second.size()).arg(wholeCalls)));

@@ -251,7 +251,7 @@ void ScriptedMethodTest::loopDecidesConfirmation()
         QCOMPARE(value.toBool(), !loop);
     // Without the scientist the run starts at once; here it is refused for
     // want of a key, so nothing runs.
-    QCOMPARE(f.session(id).runStatus, loop ? QStringLiteral("idle") : QStringLiteral("error"));
+    QCOMPARE(f.session(id).runStatus, loop ? RunStatus::Idle : RunStatus::Error);
 }
 
 void ScriptedMethodTest::resetGroupRestoresScriptValues()

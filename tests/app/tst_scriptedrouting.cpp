@@ -129,7 +129,7 @@ void ScriptedRoutingTest::answerToAPendingQuestion()
     const qsizetype before = s.extra.size();
     f.rc().sendMessage("да");
     QCOMPARE(s.extra.size(), before); // the answer shows as a step instead
-    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, QStringLiteral("review"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 20000);
     QCOMPARE(s.live.last().text, QStringLiteral("да"));
     QCOMPARE(s.logs.first().toMap().value("text").toString(), QStringLiteral("да"));
 }

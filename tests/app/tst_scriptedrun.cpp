@@ -63,11 +63,11 @@ void ScriptedRunTest::smallMethodRunsToItsEnd()
     f.home.setEnv("QX_FAKE_LLM", "");
     const QString id = f.create("малък");
     RunController::Session& s = f.session(id);
-    QCOMPARE(s.runStatus, QStringLiteral("idle")); // the card waits
+    QCOMPARE(s.runStatus, RunStatus::Idle); // the card waits
     f.rc().setParam("брой", 3);
     f.rc().confirm("g0");
-    QCOMPARE(s.runStatus, QStringLiteral("running"));
-    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, QStringLiteral("review"), 30000);
+    QCOMPARE(s.runStatus, RunStatus::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 30000);
     QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
     QTRY_VERIFY(!f.rc().hasEngine(s));
 
@@ -115,13 +115,13 @@ void ScriptedRunTest::resumedRunRepeatsNoCall()
     QVERIFY(first->waitHeld());
     f.rc().stopEngine(id); // cancels the held call
     QVERIFY(!f.rc().hasEngine(s));
-    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, QStringLiteral("stopped"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Stopped, 20000);
 
     auto second = std::make_shared<ScriptedTestKit::CountingServices>();
     services = second;
     f.rc().togglePlay(); // ▶ goes on from the journal
-    QCOMPARE(s.runStatus, QStringLiteral("running"));
-    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, QStringLiteral("review"), 20000);
+    QCOMPARE(s.runStatus, RunStatus::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 20000);
     QCOMPARE(first->asked(), QStringList({"въпрос 1", "въпрос 2", "въпрос 3"}));
     // Answered calls come from the journal; the cancelled one is asked again.
     QCOMPARE(second->asked(), QStringList({"въпрос 3", "въпрос 4"}));

@@ -87,7 +87,7 @@ void ScriptedStartTest::refusals()
     s.dataName = QStringLiteral("т.csv");
     s.pendingGuidance = {"насока"};
     f.rc().setScientistLoop(false); // confirms every card and starts
-    QCOMPARE(s.runStatus, QStringLiteral("error"));
+    QCOMPARE(s.runStatus, RunStatus::Error);
     QCOMPARE(s.error, error);
     QVERIFY(!f.rc().hasEngine(s));
     QCOMPARE(s.pendingGuidance, QStringList({"насока"}));
@@ -98,7 +98,7 @@ void ScriptedStartTest::modelNotNeededStartsWithoutKey()
     ScriptedTestKit::Fixture f({{"прост", plain}, {"модел", needsModel}});
     const QString id = f.create("прост", false);
     QVERIFY(f.session(id).error.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(f.session(id).runStatus, QStringLiteral("review"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session(id).runStatus, RunStatus::Review, 20000);
     QTRY_VERIFY(!f.rc().hasEngine(f.session(id)));
     // A method that needs the model starts without a key under QX_FAKE_LLM.
     f.home.setEnv("QX_FAKE_LLM", "");
@@ -106,8 +106,8 @@ void ScriptedStartTest::modelNotNeededStartsWithoutKey()
         [](const ScriptServices::Config&) { return std::make_shared<ScriptedTestKit::CountingServices>(); });
     const QString model = f.create("модел", false);
     QCOMPARE(f.session(model).error, QString());
-    QVERIFY(f.session(model).runStatus == u"running" || f.session(model).runStatus == u"review");
-    QTRY_COMPARE_WITH_TIMEOUT(f.session(model).runStatus, QStringLiteral("review"), 20000);
+    QVERIFY(f.session(model).runStatus == RunStatus::Running || f.session(model).runStatus == RunStatus::Review);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session(model).runStatus, RunStatus::Review, 20000);
 }
 
 void ScriptedStartTest::workers_data()
@@ -201,7 +201,7 @@ void ScriptedStartTest::servicesFromTheSettings()
     QCOMPARE(seen.openAlexKey, QStringLiteral("ox-key"));
     QCOMPARE(seen.fromYear, 0);
     QVERIFY(seen.excludeRetracted);
-    QTRY_COMPARE_WITH_TIMEOUT(f.session(id).runStatus, QStringLiteral("review"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.session(id).runStatus, RunStatus::Review, 20000);
     QVERIFY(QFile::exists(SessionFiles::journalPath(id)));
 }
 
@@ -217,12 +217,12 @@ void ScriptedStartTest::pendingInputHandedOverInOrder()
     s.extra.append(Sessions::ChatEntry());
     s.extra.last().at = 1;
     f.rc().setScientistLoop(false);
-    QCOMPARE(s.runStatus, QStringLiteral("running"));
+    QCOMPARE(s.runStatus, RunStatus::Running);
     QVERIFY(s.pendingGuidance.isEmpty() && s.pendingHypotheses.isEmpty() && s.pendingFiles.isEmpty());
     // The last run's traces are gone; chat entries no longer sit before a step.
     QVERIFY(s.live.isEmpty() && s.documents.isEmpty());
     QCOMPARE(s.extra.last().at, -1);
-    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, QStringLiteral("review"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 20000);
     QCOMPARE(logText(s, 0), QStringLiteral("{насоки: [първа; втора]; хипотези: [хип]; прикачени: []}"));
 }
 
@@ -239,7 +239,7 @@ void ScriptedStartTest::answerAndLimitReachTheRunner()
     // No cards to confirm: the run starts at once, with the scientist in the loop.
     const QString id = f.create("пита");
     RunController::Session& s = f.session(id);
-    QVERIFY2(s.runStatus == u"running", qPrintable(s.error));
+    QVERIFY2(s.runStatus == RunStatus::Running, qPrintable(s.error));
     QTRY_VERIFY_WITH_TIMEOUT(!s.ask.isEmpty(), 20000);
     QCOMPARE(f.rc().ask().value("text").toString(), QStringLiteral("Продължаваме ли?"));
     f.rc().answerAsk("   "); // blanks answer nothing
@@ -253,7 +253,7 @@ void ScriptedStartTest::answerAndLimitReachTheRunner()
     QTRY_VERIFY_WITH_TIMEOUT(!s.limit.isEmpty(), 20000);
     f.rc().raiseLimit(-5); // as 0: the run ends at its cap
     QVERIFY(s.limit.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, QStringLiteral("error"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Error, 20000);
     QStringList asked;
     for (int i = 1; i <= 10; ++i)
         asked << QStringLiteral("в%1").arg(i);

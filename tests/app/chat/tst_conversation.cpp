@@ -49,7 +49,7 @@ Sessions::Session builtIn(const Sessions::Scenario& scenario)
     s.id = QStringLiteral("3f0c9a52-2d4b-4f11-9a3e-0b7c51d0e001");
     s.goal = QStringLiteral("Да се намали шумът в парка");
     s.params = scenario.defaults;
-    s.runStatus = QStringLiteral("running");
+    s.runStatus = RunStatus::Running;
     return s;
 }
 
@@ -115,7 +115,7 @@ Conversation::Request request(const QString& question, const QString& memoryPath
     r.state = QStringLiteral("Цел: Да се намали шумът в парка\n");
     r.memoryPath = memoryPath;
     r.question = question;
-    r.runStatus = QStringLiteral("running");
+    r.runStatus = RunStatus::Running;
     r.lastStep = QStringLiteral("10:05 · Класиране: 6 мача");
     r.history = QStringLiteral("Учен: по-тихо\nАсистент: добре");
     return r;
@@ -161,19 +161,19 @@ void ConversationTest::stateTextSaysWhatTheRunIs()
 
 void ConversationTest::statusLineFollowsTheRun_data()
 {
-    QTest::addColumn<QString>("status");
+    QTest::addColumn<RunStatus>("status");
     QTest::addColumn<QString>("suffix");
-    QTest::newRow("running") << "running" << "";
-    QTest::newRow("review") << "review" << " (изследването приключи, обзорът е готов)";
-    QTest::newRow("error") << "error" << " (Няма API ключ)";
-    QTest::newRow("stopped") << "stopped"
+    QTest::newRow("running") << RunStatus::Running << "";
+    QTest::newRow("review") << RunStatus::Review << " (изследването приключи, обзорът е готов)";
+    QTest::newRow("error") << RunStatus::Error << " (Няма API ключ)";
+    QTest::newRow("stopped") << RunStatus::Stopped
                              << " (агентите не работят; насоките ще се отчетат при следващото пускане)";
-    QTest::newRow("idle") << "idle" << " (агентите не работят; насоките ще се отчетат при следващото пускане)";
+    QTest::newRow("idle") << RunStatus::Idle << " (агентите не работят; насоките ще се отчетат при следващото пускане)";
 }
 
 void ConversationTest::statusLineFollowsTheRun()
 {
-    QFETCH(QString, status);
+    QFETCH(RunStatus, status);
     QFETCH(QString, suffix);
     Sessions::Session s = builtIn(m_scenario);
     s.runStatus = status;

@@ -75,36 +75,36 @@ void RuleReplyTest::kindOfMessage()
 void RuleReplyTest::replyByKindAndStatus_data()
 {
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("status");
+    QTest::addColumn<RunStatus>("status");
     QTest::addColumn<QString>("leaders");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("action");
 
     const QString step = "10:42 · Класиране: Elo турнир: 24 мача.";
     const QString leaders = "H9 „Ранен пуск“ (Elo 1284), H1 „Буфер“ (Elo 1251)";
-    QTest::newRow("насока, върви") << "Наблегни на доставките" << "running" << leaders
+    QTest::newRow("насока, върви") << "Наблегни на доставките" << RunStatus::Running << leaders
                                    << "Предадох насоката на Supervisor — ще се отчете при следващата фаза."
                                    << "guidance";
-    QTest::newRow("насока, спряно") << "Наблегни на доставките" << "stopped" << ""
+    QTest::newRow("насока, спряно") << "Наблегни на доставките" << RunStatus::Stopped << ""
                                     << "Записах насоката — ще се отчете при следващото пускане." << "guidance";
-    QTest::newRow("край, върви") << "Спри" << "running" << leaders
+    QTest::newRow("край, върви") << "Спри" << RunStatus::Running << leaders
                                  << "Добре — довършвам текущата фаза и пиша обзора." << "finish";
-    QTest::newRow("край, спряно") << "Спри" << "paused" << leaders
+    QTest::newRow("край, спряно") << "Спри" << RunStatus::Paused << leaders
                                   << "Изследването в момента не върви, така че няма какво да приключвам."
                                   << "finish";
-    QTest::newRow("въпрос, готово") << "Колко мача?" << "review" << ""
+    QTest::newRow("въпрос, готово") << "Колко мача?" << RunStatus::Review << ""
                                     << "Изследването приключи и обзорът е готов." << "none";
     QTest::newRow("въпрос, върви, водачи")
-        << "колко мача са изиграни" << "running" << leaders
+        << "колко мача са изиграни" << RunStatus::Running << leaders
         << "Изследването още работи. Последна стъпка: " + step + " Водят: " + leaders + "." << "none";
-    QTest::newRow("въпрос, грешка") << "Защо спря?" << "error" << ""
+    QTest::newRow("въпрос, грешка") << "Защо спря?" << RunStatus::Error << ""
                                     << "Изследването в момента не върви." << "none";
 }
 
 void RuleReplyTest::replyByKindAndStatus()
 {
     QFETCH(QString, message);
-    QFETCH(QString, status);
+    QFETCH(RunStatus, status);
     QFETCH(QString, leaders);
     QFETCH(QString, reply);
     QFETCH(QString, action);

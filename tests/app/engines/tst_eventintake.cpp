@@ -84,27 +84,27 @@ void EventIntakeTest::otherNodesWorkingInBetween()
 void EventIntakeTest::errorAndStopDropWorkingSteps_data()
 {
     QTest::addColumn<QVariantMap>("event");
-    QTest::addColumn<QString>("status");
+    QTest::addColumn<RunStatus>("status");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("steps");
-    QTest::newRow("error") << QVariantMap{{"type", "error"}, {"text", "Ключът е отхвърлен"}} << "error"
+    QTest::newRow("error") << QVariantMap{{"type", "error"}, {"text", "Ключът е отхвърлен"}} << RunStatus::Error
                            << "Ключът е отхвърлен" << 1;
-    QTest::newRow("stopped") << QVariantMap{{"type", "status"}, {"state", "stopped"}} << "stopped"
+    QTest::newRow("stopped") << QVariantMap{{"type", "status"}, {"state", "stopped"}} << RunStatus::Stopped
                              << "по-ранна" << 1;
-    QTest::newRow("paused keeps them") << QVariantMap{{"type", "status"}, {"state", "paused"}} << "paused"
+    QTest::newRow("paused keeps them") << QVariantMap{{"type", "status"}, {"state", "paused"}} << RunStatus::Paused
                                        << "по-ранна" << 3;
-    QTest::newRow("running") << QVariantMap{{"type", "status"}, {"state", "running"}} << "running"
+    QTest::newRow("running") << QVariantMap{{"type", "status"}, {"state", "running"}} << RunStatus::Running
                              << "по-ранна" << 3;
 }
 
 void EventIntakeTest::errorAndStopDropWorkingSteps()
 {
     QFETCH(QVariantMap, event);
-    QFETCH(QString, status);
+    QFETCH(RunStatus, status);
     QFETCH(QString, error);
     QFETCH(int, steps);
     Session s;
-    s.runStatus = QStringLiteral("running");
+    s.runStatus = RunStatus::Running;
     s.error = QStringLiteral("по-ранна");
     EventIntake::apply(s, stepEvent("goal", "цел", false), at1012);
     EventIntake::apply(s, stepEvent("gen", "г", true), at1012);
@@ -119,11 +119,11 @@ void EventIntakeTest::errorAndStopDropWorkingSteps()
 void EventIntakeTest::finishedStoresTheSummary()
 {
     Session s;
-    s.runStatus = QStringLiteral("running");
+    s.runStatus = RunStatus::Running;
     s.nextPick = QStringLiteral("next");
     const QVariantMap finished{{"type", "finished"}, {"cycle", 2}, {"leader", "H3"}, {"leaderElo", 1290.4}};
     EventIntake::apply(s, finished, at1012);
-    QCOMPARE(s.runStatus, QStringLiteral("review"));
+    QCOMPARE(s.runStatus, RunStatus::Review);
     QCOMPARE(s.summary, finished);
     QVERIFY(s.nextPick.isEmpty());
 }
@@ -180,7 +180,7 @@ void EventIntakeTest::missingKeysAndUnknownTypes()
     QCOMPARE(s.live.size(), 1);
     QVERIFY(s.live.first().node.isEmpty() && s.live.first().metrics.isEmpty() && !s.live.first().working);
     EventIntake::apply(s, {{"type", "error"}}, at1012);
-    QCOMPARE(s.runStatus, QStringLiteral("error"));
+    QCOMPARE(s.runStatus, RunStatus::Error);
     QVERIFY(s.error.isEmpty());
     const Session before = s;
     // Nothing changed, so nothing is redrawn.
@@ -193,7 +193,7 @@ void EventIntakeTest::missingKeysAndUnknownTypes()
 void EventIntakeTest::freshStartDropsTheEarlierRun()
 {
     Session s;
-    s.runStatus = QStringLiteral("running");
+    s.runStatus = RunStatus::Running;
     s.usage = {{"type", "usage"}, {"calls", qint64(258)}};
     EventIntake::apply(s, stepEvent("goal", "целта", false), at1012);
     EventIntake::apply(s, stepEvent("config", "посоки", false), at1012);
@@ -209,7 +209,7 @@ void EventIntakeTest::freshStartDropsTheEarlierRun()
     Sessions::ChatEntry after = among;
     after.at = -1;
     s.extra = {among, after};
-    s.runStatus = QStringLiteral("running");
+    s.runStatus = RunStatus::Running;
 
     EventIntake::apply(s, {{"type", "fresh"}}, at1047);
     QVERIFY(s.live.isEmpty());
@@ -224,17 +224,17 @@ void EventIntakeTest::freshStartDropsTheEarlierRun()
     QCOMPARE(s.extra.at(0).at, 0);
     QCOMPARE(s.extra.at(1).at, -1);
     QCOMPARE(s.usage.value("calls").toLongLong(), 258);
-    QCOMPARE(s.runStatus, QStringLiteral("running"));
+    QCOMPARE(s.runStatus, RunStatus::Running);
 }
 
 void EventIntakeTest::noticeLeavesTheSessionAlone()
 {
     Session s;
-    s.runStatus = QStringLiteral("running");
+    s.runStatus = RunStatus::Running;
     EventIntake::apply(s, stepEvent("gen", "генерирам", true), at1012);
     EventIntake::apply(s, {{"type", "notice"}, {"text", "Паметта е запазена настрана"}, {"keptAs", "s.json.bad"}},
                        at1047);
-    QCOMPARE(s.runStatus, QStringLiteral("running"));
+    QCOMPARE(s.runStatus, RunStatus::Running);
     QVERIFY(s.error.isEmpty());
     QCOMPARE(trail(s), QStringList{"gen:генерирам…"});
 }
@@ -252,14 +252,14 @@ void EventIntakeTest::unknownStatusIsRefused()
 {
     QFETCH(QVariant, state);
     Session s;
-    s.runStatus = QStringLiteral("running");
+    s.runStatus = RunStatus::Running;
     EventIntake::apply(s, stepEvent("gen", "генерирам", true), at1012);
     QVariantMap event{{"type", "status"}};
     if (state.isValid())
         event.insert("state", state);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("непознато състояние на изпълнението"));
     QCOMPARE(EventIntake::apply(s, event, at1047), ViewArea::Areas());
-    QCOMPARE(s.runStatus, QStringLiteral("running"));
+    QCOMPARE(s.runStatus, RunStatus::Running);
     QCOMPARE(trail(s), QStringList{"gen:генерирам…"});
 }
 

@@ -172,7 +172,7 @@ void NewSessionTest::builtInSession()
     QCOMPARE(s.loop, loop);
     QCOMPARE(s.params, contextWith().defaults);
     QCOMPARE(s.confirmed, (QVariantMap{{"tot", !loop}, {"alg", !loop}, {"crit", !loop}}));
-    QCOMPARE(s.runStatus, QStringLiteral("idle"));
+    QCOMPARE(s.runStatus, RunStatus::Idle);
     QVERIFY(!s.scripted);
     // Two sessions never share an id.
     QVERIFY(NewSession::make(r, contextWith()).session.id != s.id);

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 // A session's JSON form and its reading back: what survives, what does not,
@@ -16,7 +17,8 @@ private slots:
     void builtInJsonHasNoScriptKeys();
     void fixUps_data();
     void fixUps();
-    void unknownStatusIsRefused();
+    void statusAsReadAndWritten_data();
+    void statusAsReadAndWritten();
 };
 
 namespace {
@@ -49,7 +51,7 @@ Session builtIn()
     s.details.insert("gen", {{"metrics", QVariantList{QVariantMap{{"k", "Хипотези"}, {"v", "8"}}}},
                              {"sections", QVariantList{QVariantMap{{"h", "Дърво"}, {"items", QVariantList{}}}}}});
     s.answers.insert("gen", {QVariantMap{{"text", "първи"}, {"time", "10:20"}}});
-    s.runStatus = QStringLiteral("review");
+    s.runStatus = RunStatus::Review;
     s.error = QStringLiteral("стара грешка");
     s.usage = {{"type", "usage"}, {"calls", 42}, {"openAlexSearches", 7}};
     s.summary = {{"type", "finished"}, {"cycle", 2}, {"leader", "H3"}};
@@ -243,7 +245,7 @@ void SessionJsonTest::fixUps()
     else if (field == u"loop")
         actual = s.loop;
     else if (field == u"runStatus")
-        actual = s.runStatus;
+        actual = RunStatuses::text(s.runStatus);
     else if (field == u"at")
         actual = s.extra.value(0).at;
     else if (field == u"created")
@@ -255,16 +257,40 @@ void SessionJsonTest::fixUps()
         QVERIFY(!s.live.first().working);
 }
 
-void SessionJsonTest::unknownStatusIsRefused()
+void SessionJsonTest::statusAsReadAndWritten_data()
 {
+    QTest::addColumn<QJsonValue>("stored");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("idle") << QJsonValue("idle") << "idle" << false;
+    QTest::newRow("stopped") << QJsonValue("stopped") << "stopped" << false;
+    QTest::newRow("error") << QJsonValue("error") << "error" << false;
+    QTest::newRow("review") << QJsonValue("review") << "review" << false;
+    // No engine runs after a restart.
+    QTest::newRow("running") << QJsonValue("running") << "stopped" << false;
+    QTest::newRow("paused") << QJsonValue("paused") << "stopped" << false;
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << "idle" << false;
     // A word the sessions do not know is not kept: the run reads as stopped,
     // so it can be played again, and the file is written with that.
-    QTest::ignoreMessage(QtWarningMsg,
-                         "Сесия x1: непознато състояние на изпълнението „queued“ се чете като спряно");
-    const Session s = SessionJson::fromJson(
-        QJsonDocument::fromJson(R"({"id": "x1", "runStatus": "queued"})").object(), context);
-    QCOMPARE(s.runStatus, QStringLiteral("stopped"));
-    QCOMPARE(SessionJson::toJson(s).value("runStatus").toString(), QStringLiteral("stopped"));
+    QTest::newRow("a view's word") << QJsonValue("queued") << "stopped" << true;
+    QTest::newRow("another case") << QJsonValue("Review") << "stopped" << true;
+    QTest::newRow("empty") << QJsonValue("") << "stopped" << true;
+}
+
+void SessionJsonTest::statusAsReadAndWritten()
+{
+    QFETCH(QJsonValue, stored);
+    QFETCH(QString, written);
+    QFETCH(bool, refused);
+    QJsonObject o{{"id", "x1"}};
+    if (!stored.isUndefined())
+        o.insert("runStatus", stored);
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Сесия x1: непознато състояние на изпълнението „.*“ се чете като спряно$"));
+    const Session s = SessionJson::fromJson(o, context);
+    QCOMPARE(RunStatuses::text(s.runStatus), written);
+    QCOMPARE(SessionJson::toJson(s).value("runStatus").toString(), written);
 }
 
 QTEST_APPLESS_MAIN(SessionJsonTest)

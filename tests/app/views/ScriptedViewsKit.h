@@ -50,7 +50,7 @@ inline Views::MethodInfo method(const QStringList& nodes, const QStringList& lin
     return info;
 }
 
-inline Sessions::Session session(const QString& status = QStringLiteral("running"))
+inline Sessions::Session session(RunStatus status = RunStatus::Running)
 {
     Sessions::Session s;
     s.id = QStringLiteral("00000000-0000-4000-8000-0000000000aa");

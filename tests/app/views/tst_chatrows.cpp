@@ -104,7 +104,7 @@ void ChatRowsTest::confirmedRunWeavesChatBeforeSteps()
 {
     Sessions::Session s = builtIn();
     confirmAll(s);
-    s.runStatus = "running";
+    s.runStatus = RunStatus::Running;
     s.live = {live("scientist", "цел"), live("goal", "Разчетох целта."), live("loop", "добави", false, true),
               live("gen", "Генерирам", true)};
     s.extra = {said("първо", 1), said("второ", 1), said("накрая", 7), said("отговор", 3, "supervisor")};
@@ -127,39 +127,39 @@ void ChatRowsTest::confirmedRunWeavesChatBeforeSteps()
 void ChatRowsTest::nothingIsCutOnceStarted()
 {
     Sessions::Session s = builtIn();
-    s.runStatus = "running"; // a group reset after the start
+    s.runStatus = RunStatus::Running; // a group reset after the start
     s.live = {live("goal", "a"), live("config", "b")};
     QCOMPARE(ChatRows::build({s, m_scenario}).size(), 6);
-    s.runStatus = "idle";
+    s.runStatus = RunStatus::Idle;
     QCOMPARE(ChatRows::build({s, m_scenario}).size(), 4);
 }
 
 void ChatRowsTest::closingRows_data()
 {
-    QTest::addColumn<QString>("runStatus");
+    QTest::addColumn<RunStatus>("runStatus");
     QTest::addColumn<bool>("loop");
     QTest::addColumn<QString>("nextPick");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("text");
-    QTest::newRow("stopped") << "stopped" << true << "" << "supervisor" << ""
+    QTest::newRow("stopped") << RunStatus::Stopped << true << "" << "supervisor" << ""
                              << "Изпълнението е спряно. Натиснете ▶ в диаграмата, за да продължа от записаната памет.";
-    QTest::newRow("error") << "error" << true << "" << "supervisor" << "" << "Изпълнението спря: ключът липсва";
-    QTest::newRow("review, in the loop") << "review" << true << "" << "next" << "budget"
+    QTest::newRow("error") << RunStatus::Error << true << "" << "supervisor" << "" << "Изпълнението спря: ключът липсва";
+    QTest::newRow("review, in the loop") << RunStatus::Review << true << "" << "next" << "budget"
                                          << "Цикъл 2 приключи. Как да продължа?";
-    QTest::newRow("review, next") << "review" << false << "next" << "next" << "budget"
+    QTest::newRow("review, next") << RunStatus::Review << false << "next" << "next" << "budget"
                                   << "Приех — цикъл 3 стартира с текущите параметри.";
-    QTest::newRow("review, stop") << "review" << true << "stop" << "next" << "budget"
+    QTest::newRow("review, stop") << RunStatus::Review << true << "stop" << "next" << "budget"
                                   << "Спрях. Обзорът е готов за преглед.";
-    QTest::newRow("review, edit") << "review" << true << "edit" << "next" << "budget"
+    QTest::newRow("review, edit") << RunStatus::Review << true << "edit" << "next" << "budget"
                                   << "Отворих параметрите по-горе за редакция.";
-    QTest::newRow("review, alone") << "review" << false << "" << "next" << ""
+    QTest::newRow("review, alone") << RunStatus::Review << false << "" << "next" << ""
                                    << "Изследването приключи след цикъл 2. Обзорът и класацията са в панела „Резултати“.";
 }
 
 void ChatRowsTest::closingRows()
 {
-    QFETCH(QString, runStatus);
+    QFETCH(RunStatus, runStatus);
     QFETCH(bool, loop);
     QFETCH(QString, nextPick);
     Sessions::Session s = builtIn();
@@ -226,7 +226,7 @@ void ChatRowsTest::progressTextFollowsWorkingStep()
 {
     Sessions::Session s = builtIn();
     confirmAll(s);
-    s.runStatus = "running";
+    s.runStatus = RunStatus::Running;
     s.live = {live("gen", "Генерирам", true)};
     s.progressTexts = {{"gen", "3 / 8"}};
     QCOMPARE(ChatRows::build({s, m_scenario}).last().value("text").toString(), "Генерирам · 3 / 8");
@@ -244,7 +244,7 @@ void ChatRowsTest::scriptedCardsAndEnd()
     s.scripted = true;
     s.confirmed = {{"g0", true}, {"g1", false}};
     s.live = {live("n1", "Стъпка")};
-    s.runStatus = "review";
+    s.runStatus = RunStatus::Review;
     const QList<QVariantMap> rows = ChatRows::build({s, m_scenario, &scripted});
     QCOMPARE(column(rows, "key"), QStringList({"scientist", "g0", "g1", "n1", "method"}));
     QCOMPARE(rows.at(1).value("text").toString(), "Преди да започна, потвърдете параметрите на метода.");
@@ -253,7 +253,7 @@ void ChatRowsTest::scriptedCardsAndEnd()
     QCOMPARE(rows.at(1).value("icon").toString(), "tune");
     QCOMPARE(rows.last().value("nodeTitle").toString(), "Метод на опитите");
 
-    s.runStatus = "idle";
+    s.runStatus = RunStatus::Idle;
     QCOMPARE(column(ChatRows::build({s, m_scenario, &scripted}), "key"),
              QStringList({"scientist", "g0", "g1", "method"}));
     scripted.info.groups.clear();

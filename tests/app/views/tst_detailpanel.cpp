@@ -239,7 +239,7 @@ void DetailPanelTest::builtInGoalBeforeAndAfterItsReport()
 void DetailPanelTest::reportedSectionsGetTheFullItemForm()
 {
     Sessions::Session s = builtIn();
-    s.runStatus = "running";
+    s.runStatus = RunStatus::Running;
     s.selectedNode = "gen";
     s.details.insert("gen", {{"metrics", QVariantList{metric("Хипотези", "8")}},
                              {"sections", QVariantList{QVariantMap{{"h", "Хипотези"},
@@ -345,9 +345,9 @@ void DetailPanelTest::reviewIsNeverActive()
     step.node = "meta";
     step.working = true;
     s.live = {step};
-    s.runStatus = "running";
+    s.runStatus = RunStatus::Running;
     QCOMPARE(DetailPanel::detail({s, m_scenario}).value("state").toString(), "active");
-    s.runStatus = "review";
+    s.runStatus = RunStatus::Review;
     QCOMPARE(DetailPanel::detail({s, m_scenario}).value("state").toString(), "idle");
     s.live.prepend(Sessions::LiveEntry{"meta", "", "3 съвета", "", false, false, {}});
     const QVariantMap detail = DetailPanel::detail({s, m_scenario});

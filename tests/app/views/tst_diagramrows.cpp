@@ -39,7 +39,7 @@ Sessions::Session running(const QList<Sessions::LiveEntry>& steps)
 {
     Sessions::Session s;
     s.id = "00000000-0000-4000-8000-000000000002";
-    s.runStatus = "running";
+    s.runStatus = RunStatus::Running;
     s.live = steps;
     return s;
 }
@@ -181,7 +181,7 @@ void DiagramRowsTest::idleSessionHasNothingHot()
     for (const QVariantMap& row : DiagramRows::edges(ctx))
         QVERIFY(!row.value("hot").toBool());
     s.live.append(live("refl", true));
-    s.runStatus = "review"; // finished: nothing works any more
+    s.runStatus = RunStatus::Review; // finished: nothing works any more
     for (const QVariantMap& row : DiagramRows::edges(ctx))
         QVERIFY(!row.value("hot").toBool());
     const QVariantMap refl = node(DiagramRows::nodes(ctx), "refl");

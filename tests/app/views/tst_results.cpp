@@ -53,7 +53,7 @@ Sessions::Session builtIn()
 {
     Sessions::Session s;
     s.id = "00000000-0000-4000-8000-000000000005";
-    s.runStatus = "running";
+    s.runStatus = RunStatus::Running;
     return s;
 }
 

@@ -28,7 +28,7 @@ private:
 
 namespace {
 
-Sessions::Session builtIn(const QString& runStatus, const QVariantMap& confirmed = {})
+Sessions::Session builtIn(RunStatus runStatus, const QVariantMap& confirmed = {})
 {
     Sessions::Session s;
     s.id = "00000000-0000-4000-8000-000000000001";
@@ -58,7 +58,7 @@ void RunStateTest::initTestCase()
 
 void RunStateTest::stateAndLabel_data()
 {
-    QTest::addColumn<QString>("runStatus");
+    QTest::addColumn<RunStatus>("runStatus");
     QTest::addColumn<QVariantMap>("confirmed");
     QTest::addColumn<bool>("asking");
     QTest::addColumn<bool>("limited");
@@ -67,23 +67,22 @@ void RunStateTest::stateAndLabel_data()
     QTest::addColumn<bool>("waiting");
     const QVariantMap open{{"alg", true}, {"crit", false}, {"tot", true}};
     const QVariantMap done{{"alg", true}, {"crit", true}, {"tot", true}};
-    QTest::newRow("unconfirmed, idle") << "idle" << open << false << false << "waiting" << "Чака параметри" << true;
-    QTest::newRow("confirmed, idle") << "idle" << done << false << false << "queued" << "В опашка" << false;
-    QTest::newRow("no groups, idle") << "idle" << QVariantMap() << false << false << "queued" << "В опашка" << false;
+    QTest::newRow("unconfirmed, idle") << RunStatus::Idle << open << false << false << "waiting" << "Чака параметри" << true;
+    QTest::newRow("confirmed, idle") << RunStatus::Idle << done << false << false << "queued" << "В опашка" << false;
+    QTest::newRow("no groups, idle") << RunStatus::Idle << QVariantMap() << false << false << "queued" << "В опашка" << false;
     QTest::newRow("unconfirmed once running")
-        << "running" << open << false << false << "running" << "Работи" << false;
-    QTest::newRow("stopped") << "stopped" << done << false << false << "paused" << "Спряно" << false;
-    QTest::newRow("paused") << "paused" << done << false << false << "paused" << "Пауза" << false;
-    QTest::newRow("review") << "review" << done << false << false << "review" << "Чака преглед" << false;
-    QTest::newRow("error") << "error" << done << false << false << "error" << "Грешка" << false;
-    QTest::newRow("question") << "running" << done << true << false << "running" << "Чака отговор" << false;
-    QTest::newRow("cap and question") << "running" << done << true << true << "running" << "Чака решение" << false;
-    QTest::newRow("unknown word kept") << "odd" << done << false << false << "odd" << "В опашка" << false;
+        << RunStatus::Running << open << false << false << "running" << "Работи" << false;
+    QTest::newRow("stopped") << RunStatus::Stopped << done << false << false << "paused" << "Спряно" << false;
+    QTest::newRow("paused") << RunStatus::Paused << done << false << false << "paused" << "Пауза" << false;
+    QTest::newRow("review") << RunStatus::Review << done << false << false << "review" << "Чака преглед" << false;
+    QTest::newRow("error") << RunStatus::Error << done << false << false << "error" << "Грешка" << false;
+    QTest::newRow("question") << RunStatus::Running << done << true << false << "running" << "Чака отговор" << false;
+    QTest::newRow("cap and question") << RunStatus::Running << done << true << true << "running" << "Чака решение" << false;
 }
 
 void RunStateTest::stateAndLabel()
 {
-    QFETCH(QString, runStatus);
+    QFETCH(RunStatus, runStatus);
     QFETCH(QVariantMap, confirmed);
     QFETCH(bool, asking);
     QFETCH(bool, limited);
@@ -152,7 +151,7 @@ void RunStateTest::demoLastStepIsReviewAndNeverWorks()
 
 void RunStateTest::realSessionTimesAreItsCreation()
 {
-    Sessions::Session s = builtIn("running");
+    Sessions::Session s = builtIn(RunStatus::Running);
     s.live = {live("goal"), live("config", true)};
     const Views::Context ctx{s, m_scenario};
     for (int i : {-1, 0, 1, 40})
@@ -162,29 +161,29 @@ void RunStateTest::realSessionTimesAreItsCreation()
     QCOMPARE(RunState::stepCount(ctx), 2);
     QVERIFY(RunState::playing(ctx));
     QVERIFY(!RunState::isFinished(ctx));
-    s.runStatus = "review";
+    s.runStatus = RunStatus::Review;
     QVERIFY(RunState::isFinished(ctx));
 }
 
 void RunStateTest::canPlay_data()
 {
-    QTest::addColumn<QString>("runStatus");
+    QTest::addColumn<RunStatus>("runStatus");
     QTest::addColumn<QVariantMap>("confirmed");
     QTest::addColumn<bool>("can");
     const QVariantMap open{{"tot", false}};
     const QVariantMap done{{"tot", true}};
-    QTest::newRow("stopped, confirmed") << "stopped" << done << true;
-    QTest::newRow("stopped, unconfirmed") << "stopped" << open << false;
-    QTest::newRow("error, no groups") << "error" << QVariantMap() << true;
-    QTest::newRow("running") << "running" << done << true;
-    QTest::newRow("paused") << "paused" << done << true;
-    QTest::newRow("idle") << "idle" << done << false;
-    QTest::newRow("review") << "review" << done << false;
+    QTest::newRow("stopped, confirmed") << RunStatus::Stopped << done << true;
+    QTest::newRow("stopped, unconfirmed") << RunStatus::Stopped << open << false;
+    QTest::newRow("error, no groups") << RunStatus::Error << QVariantMap() << true;
+    QTest::newRow("running") << RunStatus::Running << done << true;
+    QTest::newRow("paused") << RunStatus::Paused << done << true;
+    QTest::newRow("idle") << RunStatus::Idle << done << false;
+    QTest::newRow("review") << RunStatus::Review << done << false;
 }
 
 void RunStateTest::canPlay()
 {
-    QFETCH(QString, runStatus);
+    QFETCH(RunStatus, runStatus);
     QFETCH(QVariantMap, confirmed);
     const Sessions::Session s = builtIn(runStatus, confirmed);
     QTEST(RunState::canPlay({s, m_scenario}), "can");
@@ -192,7 +191,7 @@ void RunStateTest::canPlay()
 
 void RunStateTest::activeAndDetailNode()
 {
-    Sessions::Session s = builtIn("running");
+    Sessions::Session s = builtIn(RunStatus::Running);
     const Views::Context ctx{s, m_scenario};
     QCOMPARE(RunState::activeNode(ctx), QString());
     QCOMPARE(RunState::detailNode(ctx), "goal");
@@ -209,13 +208,13 @@ void RunStateTest::activeAndDetailNode()
     s.selectedNode = "memory";
     QCOMPARE(RunState::detailNode(ctx), "memory");
     s.selectedNode.clear();
-    s.runStatus = "review";
+    s.runStatus = RunStatus::Review;
     QVERIFY(!RunState::isActive(ctx, "refl"));
 }
 
 void RunStateTest::visitsAndBadges()
 {
-    Sessions::Session s = builtIn("running");
+    Sessions::Session s = builtIn(RunStatus::Running);
     const Views::Context ctx{s, m_scenario};
     QHash<QString, int> expected{{"scientist", 1}};
     QCOMPARE(RunState::visits(ctx), expected);
@@ -247,7 +246,7 @@ void RunStateTest::scriptedVisitsBadgesAndNodes()
     scripted.info.nodes = {{{"nodeId", "n0"}, {"title", "Старт"}, {"icon", "bolt"}, {"kind", "agent"}},
                            {{"nodeId", "n1"}, {"title", "Ученият"}, {"icon", "person"}, {"kind", "human"}},
                            {{"nodeId", "n2"}, {"title", "Пак учен"}, {"icon", "person"}, {"kind", "human"}}};
-    Sessions::Session s = builtIn("running");
+    Sessions::Session s = builtIn(RunStatus::Running);
     s.scripted = true;
     s.nodeBadges = {{"n0", "3 идеи"}, {"n2", ""}};
     const Views::Context ctx{s, m_scenario, &scripted};

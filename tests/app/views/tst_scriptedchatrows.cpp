@@ -38,7 +38,7 @@ class ScriptedChatRowsTest : public QObject
 private slots:
     void closingRows_data()
     {
-        QTest::addColumn<QString>("status");
+        QTest::addColumn<RunStatus>("status");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("limit");
         QTest::addColumn<QString>("askNode");
@@ -51,30 +51,30 @@ private slots:
         const QString limit300 =
             "limit|widget||limit|Достигнат е таванът от 300 заявки към модела (ТАВАН ЗАЯВКИ в скрипта). Да продължа ли?";
 
-        QTest::newRow("running, nothing pending") << "running" << "" << 0 << "" << QStringList{} << 0 << QStringList{};
-        QTest::newRow("failed") << "error" << "Таймаут" << 0 << "" << QStringList{} << 0
+        QTest::newRow("running, nothing pending") << RunStatus::Running << "" << 0 << "" << QStringList{} << 0 << QStringList{};
+        QTest::newRow("failed") << RunStatus::Error << "Таймаут" << 0 << "" << QStringList{} << 0
                                 << QStringList{"method|bot|||Изпълнението спря: Таймаут"};
-        QTest::newRow("stopped") << "stopped" << "" << 0 << "" << QStringList{} << 0
+        QTest::newRow("stopped") << RunStatus::Stopped << "" << 0 << "" << QStringList{} << 0
                                  << QStringList{"method|bot|||" + stopped};
-        QTest::newRow("request cap") << "paused" << "" << 300 << "" << QStringList{} << 0 << QStringList{limit300};
-        QTest::newRow("question") << "running" << "" << 0 << "решение" << QStringList{} << 0
+        QTest::newRow("request cap") << RunStatus::Paused << "" << 300 << "" << QStringList{} << 0 << QStringList{limit300};
+        QTest::newRow("question") << RunStatus::Running << "" << 0 << "решение" << QStringList{} << 0
                                   << QStringList{"ask|widget|решение|ask|Кой вариант?"};
         QTest::newRow("stopped at the cap with a question")
-            << "stopped" << "" << 300 << "решение" << QStringList{} << 0
+            << RunStatus::Stopped << "" << 300 << "решение" << QStringList{} << 0
             << QStringList{"method|bot|||" + stopped, limit300, "ask|widget|решение|ask|Кой вариант?"};
         QTest::newRow("finished without documents")
-            << "review" << "" << 0 << "" << QStringList{} << 2
+            << RunStatus::Review << "" << 0 << "" << QStringList{} << 2
             << QStringList{"next|bot|||Методът приключи. Резултатите са във възлите на схемата и в панела „Резултати“."};
         QTest::newRow("finished with a document")
-            << "review" << "" << 0 << "" << QStringList{"Обзор"} << 0
+            << RunStatus::Review << "" << 0 << "" << QStringList{"Обзор"} << 0
             << QStringList{"next|bot|||Методът приключи. Документът „Обзор“ е в панела „Резултати“."};
         QTest::newRow("finished with documents and a ranking")
-            << "review" << "" << 0 << "" << QStringList{"Обзор", "Протокол"} << 3
+            << RunStatus::Review << "" << 0 << "" << QStringList{"Обзор", "Протокол"} << 3
             << QStringList{"next|bot|||Методът приключи. Документът „Протокол“ и класацията са в панела „Резултати“."};
     }
     void closingRows()
     {
-        QFETCH(QString, status);
+        QFETCH(RunStatus, status);
         QFETCH(QString, error);
         QFETCH(int, limit);
         QFETCH(QString, askNode);
@@ -110,7 +110,7 @@ private slots:
     void chatEndsWithTheClosingRows()
     {
         const Fixture f(method({"учен:h", "идеи:a"}, {"учен>идеи"}));
-        Sessions::Session s = session("error");
+        Sessions::Session s = session(RunStatus::Error);
         s.error = "Таймаут";
         s.confirmed = {{"g0", true}};
         s.live = steps({"идеи"});
@@ -137,7 +137,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, expected);
         const Fixture f;
-        Sessions::Session s = session("review");
+        Sessions::Session s = session(RunStatus::Review);
         const QList<std::pair<QString, QString>> docs{{"Обзор", "  # Обзор на метода\nПърви абзац.\n\nВтори абзац.\n"},
                                                       {"Двоен", "първи"},
                                                       {"Двоен", "втори"},
@@ -151,7 +151,7 @@ private slots:
     void overviewIsTheLastDocument()
     {
         const Fixture f;
-        Sessions::Session s = session("review");
+        Sessions::Session s = session(RunStatus::Review);
         s.documents = {QVariantMap{{"name", "План"}, {"text", "план"}},
                        QVariantMap{{"name", "Отчет"}, {"text", "# Отчет\n**Резултат** и още\nред"}}};
         Results::MemoryCache cache;

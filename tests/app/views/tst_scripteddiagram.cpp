@@ -54,37 +54,37 @@ private slots:
     {
         QTest::addColumn<QStringList>("live");
         QTest::addColumn<QString>("askNode");
-        QTest::addColumn<QString>("status");
+        QTest::addColumn<RunStatus>("status");
         QTest::addColumn<QString>("badge"); // of решение
         QTest::addColumn<QStringList>("hot");
         QTest::addColumn<QString>("phases");
 
         QTest::newRow("question waits at решение")
-            << QStringList{"идеи", "решение*"} << "решение" << "running" << "чака"
+            << QStringList{"идеи", "решение*"} << "решение" << RunStatus::Running << "чака"
             << QStringList{"идеи>решение", "решение>решение"}
             << "учен=done идеи=done данни=idle решение=active отчет=idle";
         QTest::newRow("working without a question")
-            << QStringList{"идеи", "решение*"} << "" << "running" << "работи…"
+            << QStringList{"идеи", "решение*"} << "" << RunStatus::Running << "работи…"
             << QStringList{"идеи>решение", "решение>решение"}
             << "учен=done идеи=done данни=idle решение=active отчет=idle";
         QTest::newRow("finished run with a step still marked working")
-            << QStringList{"идеи", "решение*"} << "" << "review" << "" << QStringList{}
+            << QStringList{"идеи", "решение*"} << "" << RunStatus::Review << "" << QStringList{}
             << "учен=done идеи=done данни=idle решение=idle отчет=idle";
         QTest::newRow("nothing working, nothing asked")
-            << QStringList{"идеи", "решение"} << "" << "running" << "" << QStringList{}
+            << QStringList{"идеи", "решение"} << "" << RunStatus::Running << "" << QStringList{}
             << "учен=done идеи=done данни=idle решение=done отчет=idle";
         QTest::newRow("one working step: only the loop")
-            << QStringList{"решение*"} << "" << "running" << "работи…" << QStringList{"решение>решение"}
+            << QStringList{"решение*"} << "" << RunStatus::Running << "работи…" << QStringList{"решение>решение"}
             << "учен=done идеи=idle данни=idle решение=active отчет=idle";
         QTest::newRow("question at a node that has no step")
-            << QStringList{"идеи"} << "отчет" << "running" << "" << QStringList{}
+            << QStringList{"идеи"} << "отчет" << RunStatus::Running << "" << QStringList{}
             << "учен=done идеи=done данни=idle решение=idle отчет=active";
     }
     void runState()
     {
         QFETCH(QStringList, live);
         QFETCH(QString, askNode);
-        QFETCH(QString, status);
+        QFETCH(RunStatus, status);
         QFETCH(QString, badge);
         QFETCH(QStringList, hot);
         QFETCH(QString, phases);

@@ -54,7 +54,7 @@ private slots:
     void rankedBestFirst()
     {
         const Fixture f;
-        Sessions::Session s = session("review");
+        Sessions::Session s = session(RunStatus::Review);
         s.ranking = ranking({record({{"ид", 7.0}, {"заглавие", "A"}, {"точки", 3.0}}),
                              record({{"ид", 9.0}, {"заглавие", "B"}, {"точки", 5.0}})},
                             "точки", "т.");

@@ -30,7 +30,7 @@ namespace {
 // Thursday noon, local time.
 const QDateTime now(QDate(2026, 3, 5), QTime(12, 0));
 
-Sessions::Session made(const QString& id, const QDateTime& created, const QString& runStatus = "running")
+Sessions::Session made(const QString& id, const QDateTime& created, RunStatus runStatus = RunStatus::Running)
 {
     Sessions::Session s;
     s.id = id;
@@ -73,10 +73,10 @@ void SessionListTest::groupsByDay()
 {
     const QList<Sessions::Session> sessions = {
         made("a", now.addSecs(-3 * 3600)),                      // today 09:00
-        made("b", now.addDays(-8), "review"),                   // a week and a day ago
+        made("b", now.addDays(-8), RunStatus::Review),                   // a week and a day ago
         made("c", now.addSecs(-60)),                            // today 11:59
         made("d", QDateTime(now.date().addDays(-1), QTime(23, 50))), // yesterday
-        made("e", now.addDays(-3), "idle"),                     // Monday
+        made("e", now.addDays(-3), RunStatus::Idle),                     // Monday
         made("f", now.addDays(2)),                              // a clock set wrong
     };
     const QVariantList groups = SessionList::groups(sessions, m_scenario, 2, now);
@@ -124,21 +124,21 @@ void SessionListTest::builtInProgress_data()
 {
     QTest::addColumn<QVariant>("cycles");
     QTest::addColumn<int>("steps");
-    QTest::addColumn<QString>("runStatus");
+    QTest::addColumn<RunStatus>("runStatus");
     QTest::addColumn<int>("progress");
-    QTest::newRow("20 steps, 3 cycles") << QVariant(3) << 20 << "running" << 54;
-    QTest::newRow("40 steps, 3 cycles") << QVariant(3) << 40 << "running" << 99;
-    QTest::newRow("review") << QVariant(3) << 5 << "review" << 100;
-    QTest::newRow("no cycles set") << QVariant() << 3 << "running" << 20;
-    QTest::newRow("cycles as text") << QVariant("2") << 13 << "stopped" << 50;
-    QTest::newRow("zero cycles") << QVariant(0) << 15 << "running" << 99;
+    QTest::newRow("20 steps, 3 cycles") << QVariant(3) << 20 << RunStatus::Running << 54;
+    QTest::newRow("40 steps, 3 cycles") << QVariant(3) << 40 << RunStatus::Running << 99;
+    QTest::newRow("review") << QVariant(3) << 5 << RunStatus::Review << 100;
+    QTest::newRow("no cycles set") << QVariant() << 3 << RunStatus::Running << 20;
+    QTest::newRow("cycles as text") << QVariant("2") << 13 << RunStatus::Stopped << 50;
+    QTest::newRow("zero cycles") << QVariant(0) << 15 << RunStatus::Running << 99;
 }
 
 void SessionListTest::builtInProgress()
 {
     QFETCH(QVariant, cycles);
     QFETCH(int, steps);
-    QFETCH(QString, runStatus);
+    QFETCH(RunStatus, runStatus);
     Sessions::Session s = made("p", now, runStatus);
     if (cycles.isValid())
         s.params.insert("cycles", cycles);
@@ -184,23 +184,23 @@ void SessionListTest::demoStatusTextIsCut()
 
 void SessionListTest::builtInCaptionAndStatus_data()
 {
-    QTest::addColumn<QString>("runStatus");
+    QTest::addColumn<RunStatus>("runStatus");
     QTest::addColumn<bool>("waiting");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("status");
     const QString gen = Sessions::loadScenario().nodeIndex.value("gen").value("title").toString();
-    QTest::newRow("running at gen") << "running" << false << "Работи · " + gen << gen + " — Генерирам";
-    QTest::newRow("waiting") << "idle" << true << "Чака параметри"
+    QTest::newRow("running at gen") << RunStatus::Running << false << "Работи · " + gen << gen + " — Генерирам";
+    QTest::newRow("waiting") << RunStatus::Idle << true << "Чака параметри"
                              << "Потвърдете параметрите в чата, за да започне изпълнението";
-    QTest::newRow("stopped") << "stopped" << false << "Спряно"
+    QTest::newRow("stopped") << RunStatus::Stopped << false << "Спряно"
                              << "Спряно — натиснете ▶, за да продължи от записаната памет";
-    QTest::newRow("error") << "error" << false << "Грешка" << "Ключът е отказан.";
-    QTest::newRow("review") << "review" << false << "Цикъл 2 · завършен" << "Изследователският обзор е готов";
+    QTest::newRow("error") << RunStatus::Error << false << "Грешка" << "Ключът е отказан.";
+    QTest::newRow("review") << RunStatus::Review << false << "Цикъл 2 · завършен" << "Изследователският обзор е готов";
 }
 
 void SessionListTest::builtInCaptionAndStatus()
 {
-    QFETCH(QString, runStatus);
+    QFETCH(RunStatus, runStatus);
     QFETCH(bool, waiting);
     Sessions::Session s = made("q", now, runStatus);
     s.error = "Ключът е отказан.";
@@ -239,14 +239,14 @@ void SessionListTest::scriptedProgressAndTexts()
     QCOMPARE(SessionList::statusText(ctx), "Търсене — Търся");
     s.ask = {{"node", "n0"}};
     QCOMPARE(SessionList::stepLabel(ctx), "Чака отговор · Начало");
-    s.runStatus = "stopped";
+    s.runStatus = RunStatus::Stopped;
     QCOMPARE(SessionList::statusText(ctx), "Спряно — натиснете ▶, за да продължи от журнала на извикванията");
-    s.runStatus = "review";
+    s.runStatus = RunStatus::Review;
     QCOMPARE(SessionList::stepLabel(ctx), "Методът завърши");
     QCOMPARE(SessionList::statusText(ctx), "Методът завърши");
     QCOMPARE(SessionList::progress(ctx), 100);
     method.info.diagramNodes = 0;
-    s.runStatus = "running";
+    s.runStatus = RunStatus::Running;
     s.rounds = 0;
     QCOMPARE(SessionList::progress(ctx), 0);
 }
