@@ -208,9 +208,15 @@ void run(QQuickWindow* window, QQmlApplicationEngine& engine)
         callRoot(window, "openSettings", {value("QX_SETTINGS")});
 
     auto* controller = singleton<RunController>(engine, "RunController");
-    auto* settings = singleton<SettingsController>(engine, "SettingsController");
-    auto* scripts = singleton<ScriptStore>(engine, "ScriptStore");
-    if (!controller || !settings || !scripts)
+    if (!controller)
+        qWarning("Automation hooks: a controller of the module Velmora is missing");
+    // The settings and the scripts are made only for the variables that use
+    // them, as the window itself makes them only when it needs them.
+    const bool wantsSettings = isSet("QX_SET_KEY") || isSet("QX_PROVIDER") || isSet("QX_DUMP_MODELS");
+    const bool wantsScripts = isSet("QX_SCRIPT_FILE") || isSet("QX_SCRIPT");
+    auto* settings = wantsSettings ? singleton<SettingsController>(engine, "SettingsController") : nullptr;
+    auto* scripts = wantsScripts ? singleton<ScriptStore>(engine, "ScriptStore") : nullptr;
+    if ((wantsSettings && !settings) || (wantsScripts && !scripts))
         qWarning("Automation hooks: a controller of the module Velmora is missing");
 
     if (controller && isSet("QX_RESTART"))

@@ -1,8 +1,13 @@
 #include "app/Startup.h"
 
+#include "app/scripts/ScriptStore.h"
+
 #include <QFontDatabase>
+#include <QFutureWatcher>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace Startup {
 
@@ -55,6 +60,21 @@ void useTestData()
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+void readStoresAfterFirstFrame(QQuickWindow* window)
+{
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window] {
+            auto* watcher = new QFutureWatcher<void>(window);
+            QObject::connect(watcher, &QFutureWatcherBase::finished, window, [window, watcher] {
+                window->setProperty("storesRead", true);
+                watcher->deleteLater();
+            });
+            watcher->setFuture(QtConcurrent::run([] { ScriptStore::library(); }));
+        },
+        Qt::SingleShotConnection);
 }
 
 QVariantMap initialProperties()

@@ -39,13 +39,17 @@ int runWindow(QGuiApplication& app)
     // New research with a script method freezes the script from the library.
     LibraryCatalog::attach(engine);
 
-    if (AutomationHooks::active() && !engine.rootObjects().isEmpty()) {
+    auto* window = engine.rootObjects().isEmpty()
+        ? nullptr
+        : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (window)
+        Startup::readStoresAfterFirstFrame(window);
+    if (window && AutomationHooks::active()) {
         // The hooks act on a laid-out window: on Qt 6.4 a pane shown before
         // the first frame keeps the zero geometry of its first polish.
-        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()))
-            QObject::connect(
-                window, &QQuickWindow::frameSwapped, window,
-                [window, &engine] { AutomationHooks::run(window, engine); }, Qt::SingleShotConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [window, &engine] { AutomationHooks::run(window, engine); }, Qt::SingleShotConnection);
     }
 
     const int code = QGuiApplication::exec();

@@ -32,11 +32,16 @@ Window {
     readonly property real effResults: Math.max(280, Math.min(resultsW, width - openLeft - chatMin))
     // A scripted method waits for the scientist in the chat.
     readonly property bool chatAttention: ("text" in RunController.ask) || ("limit" in RunController.limit)
-    // The script editor and the detail panel are made when first shown, the
-    // dialogs and the reader when first opened: made at start they would
-    // cost more than the rest of the window.
+    // The chat, the results, the script editor and the detail panel are made
+    // when first shown, the dialogs and the reader when first opened: made at
+    // start they would cost more than the rest of the window.
+    property bool chatMade: false
     property bool scriptsMade: false
     property bool detailMade: false
+    // The script library is read on the thread pool after the first frame;
+    // the stores the first frame does not show are asked for once it has
+    // been read (set by the program, see Startup).
+    property bool storesRead: false
 
     function made(loader) {
         loader.active = true
@@ -50,6 +55,8 @@ Window {
 
     // Once made, a pane is kept with what it holds.
     function noteShown() {
+        if (view === "chat")
+            chatMade = true
         if (view === "script")
             scriptsMade = true
         if (view === "diagram" && rightOpen)
@@ -126,7 +133,7 @@ Window {
         RunController.selectNode(nodeId)
         flashKey = nodeId
         flashTimer.restart()
-        Qt.callLater(chat.scrollToKey, nodeId)
+        Qt.callLater(chatLoader.item.scrollToKey, nodeId)
     }
 
     // A splitter's drag gives the chosen width from the one at its press.
@@ -231,8 +238,8 @@ Window {
             Layout.preferredHeight: implicitHeight
             notices: [
                 ...RunController.notices,
-                {key: "scripts", text: ScriptStore.notice},
-                {key: "keys", text: SettingsController.keyStoreMessage}
+                {key: "scripts", text: win.storesRead ? ScriptStore.notice : ""},
+                {key: "keys", text: win.storesRead ? SettingsController.keyStoreMessage : ""}
             ]
         }
 
@@ -247,6 +254,7 @@ Window {
                 id: sessions
                 objectName: "sessions"
                 visible: win.leftOpen
+                librariesRead: win.storesRead
                 z: 2
                 Layout.fillHeight: true
                 Layout.preferredWidth: win.effLeft
@@ -272,36 +280,48 @@ Window {
                 }
             }
 
-            ChatView {
-                id: chat
-                objectName: "chat"
+            Loader {
+                id: chatLoader
+                active: win.chatMade || win.view === "chat"
                 visible: win.view === "chat"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                flashKey: win.flashKey
-                onShowInDiagram: nodeId => win.toDiagram(nodeId)
+
+                sourceComponent: Component {
+                    ChatView {
+                        objectName: "chat"
+                        flashKey: win.flashKey // qmllint disable unqualified
+                        onShowInDiagram: nodeId => win.toDiagram(nodeId)
+                    }
+                }
             }
 
-            ResultsPanel {
-                id: results
-                objectName: "results"
+            Loader {
+                id: resultsLoader
+                active: win.chatMade || win.view === "chat"
                 visible: win.view === "chat"
                 z: 2
                 Layout.fillHeight: true
                 Layout.preferredWidth: win.effResults
                 Layout.minimumWidth: win.effResults
                 Layout.maximumWidth: win.effResults
-                onOpenHypothesis: id => win.openHypothesis(id)
-                onOpenOverview: win.openOverview()
 
-                ResizeHandle {
-                    objectName: "resultsSplitter"
-                    anchors.left: parent.left
-                    anchors.leftMargin: -3
-                    height: parent.height
-                    property real w0
-                    onStarted: w0 = win.resultsW
-                    onMoved: dx => win.dragResults(w0, dx)
+                sourceComponent: Component {
+                    ResultsPanel {
+                        objectName: "results"
+                        onOpenHypothesis: id => win.openHypothesis(id) // qmllint disable unqualified
+                        onOpenOverview: win.openOverview() // qmllint disable unqualified
+
+                        ResizeHandle {
+                            objectName: "resultsSplitter"
+                            anchors.left: parent.left
+                            anchors.leftMargin: -3
+                            height: parent.height
+                            property real w0
+                            onStarted: w0 = win.resultsW // qmllint disable unqualified
+                            onMoved: dx => win.dragResults(w0, dx)
+                        }
+                    }
                 }
             }
 

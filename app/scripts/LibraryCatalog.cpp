@@ -8,25 +8,28 @@
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
 
-LibraryCatalog::LibraryCatalog(Script::ScriptLibrary& library, ScriptStore* store)
-    : m_library(library), m_store(store)
-{}
+LibraryCatalog::LibraryCatalog(FindStore findStore) : m_findStore(std::move(findStore)) {}
 
 bool LibraryCatalog::attach(QQmlEngine& engine)
 {
     const int controllerType = qmlTypeId("Velmora", 1, 0, "RunController");
-    const int storeType = qmlTypeId("Velmora", 1, 0, "ScriptStore");
     auto* controller =
         controllerType < 0 ? nullptr : engine.singletonInstance<RunController*>(controllerType);
     if (!controller)
         return false;
-    auto* store = storeType < 0 ? nullptr : engine.singletonInstance<ScriptStore*>(storeType);
-    controller->setScriptCatalog(std::make_unique<LibraryCatalog>(ScriptStore::library(), store));
+    controller->setScriptCatalog(std::make_unique<LibraryCatalog>([qml = QPointer<QQmlEngine>(&engine)] {
+        const int storeType = qmlTypeId("Velmora", 1, 0, "ScriptStore");
+        return !qml || storeType < 0 ? nullptr : qml->singletonInstance<ScriptStore*>(storeType);
+    }));
     return true;
 }
 
 void LibraryCatalog::flushEdits() const
 {
+    if (!m_storeFound && m_findStore) {
+        m_store = m_findStore();
+        m_storeFound = true;
+    }
     if (m_store)
         m_store->flushEdits();
 }
@@ -34,14 +37,14 @@ void LibraryCatalog::flushEdits() const
 ScriptCatalog::Info LibraryCatalog::info(const QString& id) const
 {
     flushEdits();
-    const Script::ScriptInfo info = m_library.info(id);
+    const Script::ScriptInfo info = ScriptStore::library().info(id);
     return {info.name, info.wantsTask, info.wantsData};
 }
 
 QString LibraryCatalog::ownTask(const QString& id) const
 {
     flushEdits();
-    return m_library.ownTask(id);
+    return ScriptStore::library().ownTask(id);
 }
 
 bool LibraryCatalog::snapshot(const QString& id, const QString& taskId, QJsonObject* out,
@@ -49,7 +52,7 @@ bool LibraryCatalog::snapshot(const QString& id, const QString& taskId, QJsonObj
 {
     flushEdits();
     Script::ScriptSnapshot snapshot;
-    if (!m_library.snapshot(id, &snapshot, error, taskId))
+    if (!ScriptStore::library().snapshot(id, &snapshot, error, taskId))
         return false;
     *out = snapshot.toJson();
     return true;

@@ -4,12 +4,10 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QQmlEngine;
 class ScriptStore;
-
-namespace Script {
-class ScriptLibrary;
-}
 
 // The script library as new scripted sessions see it. Edits the editor has
 // not written yet are written first, so a session freezes what the scientist
@@ -17,12 +15,17 @@ class ScriptLibrary;
 class LibraryCatalog : public ScriptCatalog
 {
 public:
-    // The library outlives the catalogue; the store may be null.
-    LibraryCatalog(Script::ScriptLibrary& library, ScriptStore* store);
+    // Finds the store (or null) when the catalogue is first read.
+    using FindStore = std::function<ScriptStore*()>;
 
-    // Gives the engine's RunController a catalogue over the library and the
-    // engine's ScriptStore, once the Velmora module is loaded; false when it
-    // is not.
+    // Over the process's library, which may still be loading: it and the
+    // store are looked up on first use, so giving the catalogue costs nothing
+    // at start.
+    explicit LibraryCatalog(FindStore findStore);
+
+    // Gives the engine's RunController a catalogue over the process's library
+    // and the engine's ScriptStore, once the Velmora module is loaded; false
+    // when it is not. Neither is made here.
     static bool attach(QQmlEngine& engine);
 
     Info info(const QString& id) const override;
@@ -34,6 +37,7 @@ public:
 private:
     void flushEdits() const;
 
-    Script::ScriptLibrary& m_library;
-    QPointer<ScriptStore> m_store;
+    FindStore m_findStore;
+    mutable QPointer<ScriptStore> m_store;
+    mutable bool m_storeFound = false;
 };

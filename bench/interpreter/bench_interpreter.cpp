@@ -8,6 +8,7 @@
 //   bench_interpreter [turns] [shapes|growth|parallel|scheduling|all] [name filter]
 //   bench_interpreter [turns] only <name filter>   ours alone, for a profiler
 #include "bench/BenchTiming.h"
+#include "bench/interpreter/ParallelBench.h"
 #include "bench/SchedulingAnchor.h"
 #include "script/evaluation/Evaluator.h"
 #include "script/frontend/Parser.h"
@@ -487,52 +488,6 @@ void growth(int turns, const QString& filter)
     }
 }
 
-// A host that allows `workers` ПАРАЛЕЛНО branches at once.
-class ParallelHost : public Script::Host
-{
-public:
-    explicit ParallelHost(int workers) : m_workers(workers) {}
-    int parallelism() override { return m_workers; }
-
-private:
-    int m_workers;
-};
-
-// One CPU-bound ПАРАЛЕЛНО block of `branches` equal branches on a host of
-// parallelism `branches`: the median of `turns` runs in milliseconds.
-double parallelMs(int branches, int turns)
-{
-    const QString text = QStringLiteral(R"(ФУНКЦИЯ труд(н)
-  с = 0
-  ЗА и ОТ 1 ДО н
-    с = (с + и * и) %% 1000
-  КРАЙ
-  ВЪРНИ с
-КРАЙ
-резултат = ПАРАЛЕЛНО ЗА ВСЕКИ е В ПОВТОРИ(400000; %1)
-  ВЪРНИ труд(е)
-КРАЙ
-)")
-                             .arg(branches)
-                             .replace(QStringLiteral("%%"), QStringLiteral("%"));
-    const auto program = Script::Parser::parse(text, Script::Dialect::scientist());
-    return BenchTiming::medianMs(turns, [&] {
-        ParallelHost host(branches);
-        Script::Interpreter interpreter(*program, host);
-        interpreter.run();
-    });
-}
-
-void parallel(int turns)
-{
-    const int n = std::max(3, turns / 3);
-    const double one = parallelMs(1, n);
-    const double six = parallelMs(6, n);
-    std::printf("\nПАРАЛЕЛНО, CPU-bound branches on %d cores (pin with taskset -c 0-5): 1 branch %.2f ms, "
-                "6 branches on 6 threads %.2f ms, throughput %.2fx of one branch\n",
-                QThread::idealThreadCount(), one, six, 6 * one / six);
-}
-
 // The scheduling task's starting version on all its 100 projects.
 void scheduling(int turns)
 {
@@ -610,7 +565,7 @@ int main(int argc, char* argv[])
     if (all || part == u"growth")
         growth(turns, filter);
     if (all || part == u"parallel")
-        parallel(turns);
+        ParallelBench::run(std::max(3, turns / 2), filter);
     if (all || part == u"scheduling")
         scheduling(turns);
     return 0;

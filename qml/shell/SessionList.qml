@@ -38,13 +38,16 @@ Item {
         // Rows are a few dozen pixels high: a screenful made ahead each way
         // keeps scrolling smooth.
         cacheBuffer: 600
-        model: list.rows
+        // The count, not the rows: a list handed to the view is converted
+        // whole, every session of a thousand; a row reads only its own.
+        model: list.rows.length
         ScrollBar.vertical: ScrollBar {}
 
         delegate: Loader {
             id: row
 
-            required property var modelData
+            required property int index
+            readonly property var modelData: list.rows[index] // qmllint disable unqualified
 
             x: 8
             width: view.width - 16 // qmllint disable unqualified

@@ -11,6 +11,9 @@ Rectangle {
 
     // The sessions grouped by day; the controller's unless a test gives its own.
     property var sessionGroups: RunController.sessions
+    // False while the window's script library is still being read: the
+    // methods menu lists it once it has been read, or when first opened.
+    property bool librariesRead: true
 
     signal newResearch(string scriptId)
     signal sessionPicked(string sessionId)
@@ -176,6 +179,9 @@ Rectangle {
     Popup {
         id: methods
         objectName: "methods"
+
+        property bool listed: panel.librariesRead
+
         parent: newBtn
         x: 0
         y: newBtn.height + 4
@@ -185,6 +191,7 @@ Rectangle {
         modal: false
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        onAboutToShow: listed = true
 
         background: Rectangle {
             radius: 10
@@ -217,7 +224,7 @@ Rectangle {
                 }
 
                 Repeater {
-                    model: ScriptStore.methods
+                    model: methods.listed ? ScriptStore.methods : []
 
                     Column {
                         id: library

@@ -197,6 +197,7 @@ private:
     using BuiltinFunction = Value (Interpreter::*)(const CallExpr&, const std::vector<Value>&);
     struct FrameSwitch;
     struct SiteSwitch;
+    struct ArgumentList;
 
     // Core.
     Flow execBlock(const Block& block);
@@ -339,6 +340,11 @@ private:
     // An expression whose evaluation reaches no host and calls no function,
     // so it cannot change any variable or container.
     static bool isPlain(const Expr* e);
+    // isPlain for an index, which is mostly a variable or a number.
+    static bool isPlainIndex(const Expr* e)
+    {
+        return e->kind == ExprKind::Name || e->kind == ExprKind::Literal || isPlain(e);
+    }
     Slot* ownSlot(const NameExpr& name);
     bool growsInPlace(const Value& current) const;
     bool appendAssign(const AssignStmt& s, const Value& value);
@@ -352,6 +358,8 @@ private:
     // Two name sites that name the same variable of the current frame or the same global.
     bool sameVariable(const NameExpr& a, const NameExpr& b) const;
     Flow execIf(const IfStmt& s);
+    // Whether a condition holds: the truth of eval(e), with the same steps.
+    bool condition(const Expr& e);
     Flow execForEach(const ForEachStmt& s);
     Flow execForRange(const ForRangeStmt& s);
     Flow execWhile(const WhileStmt& s);
@@ -436,12 +444,18 @@ private:
                 return false;
             *out = field->number();
             tick();
+        } else if (e.kind == ExprKind::Index) {
+            return plainElement(static_cast<const IndexExpr&>(e), out);
         } else {
             return false;
         }
         tick();
         return true;
     }
+    // plainNumber for a number in a list a variable holds, at a position a
+    // variable or a literal gives: the three steps of the index, the list
+    // and the position.
+    bool plainElement(const IndexExpr& e, double* out);
     Value numbers(BinaryOp op, double a, double b, const Node& at) const
     {
         switch (op) {
@@ -484,6 +498,18 @@ private:
             return numberOrder(a, b) >= 0;
         default:
             return numeric(op, a, b, at);
+        }
+    }
+    static bool compareNumbers(BinaryOp op, double a, double b)
+    {
+        const int order = numberOrder(a, b);
+        switch (op) {
+        case BinaryOp::Equal:
+            return order == 0;
+        case BinaryOp::NotEqual:
+            return order != 0;
+        default:
+            return ordered(op, order);
         }
     }
     [[noreturn]] void failDivisionByZero(const Node& at) const;
@@ -638,6 +664,7 @@ private:
 
     // Calls.
     Value evalCall(const CallExpr& call);
+    std::vector<Value>& takeArguments();
     void evalArguments(const CallExpr& call, std::vector<Value>& out);
     Value callFunction(const FunctionDecl& function, const std::vector<Value>& args, const CallExpr& call);
     // Runs a call whose arguments are already in the first of `vars`.
@@ -668,12 +695,25 @@ private:
     std::vector<Slot>* m_globalSlots = &m_globals;
     mutable QHash<QString, Value> m_globalsView;
     SlotStack m_stack;
+    // The argument vectors of the calls being evaluated, innermost last,
+    // and more kept empty for reuse.
+    std::vector<std::unique_ptr<std::vector<Value>>> m_argumentLists;
+    int m_argumentDepth = 0;
     CycleCollector m_cycles;
     // The lowest stack address this interpreter's thread may reach.
     std::uintptr_t m_stackFloor = 0;
     // Bytes made since live memory was last measured, and that measure.
     mutable qint64 m_made = 0;
     mutable qint64 m_lastLive = 0;
+
+    // Texts of the syntax tree (literals, record keys) as a branch on a
+    // worker thread uses them: copied once per worker, so that branches on
+    // several threads do not all count references to the same text. Null
+    // on the calling thread, which uses the tree's own.
+    struct TreeTexts;
+    TreeTexts* m_treeTexts = nullptr;
+    const QString& treeText(const QString& text) const { return m_treeTexts ? workerText(text) : text; }
+    const QString& workerText(const QString& text) const;
 };
 
 } // namespace Script

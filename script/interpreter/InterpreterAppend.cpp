@@ -8,6 +8,8 @@
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
 
+#include <QVarLengthArray>
+
 namespace Script {
 
 using namespace InterpreterMessages;
@@ -124,7 +126,9 @@ bool Interpreter::appendChain(const AssignStmt& s)
     // The value must be a left-leaning chain of & or + whose first operand
     // is the variable itself.
     const auto& name = static_cast<const NameExpr&>(*s.target);
-    std::vector<const BinaryExpr*> spine;
+    // Inline buffers: a chain is short, and this runs once per step of a
+    // loop that builds a text.
+    QVarLengthArray<const BinaryExpr*, 8> spine;
     const Expr* first = s.value.get();
     while (isJoin(*first)) {
         spine.push_back(static_cast<const BinaryExpr*>(first));
@@ -137,7 +141,7 @@ bool Interpreter::appendChain(const AssignStmt& s)
     if (!slot || !slot->value.isText() || !slot->value.text().isDetached())
         return false;
     // Every join and the first operand count their steps, as eval would.
-    for (size_t i = 0; i <= spine.size(); ++i)
+    for (qsizetype i = 0; i <= spine.size(); ++i)
         tick();
     // The text as the first operand read it. The operands may call
     // functions that read, keep or replace the variable; holding the text
@@ -147,7 +151,7 @@ bool Interpreter::appendChain(const AssignStmt& s)
     // after all of them were evaluated, so an error changes nothing.
     const int most = m_shared->limits.textLength;
     qsizetype length = held.size();
-    std::vector<QString> tails;
+    QVarLengthArray<QString, 8> tails;
     tails.reserve(spine.size());
     for (auto join = spine.rbegin(); join != spine.rend(); ++join) {
         const Value right = eval(*(*join)->right);

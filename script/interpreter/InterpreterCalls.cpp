@@ -60,6 +60,29 @@ struct SlotRelease {
 
 } // namespace
 
+// The argument vector of one call, taken from those kept for the calls
+// being evaluated now and emptied when the call ends: a call of a built-in
+// allocates nothing once its nesting level has been reached before.
+struct Interpreter::ArgumentList {
+    Interpreter& in;
+    std::vector<Value>& values;
+    explicit ArgumentList(Interpreter& interpreter) : in(interpreter), values(interpreter.takeArguments()) {}
+    ~ArgumentList()
+    {
+        values.clear();
+        --in.m_argumentDepth;
+    }
+    ArgumentList(const ArgumentList&) = delete;
+    ArgumentList& operator=(const ArgumentList&) = delete;
+};
+
+std::vector<Value>& Interpreter::takeArguments()
+{
+    if (size_t(m_argumentDepth) == m_argumentLists.size())
+        m_argumentLists.push_back(std::make_unique<std::vector<Value>>());
+    return *m_argumentLists[size_t(m_argumentDepth++)];
+}
+
 void Interpreter::evalArguments(const CallExpr& call, std::vector<Value>& out)
 {
     out.reserve(call.args.size());
@@ -83,7 +106,8 @@ Value Interpreter::evalCall(const CallExpr& call)
         }
         return callUser(callee, vars, count, call);
     }
-    std::vector<Value> args;
+    ArgumentList list(*this);
+    std::vector<Value>& args = list.values;
     evalArguments(call, args);
     if (call.builtin)
         return callLanguage(call, args);

@@ -266,7 +266,7 @@ Value Interpreter::evalText(const TextExpr& e)
     if (e.parts.empty())
         return QString();
     if (e.parts.size() == 1 && !e.parts.front().expr)
-        return e.parts.front().text;
+        return treeText(e.parts.front().text);
     const int most = m_shared->limits.textLength;
     QString text;
     text.reserve(qsizetype(e.parts.size()) * 16);
@@ -309,7 +309,7 @@ Value Interpreter::evalRecord(const RecordExpr& e)
     chargeMemory(e, qint64(e.values.size() * (sizeof(Value) + sizeof(QString)) + sizeof(RecordData)));
     auto record = makeRecord(m_branchId);
     for (size_t i = 0; i < e.values.size() && i < size_t(e.keys.size()); ++i)
-        record->set(e.keys.at(qsizetype(i)), eval(*e.values[i]));
+        record->set(treeText(e.keys.at(qsizetype(i))), eval(*e.values[i]));
     return record;
 }
 
@@ -345,12 +345,53 @@ Value Interpreter::evalIndex(const IndexExpr& e)
 {
     // The target is read in place when evaluating the index cannot change it.
     Value copy;
-    if (isPlain(e.index.get())) {
+    if (isPlainIndex(e.index.get())) {
         const Value& target = evalInPlace(*e.object, copy);
         return element(target, eval(*e.index), e);
     }
     copy = eval(*e.object);
     return element(copy, eval(*e.index), e);
+}
+
+bool Interpreter::plainElement(const IndexExpr& e, double* out)
+{
+    if (e.object->kind != ExprKind::Name)
+        return false;
+    const Value* target = borrowSite(static_cast<const NameExpr&>(*e.object));
+    if (!target || !target->isList())
+        return false;
+    double d = 0;
+    if (e.index->kind == ExprKind::Literal) {
+        const auto& literal = static_cast<const LiteralExpr&>(*e.index);
+        if (literal.literal != LiteralKind::Number)
+            return false;
+        d = literal.number;
+    } else if (e.index->kind == ExprKind::Name) {
+        const Value* index = borrowSite(static_cast<const NameExpr&>(*e.index));
+        if (!index || !index->isNumber())
+            return false;
+        d = index->number();
+    } else {
+        return false;
+    }
+    // listIndex's whole-number case; anything else takes the general path,
+    // which also gives its errors.
+    if (!(std::fabs(d) < 2147483647.0 && d == double(qint64(d))))
+        return false;
+    const std::vector<Value>& items = target->list()->items;
+    qint64 position = qint64(d);
+    if (position < 0)
+        position += qint64(items.size()) + 1;
+    if (position < 1 || position > qint64(items.size()))
+        return false;
+    const Value& item = items[size_t(position - 1)];
+    if (!item.isNumber())
+        return false;
+    *out = item.number();
+    tick();
+    tick();
+    tick();
+    return true;
 }
 
 Value Interpreter::element(const Value& target, const Value& index, const IndexExpr& e) const
@@ -425,7 +466,7 @@ void Interpreter::store(const Expr& target, const Value& value, const Node& at)
         const auto& e = static_cast<const IndexExpr&>(target);
         Value copy;
         const Value& container =
-            isPlain(e.index.get()) ? evalInPlace(*e.object, copy) : (copy = eval(*e.object));
+            isPlainIndex(e.index.get()) ? evalInPlace(*e.object, copy) : (copy = eval(*e.object));
         const Value index = eval(*e.index);
         if (container.isRecord()) {
             RecordData& record = *container.record();
@@ -460,7 +501,7 @@ void Interpreter::store(const Expr& target, const Value& value, const Node& at)
         if (record.isRow)
             throw runtimeError(at, rowFieldReadOnly.arg(e.name));
         checkOwner(record.owner, at);
-        record.set(e.name, value);
+        record.set(treeText(e.name), value);
         noteStore(container, value);
         return;
     }

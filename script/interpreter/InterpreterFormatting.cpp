@@ -7,6 +7,7 @@
 
 #include <QLocale>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -76,11 +77,18 @@ QString formatWithPattern(double x, const NumberPattern& p)
     // A negative number that rounds to zero shows no minus.
     const bool minus = x < 0 && magnitude != 0;
 
-    // The digits in fixed notation, written without an intermediate text.
-    std::vector<char> fixed(size_t(decimals) + 340);
-    const auto written = std::to_chars(fixed.data(), fixed.data() + fixed.size(), magnitude,
-                                       std::chars_format::fixed, decimals);
-    const std::string_view digits(fixed.data(), size_t(written.ptr - fixed.data()));
+    // The digits in fixed notation, written without an intermediate text;
+    // on the stack unless the pattern asks for very many decimals.
+    std::array<char, 512> onStack;
+    std::vector<char> onHeap;
+    const size_t room = size_t(decimals) + 340;
+    char* fixed = onStack.data();
+    if (room > onStack.size()) {
+        onHeap.resize(room);
+        fixed = onHeap.data();
+    }
+    const auto written = std::to_chars(fixed, fixed + room, magnitude, std::chars_format::fixed, decimals);
+    const std::string_view digits(fixed, size_t(written.ptr - fixed));
     const size_t point = digits.find('.');
     std::string_view whole = digits.substr(0, point);
     std::string_view part = point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <unordered_map>
 
 namespace Script {
 
@@ -30,10 +31,34 @@ constexpr qsizetype branchStackSize = 0x1000000;
 
 } // namespace
 
+// A text shared by several threads has one reference count that every copy
+// on every thread changes, and the cores then take turns at its cache line:
+// six branches copying the same literal ran at a fraction of the speed of
+// one. Each worker copies a text of the tree the first time it needs it and
+// shares that copy with no other thread.
+struct Interpreter::TreeTexts {
+    std::unordered_map<const QChar*, QString> copies;
+};
+
+const QString& Interpreter::workerText(const QString& text) const
+{
+    if (text.isEmpty())
+        return text;
+    auto [at, added] = m_treeTexts->copies.try_emplace(text.constData());
+    if (added)
+        at->second = QString(text.constData(), text.size());
+    // Two texts of the tree that share characters but not their length.
+    if (at->second.size() != text.size())
+        return text;
+    return at->second;
+}
+
 struct Interpreter::ParallelBlock {
     const ParallelExpr& expr;
     const std::vector<Value>& items;
     const int count;
+    // Whether the branches run on threads of the block's own.
+    bool threaded = false;
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
     // Counted by each worker thread as its last act: the release that makes
@@ -113,6 +138,7 @@ Value Interpreter::evalParallel(const ParallelExpr& e)
         convertHostError(failure, e);
     }
     try {
+        block.threaded = workers > 1;
         if (workers <= 1) {
             runBranches(block);
         } else {
@@ -167,6 +193,7 @@ Value Interpreter::evalParallel(const ParallelExpr& e)
 
 void Interpreter::runBranches(ParallelBlock& block)
 {
+    TreeTexts texts;
     for (;;) {
         const int i = block.next.fetch_add(1, std::memory_order_relaxed);
         if (i >= block.count || block.stop.load(std::memory_order_acquire))
@@ -181,6 +208,8 @@ void Interpreter::runBranches(ParallelBlock& block)
         std::exception_ptr failure;
         {
             Interpreter branch(*this, nextBranchId());
+            if (block.threaded)
+                branch.m_treeTexts = &texts;
             try {
                 block.results[size_t(i)] = branch.runBranchBody(block.expr, block.items[size_t(i)]);
                 block.succeeded[size_t(i)] = 1;

@@ -88,10 +88,26 @@ Interpreter::Flow Interpreter::execAssign(const AssignStmt& s)
     if (s.op == AssignOp::Set && toName
         && ((s.value->kind == ExprKind::Binary && appendChain(s)) || growAssign(s)))
         return Flow::Next;
-    const Value value = eval(*s.value);
+    Value value = eval(*s.value);
     if (s.op == AssignOp::Set) {
-        store(*s.target, value, s);
+        if (toName) {
+            const auto& name = static_cast<const NameExpr&>(*s.target);
+            writeSite(name.site, name.name, std::move(value), s);
+        } else {
+            store(*s.target, value, s);
+        }
         return Flow::Next;
+    }
+    if (toName && value.isNumber()) {
+        // A number added to a variable that holds one: read and written in
+        // place, with the step of the read.
+        Slot* slot = ownSlot(static_cast<const NameExpr&>(*s.target));
+        if (slot && slot->value.isNumber()) {
+            tick();
+            const BinaryOp op = s.op == AssignOp::Add ? BinaryOp::Add : BinaryOp::Subtract;
+            slot->value = numbers(op, slot->value.number(), value.number(), s);
+            return Flow::Next;
+        }
     }
     if (s.op == AssignOp::Add && toName && appendAssign(s, value))
         return Flow::Next;
@@ -101,10 +117,39 @@ Interpreter::Flow Interpreter::execAssign(const AssignStmt& s)
     return Flow::Next;
 }
 
+bool Interpreter::condition(const Expr& e)
+{
+    if (e.kind != ExprKind::Binary)
+        return truthy(eval(e));
+    // The steps and the order of evaluation are eval's; only the yes/no
+    // value in between is not made.
+    const auto& b = static_cast<const BinaryExpr&>(e);
+    const BinaryOp op = b.op;
+    const bool comparison = op >= BinaryOp::Equal && op <= BinaryOp::GreaterEqual;
+    if (!comparison && op != BinaryOp::And && op != BinaryOp::Or)
+        return truthy(eval(e));
+    tick();
+    checkStack(e);
+    if (op == BinaryOp::And)
+        return condition(*b.left) && condition(*b.right);
+    if (op == BinaryOp::Or)
+        return condition(*b.left) || condition(*b.right);
+    double x = 0;
+    if (!plainNumber(*b.left, &x))
+        return truthy(evalBinary(b));
+    double y = 0;
+    if (plainNumber(*b.right, &y))
+        return compareNumbers(op, x, y);
+    const Value right = eval(*b.right);
+    if (right.isNumber())
+        return compareNumbers(op, x, right.number());
+    return truthy(operate(b, Value(x), right));
+}
+
 Interpreter::Flow Interpreter::execIf(const IfStmt& s)
 {
     for (size_t i = 0; i < s.conditions.size(); ++i) {
-        if (truthy(eval(*s.conditions[i])))
+        if (condition(*s.conditions[i]))
             return i < s.branches.size() ? execBlock(s.branches[i]) : Flow::Next;
     }
     return s.hasElse ? execBlock(s.elseBody) : Flow::Next;
@@ -196,7 +241,7 @@ Interpreter::Flow Interpreter::execWhile(const WhileStmt& s)
     LoopScope loop(m_frame->loopDepth);
     for (;;) {
         tick();
-        if (!truthy(eval(*s.condition)))
+        if (!condition(*s.condition))
             return Flow::Next;
         Flow outcome = Flow::Next;
         if (!loopPass(s.body, &outcome))

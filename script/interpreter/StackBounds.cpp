@@ -21,9 +21,7 @@ std::uintptr_t withHeadroom(std::uintptr_t lowest, std::size_t size)
     return lowest + headroom;
 }
 
-} // namespace
-
-std::uintptr_t floor()
+std::uintptr_t measure()
 {
 #if defined(__APPLE__)
     pthread_t self = pthread_self();
@@ -44,6 +42,17 @@ std::uintptr_t floor()
 #else
     return 0;
 #endif
+}
+
+} // namespace
+
+std::uintptr_t floor()
+{
+    // A thread's stack stays where it is, and asking for the main thread's
+    // reads /proc/self/maps: a run of a short program would pay more for
+    // that than for the program itself.
+    thread_local const std::uintptr_t measured = measure();
+    return measured;
 }
 
 } // namespace Script::StackBounds

@@ -3,6 +3,7 @@
 #include "script/frontend/NearestName.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 #include <vector>
@@ -298,13 +299,29 @@ bool tryToNumber(const Value& value, double* out)
     return false;
 }
 
+namespace {
+
+// 10^decimals: the powers up to 10^22 are exact doubles, so the table gives
+// what std::pow gives them, without its cost in a formatting loop.
+double powerOfTen(int decimals)
+{
+    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (decimals >= 0 && decimals < int(std::size(exact)))
+        return exact[decimals];
+    return std::pow(10.0, decimals);
+}
+
+} // namespace
+
 double round(double x, int decimals)
 {
     if (!std::isfinite(x))
         return x;
     if (x < 0)
         return -round(-x, decimals);
-    const double s = std::pow(10.0, decimals);
+    const double s = powerOfTen(decimals);
     const double y = x * s;
     // So large that it has no fraction to round: scaling would overflow.
     if (!std::isfinite(y) || s == 0)
@@ -335,7 +352,7 @@ double roundUp(double x, int decimals)
         return x;
     if (x < 0)
         return -roundUp(-x, decimals);
-    const double s = std::pow(10.0, decimals);
+    const double s = powerOfTen(decimals);
     double r = 0;
     return snapped(x, s, &r) ? std::ceil(r) / s : x;
 }
@@ -346,7 +363,7 @@ double roundDown(double x, int decimals)
         return x;
     if (x < 0)
         return -roundDown(-x, decimals);
-    const double s = std::pow(10.0, decimals);
+    const double s = powerOfTen(decimals);
     double r = 0;
     return snapped(x, s, &r) ? std::trunc(r) / s : x;
 }

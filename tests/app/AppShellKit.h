@@ -3,6 +3,7 @@
 #include "app/AutomationHooks.h"
 #include "app/MathImageProvider.h"
 #include "app/RunController.h"
+#include "app/Startup.h"
 #include "app/scripts/LibraryCatalog.h"
 #include "app/scripts/ScriptStore.h"
 #include "support/TempHome.h"
@@ -195,9 +196,11 @@ struct Shell {
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-        // As in main(): new research with a script method reads the library.
+        // As in main(): new research with a script method reads the library,
+        // which is read after the first frame.
         LibraryCatalog::attach(engine);
         if (window) {
+            Startup::readStoresAfterFirstFrame(window);
             QObject::connect(
                 window, &QQuickWindow::frameSwapped, window,
                 [this] {
@@ -208,10 +211,12 @@ struct Shell {
         }
     }
 
-    // Shown, with the hooks run.
+    // Shown, with the hooks run and the stores read.
     bool ready()
     {
-        return window && QTest::qWaitForWindowExposed(window) && QTest::qWaitFor([this] { return hooksRan; });
+        return window && QTest::qWaitForWindowExposed(window) && QTest::qWaitFor([this] {
+                   return hooksRan && window->property("storesRead").toBool();
+               });
     }
 
     template<typename T>

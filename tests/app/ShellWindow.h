@@ -38,8 +38,10 @@ struct ShellWindow {
         LibraryCatalog::attach(engine);
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-        if (window)
+        if (window) {
+            Startup::readStoresAfterFirstFrame(window);
             AutomationHooks::run(window, engine);
+        }
     }
 
     RunController* controller()

@@ -106,35 +106,65 @@ TestCase {
         tryVerify(() => !menu.visible)
     }
 
+    // The texts of the items named `name` under `item`, in order: only the
+    // shown ones, or (with `all`) those of a closed menu too.
+    function shownTexts(item, name, all) {
+        const texts = []
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (!child.visible && !all)
+                continue
+            if (child.objectName === name)
+                texts.push(child.text)
+            texts.push(...shownTexts(child, name, all))
+        }
+        return texts
+    }
+
+    function libraryNames() {
+        return ScriptStore.methods.map(block => block.name.toUpperCase())
+    }
+
     // Rows: the built-in method, a block per library with its methods, a
     // divider, the new script and the libraries.
     function test_menuRowsFollowScriptStore() {
         const menu = openMenu()
         const list = part(menu.contentItem, "methodList")
-        const blocks = ScriptStore.methods
-        verify(blocks.length > 0)
-        const headings = []
-        const titles = []
-        const walk = item => {
-            for (let i = 0; i < item.children.length; ++i) {
-                const child = item.children[i]
-                if (!child.visible)
-                    continue
-                if (child.objectName === "libraryHeading")
-                    headings.push(child.text)
-                else if (child.objectName === "methodTitle")
-                    titles.push(child.text)
-                walk(child)
-            }
-        }
-        walk(list)
-        const names = []
-        for (let i = 0; i < blocks.length; ++i)
-            names.push(blocks[i].name.toUpperCase())
-        compare(headings, names)
+        verify(ScriptStore.methods.length > 0)
+        const headings = shownTexts(list, "libraryHeading")
+        const titles = shownTexts(list, "methodTitle")
+        compare(headings, libraryNames())
         const expected = ["AI co-scientist"].concat(allScripts().map(s => s.name))
         expected.push("Нов скрипт", "Библиотеки със скриптове")
         compare(titles, expected)
+    }
+
+    // While the window's library is still being read the menu makes no
+    // library rows; they come once it has been read, or when the menu opens
+    // first.
+    function test_librariesListedOnceRead_data() {
+        return [
+            { tag: "read before the menu opens", openFirst: false },
+            { tag: "menu opened first", openFirst: true }
+        ]
+    }
+
+    function test_librariesListedOnceRead(data) {
+        const early = createTemporaryObject(panelComponent, testCase, { librariesRead: false })
+        const menu = part(early, "methods")
+        const list = part(menu.contentItem, "methodList")
+        compare(shownTexts(list, "libraryHeading", true), [])
+        compare(shownTexts(list, "methodTitle", true), ["AI co-scientist", "Нов скрипт", "Библиотеки със скриптове"])
+        if (!data.openFirst) {
+            early.librariesRead = true
+            compare(shownTexts(list, "libraryHeading", true), libraryNames())
+        }
+        early.openMethods()
+        tryVerify(() => menu.opened)
+        compare(shownTexts(list, "libraryHeading"), libraryNames())
+        // The list grows to hold them: a row of 47 px per method and a heading
+        // per library under the built-in method, the divider and two rows.
+        tryVerify(() => list.implicitHeight > 150 + 47 * allScripts().length)
     }
 
     // Scrolls the menu so that the row shows, as the scientist would.

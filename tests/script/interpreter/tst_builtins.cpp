@@ -225,6 +225,14 @@ private slots:
         row("date with Cyrillic letters", "х = ФОРМАТ(ДАТА(2024; 3; 5); „дд.ММ.гггг“)", "текст 05.03.2024");
         row("date with Latin letters", "х = ФОРМАТ(ДАТА(2024; 3; 5); „yyyy-MM-dd“)", "текст 2024-03-05");
         row("date with the month's name", "х = ФОРМАТ(ДАТА(2024; 3; 5); „д ММММ гггг“)", "текст 5 март 2024");
+        // More decimals than the digits' buffer on the stack holds.
+        row("two hundred decimals",
+            QStringLiteral("х = ФОРМАТ(-1,5; „0,") + QString(200, u'0') + QStringLiteral("“)"),
+            QStringLiteral("текст -1,5") + QString(199, u'0'));
+        row("rounding to a power of ten",
+            "х = [ФОРМАТ(0,125; „0,00“); ФОРМАТ(2,5; „0“); ФОРМАТ(-0,0005; „0,000“); "
+            "ЗАКРЪГЛИ_НАГОРЕ(1,231; 2); ЗАКРЪГЛИ_НАДОЛУ(-1,239; 2)]",
+            "списък [0,13; 3; -0,001; 1,24; -1,23]");
     }
     void formatting() { check(); }
 

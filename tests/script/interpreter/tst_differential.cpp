@@ -33,6 +33,7 @@ public:
             QStringLiteral("т = „x“"),
             QStringLiteral("м = [0]"),
             QStringLiteral("т2 = [{к: 1; в: „а“}; {к: 2; в: „б“}]"),
+            QStringLiteral("ч = 0"),
             QStringLiteral("ФУНКЦИЯ ф(н)"),
             QStringLiteral("  ГЛОБАЛНА л"),
             QStringLiteral("  ГЛОБАЛНА т"),
@@ -45,6 +46,16 @@ public:
                                                   "ЛОГ ДЪЛЖИНА(л)", "л = [н]", "т = „нов“", "л += [н]",
                                                   "т2 = ДОБАВИ(т2; {к: н; в: т})"});
         lines << QStringLiteral("  ВЪРНИ ") + oneOf({"н", "т", "л", "НИЩО", "[н]", "„к{н}“"});
+        lines << QStringLiteral("КРАЙ");
+        // Recursion whose conditions compare numbers, texts and НИЩО.
+        lines << QStringLiteral("ФУНКЦИЯ р(н; к = 1)");
+        lines << QStringLiteral("  АКО ") + condition(QStringLiteral("н"));
+        lines << QStringLiteral("    ВЪРНИ к");
+        lines << QStringLiteral("  КРАЙ");
+        lines << QStringLiteral("  АКО н < 1 ИЛИ н > 6");
+        lines << QStringLiteral("    ВЪРНИ н");
+        lines << QStringLiteral("  КРАЙ");
+        lines << QStringLiteral("  ВЪРНИ р(н - 1; к + 1) + р(н - 2)");
         lines << QStringLiteral("КРАЙ");
         const int statements = 4 + pick(12);
         for (int i = 0; i < statements; ++i) {
@@ -62,7 +73,7 @@ public:
                 lines << statement().replace(QStringLiteral("i"), QStringLiteral("7"));
             }
         }
-        lines << QStringLiteral("ЛОГ л; т; м; т2");
+        lines << QStringLiteral("ЛОГ л; т; м; т2; ч");
         return lines.join(u'\n') + u'\n';
     }
 
@@ -75,11 +86,40 @@ private:
     QString item()
     {
         return pick(12) == 0 ? QStringLiteral("НИЩО")
-                             : oneOf({"i", "„т“", "ф(i)", "л", "т", "{к: i}", "[i]", "м", "ДЪЛЖИНА(л)", "i * 2"});
+                             : oneOf({"i", "„т“", "ф(i)", "л", "т", "{к: i}", "[i]", "м", "ДЪЛЖИНА(л)", "i * 2", "л[i] * 2"});
     }
+    // A condition over a number variable and the program's values.
+    QString condition(const QString& number)
+    {
+        const auto operand = [&] {
+            return pick(3) == 0 ? number
+                                : oneOf({"2", "2,0000000001", "„2“", "НИЩО", "ДЪЛЖИНА(л)", "т", "л[1]", "ИСТИНА"});
+        };
+        const auto comparison = [&] {
+            return QStringLiteral("%1 %2 %3").arg(operand(), oneOf({"=", "<>", "<", "<=", ">", ">="}), operand());
+        };
+        switch (pick(4)) {
+        case 0:
+            return comparison() + QStringLiteral(" И ") + comparison();
+        case 1:
+            return comparison() + QStringLiteral(" ИЛИ (") + comparison() + u')';
+        case 2:
+            return QStringLiteral("НЕ ") + comparison();
+        default:
+            return comparison();
+        }
+    }
+
     QString statement()
     {
-        switch (pick(14)) {
+        switch (pick(18)) {
+        case 16:
+        case 17:
+            return QStringLiteral("ч %1= %2").arg(oneOf({"+", "-"}), oneOf({"i", "л[1]", "ДЪЛЖИНА(т)", "„2“", "10 ^ 308"}));
+        case 14:
+            return QStringLiteral("АКО %1\n  ЛОГ %2\nКРАЙ").arg(condition(QStringLiteral("i")), item());
+        case 15:
+            return QStringLiteral("ЛОГ р(%1)").arg(oneOf({"i", "5", "„3“", "НИЩО", "ДЪЛЖИНА(л)"}));
         case 0:
         case 1:
             return QStringLiteral("л = ДОБАВИ(л; %1)").arg(item());

@@ -58,6 +58,7 @@ public:
     }
     void checkpoint() override
     {
+        checkpoints.fetch_add(1);
         if (stopRequested.load())
             throw Script::Cancelled();
     }
@@ -91,6 +92,7 @@ public:
     int begun = 0;
     int ended = 0;
     std::atomic<bool> stopRequested{false};
+    std::atomic<int> checkpoints{0};
 
 private:
     void mainLine(const QString& line)
@@ -126,7 +128,8 @@ struct ParallelRun {
     }
 };
 
-std::unique_ptr<ParallelRun> runParallel(const QString& text, int workers, int barrier = 0, int failingBranch = -1)
+std::unique_ptr<ParallelRun> runParallel(const QString& text, int workers, int barrier = 0, int failingBranch = -1,
+                                         qint64 memory = 0)
 {
     auto run = std::make_unique<ParallelRun>();
     run->program = Script::Parser::parse(text, Script::Dialect::scientist());
@@ -134,6 +137,9 @@ std::unique_ptr<ParallelRun> runParallel(const QString& text, int workers, int b
     run->host->barrier = barrier;
     run->host->failingBranch = failingBranch;
     Script::Interpreter interpreter(*run->program, *run->host);
+    Script::Limits limits;
+    limits.memory = memory;
+    interpreter.setLimits(limits);
     run->result = interpreter.run();
     return run;
 }
@@ -268,6 +274,25 @@ private slots:
 готов
 готово
 [[1; 2]; [[7]]])");
+        QTest::newRow("records and texts made in branches, read and changed after")
+            << QStringLiteral(R"(х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2; 3]
+  з = {име: „клон “ & е; вид: „същ“; к1: 1; к2: 2; к3: 3; к4: 4; к5: 5; к6: 6; к7: 7; к8: 8; к9: 9; к10: 10; к11: 11}
+  з.вид = з.вид & „и“
+  з.нов = „н“
+  ВЪРНИ з
+КРАЙ
+х[2].име = „втори“
+х = [х[1].име; х[2].име; х[3].вид; х[3].к11 + х[1].к1; х[2].нов = „н“; ПОЛЕТА_НА(х[1])[14]; х[1] = х[3]])")
+            << QStringLiteral(R"(начало 3
+край
+клон 0 от 3
+готов
+клон 1 от 3
+готов
+клон 2 от 3
+готов
+готово
+[клон 1; втори; същи; 12; ИСТИНА; нов; ЛЪЖА])");
     }
     void oneOrSixThreads()
     {
@@ -309,6 +334,67 @@ private slots:
         const auto run = runParallel(QStringLiteral("х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2; 3]\nКРАЙ"), 1);
         QVERIFY(run->result.ok);
         QCOMPARE(run->host->threads(), std::set<QThread*>{QThread::currentThread()});
+    }
+
+    void stepsCountPerBranchOnAnyThread()
+    {
+        // Every branch counts its own steps from 0 and reaches the host's
+        // checkpoint at its start and on every 1024th step, on whichever
+        // thread it runs; the main program counts on across the block.
+        const QString program = QString::fromUtf8(work) + QStringLiteral(R"(ЗА и ОТ 1 ДО 700
+  а = и
+КРАЙ
+х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [3000; 10; 5000; 700; 1; 2500; 40; 4000]
+  ВЪРНИ труд(е) + ДЪЛЖИНА(„текст “ & е)
+КРАЙ
+ЗА и ОТ 1 ДО 700
+  а = и
+КРАЙ)");
+        const auto one = runParallel(program, 1);
+        QVERIFY(one->result.ok);
+        const auto six = runParallel(program, 6);
+        QCOMPARE(six->outcome(), one->outcome());
+        QCOMPARE(six->host->checkpoints.load(), one->host->checkpoints.load());
+        // The items' busy loops alone pass the 1024th step many times.
+        QVERIFY(one->host->checkpoints.load() > 8 + 2 * (3000 + 5000 + 2500 + 4000) / 1024);
+    }
+
+    void memoryBoundHoldsInEveryBranch_data()
+    {
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("every branch within the bound") << QStringLiteral("[1; 1; 1; 1; 1; 1]") << QString();
+        QTest::newRow("one branch past it")
+            << QStringLiteral("[1; 1; 6; 1]")
+            << QStringLiteral("Ред 5: списъците, записите и текстовете заеха над 4 MB памет - пазете по-малко и "
+                              "по-къси стойности");
+    }
+    void memoryBoundHoldsInEveryBranch()
+    {
+        QFETCH(QString, items);
+        QFETCH(QString, error);
+        // About half a megabyte of text per square of the item: 6 needs
+        // 20 MB, past the bound of 4 MB, on one thread or on six.
+        const QString program = QStringLiteral(R"(пазено = ПОВТОРИ(„отвън “; 1000)
+х = ПАРАЛЕЛНО ЗА ВСЕКИ е В %1
+  т = „“
+  ЗА и ОТ 1 ДО е * е * 20000
+    т = т & „някакъв текст “
+  КРАЙ
+  ВЪРНИ ДЪЛЖИНА(т) + ДЪЛЖИНА(пазено)
+КРАЙ)")
+                                    .arg(items);
+        for (int workers : {1, 6}) {
+            const auto run = runParallel(program, workers, 0, -1, qint64(4) << 20);
+            QCOMPARE(run->host->begun, run->host->ended);
+            if (error.isEmpty()) {
+                QVERIFY2(run->result.ok, qPrintable(run->result.error.toString()));
+                QCOMPARE(Script::ValueOps::toText(run->result.globals.value(QStringLiteral("х"))),
+                         QStringLiteral("[281000; 281000; 281000; 281000; 281000; 281000]"));
+            } else {
+                QCOMPARE(run->result.error.toString(), error);
+            }
+        }
     }
 
     void stopInABranchStartsNoOther()
