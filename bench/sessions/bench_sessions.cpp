@@ -14,6 +14,7 @@
 #include "app/sessions/SessionStore.h"
 #include "app/sessions/SessionsFile.h"
 #include "bench/BenchTiming.h"
+#include "bench/ListedSession.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,36 +35,11 @@ constexpr double loadGoalMs = 200.0;
 constexpr double quitGoalMs = 200.0;
 const SessionJson::ReadContext context{16, {}};
 
-// A finished session whose JSON form takes about 1.8 KB.
-Sessions::Session shortSession(int i)
-{
-    Sessions::Session s;
-    s.id = Sessions::newId();
-    s.title = QStringLiteral("Закъснения при доставка %1").arg(i);
-    s.goal = QStringLiteral("Как да намалим закъсненията при доставка на резервни части с поне 15%?");
-    s.provider = QStringLiteral("claude");
-    s.model = QStringLiteral("claude-sonnet");
-    s.constraints = {QStringLiteral("без нов бюджет")};
-    s.created = QDateTime(QDate(2025, 3, 1), QTime(9, 0)).addSecs(i * 3600);
-    s.params = {{"k", 3}, {"b", 2}, {"d", 3}, {"hyps", 8}, {"cycles", 3}};
-    s.confirmed = {{"tot", true}, {"alg", true}, {"crit", true}};
-    s.live.append({QStringLiteral("gen"),
-                   QStringLiteral("Генерирах 8 хипотези (цикъл 1)."),
-                   QStringLiteral("8 хипотези"),
-                   QStringLiteral("09:10"),
-                   false,
-                   false,
-                   {}});
-    s.runStatus = RunStatus::Review;
-    s.summary = {{"type", "finished"}, {"cycle", 3}, {"hyps", 8}, {"leader", "H3"}};
-    return s;
-}
-
 // A finished session with 20 steps, 6 messages and every node's details,
 // about 26 KB.
 Sessions::Session fullSession(int i)
 {
-    Sessions::Session s = shortSession(i);
+    Sessions::Session s = listedSession(i);
     s.live.clear();
     s.params = {{"k", 3}, {"b", 2}, {"d", 3}, {"hyps", 8}, {"cycles", 3}, {"wNov", 30}, {"wCost", 15}};
     const QVariantList metrics{QVariantMap{{"k", "Хипотези"}, {"v", "8"}},
@@ -284,7 +260,7 @@ int main(int argc, char* argv[])
     const QString shortPath = scratch.filePath(QStringLiteral("short.json"));
     const QString fullPath = scratch.filePath(QStringLiteral("full.json"));
     for (const auto& [path, make] :
-         {std::pair{shortPath, &shortSession}, std::pair{fullPath, &fullSession}}) {
+         {std::pair{shortPath, &listedSession}, std::pair{fullPath, &fullSession}}) {
         if (const QString error = makeFile(path, make); !error.isEmpty()) {
             std::printf("sessions.json not written: %s\n", qPrintable(error));
             return 1;

@@ -10,6 +10,7 @@
 #include "app/sessions/Session.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionsFile.h"
+#include "bench/ListedSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,28 +98,6 @@ Run spawnAndWait(const std::string& program, const std::vector<std::string>& arg
     run.peakMb = usage.ru_maxrss / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !QImage(shot).isNull();
     return run;
-}
-
-// A finished session whose JSON form takes about 1.8 KB.
-Sessions::Session listedSession(int i)
-{
-    Sessions::Session s;
-    s.id = Sessions::newId();
-    s.title = QStringLiteral("Закъснения при доставка %1").arg(i);
-    s.goal = QStringLiteral("Как да намалим закъсненията при доставка на резервни части с поне 15%?");
-    s.provider = QStringLiteral("claude");
-    s.model = QStringLiteral("claude-sonnet");
-    s.constraints = {QStringLiteral("без нов бюджет")};
-    s.created = QDateTime(QDate(2025, 3, 1), QTime(9, 0)).addSecs(i * 3600);
-    s.params = {{"k", 3}, {"b", 2}, {"d", 3}, {"hyps", 8}, {"cycles", 3}};
-    s.confirmed = {{"tot", true}, {"alg", true}, {"crit", true}};
-    for (int step = 0; step < 1; ++step)
-        s.live.append({QStringLiteral("gen"), QStringLiteral("Генерирах 8 хипотези (цикъл %1).").arg(step + 1),
-                       QStringLiteral("8 хипотези"), QStringLiteral("09:1%1").arg(step), false, false,
-                       {}});
-    s.runStatus = RunStatus::Review;
-    s.summary = {{"type", "finished"}, {"cycle", 3}, {"hyps", 8}, {"leader", "H3"}};
-    return s;
 }
 
 double median(QList<double> values)
