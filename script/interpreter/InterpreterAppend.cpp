@@ -3,7 +3,7 @@
 // only reference to its text or list, nobody can tell a new value from the
 // old one grown at its end, and growing is amortised O(1) instead of a copy
 // of the whole text or list on every step of a loop.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
@@ -25,7 +25,7 @@ bool isJoin(const Expr& e)
 
 } // namespace
 
-bool Interpreter::isPlain(const Expr* e)
+bool TreeWalker::isPlain(const Expr* e)
 {
     if (!e)
         return true;
@@ -73,7 +73,7 @@ bool Interpreter::isPlain(const Expr* e)
     }
 }
 
-Slot* Interpreter::ownSlot(const NameExpr& name)
+Slot* TreeWalker::ownSlot(const NameExpr& name)
 {
     const SiteRef* ref = siteOf(name.site);
     Slot* slot = nullptr;
@@ -84,14 +84,14 @@ Slot* Interpreter::ownSlot(const NameExpr& name)
     return slot && slot->defined ? slot : nullptr;
 }
 
-bool Interpreter::growsInPlace(const Value& current) const
+bool TreeWalker::growsInPlace(const Value& current) const
 {
     if (current.isText())
         return current.text().isDetached();
     return current.isList() && current.list().use_count() == 1 && current.list()->owner == m_branchId;
 }
 
-bool Interpreter::appendAssign(const AssignStmt& s, const Value& value)
+bool TreeWalker::appendAssign(const AssignStmt& s, const Value& value)
 {
     const auto& name = static_cast<const NameExpr&>(*s.target);
     Slot* slot = ownSlot(name);
@@ -113,7 +113,7 @@ bool Interpreter::appendAssign(const AssignStmt& s, const Value& value)
     return true;
 }
 
-bool Interpreter::sameVariable(const NameExpr& a, const NameExpr& b) const
+bool TreeWalker::sameVariable(const NameExpr& a, const NameExpr& b) const
 {
     const SiteRef* x = siteOf(a.site);
     const SiteRef* y = siteOf(b.site);
@@ -121,7 +121,7 @@ bool Interpreter::sameVariable(const NameExpr& a, const NameExpr& b) const
         && (x->kind == SiteRef::Local || x->kind == SiteRef::Global);
 }
 
-bool Interpreter::appendChain(const AssignStmt& s)
+bool TreeWalker::appendChain(const AssignStmt& s)
 {
     // The value must be a left-leaning chain of & or + whose first operand
     // is the variable itself.
@@ -187,7 +187,7 @@ bool Interpreter::appendChain(const AssignStmt& s)
     return true;
 }
 
-bool Interpreter::growAssign(const AssignStmt& s)
+bool TreeWalker::growAssign(const AssignStmt& s)
 {
     const auto& name = static_cast<const NameExpr&>(*s.target);
     if (s.value->kind == ExprKind::Call)
@@ -219,14 +219,14 @@ bool Interpreter::growAssign(const AssignStmt& s)
     return true;
 }
 
-bool Interpreter::appendCall(const AssignStmt& s, const CallExpr& call)
+bool TreeWalker::appendCall(const AssignStmt& s, const CallExpr& call)
 {
     const auto& name = static_cast<const NameExpr&>(*s.target);
     if (!call.builtin || call.args.size() != 2 || call.args[0]->kind != ExprKind::Name
         || !sameVariable(static_cast<const NameExpr&>(*call.args[0]), name))
         return false;
     const SiteRef* ref = siteOf(call.site);
-    if (!ref || ref->kind != SiteRef::LanguageFunction || builtinAt(ref->index) != &Interpreter::append)
+    if (!ref || ref->kind != SiteRef::LanguageFunction || builtinAt(ref->index) != &TreeWalker::append)
         return false;
     const Slot* slot = ownSlot(name);
     if (!slot || !slot->value.isList() || slot->value.list()->owner != m_branchId)
@@ -255,7 +255,7 @@ bool Interpreter::appendCall(const AssignStmt& s, const CallExpr& call)
     return true;
 }
 
-ListData* Interpreter::ownedAlone(const NameExpr& name, Value& held)
+ListData* TreeWalker::ownedAlone(const NameExpr& name, Value& held)
 {
     // The variable must still hold the list read before the other operand
     // was evaluated, and only `held` besides it may share that list.

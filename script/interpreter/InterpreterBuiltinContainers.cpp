@@ -1,6 +1,6 @@
 // Built-ins over lists and records. Every list or record they give is new
 // and belongs to the calling interpreter; no built-in changes its arguments.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/DistinctValues.h"
 #include "script/interpreter/InterpreterMessages.h"
@@ -12,7 +12,7 @@ namespace Script {
 
 using namespace InterpreterMessages;
 
-Value Interpreter::append(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::append(const CallExpr& call, const std::vector<Value>& args)
 {
     const ListData& source = argumentList(call, args, 0);
     checkList(call, qint64(source.items.size()) + 1);
@@ -27,7 +27,7 @@ Value Interpreter::append(const CallExpr& call, const std::vector<Value>& args)
     return list;
 }
 
-Value Interpreter::unique(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::unique(const CallExpr& call, const std::vector<Value>& args)
 {
     const ListData& source = argumentList(call, args, 0);
     DistinctValues distinct;
@@ -38,7 +38,7 @@ Value Interpreter::unique(const CallExpr& call, const std::vector<Value>& args)
     return list;
 }
 
-Value Interpreter::sumOrMean(const CallExpr& call, const std::vector<Value>& args, bool mean)
+Value TreeWalker::sumOrMean(const CallExpr& call, const std::vector<Value>& args, bool mean)
 {
     const ListData& list = argumentList(call, args, 0);
     double total = 0;
@@ -58,7 +58,7 @@ Value Interpreter::sumOrMean(const CallExpr& call, const std::vector<Value>& arg
     return counted == 0 ? Value() : Value(total / double(counted));
 }
 
-Value Interpreter::shuffled(const CallExpr& call, const std::vector<Value>& args, qint64 count)
+Value TreeWalker::shuffled(const CallExpr& call, const std::vector<Value>& args, qint64 count)
 {
     auto list = makeList(m_branchId);
     list->items = argumentList(call, args, 0).items;
@@ -78,18 +78,18 @@ Value Interpreter::shuffled(const CallExpr& call, const std::vector<Value>& args
     return list;
 }
 
-Value Interpreter::sample(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::sample(const CallExpr& call, const std::vector<Value>& args)
 {
     argumentList(call, args, 0);
     return shuffled(call, args, argumentInt(call, args, 1, theCount));
 }
 
-Value Interpreter::shuffle(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::shuffle(const CallExpr& call, const std::vector<Value>& args)
 {
     return shuffled(call, args, qint64(argumentList(call, args, 0).items.size()));
 }
 
-Value Interpreter::repeat(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::repeat(const CallExpr& call, const std::vector<Value>& args)
 {
     const Value& value = args[0];
     if (value.isList() || value.isRecord())
@@ -103,7 +103,7 @@ Value Interpreter::repeat(const CallExpr& call, const std::vector<Value>& args)
     return list;
 }
 
-Value Interpreter::fieldOf(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::fieldOf(const CallExpr& call, const std::vector<Value>& args)
 {
     const RecordData& record = argumentRecord(call, args, 0);
     const QString name = argumentText(call, args, 1).trimmed();
@@ -114,7 +114,7 @@ Value Interpreter::fieldOf(const CallExpr& call, const std::vector<Value>& args)
     throw runtimeError(call, fieldOfMissing.arg(name, record.keys.join(QStringLiteral(", "))));
 }
 
-Value Interpreter::fieldsOf(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::fieldsOf(const CallExpr& call, const std::vector<Value>& args)
 {
     const RecordData& record = argumentRecord(call, args, 0);
     auto list = makeList(m_branchId);
@@ -124,7 +124,7 @@ Value Interpreter::fieldsOf(const CallExpr& call, const std::vector<Value>& args
     return list;
 }
 
-Value Interpreter::withoutField(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::withoutField(const CallExpr& call, const std::vector<Value>& args)
 {
     const RecordData& record = argumentRecord(call, args, 0);
     const QString name = argumentText(call, args, 1).trimmed();
@@ -136,7 +136,7 @@ Value Interpreter::withoutField(const CallExpr& call, const std::vector<Value>& 
     return copy;
 }
 
-Value Interpreter::oneOf(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::oneOf(const CallExpr& call, const std::vector<Value>& args)
 {
     auto choices = makeList(m_branchId);
     choices->items.reserve(args.size());

@@ -1,5 +1,5 @@
 // Built-ins over numbers, texts, dates and random numbers.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
@@ -21,30 +21,30 @@ QString fixedText(double x, int decimals)
 
 } // namespace
 
-Value Interpreter::roundHalf(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::roundHalf(const CallExpr& call, const std::vector<Value>& args)
 {
     const double x = argumentNumber(call, args, 0);
     return ValueOps::round(x, digits(call, args, 1));
 }
 
-Value Interpreter::roundAway(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::roundAway(const CallExpr& call, const std::vector<Value>& args)
 {
     const double x = argumentNumber(call, args, 0);
     return ValueOps::roundUp(x, digits(call, args, 1));
 }
 
-Value Interpreter::roundToward(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::roundToward(const CallExpr& call, const std::vector<Value>& args)
 {
     const double x = argumentNumber(call, args, 0);
     return ValueOps::roundDown(x, digits(call, args, 1));
 }
 
-Value Interpreter::absolute(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::absolute(const CallExpr& call, const std::vector<Value>& args)
 {
     return std::fabs(argumentNumber(call, args, 0));
 }
 
-Value Interpreter::squareRoot(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::squareRoot(const CallExpr& call, const std::vector<Value>& args)
 {
     const double x = argumentNumber(call, args, 0);
     if (x < 0)
@@ -52,7 +52,7 @@ Value Interpreter::squareRoot(const CallExpr& call, const std::vector<Value>& ar
     return std::sqrt(x);
 }
 
-Value Interpreter::naturalLog(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::naturalLog(const CallExpr& call, const std::vector<Value>& args)
 {
     const double x = argumentNumber(call, args, 0);
     if (!(x > 0))
@@ -60,12 +60,12 @@ Value Interpreter::naturalLog(const CallExpr& call, const std::vector<Value>& ar
     return std::log(x);
 }
 
-Value Interpreter::exponent(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::exponent(const CallExpr& call, const std::vector<Value>& args)
 {
     return finite(std::exp(argumentNumber(call, args, 0)), call);
 }
 
-Value Interpreter::asNumber(const CallExpr&, const std::vector<Value>& args)
+Value TreeWalker::asNumber(const CallExpr&, const std::vector<Value>& args)
 {
     double x = 0;
     if (ValueOps::tryToNumber(args[0], &x))
@@ -73,7 +73,7 @@ Value Interpreter::asNumber(const CallExpr&, const std::vector<Value>& args)
     return Value();
 }
 
-Value Interpreter::asText(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::asText(const CallExpr& call, const std::vector<Value>& args)
 {
     if (args.size() < 2)
         return argumentText(call, args, 0);
@@ -83,7 +83,7 @@ Value Interpreter::asText(const CallExpr& call, const std::vector<Value>& args)
     return fixedText(argumentNumber(call, args, 0), decimals);
 }
 
-Value Interpreter::asPointText(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::asPointText(const CallExpr& call, const std::vector<Value>& args)
 {
     double x = argumentNumber(call, args, 0);
     if (args.size() > 1) {
@@ -95,12 +95,12 @@ Value Interpreter::asPointText(const CallExpr& call, const std::vector<Value>& a
     return ValueOps::formatNumber(x).replace(u',', u'.');
 }
 
-Value Interpreter::formatCall(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::formatCall(const CallExpr& call, const std::vector<Value>& args)
 {
     return format(call, args[0], argumentText(call, args, 1));
 }
 
-Value Interpreter::length(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::length(const CallExpr& call, const std::vector<Value>& args)
 {
     const Value& value = args[0];
     if (value.isList())
@@ -112,17 +112,17 @@ Value Interpreter::length(const CallExpr& call, const std::vector<Value>& args)
     return qint64(argumentText(call, args, 0).size());
 }
 
-Value Interpreter::upper(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::upper(const CallExpr& call, const std::vector<Value>& args)
 {
     return argumentText(call, args, 0).toUpper();
 }
 
-Value Interpreter::lower(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::lower(const CallExpr& call, const std::vector<Value>& args)
 {
     return argumentText(call, args, 0).toLower();
 }
 
-Value Interpreter::replace(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::replace(const CallExpr& call, const std::vector<Value>& args)
 {
     QString text = argumentText(call, args, 0);
     const QString what = argumentText(call, args, 1);
@@ -137,7 +137,7 @@ Value Interpreter::replace(const CallExpr& call, const std::vector<Value>& args)
     return text.replace(what, with, Qt::CaseSensitive);
 }
 
-Value Interpreter::split(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::split(const CallExpr& call, const std::vector<Value>& args)
 {
     const QString text = argumentText(call, args, 0);
     const QString separator = argumentText(call, args, 1);
@@ -152,7 +152,7 @@ Value Interpreter::split(const CallExpr& call, const std::vector<Value>& args)
     return list;
 }
 
-Value Interpreter::join(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::join(const CallExpr& call, const std::vector<Value>& args)
 {
     const ListData& list = argumentList(call, args, 0);
     const QString separator = args.size() > 1 ? argumentText(call, args, 1) : QStringLiteral(", ");
@@ -168,12 +168,12 @@ Value Interpreter::join(const CallExpr& call, const std::vector<Value>& args)
     return out;
 }
 
-Value Interpreter::typeOf(const CallExpr&, const std::vector<Value>& args)
+Value TreeWalker::typeOf(const CallExpr&, const std::vector<Value>& args)
 {
     return ValueOps::typeName(args[0]);
 }
 
-Value Interpreter::today(const CallExpr& call, const std::vector<Value>&)
+Value TreeWalker::today(const CallExpr& call, const std::vector<Value>&)
 {
     try {
         return m_host->today();
@@ -183,7 +183,7 @@ Value Interpreter::today(const CallExpr& call, const std::vector<Value>&)
     return Value();
 }
 
-Value Interpreter::date(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::date(const CallExpr& call, const std::vector<Value>& args)
 {
     double parts[3];
     for (int i = 0; i < 3; ++i)
@@ -198,12 +198,12 @@ Value Interpreter::date(const CallExpr& call, const std::vector<Value>& args)
     return made;
 }
 
-Value Interpreter::random(const CallExpr& call, const std::vector<Value>&)
+Value TreeWalker::random(const CallExpr& call, const std::vector<Value>&)
 {
     return hostRandom(call);
 }
 
-Value Interpreter::randomWhole(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::randomWhole(const CallExpr& call, const std::vector<Value>& args)
 {
     const qint64 low = argumentInt(call, args, 0, theLowerBound);
     const qint64 high = argumentInt(call, args, 1, theUpperBound);
@@ -214,7 +214,7 @@ Value Interpreter::randomWhole(const CallExpr& call, const std::vector<Value>& a
     return double(low) + std::min(span, std::floor((span + 1) * r));
 }
 
-Value Interpreter::sequence(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::sequence(const CallExpr& call, const std::vector<Value>& args)
 {
     const double from = argumentNumber(call, args, 0);
     const double to = argumentNumber(call, args, 1);
@@ -233,7 +233,7 @@ Value Interpreter::sequence(const CallExpr& call, const std::vector<Value>& args
     return list;
 }
 
-Value Interpreter::seededSequence(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::seededSequence(const CallExpr& call, const std::vector<Value>& args)
 {
     const double seed = argumentNumber(call, args, 0);
     const int count = argumentInt(call, args, 1, theCount);

@@ -1,7 +1,7 @@
 // The built-in functions the interpreter computes, by name, and the argument
 // conversions they share. callBuiltin finds a call's row of FunctionTable,
 // checks the argument count against it and calls the member named here.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
@@ -12,53 +12,53 @@ namespace Script {
 
 using namespace InterpreterMessages;
 
-const QHash<QString, Interpreter::BuiltinFunction>& Interpreter::builtinFunctions()
+const QHash<QString, TreeWalker::BuiltinFunction>& TreeWalker::builtinFunctions()
 {
     static const QHash<QString, BuiltinFunction> table{
-        {QStringLiteral("ЗАКРЪГЛИ"), &Interpreter::roundHalf},
-        {QStringLiteral("ЗАКРЪГЛИ_НАГОРЕ"), &Interpreter::roundAway},
-        {QStringLiteral("ЗАКРЪГЛИ_НАДОЛУ"), &Interpreter::roundToward},
-        {QStringLiteral("АБС"), &Interpreter::absolute},
-        {QStringLiteral("МИН"), &Interpreter::smallest},
-        {QStringLiteral("МАКС"), &Interpreter::largest},
-        {QStringLiteral("КОРЕН"), &Interpreter::squareRoot},
-        {QStringLiteral("ЧИСЛО"), &Interpreter::asNumber},
-        {QStringLiteral("ТЕКСТ"), &Interpreter::asText},
-        {QStringLiteral("ЧИСЛО_ТОЧКА"), &Interpreter::asPointText},
-        {QStringLiteral("ФОРМАТ"), &Interpreter::formatCall},
-        {QStringLiteral("ДЪЛЖИНА"), &Interpreter::length},
-        {QStringLiteral("ГОРНИ"), &Interpreter::upper},
-        {QStringLiteral("ДОЛНИ"), &Interpreter::lower},
-        {QStringLiteral("ЗАМЕНИ"), &Interpreter::replace},
-        {QStringLiteral("РАЗДЕЛИ"), &Interpreter::split},
-        {QStringLiteral("СЪЕДИНИ"), &Interpreter::join},
-        {QStringLiteral("ДОБАВИ"), &Interpreter::append},
-        {QStringLiteral("ПОДРЕДИ"), &Interpreter::sortCall},
-        {QStringLiteral("УНИКАЛНИ"), &Interpreter::unique},
-        {QStringLiteral("СУМА"), &Interpreter::sum},
-        {QStringLiteral("СРЕДНО"), &Interpreter::mean},
-        {QStringLiteral("ТИП"), &Interpreter::typeOf},
-        {QStringLiteral("ДНЕС"), &Interpreter::today},
-        {QStringLiteral("ДАТА"), &Interpreter::date},
-        {QStringLiteral("ЧАСТ"), &Interpreter::sliceCall},
-        {QStringLiteral("РЕДИЦА"), &Interpreter::sequence},
-        {QStringLiteral("LN"), &Interpreter::naturalLog},
-        {QStringLiteral("EXP"), &Interpreter::exponent},
-        {QStringLiteral("СЛУЧАЙНО"), &Interpreter::random},
-        {QStringLiteral("СЛУЧАЙНО_ЦЯЛО"), &Interpreter::randomWhole},
-        {QStringLiteral("ИЗВАДКА"), &Interpreter::sample},
-        {QStringLiteral("РАЗБЪРКАЙ"), &Interpreter::shuffle},
-        {QStringLiteral("ПОВТОРИ"), &Interpreter::repeat},
-        {QStringLiteral("ПОЛЕ_НА"), &Interpreter::fieldOf},
-        {QStringLiteral("ПОЛЕТА_НА"), &Interpreter::fieldsOf},
-        {QStringLiteral("БЕЗ_ПОЛЕ"), &Interpreter::withoutField},
-        {QStringLiteral("СЛУЧАЙНА_РЕДИЦА"), &Interpreter::seededSequence},
-        {QStringLiteral("ЕДНО_ОТ"), &Interpreter::oneOf},
+        {QStringLiteral("ЗАКРЪГЛИ"), &TreeWalker::roundHalf},
+        {QStringLiteral("ЗАКРЪГЛИ_НАГОРЕ"), &TreeWalker::roundAway},
+        {QStringLiteral("ЗАКРЪГЛИ_НАДОЛУ"), &TreeWalker::roundToward},
+        {QStringLiteral("АБС"), &TreeWalker::absolute},
+        {QStringLiteral("МИН"), &TreeWalker::smallest},
+        {QStringLiteral("МАКС"), &TreeWalker::largest},
+        {QStringLiteral("КОРЕН"), &TreeWalker::squareRoot},
+        {QStringLiteral("ЧИСЛО"), &TreeWalker::asNumber},
+        {QStringLiteral("ТЕКСТ"), &TreeWalker::asText},
+        {QStringLiteral("ЧИСЛО_ТОЧКА"), &TreeWalker::asPointText},
+        {QStringLiteral("ФОРМАТ"), &TreeWalker::formatCall},
+        {QStringLiteral("ДЪЛЖИНА"), &TreeWalker::length},
+        {QStringLiteral("ГОРНИ"), &TreeWalker::upper},
+        {QStringLiteral("ДОЛНИ"), &TreeWalker::lower},
+        {QStringLiteral("ЗАМЕНИ"), &TreeWalker::replace},
+        {QStringLiteral("РАЗДЕЛИ"), &TreeWalker::split},
+        {QStringLiteral("СЪЕДИНИ"), &TreeWalker::join},
+        {QStringLiteral("ДОБАВИ"), &TreeWalker::append},
+        {QStringLiteral("ПОДРЕДИ"), &TreeWalker::sortCall},
+        {QStringLiteral("УНИКАЛНИ"), &TreeWalker::unique},
+        {QStringLiteral("СУМА"), &TreeWalker::sum},
+        {QStringLiteral("СРЕДНО"), &TreeWalker::mean},
+        {QStringLiteral("ТИП"), &TreeWalker::typeOf},
+        {QStringLiteral("ДНЕС"), &TreeWalker::today},
+        {QStringLiteral("ДАТА"), &TreeWalker::date},
+        {QStringLiteral("ЧАСТ"), &TreeWalker::sliceCall},
+        {QStringLiteral("РЕДИЦА"), &TreeWalker::sequence},
+        {QStringLiteral("LN"), &TreeWalker::naturalLog},
+        {QStringLiteral("EXP"), &TreeWalker::exponent},
+        {QStringLiteral("СЛУЧАЙНО"), &TreeWalker::random},
+        {QStringLiteral("СЛУЧАЙНО_ЦЯЛО"), &TreeWalker::randomWhole},
+        {QStringLiteral("ИЗВАДКА"), &TreeWalker::sample},
+        {QStringLiteral("РАЗБЪРКАЙ"), &TreeWalker::shuffle},
+        {QStringLiteral("ПОВТОРИ"), &TreeWalker::repeat},
+        {QStringLiteral("ПОЛЕ_НА"), &TreeWalker::fieldOf},
+        {QStringLiteral("ПОЛЕТА_НА"), &TreeWalker::fieldsOf},
+        {QStringLiteral("БЕЗ_ПОЛЕ"), &TreeWalker::withoutField},
+        {QStringLiteral("СЛУЧАЙНА_РЕДИЦА"), &TreeWalker::seededSequence},
+        {QStringLiteral("ЕДНО_ОТ"), &TreeWalker::oneOf},
     };
     return table;
 }
 
-double Interpreter::argumentNumber(const CallExpr& call, const std::vector<Value>& args, int index) const
+double TreeWalker::argumentNumber(const CallExpr& call, const std::vector<Value>& args, int index) const
 {
     const Value& value = args[size_t(index)];
     if (value.isNumber())
@@ -66,7 +66,7 @@ double Interpreter::argumentNumber(const CallExpr& call, const std::vector<Value
     return number(value, *call.args[size_t(index)], call.name);
 }
 
-int Interpreter::argumentInt(const CallExpr& call, const std::vector<Value>& args, int index,
+int TreeWalker::argumentInt(const CallExpr& call, const std::vector<Value>& args, int index,
                              const QString& what) const
 {
     const double x = argumentNumber(call, args, index);
@@ -76,7 +76,7 @@ int Interpreter::argumentInt(const CallExpr& call, const std::vector<Value>& arg
     return int(whole);
 }
 
-int Interpreter::digits(const CallExpr& call, const std::vector<Value>& args, int index) const
+int TreeWalker::digits(const CallExpr& call, const std::vector<Value>& args, int index) const
 {
     const double x = argumentNumber(call, args, index);
     const double whole = std::round(x);
@@ -85,7 +85,7 @@ int Interpreter::digits(const CallExpr& call, const std::vector<Value>& args, in
     return int(whole);
 }
 
-const ListData& Interpreter::argumentList(const CallExpr& call, const std::vector<Value>& args,
+const ListData& TreeWalker::argumentList(const CallExpr& call, const std::vector<Value>& args,
                                           int index) const
 {
     const Value& value = args[size_t(index)];
@@ -94,7 +94,7 @@ const ListData& Interpreter::argumentList(const CallExpr& call, const std::vecto
     return *value.list();
 }
 
-const RecordData& Interpreter::argumentRecord(const CallExpr& call, const std::vector<Value>& args,
+const RecordData& TreeWalker::argumentRecord(const CallExpr& call, const std::vector<Value>& args,
                                               int index) const
 {
     const Value& value = args[size_t(index)];
@@ -103,12 +103,12 @@ const RecordData& Interpreter::argumentRecord(const CallExpr& call, const std::v
     return *value.record();
 }
 
-QString Interpreter::argumentText(const CallExpr& call, const std::vector<Value>& args, int index) const
+QString TreeWalker::argumentText(const CallExpr& call, const std::vector<Value>& args, int index) const
 {
     return limitedText(args[size_t(index)], call);
 }
 
-double Interpreter::hostRandom(const CallExpr& call)
+double TreeWalker::hostRandom(const CallExpr& call)
 {
     try {
         return m_host->random();

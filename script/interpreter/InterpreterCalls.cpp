@@ -1,5 +1,5 @@
 // Calls of user functions, built-ins and host functions.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/frontend/FunctionTable.h"
 #include "script/interpreter/InterpreterMessages.h"
@@ -11,10 +11,10 @@ using namespace InterpreterMessages;
 
 // Makes a call's frame current for as long as its body runs, also when an
 // exception leaves it.
-struct Interpreter::FrameSwitch {
-    Interpreter& in;
+struct TreeWalker::FrameSwitch {
+    TreeWalker& in;
     Frame* saved;
-    FrameSwitch(Interpreter& interpreter, Frame& frame) : in(interpreter), saved(interpreter.m_frame)
+    FrameSwitch(TreeWalker& interpreter, Frame& frame) : in(interpreter), saved(interpreter.m_frame)
     {
         in.m_frame = &frame;
         ++in.m_depth;
@@ -30,7 +30,7 @@ struct Interpreter::FrameSwitch {
 
 // Default values are read in the caller's frame but written in the callee's
 // program: its calls resolve there.
-struct Interpreter::SiteSwitch {
+struct TreeWalker::SiteSwitch {
     Frame& frame;
     const SiteRef* sites;
     int count;
@@ -63,10 +63,10 @@ struct SlotRelease {
 // The argument vector of one call, taken from those kept for the calls
 // being evaluated now and emptied when the call ends: a call of a built-in
 // allocates nothing once its nesting level has been reached before.
-struct Interpreter::ArgumentList {
-    Interpreter& in;
+struct TreeWalker::ArgumentList {
+    TreeWalker& in;
     std::vector<Value>& values;
-    explicit ArgumentList(Interpreter& interpreter) : in(interpreter), values(interpreter.takeArguments()) {}
+    explicit ArgumentList(TreeWalker& interpreter) : in(interpreter), values(interpreter.takeArguments()) {}
     ~ArgumentList()
     {
         values.clear();
@@ -76,21 +76,21 @@ struct Interpreter::ArgumentList {
     ArgumentList& operator=(const ArgumentList&) = delete;
 };
 
-std::vector<Value>& Interpreter::takeArguments()
+std::vector<Value>& TreeWalker::takeArguments()
 {
     if (size_t(m_argumentDepth) == m_argumentLists.size())
         m_argumentLists.push_back(std::make_unique<std::vector<Value>>());
     return *m_argumentLists[size_t(m_argumentDepth++)];
 }
 
-void Interpreter::evalArguments(const CallExpr& call, std::vector<Value>& out)
+void TreeWalker::evalArguments(const CallExpr& call, std::vector<Value>& out)
 {
     out.reserve(call.args.size());
     for (const ExprPtr& arg : call.args)
         out.push_back(eval(*arg));
 }
 
-Value Interpreter::evalCall(const CallExpr& call)
+Value TreeWalker::evalCall(const CallExpr& call)
 {
     const SiteRef* ref = siteOf(call.site);
     if (!call.builtin && ref && ref->kind == SiteRef::UserFunction) {
@@ -116,14 +116,14 @@ Value Interpreter::evalCall(const CallExpr& call)
     return callUnknown(call);
 }
 
-Value Interpreter::callUnknown(const CallExpr& call)
+Value TreeWalker::callUnknown(const CallExpr& call)
 {
     const QString near = ValueOps::closest(call.name, m_shared->functions.keys());
     throw runtimeError(call,
                        near.isEmpty() ? noFunction.arg(call.name) : noFunctionNear.arg(call.name, near));
 }
 
-Value Interpreter::callFunction(const FunctionDecl& function, const std::vector<Value>& args,
+Value TreeWalker::callFunction(const FunctionDecl& function, const std::vector<Value>& args,
                                 const CallExpr& call)
 {
     const auto it = m_shared->calleeOf.find(&function);
@@ -138,7 +138,7 @@ Value Interpreter::callFunction(const FunctionDecl& function, const std::vector<
     return callUser(callee, vars, count, call);
 }
 
-void Interpreter::wrongArgumentCount(const Callee& callee, int count, const CallExpr& call) const
+void TreeWalker::wrongArgumentCount(const Callee& callee, int count, const CallExpr& call) const
 {
     const QString& name = callee.decl->name;
     throw runtimeError(call,
@@ -148,7 +148,7 @@ void Interpreter::wrongArgumentCount(const Callee& callee, int count, const Call
                                                QString::number(callee.total), QString::number(count)));
 }
 
-void Interpreter::fillDefaults(const Callee& callee, Slot* vars, int count)
+void TreeWalker::fillDefaults(const Callee& callee, Slot* vars, int count)
 {
     // Read in the caller's frame, before the call's frame becomes current.
     SiteSwitch names(*m_frame, callee.sites, callee.siteCount);
@@ -158,7 +158,7 @@ void Interpreter::fillDefaults(const Callee& callee, Slot* vars, int count)
     }
 }
 
-Value Interpreter::callUser(const Callee& callee, Slot* vars, int count, const CallExpr& call)
+Value TreeWalker::callUser(const Callee& callee, Slot* vars, int count, const CallExpr& call)
 {
     if (count < callee.required || count > callee.total)
         wrongArgumentCount(callee, count, call);
@@ -184,7 +184,7 @@ Value Interpreter::callUser(const Callee& callee, Slot* vars, int count, const C
     return std::move(frame.returnValue);
 }
 
-Value Interpreter::callLanguage(const CallExpr& call, const std::vector<Value>& args)
+Value TreeWalker::callLanguage(const CallExpr& call, const std::vector<Value>& args)
 {
     Value out;
     if (callBuiltin(call, args, &out))
@@ -199,7 +199,7 @@ Value Interpreter::callLanguage(const CallExpr& call, const std::vector<Value>& 
     throw runtimeError(call, functionNotAvailable.arg(call.name));
 }
 
-bool Interpreter::callBuiltin(const CallExpr& call, const std::vector<Value>& args, Value* out)
+bool TreeWalker::callBuiltin(const CallExpr& call, const std::vector<Value>& args, Value* out)
 {
     const SiteRef* ref = siteOf(call.site);
     const int row =
@@ -223,7 +223,7 @@ bool Interpreter::callBuiltin(const CallExpr& call, const std::vector<Value>& ar
     return true;
 }
 
-Interpreter::BuiltinFunction Interpreter::builtinAt(int row)
+TreeWalker::BuiltinFunction TreeWalker::builtinAt(int row)
 {
     // By row of FunctionTable, so that a call finds its implementation
     // without hashing its name.

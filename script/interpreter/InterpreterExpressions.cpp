@@ -1,6 +1,6 @@
 // Expressions: the dispatcher, literals, texts, lists, records, operators,
 // members, elements, stores and ИЗЧАКАЙ.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
@@ -22,7 +22,7 @@ qint64 dayCount(double days)
 
 } // namespace
 
-Value Interpreter::evalOther(const Expr& e)
+Value TreeWalker::evalOther(const Expr& e)
 {
     switch (e.kind) {
     case ExprKind::Literal: {
@@ -81,7 +81,7 @@ Value Interpreter::evalOther(const Expr& e)
     throw runtimeError(e, unknownExpression);
 }
 
-Value Interpreter::evalBinary(const BinaryExpr& e)
+Value TreeWalker::evalBinary(const BinaryExpr& e)
 {
     const BinaryOp op = e.op;
     const bool numericOp = op != BinaryOp::Concat && op != BinaryOp::In && op != BinaryOp::Contains
@@ -111,7 +111,7 @@ Value Interpreter::evalBinary(const BinaryExpr& e)
     return operate(e, left, right);
 }
 
-Value Interpreter::operate(const BinaryExpr& e, const Value& left, const Value& right)
+Value TreeWalker::operate(const BinaryExpr& e, const Value& left, const Value& right)
 {
     const BinaryOp op = e.op;
     switch (op) {
@@ -151,7 +151,7 @@ Value Interpreter::operate(const BinaryExpr& e, const Value& left, const Value& 
     }
 }
 
-bool Interpreter::compare(BinaryOp op, const Value& left, const Value& right, const Node& at) const
+bool TreeWalker::compare(BinaryOp op, const Value& left, const Value& right, const Node& at) const
 {
     if (m_queryDepth > 0 && (left.isNothing() || right.isNothing()))
         return false;
@@ -162,7 +162,7 @@ bool Interpreter::compare(BinaryOp op, const Value& left, const Value& right, co
     return ordered(op, order);
 }
 
-double Interpreter::numeric(BinaryOp op, double a, double b, const Node& at) const
+double TreeWalker::numeric(BinaryOp op, double a, double b, const Node& at) const
 {
     // numbers() does the other operators in place.
     if (op == BinaryOp::Power)
@@ -170,7 +170,7 @@ double Interpreter::numeric(BinaryOp op, double a, double b, const Node& at) con
     throw runtimeError(at, unknownOperator);
 }
 
-Value Interpreter::arithmetic(BinaryOp op, const Value& left, const Value& right, const Expr& leftExpr,
+Value TreeWalker::arithmetic(BinaryOp op, const Value& left, const Value& right, const Expr& leftExpr,
                               const Expr& rightExpr, const Node& at) const
 {
     if (left.isNumber() && right.isNumber())
@@ -227,17 +227,17 @@ Value Interpreter::arithmetic(BinaryOp op, const Value& left, const Value& right
     return numbers(op, a, b, at);
 }
 
-void Interpreter::failDivisionByZero(const Node& at) const
+void TreeWalker::failDivisionByZero(const Node& at) const
 {
     throw runtimeError(at, InterpreterMessages::divisionByZero);
 }
 
-void Interpreter::notFinite(double x, const Node& at) const
+void TreeWalker::notFinite(double x, const Node& at) const
 {
     throw runtimeError(at, std::isnan(x) ? notANumber : numberTooLarge);
 }
 
-Value Interpreter::evalUnary(const UnaryExpr& e)
+Value TreeWalker::evalUnary(const UnaryExpr& e)
 {
     const Value operand = eval(*e.operand);
     if (e.logicalNot)
@@ -252,7 +252,7 @@ Value Interpreter::evalUnary(const UnaryExpr& e)
     return -x;
 }
 
-Value Interpreter::evalBetween(const BetweenExpr& e)
+Value TreeWalker::evalBetween(const BetweenExpr& e)
 {
     const Value value = eval(*e.value);
     const Value low = eval(*e.low);
@@ -261,7 +261,7 @@ Value Interpreter::evalBetween(const BetweenExpr& e)
     return compare(BinaryOp::LessEqual, value, eval(*e.high), e);
 }
 
-Value Interpreter::evalText(const TextExpr& e)
+Value TreeWalker::evalText(const TextExpr& e)
 {
     if (e.parts.empty())
         return QString();
@@ -286,7 +286,7 @@ Value Interpreter::evalText(const TextExpr& e)
     return text;
 }
 
-Value Interpreter::evalList(const ListExpr& e)
+Value TreeWalker::evalList(const ListExpr& e)
 {
     // Inside a row-wise query clause [име] may name a column of the row.
     if (e.rowContext && !e.column.isEmpty() && !m_rows.empty() && m_rows.back().row) {
@@ -304,7 +304,7 @@ Value Interpreter::evalList(const ListExpr& e)
     return list;
 }
 
-Value Interpreter::evalRecord(const RecordExpr& e)
+Value TreeWalker::evalRecord(const RecordExpr& e)
 {
     chargeMemory(e, qint64(e.values.size() * (sizeof(Value) + sizeof(QString)) + sizeof(RecordData)));
     auto record = makeRecord(m_branchId);
@@ -313,13 +313,13 @@ Value Interpreter::evalRecord(const RecordExpr& e)
     return record;
 }
 
-Value Interpreter::evalMember(const MemberExpr& e)
+Value TreeWalker::evalMember(const MemberExpr& e)
 {
     Value copy;
     return member(evalInPlace(*e.object, copy), e);
 }
 
-Value Interpreter::member(const Value& target, const MemberExpr& e) const
+Value TreeWalker::member(const Value& target, const MemberExpr& e) const
 {
     switch (target.type()) {
     case Value::Record: {
@@ -341,7 +341,7 @@ Value Interpreter::member(const Value& target, const MemberExpr& e) const
     }
 }
 
-Value Interpreter::evalIndex(const IndexExpr& e)
+Value TreeWalker::evalIndex(const IndexExpr& e)
 {
     // The target is read in place when evaluating the index cannot change it.
     Value copy;
@@ -353,7 +353,7 @@ Value Interpreter::evalIndex(const IndexExpr& e)
     return element(copy, eval(*e.index), e);
 }
 
-bool Interpreter::plainElement(const IndexExpr& e, double* out)
+bool TreeWalker::plainElement(const IndexExpr& e, double* out)
 {
     if (e.object->kind != ExprKind::Name)
         return false;
@@ -394,7 +394,7 @@ bool Interpreter::plainElement(const IndexExpr& e, double* out)
     return true;
 }
 
-Value Interpreter::element(const Value& target, const Value& index, const IndexExpr& e) const
+Value TreeWalker::element(const Value& target, const Value& index, const IndexExpr& e) const
 {
     switch (target.type()) {
     case Value::Nothing:
@@ -419,7 +419,7 @@ Value Interpreter::element(const Value& target, const Value& index, const IndexE
     }
 }
 
-int Interpreter::listIndex(qint64 size, const Value& index, const Node& at) const
+int TreeWalker::listIndex(qint64 size, const Value& index, const Node& at) const
 {
     double d = 0;
     if (index.isNumber()) {
@@ -446,7 +446,7 @@ int Interpreter::listIndex(qint64 size, const Value& index, const Node& at) cons
     return int(position) - 1;
 }
 
-void Interpreter::checkOwner(int owner, const Node& at) const
+void TreeWalker::checkOwner(int owner, const Node& at) const
 {
     if (owner == -1)
         throw runtimeError(at, inputReadOnly);
@@ -454,7 +454,7 @@ void Interpreter::checkOwner(int owner, const Node& at) const
         throw runtimeError(at, branchReadOnly);
 }
 
-void Interpreter::store(const Expr& target, const Value& value, const Node& at)
+void TreeWalker::store(const Expr& target, const Value& value, const Node& at)
 {
     switch (target.kind) {
     case ExprKind::Name: {
@@ -510,7 +510,7 @@ void Interpreter::store(const Expr& target, const Value& value, const Node& at)
     }
 }
 
-Diagnostic Interpreter::nullOperand(const Expr& operand, const QString& operation) const
+Diagnostic TreeWalker::nullOperand(const Expr& operand, const QString& operation) const
 {
     switch (operand.kind) {
     case ExprKind::Name:
@@ -522,7 +522,7 @@ Diagnostic Interpreter::nullOperand(const Expr& operand, const QString& operatio
     }
 }
 
-QString Interpreter::describe(const Expr& e)
+QString TreeWalker::describe(const Expr& e)
 {
     switch (e.kind) {
     case ExprKind::Name:
@@ -540,7 +540,7 @@ QString Interpreter::describe(const Expr& e)
     }
 }
 
-QString Interpreter::operatorText(BinaryOp op)
+QString TreeWalker::operatorText(BinaryOp op)
 {
     switch (op) {
     case BinaryOp::Add:
@@ -568,7 +568,7 @@ QString Interpreter::operatorText(BinaryOp op)
     }
 }
 
-Value Interpreter::evalWait(const WaitExpr& e)
+Value TreeWalker::evalWait(const WaitExpr& e)
 {
     notInBranch(e, u"ИЗЧАКАЙ");
     const QString question = e.question ? limitedText(eval(*e.question), *e.question) : QString();

@@ -1,5 +1,5 @@
 // The built-ins with rules of their own: ФОРМАТ, МИН and МАКС, ПОДРЕДИ, ЧАСТ.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/SortOrder.h"
@@ -136,7 +136,7 @@ const NumberPattern* cachedPattern(const QString& pattern)
 
 } // namespace
 
-Value Interpreter::format(const CallExpr& call, const Value& value, const QString& pattern) const
+Value TreeWalker::format(const CallExpr& call, const Value& value, const QString& pattern) const
 {
     if (value.isDate()) {
         QString latin = pattern;
@@ -156,7 +156,7 @@ Value Interpreter::format(const CallExpr& call, const Value& value, const QStrin
     return formatWithPattern(x, *parsed);
 }
 
-Value Interpreter::minMax(const CallExpr& call, const std::vector<Value>& args, bool largest) const
+Value TreeWalker::minMax(const CallExpr& call, const std::vector<Value>& args, bool largest) const
 {
     const std::vector<Value>& candidates =
         args.size() == 1 && args[0].isList() ? args[0].list()->items : args;
@@ -178,7 +178,7 @@ Value Interpreter::minMax(const CallExpr& call, const std::vector<Value>& args, 
     return best ? *best : Value();
 }
 
-Value Interpreter::sortList(const CallExpr& call, const std::vector<Value>& args) const
+Value TreeWalker::sortList(const CallExpr& call, const std::vector<Value>& args) const
 {
     const ListData& source = argumentList(call, args, 0);
     bool descending = false;
@@ -219,7 +219,7 @@ Value Interpreter::sortList(const CallExpr& call, const std::vector<Value>& args
     return list;
 }
 
-Value Interpreter::slice(const CallExpr& call, const std::vector<Value>& args) const
+Value TreeWalker::slice(const CallExpr& call, const std::vector<Value>& args) const
 {
     const Value& value = args[0];
     if (!value.isText() && !value.isList())

@@ -1,5 +1,5 @@
 // Grouping and the aggregates СУМА, БРОЙ, СРЕДНО, НАЙ-МАЛКО and НАЙ-МНОГО.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
@@ -8,7 +8,7 @@ namespace Script {
 
 using namespace InterpreterMessages;
 
-QString Interpreter::aggregateName(AggregateKind kind)
+QString TreeWalker::aggregateName(AggregateKind kind)
 {
     switch (kind) {
     case AggregateKind::Count:
@@ -24,7 +24,7 @@ QString Interpreter::aggregateName(AggregateKind kind)
     }
 }
 
-Value Interpreter::aggregate(const AggregateExpr& e, const Rows& rows)
+Value TreeWalker::aggregate(const AggregateExpr& e, const Rows& rows)
 {
     if (e.aggregate == AggregateKind::Count)
         return qint64(rows.size());
@@ -70,7 +70,7 @@ Value Interpreter::aggregate(const AggregateExpr& e, const Rows& rows)
     return best;
 }
 
-Value Interpreter::evalGroupAggregate(const AggregateExpr& e)
+Value TreeWalker::evalGroupAggregate(const AggregateExpr& e)
 {
     for (auto frame = m_rows.rbegin(); frame != m_rows.rend(); ++frame) {
         if (frame->group)
@@ -85,7 +85,7 @@ Value Interpreter::evalGroupAggregate(const AggregateExpr& e)
     throw runtimeError(e, aggregateWithoutSource.arg(aggregateName(e.aggregate)));
 }
 
-bool Interpreter::hasGroupAggregate(const Expr* e, bool hasGroupBy)
+bool TreeWalker::hasGroupAggregate(const Expr* e, bool hasGroupBy)
 {
     if (!e)
         return false;
@@ -111,7 +111,7 @@ bool Interpreter::hasGroupAggregate(const Expr* e, bool hasGroupBy)
     return false;
 }
 
-void Interpreter::collectReferences(const Expr* e, QSet<QString>& into)
+void TreeWalker::collectReferences(const Expr* e, QSet<QString>& into)
 {
     if (!e)
         return;
@@ -143,7 +143,7 @@ void Interpreter::collectReferences(const Expr* e, QSet<QString>& into)
         collectReferences(child, into);
 }
 
-void Interpreter::checkGroupedProjections(const SelectExpr& s) const
+void TreeWalker::checkGroupedProjections(const SelectExpr& s) const
 {
     QSet<QString> allowed;
     for (const ExprPtr& key : s.groupBy)
@@ -166,7 +166,7 @@ void Interpreter::checkGroupedProjections(const SelectExpr& s) const
     }
 }
 
-QString Interpreter::groupKey(const Value& value)
+QString TreeWalker::groupKey(const Value& value)
 {
     switch (value.type()) {
     case Value::Nothing:
@@ -182,7 +182,7 @@ QString Interpreter::groupKey(const Value& value)
     }
 }
 
-std::vector<Interpreter::Rows> Interpreter::groupRows(const SelectExpr& s, const Rows& rows)
+std::vector<TreeWalker::Rows> TreeWalker::groupRows(const SelectExpr& s, const Rows& rows)
 {
     std::vector<Rows> groups;
     if (s.groupBy.empty()) {

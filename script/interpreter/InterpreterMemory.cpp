@@ -3,7 +3,7 @@
 // are only summed until they could pass the bound, and then the reachable
 // values are measured, which costs time in proportion to what is kept and
 // happens once per eighth of the bound made.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 #include "script/interpreter/InterpreterMessages.h"
 
 #include <unordered_set>
@@ -78,10 +78,10 @@ private:
 
 } // namespace
 
-qint64 Interpreter::liveBytes() const
+qint64 TreeWalker::liveBytes() const
 {
     MemoryWalk walk;
-    for (const Interpreter* at = this; at; at = at->m_parent) {
+    for (const TreeWalker* at = this; at; at = at->m_parent) {
         at->m_stack.forEachValue([&walk](const Value& value) { walk.add(value); });
         for (const RowFrame& row : at->m_rows) {
             if (row.row)
@@ -95,7 +95,7 @@ qint64 Interpreter::liveBytes() const
     return walk.finish();
 }
 
-void Interpreter::chargeMemorySlow(const Node& at, qint64 bytes) const
+void TreeWalker::chargeMemorySlow(const Node& at, qint64 bytes) const
 {
     const qint64 most = m_shared->limits.memory;
     m_made += bytes;

@@ -1,5 +1,5 @@
 // The method statements: what a research method shows, routed to the host.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
@@ -58,7 +58,7 @@ int wholeNumber(double x)
 
 } // namespace
 
-Interpreter::Flow Interpreter::execMethod(const Stmt& s)
+TreeWalker::Flow TreeWalker::execMethod(const Stmt& s)
 {
     const QString keyword = keywordOf(s.kind);
     if (keyword.isEmpty())
@@ -148,7 +148,7 @@ Interpreter::Flow Interpreter::execMethod(const Stmt& s)
     }
 }
 
-Interpreter::Flow Interpreter::execSection(const SectionStmt& s)
+TreeWalker::Flow TreeWalker::execSection(const SectionStmt& s)
 {
     const QString title = textOf(s.title);
     const QString note = textOf(s.subtitle);
@@ -164,7 +164,7 @@ Interpreter::Flow Interpreter::execSection(const SectionStmt& s)
     return flow;
 }
 
-Interpreter::Flow Interpreter::execWork(const WorkStmt& s)
+TreeWalker::Flow TreeWalker::execWork(const WorkStmt& s)
 {
     const QString text = textOf(s.text);
     m_host->beginWork(s.node, text);

@@ -1,6 +1,6 @@
 // Names and scopes: collecting the names of bodies, resolving every name site
 // before the run, and reading and writing variables.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/frontend/FunctionTable.h"
 #include "script/interpreter/InterpreterMessages.h"
@@ -12,7 +12,7 @@ using namespace InterpreterMessages;
 
 namespace {
 
-void addLocal(Interpreter::FunctionScope& scope, const QString& name)
+void addLocal(TreeWalker::FunctionScope& scope, const QString& name)
 {
     if (!scope.locals.contains(name)) {
         scope.locals.insert(name);
@@ -24,12 +24,12 @@ void addLocal(Interpreter::FunctionScope& scope, const QString& name)
 // ПАРАЛЕЛНО variable): those names, then the names the body assigns, without
 // the ones it declares ГЛОБАЛНА. The first names keep their slots even when
 // declared ГЛОБАЛНА, because the frame holds them from its start.
-Interpreter::FunctionScope makeScope(const QStringList& first, const Block& body)
+TreeWalker::FunctionScope makeScope(const QStringList& first, const Block& body)
 {
-    Interpreter::FunctionScope scope;
+    TreeWalker::FunctionScope scope;
     for (const QString& name : first)
         scope.locals.insert(name);
-    Interpreter::collectNames(body, scope);
+    TreeWalker::collectNames(body, scope);
     for (const QString& name : std::as_const(scope.globals))
         scope.locals.remove(name);
     const QStringList assigned = scope.slotNames;
@@ -56,13 +56,13 @@ class Resolver
 public:
     // With `record` false the walk only collects the ПАРАЛЕЛНО scopes and
     // the global names, and every site stays to be looked up by name.
-    Resolver(Interpreter::Shared& shared, bool record) : m_shared(shared), m_record(record) {}
+    Resolver(TreeWalker::Shared& shared, bool record) : m_shared(shared), m_record(record) {}
 
     struct Context {
-        const Interpreter::FunctionScope* scope = nullptr;     // null: the top level of the method
-        const Interpreter::FunctionScope* enclosing = nullptr; // around a ПАРАЛЕЛНО body
+        const TreeWalker::FunctionScope* scope = nullptr;     // null: the top level of the method
+        const TreeWalker::FunctionScope* enclosing = nullptr; // around a ПАРАЛЕЛНО body
         bool dynamic = false;                                  // default values: the caller's context
-        std::vector<Interpreter::SiteRef>* sites = nullptr;
+        std::vector<TreeWalker::SiteRef>* sites = nullptr;
     };
 
     int global(const QString& name)
@@ -283,7 +283,7 @@ public:
     }
 
 private:
-    void set(int site, Interpreter::SiteRef ref, const Context& c)
+    void set(int site, TreeWalker::SiteRef ref, const Context& c)
     {
         if (m_record && site >= 0 && size_t(site) < c.sites->size())
             (*c.sites)[size_t(site)] = ref;
@@ -292,9 +292,9 @@ private:
     // A variable read or written where the context says. The lookup rules of
     // the language pick the same variable at run time whenever the slot
     // holds a value; the interpreter falls back to them when it does not.
-    Interpreter::SiteRef variable(const QString& name, const Context& c, bool write)
+    TreeWalker::SiteRef variable(const QString& name, const Context& c, bool write)
     {
-        using Ref = Interpreter::SiteRef;
+        using Ref = TreeWalker::SiteRef;
         if (c.dynamic)
             return {Ref::Dynamic, -1};
         if (!c.scope)
@@ -315,9 +315,9 @@ private:
         return {Ref::Global, global(name)};
     }
 
-    Interpreter::SiteRef function(const CallExpr& call)
+    TreeWalker::SiteRef function(const CallExpr& call)
     {
-        using Ref = Interpreter::SiteRef;
+        using Ref = TreeWalker::SiteRef;
         if (call.builtin) {
             const int row = FunctionTable::indexOf(call.name);
             return row < 0 ? Ref{Ref::Unknown, -1} : Ref{Ref::LanguageFunction, row};
@@ -329,13 +329,13 @@ private:
         return {Ref::UserFunction, it->second};
     }
 
-    Interpreter::Shared& m_shared;
+    TreeWalker::Shared& m_shared;
     bool m_record;
 };
 
 } // namespace
 
-void Interpreter::collectNames(const Block& block, FunctionScope& scope)
+void TreeWalker::collectNames(const Block& block, FunctionScope& scope)
 {
     for (const StmtPtr& statement : block.statements) {
         const Stmt& s = *statement;
@@ -399,7 +399,7 @@ void Interpreter::collectNames(const Block& block, FunctionScope& scope)
     }
 }
 
-void Interpreter::registerFunctions(const Program& program)
+void TreeWalker::registerFunctions(const Program& program)
 {
     for (const auto& function : program.functions) {
         QStringList parameters;
@@ -410,7 +410,7 @@ void Interpreter::registerFunctions(const Program& program)
     }
 }
 
-void Interpreter::prepare()
+void TreeWalker::prepare()
 {
     Shared& shared = *m_shared;
     if (shared.prepared)
@@ -463,15 +463,15 @@ void Interpreter::prepare()
     shared.prepared = true;
 }
 
-const Interpreter& Interpreter::mainInterpreter() const
+const TreeWalker& TreeWalker::mainInterpreter() const
 {
-    const Interpreter* in = this;
+    const TreeWalker* in = this;
     while (in->m_parent)
         in = in->m_parent;
     return *in;
 }
 
-const Slot* Interpreter::findSlot(const Frame& frame, const QString& name) const
+const Slot* TreeWalker::findSlot(const Frame& frame, const QString& name) const
 {
     if (!frame.variables) {
         const int slot = m_shared->globalSlotOf.value(name, -1);
@@ -483,9 +483,9 @@ const Slot* Interpreter::findSlot(const Frame& frame, const QString& name) const
     return slot < 0 ? nullptr : &frame.variables[slot];
 }
 
-bool Interpreter::lookup(const QString& name, Value* out) const
+bool TreeWalker::lookup(const QString& name, Value* out) const
 {
-    const Interpreter* in = this;
+    const TreeWalker* in = this;
     const Frame* frame = m_frame;
     for (;;) {
         if (const Slot* slot = in->findSlot(*frame, name); slot && slot->defined) {
@@ -506,13 +506,13 @@ bool Interpreter::lookup(const QString& name, Value* out) const
     }
 }
 
-bool Interpreter::isDefined(const QString& name) const
+bool TreeWalker::isDefined(const QString& name) const
 {
     Value ignored;
     return lookup(name, &ignored);
 }
 
-Value Interpreter::readName(const NameExpr& e) const
+Value TreeWalker::readName(const NameExpr& e) const
 {
     const FunctionScope* scope = m_frame->scope;
     if (scope && scope->locals.contains(e.name)) {
@@ -529,12 +529,12 @@ Value Interpreter::readName(const NameExpr& e) const
     throw runtimeError(e, near.isEmpty() ? unsetName.arg(e.name) : unsetNameNear.arg(e.name, near));
 }
 
-QStringList Interpreter::visibleNames() const
+QStringList TreeWalker::visibleNames() const
 {
     const auto namesOf = [this](const Frame& frame) {
         QStringList names;
         if (!frame.variables) {
-            const Interpreter& main = mainInterpreter();
+            const TreeWalker& main = mainInterpreter();
             for (qsizetype i = 0; i < m_shared->globalNames.size() && size_t(i) < main.m_globals.size();
                  ++i) {
                 if (main.m_globals[size_t(i)].defined)
@@ -550,7 +550,7 @@ QStringList Interpreter::visibleNames() const
     };
     Frame globalsOnly;
     QStringList names = namesOf(globalsOnly);
-    const Interpreter* in = this;
+    const TreeWalker* in = this;
     const Frame* frame = m_frame;
     for (;;) {
         names += namesOf(*frame);
@@ -562,9 +562,9 @@ QStringList Interpreter::visibleNames() const
     return names;
 }
 
-const QHash<QString, Value>& Interpreter::globals() const
+const QHash<QString, Value>& TreeWalker::globals() const
 {
-    const Interpreter& main = mainInterpreter();
+    const TreeWalker& main = mainInterpreter();
     main.m_globalsView.clear();
     for (qsizetype i = 0; i < m_shared->globalNames.size() && size_t(i) < main.m_globals.size(); ++i) {
         const Slot& slot = main.m_globals[size_t(i)];
@@ -574,7 +574,7 @@ const QHash<QString, Value>& Interpreter::globals() const
     return main.m_globalsView;
 }
 
-void Interpreter::writeName(const QString& name, const Value& value, const Node& at)
+void TreeWalker::writeName(const QString& name, const Value& value, const Node& at)
 {
     const FunctionScope* scope = m_frame->scope;
     const bool declaredGlobal = scope && scope->globals.contains(name);
@@ -603,7 +603,7 @@ void Interpreter::writeName(const QString& name, const Value& value, const Node&
     global.defined = true;
 }
 
-void Interpreter::writeElsewhere(const SiteRef* ref, const QString& name, const Value& value, const Node& at)
+void TreeWalker::writeElsewhere(const SiteRef* ref, const QString& name, const Value& value, const Node& at)
 {
     // Outside its own variables a branch may only read.
     if (ref && (ref->kind == SiteRef::Global || ref->kind == SiteRef::Outer) && m_branchId != 0)

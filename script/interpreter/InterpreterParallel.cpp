@@ -1,7 +1,7 @@
 // ПАРАЛЕЛНО blocks: the body runs once per item on branch copies of the
 // interpreter, several items at a time on threads of the block's own, and the
 // results come back in item order.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
@@ -36,11 +36,11 @@ constexpr qsizetype branchStackSize = 0x1000000;
 // six branches copying the same literal ran at a fraction of the speed of
 // one. Each worker copies a text of the tree the first time it needs it and
 // shares that copy with no other thread.
-struct Interpreter::TreeTexts {
+struct TreeWalker::TreeTexts {
     std::unordered_map<const QChar*, QString> copies;
 };
 
-const QString& Interpreter::workerText(const QString& text) const
+const QString& TreeWalker::workerText(const QString& text) const
 {
     if (text.isEmpty())
         return text;
@@ -53,7 +53,7 @@ const QString& Interpreter::workerText(const QString& text) const
     return at->second;
 }
 
-struct Interpreter::ParallelBlock {
+struct TreeWalker::ParallelBlock {
     const ParallelExpr& expr;
     const std::vector<Value>& items;
     const int count;
@@ -87,7 +87,7 @@ struct Interpreter::ParallelBlock {
     }
 };
 
-std::vector<Value> Interpreter::parallelItems(const ParallelExpr& e)
+std::vector<Value> TreeWalker::parallelItems(const ParallelExpr& e)
 {
     if (!e.counted)
         return iterationItems(eval(*e.items), e, u"ПАРАЛЕЛНО ЗА ВСЕКИ");
@@ -107,7 +107,7 @@ std::vector<Value> Interpreter::parallelItems(const ParallelExpr& e)
     return items;
 }
 
-int Interpreter::parallelWorkers(const ParallelExpr& e, qint64 count)
+int TreeWalker::parallelWorkers(const ParallelExpr& e, qint64 count)
 {
     int workers = 1;
     try {
@@ -125,7 +125,7 @@ int Interpreter::parallelWorkers(const ParallelExpr& e, qint64 count)
     return workers;
 }
 
-Value Interpreter::evalParallel(const ParallelExpr& e)
+Value TreeWalker::evalParallel(const ParallelExpr& e)
 {
     notInBranch(e, u"ПАРАЛЕЛНО");
     const std::vector<Value> items = parallelItems(e);
@@ -191,7 +191,7 @@ Value Interpreter::evalParallel(const ParallelExpr& e)
     return list;
 }
 
-void Interpreter::runBranches(ParallelBlock& block)
+void TreeWalker::runBranches(ParallelBlock& block)
 {
     TreeTexts texts;
     for (;;) {
@@ -207,7 +207,7 @@ void Interpreter::runBranches(ParallelBlock& block)
         }
         std::exception_ptr failure;
         {
-            Interpreter branch(*this, nextBranchId());
+            TreeWalker branch(*this, nextBranchId());
             if (block.threaded)
                 branch.m_treeTexts = &texts;
             try {

@@ -1,5 +1,5 @@
 // ПАРАМЕТРИ cards: describing each field and setting its variable.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
@@ -10,7 +10,7 @@ namespace Script {
 
 using namespace InterpreterMessages;
 
-void Interpreter::initParams(std::vector<ParamDescription>* out)
+void TreeWalker::initParams(std::vector<ParamDescription>* out)
 {
     int card = 0;
     for (const ParamsBlock& block : m_program->params) {

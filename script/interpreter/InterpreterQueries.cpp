@@ -1,7 +1,7 @@
 // Table queries: the source of a query, КЪДЕТО, ВЗЕМИ with its column
 // names, ordering and ПЪРВИТЕ, and СТОЙНОСТИТЕ НА. Rows are passed on as
 // shared records and never copied.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/DistinctValues.h"
 #include "script/interpreter/InterpreterMessages.h"
@@ -32,7 +32,7 @@ bool truthy(const Value& v)
 
 } // namespace
 
-Value Interpreter::evalQuery(const Expr& e)
+Value TreeWalker::evalQuery(const Expr& e)
 {
     switch (e.kind) {
     case ExprKind::Table:
@@ -52,7 +52,7 @@ Value Interpreter::evalQuery(const Expr& e)
     }
 }
 
-Interpreter::Rows Interpreter::sourceRows(const QuerySource& source)
+TreeWalker::Rows TreeWalker::sourceRows(const QuerySource& source)
 {
     if (!source.expr)
         throw runtimeError(source, shortFormSource);
@@ -80,7 +80,7 @@ Interpreter::Rows Interpreter::sourceRows(const QuerySource& source)
     }
 }
 
-Interpreter::Rows Interpreter::queryRows(const QuerySource& source, const Expr* condition)
+TreeWalker::Rows TreeWalker::queryRows(const QuerySource& source, const Expr* condition)
 {
     Rows rows = sourceRows(source);
     if (!condition)
@@ -99,7 +99,7 @@ Interpreter::Rows Interpreter::queryRows(const QuerySource& source, const Expr* 
     return kept;
 }
 
-QString Interpreter::defaultColumnName(const Expr* e)
+QString TreeWalker::defaultColumnName(const Expr* e)
 {
     if (!e)
         return QString();
@@ -123,7 +123,7 @@ QString Interpreter::defaultColumnName(const Expr* e)
     }
 }
 
-QStringList Interpreter::projectionNames(const SelectExpr& s) const
+QStringList TreeWalker::projectionNames(const SelectExpr& s) const
 {
     QStringList names;
     for (size_t i = 0; i < s.columns.size(); ++i) {
@@ -140,7 +140,7 @@ QStringList Interpreter::projectionNames(const SelectExpr& s) const
     return names;
 }
 
-Value Interpreter::evalSelect(const SelectExpr& s)
+Value TreeWalker::evalSelect(const SelectExpr& s)
 {
     const Rows rows = queryRows(*s.source, s.where.get());
     const QStringList names = projectionNames(s);
@@ -193,7 +193,7 @@ Value Interpreter::evalSelect(const SelectExpr& s)
     return table;
 }
 
-void Interpreter::orderRecords(const SelectExpr& s, const QStringList& names, ListData& table,
+void TreeWalker::orderRecords(const SelectExpr& s, const QStringList& names, ListData& table,
                                const std::vector<RowFrame>& frames)
 {
     const size_t count = table.items.size();
@@ -224,7 +224,7 @@ void Interpreter::orderRecords(const SelectExpr& s, const QStringList& names, Li
     table.items = std::move(sorted);
 }
 
-Value Interpreter::evalDistinct(const DistinctExpr& d)
+Value TreeWalker::evalDistinct(const DistinctExpr& d)
 {
     const Rows rows = queryRows(*d.source, d.condition.get());
     DistinctValues collected;

@@ -1,6 +1,6 @@
 // Fields and columns of the current query row, the messages about missing
 // fields, and the named tables a host offers.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
@@ -19,7 +19,7 @@ QString fieldList(const RecordData& record)
 
 } // namespace
 
-Value Interpreter::readField(const FieldExpr& e) const
+Value TreeWalker::readField(const FieldExpr& e) const
 {
     const RowFrame* top = m_rows.empty() ? nullptr : &m_rows.back();
     if (top && top->row) {
@@ -35,7 +35,7 @@ Value Interpreter::readField(const FieldExpr& e) const
     throw fieldNotFound(*top->row, e.name, e, true);
 }
 
-Value Interpreter::readColumn(const QString& name, const Node& at) const
+Value TreeWalker::readColumn(const QString& name, const Node& at) const
 {
     if (!m_rows.empty() && m_rows.back().row) {
         if (const Value* field = m_rows.back().row->find(name.trimmed()))
@@ -45,7 +45,7 @@ Value Interpreter::readColumn(const QString& name, const Node& at) const
     throw runtimeError(at, columnOutsideQuery.arg(name));
 }
 
-RuntimeError Interpreter::fieldNotFound(const RecordData& record, const QString& name, const Node& at,
+RuntimeError TreeWalker::fieldNotFound(const RecordData& record, const QString& name, const Node& at,
                                         bool bare) const
 {
     const QString near = ValueOps::closest(name, record.keys);
@@ -56,7 +56,7 @@ RuntimeError Interpreter::fieldNotFound(const RecordData& record, const QString&
         at, near.isEmpty() ? memberFieldList.arg(name, fieldList(record)) : memberFieldNear.arg(name, near));
 }
 
-RuntimeError Interpreter::columnNotFound(const QString& name, const Node& at) const
+RuntimeError TreeWalker::columnNotFound(const QString& name, const Node& at) const
 {
     if (m_rows.empty() || !m_rows.back().row)
         return runtimeError(at, columnWithoutRow.arg(name));
@@ -69,7 +69,7 @@ RuntimeError Interpreter::columnNotFound(const QString& name, const Node& at) co
         at, near.isEmpty() ? columnMissingList.arg(name, fieldList(row)) : columnMissingNear.arg(name, near));
 }
 
-Value Interpreter::evalTable(const TableExpr& e)
+Value TreeWalker::evalTable(const TableExpr& e)
 {
     Value table;
     try {

@@ -1,5 +1,5 @@
 // Statements: assignment, conditions, loops, ИЗБЕРИ, ОПИТАЙ, jumps, ЛОГ.
-#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
@@ -28,7 +28,7 @@ struct LoopScope {
 
 } // namespace
 
-Interpreter::Flow Interpreter::execReturn(const ReturnStmt& s)
+TreeWalker::Flow TreeWalker::execReturn(const ReturnStmt& s)
 {
     if (!m_frame->isFunction && !m_parent)
         throw runtimeError(s, returnOutside);
@@ -36,7 +36,7 @@ Interpreter::Flow Interpreter::execReturn(const ReturnStmt& s)
     return Flow::Return;
 }
 
-Interpreter::Flow Interpreter::execOther(const Stmt& s)
+TreeWalker::Flow TreeWalker::execOther(const Stmt& s)
 {
     switch (s.kind) {
     case StmtKind::Assign:
@@ -82,7 +82,7 @@ Interpreter::Flow Interpreter::execOther(const Stmt& s)
     return Flow::Next;
 }
 
-Interpreter::Flow Interpreter::execAssign(const AssignStmt& s)
+TreeWalker::Flow TreeWalker::execAssign(const AssignStmt& s)
 {
     const bool toName = s.target->kind == ExprKind::Name;
     if (s.op == AssignOp::Set && toName
@@ -117,7 +117,7 @@ Interpreter::Flow Interpreter::execAssign(const AssignStmt& s)
     return Flow::Next;
 }
 
-bool Interpreter::condition(const Expr& e)
+bool TreeWalker::condition(const Expr& e)
 {
     if (e.kind != ExprKind::Binary)
         return truthy(eval(e));
@@ -146,7 +146,7 @@ bool Interpreter::condition(const Expr& e)
     return truthy(operate(b, Value(x), right));
 }
 
-Interpreter::Flow Interpreter::execIf(const IfStmt& s)
+TreeWalker::Flow TreeWalker::execIf(const IfStmt& s)
 {
     for (size_t i = 0; i < s.conditions.size(); ++i) {
         if (condition(*s.conditions[i]))
@@ -155,7 +155,7 @@ Interpreter::Flow Interpreter::execIf(const IfStmt& s)
     return s.hasElse ? execBlock(s.elseBody) : Flow::Next;
 }
 
-std::vector<Value> Interpreter::iterationItems(const Value& value, const Node& at, QStringView context) const
+std::vector<Value> TreeWalker::iterationItems(const Value& value, const Node& at, QStringView context) const
 {
     std::vector<Value> items;
     switch (value.type()) {
@@ -181,7 +181,7 @@ std::vector<Value> Interpreter::iterationItems(const Value& value, const Node& a
     return items;
 }
 
-Interpreter::Flow Interpreter::execForEach(const ForEachStmt& s)
+TreeWalker::Flow TreeWalker::execForEach(const ForEachStmt& s)
 {
     // A copy taken now: stores into the list inside the loop do not change
     // what it walks over. A list that nothing else holds (made by the
@@ -203,7 +203,7 @@ Interpreter::Flow Interpreter::execForEach(const ForEachStmt& s)
     return Flow::Next;
 }
 
-bool Interpreter::loopPass(const Block& body, Flow* outcome)
+bool TreeWalker::loopPass(const Block& body, Flow* outcome)
 {
     const Flow flow = execBlock(body);
     if (flow == Flow::Break) {
@@ -217,7 +217,7 @@ bool Interpreter::loopPass(const Block& body, Flow* outcome)
     return true;
 }
 
-Interpreter::Flow Interpreter::execForRange(const ForRangeStmt& s)
+TreeWalker::Flow TreeWalker::execForRange(const ForRangeStmt& s)
 {
     const double from = number(eval(*s.from), *s.from, QStringLiteral("ОТ"));
     const double to = number(eval(*s.to), *s.to, QStringLiteral("ДО"));
@@ -236,7 +236,7 @@ Interpreter::Flow Interpreter::execForRange(const ForRangeStmt& s)
     return Flow::Next;
 }
 
-Interpreter::Flow Interpreter::execWhile(const WhileStmt& s)
+TreeWalker::Flow TreeWalker::execWhile(const WhileStmt& s)
 {
     LoopScope loop(m_frame->loopDepth);
     for (;;) {
@@ -249,7 +249,7 @@ Interpreter::Flow Interpreter::execWhile(const WhileStmt& s)
     }
 }
 
-Interpreter::Flow Interpreter::execSwitch(const SwitchStmt& s)
+TreeWalker::Flow TreeWalker::execSwitch(const SwitchStmt& s)
 {
     const Value subject = eval(*s.subject);
     for (const CaseClause& clause : s.cases) {
@@ -259,7 +259,7 @@ Interpreter::Flow Interpreter::execSwitch(const SwitchStmt& s)
     return s.hasElse ? execBlock(s.elseBody) : Flow::Next;
 }
 
-bool Interpreter::caseMatches(const Value& subject, const CaseClause& clause)
+bool TreeWalker::caseMatches(const Value& subject, const CaseClause& clause)
 {
     switch (clause.kind) {
     case CaseKind::Values:
@@ -281,7 +281,7 @@ bool Interpreter::caseMatches(const Value& subject, const CaseClause& clause)
     return false;
 }
 
-bool Interpreter::compareQuietly(BinaryOp op, const Value& a, const Value& b)
+bool TreeWalker::compareQuietly(BinaryOp op, const Value& a, const Value& b)
 {
     if (op == BinaryOp::Equal)
         return ValueOps::areEqual(a, b, true);
@@ -292,7 +292,7 @@ bool Interpreter::compareQuietly(BinaryOp op, const Value& a, const Value& b)
     return ValueOps::tryCompare(a, b, &order, &ignored) && ordered(op, order);
 }
 
-Interpreter::Flow Interpreter::execTry(const TryStmt& s)
+TreeWalker::Flow TreeWalker::execTry(const TryStmt& s)
 {
     Diagnostic caught;
     try {
@@ -305,7 +305,7 @@ Interpreter::Flow Interpreter::execTry(const TryStmt& s)
     return execBlock(s.handler);
 }
 
-Interpreter::Flow Interpreter::execLog(const LogStmt& s)
+TreeWalker::Flow TreeWalker::execLog(const LogStmt& s)
 {
     QString line;
     for (size_t i = 0; i < s.values.size(); ++i) {
@@ -318,7 +318,7 @@ Interpreter::Flow Interpreter::execLog(const LogStmt& s)
     return Flow::Next;
 }
 
-QString Interpreter::textOf(const ExprPtr& expr)
+QString TreeWalker::textOf(const ExprPtr& expr)
 {
     return expr ? limitedText(eval(*expr), *expr) : QString();
 }

@@ -1,3 +1,4 @@
+#include "script/interpreter/TreeWalker.h"
 #include "script/interpreter/RecordingHost.h"
 #include "tst_interpreter_rows.h"
 
@@ -5,6 +6,7 @@
 
 using namespace InterpreterRows;
 using namespace InterpreterTesting;
+using Script::TreeWalker;
 using Script::Interpreter;
 using Script::Limits;
 using Script::Value;
@@ -447,7 +449,7 @@ private slots:
 
         const auto program = Script::Parser::parse(text, Script::Dialect::scientist());
         Script::Host host;
-        Interpreter interpreter(*program, host);
+        TreeWalker interpreter(*program, host);
         interpreter.setVariable(QStringLiteral("брой"), QStringLiteral("много"));
         interpreter.setVariable(QStringLiteral("непознат"), 1);
         std::vector<Script::ParamDescription> cards;
@@ -486,7 +488,7 @@ private slots:
         const auto clash = Script::Parser::parse(QStringLiteral("ФУНКЦИИ „Второ“\nФУНКЦИЯ друга()\nКРАЙ\nФУНКЦИЯ удвои(у)\nКРАЙ\n"),
                                                  Script::Dialect::scientist());
         RecordingHost host;
-        Interpreter interpreter(*method, host);
+        TreeWalker interpreter(*method, host);
         QString error;
         QVERIFY(interpreter.addLibrary(*library, &error));
         QVERIFY(!interpreter.addLibrary(*clash, &error));
@@ -496,7 +498,7 @@ private slots:
         QCOMPARE(host.lines, QStringList({QStringLiteral("ЛОГ 2: 42"), QStringLiteral("ЛОГ 5: 2")}));
         // Nothing of the refused library was registered.
         const auto callsRefused = Script::Parser::parse(QStringLiteral("друга()\n"), Script::Dialect::scientist());
-        Interpreter second(*callsRefused, host);
+        TreeWalker second(*callsRefused, host);
         QVERIFY(second.addLibrary(*library, &error));
         QVERIFY(!second.addLibrary(*clash, &error));
         QCOMPARE(second.run().error.toString(), QStringLiteral("Ред 1: няма функция „друга“"));
@@ -551,14 +553,14 @@ private slots:
             *out = Script::makeRecord(0);
             return true;
         };
-        Interpreter main(*program, host);
+        TreeWalker main(*program, host);
         Limits limits;
         limits.listLength = 3;
         main.setLimits(limits);
         QCOMPARE(main.run().error.toString(), QStringLiteral("Ред 10: ПАРАЛЕЛНО: всички клонове завършиха с грешка - Ред 11: в ПАРАЛЕЛНО списъците и записите отвън са само за четене - върнете резултата с ВЪРНИ"));
 
         const auto inBranch = [&](int block, const Value& item) -> QString {
-            Interpreter branch(main, 7);
+            TreeWalker branch(main, 7);
             try {
                 return Script::ValueOps::toText(branch.runBranchBody(*parallelAt(*program, block), item));
             } catch (const Script::RuntimeError& e) {
@@ -577,16 +579,16 @@ private slots:
         QCOMPARE(inBranch(6, 4), QStringLiteral("9"));
 
         // A list a branch made belongs to it; the main interpreter may change it later.
-        Interpreter branch(main, 7);
+        TreeWalker branch(main, 7);
         const Value made = branch.runBranchBody(*parallelAt(*program, 1), 1);
         QCOMPARE(made.list()->items.front().list()->owner, 7);
         // The smaller list limit of the main interpreter holds in the branch too.
         const auto longer = Script::Parser::parse(QStringLiteral("ПАРАЛЕЛНО ЗА ВСЕКИ е В [1]\n  ВЪРНИ [1; 2] + [е; е]\nКРАЙ\n"),
                                                   Script::Dialect::scientist());
-        Interpreter limitedMain(*longer, host);
+        TreeWalker limitedMain(*longer, host);
         limitedMain.setLimits(limits);
         limitedMain.run();
-        Interpreter limitedBranch(limitedMain, 8);
+        TreeWalker limitedBranch(limitedMain, 8);
         bool limited = false;
         try {
             limitedBranch.runBranchBody(*parallelAt(*longer, 0), 1);

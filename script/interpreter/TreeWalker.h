@@ -1,0 +1,684 @@
+#pragma once
+
+#include "script/frontend/Diagnostic.h"
+#include "script/frontend/Expr.h"
+#include "script/frontend/Program.h"
+#include "script/frontend/Stmt.h"
+#include "script/interpreter/CycleCollector.h"
+#include "script/interpreter/Host.h"
+#include "script/interpreter/Interpreter.h"
+#include "script/interpreter/RunErrors.h"
+#include "script/interpreter/SlotStack.h"
+#include "script/interpreter/Value.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace Script {
+
+// The interpreter's inside, behind Interpreter: walks a parsed program's
+// syntax tree and reaches the outside only through a Host. ПАРАЛЕЛНО branches
+// run on copies made with the branch constructor.
+//
+// Names are resolved once before the run: every name site of every program
+// gets a slot (a variable of its function or branch body, a global, or a
+// variable of the frame around a ПАРАЛЕЛНО), so reading and writing a
+// variable is an array access. Whenever a slot does not hold a value, the
+// by-name lookup of the language decides, so the messages and the rare cases
+// (a read before the first write, a default value read in the caller's
+// context) behave exactly as the by-name rules say.
+class TreeWalker
+{
+public:
+    enum class Flow { Next, Break, Continue, Return };
+
+    // The names collected for one function body or one ПАРАЛЕЛНО body.
+    struct FunctionScope {
+        QSet<QString> locals;  // the names the body assigns (and the parameters)
+        QSet<QString> globals; // the names it declares with ГЛОБАЛНА
+        // The variables a frame of this body can hold, by slot: the
+        // parameters (or the ПАРАЛЕЛНО variable) first, then the other locals.
+        QStringList slotNames;
+        QHash<QString, int> slotOf;
+    };
+
+    // What one name site resolves to.
+    struct SiteRef {
+        enum Kind : quint8 {
+            Dynamic,          // by name, in whatever frame runs it (default values)
+            Local,            // slot `index` of the current frame
+            Outer,            // slot `index` of the parent's current frame (a branch reading around it)
+            Global,           // global slot `index`
+            UserFunction,     // callee `index`
+            LanguageFunction, // row `index` of FunctionTable
+            Unknown,          // a function that does not exist
+        };
+        Kind kind = Dynamic;
+        int index = -1;
+    };
+
+    // A user function, ready to call.
+    struct Callee {
+        const FunctionDecl* decl = nullptr;
+        const FunctionScope* scope = nullptr;
+        const SiteRef* sites = nullptr; // of the program that defines it
+        int siteCount = 0;
+        int required = 0; // parameters without a default
+        int total = 0;
+        int slotCount = 0;
+    };
+
+    // One activation: the root frame of an interpreter or a user-function call.
+    struct Frame {
+        bool isFunction = false;
+        // One slot per variable of the scope; null in the main interpreter's
+        // root frame, whose variables are the globals.
+        Slot* variables = nullptr;
+        const FunctionScope* scope = nullptr;
+        Value returnValue;
+        int loopDepth = 0;
+        // The resolved name sites of the program whose code this frame runs.
+        const SiteRef* sites = nullptr;
+        int siteCount = 0;
+    };
+
+    // The current row of a query (the query Parts push and pop these).
+    struct RowFrame {
+        std::shared_ptr<RecordData> row;
+        const std::vector<std::shared_ptr<RecordData>>* group = nullptr;
+    };
+
+    // The state an interpreter shares with all its branch copies; filled
+    // before the run and only read during it, except that the main
+    // interpreter may add a global name while no branch runs.
+    struct Shared {
+        QHash<QString, const FunctionDecl*> functions;
+        // Node-based, so that frames may keep pointers to the scopes.
+        std::unordered_map<const FunctionDecl*, FunctionScope> scopes;
+        QHash<QString, Value> presets;
+        Limits limits;
+        bool resolveNames = true;
+
+        // Filled by prepare().
+        bool prepared = false;
+        std::vector<const Program*> programs; // the method first, then the libraries
+        std::unordered_map<const Program*, std::vector<SiteRef>> sites;
+        std::unordered_map<const ParallelExpr*, FunctionScope> branchScopes;
+        std::vector<Callee> callees;
+        std::unordered_map<const FunctionDecl*, int> calleeOf;
+        QStringList globalNames;
+        QHash<QString, int> globalSlotOf;
+    };
+
+    TreeWalker(const Program& program, Host& host);
+    // A copy for one ПАРАЛЕЛНО branch: same program, host and Shared, a fresh
+    // root frame, its own steps and depth. Call after the parent's run began.
+    TreeWalker(const TreeWalker& parent, int branchId);
+    ~TreeWalker();
+    TreeWalker(const TreeWalker&) = delete;
+    TreeWalker& operator=(const TreeWalker&) = delete;
+
+    // The functions of an included ФУНКЦИИ script; false, registering
+    // nothing, when one of its names is already known.
+    bool addLibrary(const Program& library, QString* error);
+    // A preset value for the ПАРАМЕТРИ field of that name.
+    void setVariable(const QString& name, const Value& value);
+    void setLimits(const Limits& limits);
+    // Off: every name is looked up by the language's rules at each use, as
+    // if nothing had been resolved. Slower, the same behaviour: the tests
+    // and the fuzz target compare the two.
+    void setResolveNames(bool resolve);
+    RunResult run();
+    bool describeParams(std::vector<ParamDescription>* out, Diagnostic* error);
+    // The global variables (of the main interpreter).
+    const QHash<QString, Value>& globals() const;
+
+    static void collectNames(const Block& block, FunctionScope& scope);
+    bool lookup(const QString& name, Value* out) const;
+    QStringList visibleNames() const;
+    bool isDefined(const QString& name) const;
+
+    // Runs a ПАРАЛЕЛНО body on this branch copy for one item and gives its
+    // ВЪРНИ value (nothing without one). Run-time errors leave it as they are.
+    Value runBranchBody(const ParallelExpr& parallel, const Value& item);
+
+    int branchId() const { return m_branchId; }
+    qint64 steps() const { return m_steps; }
+    // The bytes of the lists, records and texts this interpreter (and the
+    // interpreters it runs in) can reach now; values only C++ holds for a
+    // moment are not counted.
+    qint64 liveBytes() const;
+
+private:
+    using BuiltinFunction = Value (TreeWalker::*)(const CallExpr&, const std::vector<Value>&);
+    struct FrameSwitch;
+    struct SiteSwitch;
+    struct ArgumentList;
+
+    // Core.
+    Flow execBlock(const Block& block);
+    void tick()
+    {
+        if ((++m_steps & 1023) == 0) [[unlikely]]
+            m_host->checkpoint();
+    }
+    Diagnostic error(const Node& at, const QString& message) const;
+    Diagnostic limit(const Node& at, const QString& message) const;
+    RuntimeError runtimeError(const Node& at, const QString& message) const
+    {
+        return RuntimeError{error(at, message)};
+    }
+    LimitError limitError(const Node& at, const QString& message) const
+    {
+        return LimitError{limit(at, message)};
+    }
+    double number(const Value& value, const Expr& expr, const QString& what) const;
+    // `fresh`: the items the caller is about to make, when not the whole length.
+    void checkList(const Node& at, qint64 length, qint64 fresh = -1) const;
+    QString checkText(const Node& at, const QString& text) const;
+    // Notes bytes about to be made; past the memory bound the run ends.
+    void chargeMemory(const Node& at, qint64 bytes) const
+    {
+        if (m_shared->limits.memory > 0) [[unlikely]]
+            chargeMemorySlow(at, bytes);
+    }
+    void chargeMemorySlow(const Node& at, qint64 bytes) const;
+    // The text form of a value, the text limit applied while it is made.
+    QString limitedText(const Value& value, const Node& at) const;
+    void notInBranch(const Node& at, QStringView word) const;
+    // Deep expressions inside deep recursion must end in a limit error, not
+    // in a stack overflow. The frame address is the real stack even where a
+    // sanitizer keeps locals elsewhere.
+    void checkStack(const Node& at) const
+    {
+        if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < m_stackFloor) [[unlikely]]
+            stackExhausted(at);
+    }
+    [[noreturn]] void stackExhausted(const Node& at) const;
+    void convertHostError(const HostError& failure, const Node& at) const;
+    void registerFunctions(const Program& program);
+    void prepare();
+    void runStatements();
+
+    // Names.
+    Value readName(const NameExpr& name) const;
+    void writeName(const QString& name, const Value& value, const Node& at);
+    const SiteRef* siteOf(int site) const
+    {
+        return unsigned(site) < unsigned(m_frame->siteCount) ? &m_frame->sites[site] : nullptr;
+    }
+    // The variable a name site names, when it holds a value; null sends the
+    // caller to the by-name rules.
+    const Value* borrowSite(const NameExpr& e) const
+    {
+        const SiteRef* ref = siteOf(e.site);
+        if (!ref)
+            return nullptr;
+        const Slot* slot = nullptr;
+        switch (ref->kind) {
+        case SiteRef::Local:
+            slot = &m_frame->variables[ref->index];
+            break;
+        case SiteRef::Global:
+            slot = &(*m_globalSlots)[size_t(ref->index)];
+            break;
+        case SiteRef::Outer:
+            if (m_parent && m_parent->m_frame->variables)
+                slot = &m_parent->m_frame->variables[ref->index];
+            break;
+        default:
+            break;
+        }
+        return slot && slot->defined ? &slot->value : nullptr;
+    }
+    Value readSite(const NameExpr& e) const
+    {
+        if (const Value* value = borrowSite(e))
+            return *value;
+        return readName(e);
+    }
+    template <typename V>
+    void writeSite(int site, const QString& name, V&& value, const Node& at)
+    {
+        const SiteRef* ref = siteOf(site);
+        Slot* slot = nullptr;
+        if (ref && ref->kind == SiteRef::Local)
+            slot = &m_frame->variables[ref->index];
+        else if (ref && ref->kind == SiteRef::Global && m_branchId == 0)
+            slot = &(*m_globalSlots)[size_t(ref->index)];
+        if (!slot)
+            return writeElsewhere(ref, name, value, at);
+        slot->value = std::forward<V>(value);
+        slot->defined = true;
+    }
+    // The value a name or any other expression gives, read in place when it
+    // is a variable: `copy` holds it otherwise.
+    const Value& evalInPlace(const Expr& e, Value& copy)
+    {
+        if (e.kind == ExprKind::Name) {
+            const auto& name = static_cast<const NameExpr&>(e);
+            tick();
+            if (const Value* value = borrowSite(name))
+                return *value;
+            copy = readName(name);
+            return copy;
+        }
+        copy = eval(e);
+        return copy;
+    }
+    void writeElsewhere(const SiteRef* ref, const QString& name, const Value& value, const Node& at);
+    Slot& globalSlot(int index) const { return (*m_globalSlots)[size_t(index)]; }
+    const Slot* findSlot(const Frame& frame, const QString& name) const;
+    const TreeWalker& mainInterpreter() const;
+
+    // Parameters.
+    void initParams(std::vector<ParamDescription>* out);
+
+    // Statements. Every statement counts a step.
+    Flow exec(const Stmt& s)
+    {
+        tick();
+        checkStack(s);
+        switch (s.kind) {
+        case StmtKind::Assign:
+            return execAssign(static_cast<const AssignStmt&>(s));
+        case StmtKind::If:
+            return execIf(static_cast<const IfStmt&>(s));
+        case StmtKind::Return:
+            return execReturn(static_cast<const ReturnStmt&>(s));
+        default:
+            return execOther(s);
+        }
+    }
+    Flow execOther(const Stmt& s);
+    Flow execReturn(const ReturnStmt& s);
+    Flow execAssign(const AssignStmt& s);
+    // An expression whose evaluation reaches no host and calls no function,
+    // so it cannot change any variable or container.
+    static bool isPlain(const Expr* e);
+    // isPlain for an index, which is mostly a variable or a number.
+    static bool isPlainIndex(const Expr* e)
+    {
+        return e->kind == ExprKind::Name || e->kind == ExprKind::Literal || isPlain(e);
+    }
+    Slot* ownSlot(const NameExpr& name);
+    bool growsInPlace(const Value& current) const;
+    bool appendAssign(const AssignStmt& s, const Value& value);
+    bool appendChain(const AssignStmt& s);
+    // `л = ДОБАВИ(л; x)` and `л = л + [x]`: the list grows in place when the
+    // variable holds the only reference to it, else the value is made as
+    // eval would make it. False, having done nothing, for other forms.
+    bool growAssign(const AssignStmt& s);
+    bool appendCall(const AssignStmt& s, const CallExpr& call);
+    ListData* ownedAlone(const NameExpr& name, Value& held);
+    // Two name sites that name the same variable of the current frame or the same global.
+    bool sameVariable(const NameExpr& a, const NameExpr& b) const;
+    Flow execIf(const IfStmt& s);
+    // Whether a condition holds: the truth of eval(e), with the same steps.
+    bool condition(const Expr& e);
+    Flow execForEach(const ForEachStmt& s);
+    Flow execForRange(const ForRangeStmt& s);
+    Flow execWhile(const WhileStmt& s);
+    Flow execSwitch(const SwitchStmt& s);
+    Flow execTry(const TryStmt& s);
+    Flow execLog(const LogStmt& s);
+    Flow execMethod(const Stmt& s);
+    Flow execWork(const WorkStmt& s);
+    Flow execSection(const SectionStmt& s);
+    bool caseMatches(const Value& subject, const CaseClause& clause);
+    static bool compareQuietly(BinaryOp op, const Value& a, const Value& b);
+    // Whether an order (-1, 0, 1) satisfies the comparison < <= > or >=.
+    static bool ordered(BinaryOp op, int order)
+    {
+        switch (op) {
+        case BinaryOp::Less:
+            return order < 0;
+        case BinaryOp::LessEqual:
+            return order <= 0;
+        case BinaryOp::Greater:
+            return order > 0;
+        default:
+            return order >= 0;
+        }
+    }
+    // Runs one pass of a loop's body; false when the loop ends, with the
+    // loop's outcome in *outcome.
+    bool loopPass(const Block& body, Flow* outcome);
+    std::vector<Value> iterationItems(const Value& value, const Node& at, QStringView context) const;
+    QString textOf(const ExprPtr& expr);
+
+    // Expressions. Every evaluation counts a step; the commonest kinds are
+    // dispatched where they are evaluated, the rest by evalOther.
+    Value eval(const Expr& e)
+    {
+        tick();
+        checkStack(e);
+        switch (e.kind) {
+        case ExprKind::Binary:
+            return evalBinary(static_cast<const BinaryExpr&>(e));
+        case ExprKind::Call:
+            return evalCall(static_cast<const CallExpr&>(e));
+        case ExprKind::Name:
+            return readSite(static_cast<const NameExpr&>(e));
+        case ExprKind::Member:
+            return evalMember(static_cast<const MemberExpr&>(e));
+        case ExprKind::Index:
+            return evalIndex(static_cast<const IndexExpr&>(e));
+        default:
+            return evalOther(e);
+        }
+    }
+    Value evalOther(const Expr& e);
+    Value evalBinary(const BinaryExpr& e);
+    Value operate(const BinaryExpr& e, const Value& left, const Value& right);
+    // The number of a number literal, a variable or a record's field that
+    // holds one, read in place with the steps its evaluation counts; false,
+    // and no step, for anything else.
+    bool plainNumber(const Expr& e, double* out)
+    {
+        if (e.kind == ExprKind::Literal) {
+            const auto& literal = static_cast<const LiteralExpr&>(e);
+            if (literal.literal != LiteralKind::Number)
+                return false;
+            *out = literal.number;
+        } else if (e.kind == ExprKind::Name) {
+            const Value* value = borrowSite(static_cast<const NameExpr&>(e));
+            if (!value || !value->isNumber())
+                return false;
+            *out = value->number();
+        } else if (e.kind == ExprKind::Member) {
+            // A field of a record a variable holds: the member's step and
+            // the name's.
+            const auto& member = static_cast<const MemberExpr&>(e);
+            if (member.object->kind != ExprKind::Name)
+                return false;
+            const Value* target = borrowSite(static_cast<const NameExpr&>(*member.object));
+            if (!target || !target->isRecord())
+                return false;
+            const Value* field = target->record()->find(member.name);
+            if (!field || !field->isNumber())
+                return false;
+            *out = field->number();
+            tick();
+        } else if (e.kind == ExprKind::Index) {
+            return plainElement(static_cast<const IndexExpr&>(e), out);
+        } else {
+            return false;
+        }
+        tick();
+        return true;
+    }
+    // plainNumber for a number in a list a variable holds, at a position a
+    // variable or a literal gives: the three steps of the index, the list
+    // and the position.
+    bool plainElement(const IndexExpr& e, double* out);
+    Value numbers(BinaryOp op, double a, double b, const Node& at) const
+    {
+        switch (op) {
+        case BinaryOp::Add:
+            return finite(a + b, at);
+        case BinaryOp::Subtract:
+            return finite(a - b, at);
+        case BinaryOp::Multiply:
+            return finite(a * b, at);
+        case BinaryOp::Divide:
+            if (b == 0) [[unlikely]]
+                failDivisionByZero(at);
+            return finite(a / b, at);
+        case BinaryOp::Modulo:
+            if (b == 0) [[unlikely]]
+                failDivisionByZero(at);
+            // Whole numbers below 2^31 take the integer remainder, which is
+            // exactly what the general form gives them, without its fma.
+            if (std::fabs(a) < 2147483648.0 && std::fabs(b) < 2147483648.0 && a == double(qint64(a))
+                && b == double(qint64(b))) {
+                const qint64 x = qint64(a);
+                const qint64 y = qint64(b);
+                qint64 r = x % y;
+                if (r != 0 && (r < 0) != (y < 0))
+                    r += y;
+                return double(r);
+            }
+            return finite(std::fma(-b, std::floor(a / b), a), at);
+        case BinaryOp::Equal:
+            return numberOrder(a, b) == 0;
+        case BinaryOp::NotEqual:
+            return numberOrder(a, b) != 0;
+        case BinaryOp::Less:
+            return numberOrder(a, b) < 0;
+        case BinaryOp::LessEqual:
+            return numberOrder(a, b) <= 0;
+        case BinaryOp::Greater:
+            return numberOrder(a, b) > 0;
+        case BinaryOp::GreaterEqual:
+            return numberOrder(a, b) >= 0;
+        default:
+            return numeric(op, a, b, at);
+        }
+    }
+    static bool compareNumbers(BinaryOp op, double a, double b)
+    {
+        const int order = numberOrder(a, b);
+        switch (op) {
+        case BinaryOp::Equal:
+            return order == 0;
+        case BinaryOp::NotEqual:
+            return order != 0;
+        default:
+            return ordered(op, order);
+        }
+    }
+    [[noreturn]] void failDivisionByZero(const Node& at) const;
+    // The order of two numbers, equal within the tolerance of the
+    // language's equality.
+    static int numberOrder(double a, double b)
+    {
+        if (std::fabs(a - b) <= std::max({std::fabs(a), std::fabs(b), 1.0}) * 1e-9)
+            return 0;
+        return a < b ? -1 : 1;
+    }
+    Value evalUnary(const UnaryExpr& e);
+    Value evalMember(const MemberExpr& e);
+    Value member(const Value& target, const MemberExpr& e) const;
+    Value evalIndex(const IndexExpr& e);
+    Value element(const Value& target, const Value& index, const IndexExpr& e) const;
+    Value evalList(const ListExpr& e);
+    Value evalText(const TextExpr& e);
+    Value evalRecord(const RecordExpr& e);
+    Value evalBetween(const BetweenExpr& e);
+    Value evalWait(const WaitExpr& e);
+    Value arithmetic(BinaryOp op, const Value& left, const Value& right, const Expr& leftExpr,
+                     const Expr& rightExpr, const Node& at) const;
+    bool compare(BinaryOp op, const Value& left, const Value& right, const Node& at) const;
+    void store(const Expr& target, const Value& value, const Node& at);
+    // Only storing a list or record into one can close a cycle.
+    void noteStore(const Value& container, const Value& value)
+    {
+        if (value.isList() || value.isRecord())
+            m_cycles.note(container);
+    }
+    void checkOwner(int owner, const Node& at) const;
+    int listIndex(qint64 size, const Value& index, const Node& at) const;
+    Diagnostic nullOperand(const Expr& operand, const QString& operation) const;
+    static QString describe(const Expr& expr);
+    static QString operatorText(BinaryOp op);
+    double finite(double x, const Node& at) const
+    {
+        if (!std::isfinite(x)) [[unlikely]]
+            notFinite(x, at);
+        return x;
+    }
+    [[noreturn]] void notFinite(double x, const Node& at) const;
+    double numeric(BinaryOp op, double a, double b, const Node& at) const;
+
+    // Row fields, columns and named tables.
+    Value readField(const FieldExpr& e) const;
+    Value readColumn(const QString& name, const Node& at) const;
+    RuntimeError fieldNotFound(const RecordData& record, const QString& name, const Node& at,
+                               bool bare) const;
+    RuntimeError columnNotFound(const QString& name, const Node& at) const;
+    Value evalTable(const TableExpr& e);
+
+    // Queries and aggregates.
+    using Rows = std::vector<std::shared_ptr<RecordData>>;
+    // Makes a row (or a group) current while an expression is evaluated for
+    // it, and drops it again however the evaluation ends.
+    struct RowScope {
+        TreeWalker& in;
+        RowScope(TreeWalker& interpreter, const RowFrame& frame) : in(interpreter)
+        {
+            in.m_rows.push_back(frame);
+        }
+        ~RowScope() { in.m_rows.pop_back(); }
+        RowScope(const RowScope&) = delete;
+        RowScope& operator=(const RowScope&) = delete;
+    };
+    Value evalQuery(const Expr& e);
+    Rows sourceRows(const QuerySource& source);
+    Rows queryRows(const QuerySource& source, const Expr* condition);
+    Value evalSelect(const SelectExpr& s);
+    Value evalDistinct(const DistinctExpr& d);
+    QStringList projectionNames(const SelectExpr& s) const;
+    static QString defaultColumnName(const Expr* e);
+    void orderRecords(const SelectExpr& s, const QStringList& names, ListData& table,
+                      const std::vector<RowFrame>& frames);
+    Value aggregate(const AggregateExpr& e, const Rows& rows);
+    Value evalGroupAggregate(const AggregateExpr& e);
+    std::vector<Rows> groupRows(const SelectExpr& s, const Rows& rows);
+    void checkGroupedProjections(const SelectExpr& s) const;
+    static bool hasGroupAggregate(const Expr* e, bool hasGroupBy);
+    static void collectReferences(const Expr* e, QSet<QString>& into);
+    static QString groupKey(const Value& value);
+    static QString aggregateName(AggregateKind kind);
+
+    // ПАРАЛЕЛНО blocks: the state one block shares with its workers, and the
+    // worker that takes items from it until none is left.
+    struct ParallelBlock;
+    Value evalParallel(const ParallelExpr& e);
+    std::vector<Value> parallelItems(const ParallelExpr& e);
+    int parallelWorkers(const ParallelExpr& e, qint64 count);
+    void runBranches(ParallelBlock& block);
+
+    // The built-in functions: one member each, found by builtinAt.
+    static const QHash<QString, BuiltinFunction>& builtinFunctions();
+    static BuiltinFunction builtinAt(int row);
+    double argumentNumber(const CallExpr& call, const std::vector<Value>& args, int index) const;
+    int argumentInt(const CallExpr& call, const std::vector<Value>& args, int index,
+                    const QString& what) const;
+    int digits(const CallExpr& call, const std::vector<Value>& args, int index) const;
+    const ListData& argumentList(const CallExpr& call, const std::vector<Value>& args, int index) const;
+    // The text form of argument `index`, the text limit applied.
+    QString argumentText(const CallExpr& call, const std::vector<Value>& args, int index) const;
+    const RecordData& argumentRecord(const CallExpr& call, const std::vector<Value>& args, int index) const;
+    double hostRandom(const CallExpr& call);
+    Value roundHalf(const CallExpr& call, const std::vector<Value>& args);
+    Value roundAway(const CallExpr& call, const std::vector<Value>& args);
+    Value roundToward(const CallExpr& call, const std::vector<Value>& args);
+    Value absolute(const CallExpr& call, const std::vector<Value>& args);
+    Value smallest(const CallExpr& call, const std::vector<Value>& args) { return minMax(call, args, false); }
+    Value largest(const CallExpr& call, const std::vector<Value>& args) { return minMax(call, args, true); }
+    Value squareRoot(const CallExpr& call, const std::vector<Value>& args);
+    Value asNumber(const CallExpr& call, const std::vector<Value>& args);
+    Value asText(const CallExpr& call, const std::vector<Value>& args);
+    Value asPointText(const CallExpr& call, const std::vector<Value>& args);
+    Value formatCall(const CallExpr& call, const std::vector<Value>& args);
+    Value length(const CallExpr& call, const std::vector<Value>& args);
+    Value upper(const CallExpr& call, const std::vector<Value>& args);
+    Value lower(const CallExpr& call, const std::vector<Value>& args);
+    Value replace(const CallExpr& call, const std::vector<Value>& args);
+    Value split(const CallExpr& call, const std::vector<Value>& args);
+    Value join(const CallExpr& call, const std::vector<Value>& args);
+    Value append(const CallExpr& call, const std::vector<Value>& args);
+    Value sortCall(const CallExpr& call, const std::vector<Value>& args) { return sortList(call, args); }
+    Value unique(const CallExpr& call, const std::vector<Value>& args);
+    Value sumOrMean(const CallExpr& call, const std::vector<Value>& args, bool mean);
+    Value sum(const CallExpr& call, const std::vector<Value>& args) { return sumOrMean(call, args, false); }
+    Value mean(const CallExpr& call, const std::vector<Value>& args) { return sumOrMean(call, args, true); }
+    Value typeOf(const CallExpr& call, const std::vector<Value>& args);
+    Value today(const CallExpr& call, const std::vector<Value>& args);
+    Value date(const CallExpr& call, const std::vector<Value>& args);
+    Value sliceCall(const CallExpr& call, const std::vector<Value>& args) { return slice(call, args); }
+    Value sequence(const CallExpr& call, const std::vector<Value>& args);
+    Value naturalLog(const CallExpr& call, const std::vector<Value>& args);
+    Value exponent(const CallExpr& call, const std::vector<Value>& args);
+    Value random(const CallExpr& call, const std::vector<Value>& args);
+    Value randomWhole(const CallExpr& call, const std::vector<Value>& args);
+    Value shuffled(const CallExpr& call, const std::vector<Value>& args, qint64 count);
+    Value sample(const CallExpr& call, const std::vector<Value>& args);
+    Value shuffle(const CallExpr& call, const std::vector<Value>& args);
+    Value repeat(const CallExpr& call, const std::vector<Value>& args);
+    Value fieldOf(const CallExpr& call, const std::vector<Value>& args);
+    Value fieldsOf(const CallExpr& call, const std::vector<Value>& args);
+    Value withoutField(const CallExpr& call, const std::vector<Value>& args);
+    Value seededSequence(const CallExpr& call, const std::vector<Value>& args);
+    Value oneOf(const CallExpr& call, const std::vector<Value>& args);
+    // The built-ins with rules of their own: formatting, МИН/МАКС, sorting, slicing.
+    Value format(const CallExpr& call, const Value& value, const QString& pattern) const;
+    Value minMax(const CallExpr& call, const std::vector<Value>& args, bool largest) const;
+    Value sortList(const CallExpr& call, const std::vector<Value>& args) const;
+    Value slice(const CallExpr& call, const std::vector<Value>& args) const;
+
+    // Calls.
+    Value evalCall(const CallExpr& call);
+    std::vector<Value>& takeArguments();
+    void evalArguments(const CallExpr& call, std::vector<Value>& out);
+    Value callFunction(const FunctionDecl& function, const std::vector<Value>& args, const CallExpr& call);
+    // Runs a call whose arguments are already in the first of `vars`.
+    Value callUser(const Callee& callee, Slot* vars, int count, const CallExpr& call);
+    [[noreturn]] void wrongArgumentCount(const Callee& callee, int count, const CallExpr& call) const;
+    void fillDefaults(const Callee& callee, Slot* vars, int count);
+    bool callBuiltin(const CallExpr& call, const std::vector<Value>& args, Value* out);
+    Value callLanguage(const CallExpr& call, const std::vector<Value>& args);
+    Value callUnknown(const CallExpr& call);
+
+    const Program* m_program;
+    Host* m_host;
+    std::shared_ptr<Shared> m_shared;
+    const TreeWalker* m_parent = nullptr;
+    int m_branchId = 0;
+    Frame m_rootFrame;
+    Frame* m_frame = &m_rootFrame;
+    int m_depth = 0;
+    qint64 m_steps = 0;
+    // The current rows of a query, innermost last, and the nesting of
+    // КЪДЕТО conditions being evaluated.
+    std::vector<RowFrame> m_rows;
+    int m_queryDepth = 0;
+
+    // The globals: the variables of the main interpreter's root frame. Only
+    // the main interpreter writes them, and never while branches run.
+    std::vector<Slot> m_globals;
+    std::vector<Slot>* m_globalSlots = &m_globals;
+    mutable QHash<QString, Value> m_globalsView;
+    SlotStack m_stack;
+    // The argument vectors of the calls being evaluated, innermost last,
+    // and more kept empty for reuse.
+    std::vector<std::unique_ptr<std::vector<Value>>> m_argumentLists;
+    int m_argumentDepth = 0;
+    CycleCollector m_cycles;
+    // The lowest stack address this interpreter's thread may reach.
+    std::uintptr_t m_stackFloor = 0;
+    // Bytes made since live memory was last measured, and that measure.
+    mutable qint64 m_made = 0;
+    mutable qint64 m_lastLive = 0;
+
+    // Texts of the syntax tree (literals, record keys) as a branch on a
+    // worker thread uses them: copied once per worker, so that branches on
+    // several threads do not all count references to the same text. Null
+    // on the calling thread, which uses the tree's own.
+    struct TreeTexts;
+    TreeTexts* m_treeTexts = nullptr;
+    const QString& treeText(const QString& text) const { return m_treeTexts ? workerText(text) : text; }
+    const QString& workerText(const QString& text) const;
+};
+
+} // namespace Script
