@@ -127,15 +127,10 @@ public:
     TreeWalker(const TreeWalker&) = delete;
     TreeWalker& operator=(const TreeWalker&) = delete;
 
-    // The functions of an included ФУНКЦИИ script; false, registering
-    // nothing, when one of its names is already known.
+    // What Interpreter offers, as described there.
     bool addLibrary(const Program& library, QString* error);
-    // A preset value for the ПАРАМЕТРИ field of that name.
     void setVariable(const QString& name, const Value& value);
     void setLimits(const Limits& limits);
-    // Off: every name is looked up by the language's rules at each use, as
-    // if nothing had been resolved. Slower, the same behaviour: the tests
-    // and the fuzz target compare the two.
     void setResolveNames(bool resolve);
     RunResult run();
     bool describeParams(std::vector<ParamDescription>* out, Diagnostic* error);
