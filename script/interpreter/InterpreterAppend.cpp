@@ -81,7 +81,14 @@ Slot* TreeWalker::ownSlot(const NameExpr& name)
         slot = &m_frame->variables[ref->index];
     else if (ref && ref->kind == SiteRef::Global && m_branchId == 0)
         slot = &globalSlot(ref->index);
-    return slot && slot->defined ? slot : nullptr;
+    if (!slot || !slot->defined)
+        return nullptr;
+    // Changed in place, so it must hold its own value, and a list no loop
+    // walks any more.
+    const Value& value = slot->own();
+    if (value.isList())
+        beforeListChange(*value.list());
+    return slot;
 }
 
 bool TreeWalker::growsInPlace(const Value& current) const

@@ -483,6 +483,7 @@ void TreeWalker::store(const Expr& target, const Value& value, const Node& at)
             ListData& list = *container.list();
             checkOwner(list.owner, at);
             const int position = listIndex(qint64(list.items.size()), index, e);
+            beforeListChange(list);
             list.items[size_t(position)] = value;
             noteStore(container, value);
             return;

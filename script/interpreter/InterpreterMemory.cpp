@@ -89,7 +89,7 @@ qint64 TreeWalker::liveBytes() const
         }
     }
     for (const Slot& slot : *m_globalSlots)
-        walk.add(slot.value);
+        walk.add(slot.current());
     for (const Value& preset : m_shared->presets)
         walk.add(preset);
     return walk.finish();

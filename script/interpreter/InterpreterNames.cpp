@@ -489,14 +489,14 @@ bool TreeWalker::lookup(const QString& name, Value* out) const
     const Frame* frame = m_frame;
     for (;;) {
         if (const Slot* slot = in->findSlot(*frame, name); slot && slot->defined) {
-            *out = slot->value;
+            *out = slot->current();
             return true;
         }
         if (frame->isFunction) {
             const int global = m_shared->globalSlotOf.value(name, -1);
             if (global < 0 || !globalSlot(global).defined)
                 return false;
-            *out = globalSlot(global).value;
+            *out = globalSlot(global).current();
             return true;
         }
         if (!in->m_parent)
@@ -569,7 +569,7 @@ const QHash<QString, Value>& TreeWalker::globals() const
     for (qsizetype i = 0; i < m_shared->globalNames.size() && size_t(i) < main.m_globals.size(); ++i) {
         const Slot& slot = main.m_globals[size_t(i)];
         if (slot.defined)
-            main.m_globalsView.insert(m_shared->globalNames.at(i), slot.value);
+            main.m_globalsView.insert(m_shared->globalNames.at(i), slot.current());
     }
     return main.m_globalsView;
 }
@@ -586,8 +586,7 @@ void TreeWalker::writeName(const QString& name, const Value& value, const Node& 
         const int slot = scope ? scope->slotOf.value(name, -1) : -1;
         if (slot < 0)
             throw runtimeError(at, storeTarget);
-        m_frame->variables[slot].value = value;
-        m_frame->variables[slot].defined = true;
+        m_frame->variables[slot].assign(value);
         return;
     }
     Shared& shared = *m_shared;
@@ -599,8 +598,7 @@ void TreeWalker::writeName(const QString& name, const Value& value, const Node& 
         m_globalSlots->resize(size_t(slot) + 1);
     }
     Slot& global = globalSlot(slot);
-    global.value = value;
-    global.defined = true;
+    global.assign(value);
 }
 
 void TreeWalker::writeElsewhere(const SiteRef* ref, const QString& name, const Value& value, const Node& at)

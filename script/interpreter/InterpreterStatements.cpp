@@ -181,12 +181,84 @@ std::vector<Value> TreeWalker::iterationItems(const Value& value, const Node& at
     return items;
 }
 
+struct TreeWalker::ListWalk {
+    // Held while its items are walked in place; null once copied.
+    std::shared_ptr<ListData> list;
+    std::vector<Value> copy;
+    const std::vector<Value>* items = nullptr;
+    size_t position = 0;
+    // The loop variable: a slot of the loop's frame, or a global by number
+    // (the globals may grow while the loop runs).
+    Slot* local = nullptr;
+    int global = -1;
+
+    Slot& slot(const TreeWalker& in) const { return local ? *local : in.globalSlot(global); }
+};
+
+TreeWalker::Flow TreeWalker::walkList(const ForEachStmt& s, const SiteRef& variable,
+                                      std::shared_ptr<ListData> list)
+{
+    ListWalk walk;
+    walk.items = &list->items;
+    walk.list = std::move(list);
+    if (variable.kind == SiteRef::Local)
+        walk.local = &m_frame->variables[variable.index];
+    else
+        walk.global = variable.index;
+    m_walks.push_back(&walk);
+    struct End {
+        TreeWalker& in;
+        const ListWalk& walk;
+        ~End()
+        {
+            in.m_walks.pop_back();
+            // The variable keeps the last item, which must outlive the list.
+            walk.slot(in).own();
+        }
+    } end{*this, walk};
+    LoopScope loop(m_frame->loopDepth);
+    for (; walk.position < walk.items->size(); ++walk.position) {
+        tick();
+        Slot& slot = walk.slot(*this);
+        slot.value = Value();
+        slot.borrowed = &(*walk.items)[walk.position];
+        slot.defined = true;
+        Flow outcome = Flow::Next;
+        if (!loopPass(s.body, &outcome))
+            return outcome;
+    }
+    return Flow::Next;
+}
+
+void TreeWalker::detachWalks(const ListData& list)
+{
+    for (ListWalk* walk : m_walks) {
+        if (walk->list.get() != &list)
+            continue;
+        walk->copy = list.items;
+        Slot& slot = walk->slot(*this);
+        if (slot.borrowed == &list.items[walk->position])
+            slot.borrowed = &walk->copy[walk->position];
+        walk->items = &walk->copy;
+        // Whoever is about to change the list holds it too.
+        walk->list.reset();
+    }
+}
+
 TreeWalker::Flow TreeWalker::execForEach(const ForEachStmt& s)
 {
-    // A copy taken now: stores into the list inside the loop do not change
-    // what it walks over. A list that nothing else holds (made by the
-    // expression itself) cannot change, and gives its items up instead.
+    // The loop sees the items the list had when it began: a list is walked
+    // where it lies, and copied for the loop only if something is about to
+    // change it (beforeListChange).
     Value source = eval(*s.items);
+    if (source.isList()) {
+        const SiteRef* ref = siteOf(s.site);
+        if (ref && (ref->kind == SiteRef::Local || (ref->kind == SiteRef::Global && m_branchId == 0)))
+            return walkList(s, *ref, source.list());
+    }
+    // A variable the loop cannot name by its slot takes copies. A list that
+    // nothing else holds (made by the expression itself) cannot change, and
+    // gives its items up.
     std::vector<Value> items;
     if (source.isList() && source.list().use_count() == 1 && source.list()->owner == m_branchId)
         items = std::move(source.list()->items);

@@ -3,6 +3,7 @@
 #include "script/interpreter/Value.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Script {
@@ -11,6 +12,29 @@ namespace Script {
 struct Slot {
     Value value;
     bool defined = false;
+    // While ЗА ВСЕКИ walks a list without copying it, its variable names the
+    // item where it lies instead of holding a copy of it, and `value` is
+    // unused: six branches walking the caller's list would otherwise all
+    // count references to the same items.
+    const Value* borrowed = nullptr;
+
+    const Value& current() const { return borrowed ? *borrowed : value; }
+    // The value held here again, to be changed in place.
+    Value& own()
+    {
+        if (borrowed) {
+            value = *borrowed;
+            borrowed = nullptr;
+        }
+        return value;
+    }
+    template <typename V>
+    void assign(V&& v)
+    {
+        value = std::forward<V>(v);
+        borrowed = nullptr;
+        defined = true;
+    }
 };
 
 // The variables of the running frames of one interpreter, taken and given
@@ -39,6 +63,7 @@ public:
         for (int i = 0; i < count; ++i) {
             base[i].value = Value();
             base[i].defined = false;
+            base[i].borrowed = nullptr;
         }
         Block& block = m_blocks[size_t(m_current)];
         block.used -= count;
@@ -52,7 +77,7 @@ public:
     {
         for (const Block& block : m_blocks) {
             for (int i = 0; i < block.size; ++i)
-                visit(block.cells[size_t(i)].value);
+                visit(block.cells[size_t(i)].current());
         }
     }
 

@@ -233,7 +233,7 @@ private:
         default:
             break;
         }
-        return slot && slot->defined ? &slot->value : nullptr;
+        return slot && slot->defined ? &slot->current() : nullptr;
     }
     Value readSite(const NameExpr& e) const
     {
@@ -252,8 +252,7 @@ private:
             slot = &(*m_globalSlots)[size_t(ref->index)];
         if (!slot)
             return writeElsewhere(ref, name, value, at);
-        slot->value = std::forward<V>(value);
-        slot->defined = true;
+        slot->assign(std::forward<V>(value));
     }
     // The value a name or any other expression gives, read in place when it
     // is a variable: `copy` holds it otherwise.
@@ -348,6 +347,17 @@ private:
     // Runs one pass of a loop's body; false when the loop ends, with the
     // loop's outcome in *outcome.
     bool loopPass(const Block& body, Flow* outcome);
+    // ЗА ВСЕКИ over a list walks the list's own items while nothing changes
+    // it; a list about to change in place is first copied for the loops
+    // walking it, so they still see the items it had when they began.
+    struct ListWalk;
+    Flow walkList(const ForEachStmt& s, const SiteRef& variable, std::shared_ptr<ListData> list);
+    void beforeListChange(const ListData& list)
+    {
+        if (!m_walks.empty()) [[unlikely]]
+            detachWalks(list);
+    }
+    void detachWalks(const ListData& list);
     std::vector<Value> iterationItems(const Value& value, const Node& at, QStringView context) const;
     QString textOf(const ExprPtr& expr);
 
@@ -660,6 +670,8 @@ private:
     std::vector<std::unique_ptr<std::vector<Value>>> m_argumentLists;
     int m_argumentDepth = 0;
     CycleCollector m_cycles;
+    // The ЗА ВСЕКИ loops walking a list in place, innermost last.
+    std::vector<ListWalk*> m_walks;
     // The lowest stack address this interpreter's thread may reach.
     std::uintptr_t m_stackFloor = 0;
     // Bytes made since live memory was last measured, and that measure.

@@ -66,8 +66,13 @@ public:
                     lines << QStringLiteral("  ") + statement();
                 lines << QStringLiteral("КРАЙ");
             } else if (pick(8) == 0) {
-                lines << QStringLiteral("ЗА ВСЕКИ е В ") + oneOf({"л", "т2", "УНИКАЛНИ(л)"});
-                lines << QStringLiteral("  ") + oneOf({"ЛОГ е", "л = ДОБАВИ(л; е)", "л = л + [е]", "т = т & е"});
+                // Loops walk their list where it lies until something changes it.
+                lines << QStringLiteral("ЗА ВСЕКИ е В ") + oneOf({"л", "т2", "УНИКАЛНИ(л)", "м"});
+                const int inner = 1 + pick(2);
+                for (int j = 0; j < inner; ++j)
+                    lines << QStringLiteral("  ")
+                            + oneOf({"ЛОГ е", "л = ДОБАВИ(л; е)", "л = л + [е]", "т = т & е", "л[1] = е", "л += [е]",
+                                     "м = л", "е = 5", "ЛОГ ф(е)", "ЛОГ е; л"});
                 lines << QStringLiteral("КРАЙ");
             } else {
                 lines << statement().replace(QStringLiteral("i"), QStringLiteral("7"));

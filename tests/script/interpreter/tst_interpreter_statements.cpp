@@ -54,6 +54,105 @@ void statementRows()
 ЛОГ 4: 3
 ЛОГ 6: [1; 2; 30]
 готово)--");
+    // Changes to the walked list inside the loop: the loop sees the items
+    // the list had when it began, its variable keeps the item it was given.
+    QTest::newRow("for each: element stores") << QStringLiteral(R"--(л = [1; 2; 3]
+ЗА ВСЕКИ х В л
+  л[1] = х * 10
+  л[3] = 0
+  ЛОГ х
+КРАЙ
+ЛОГ л; х)--")
+                            << QStringLiteral(R"--(ЛОГ 5: 1
+ЛОГ 5: 2
+ЛОГ 5: 3
+ЛОГ 7: [30; 2; 0]; 3
+готово)--");
+    QTest::newRow("for each: += on the list") << QStringLiteral(R"--(л = [1; 2]
+ЗА ВСЕКИ х В л
+  л += [х + 10]
+  ЛОГ х; ДЪЛЖИНА(л)
+КРАЙ
+ЛОГ л)--")
+                            << QStringLiteral(R"--(ЛОГ 4: 1; 3
+ЛОГ 4: 2; 4
+ЛОГ 6: [1; 2; 11; 12]
+готово)--");
+    QTest::newRow("for each: ДОБАВИ and + assigned back") << QStringLiteral(R"--(л = [1; 2]
+ЗА ВСЕКИ х В л
+  л = ДОБАВИ(л; х * 2)
+  л = л + [х * 3]
+КРАЙ
+ЛОГ л)--")
+                            << QStringLiteral(R"--(ЛОГ 6: [1; 2; 2; 3; 4; 6]
+готово)--");
+    QTest::newRow("for each: items removed, then the list dropped") << QStringLiteral(R"--(л = [1; 2; 3]
+ЗА ВСЕКИ х В л
+  л = ЧАСТ(л; 2)
+  ЛОГ х; л
+КРАЙ
+л = НИЩО
+ЛОГ х)--")
+                            << QStringLiteral(R"--(ЛОГ 4: 1; [2; 3]
+ЛОГ 4: 2; [3]
+ЛОГ 4: 3; []
+ЛОГ 7: 3
+готово)--");
+    QTest::newRow("for each: a function changes the list two loops walk") << QStringLiteral(R"--(ФУНКЦИЯ смени(с)
+  с[2] = 5
+КРАЙ
+л = [1; 2]
+ЗА ВСЕКИ х В л
+  ЗА ВСЕКИ у В л
+    смени(л)
+    ЛОГ х * 10 + у
+  КРАЙ
+КРАЙ
+ЛОГ л)--")
+                            << QStringLiteral(R"--(ЛОГ 8: 11
+ЛОГ 8: 12
+ЛОГ 8: 21
+ЛОГ 8: 25
+ЛОГ 11: [1; 5]
+готово)--");
+    QTest::newRow("for each: changes through the variable") << QStringLiteral(R"--(л = [{н: 1}; {н: 2}]
+ЗА ВСЕКИ р В л
+  р.н = р.н * 10
+КРАЙ
+ЛОГ л
+ЗА ВСЕКИ р В л
+  р = 5
+КРАЙ
+ЛОГ л; р
+м = [[1]; [2]]
+ЗА ВСЕКИ е В м
+  е += [0]
+  ЛОГ е
+КРАЙ
+ЛОГ м)--")
+                            << QStringLiteral(R"--(ЛОГ 5: [{н: 10}; {н: 20}]
+ЛОГ 9: [{н: 10}; {н: 20}]; 5
+ЛОГ 13: [1; 0]
+ЛОГ 13: [2; 0]
+ЛОГ 15: [[1]; [2]]
+готово)--");
+    QTest::newRow("for each: the variable outlives a loop left early") << QStringLiteral(R"--(ЗА ВСЕКИ х В [[1]; [2]; [3]]
+  АКО х[1] = 2
+    ПРЕКЪСНИ
+  КРАЙ
+КРАЙ
+ЛОГ х
+ОПИТАЙ
+  ЗА ВСЕКИ у В [1; 0]
+    ЛОГ 1 / у
+  КРАЙ
+ПРИ ГРЕШКА
+  ЛОГ у
+КРАЙ)--")
+                            << QStringLiteral(R"--(ЛОГ 6: [2]
+ЛОГ 9: 1
+ЛОГ 12: 0
+готово)--");
     QTest::newRow("ranges") << QStringLiteral(R"--(ЗА i ОТ 1 ДО 0
   ЛОГ „никога“
 КРАЙ
