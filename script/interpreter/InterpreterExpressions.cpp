@@ -100,6 +100,8 @@ Value TreeWalker::evalBinary(const BinaryExpr& e)
             return operate(e, Value(a), right);
         }
     }
+    if (op >= BinaryOp::Equal && op <= BinaryOp::StartsWith)
+        return compareInPlace(e);
     Value left = eval(*e.left);
     if (op == BinaryOp::Or)
         return ValueOps::isTruthy(left) ? left : eval(*e.right);
@@ -108,6 +110,19 @@ Value TreeWalker::evalBinary(const BinaryExpr& e)
     const Value right = eval(*e.right);
     if (numericOp && left.isNumber() && right.isNumber())
         return numbers(op, left.number(), right.number(), e);
+    return operate(e, left, right);
+}
+
+Value TreeWalker::compareInPlace(const BinaryExpr& e)
+{
+    // The left operand is read in place only when evaluating the right one
+    // cannot change it.
+    Value leftCopy;
+    const Value& left = isPlain(e.right.get()) ? evalInPlace(*e.left, leftCopy) : (leftCopy = eval(*e.left));
+    Value rightCopy;
+    const Value& right = evalInPlace(*e.right, rightCopy);
+    if (left.isNumber() && right.isNumber() && e.op <= BinaryOp::GreaterEqual)
+        return numbers(e.op, left.number(), right.number(), e);
     return operate(e, left, right);
 }
 
@@ -313,6 +328,79 @@ Value TreeWalker::evalRecord(const RecordExpr& e)
     return record;
 }
 
+const Value* TreeWalker::reachValue(const Expr& e, int* steps)
+{
+    switch (e.kind) {
+    case ExprKind::Name: {
+        const Value* value = borrowSite(static_cast<const NameExpr&>(e));
+        *steps += 1;
+        return value;
+    }
+    case ExprKind::Member: {
+        checkStack(e);
+        const auto& m = static_cast<const MemberExpr&>(e);
+        const Value* target = reachValue(*m.object, steps);
+        if (!target || !target->isRecord())
+            return nullptr;
+        *steps += 1;
+        return target->record()->find(m.name);
+    }
+    case ExprKind::Index:
+        checkStack(e);
+        return reachElement(static_cast<const IndexExpr&>(e), steps);
+    default:
+        return nullptr;
+    }
+}
+
+const Value* TreeWalker::reachElement(const IndexExpr& e, int* steps)
+{
+    const Value* target = reachValue(*e.object, steps);
+    if (!target || !(target->isList() || target->isRecord()))
+        return nullptr;
+    // The index: a number or a text written out, or a value reached in place.
+    const Value* index = nullptr;
+    double number = 0;
+    const QString* name = nullptr;
+    if (e.index->kind == ExprKind::Literal) {
+        const auto& literal = static_cast<const LiteralExpr&>(*e.index);
+        if (literal.literal != LiteralKind::Number)
+            return nullptr;
+        number = literal.number;
+        *steps += 1;
+    } else if (e.index->kind == ExprKind::Text) {
+        const auto& text = static_cast<const TextExpr&>(*e.index);
+        if (text.parts.size() != 1 || text.parts.front().expr)
+            return nullptr;
+        name = &text.parts.front().text;
+        *steps += 1;
+    } else {
+        index = reachValue(*e.index, steps);
+        if (!index)
+            return nullptr;
+        if (index->isNumber())
+            number = index->number();
+        else if (index->isText())
+            name = &index->text();
+        else
+            return nullptr;
+    }
+    *steps += 1;
+    if (target->isRecord())
+        return name ? target->record()->find(*name) : nullptr;
+    // listIndex's whole-number case; the rest takes the general path, which
+    // also gives the errors.
+    if (name || !(std::fabs(number) < 2147483647.0 && number == double(qint64(number))))
+        return nullptr;
+    const std::vector<Value>& items = target->list()->items;
+    qint64 position = qint64(number);
+    if (position < 0)
+        position += qint64(items.size()) + 1;
+    if (position < 1 || position > qint64(items.size()))
+        return nullptr;
+    return &items[size_t(position - 1)];
+}
+
 Value TreeWalker::evalMember(const MemberExpr& e)
 {
     Value copy;
@@ -463,6 +551,9 @@ void TreeWalker::store(const Expr& target, const Value& value, const Node& at)
         return;
     }
     case ExprKind::Index: {
+        // The container may be read where it lies, inside the very list or
+        // record that changes (л[1][1] = 0 where л[1] is л): it is noted
+        // before the change and not read after it.
         const auto& e = static_cast<const IndexExpr&>(target);
         Value copy;
         const Value& container =
@@ -475,8 +566,9 @@ void TreeWalker::store(const Expr& target, const Value& value, const Node& at)
             if (record.isRow)
                 throw runtimeError(at, rowReadOnly);
             checkOwner(record.owner, at);
-            record.set(limitedText(index, at), value);
+            const QString key = limitedText(index, at);
             noteStore(container, value);
+            record.set(key, value);
             return;
         }
         if (container.isList()) {
@@ -484,8 +576,8 @@ void TreeWalker::store(const Expr& target, const Value& value, const Node& at)
             checkOwner(list.owner, at);
             const int position = listIndex(qint64(list.items.size()), index, e);
             beforeListChange(list);
-            list.items[size_t(position)] = value;
             noteStore(container, value);
+            list.items[size_t(position)] = value;
             return;
         }
         throw runtimeError(at, storeElementOther.arg(ValueOps::typeName(container)));
@@ -502,8 +594,8 @@ void TreeWalker::store(const Expr& target, const Value& value, const Node& at)
         if (record.isRow)
             throw runtimeError(at, rowFieldReadOnly.arg(e.name));
         checkOwner(record.owner, at);
-        record.set(treeText(e.name), value);
         noteStore(container, value);
+        record.set(treeText(e.name), value);
         return;
     }
     default:

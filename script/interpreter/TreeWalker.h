@@ -254,21 +254,36 @@ private:
             return writeElsewhere(ref, name, value, at);
         slot->assign(std::forward<V>(value));
     }
-    // The value a name or any other expression gives, read in place when it
-    // is a variable: `copy` holds it otherwise.
+    // The value any expression gives, read in place when it is a variable
+    // or reached from one (borrowValue): `copy` holds it otherwise.
     const Value& evalInPlace(const Expr& e, Value& copy)
     {
-        if (e.kind == ExprKind::Name) {
-            const auto& name = static_cast<const NameExpr&>(e);
-            tick();
-            if (const Value* value = borrowSite(name))
+        if (e.kind == ExprKind::Name || e.kind == ExprKind::Member || e.kind == ExprKind::Index) {
+            if (const Value* value = borrowValue(e))
                 return *value;
-            copy = readName(name);
-            return copy;
         }
         copy = eval(e);
         return copy;
     }
+    // The value of a variable, or of a field or an element reached from a
+    // variable (р.етикети[1]), where it lies, after counting the steps eval
+    // would count; null, having counted nothing, for anything else or when
+    // the value is not there (eval then makes it or gives the error). The
+    // caller must not run code that could change it while it reads it.
+    // Copies of values other threads share count references on a cache
+    // line that all of them write.
+    const Value* borrowValue(const Expr& e)
+    {
+        int steps = 0;
+        const Value* value = reachValue(e, &steps);
+        if (value) {
+            for (; steps > 0; --steps)
+                tick();
+        }
+        return value;
+    }
+    const Value* reachValue(const Expr& e, int* steps);
+    const Value* reachElement(const IndexExpr& e, int* steps);
     void writeElsewhere(const SiteRef* ref, const QString& name, const Value& value, const Node& at);
     Slot& globalSlot(int index) const { return (*m_globalSlots)[size_t(index)]; }
     const Slot* findSlot(const Frame& frame, const QString& name) const;
@@ -384,6 +399,8 @@ private:
     }
     Value evalOther(const Expr& e);
     Value evalBinary(const BinaryExpr& e);
+    // A comparison, В, СЪДЪРЖА or ЗАПОЧВА С whose operands are read in place.
+    Value compareInPlace(const BinaryExpr& e);
     Value operate(const BinaryExpr& e, const Value& left, const Value& right);
     // The number of a number literal, a variable or a record's field that
     // holds one, read in place with the steps its evaluation counts; false,

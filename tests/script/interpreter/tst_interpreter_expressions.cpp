@@ -9,6 +9,33 @@ namespace InterpreterRows {
 // Operators and their type rules, indexing, members and stores.
 void expressionRows()
 {
+    // Fields and elements reached from a variable are read where they lie,
+    // with the same results and steps as made values.
+    QTest::newRow("fields and elements read in place") << QStringLiteral(R"--(д = {с: [{к: „а“}; {к: „б“}]; т: „текст“; ч: [3; 4]}
+и = 2
+ЛОГ д.с[и].к = „б“; д.с[-1][„к“]; д[„т“] В [„текст“]; д.с[1].к < д.с[и].к; д.т ЗАПОЧВА С „те“; д.ч[и] > д.ч[1]; д.ч СЪДЪРЖА 4)--")
+                            << QStringLiteral(R"--(ЛОГ 3: ИСТИНА; б; ИСТИНА; ИСТИНА; ИСТИНА; ИСТИНА; ИСТИНА
+готово)--");
+    QTest::newRow("a comparison's left side as it was before the right side ran") << QStringLiteral(R"--(ФУНКЦИЯ смени(х)
+  ГЛОБАЛНА р
+  р.н = х
+  р.с[1] = х
+  ВЪРНИ „а“
+КРАЙ
+р = {н: „а“; с: [„а“]}
+ЛОГ р.н = смени(„б“); р.н; р.с[1] = смени(„в“); р.с[1])--")
+                            << QStringLiteral(R"--(ЛОГ 8: ИСТИНА; б; ЛЪЖА; в
+готово)--");
+    QTest::newRow("stores through a container that holds itself") << QStringLiteral(R"--(л = [1; 2]
+л[1] = л
+л[1][2] = 5
+з = {а: 1}
+з.с = з
+з.с.б = 2
+з[„с“][„г“] = 3
+ЛОГ л[2]; л[1][1][2]; з.б; ПОЛЕТА_НА(з); з.с.с.г)--")
+                            << QStringLiteral(R"--(ЛОГ 8: 5; 5; 2; [а; с; б; г]; 3
+готово)--");
     QTest::newRow("text and number mix") << QStringLiteral(R"--(ЛОГ 5 + „3“; „3“ * 2; „3“ + 5; 2 & 3)--")
                             << QStringLiteral(R"--(ЛОГ 1: 53; 6; 35; 23
 готово)--");
