@@ -83,7 +83,30 @@ Value TreeWalker::evalOther(const Expr& e)
 
 Value TreeWalker::evalBinary(const BinaryExpr& e)
 {
+    if (e.numeric) {
+        // eval counted this operator's step.
+        double a = 0;
+        double b = 0;
+        double x = 0;
+        int steps = 0;
+        if (quietNumber(*e.left, &a, &steps, 1) && quietNumber(*e.right, &b, &steps, 1)
+            && quietArithmetic(e.op, a, b, &x)) {
+            addSteps(steps);
+            return x;
+        }
+    }
+    return otherBinary(e);
+}
+
+Value TreeWalker::otherBinary(const BinaryExpr& e)
+{
     const BinaryOp op = e.op;
+    if (op >= BinaryOp::Equal && op <= BinaryOp::GreaterEqual) {
+        double a = 0;
+        double b = 0;
+        if (quietOperands(e, &a, &b))
+            return numbers(op, a, b, e);
+    }
     const bool numericOp = op != BinaryOp::Concat && op != BinaryOp::In && op != BinaryOp::Contains
         && op != BinaryOp::StartsWith && op != BinaryOp::And && op != BinaryOp::Or;
     if (numericOp) {
@@ -175,14 +198,6 @@ bool TreeWalker::compare(BinaryOp op, const Value& left, const Value& right, con
     if (!ValueOps::tryCompare(left, right, &order, &reason))
         throw runtimeError(at, cannotCompare.arg(operatorText(op), reason));
     return ordered(op, order);
-}
-
-double TreeWalker::numeric(BinaryOp op, double a, double b, const Node& at) const
-{
-    // numbers() does the other operators in place.
-    if (op == BinaryOp::Power)
-        return finite(std::pow(a, b), at);
-    throw runtimeError(at, unknownOperator);
 }
 
 Value TreeWalker::arithmetic(BinaryOp op, const Value& left, const Value& right, const Expr& leftExpr,

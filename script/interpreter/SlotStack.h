@@ -61,7 +61,7 @@ public:
     void pop(Slot* base, int count)
     {
         for (int i = 0; i < count; ++i) {
-            base[i].value = Value();
+            base[i].value.reset();
             base[i].defined = false;
             base[i].borrowed = nullptr;
         }
