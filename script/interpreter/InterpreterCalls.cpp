@@ -100,6 +100,13 @@ Value TreeWalker::evalCall(const CallExpr& call)
         SlotRelease release{m_stack, vars, callee.slotCount};
         const int count = int(call.args.size());
         for (int i = 0; i < count; ++i) {
+            if (i < callee.total) {
+                // A branch's parameter may name the caller's value where it lies.
+                if (const Value* fixed = borrowFixed(*call.args[size_t(i)])) {
+                    vars[i].borrowed = fixed;
+                    continue;
+                }
+            }
             Value arg = eval(*call.args[size_t(i)]);
             if (i < callee.total)
                 vars[i].value = std::move(arg);

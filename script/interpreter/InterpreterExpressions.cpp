@@ -343,36 +343,60 @@ Value TreeWalker::evalRecord(const RecordExpr& e)
     return record;
 }
 
-const Value* TreeWalker::reachValue(const Expr& e, int* steps)
+const Value* TreeWalker::reachValue(const Expr& e, int* steps, bool* fixed)
 {
     switch (e.kind) {
     case ExprKind::Name: {
-        const Value* value = borrowSite(static_cast<const NameExpr&>(e));
+        const auto& name = static_cast<const NameExpr&>(e);
+        const Value* value = borrowSite(name);
         *steps += 1;
+        if (fixed && value) {
+            const SiteRef* ref = siteOf(name.site);
+            if (ref->kind == SiteRef::Local && walksOwnList(m_frame->variables[ref->index]))
+                *fixed = false;
+        }
         return value;
     }
     case ExprKind::Member: {
         checkStack(e);
         const auto& m = static_cast<const MemberExpr&>(e);
-        const Value* target = reachValue(*m.object, steps);
+        const Value* target = reachValue(*m.object, steps, fixed);
         if (!target || !target->isRecord())
             return nullptr;
         *steps += 1;
+        if (fixed && target->record()->owner == m_branchId)
+            *fixed = false;
         return target->record()->find(m.name);
     }
     case ExprKind::Index:
         checkStack(e);
-        return reachElement(static_cast<const IndexExpr&>(e), steps);
+        return reachElement(static_cast<const IndexExpr&>(e), steps, fixed);
     default:
         return nullptr;
     }
 }
 
-const Value* TreeWalker::reachElement(const IndexExpr& e, int* steps)
+const Value* TreeWalker::borrowFixed(const Expr& e)
 {
-    const Value* target = reachValue(*e.object, steps);
+    if (m_branchId == 0)
+        return nullptr;
+    int steps = 0;
+    bool fixed = true;
+    const Value* value = reachValue(e, &steps, &fixed);
+    // Numbers, yes/no and dates count no references: a copy costs less.
+    if (!value || !fixed || !(value->isText() || value->isList() || value->isRecord()))
+        return nullptr;
+    addSteps(steps);
+    return value;
+}
+
+const Value* TreeWalker::reachElement(const IndexExpr& e, int* steps, bool* fixed)
+{
+    const Value* target = reachValue(*e.object, steps, fixed);
     if (!target || !(target->isList() || target->isRecord()))
         return nullptr;
+    if (fixed && (target->isList() ? target->list()->owner : target->record()->owner) == m_branchId)
+        *fixed = false;
     // The index: a number or a text written out, or a value reached in place.
     const Value* index = nullptr;
     double number = 0;
@@ -390,7 +414,7 @@ const Value* TreeWalker::reachElement(const IndexExpr& e, int* steps)
         name = &text.parts.front().text;
         *steps += 1;
     } else {
-        index = reachValue(*e.index, steps);
+        index = reachValue(*e.index, steps, nullptr);
         if (!index)
             return nullptr;
         if (index->isNumber())

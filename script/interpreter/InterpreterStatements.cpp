@@ -250,6 +250,15 @@ TreeWalker::Flow TreeWalker::walkList(const ForEachStmt& s, const SiteRef& varia
     return Flow::Next;
 }
 
+bool TreeWalker::walksOwnList(const Slot& slot) const
+{
+    for (const ListWalk* walk : m_walks) {
+        if (&walk->slot(*this) == &slot && walk->list && walk->list->owner == m_branchId)
+            return true;
+    }
+    return false;
+}
+
 void TreeWalker::detachWalks(const ListData& list)
 {
     for (ListWalk* walk : m_walks) {

@@ -280,8 +280,19 @@ private:
             addSteps(steps);
         return value;
     }
-    const Value* reachValue(const Expr& e, int* steps);
-    const Value* reachElement(const IndexExpr& e, int* steps);
+    // `fixed`, when given, is cleared unless a call made now in this branch
+    // could not change the value (see borrowFixed).
+    const Value* reachValue(const Expr& e, int* steps, bool* fixed = nullptr);
+    const Value* reachElement(const IndexExpr& e, int* steps, bool* fixed);
+    // In a ПАРАЛЕЛНО branch, a list, record or text borrowValue reaches that
+    // no call made now can change: one outside the branch's own containers
+    // and variables, or in a variable of the current frame (a call runs in
+    // frames of its own), unless that variable names an item of a list the
+    // branch made and a loop walks. A function's parameter can then name it
+    // where it lies for the length of the call. Null, having counted
+    // nothing, otherwise.
+    const Value* borrowFixed(const Expr& e);
+    bool walksOwnList(const Slot& slot) const;
     void writeElsewhere(const SiteRef* ref, const QString& name, const Value& value, const Node& at);
     Slot& globalSlot(int index) const { return (*m_globalSlots)[size_t(index)]; }
     const Slot* findSlot(const Frame& frame, const QString& name) const;
