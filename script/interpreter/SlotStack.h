@@ -18,7 +18,16 @@ struct Slot {
     // count references to the same items.
     const Value* borrowed = nullptr;
 
-    const Value& current() const { return borrowed ? *borrowed : value; }
+    const Value& current() const
+    {
+        if (borrowed) [[unlikely]]
+            return lent();
+        return value;
+    }
+    // Out of line, so that current() is a branch and not a conditional
+    // move: a variable's value is then read without waiting for this
+    // pointer to arrive first, which made arithmetic loops slower.
+    [[gnu::noinline]] const Value& lent() const { return *borrowed; }
     // The value held here again, to be changed in place.
     Value& own()
     {
