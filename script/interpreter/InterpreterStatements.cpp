@@ -207,6 +207,9 @@ struct TreeWalker::ListWalk {
     std::vector<Value> copy;
     const std::vector<Value>* items = nullptr;
     size_t position = 0;
+    // A list of the caller's, walked by a branch: it outlives the branch's
+    // variables.
+    bool frozen = false;
     // The loop variable: a slot of the loop's frame, or a global by number
     // (the globals may grow while the loop runs).
     Slot* local = nullptr;
@@ -216,11 +219,12 @@ struct TreeWalker::ListWalk {
 };
 
 TreeWalker::Flow TreeWalker::walkList(const ForEachStmt& s, const SiteRef& variable,
-                                      std::shared_ptr<ListData> list)
+                                      std::shared_ptr<ListData> hold, const ListData& list)
 {
     ListWalk walk;
-    walk.items = &list->items;
-    walk.list = std::move(list);
+    walk.items = &list.items;
+    walk.frozen = !hold;
+    walk.list = std::move(hold);
     if (variable.kind == SiteRef::Local)
         walk.local = &m_frame->variables[variable.index];
     else
@@ -233,7 +237,8 @@ TreeWalker::Flow TreeWalker::walkList(const ForEachStmt& s, const SiteRef& varia
         {
             in.m_walks.pop_back();
             // The variable keeps the last item, which must outlive the list.
-            walk.slot(in).own();
+            if (!walk.frozen)
+                walk.slot(in).own();
         }
     } end{*this, walk};
     LoopScope loop(m_frame->loopDepth);
@@ -248,6 +253,23 @@ TreeWalker::Flow TreeWalker::walkList(const ForEachStmt& s, const SiteRef& varia
             return outcome;
     }
     return Flow::Next;
+}
+
+const Value* TreeWalker::frozenValue(const Expr& e)
+{
+    if (m_branchId == 0)
+        return nullptr;
+    const Expr* root = &e;
+    while (root->kind == ExprKind::Member || root->kind == ExprKind::Index) {
+        root = root->kind == ExprKind::Member ? static_cast<const MemberExpr*>(root)->object.get()
+                                              : static_cast<const IndexExpr*>(root)->object.get();
+    }
+    if (root->kind != ExprKind::Name)
+        return nullptr;
+    const SiteRef* ref = siteOf(static_cast<const NameExpr&>(*root).site);
+    if (!ref || (ref->kind != SiteRef::Outer && ref->kind != SiteRef::Global))
+        return nullptr;
+    return borrowValue(e);
 }
 
 bool TreeWalker::walksOwnList(const Slot& slot) const
@@ -279,20 +301,28 @@ TreeWalker::Flow TreeWalker::execForEach(const ForEachStmt& s)
     // The loop sees the items the list had when it began: a list is walked
     // where it lies, and copied for the loop only if something is about to
     // change it (beforeListChange).
-    Value source = eval(*s.items);
-    if (source.isList()) {
+    Value source;
+    const Value* walked = frozenValue(*s.items);
+    if (!walked) {
+        source = eval(*s.items);
+        walked = &source;
+    }
+    if (walked->isList()) {
         const SiteRef* ref = siteOf(s.site);
-        if (ref && (ref->kind == SiteRef::Local || (ref->kind == SiteRef::Global && m_branchId == 0)))
-            return walkList(s, *ref, source.list());
+        if (ref && (ref->kind == SiteRef::Local || (ref->kind == SiteRef::Global && m_branchId == 0))) {
+            // A frozen list needs no hold: the caller keeps it.
+            return walkList(s, *ref, walked == &source ? source.list() : nullptr, *walked->list());
+        }
     }
     // A variable the loop cannot name by its slot takes copies. A list that
     // nothing else holds (made by the expression itself) cannot change, and
     // gives its items up.
     std::vector<Value> items;
-    if (source.isList() && source.list().use_count() == 1 && source.list()->owner == m_branchId)
+    if (walked == &source && source.isList() && source.list().use_count() == 1
+        && source.list()->owner == m_branchId)
         items = std::move(source.list()->items);
     else
-        items = iterationItems(source, s, u"ЗА ВСЕКИ");
+        items = iterationItems(*walked, s, u"ЗА ВСЕКИ");
     LoopScope loop(m_frame->loopDepth);
     for (Value& item : items) {
         tick();

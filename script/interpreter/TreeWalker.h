@@ -380,7 +380,14 @@ private:
     // it; a list about to change in place is first copied for the loops
     // walking it, so they still see the items it had when they began.
     struct ListWalk;
-    Flow walkList(const ForEachStmt& s, const SiteRef& variable, std::shared_ptr<ListData> list);
+    // `hold` keeps the list while it is walked, null for a frozen one.
+    Flow walkList(const ForEachStmt& s, const SiteRef& variable, std::shared_ptr<ListData> hold,
+                  const ListData& list);
+    // In a ПАРАЛЕЛНО branch, the value a variable of the caller's, or a
+    // field or an element reached from one, has where it lies (borrowValue):
+    // nothing can change it or let it go while the branch runs, so a loop
+    // may walk it without holding it. Null, having counted nothing, otherwise.
+    const Value* frozenValue(const Expr& e);
     void beforeListChange(const ListData& list)
     {
         if (!m_walks.empty()) [[unlikely]]
