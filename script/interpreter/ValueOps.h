@@ -2,11 +2,12 @@
 
 #include "script/interpreter/Value.h"
 
-#include <QCollatorSortKey>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // What script values mean: type names, truth, text forms, number formatting
@@ -46,9 +47,14 @@ bool matchesPattern(const QString& text, const QString& pattern);
 bool areEqual(const Value& a, const Value& b, bool patterns);
 bool tryCompare(const Value& a, const Value& b, int* result, QString* error);
 int compareForSort(const Value& a, const Value& b);
-// The key that orders a text as tryCompare does (trimmed, by the calling
-// thread's collator); comparing two keys is cheaper than comparing texts.
-QCollatorSortKey textSortKey(const QString& text);
+// Appends to `out` the key that orders the trimmed text as tryCompare orders
+// two texts: the keys of two texts compare byte by byte as unsigned bytes,
+// a key that is the start of a longer one first. A key holds no zero byte.
+// Comparing keys costs far less than comparing texts by the collator, and
+// keys held in one buffer are read without chasing a pointer per key. False,
+// with `out` unchanged, when the keys cannot be made on this thread (no
+// collation data); texts are then compared with tryCompare.
+bool appendTextSortKey(QStringView text, std::string& out);
 bool contains(const Value& container, const Value& item);
 bool startsWith(const Value& a, const Value& b);
 std::optional<double> leadingNumber(const Value& value);
