@@ -41,7 +41,7 @@ struct Placed {
 
 struct Prepared {
     std::vector<Placed> keys;
-    std::string bytes; // the texts' collation keys, one after another
+    std::string bytes;  // the texts' collation keys, one after another
     bool byKeys = true; // false: this thread has no collation keys
     bool descending = false;
 };
@@ -66,7 +66,8 @@ int compareTexts(const std::string& bytes, const TextKey& a, const TextKey& b)
     if (a.size < HeadBytes || b.size < HeadBytes)
         return 0;
     const size_t common = std::min(a.size, b.size) - HeadBytes;
-    if (const int c = std::memcmp(bytes.data() + a.offset + HeadBytes, bytes.data() + b.offset + HeadBytes, common))
+    if (const int c =
+            std::memcmp(bytes.data() + a.offset + HeadBytes, bytes.data() + b.offset + HeadBytes, common))
         return c;
     return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
 }
