@@ -171,7 +171,7 @@ double TreeWalker::numeric(BinaryOp op, double a, double b, const Node& at) cons
 }
 
 Value TreeWalker::arithmetic(BinaryOp op, const Value& left, const Value& right, const Expr& leftExpr,
-                              const Expr& rightExpr, const Node& at) const
+                             const Expr& rightExpr, const Node& at) const
 {
     if (left.isNumber() && right.isNumber())
         return numbers(op, left.number(), right.number(), at);
@@ -268,22 +268,25 @@ Value TreeWalker::evalText(const TextExpr& e)
     if (e.parts.size() == 1 && !e.parts.front().expr)
         return treeText(e.parts.front().text);
     const int most = m_shared->limits.textLength;
-    QString text;
-    text.reserve(qsizetype(e.parts.size()) * 16);
+    // Gathered on the stack and allocated once at its length: most texts
+    // put together this way are short, such as a key „к{i}“ read in a loop.
+    ValueOps::TextBuffer text;
     for (const TextExpr::Part& part : e.parts) {
         if (!part.expr) {
-            text += part.text;
+            text.append(reinterpret_cast<const char16_t*>(part.text.constData()), part.text.size());
         } else {
             const Value value = eval(*part.expr);
-            if (value.isList() || value.isRecord())
-                text += limitedText(value, e);
-            else
-                ValueOps::appendText(text, value);
+            if (value.isList() || value.isRecord()) {
+                const QString shown = limitedText(value, e);
+                text.append(reinterpret_cast<const char16_t*>(shown.constData()), shown.size());
+            } else {
+                ValueOps::appendScalarText(text, value);
+            }
         }
         if (text.size() > most)
             throw limitError(e, textTooLong.arg(most));
     }
-    return text;
+    return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
 }
 
 Value TreeWalker::evalList(const ListExpr& e)

@@ -184,9 +184,9 @@ struct RecordData {
     bool isRow = false;        // a row of a table: scripts cannot set its fields
     int owner = 0;
 
-    RecordData() = default;
-    RecordData(const RecordData&) = default;
-    RecordData& operator=(const RecordData&) = default;
+    RecordData();
+    RecordData(const RecordData& other);
+    RecordData& operator=(const RecordData& other);
     ~RecordData();
 
     bool tryGet(const QString& name, Value* out) const;
@@ -201,8 +201,12 @@ struct RecordData {
     void clear();
 
 private:
-    // Built once a record has more fields than a scan handles well.
-    QHash<QString, qsizetype> m_index;
+    // Built once a record has more fields than a scan handles well: an open
+    // table of each key's hash and position, at most half full, so that a
+    // lookup mostly reads one slot and compares one key.
+    struct Index;
+    std::unique_ptr<Index> m_index;
+    void addToIndex(qsizetype position);
 };
 
 // Owners of containers: -1 is the read-only input of evaluated code, 0 the

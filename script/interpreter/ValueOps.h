@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <optional>
 #include <string>
@@ -27,6 +28,12 @@ QString formatNumber(double x);
 QString toText(const Value& value);
 // Appends toText(value) to `out`.
 void appendText(QString& out, const Value& value);
+// UTF-16 code units gathered on the stack while a text is put together, so
+// that the text is allocated once, at its final length.
+using TextBuffer = QVarLengthArray<char16_t, 256>;
+// Appends toText(value) of a value that is no list and no record (those
+// append nothing).
+void appendScalarText(TextBuffer& out, const Value& value);
 // toText, stopped as soon as the text would pass maxLength code units: false
 // then, with *out holding a prefix. A list that holds the same long text many
 // times cannot make the program build a text of gigabytes before it is checked.
