@@ -187,6 +187,52 @@ bool TreeWalker::appendChain(const AssignStmt& s)
     return true;
 }
 
+Value TreeWalker::evalConcat(const BinaryExpr& e)
+{
+    // The joins of a left-leaning chain, outermost first; each inner one
+    // counts its step on the way down, as eval would count it.
+    QVarLengthArray<const BinaryExpr*, 8> spine;
+    spine.push_back(&e);
+    const Expr* first = e.left.get();
+    while (first->kind == ExprKind::Binary && static_cast<const BinaryExpr*>(first)->op == BinaryOp::Concat) {
+        const auto* join = static_cast<const BinaryExpr*>(first);
+        tick();
+        checkStack(*join);
+        spine.push_back(join);
+        first = join->left.get();
+    }
+    // Each join takes its left text, its right operand's text, checks the
+    // length and charges the memory of the joined text, innermost first,
+    // after its right operand was evaluated; the text is made once at the
+    // end from the pieces.
+    const int most = m_shared->limits.textLength;
+    QVarLengthArray<QString, 8> pieces;
+    // A text operand gives its text up instead of sharing it.
+    const auto textOf = [this](Value& operand, const Node& at) {
+        return operand.isText() ? std::move(operand.mutableText()) : limitedText(operand, at);
+    };
+    Value head = eval(*first);
+    qsizetype length = 0;
+    for (auto join = spine.rbegin(); join != spine.rend(); ++join) {
+        Value right = eval(*(*join)->right);
+        if (join == spine.rbegin()) {
+            pieces.push_back(textOf(head, **join));
+            length = pieces.back().size();
+            head = Value();
+        }
+        pieces.push_back(textOf(right, **join));
+        length += pieces.back().size();
+        if (length > most)
+            throw limitError(**join, textTooLong.arg(most));
+        chargeMemory(**join, qint64(length) * 2);
+    }
+    QString text;
+    text.reserve(length);
+    for (const QString& piece : pieces)
+        text.append(piece);
+    return text;
+}
+
 bool TreeWalker::growAssign(const AssignStmt& s)
 {
     const auto& name = static_cast<const NameExpr&>(*s.target);

@@ -84,6 +84,10 @@ Value TreeWalker::evalOther(const Expr& e)
 Value TreeWalker::evalBinary(const BinaryExpr& e)
 {
     const BinaryOp op = e.op;
+    // Without resolved names, the plain path that the tests compare with
+    // joins two operands at a time.
+    if (op == BinaryOp::Concat && m_shared->resolveNames)
+        return evalConcat(e);
     const bool numericOp = op != BinaryOp::Concat && op != BinaryOp::In && op != BinaryOp::Contains
         && op != BinaryOp::StartsWith && op != BinaryOp::And && op != BinaryOp::Or;
     if (numericOp) {

@@ -374,6 +374,9 @@ private:
     }
     Value evalOther(const Expr& e);
     Value evalBinary(const BinaryExpr& e);
+    // a & b & c …: the text made once at its length, with the steps, checks
+    // and errors of joining two operands at a time.
+    Value evalConcat(const BinaryExpr& e);
     Value operate(const BinaryExpr& e, const Value& left, const Value& right);
     // The number of a number literal, a variable or a record's field that
     // holds one, read in place with the steps its evaluation counts; false,
