@@ -4,6 +4,7 @@
 // up), and the median of the per-turn ratios is printed. Then the growth of
 // the idiomatic forms from 10,000 to 40,000 items (linear is 4x), ПАРАЛЕЛНО
 // with six branches against one, and the scheduling task's 100 projects.
+// The shapes and the scheduling task run ours and python3 on one CPU.
 //
 //   bench_interpreter [turns] [shapes|growth|parallel|scheduling|all] [name filter]
 //   bench_interpreter [turns] only <name filter>   ours alone, for a profiler
@@ -25,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -524,6 +527,39 @@ void scheduling(int turns)
         SchedulingAnchor::field(result, "оценка").number(), qPrintable(theirScore));
 }
 
+// Keeps this process, and the python3 processes it starts, on the one CPU
+// it runs on now, for as long as it lives. Ours and python3 take turns, so
+// they never compete for it; unpinned, the scheduler put the two on CPUs
+// shared with different neighbours, and one shape's ratio moved by up to
+// 2x between runs on a busy machine.
+class SameCpu
+{
+public:
+    SameCpu()
+    {
+        const int cpu = sched_getcpu();
+        if (cpu < 0 || sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        m_pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+        if (m_pinned)
+            std::printf("ours and python3 both on CPU %d, in turns\n", cpu);
+    }
+    ~SameCpu()
+    {
+        if (m_pinned)
+            sched_setaffinity(0, sizeof m_allowed, &m_allowed);
+    }
+    SameCpu(const SameCpu&) = delete;
+    SameCpu& operator=(const SameCpu&) = delete;
+
+private:
+    cpu_set_t m_allowed;
+    bool m_pinned = false;
+};
+
 // Ours alone, over and over, for a profiler.
 void only(int turns, const QString& filter)
 {
@@ -560,13 +596,18 @@ int main(int argc, char* argv[])
         only(turns, filter);
         return 0;
     }
-    if (all || part == u"shapes")
+    if (all || part == u"shapes") {
+        const SameCpu pinned;
         shapes(turns, filter);
+    }
     if (all || part == u"growth")
         growth(turns, filter);
+    // Six branches need the CPUs this process was given.
     if (all || part == u"parallel")
         ParallelBench::run(std::max(3, turns / 2), filter);
-    if (all || part == u"scheduling")
+    if (all || part == u"scheduling") {
+        const SameCpu pinned;
         scheduling(turns);
+    }
     return 0;
 }

@@ -24,6 +24,43 @@ Expr::~Expr() = default;
 
 void Expr::collectChildren(std::vector<const Expr*>&) const {}
 
+namespace {
+
+bool numericOperand(const Expr& e)
+{
+    return e.kind == ExprKind::Name
+        || (e.kind == ExprKind::Literal && static_cast<const LiteralExpr&>(e).literal == LiteralKind::Number)
+        || e.numeric;
+}
+
+} // namespace
+
+void markNumeric(Expr& e)
+{
+    switch (e.kind) {
+    case ExprKind::Binary: {
+        const auto& b = static_cast<const BinaryExpr&>(e);
+        e.numeric = b.op <= BinaryOp::Power && numericOperand(*b.left) && numericOperand(*b.right);
+        break;
+    }
+    case ExprKind::Unary: {
+        const auto& u = static_cast<const UnaryExpr&>(e);
+        e.numeric = !u.logicalNot && numericOperand(*u.operand);
+        break;
+    }
+    case ExprKind::Member:
+        e.numeric = static_cast<const MemberExpr&>(e).object->kind == ExprKind::Name;
+        break;
+    case ExprKind::Index: {
+        const auto& i = static_cast<const IndexExpr&>(e);
+        e.numeric = i.object->kind == ExprKind::Name && numericOperand(*i.index);
+        break;
+    }
+    default:
+        e.numeric = false;
+    }
+}
+
 void TextExpr::collectChildren(std::vector<const Expr*>& out) const
 {
     for (const auto& part : parts)

@@ -72,6 +72,10 @@ struct ExprOptions {
 struct Expr : Node {
     ExprKind kind;
     bool parenthesized = false;
+    // Arithmetic over number literals, variables, their fields and their
+    // list items alone, which changes nothing while it is worked out; set by
+    // the parser through markNumeric.
+    bool numeric = false;
 
     explicit Expr(ExprKind k) : kind(k) {}
     virtual ~Expr();
@@ -80,6 +84,9 @@ struct Expr : Node {
 
 using ExprPtr = std::unique_ptr<Expr>;
 using ExprList = std::vector<ExprPtr>;
+
+// Sets e.numeric from its kind and its children, once they are in place.
+void markNumeric(Expr& e);
 
 // The rows of a query: one expression, or named tables („А“ И „Б“).
 struct QuerySource : Node {

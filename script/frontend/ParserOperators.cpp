@@ -243,6 +243,7 @@ ExprPtr Parser::build(ExprList& operands, const std::vector<BinaryOp>& ops,
     node->right = build(operands, ops, opTokens, split + 1, last);
     spanFrom(*node, *node->left);
     node->length = qMax(0, node->right->offset + node->right->length - node->offset);
+    markNumeric(*node);
     return node;
 }
 
@@ -360,6 +361,7 @@ ExprPtr Parser::parseUnary(ExprOptions options)
     unary->logicalNot = t.kind != TokenKind::Minus;
     unary->operand = parseUnary(options);
     finishFrom(*unary, t);
+    markNumeric(*unary);
     return unary;
 }
 
@@ -376,6 +378,7 @@ ExprPtr Parser::parsePower(ExprOptions options)
     spanFrom(*power, *base);
     power->length = qMax(0, power->right->offset + power->right->length - power->offset);
     power->left = std::move(base);
+    markNumeric(*power);
     return power;
 }
 
@@ -392,6 +395,7 @@ ExprPtr Parser::parsePostfix(ExprOptions options)
             expect(TokenKind::RightBracket, QStringLiteral("„]“"));
             finish(*index, object->offset, object->line, object->column);
             index->object = std::move(object);
+            markNumeric(*index);
             object = std::move(index);
         } else if (t.kind == TokenKind::Dot) {
             countOperator(t);
@@ -407,6 +411,7 @@ ExprPtr Parser::parsePostfix(ExprOptions options)
             }
             finish(*member, object->offset, object->line, object->column);
             member->object = std::move(object);
+            markNumeric(*member);
             object = std::move(member);
         } else {
             return object;

@@ -83,11 +83,34 @@ Value TreeWalker::evalOther(const Expr& e)
 
 Value TreeWalker::evalBinary(const BinaryExpr& e)
 {
+    if (e.numeric) {
+        // eval counted this operator's step.
+        double a = 0;
+        double b = 0;
+        double x = 0;
+        int steps = 0;
+        if (quietNumber(*e.left, &a, &steps, 1) && quietNumber(*e.right, &b, &steps, 1)
+            && quietArithmetic(e.op, a, b, &x)) {
+            addSteps(steps);
+            return x;
+        }
+    }
+    return otherBinary(e);
+}
+
+Value TreeWalker::otherBinary(const BinaryExpr& e)
+{
     const BinaryOp op = e.op;
     // Without resolved names, the plain path that the tests compare with
     // joins two operands at a time.
     if (op == BinaryOp::Concat && m_shared->resolveNames)
         return evalConcat(e);
+    if (op >= BinaryOp::Equal && op <= BinaryOp::GreaterEqual) {
+        double a = 0;
+        double b = 0;
+        if (quietOperands(e, &a, &b))
+            return numbers(op, a, b, e);
+    }
     const bool numericOp = op != BinaryOp::Concat && op != BinaryOp::In && op != BinaryOp::Contains
         && op != BinaryOp::StartsWith && op != BinaryOp::And && op != BinaryOp::Or;
     if (numericOp) {
@@ -166,16 +189,8 @@ bool TreeWalker::compare(BinaryOp op, const Value& left, const Value& right, con
     return ordered(op, order);
 }
 
-double TreeWalker::numeric(BinaryOp op, double a, double b, const Node& at) const
-{
-    // numbers() does the other operators in place.
-    if (op == BinaryOp::Power)
-        return finite(std::pow(a, b), at);
-    throw runtimeError(at, unknownOperator);
-}
-
 Value TreeWalker::arithmetic(BinaryOp op, const Value& left, const Value& right, const Expr& leftExpr,
-                             const Expr& rightExpr, const Node& at) const
+                              const Expr& rightExpr, const Node& at) const
 {
     if (left.isNumber() && right.isNumber())
         return numbers(op, left.number(), right.number(), at);

@@ -119,30 +119,50 @@ TreeWalker::Flow TreeWalker::execAssign(const AssignStmt& s)
 
 bool TreeWalker::condition(const Expr& e)
 {
-    if (e.kind != ExprKind::Binary)
-        return truthy(eval(e));
     // The steps and the order of evaluation are eval's; only the yes/no
     // value in between is not made.
+    if (e.kind == ExprKind::Binary) {
+        const auto& b = static_cast<const BinaryExpr&>(e);
+        const BinaryOp op = b.op;
+        if (op >= BinaryOp::Equal && op <= BinaryOp::GreaterEqual) {
+            tick();
+            checkStack(e);
+            double x = 0;
+            double y = 0;
+            if (quietOperands(b, &x, &y))
+                return compareNumbers(op, x, y);
+            return comparison(b);
+        }
+    }
+    return otherCondition(e);
+}
+
+bool TreeWalker::otherCondition(const Expr& e)
+{
+    if (e.kind != ExprKind::Binary)
+        return truthy(eval(e));
     const auto& b = static_cast<const BinaryExpr&>(e);
     const BinaryOp op = b.op;
-    const bool comparison = op >= BinaryOp::Equal && op <= BinaryOp::GreaterEqual;
-    if (!comparison && op != BinaryOp::And && op != BinaryOp::Or)
+    if (op != BinaryOp::And && op != BinaryOp::Or)
         return truthy(eval(e));
     tick();
     checkStack(e);
     if (op == BinaryOp::And)
         return condition(*b.left) && condition(*b.right);
-    if (op == BinaryOp::Or)
-        return condition(*b.left) || condition(*b.right);
+    return condition(*b.left) || condition(*b.right);
+}
+
+bool TreeWalker::comparison(const BinaryExpr& b)
+{
     double x = 0;
     if (!plainNumber(*b.left, &x))
         return truthy(evalBinary(b));
     double y = 0;
     if (plainNumber(*b.right, &y))
-        return compareNumbers(op, x, y);
+        return compareNumbers(b.op, x, y);
     const Value right = eval(*b.right);
     if (right.isNumber())
-        return compareNumbers(op, x, right.number());
+        return compareNumbers(b.op, x, right.number());
     return truthy(operate(b, Value(x), right));
 }
 

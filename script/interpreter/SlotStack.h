@@ -37,7 +37,7 @@ public:
     void pop(Slot* base, int count)
     {
         for (int i = 0; i < count; ++i) {
-            base[i].value = Value();
+            base[i].value.reset();
             base[i].defined = false;
         }
         Block& block = m_blocks[size_t(m_current)];

@@ -320,6 +320,11 @@ private:
     Flow execIf(const IfStmt& s);
     // Whether a condition holds: the truth of eval(e), with the same steps.
     bool condition(const Expr& e);
+    // condition for И, ИЛИ and what is not a comparison.
+    bool otherCondition(const Expr& e);
+    // condition for a comparison whose step is counted and whose operands
+    // are not both numbers quietNumber gives.
+    bool comparison(const BinaryExpr& b);
     Flow execForEach(const ForEachStmt& s);
     Flow execForRange(const ForRangeStmt& s);
     Flow execWhile(const WhileStmt& s);
@@ -374,6 +379,8 @@ private:
     }
     Value evalOther(const Expr& e);
     Value evalBinary(const BinaryExpr& e);
+    // evalBinary for what quietNumber does not work out.
+    Value otherBinary(const BinaryExpr& e);
     // a & b & c …: the text made once at its length, with the steps, checks
     // and errors of joining two operands at a time.
     Value evalConcat(const BinaryExpr& e);
@@ -419,34 +426,59 @@ private:
     // variable or a literal gives: the three steps of the index, the list
     // and the position.
     bool plainElement(const IndexExpr& e, double* out);
-    Value numbers(BinaryOp op, double a, double b, const Node& at) const
+    static bool isArithmetic(BinaryOp op) { return op <= BinaryOp::Power; }
+    // The number an arithmetic operator gives for two numbers, when it is
+    // one: false for a division by zero and a result out of range (left in
+    // *out), and for any other operator.
+    static bool quietArithmetic(BinaryOp op, double a, double b, double* out)
     {
+        double r = 0;
         switch (op) {
         case BinaryOp::Add:
-            return finite(a + b, at);
+            r = a + b;
+            break;
         case BinaryOp::Subtract:
-            return finite(a - b, at);
+            r = a - b;
+            break;
         case BinaryOp::Multiply:
-            return finite(a * b, at);
+            r = a * b;
+            break;
         case BinaryOp::Divide:
             if (b == 0) [[unlikely]]
-                failDivisionByZero(at);
-            return finite(a / b, at);
+                return false;
+            r = a / b;
+            break;
         case BinaryOp::Modulo:
             if (b == 0) [[unlikely]]
-                failDivisionByZero(at);
+                return false;
             // Whole numbers below 2^31 take the integer remainder, which is
             // exactly what the general form gives them, without its fma.
             if (std::fabs(a) < 2147483648.0 && std::fabs(b) < 2147483648.0 && a == double(qint64(a))
                 && b == double(qint64(b))) {
                 const qint64 x = qint64(a);
                 const qint64 y = qint64(b);
-                qint64 r = x % y;
-                if (r != 0 && (r < 0) != (y < 0))
-                    r += y;
-                return double(r);
+                qint64 m = x % y;
+                if (m != 0 && (m < 0) != (y < 0))
+                    m += y;
+                *out = double(m);
+                return true;
             }
-            return finite(std::fma(-b, std::floor(a / b), a), at);
+            r = std::fma(-b, std::floor(a / b), a);
+            break;
+        case BinaryOp::Power:
+            r = std::pow(a, b);
+            break;
+        default:
+            return false;
+        }
+        *out = r;
+        return std::isfinite(r);
+    }
+    // The error of an arithmetic operator quietArithmetic refused.
+    [[noreturn]] void arithmeticFailed(BinaryOp op, double b, double result, const Node& at) const;
+    Value numbers(BinaryOp op, double a, double b, const Node& at) const
+    {
+        switch (op) {
         case BinaryOp::Equal:
             return numberOrder(a, b) == 0;
         case BinaryOp::NotEqual:
@@ -459,10 +491,66 @@ private:
             return numberOrder(a, b) > 0;
         case BinaryOp::GreaterEqual:
             return numberOrder(a, b) >= 0;
-        default:
-            return numeric(op, a, b, at);
+        default: {
+            double r = 0;
+            if (quietArithmetic(op, a, b, &r)) [[likely]]
+                return r;
+            arithmeticFailed(op, b, r, at);
+        }
         }
     }
+    // The number a side-effect-free arithmetic expression over numbers gives,
+    // worked out without counting its steps (added to *steps) and without
+    // errors: false sends the caller to eval, which gives the errors.
+    bool quietNumber(const Expr& e, double* out, int* steps, int depth) const
+    {
+        if (e.kind == ExprKind::Name) {
+            const Value* value = borrowSite(static_cast<const NameExpr&>(e));
+            if (!value || !value->isNumber())
+                return false;
+            *out = value->number();
+            *steps += 1;
+            return true;
+        }
+        if (e.kind == ExprKind::Literal) {
+            const auto& literal = static_cast<const LiteralExpr&>(e);
+            if (literal.literal != LiteralKind::Number)
+                return false;
+            *out = literal.number;
+            *steps += 1;
+            return true;
+        }
+        return quietNested(e, out, steps, depth);
+    }
+    // quietNumber for operators, fields and list items.
+    bool quietNested(const Expr& e, double* out, int* steps, int depth) const;
+    // An expression quietNumber may give a number for.
+    static bool quietKind(const Expr& e)
+    {
+        return e.kind == ExprKind::Name || e.kind == ExprKind::Literal || e.numeric;
+    }
+    // Both operands of a binary operator as numbers by quietNumber, their
+    // steps counted; false, and no step, when either is not.
+    bool quietOperands(const BinaryExpr& e, double* x, double* y)
+    {
+        if (!quietKind(*e.left) || !quietKind(*e.right))
+            return false;
+        int steps = 0;
+        if (!quietNumber(*e.left, x, &steps, 1) || !quietNumber(*e.right, y, &steps, 1))
+            return false;
+        addSteps(steps);
+        return true;
+    }
+    // Adds the steps of nodes evaluated without tick(), with the
+    // checkpoints tick() would have reached.
+    void addSteps(int n)
+    {
+        const qint64 before = m_steps;
+        m_steps += n;
+        if ((before >> 10) != (m_steps >> 10)) [[unlikely]]
+            stepsCrossed(before);
+    }
+    void stepsCrossed(qint64 before);
     static bool compareNumbers(BinaryOp op, double a, double b)
     {
         const int order = numberOrder(a, b);
@@ -516,7 +604,6 @@ private:
         return x;
     }
     [[noreturn]] void notFinite(double x, const Node& at) const;
-    double numeric(BinaryOp op, double a, double b, const Node& at) const;
 
     // Row fields, columns and named tables.
     Value readField(const FieldExpr& e) const;

@@ -94,6 +94,14 @@ public:
         return *this;
     }
 
+    // Back to nothing, without a value made to be moved in.
+    void reset() noexcept
+    {
+        destroy();
+        m_type = Nothing;
+        m_number = 0;
+    }
+
     Type type() const { return m_type; }
     int index() const { return int(m_type); }
     bool isNothing() const { return m_type == Nothing; }

@@ -158,6 +158,97 @@ private:
     std::mt19937 m_random;
 };
 
+// Arithmetic and comparisons over numbers, list items, fields and their
+// mix with values that are not numbers: the forms worked out without
+// values, with the errors (division by zero, results out of range, indexes
+// outside the list, operands that are not numbers) in every position.
+class ArithmeticMaker
+{
+public:
+    explicit ArithmeticMaker(unsigned seed) : m_random(seed) {}
+
+    QString program()
+    {
+        QStringList lines{
+            QStringLiteral("а = 3"),
+            QStringLiteral("б = -0,5"),
+            QStringLiteral("т = „4“"),
+            QStringLiteral("н = НИЩО"),
+            QStringLiteral("л = [1; 2; 3; „x“; 5; 2,5]"),
+            QStringLiteral("з = {x: 7; y: 0; т: „а“}"),
+            QStringLiteral("с = 0"),
+            QStringLiteral("ЗА i ОТ 1 ДО %1").arg(60 + pick(100)),
+        };
+        const int statements = 2 + pick(5);
+        for (int k = 0; k < statements; ++k) {
+            const QString body = statement();
+            // Most of them inside ОПИТАЙ, so that a run goes on past its errors.
+            if (pick(5) != 0)
+                lines << QStringLiteral("  ОПИТАЙ\n    %1\n  ПРИ ГРЕШКА г\n    ЛОГ „уловена: “ & г\n  КРАЙ").arg(body);
+            else
+                lines << QStringLiteral("  ") + body;
+        }
+        lines << QStringLiteral("КРАЙ");
+        lines << QStringLiteral("ЛОГ а; б; с; л; з");
+        return lines.join(u'\n') + u'\n';
+    }
+
+private:
+    int pick(int n) { return int(m_random() % unsigned(n)); }
+    QString oneOf(std::initializer_list<const char*> choices)
+    {
+        return QString::fromUtf8(*(choices.begin() + pick(int(choices.size()))));
+    }
+    QString operand(int depth)
+    {
+        if (depth > 3 || pick(3) == 0)
+            return oneOf({"i", "а", "б", "2", "0", "0,5", "10 ^ 308", "з.x", "з.y", "л[1]", "л[-1]", "л[i % 6 + 1]",
+                          "т", "н", "з.т", "з.нема", "л[4]", "л[7]", "л[а / 2]", "ДЪЛЖИНА(л)", "ИСТИНА"});
+        switch (pick(4)) {
+        case 0:
+            return QStringLiteral("-") + operand(depth + 1);
+        case 1:
+            return QStringLiteral("л[%1]").arg(expression(depth + 1));
+        default:
+            return QStringLiteral("(%1)").arg(expression(depth + 1));
+        }
+    }
+    QString expression(int depth)
+    {
+        QString e = operand(depth);
+        const int terms = pick(3);
+        for (int k = 0; k < terms; ++k)
+            e += QStringLiteral(" %1 %2").arg(oneOf({"+", "-", "*", "/", "%", "^", "+", "*"}), operand(depth));
+        return e;
+    }
+    QString statement()
+    {
+        switch (pick(6)) {
+        case 0:
+            return QStringLiteral("ЛОГ ") + expression(0);
+        case 1:
+            return QStringLiteral("с += ") + expression(0);
+        case 2:
+            return QStringLiteral("АКО %1 %2 %3\n    ЛОГ i\n  КРАЙ")
+                .arg(expression(1), oneOf({"=", "<>", "<", "<=", ">", ">="}), expression(1));
+        case 3:
+            return QStringLiteral("л[%1] = %2").arg(oneOf({"2", "i % 6 + 1", "-1"}), expression(1));
+        case 4: {
+            // A chain longer than the depth worked out at once.
+            QStringList terms;
+            const int n = 20 + pick(40);
+            for (int k = 0; k < n; ++k)
+                terms << (pick(8) == 0 ? oneOf({"т", "л[i % 6 + 1]", "1 / 0", "з.т"}) : oneOf({"i", "а", "з.x", "1"}));
+            return QStringLiteral("ЛОГ ") + terms.join(QStringLiteral(" + "));
+        }
+        default:
+            return QStringLiteral("а = %1").arg(expression(1));
+        }
+    }
+
+    std::mt19937 m_random;
+};
+
 // Values on the edges of equality: numbers a tolerance apart, numbers
 // across a power of two, numeric texts written several ways, texts that
 // differ in case and spaces, and containers of those.
@@ -370,6 +461,47 @@ private slots:
         }
         qInfo("%d of 400 programs ran to their end; the others ended in an error", finished);
         QCOMPARE(failed, 0);
+    }
+
+    // Every checkpoint is written down with the step count it sees, and
+    // half of the runs are cancelled at one of them: arithmetic worked out
+    // without values must reach each at the same step, between the same
+    // log lines, as the plain path.
+    void arithmeticAgrees()
+    {
+        int failed = 0;
+        int caught = 0;
+        int checked = 0;
+        for (unsigned seed = 1; seed <= 200; ++seed) {
+            const QString text = ArithmeticMaker(seed).program();
+            const int cancelAt = seed % 2 ? 0 : 1 + int(seed % 5);
+            const auto setUp = [cancelAt](ScriptRun& r, Script::Interpreter& in) {
+                Script::Interpreter* running = &in;
+                RecordingHost* host = &r.host;
+                r.host.onCheckpoint = [running, host, cancelAt](int n) {
+                    host->lines << QStringLiteral("проверка при %1 стъпки").arg(running->steps());
+                    if (n == cancelAt)
+                        throw Script::Cancelled();
+                };
+            };
+            const auto resolved = runScript(text, Script::Limits(), setUp);
+            QVERIFY2(!resolved->program->hasErrors(),
+                     qPrintable(text + resolved->program->diagnostics.value(0).toString()));
+            const auto byName = runScript(text, Script::Limits(), setUp, false);
+            caught += resolved->outcome().contains(QStringLiteral("уловена: "));
+            checked += resolved->outcome().contains(QStringLiteral("проверка при "));
+            if (resolved->outcome() != byName->outcome() || resolved->steps != byName->steps) {
+                qWarning().noquote() << "seed" << seed << "\n" << text << "\nresolved:\n"
+                                     << resolved->outcome() << resolved->steps << "\nby name:\n"
+                                     << byName->outcome() << byName->steps;
+                ++failed;
+            }
+        }
+        QCOMPARE(failed, 0);
+        qInfo("%d of 200 programs caught an error, %d reached a checkpoint", caught, checked);
+        // The programs reach both the errors and the checkpoints.
+        QVERIFY(caught > 50);
+        QVERIFY(checked > 50);
     }
 
     // The remainder of whole numbers is taken with integers: it must be the
