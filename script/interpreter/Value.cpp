@@ -187,7 +187,7 @@ RecordData& RecordData::operator=(const RecordData& other)
     return *this;
 }
 
-qsizetype RecordData::indexOf(const QString& name) const
+qsizetype RecordData::search(const QString& name) const
 {
     const QChar* data = name.constData();
     const qsizetype size = name.size();
@@ -202,12 +202,6 @@ qsizetype RecordData::indexOf(const QString& name) const
             if (slot.hash == hash && sameKey(keys.at(qsizetype(slot.position) - 1), data, size))
                 return qsizetype(slot.position) - 1;
         }
-    }
-    // Names written alike in one script share their characters, so most
-    // lookups end at the first loop.
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (keys.at(i).constData() == data && keys.at(i).size() == size)
-            return i;
     }
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (sameKey(keys.at(i), data, size))

@@ -204,7 +204,19 @@ struct RecordData {
     const Value* find(const QString& name) const;
     bool contains(const QString& name) const { return indexOf(name) >= 0; }
     // The position of a field in keys, or -1.
-    qsizetype indexOf(const QString& name) const;
+    qsizetype indexOf(const QString& name) const
+    {
+        // Names written alike in one script share their characters, so most
+        // lookups in a small record end here, without a call.
+        if (!m_index) {
+            const QChar* data = name.constData();
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                if (keys.at(i).constData() == data && keys.at(i).size() == name.size())
+                    return i;
+            }
+        }
+        return search(name);
+    }
     // Removes every field.
     void clear();
 
@@ -214,6 +226,8 @@ private:
     // lookup mostly reads one slot and compares one key.
     struct Index;
     std::unique_ptr<Index> m_index;
+    // indexOf through the index, or by comparing the names' characters.
+    qsizetype search(const QString& name) const;
     void addToIndex(qsizetype position);
 };
 
