@@ -410,6 +410,8 @@ private slots:
                                                   << "ЛОГ 2: ф\nЛОГ 5: абвгв\nготово";
         QTest::newRow("a list's text form is made after the next operand")
             << calls + "т = [1; 2; 3] & ф()" << 5 << "ЛОГ 2: ф\nгрешка: Ред 5: текстът е по-дълъг от 5 знака";
+        QTest::newRow("a number's text form past the limit")
+            << calls + "т = 1234567 & ф()" << 5 << "ЛОГ 2: ф\nгрешка: Ред 5: текстът е по-дълъг от 5 знака";
         QTest::newRow("an operand fails before the later ones run")
             << calls + "ЛОГ „а“ & у & ф()" << 100
             << "грешка: Ред 5: „у“ няма стойност (не е зададена преди този ред)";
