@@ -2,6 +2,8 @@
 
 #include "script/interpreter/ValueOps.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -49,6 +51,8 @@ struct Prepared {
 // Eight bytes of a key from `from` on as a big-endian number, zeros past its end.
 quint64 wordOf(const char* bytes, size_t size, size_t from)
 {
+    if (from + 8 <= size)
+        return qFromBigEndian<quint64>(bytes + from);
     quint64 word = 0;
     for (size_t i = from; i < from + 8; ++i)
         word = (word << 8) | (i < size ? quint64(quint8(bytes[i])) : 0);
