@@ -11,7 +11,7 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtquick-templates
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qt-labs-folderlistmodel
   qml6-module-qttest qml6-module-qtquick-pdf qt6-qpa-plugins
-  libgl-dev libxkbcommon-dev
+  libgl-dev libxkbcommon-dev libicu-dev
   xvfb xauth poppler-utils fonts-lmodern zlib1g-dev python3-fonttools
 )
 

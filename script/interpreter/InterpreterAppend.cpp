@@ -194,6 +194,75 @@ bool TreeWalker::appendChain(const AssignStmt& s)
     return true;
 }
 
+Value TreeWalker::evalConcat(const BinaryExpr& e)
+{
+    // The joins of a left-leaning chain, outermost first; each inner one
+    // counts its step on the way down, as eval would count it.
+    QVarLengthArray<const BinaryExpr*, 8> spine;
+    spine.push_back(&e);
+    const Expr* first = e.left.get();
+    while (first->kind == ExprKind::Binary && static_cast<const BinaryExpr*>(first)->op == BinaryOp::Concat) {
+        const auto* join = static_cast<const BinaryExpr*>(first);
+        tick();
+        checkStack(*join);
+        spine.push_back(join);
+        first = join->left.get();
+    }
+    // Each join takes its left text, its right operand's text, checks the
+    // length and charges the memory of the joined text, innermost first,
+    // after its right operand was evaluated; the text is made once at the
+    // end from the pieces.
+    const int most = m_shared->limits.textLength;
+    // A text operand gives its text up instead of sharing it; the text form
+    // of a number or another scalar is written into `scalars`, a list's or
+    // a record's is made with the limit applied.
+    struct Piece {
+        QString text;
+        qsizetype from = -1; // where the piece starts in `scalars`, or -1
+        qsizetype size = 0;
+    };
+    QVarLengthArray<Piece, 8> pieces;
+    ValueOps::TextBuffer scalars;
+    const auto take = [&](Value& operand, const Node& at) {
+        Piece piece;
+        if (operand.isText()) {
+            piece.text = std::move(operand.mutableText());
+            piece.size = piece.text.size();
+        } else if (operand.isList() || operand.isRecord()) {
+            piece.text = limitedText(operand, at);
+            piece.size = piece.text.size();
+        } else {
+            piece.from = scalars.size();
+            ValueOps::appendScalarText(scalars, operand);
+            piece.size = scalars.size() - piece.from;
+        }
+        pieces.push_back(std::move(piece));
+        return pieces.back().size;
+    };
+    Value head = eval(*first);
+    qsizetype length = 0;
+    for (auto join = spine.rbegin(); join != spine.rend(); ++join) {
+        Value right = eval(*(*join)->right);
+        if (join == spine.rbegin()) {
+            length = take(head, **join);
+            head = Value();
+        }
+        length += take(right, **join);
+        if (length > most)
+            throw limitError(**join, textTooLong.arg(most));
+        chargeMemory(**join, qint64(length) * 2);
+    }
+    QString text(length, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const Piece& piece : pieces) {
+        const QChar* from = piece.from < 0 ? piece.text.constData()
+                                           : reinterpret_cast<const QChar*>(scalars.constData() + piece.from);
+        std::copy_n(from, piece.size, out);
+        out += piece.size;
+    }
+    return text;
+}
+
 bool TreeWalker::growAssign(const AssignStmt& s)
 {
     const auto& name = static_cast<const NameExpr&>(*s.target);

@@ -101,6 +101,10 @@ Value TreeWalker::evalBinary(const BinaryExpr& e)
 Value TreeWalker::otherBinary(const BinaryExpr& e)
 {
     const BinaryOp op = e.op;
+    // Without resolved names, the plain path that the tests compare with
+    // joins two operands at a time.
+    if (op == BinaryOp::Concat && m_shared->resolveNames)
+        return evalConcat(e);
     if (op >= BinaryOp::Equal && op <= BinaryOp::GreaterEqual) {
         double a = 0;
         double b = 0;
@@ -298,22 +302,25 @@ Value TreeWalker::evalText(const TextExpr& e)
     if (e.parts.size() == 1 && !e.parts.front().expr)
         return treeText(e.parts.front().text);
     const int most = m_shared->limits.textLength;
-    QString text;
-    text.reserve(qsizetype(e.parts.size()) * 16);
+    // Gathered on the stack and allocated once at its length: most texts
+    // put together this way are short, such as a key „к{i}“ read in a loop.
+    ValueOps::TextBuffer text;
     for (const TextExpr::Part& part : e.parts) {
         if (!part.expr) {
-            text += part.text;
+            text.append(reinterpret_cast<const char16_t*>(part.text.constData()), part.text.size());
         } else {
             const Value value = eval(*part.expr);
-            if (value.isList() || value.isRecord())
-                text += limitedText(value, e);
-            else
-                ValueOps::appendText(text, value);
+            if (value.isList() || value.isRecord()) {
+                const QString shown = limitedText(value, e);
+                text.append(reinterpret_cast<const char16_t*>(shown.constData()), shown.size());
+            } else {
+                ValueOps::appendScalarText(text, value);
+            }
         }
         if (text.size() > most)
             throw limitError(e, textTooLong.arg(most));
     }
-    return text;
+    return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
 }
 
 Value TreeWalker::evalList(const ListExpr& e)

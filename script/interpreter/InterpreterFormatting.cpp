@@ -205,7 +205,7 @@ Value TreeWalker::sortList(const CallExpr& call, const std::vector<Value>& args)
             column.keys.push_back(*key);
         }
     } else {
-        column.keys = source.items;
+        column.borrowed = &source.items;
     }
     std::vector<SortOrder::Column> columns;
     columns.push_back(std::move(column));

@@ -18,6 +18,11 @@ namespace Script::SortOrder {
 struct Column {
     std::vector<Value> keys; // one per position
     bool descending = false;
+    // When set, the keys are read from here instead of `keys`, which spares
+    // copying a list whose items are the keys themselves.
+    const std::vector<Value>* borrowed = nullptr;
+
+    const std::vector<Value>& values() const { return borrowed ? *borrowed : keys; }
 };
 
 // The positions 0 … count−1 in stable order: by the first column whose keys

@@ -424,6 +424,9 @@ private:
     Value compareInPlace(const BinaryExpr& e);
     // evalBinary for what quietNumber does not work out.
     Value otherBinary(const BinaryExpr& e);
+    // a & b & c …: the text made once at its length, with the steps, checks
+    // and errors of joining two operands at a time.
+    Value evalConcat(const BinaryExpr& e);
     Value operate(const BinaryExpr& e, const Value& left, const Value& right);
     // The number of a number literal, a variable or a record's field that
     // holds one, read in place with the steps its evaluation counts; false,

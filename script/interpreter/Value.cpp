@@ -108,6 +108,60 @@ ListData::~ListData()
     });
 }
 
+namespace {
+
+constexpr qsizetype ScanLimit = 12;
+
+// FNV-1a over the UTF-16 code units, then mixed so that the low bits, which
+// pick the slot, depend on every unit.
+quint32 keyHash(const QChar* data, qsizetype size)
+{
+    quint64 h = 0xcbf29ce484222325ull;
+    for (qsizetype i = 0; i < size; ++i)
+        h = (h ^ data[i].unicode()) * 0x100000001b3ull;
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    return quint32(h);
+}
+
+// Field names are short: a loop over their code units costs less than a
+// call of memcmp.
+bool sameKey(const QString& key, const QChar* data, qsizetype size)
+{
+    if (key.size() != size)
+        return false;
+    const QChar* k = key.constData();
+    if (k == data)
+        return true;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (k[i] != data[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+struct RecordData::Index {
+    struct Slot {
+        quint32 hash;
+        quint32 position; // the key's position + 1; 0 for an empty slot
+    };
+    std::vector<Slot> table; // a power of two in size
+
+    void insert(quint32 hash, qsizetype position)
+    {
+        const size_t mask = table.size() - 1;
+        size_t i = hash & mask;
+        while (table[i].position != 0)
+            i = (i + 1) & mask;
+        table[i] = {hash, quint32(position + 1)};
+    }
+};
+
+RecordData::RecordData() = default;
+
 RecordData::~RecordData()
 {
     releaseNested([this](auto&& keep) {
@@ -116,27 +170,41 @@ RecordData::~RecordData()
     });
 }
 
-namespace {
+RecordData::RecordData(const RecordData& other)
+    : keys(other.keys), values(other.values), isRow(other.isRow), owner(other.owner),
+      m_index(other.m_index ? std::make_unique<Index>(*other.m_index) : nullptr)
+{}
 
-constexpr qsizetype ScanLimit = 12;
-
-} // namespace
-
-qsizetype RecordData::indexOf(const QString& name) const
+RecordData& RecordData::operator=(const RecordData& other)
 {
-    if (!m_index.isEmpty())
-        return m_index.value(name, -1);
-    // Names written alike in one script share their characters, so most
-    // lookups end at the first loop.
+    if (this != &other) {
+        keys = other.keys;
+        values = other.values;
+        isRow = other.isRow;
+        owner = other.owner;
+        m_index = other.m_index ? std::make_unique<Index>(*other.m_index) : nullptr;
+    }
+    return *this;
+}
+
+qsizetype RecordData::search(const QString& name) const
+{
     const QChar* data = name.constData();
     const qsizetype size = name.size();
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (keys.at(i).constData() == data && keys.at(i).size() == size)
-            return i;
+    if (m_index) {
+        const quint32 hash = keyHash(data, size);
+        const auto& table = m_index->table;
+        const size_t mask = table.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Index::Slot& slot = table[i];
+            if (slot.position == 0)
+                return -1;
+            if (slot.hash == hash && sameKey(keys.at(qsizetype(slot.position) - 1), data, size))
+                return qsizetype(slot.position) - 1;
+        }
     }
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QString& key = keys.at(i);
-        if (key.size() == size && std::memcmp(key.constData(), data, size_t(size) * sizeof(QChar)) == 0)
+        if (sameKey(keys.at(i), data, size))
             return i;
     }
     return -1;
@@ -161,7 +229,26 @@ void RecordData::clear()
 {
     keys.clear();
     values.clear();
-    m_index.clear();
+    m_index.reset();
+}
+
+void RecordData::addToIndex(qsizetype position)
+{
+    if (keys.size() <= ScanLimit)
+        return;
+    // Rebuilt at twice the size whenever it would be more than half full.
+    if (!m_index || size_t(keys.size()) * 2 > m_index->table.size()) {
+        size_t size = 32;
+        while (size < size_t(keys.size()) * 4)
+            size *= 2;
+        if (!m_index)
+            m_index = std::make_unique<Index>();
+        m_index->table.assign(size, Index::Slot{0, 0});
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            m_index->insert(keyHash(keys.at(k).constData(), keys.at(k).size()), k);
+        return;
+    }
+    m_index->insert(keyHash(keys.at(position).constData(), keys.at(position).size()), position);
 }
 
 void RecordData::set(const QString& name, const Value& value)
@@ -173,14 +260,7 @@ void RecordData::set(const QString& name, const Value& value)
     }
     keys.append(name);
     values.push_back(value);
-    if (keys.size() > ScanLimit) {
-        if (m_index.isEmpty()) {
-            for (qsizetype k = 0; k < keys.size(); ++k)
-                m_index.insert(keys.at(k), k);
-        } else {
-            m_index.insert(name, keys.size() - 1);
-        }
-    }
+    addToIndex(keys.size() - 1);
 }
 
 std::shared_ptr<ListData> makeList(int owner)

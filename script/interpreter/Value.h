@@ -192,9 +192,9 @@ struct RecordData {
     bool isRow = false;        // a row of a table: scripts cannot set its fields
     int owner = 0;
 
-    RecordData() = default;
-    RecordData(const RecordData&) = default;
-    RecordData& operator=(const RecordData&) = default;
+    RecordData();
+    RecordData(const RecordData& other);
+    RecordData& operator=(const RecordData& other);
     ~RecordData();
 
     bool tryGet(const QString& name, Value* out) const;
@@ -204,13 +204,31 @@ struct RecordData {
     const Value* find(const QString& name) const;
     bool contains(const QString& name) const { return indexOf(name) >= 0; }
     // The position of a field in keys, or -1.
-    qsizetype indexOf(const QString& name) const;
+    qsizetype indexOf(const QString& name) const
+    {
+        // Names written alike in one script share their characters, so most
+        // lookups in a small record end here, without a call.
+        if (!m_index) {
+            const QChar* data = name.constData();
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                if (keys.at(i).constData() == data && keys.at(i).size() == name.size())
+                    return i;
+            }
+        }
+        return search(name);
+    }
     // Removes every field.
     void clear();
 
 private:
-    // Built once a record has more fields than a scan handles well.
-    QHash<QString, qsizetype> m_index;
+    // Built once a record has more fields than a scan handles well: an open
+    // table of each key's hash and position, at most half full, so that a
+    // lookup mostly reads one slot and compares one key.
+    struct Index;
+    std::unique_ptr<Index> m_index;
+    // indexOf through the index, or by comparing the names' characters.
+    qsizetype search(const QString& name) const;
+    void addToIndex(qsizetype position);
 };
 
 // Owners of containers: -1 is the read-only input of evaluated code, 0 the

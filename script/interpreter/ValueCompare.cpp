@@ -7,8 +7,11 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <unicode/ucol.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <set>
 
@@ -25,6 +28,53 @@ QCollator& collator()
         return made;
     }();
     return c;
+}
+
+// The collation of collator() opened in ICU itself, whose sort keys are
+// bytes we can keep side by side (QCollatorSortKey gives no access to its
+// bytes). QCollator on ICU opens the locale by its BCP 47 name with '_' and
+// sets these four attributes; a test sorts random texts both ways. One per
+// thread: an ICU collator may not be used by two threads at once.
+class IcuCollator
+{
+public:
+    IcuCollator()
+    {
+        const QByteArray name =
+            QLocale(QLocale::Bulgarian, QLocale::Bulgaria).bcp47Name().replace(u'-', u'_').toLatin1();
+        UErrorCode status = U_ZERO_ERROR;
+        m_collator = ucol_open(name.constData(), &status);
+        if (U_FAILURE(status)) {
+            m_collator = nullptr;
+            return;
+        }
+        ucol_setAttribute(m_collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(m_collator, UCOL_STRENGTH, UCOL_SECONDARY, &status); // case-insensitive
+        ucol_setAttribute(m_collator, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+        ucol_setAttribute(m_collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+        if (U_FAILURE(status)) {
+            ucol_close(m_collator);
+            m_collator = nullptr;
+        }
+    }
+    ~IcuCollator()
+    {
+        if (m_collator)
+            ucol_close(m_collator);
+    }
+    IcuCollator(const IcuCollator&) = delete;
+    IcuCollator& operator=(const IcuCollator&) = delete;
+
+    UCollator* get() const { return m_collator; }
+
+private:
+    UCollator* m_collator = nullptr;
+};
+
+UCollator* icuCollator()
+{
+    thread_local IcuCollator c;
+    return c.get();
 }
 
 bool nearlyEqual(double a, double b)
@@ -269,9 +319,31 @@ int compareForSort(const Value& a, const Value& b)
     return kindRank(a) - kindRank(b);
 }
 
-QCollatorSortKey textSortKey(const QString& text)
+bool appendTextSortKey(QStringView text, std::string& out)
 {
-    return collator().sortKey(text.trimmed());
+    UCollator* c = icuCollator();
+    if (!c)
+        return false;
+    text = text.trimmed();
+    const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
+    const int length = int(std::min<qsizetype>(text.size(), std::numeric_limits<int>::max()));
+    const size_t start = out.size();
+    // A guess that fits most keys, so that most texts are read once.
+    int room = int(std::min<qint64>(16 + 3 * qint64(length), std::numeric_limits<int>::max()));
+    out.resize(start + size_t(room));
+    int size = ucol_getSortKey(c, chars, length, reinterpret_cast<uint8_t*>(out.data() + start), room);
+    if (size > room) {
+        room = size;
+        out.resize(start + size_t(room));
+        size = ucol_getSortKey(c, chars, length, reinterpret_cast<uint8_t*>(out.data() + start), room);
+    }
+    if (size <= 0 || size > room) {
+        out.resize(start);
+        return false;
+    }
+    // Without the closing zero, which is ICU's end mark.
+    out.resize(start + size_t(size) - 1);
+    return true;
 }
 
 bool contains(const Value& container, const Value& item)

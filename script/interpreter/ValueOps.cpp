@@ -84,27 +84,36 @@ namespace {
 
 // Whole numbers of up to 15 digits print the same as the fixed form with
 // its zeros stripped, and they are by far the most common; they are written
-// without a detour through an allocated text.
-bool appendWhole(QString& out, double x)
+// without a detour through an allocated text. The characters of x, written
+// from the end of `end` backwards: their count, or 0 when x is not such a
+// number (or is within the tolerance of 0, which prints as 0).
+template <typename Char>
+int wholeDigits(double x, Char* end)
 {
-    if (!(std::fabs(x) < 1e15) || x != std::trunc(x))
-        return false;
-    char digits[20];
+    if (!(std::fabs(x) >= 5e-11 && std::fabs(x) < 1e15) || x != std::trunc(x))
+        return 0;
     int n = 0;
     qint64 v = qint64(x);
     const bool negative = v < 0;
     if (negative)
         v = -v;
     do {
-        digits[n++] = char('0' + v % 10);
+        *--end = Char('0' + v % 10);
+        ++n;
         v /= 10;
     } while (v > 0);
-    if (negative && n > 0 && !(n == 1 && digits[0] == '0'))
-        digits[n++] = '-';
-    char ordered[20];
-    for (int i = 0; i < n; ++i)
-        ordered[i] = digits[n - 1 - i];
-    out.append(QLatin1StringView(ordered, n));
+    if (negative)
+        *--end = Char('-'), ++n;
+    return n;
+}
+
+bool appendWhole(QString& out, double x)
+{
+    char digits[20];
+    const int n = wholeDigits(x, digits + 20);
+    if (n == 0)
+        return false;
+    out.append(QLatin1StringView(digits + 20 - n, n));
     return true;
 }
 
@@ -123,7 +132,7 @@ void appendScalar(QString& out, const Value& value)
         out += value.boolean() ? QStringLiteral("ИСТИНА") : QStringLiteral("ЛЪЖА");
         break;
     case Value::Number:
-        if (!(std::fabs(value.number()) >= 5e-11 && appendWhole(out, value.number())))
+        if (!appendWhole(out, value.number()))
             out += formatNumber(value.number());
         break;
     case Value::Text:
@@ -141,7 +150,39 @@ void appendScalar(QString& out, const Value& value)
     }
 }
 
+void appendUnits(TextBuffer& out, const QString& text)
+{
+    out.append(reinterpret_cast<const char16_t*>(text.constData()), text.size());
+}
+
 } // namespace
+
+void appendScalarText(TextBuffer& out, const Value& value)
+{
+    switch (value.type()) {
+    case Value::Number: {
+        char16_t digits[20];
+        if (const int n = wholeDigits(value.number(), digits + 20))
+            out.append(digits + 20 - n, n);
+        else
+            appendUnits(out, formatNumber(value.number()));
+        break;
+    }
+    case Value::Text:
+        appendUnits(out, value.text());
+        break;
+    case Value::List:
+    case Value::Record:
+    case Value::Nothing:
+        break;
+    default: {
+        QString text;
+        appendScalar(text, value);
+        appendUnits(out, text);
+        break;
+    }
+    }
+}
 
 void appendText(QString& out, const Value& value)
 {
@@ -305,9 +346,8 @@ namespace {
 // what std::pow gives them, without its cost in a formatting loop.
 double powerOfTen(int decimals)
 {
-    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (decimals >= 0 && decimals < int(std::size(exact)))
         return exact[decimals];
     return std::pow(10.0, decimals);

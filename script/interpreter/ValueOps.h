@@ -2,11 +2,13 @@
 
 #include "script/interpreter/Value.h"
 
-#include <QCollatorSortKey>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // What script values mean: type names, truth, text forms, number formatting
@@ -26,6 +28,12 @@ QString formatNumber(double x);
 QString toText(const Value& value);
 // Appends toText(value) to `out`.
 void appendText(QString& out, const Value& value);
+// UTF-16 code units gathered on the stack while a text is put together, so
+// that the text is allocated once, at its final length.
+using TextBuffer = QVarLengthArray<char16_t, 256>;
+// Appends toText(value) of a value that is no list and no record (those
+// append nothing).
+void appendScalarText(TextBuffer& out, const Value& value);
 // toText, stopped as soon as the text would pass maxLength code units: false
 // then, with *out holding a prefix. A list that holds the same long text many
 // times cannot make the program build a text of gigabytes before it is checked.
@@ -46,9 +54,14 @@ bool matchesPattern(const QString& text, const QString& pattern);
 bool areEqual(const Value& a, const Value& b, bool patterns);
 bool tryCompare(const Value& a, const Value& b, int* result, QString* error);
 int compareForSort(const Value& a, const Value& b);
-// The key that orders a text as tryCompare does (trimmed, by the calling
-// thread's collator); comparing two keys is cheaper than comparing texts.
-QCollatorSortKey textSortKey(const QString& text);
+// Appends to `out` the key that orders the trimmed text as tryCompare orders
+// two texts: the keys of two texts compare byte by byte as unsigned bytes,
+// a key that is the start of a longer one first. A key holds no zero byte.
+// Comparing keys costs far less than comparing texts by the collator, and
+// keys held in one buffer are read without chasing a pointer per key. False,
+// with `out` unchanged, when the keys cannot be made on this thread (no
+// collation data); texts are then compared with tryCompare.
+bool appendTextSortKey(QStringView text, std::string& out);
 bool contains(const Value& container, const Value& item);
 bool startsWith(const Value& a, const Value& b);
 std::optional<double> leadingNumber(const Value& value);

@@ -1,5 +1,6 @@
 // The interpreter's shortcuts against its plain path. Lists and texts grow
-// in place when the variable holds the only reference, and repeated values
+// in place when the variable holds the only reference, a chain of & makes
+// its text once instead of one text per join, and repeated values
 // are found by hashing; these must give exactly what building a new value
 // and comparing with every kept one would give. Random programs built from
 // the forms the shortcuts serve run with names resolved to slots (where
@@ -118,7 +119,11 @@ private:
 
     QString statement()
     {
-        switch (pick(18)) {
+        switch (pick(20)) {
+        case 18:
+            return QStringLiteral("ЛОГ %1 & %2 & „|“ & %3").arg(item(), item(), item());
+        case 19:
+            return QStringLiteral("м = %1 & (%2 & %3)").arg(item(), item(), item());
         case 16:
         case 17:
             return QStringLiteral("ч %1= %2").arg(oneOf({"+", "-"}), oneOf({"i", "л[1]", "ДЪЛЖИНА(т)", "„2“", "10 ^ 308"}));
@@ -392,6 +397,49 @@ private slots:
         const auto resolved = runScript(text);
         QCOMPARE(resolved->outcome(), expected);
         const auto byName = runScript(text, Script::Limits(), {}, false);
+        QCOMPARE(byName->outcome(), expected);
+        QCOMPARE(byName->steps, resolved->steps);
+    }
+
+    // A chain of & made at once checks, fails and evaluates its operands as
+    // joining two at a time does: each join after its right operand, so a
+    // join past the limit ends the chain before the next operand runs.
+    void joinChainsAsTwoAtATime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("textLength");
+        QTest::addColumn<QString>("expected");
+        const QString calls = QStringLiteral("ФУНКЦИЯ ф()\n  ЛОГ „ф“\n  ВЪРНИ „в“\nКРАЙ\n");
+        QTest::newRow("a join past the limit stops the chain")
+            << calls + "т = „абв“ & „где“ & ф()" << 5 << "грешка: Ред 5: текстът е по-дълъг от 5 знака";
+        QTest::newRow("the limit is met exactly") << calls + "ЛОГ „аб“ & „вг“ & ф()" << 5
+                                                  << "ЛОГ 2: ф\nЛОГ 5: абвгв\nготово";
+        QTest::newRow("a list's text form is made after the next operand")
+            << calls + "т = [1; 2; 3] & ф()" << 5 << "ЛОГ 2: ф\nгрешка: Ред 5: текстът е по-дълъг от 5 знака";
+        QTest::newRow("a number's text form past the limit")
+            << calls + "т = 1234567 & ф()" << 5 << "ЛОГ 2: ф\nгрешка: Ред 5: текстът е по-дълъг от 5 знака";
+        QTest::newRow("an operand fails before the later ones run")
+            << calls + "ЛОГ „а“ & у & ф()" << 100
+            << "грешка: Ред 5: „у“ няма стойност (не е зададена преди този ред)";
+        QTest::newRow("a function changes a text read earlier in the chain")
+            << "ФУНКЦИЯ ф()\n  ГЛОБАЛНА т\n  т = „нов“\n  ВЪРНИ „!“\nКРАЙ\nт = „стар“\nм = т & ф() & т\nЛОГ м; т"
+            << 100 << "ЛОГ 8: стар!нов; нов\nготово";
+        QTest::newRow("values of every kind")
+            << "ЛОГ НИЩО & 1,5 & [1; „а“] & {а: 2} & ИСТИНА & НАДОЛУ & ДАТА(2024; 1; 2)" << 100
+            << "ЛОГ 1: 1,5[1; а]{а: 2}ИСТИНАНАДОЛУ02.01.2024\nготово";
+        QTest::newRow("chains inside chains, then + joins the text")
+            << "ЛОГ „а“ & (1 + 2) & „б“ & („в“ & „г“ & 4) & 5 + 6" << 100 << "ЛОГ 1: а3бвг456\nготово";
+    }
+    void joinChainsAsTwoAtATime()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, textLength);
+        QFETCH(QString, expected);
+        Script::Limits limits;
+        limits.textLength = textLength;
+        const auto resolved = runScript(text, limits);
+        QCOMPARE(resolved->outcome(), expected);
+        const auto byName = runScript(text, limits, {}, false);
         QCOMPARE(byName->outcome(), expected);
         QCOMPARE(byName->steps, resolved->steps);
     }

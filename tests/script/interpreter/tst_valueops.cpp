@@ -1,6 +1,7 @@
 #include "script/interpreter/Value.h"
 #include "script/interpreter/ValueOps.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cmath>
@@ -70,6 +71,79 @@ private slots:
         QVERIFY(r->contains(QStringLiteral("ново")));
         QVERIFY(ValueOps::areEqual(Value(std::make_shared<Script::RecordData>(copy)),
                                    Value(std::make_shared<Script::RecordData>(copy)), false));
+    }
+
+    // Whatever the number of fields, a record finds a field exactly when a
+    // scan of its names in order finds one equal in every code unit: names
+    // that differ only in case, start alike or are empty stay apart.
+    void recordFindsFieldsAsAScan_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("a dozen, scanned") << 12;
+        QTest::newRow("one past a dozen, indexed") << 13;
+        QTest::newRow("forty") << 40;
+        QTest::newRow("a thousand") << 1000;
+        QTest::newRow("five thousand, the table grown many times") << 5000;
+    }
+    void recordFindsFieldsAsAScan()
+    {
+        QFETCH(int, count);
+        const QStringList pieces{QStringLiteral("к"), QStringLiteral("К"), QStringLiteral("a"),
+                                 QStringLiteral("A"), QStringLiteral("1"), QStringLiteral(" "),
+                                 QStringLiteral("ю"), QStringLiteral("\u00e9")};
+        QRandomGenerator random{quint32(count)};
+        const auto name = [&] {
+            QString n;
+            for (int i = random.bounded(6); i > 0; --i)
+                n += pieces.at(random.bounded(int(pieces.size())));
+            return n;
+        };
+        auto r = Script::makeRecord(0);
+        QStringList written;
+        while (r->keys.size() < count) {
+            const QString n = name();
+            r->set(n, Value(double(written.size())));
+            written << n;
+        }
+        const auto scan = [&](const Script::RecordData& record, const QString& n) {
+            for (qsizetype i = 0; i < record.keys.size(); ++i) {
+                if (record.keys.at(i) == n)
+                    return i;
+            }
+            return qsizetype(-1);
+        };
+        const auto checkAll = [&](const Script::RecordData& record) {
+            for (int probe = 0; probe < 3 * count; ++probe) {
+                // A copy made from its characters, so that no lookup is
+                // decided by the names sharing their data.
+                const QString n = probe < count ? QString(record.keys.at(probe).constData(), record.keys.at(probe).size())
+                                                : name();
+                QCOMPARE(record.indexOf(n), scan(record, n));
+                const Value* found = record.find(n);
+                QCOMPARE(found != nullptr, scan(record, n) >= 0);
+                if (found)
+                    QCOMPARE(found->number(), double(written.lastIndexOf(n)));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        };
+        checkAll(*r);
+        if (QTest::currentTestFailed())
+            return;
+        // A copy and an assigned record keep their own index.
+        const Script::RecordData copy = *r;
+        Script::RecordData assigned;
+        assigned = *r;
+        const QString added = QStringLiteral("ново поле");
+        r->set(added, 1);
+        QVERIFY(r->contains(added));
+        QVERIFY(!copy.contains(added) && !assigned.contains(added));
+        checkAll(copy);
+        checkAll(assigned);
+        r->clear();
+        QVERIFY(!r->contains(copy.keys.first()));
+        r->set(added, 2);
+        QCOMPARE(r->indexOf(added), 0);
     }
 
     void listsAreShared()
