@@ -100,7 +100,7 @@ Value TreeWalker::evalCall(const CallExpr& call)
         SlotRelease release{m_stack, vars, callee.slotCount};
         const int count = int(call.args.size());
         for (int i = 0; i < count; ++i) {
-            if (i < callee.total) {
+            if (m_branchId != 0 && i < callee.total) {
                 // A branch's parameter may name the caller's value where it lies.
                 if (const Value* fixed = borrowFixed(*call.args[size_t(i)])) {
                     vars[i].borrowed = fixed;
