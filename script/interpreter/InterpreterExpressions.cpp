@@ -487,47 +487,6 @@ Value TreeWalker::evalIndex(const IndexExpr& e)
     return element(copy, eval(*e.index), e);
 }
 
-bool TreeWalker::plainElement(const IndexExpr& e, double* out)
-{
-    if (e.object->kind != ExprKind::Name)
-        return false;
-    const Value* target = borrowSite(static_cast<const NameExpr&>(*e.object));
-    if (!target || !target->isList())
-        return false;
-    double d = 0;
-    if (e.index->kind == ExprKind::Literal) {
-        const auto& literal = static_cast<const LiteralExpr&>(*e.index);
-        if (literal.literal != LiteralKind::Number)
-            return false;
-        d = literal.number;
-    } else if (e.index->kind == ExprKind::Name) {
-        const Value* index = borrowSite(static_cast<const NameExpr&>(*e.index));
-        if (!index || !index->isNumber())
-            return false;
-        d = index->number();
-    } else {
-        return false;
-    }
-    // listIndex's whole-number case; anything else takes the general path,
-    // which also gives its errors.
-    if (!(std::fabs(d) < 2147483647.0 && d == double(qint64(d))))
-        return false;
-    const std::vector<Value>& items = target->list()->items;
-    qint64 position = qint64(d);
-    if (position < 0)
-        position += qint64(items.size()) + 1;
-    if (position < 1 || position > qint64(items.size()))
-        return false;
-    const Value& item = items[size_t(position - 1)];
-    if (!item.isNumber())
-        return false;
-    *out = item.number();
-    tick();
-    tick();
-    tick();
-    return true;
-}
-
 Value TreeWalker::element(const Value& target, const Value& index, const IndexExpr& e) const
 {
     switch (target.type()) {

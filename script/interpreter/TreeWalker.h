@@ -428,47 +428,16 @@ private:
     // and errors of joining two operands at a time.
     Value evalConcat(const BinaryExpr& e);
     Value operate(const BinaryExpr& e, const Value& left, const Value& right);
-    // The number of a number literal, a variable or a record's field that
-    // holds one, read in place with the steps its evaluation counts; false,
-    // and no step, for anything else.
+    // The number quietNumber works out for e, with the steps its evaluation
+    // counts; false, and no step, for anything else.
     bool plainNumber(const Expr& e, double* out)
     {
-        if (e.kind == ExprKind::Literal) {
-            const auto& literal = static_cast<const LiteralExpr&>(e);
-            if (literal.literal != LiteralKind::Number)
-                return false;
-            *out = literal.number;
-        } else if (e.kind == ExprKind::Name) {
-            const Value* value = borrowSite(static_cast<const NameExpr&>(e));
-            if (!value || !value->isNumber())
-                return false;
-            *out = value->number();
-        } else if (e.kind == ExprKind::Member) {
-            // A field of a record a variable holds: the member's step and
-            // the name's.
-            const auto& member = static_cast<const MemberExpr&>(e);
-            if (member.object->kind != ExprKind::Name)
-                return false;
-            const Value* target = borrowSite(static_cast<const NameExpr&>(*member.object));
-            if (!target || !target->isRecord())
-                return false;
-            const Value* field = target->record()->find(member.name);
-            if (!field || !field->isNumber())
-                return false;
-            *out = field->number();
-            tick();
-        } else if (e.kind == ExprKind::Index) {
-            return plainElement(static_cast<const IndexExpr&>(e), out);
-        } else {
+        int steps = 0;
+        if (!quietKind(e) || !quietNumber(e, out, &steps, 0))
             return false;
-        }
-        tick();
+        addSteps(steps);
         return true;
     }
-    // plainNumber for a number in a list a variable holds, at a position a
-    // variable or a literal gives: the three steps of the index, the list
-    // and the position.
-    bool plainElement(const IndexExpr& e, double* out);
     static bool isArithmetic(BinaryOp op) { return op <= BinaryOp::Power; }
     // The number an arithmetic operator gives for two numbers, when it is
     // one: false for a division by zero and a result out of range (left in
