@@ -96,16 +96,17 @@ bool TreeWalker::quietNested(const Expr& e, double* out, int* steps, int depth) 
     }
 }
 
-void TreeWalker::stepsCrossed(qint64 before)
+void TreeWalker::stepsCrossed(int added)
 {
     // The checkpoints tick() would have reached on the way, each seeing the
     // step count it would have seen.
-    const qint64 end = m_steps;
+    const qint64 end = steps();
+    const qint64 before = end - added;
     for (qint64 at = (before | 1023) + 1; at <= end; at += 1024) {
-        m_steps = at;
+        setSteps(at);
         m_host->checkpoint();
     }
-    m_steps = end;
+    setSteps(end);
 }
 
 void TreeWalker::arithmeticFailed(BinaryOp op, double b, double result, const Node& at) const

@@ -148,6 +148,14 @@ Value TreeWalker::runBranchBody(const ParallelExpr& parallel, const Value& item)
     return m_rootFrame.returnValue;
 }
 
+void TreeWalker::reachCheckpoint()
+{
+    // Counted on before the host is asked, which may end the run.
+    m_nextCheckpoint += 1024;
+    m_untilCheckpoint = 1024;
+    m_host->checkpoint();
+}
+
 TreeWalker::Flow TreeWalker::execBlock(const Block& block)
 {
     for (const StmtPtr& statement : block.statements) {

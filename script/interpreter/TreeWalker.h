@@ -147,7 +147,7 @@ public:
     Value runBranchBody(const ParallelExpr& parallel, const Value& item);
 
     int branchId() const { return m_branchId; }
-    qint64 steps() const { return m_steps; }
+    qint64 steps() const { return m_nextCheckpoint - m_untilCheckpoint; }
     // The bytes of the lists, records and texts this interpreter (and the
     // interpreters it runs in) can reach now; values only C++ holds for a
     // moment are not counted.
@@ -161,10 +161,20 @@ private:
 
     // Core.
     Flow execBlock(const Block& block);
+    // A checkpoint every 1024 steps. The steps left until the next one are
+    // counted down, which costs a step one instruction on memory instead of
+    // a read, an add, a write and a test.
     void tick()
     {
-        if ((++m_steps & 1023) == 0) [[unlikely]]
-            m_host->checkpoint();
+        if (--m_untilCheckpoint == 0) [[unlikely]]
+            reachCheckpoint();
+    }
+    void reachCheckpoint();
+    // Sets the step count, the next checkpoint at the multiple of 1024 after it.
+    void setSteps(qint64 steps)
+    {
+        m_nextCheckpoint = (steps / 1024 + 1) * 1024;
+        m_untilCheckpoint = m_nextCheckpoint - steps;
     }
     Diagnostic error(const Node& at, const QString& message) const;
     Diagnostic limit(const Node& at, const QString& message) const;
@@ -557,12 +567,11 @@ private:
     // checkpoints tick() would have reached.
     void addSteps(int n)
     {
-        const qint64 before = m_steps;
-        m_steps += n;
-        if ((before >> 10) != (m_steps >> 10)) [[unlikely]]
-            stepsCrossed(before);
+        m_untilCheckpoint -= n;
+        if (m_untilCheckpoint <= 0) [[unlikely]]
+            stepsCrossed(n);
     }
-    void stepsCrossed(qint64 before);
+    void stepsCrossed(int added);
     static bool compareNumbers(BinaryOp op, double a, double b)
     {
         const int order = numberOrder(a, b);
@@ -745,7 +754,9 @@ private:
     Frame m_rootFrame;
     Frame* m_frame = &m_rootFrame;
     int m_depth = 0;
-    qint64 m_steps = 0;
+    // steps() is m_nextCheckpoint - m_untilCheckpoint.
+    qint64 m_nextCheckpoint = 1024;
+    qint64 m_untilCheckpoint = 1024;
     // The current rows of a query, innermost last, and the nesting of
     // КЪДЕТО conditions being evaluated.
     std::vector<RowFrame> m_rows;
