@@ -53,15 +53,11 @@ bool TreeWalker::quietNested(const Expr& e, double* out, int* steps, int depth) 
         if (!quietNumber(*index.index, &d, steps, depth + 1))
             return false;
         // listIndex's whole-number case; anything else takes the general path.
-        if (!(std::fabs(d) < 2147483647.0 && d == double(qint64(d))))
-            return false;
         const std::vector<Value>& items = target->list()->items;
-        qint64 position = qint64(d);
-        if (position < 0)
-            position += qint64(items.size()) + 1;
-        if (position < 1 || position > qint64(items.size()))
+        const qint64 at = wholePosition(d, qint64(items.size()));
+        if (at < 0)
             return false;
-        const Value& item = items[size_t(position - 1)];
+        const Value& item = items[size_t(at)];
         if (!item.isNumber())
             return false;
         *out = item.number();

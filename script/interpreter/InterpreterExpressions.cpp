@@ -436,15 +436,11 @@ const Value* TreeWalker::reachElement(const IndexExpr& e, int* steps, bool* fixe
         return name ? target->record()->find(*name) : nullptr;
     // listIndex's whole-number case; the rest takes the general path, which
     // also gives the errors.
-    if (name || !(std::fabs(number) < 2147483647.0 && number == double(qint64(number))))
+    if (name)
         return nullptr;
     const std::vector<Value>& items = target->list()->items;
-    qint64 position = qint64(number);
-    if (position < 0)
-        position += qint64(items.size()) + 1;
-    if (position < 1 || position > qint64(items.size()))
-        return nullptr;
-    return &items[size_t(position - 1)];
+    const qint64 at = wholePosition(number, qint64(items.size()));
+    return at < 0 ? nullptr : &items[size_t(at)];
 }
 
 Value TreeWalker::evalMember(const MemberExpr& e)
@@ -518,14 +514,11 @@ int TreeWalker::listIndex(qint64 size, const Value& index, const Node& at) const
     if (index.isNumber()) {
         d = index.number();
         // A whole number needs no rounding: the common case.
-        if (std::fabs(d) < 2147483647.0 && d == double(qint64(d))) {
-            qint64 position = qint64(d);
-            if (position < 0)
-                position += size + 1;
-            if (position >= 1 && position <= size)
-                return int(position - 1);
+        const qint64 place = wholePosition(d, size);
+        if (place >= 0)
+            return int(place);
+        if (place == -1)
             throw runtimeError(at, indexOutside.arg(limitedText(index, at)).arg(size));
-        }
     } else if (!ValueOps::tryToNumber(index, &d)) {
         throw runtimeError(at, indexNotWhole.arg(limitedText(index, at)));
     }

@@ -615,6 +615,18 @@ private:
     }
     void checkOwner(int owner, const Node& at) const;
     int listIndex(qint64 size, const Value& index, const Node& at) const;
+    // The place (from 0) of a whole-number position in a list of `size`
+    // items, counted from the end when negative: -1 when it lies outside
+    // the list, -2 when it is not a whole number listIndex takes as it is.
+    static qint64 wholePosition(double d, qint64 size)
+    {
+        if (!(std::fabs(d) < 2147483647.0 && d == double(qint64(d))))
+            return -2;
+        qint64 position = qint64(d);
+        if (position < 0)
+            position += size + 1;
+        return position >= 1 && position <= size ? position - 1 : -1;
+    }
     Diagnostic nullOperand(const Expr& operand, const QString& operation) const;
     static QString describe(const Expr& expr);
     static QString operatorText(BinaryOp op);
