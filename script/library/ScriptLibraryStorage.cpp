@@ -31,7 +31,7 @@ bool ScriptLibrary::load(QString* message)
         return false;
     }
     QList<Entry> read;
-    int skipped = 0;
+    ScriptsFile::Skipped skipped;
     const ScriptsFile::Verdict verdict = ScriptsFile::read(file, &read, &skipped);
     if (verdict != ScriptsFile::Verdict::Read) {
         file.reset(); // let go of the file before it is moved
@@ -58,22 +58,24 @@ bool ScriptLibrary::load(QString* message)
     // Reading a header parses the whole script; spread that over the pool.
     QtConcurrent::blockingMap(read, [](Entry& entry) { parseHeader(entry); });
     m_entries += read;
-    if (renamed > 0 || skipped > 0) {
+    if (renamed > 0 || skipped.notObjects > 0 || skipped.textsUnread > 0) {
         file.reset();
-        mendLoaded(renamed > 0, skipped > 0);
+        mendLoaded(renamed > 0, skipped.notObjects > 0, skipped.textsUnread > 0);
         if (message)
             *message = m_lastError;
     }
     return true;
 }
 
-void ScriptLibrary::mendLoaded(bool renamed, bool skipped)
+void ScriptLibrary::mendLoaded(bool renamed, bool notScripts, bool textsUnread)
 {
     QStringList parts;
     if (renamed)
         parts.append(LibraryMessages::idsRenewed);
-    if (skipped)
+    if (notScripts)
         parts.append(LibraryMessages::notScriptsLeftOut);
+    if (textsUnread)
+        parts.append(LibraryMessages::unreadTextsLeftOut);
     // The file as it was stays beside the mended one, which is written at
     // once so that the fresh ids hold from this start on.
     QString aside;
