@@ -2,9 +2,10 @@
 
 #include "script/library/LibraryMessages.h"
 #include "script/library/ScriptsFile.h"
+#include "services/files/KeptAside.h"
+#include "services/files/PrivateFiles.h"
+#include "services/files/SaveFiles.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
@@ -17,7 +18,10 @@ bool ScriptLibrary::load(QString* message)
     m_lastError.clear();
     m_saveBlocked.clear();
     m_entries.removeIf([](const Entry& entry) { return !entry.builtin; });
-    if (m_path.isEmpty() || !QFileInfo::exists(m_path))
+    if (m_path.isEmpty())
+        return true;
+    SaveFiles::removeLeftovers(m_path);
+    if (!QFileInfo::exists(m_path))
         return true;
 
     QString error;
@@ -102,18 +106,19 @@ void ScriptLibrary::keepAside(const QString& message)
 
 bool ScriptLibrary::keepAside(bool copy, QString* asideName, QString* reason)
 {
-    const QString stamp = now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = m_path + QStringLiteral(".bad-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = m_path + QStringLiteral(".bad-") + stamp + QStringLiteral("-%1").arg(n);
-    *asideName = QFileInfo(aside).fileName();
-    QFile original(m_path);
-    if ((copy || !original.rename(aside)) && !original.copy(aside)) {
+    const QString stem =
+        m_path + QStringLiteral(".bad-") + now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    KeptAside::Kept kept = copy ? KeptAside::copyFile(m_path, stem) : KeptAside::move(m_path, stem);
+    if (kept.path.isEmpty() && !copy)
+        kept = KeptAside::copyFile(m_path, stem);
+    if (kept.path.isEmpty()) {
         // Neither moved nor copied: the file must then stay as it is.
-        *reason = original.errorString();
+        *asideName = QFileInfo(stem).fileName();
+        *reason = kept.error;
         m_saveBlocked = LibraryMessages::notMovedAside.arg(QFileInfo(m_path).fileName());
         return false;
     }
+    *asideName = QFileInfo(kept.path).fileName();
     return true;
 }
 
@@ -129,15 +134,15 @@ bool ScriptLibrary::save(QString* message)
     if (!m_saveBlocked.isEmpty())
         return fail(m_saveBlocked);
 
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    PrivateFiles::makeFolder(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateFiles::open(file))
         return fail(file.errorString());
     if (!ScriptsFile::write(file, m_entries)) {
         file.cancelWriting();
         return fail(file.errorString());
     }
-    if (!file.commit())
+    if (!SaveFiles::commit(file))
         return fail(file.errorString());
     return true;
 }
