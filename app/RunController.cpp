@@ -102,7 +102,7 @@ void RunController::afterRefresh(ViewArea::Areas areas)
 
 QVariantList RunController::describeFiles(const QVariantList& fileUrls) const
 {
-    return Attachments::describe(Attachments::fromUrls(fileUrls));
+    return Attachments::describeChosen(fileUrls);
 }
 
 QVariantList RunController::notices() const
