@@ -29,8 +29,10 @@ QString QtPdfText::helperPath()
         if (!QCoreApplication::instance())
             return QString();
         const QDir here(QCoreApplication::applicationDirPath());
-        for (const QString& candidate : {here.filePath(QStringLiteral("velmora-pdfpages")),
-                                         here.filePath(QStringLiteral("../velmora-pdfpages"))}) {
+        const QString name = QStringLiteral("velmora-pdfpages");
+        for (const QString& candidate :
+             {here.filePath(name), here.filePath(QStringLiteral(VELMORA_HELPER_FROM_BIN "/") + name),
+              here.filePath(QStringLiteral("../") + name)}) {
             const QFileInfo info(candidate);
             if (info.isFile() && info.isExecutable())
                 return info.canonicalFilePath();
