@@ -11,7 +11,7 @@
 // neither goes through a link planted at the name. Kept files are 0600.
 namespace KeptAside {
 
-inline constexpr int maxNames = 100;
+inline constexpr int maxNames = 10000;
 
 struct Kept {
     QString path;  // the kept file; empty when none could be made
