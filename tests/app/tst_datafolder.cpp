@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -180,10 +179,7 @@ void DataFolderTest::privateWhateverTheUmask()
     const QString made = home.filePath(".qttest");
     QStringList modes;
     QStringList open;
-    QDirIterator it(made, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
+    for (const QString& path : FileTree::paths(made)) {
         const QFileInfo info(path);
         const int mode = modeOf(path);
         const QString entry = QDir(home.path()).relativeFilePath(path) + u' ' + QString::number(mode, 8);
@@ -191,7 +187,6 @@ void DataFolderTest::privateWhateverTheUmask()
         if (info.isSymLink() || mode != (info.isDir() ? 0700 : 0600))
             open.append(entry);
     }
-    modes.sort();
     const QString list = modes.join(u'\n');
     QVERIFY2(open.isEmpty(), qPrintable(open.join(u'\n') + "\n---\n" + list));
     const QString data = AppShellKit::dataDirOf(home.path());

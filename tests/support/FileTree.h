@@ -27,16 +27,25 @@ inline QByteArray contentOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every path below `root`, links included and not followed, sorted.
+inline QStringList paths(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(it.next());
+    out.sort();
+    return out;
+}
+
 // Every path below `root`, relative, in order: folders and files with their
 // mode in octal, files with their content, links with their target. Two
 // equal listings mean nothing below `root` changed.
 inline QStringList listing(const QString& root)
 {
     QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
+    for (const QString& path : paths(root)) {
         const QFileInfo info(path);
         QString entry = QDir(root).relativeFilePath(path);
         if (info.isSymLink())

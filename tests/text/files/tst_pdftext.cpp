@@ -112,6 +112,17 @@ private:
         return m_tools->install(scripts);
     }
     QString mark() const { return m_tools->dir.filePath(QStringLiteral("ran")); }
+    // Poppler's own tools alone on PATH, or (poppler false) no tool at all,
+    // so that Qt PDF reads alone; what stands in the way, empty when nothing.
+    QString readersAlone(bool poppler)
+    {
+        if (poppler)
+            return tools({{"pdfinfo", {}}, {"pdftotext", {}}}) ? QString()
+                                                               : QStringLiteral("poppler's tools are not installed");
+        if (!tools({}))
+            return QStringLiteral("the folder of the tools cannot be made");
+        return PdfText::findPdftotext().isEmpty() ? QString() : QStringLiteral("pdftotext is installed outside PATH");
+    }
 
     std::unique_ptr<FakeTools::Sandbox> m_tools;
 };
@@ -217,15 +228,10 @@ void PdfTextTest::pageTreeLoop()
 {
     QFETCH(bool, poppler);
     QFETCH(QString, error);
-    if (poppler) {
-        if (!tools({{"pdfinfo", {}}, {"pdftotext", {}}}))
-            QSKIP("poppler's tools are not installed");
-    } else {
-        QVERIFY(tools({}));
-        if (!PdfText::findPdftotext().isEmpty())
-            QSKIP("pdftotext is installed outside PATH");
+    if (const QString missing = readersAlone(poppler); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    if (!poppler)
         PdfText::setPdftotextTimeoutMs(1500);
-    }
     QFile file(fixture("page-tree-loop.pdf"));
     QCOMPARE(file.size(), 344);
     QElapsedTimer timer;
@@ -363,14 +369,8 @@ void PdfTextTest::damagedIsNotScanned()
     QFETCH(QByteArray, pdf);
     QFETCH(bool, poppler);
     QFETCH(QString, error);
-    if (poppler) {
-        if (!tools({{"pdfinfo", {}}, {"pdftotext", {}}}))
-            QSKIP("poppler's tools are not installed");
-    } else {
-        QVERIFY(tools({}));
-        if (!PdfText::findPdftotext().isEmpty())
-            QSKIP("pdftotext is installed outside PATH");
-    }
+    if (const QString missing = readersAlone(poppler); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     const QString path = m_tools->dir.filePath(QStringLiteral("file.pdf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
