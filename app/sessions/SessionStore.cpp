@@ -35,10 +35,8 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
         qWarning("Сесии с повтарящ се идентификатор получиха нов: %d", read.renamed);
     if (read.damaged || read.refused > 0) {
         // Whatever the program could not take whole stays on disk untouched.
-        const KeptAside::Kept kept =
-            KeptAside::move(path,
-                            path + QStringLiteral(".bad-")
-                                + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        const KeptAside::Kept kept = KeptAside::move(
+            path, KeptAside::stem(path, QStringLiteral(".bad-"), QDateTime::currentDateTime()));
         const QString& keptAs = kept.path;
         if (keptAs.isEmpty()) {
             m_writable = false;

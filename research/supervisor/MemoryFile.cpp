@@ -24,9 +24,7 @@ Outcome keptAside(const QString& path, Opened why)
 QString keepAside(const QString& path, QString* error)
 {
     const KeptAside::Kept kept =
-        KeptAside::move(path,
-                        path + QStringLiteral(".bad-")
-                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        KeptAside::move(path, KeptAside::stem(path, QStringLiteral(".bad-"), QDateTime::currentDateTime()));
     if (kept.path.isEmpty() && error)
         *error = kept.error.isEmpty() ? SupervisorTexts::renameFailed : kept.error;
     return kept.path;

@@ -106,8 +106,7 @@ void ScriptLibrary::keepAside(const QString& message)
 
 bool ScriptLibrary::keepAside(bool copy, QString* asideName, QString* reason)
 {
-    const QString stem =
-        m_path + QStringLiteral(".bad-") + now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = KeptAside::stem(m_path, QStringLiteral(".bad-"), now().toUTC());
     KeptAside::Kept kept = copy ? KeptAside::copyFile(m_path, stem) : KeptAside::move(m_path, stem);
     if (kept.path.isEmpty() && !copy)
         kept = KeptAside::copyFile(m_path, stem);

@@ -86,6 +86,11 @@ Kept firstFree(const QString& stem, Make make)
 
 } // namespace
 
+QString stem(const QString& path, const QString& mark, const QDateTime& time)
+{
+    return path + mark + time.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
 Kept move(const QString& path, const QString& stem)
 {
     const QByteArray from = QFile::encodeName(path);

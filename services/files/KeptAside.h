@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // A damaged store file kept out of harm's way beside it, under the first free
@@ -12,6 +13,9 @@
 namespace KeptAside {
 
 inline constexpr int maxNames = 10000;
+
+// "<path><mark><yyyyMMdd-HHmmss>", the time as given (local or UTC).
+QString stem(const QString& path, const QString& mark, const QDateTime& time);
 
 struct Kept {
     QString path;  // the kept file; empty when none could be made

@@ -119,8 +119,7 @@ QString keepAside(const QString& path, const QByteArray& bytes, Keep how)
                 return earlier.filePath();
         }
     }
-    const QString stem = original.dir().filePath(
-        prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString stem = KeptAside::stem(path, damagedSuffix, QDateTime::currentDateTime());
     return how == Keep::Move ? KeptAside::move(path, stem).path : KeptAside::copy(bytes, stem).path;
 }
 
