@@ -89,8 +89,9 @@ LayerGraph SchemaLayouter::localGraph(int container) const
 
 // A data link orders the layers too where it carries the chain on (a step
 // that writes a store the next step reads); a store that serves one child
-// alone stays a satellite beside it, and so does a child that only trades
-// with one other child, both ways (a store a step fills and reads back).
+// alone stays a satellite beside it, and so does a data node that only
+// trades with one other child, both ways (a store a step fills and reads
+// back).
 void SchemaLayouter::settleDataLinks(LayerGraph& graph) const
 {
     const int n = int(graph.kids.size());
@@ -103,7 +104,9 @@ void SchemaLayouter::settleDataLinks(LayerGraph& graph) const
         takes[link.target] = true;
     }
     const auto sideStore = [&](int c, int other) {
-        return neighbours[c].size() == 1 && gives[c] && takes[c] && neighbours[other].size() > 1;
+        const SchemaNode* node = nodeOf(graph.kids[c]);
+        const bool store = node && node->kind == NodeKind::Data;
+        return store && neighbours[c].size() == 1 && gives[c] && takes[c] && neighbours[other].size() > 1;
     };
     for (LocalLink& link : graph.links) {
         if (m_schema.edges.at(link.edge).kind == EdgeKind::Data && neighbours[link.source].size() > 1

@@ -162,6 +162,12 @@ private:
     void place(int container, Pair origin, int depth);
     int lift(int box, int container) const;
     int boxOf(const QString& name) const { return m_index.value(name, -1); }
+    // The schema node of a box; null for a stage.
+    const SchemaNode* nodeOf(int box) const
+    {
+        const int node = box - int(m_schema.stages.size());
+        return node >= 0 ? &m_schema.nodes.at(node) : nullptr;
+    }
     const std::vector<int>& kidsOf(int container) const;
     std::vector<Band>& bandsOf(int container);
     const std::vector<Band>& bandsOf(int container) const;

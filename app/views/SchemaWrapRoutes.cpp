@@ -91,7 +91,7 @@ QList<QList<Pair>> SchemaLayouter::wrapCandidates(const WrapEnds& ends, double l
         first = std::min(first, m_boxes[kid].rect.fs);
         last = std::max(last, m_boxes[kid].rect.fe());
     }
-    const double around = last + 10 + 2 * apart;
+    const double around = last + 6 + apart;
     const double before = first - 6 - apart;
     candidates << QList<Pair>{{sc, s.fe()}, {sc, around}, {lane, around}, {lane, tf}, {tNear, tf}};
     candidates << QList<Pair>{{sNear, sf}, {lane, sf}, {lane, before}, {tc, before}, {tc, t.fs}};
