@@ -53,6 +53,21 @@ StageView viewOf(Shell& shell)
     return view;
 }
 
+// Titles of the cards on the stage, in the order of their rows.
+QStringList shownTitles(Shell& shell)
+{
+    QQuickItem* stage = shell.item("stage", shell.item("diagram"));
+    QObject* cards = shell.item("cards", stage);
+    QStringList titles;
+    const int count = cards->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* card = nullptr;
+        QMetaObject::invokeMethod(cards, "itemAt", Q_RETURN_ARG(QQuickItem*, card), Q_ARG(int, i));
+        titles << (card ? card->property("title").toString() : QString());
+    }
+    return titles;
+}
+
 } // namespace
 
 void MethodDiagramCapturesTest::initTestCase()
@@ -103,6 +118,11 @@ void MethodDiagramCapturesTest::everyMethodOpensReadable()
             QVERIFY2(!session.isEmpty(), qPrintable(id + QStringLiteral(": ") + controller->createError()));
             const QString name = controller->methodName();
             QTRY_VERIFY(qAbs(viewOf(shell).stage.width() - stageWidth) < 2);
+            // The cards shown are the method's own.
+            QStringList titles;
+            for (const QVariant& node : scripts->schema(id).value(QStringLiteral("nodes")).toList())
+                titles << node.toMap().value(QStringLiteral("title")).toString();
+            QTRY_COMPARE(shownTitles(shell), titles);
             QTest::qWait(50);
             const StageView view = viewOf(shell);
             QVERIFY2(view.scale >= readable - 1e-9, qPrintable(name));
