@@ -132,12 +132,11 @@ inline int requestCapOf(const QString& base)
     return Script::Parser::parse(library().text(idOf(base)), Script::Dialect::scientist())->header.requestCap;
 }
 
-#ifdef VELMORA_TEST_DIR
 // Attaches the fixture table `file` (tests/script/builtin/fixtures) as the
 // run's data, as a session would; false with `*error` set when it cannot.
 inline bool attachFixture(Script::RunSetup* setup, const QString& file, QString* error = nullptr)
 {
-    QFile f(QStringLiteral(VELMORA_TEST_DIR "/fixtures/") + file);
+    QFile f(QStringLiteral(VELMORA_SOURCE_DIR "/tests/script/builtin/fixtures/") + file);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file + QStringLiteral(": ") + f.errorString();
@@ -153,7 +152,6 @@ inline bool attachFixture(Script::RunSetup* setup, const QString& file, QString*
     }
     return true;
 }
-#endif
 
 // A plain host with a fixed random sequence: the given numbers first, then a
 // small congruential generator from `seed`. Keeps ЛОГ lines.

@@ -11,6 +11,8 @@
 // helpers of the candidates library, worked through by hand.
 
 #include "BuiltinRunKit.h"
+#include "DocumentChecks.h"
+#include "script/runtime/ReplySchema.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -280,6 +282,9 @@ private slots:
     void literatureMethodsListOnlyJudgedWorks();
     void searchWithoutGainSaysSo_data();
     void searchWithoutGainSaysSo();
+    void paperQaAnswerIsCompleteOnlyWithACitedWork_data();
+    void paperQaAnswerIsCompleteOnlyWithACitedWork();
+    void sciMonNamesEveryWorkItLists();
 };
 
 // Each row runs a few statements over the candidates library and compares
@@ -450,6 +455,105 @@ void TestAwkwardRunsB::searchWithoutGainSaysSo()
     const QVariantList last = rankings.last().value(QStringLiteral("hyps")).toList();
     QCOMPARE(last.size(), 1);
     QCOMPARE(last.first().toMap().value(QStringLiteral("ид")).toString(), start);
+
+    // The report's counts add up, and the badges count as the report does:
+    // the new programs that entered the base, how many beat the start (none)
+    // and a test that was not run.
+    static const QRegularExpression funSearchCounts(QStringLiteral(
+        "Моделът написа (\\d+) верси\\S+: (\\d+) минаха входовете за обучение и влязоха в базата, а (\\d+) отпаднаха"));
+    static const QRegularExpression alphaEvolveCounts(QStringLiteral(
+        "От (\\d+) оценен\\S+ промен\\S+ (\\d+) спряха на първата стъпка на \\d+ входа, (\\d+) отпаднаха с грешка, а (\\d+) "
+        "минаха и двете стъпки: (\\d+) от тях заеха клетка в базата, а (\\d+) не изместиха"));
+    const QRegularExpressionMatch m = (base == u"funsearch" ? funSearchCounts : alphaEvolveCounts).match(document);
+    QVERIFY2(m.hasMatch(), qUtf8Printable(document.left(1500)));
+    const auto n = [&m](int i) { return m.captured(i).toInt(); };
+    int entered = 0;
+    if (base == u"funsearch") {
+        QCOMPARE(n(1), n(2) + n(3));
+        entered = n(2);
+    } else {
+        QCOMPARE(n(1), n(2) + n(3) + n(4));
+        QCOMPARE(n(4), n(5) + n(6));
+        entered = n(5);
+    }
+    QHash<QString, QString> badges;
+    for (const QVariantMap& e : run->log.all()) {
+        const QString type = e.value(QStringLiteral("type")).toString();
+        const QString badge = e.value(QStringLiteral("badge")).toString();
+        if (type == u"badge" || (type == u"step" && !e.value(QStringLiteral("working")).toBool() && !badge.isEmpty()))
+            badges.insert(e.value(QStringLiteral("node")).toString(), badge);
+    }
+    QCOMPARE(badges.value(QStringLiteral("база")),
+             entered == 1 ? QStringLiteral("1 нова програма") : QStringLiteral("%1 нови програми").arg(entered));
+    QCOMPARE(badges.value(QStringLiteral("програми")), QStringLiteral("0 по-добри от началната"));
+    QCOMPARE(badges.value(QStringLiteral("тест")), QStringLiteral("не е пускан"));
+}
+
+void TestAwkwardRunsB::paperQaAnswerIsCompleteOnlyWithACitedWork_data()
+{
+    QTest::addColumn<bool>("cites");
+    QTest::newRow("the answer cites a work") << true;
+    QTest::newRow("the answer cites nothing") << false;
+}
+
+// The model calls its answer complete either way; only an answer that cites
+// a work the agent read is, and an incomplete one is not written again from
+// the same evidence.
+void TestAwkwardRunsB::paperQaAnswerIsCompleteOnlyWithACitedWork()
+{
+    QFETCH(bool, cites);
+    const QString enough = Script::Bridge::latinName(QStringLiteral("достатъчно"));
+    const QString cited = QString::fromUtf8(corpus().first().id);
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([&](const ModelQuestion& q) {
+        if (!q.schema.value(QStringLiteral("properties")).toObject().contains(enough))
+            return QJsonObject();
+        QJsonObject object = LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
+        object.insert(Script::Bridge::latinName(QStringLiteral("отговор")),
+                      cites ? QStringLiteral("Задържането на зеления лист удължава наливането на зърното [%1].").arg(cited)
+                            : QStringLiteral("Задържането на зеления лист удължава наливането на зърното."));
+        object.insert(enough, true);
+        object.insert(Script::Bridge::latinName(QStringLiteral("липсва")), QString());
+        return object;
+    });
+    QString error;
+    Run run(setupOf(QStringLiteral("paperqa2"), &error), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString document = run.texts(QStringLiteral("document")).value(0);
+    QCOMPARE(document.contains(QStringLiteral("Агентът смята доказателствата за достатъчни")), cites);
+    QCOMPARE(document.contains(QStringLiteral("Отговорът е непълен: не цитира нито един труд")), !cites);
+    QCOMPARE(document.contains(QStringLiteral("доказателства: пълен")), cites);
+    int answers = 0;
+    for (const ModelQuestion& q : env.server->questions())
+        answers += q.schema.value(QStringLiteral("properties")).toObject().contains(enough) ? 1 : 0;
+    QCOMPARE(answers, 1);
+}
+
+// A model that finds every work on the problem, and a single idea: many
+// inspirations, few works close to the idea. The text names every work its
+// reference list holds.
+void TestAwkwardRunsB::sciMonNamesEveryWorkItLists()
+{
+    const QString related = Script::Bridge::latinName(QStringLiteral("свързани"));
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([&](const ModelQuestion& q) {
+        if (!q.schema.value(QStringLiteral("properties")).toObject().contains(related))
+            return QJsonObject();
+        QJsonArray all;
+        for (int n = 1; n <= 20; ++n)
+            all.append(n);
+        return QJsonObject{{related, all}};
+    });
+    Script::RunSetup setup = setupOf(QStringLiteral("scimon"));
+    setParameters(&setup, {{"брой_идеи", 1}});
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString document = run.texts(QStringLiteral("document")).value(0);
+    QVERIFY(workIds(split(document).references).size() > 3);
+    const QStringList unnamed = DocumentChecks::unjudgedReferences(document);
+    QVERIFY2(unnamed.isEmpty(), qUtf8Printable(unnamed.join(u' ') + u'\n' + document));
 }
 
 QTEST_GUILESS_MAIN(TestAwkwardRunsB)
