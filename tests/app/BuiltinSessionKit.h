@@ -53,22 +53,6 @@ inline bool searches(const QString& base)
     return BuiltinRunKit::library().info(BuiltinRunKit::idOf(base)).requirements.contains(QStringLiteral("ЛИТЕРАТУРА"));
 }
 
-inline const QString dataGoal = QStringLiteral(
-    "Да се провери с данните за щатите на САЩ кои социални показатели са свързани с честотата на насилствените "
-    "престъпления.");
-
-// The setup of `base` with the card defaults and the data table it needs.
-inline Script::RunSetup setupFor(const QString& base, QString* error)
-{
-    using namespace BuiltinRunKit;
-    Script::RunSetup setup = setupOf(base, error, base == u"data-to-paper" ? dataGoal : defaultGoal);
-    if (base == u"hypogenic")
-        attachFixture(&setup, QStringLiteral("penguins.csv"), error);
-    if (base == u"data-to-paper")
-        attachFixture(&setup, QStringLiteral("statecrime.csv"), error);
-    return setup;
-}
-
 // One finished run as the scientist finds it.
 struct MethodSession {
     bool finished = false;
@@ -104,7 +88,7 @@ inline MethodSession runMethod(const QString& base, Condition condition)
     if (condition == Condition::Awkward)
         env.server->setResponder(AwkwardReplies::reply);
     env.literature.empty = condition == Condition::NoWorks;
-    Script::RunSetup setup = setupFor(base, &out.errors);
+    Script::RunSetup setup = setupWithData(base, &out.errors);
     if (setup.script.text.isEmpty())
         return out;
 

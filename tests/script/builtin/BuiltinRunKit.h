@@ -153,6 +153,24 @@ inline bool attachFixture(Script::RunSetup* setup, const QString& file, QString*
     return true;
 }
 
+// The goal of a run on the state crime table.
+inline const QString stateCrimeGoal = QStringLiteral(
+    "Да се провери с данните за щатите на САЩ кои социални показатели са свързани с честотата на насилствените "
+    "престъпления.");
+
+// The setup of `base` with the card defaults and the data table a data
+// method needs: the penguins for HypoGeniC, the state crime table with its
+// own goal for data-to-paper.
+inline Script::RunSetup setupWithData(const QString& base, QString* error)
+{
+    Script::RunSetup setup = setupOf(base, error, base == u"data-to-paper" ? stateCrimeGoal : defaultGoal);
+    if (base == u"hypogenic")
+        attachFixture(&setup, QStringLiteral("penguins.csv"), error);
+    if (base == u"data-to-paper")
+        attachFixture(&setup, QStringLiteral("statecrime.csv"), error);
+    return setup;
+}
+
 // A plain host with a fixed random sequence: the given numbers first, then a
 // small congruential generator from `seed`. Keeps ЛОГ lines.
 class PlainHost : public Script::Host

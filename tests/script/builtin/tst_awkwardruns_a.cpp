@@ -25,21 +25,6 @@ using DocumentChecks::unjudgedReferences;
 
 namespace {
 
-const QString dataGoal = QStringLiteral(
-    "Да се провери с данните за щатите на САЩ кои социални показатели са свързани с честотата на насилствените "
-    "престъпления.");
-
-// The setup of `base` with the data table it needs.
-Script::RunSetup awkwardSetup(const QString& base, QString* error)
-{
-    Script::RunSetup setup = setupOf(base, error, base == u"data-to-paper" ? dataGoal : defaultGoal);
-    if (base == u"hypogenic")
-        attachFixture(&setup, QStringLiteral("penguins.csv"), error);
-    if (base == u"data-to-paper")
-        attachFixture(&setup, QStringLiteral("statecrime.csv"), error);
-    return setup;
-}
-
 // Every text the scientist reads: chat answers, documents, steps, badges and
 // the detail panels with their tables.
 QStringList shownTexts(const Run& run)
@@ -194,7 +179,7 @@ void TestAwkwardRunsA::methodEndsInReview()
     env.server->setResponder(AwkwardReplies::reply);
     env.literature.offTopic = true;
     QString error;
-    Script::RunSetup setup = awkwardSetup(base, &error);
+    Script::RunSetup setup = setupWithData(base, &error);
     QVERIFY2(error.isEmpty(), qUtf8Printable(error));
     Run run(std::move(setup), env.services());
     QVERIFY(run.finish());
@@ -272,7 +257,7 @@ void TestAwkwardRunsA::hypoGenicOffersOnlyAnswerColumns()
     Environment env(Environment::Model::Loopback);
     env.server->setResponder(AwkwardReplies::reply);
     QString error;
-    Run run(awkwardSetup(QStringLiteral("hypogenic"), &error), env.services());
+    Run run(setupWithData(QStringLiteral("hypogenic"), &error), env.services());
     QVERIFY(run.finish());
     QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
 
@@ -310,7 +295,7 @@ void TestAwkwardRunsA::hypoGenicCountsWhatItsBankShows()
         return object;
     });
     QString error;
-    Run run(awkwardSetup(QStringLiteral("hypogenic"), &error), env.services());
+    Run run(setupWithData(QStringLiteral("hypogenic"), &error), env.services());
     QVERIFY(run.finish());
     QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
     const QString document = run.texts(QStringLiteral("document")).value(0);
