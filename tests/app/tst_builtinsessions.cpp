@@ -1,7 +1,7 @@
 // Every built-in research method run to its end under three conditions
 // (BuiltinSessionKit.h) and read as the scientist reads the session it
-// leaves: the ranking's rows are named, documents are named without a final
-// full stop, reference lists hold only works the text names or the method
+// leaves: the ranking's rows are named, documents and their headings are
+// named without a final full stop, reference lists hold only works the text names or the method
 // judged, and a search that found nothing is said plainly in the documents
 // (and only then). Then single behaviours on the saved session: SciMON's
 // unknown novelty, PaperQA2's completeness, HypoGeniC's bank count.
@@ -80,6 +80,12 @@ void TestBuiltinSessions::methodLeavesAReadableSession()
         const QString name = d.toMap().value("name").toString();
         const QString text = d.toMap().value("text").toString();
         QVERIFY2(!name.trimmed().endsWith(u'.'), qUtf8Printable(name));
+        bool inCode = false; // a program's comments begin with # too
+        for (const QString& line : text.split(u'\n')) {
+            inCode = inCode != line.startsWith(QStringLiteral("```"));
+            QVERIFY2(inCode || !(line.startsWith(u'#') && line.trimmed().endsWith(u'.')),
+                     qUtf8Printable(name + u'\n' + line));
+        }
         const QStringList unjudged = DocumentChecks::unjudgedReferences(text);
         QVERIFY2(unjudged.isEmpty(), qUtf8Printable(name + QStringLiteral(": ") + unjudged.join(u' ') + u'\n' + text.left(4000)));
         saysNoWorks = saysNoWorks || text.contains(noWorksNote);
