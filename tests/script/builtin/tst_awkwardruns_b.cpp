@@ -288,7 +288,8 @@ private slots:
 };
 
 // Each row runs a few statements over the candidates library and compares
-// the text of р with a value worked out by hand.
+// the text of р with a value worked out by hand: citations, references,
+// sentences and titles.
 void TestAwkwardRunsB::citationHelpers_data()
 {
     QTest::addColumn<QString>("code");
@@ -326,6 +327,19 @@ void TestAwkwardRunsB::citationHelpers_data()
     QTest::newRow("a heading loses its full stops")
         << "р = [без_точка(„Корени и вода.“); без_точка(„Корени и вода. “ & НОВ_РЕД); без_точка(„Защо?“); без_точка(„Т. нар. ефект“)]"
         << "[Корени и вода; Корени и вода; Защо?; Т. нар. ефект]";
+    QTest::newRow("a short title is the first sentence, without bold")
+        << "р = кратко_заглавие(„**Дълбоките корени** пазят добива.“ & НОВ_РЕД & „Второто изречение е обосновката.“)"
+        << "Дълбоките корени пазят добива";
+    // Seventeen words of five characters with their spaces fill 85 of the 88.
+    QTest::newRow("a long first sentence is cut at a whole word")
+        << "р = кратко_заглавие(„" + QString(QStringLiteral("дума ")).repeated(29) + "край, а после.“)"
+        << QString(QStringLiteral("дума ")).repeated(17).trimmed() + u'…';
+    QTest::newRow("a cut title loses the comma before its ellipsis")
+        << "р = кратко_заглавие(„" + QString(QStringLiteral("дума ")).repeated(16) + "дума, " + QString(QStringLiteral("дума ")).repeated(10) + "“)"
+        << QString(QStringLiteral("дума ")).repeated(17).trimmed() + u'…';
+    QTest::newRow("the note of a search that found nothing")
+        << "р = без_литература(„Идеите са само от знанието на модела“)"
+        << "> **Без литература.** Търсенето в OpenAlex не намери нито един труд. Идеите са само от знанието на модела.";
 }
 
 void TestAwkwardRunsB::citationHelpers()
