@@ -7,7 +7,8 @@
 // - Clean: the sample model and an index that finds the corpus;
 // - Awkward: a model whose replies are awkward as real models' are
 //   (AwkwardReplies.h) and an index that finds the corpus;
-// - NoWorks: the sample model and an index whose every search finds nothing.
+// - NoWorks: the sample model and an index whose every search finds nothing;
+// - NoIndex: the sample model and no index at all (nothing listens there).
 
 #include "app/engines/EventIntake.h"
 #include "app/sessions/SessionJson.h"
@@ -20,7 +21,7 @@
 
 namespace BuiltinSessionKit {
 
-enum class Condition { Clean, Awkward, NoWorks };
+enum class Condition { Clean, Awkward, NoWorks, NoIndex };
 
 inline const char* conditionName(Condition condition)
 {
@@ -31,6 +32,8 @@ inline const char* conditionName(Condition condition)
         return "awkward";
     case Condition::NoWorks:
         return "no works";
+    case Condition::NoIndex:
+        return "no index";
     }
     return "";
 }
@@ -88,6 +91,8 @@ inline MethodSession runMethod(const QString& base, Condition condition)
     if (condition == Condition::Awkward)
         env.server->setResponder(AwkwardReplies::reply);
     env.literature.empty = condition == Condition::NoWorks;
+    if (condition == Condition::NoIndex)
+        env.home.setEnv("QX_BASE_OPENALEX", "http://127.0.0.1:9");
     Script::RunSetup setup = setupWithData(base, &out.errors);
     if (setup.script.text.isEmpty())
         return out;

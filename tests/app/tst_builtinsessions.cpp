@@ -41,6 +41,8 @@ private slots:
     void methodLeavesAReadableSession_data();
     void methodLeavesAReadableSession();
     void sciMonRanksNothingOnUnknownNovelty();
+    void searchThatFailsIsNotAnEmptySearch_data();
+    void searchThatFailsIsNotAnEmptySearch();
 };
 
 void TestBuiltinSessions::methodLeavesAReadableSession_data()
@@ -112,6 +114,32 @@ void TestBuiltinSessions::sciMonRanksNothingOnUnknownNovelty()
     const QString document = run.document(QStringLiteral("SciMON: нови идеи"));
     QVERIFY2(!document.contains(QStringLiteral("под прага")), qUtf8Printable(document));
     QCOMPARE(document.count(QStringLiteral("*Новост:* неизвестна")), records.size());
+}
+
+void TestBuiltinSessions::searchThatFailsIsNotAnEmptySearch_data()
+{
+    QTest::addColumn<QString>("base");
+    for (const QString& base : methods())
+        if (searches(base))
+            QTest::newRow(qPrintable(base)) << base;
+}
+
+// With no index to reach, a method either ends with the error or says that
+// the search failed; it never reports that the literature holds nothing.
+void TestBuiltinSessions::searchThatFailsIsNotAnEmptySearch()
+{
+    QFETCH(QString, base);
+    const MethodSession run = runMethod(base, Condition::NoIndex);
+    QVERIFY2(run.finished || !run.errors.isEmpty(), qUtf8Printable(run.transcript.right(3000)));
+    QVERIFY2(!run.errors.contains(noWorksStop), qUtf8Printable(run.errors));
+    QVERIFY2(run.requests <= BuiltinRunKit::requestCapOf(base), qPrintable(QString::number(run.requests)));
+    for (const QString& text : run.documents()) {
+        QVERIFY2(!text.contains(noWorksNote), qUtf8Printable(text.left(3000)));
+        if (text.contains(QStringLiteral("**Без литература.**")))
+            QVERIFY2(text.contains(QStringLiteral("Търсенето в OpenAlex не стана")), qUtf8Printable(text.left(3000)));
+    }
+    if (qEnvironmentVariable("VELMORA_SHOW_RUN") == base)
+        qInfo("%s\n%s", qUtf8Printable(run.errors), qUtf8Printable(run.documents().join(u'\n')));
 }
 
 QTEST_MAIN(TestBuiltinSessions)

@@ -337,6 +337,13 @@ void TestAwkwardRunsB::citationHelpers_data()
     QTest::newRow("a cut title loses the comma before its ellipsis")
         << "р = кратко_заглавие(„" + QString(QStringLiteral("дума ")).repeated(16) + "дума, " + QString(QStringLiteral("дума ")).repeated(10) + "“)"
         << QString(QStringLiteral("дума ")).repeated(17).trimmed() + u'…';
+    QTest::newRow("an error without the script's line")
+        << "р = [текст_на_грешка(„Ред 12: ТЪРСИ: няма връзка“); текст_на_грешка(„Ред без номер: х“)]"
+        << "[ТЪРСИ: няма връзка; Ред без номер: х]";
+    QTest::newRow("the note of a search that failed")
+        << "р = без_литература(„Идеите са само от знанието на модела“; „Ред 7: ТЪРСИ: няма връзка с OpenAlex“)"
+        << "> **Без литература.** Търсенето в OpenAlex не стана: ТЪРСИ: няма връзка с OpenAlex. Идеите са само от "
+           "знанието на модела.";
     QTest::newRow("the note of a search that found nothing")
         << "р = без_литература(„Идеите са само от знанието на модела“)"
         << "> **Без литература.** Търсенето в OpenAlex не намери нито един труд. Идеите са само от знанието на модела.";
