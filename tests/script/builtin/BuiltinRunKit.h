@@ -429,6 +429,12 @@ public:
     std::atomic<bool> empty{false};
     // Every search answers with one off-topic work first.
     std::atomic<bool> offTopic{false};
+    // Searches whose query holds this text find nothing; empty for none.
+    void setBarren(const QString& text)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_barren = text;
+    }
 
 private:
     static LoopbackServer::Reply json(const QJsonObject& object, int status = 200)
@@ -486,9 +492,12 @@ private:
                     results.append(workJson(w));
             return json(page(results));
         }
-        if (empty)
-            return json(page(results));
         const QString query = request.queryValue(QStringLiteral("search"));
+        {
+            QMutexLocker lock(&m_mutex);
+            if (empty || (!m_barren.isEmpty() && query.contains(m_barren)))
+                return json(page(results));
+        }
         // A fixed spread of the query, not qHash: its seed changes per process.
         uint spread = 0;
         for (const QChar c : query)
@@ -501,6 +510,8 @@ private:
         return json(page(results));
     }
 
+    mutable QMutex m_mutex;
+    QString m_barren;
     LoopbackServer m_server;
 };
 

@@ -285,6 +285,8 @@ private slots:
     void paperQaAnswerIsCompleteOnlyWithACitedWork_data();
     void paperQaAnswerIsCompleteOnlyWithACitedWork();
     void sciMonNamesEveryWorkItLists();
+    void noveltyAgainstNothingIsUnchecked_data();
+    void noveltyAgainstNothingIsUnchecked();
 };
 
 // Each row runs a few statements over the candidates library and compares
@@ -575,6 +577,46 @@ void TestAwkwardRunsB::sciMonNamesEveryWorkItLists()
     QVERIFY(workIds(split(document).references).size() > 3);
     const QStringList unnamed = DocumentChecks::unjudgedReferences(document);
     QVERIFY2(unnamed.isEmpty(), qUtf8Printable(unnamed.join(u' ') + u'\n' + document));
+}
+
+void TestAwkwardRunsB::noveltyAgainstNothingIsUnchecked_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("field");   // the field of a ranked record that tells the novelty
+    QTest::addColumn<QString>("unknown"); // how it reads when nothing was there to compare with
+    QTest::newRow("chain-of-ideas") << "chain-of-ideas" << "нова" << "не е проверена";
+    QTest::newRow("ai-scientist") << "ai-scientist" << "обосновка_новост" << "непроверена";
+}
+
+// The searches for the ideas' own queries find nothing, while the rest of
+// the literature is there: no idea passes for new, its novelty is unchecked.
+void TestAwkwardRunsB::noveltyAgainstNothingIsUnchecked()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, field);
+    QFETCH(QString, unknown);
+    const QString barren = QStringLiteral("nothing published on this");
+    const QString query = Script::Bridge::latinName(QStringLiteral("заявка"));
+    Environment env(Environment::Model::Loopback);
+    env.literature.setBarren(barren);
+    env.server->setResponder([&](const ModelQuestion& q) {
+        QJsonObject object = LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
+        if (object.contains(query))
+            object.insert(query, barren);
+        return object;
+    });
+    Run run(setupOf(base), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(3000)));
+    const QList<QVariantMap> rankings = run.log.ofType(QStringLiteral("live"));
+    QVERIFY(!rankings.isEmpty());
+    const QVariantList records = rankings.last().value(QStringLiteral("hyps")).toList();
+    QVERIFY(!records.isEmpty());
+    for (const QVariant& record : records)
+        QVERIFY2(record.toMap().value(field).toString().startsWith(unknown),
+                 qUtf8Printable(QJsonDocument::fromVariant(record).toJson()));
+    const QString document = run.texts(QStringLiteral("document")).value(0);
+    QVERIFY2(!document.contains(QStringLiteral(": нова.")), qUtf8Printable(document));
 }
 
 QTEST_GUILESS_MAIN(TestAwkwardRunsB)
