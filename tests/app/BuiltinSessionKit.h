@@ -3,7 +3,7 @@
 // Built-in methods run to their end and kept as a session keeps them (header
 // only): the run's events taken in by the controller's intake, the session
 // written as sessions.json holds it and read back, and the results panel
-// built from what was read. Each run meets one of three conditions:
+// built from what was read. Each run meets one of four conditions:
 // - Clean: the sample model and an index that finds the corpus;
 // - Awkward: a model whose replies are awkward as real models' are
 //   (AwkwardReplies.h) and an index that finds the corpus;

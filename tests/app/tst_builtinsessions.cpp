@@ -1,10 +1,11 @@
 // Every built-in research method run to its end under three conditions
 // (BuiltinSessionKit.h) and read as the scientist reads the session it
-// leaves: the ranking's rows are named, documents and their headings are
-// named without a final full stop, reference lists hold only works the text names or the method
-// judged, and a search that found nothing is said plainly in the documents
-// (and only then). Then single behaviours on the saved session: SciMON's
-// unknown novelty, PaperQA2's completeness, HypoGeniC's bank count.
+// leaves: the ranking's rows are named, documents and their headings carry
+// no final full stop, reference lists hold only works the text names or the
+// method judged, and a search that found nothing is said plainly in the
+// documents (and only then). Then SciMON's unknown novelty on the saved
+// session, and the searching methods with no index to reach: a failed search
+// is not reported as an empty one.
 
 #include "BuiltinSessionKit.h"
 #include "script/builtin/DocumentChecks.h"
