@@ -11,7 +11,8 @@
 //   any decision it is asked for is „Приемане“, whatever the score;
 // - programs always run and give a metric, so a run's course does not depend
 //   on the sample mode's rotation of faulty programs;
-// - a section of a paper cites the first work its prompt shows.
+// - a section of a paper cites the first work its prompt shows;
+// - a title ends with a full stop, as in a sentence.
 // Everything else is the sample mode's reply.
 
 #include "BuiltinRunKit.h"
@@ -106,6 +107,10 @@ inline QJsonObject reply(const BuiltinRunKit::ModelQuestion& question)
         if (options.contains(QStringLiteral("Приемане")))
             object.insert(field("решение"), QStringLiteral("Приемане"));
     }
+
+    const QString title = field("заглавие");
+    if (object.value(title).isString() && !object.value(title).toString().endsWith(u'.'))
+        object.insert(title, object.value(title).toString() + u'.');
 
     const QString text = field("текст");
     if (object.value(text).isString()) {

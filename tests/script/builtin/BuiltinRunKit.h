@@ -132,12 +132,11 @@ inline int requestCapOf(const QString& base)
     return Script::Parser::parse(library().text(idOf(base)), Script::Dialect::scientist())->header.requestCap;
 }
 
-#ifdef VELMORA_TEST_DIR
 // Attaches the fixture table `file` (tests/script/builtin/fixtures) as the
 // run's data, as a session would; false with `*error` set when it cannot.
 inline bool attachFixture(Script::RunSetup* setup, const QString& file, QString* error = nullptr)
 {
-    QFile f(QStringLiteral(VELMORA_TEST_DIR "/fixtures/") + file);
+    QFile f(QStringLiteral(VELMORA_SOURCE_DIR "/tests/script/builtin/fixtures/") + file);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file + QStringLiteral(": ") + f.errorString();
@@ -153,7 +152,24 @@ inline bool attachFixture(Script::RunSetup* setup, const QString& file, QString*
     }
     return true;
 }
-#endif
+
+// The goal of a run on the state crime table.
+inline const QString stateCrimeGoal = QStringLiteral(
+    "Да се провери с данните за щатите на САЩ кои социални показатели са свързани с честотата на насилствените "
+    "престъпления.");
+
+// The setup of `base` with the card defaults and the data table a data
+// method needs: the penguins for HypoGeniC, the state crime table with its
+// own goal for data-to-paper.
+inline Script::RunSetup setupWithData(const QString& base, QString* error)
+{
+    Script::RunSetup setup = setupOf(base, error, base == u"data-to-paper" ? stateCrimeGoal : defaultGoal);
+    if (base == u"hypogenic")
+        attachFixture(&setup, QStringLiteral("penguins.csv"), error);
+    if (base == u"data-to-paper")
+        attachFixture(&setup, QStringLiteral("statecrime.csv"), error);
+    return setup;
+}
 
 // A plain host with a fixed random sequence: the given numbers first, then a
 // small congruential generator from `seed`. Keeps ЛОГ lines.
@@ -413,6 +429,12 @@ public:
     std::atomic<bool> empty{false};
     // Every search answers with one off-topic work first.
     std::atomic<bool> offTopic{false};
+    // Searches whose query holds this text find nothing; empty for none.
+    void setBarren(const QString& text)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_barren = text;
+    }
 
 private:
     static LoopbackServer::Reply json(const QJsonObject& object, int status = 200)
@@ -470,9 +492,12 @@ private:
                     results.append(workJson(w));
             return json(page(results));
         }
-        if (empty)
-            return json(page(results));
         const QString query = request.queryValue(QStringLiteral("search"));
+        {
+            QMutexLocker lock(&m_mutex);
+            if (empty || (!m_barren.isEmpty() && query.contains(m_barren)))
+                return json(page(results));
+        }
         // A fixed spread of the query, not qHash: its seed changes per process.
         uint spread = 0;
         for (const QChar c : query)
@@ -485,6 +510,8 @@ private:
         return json(page(results));
     }
 
+    mutable QMutex m_mutex;
+    QString m_barren;
     LoopbackServer m_server;
 };
 

@@ -10,6 +10,7 @@
 
 #include "AwkwardReplies.h"
 #include "BuiltinRunKit.h"
+#include "DocumentChecks.h"
 
 #include "script/interpreter/ValueOps.h"
 #include "script/library/DataTable.h"
@@ -20,23 +21,9 @@
 #include <QtTest>
 
 using namespace BuiltinRunKit;
+using DocumentChecks::unjudgedReferences;
 
 namespace {
-
-const QString dataGoal = QStringLiteral(
-    "Да се провери с данните за щатите на САЩ кои социални показатели са свързани с честотата на насилствените "
-    "престъпления.");
-
-// The setup of `base` with the data table it needs.
-Script::RunSetup awkwardSetup(const QString& base, QString* error)
-{
-    Script::RunSetup setup = setupOf(base, error, base == u"data-to-paper" ? dataGoal : defaultGoal);
-    if (base == u"hypogenic")
-        attachFixture(&setup, QStringLiteral("penguins.csv"), error);
-    if (base == u"data-to-paper")
-        attachFixture(&setup, QStringLiteral("statecrime.csv"), error);
-    return setup;
-}
 
 // Every text the scientist reads: chat answers, documents, steps, badges and
 // the detail panels with their tables.
@@ -98,30 +85,6 @@ int checkDecisions(const QString& document, QString* fault)
         }
     }
     return checked;
-}
-
-// The works a "## Литература" section lists that the document neither cites
-// elsewhere nor marks as judged relevant.
-QStringList unjudgedReferences(const QString& document)
-{
-    static const QRegularExpression listed(QStringLiteral("^- \\[(W\\d+)\\](.*)$"), QRegularExpression::MultilineOption);
-    const qsizetype at = document.indexOf(QStringLiteral("## Литература"));
-    if (at < 0)
-        return {};
-    qsizetype end = document.indexOf(QStringLiteral("\n## "), at + 5);
-    if (end < 0)
-        end = document.size();
-    const QString section = document.mid(at, end - at);
-    const QString rest = document.left(at) + document.mid(end);
-    QStringList out;
-    for (auto it = listed.globalMatch(section); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const bool cited = rest.contains(m.captured(1));
-        const bool judged = m.captured(2).contains(QStringLiteral("Уместност"));
-        if (!cited && !judged)
-            out.append(m.captured(1));
-    }
-    return out;
 }
 
 // The Markdown tables of a document: rows of cells, header first, without
@@ -194,6 +157,7 @@ private slots:
     void methodEndsInReview();
     void hypoGenicStopsBeforeAskingWithoutAnAnswerColumn();
     void hypoGenicOffersOnlyAnswerColumns();
+    void hypoGenicCountsWhatItsBankShows();
     void dellmaAsksAgainNamingTheRepeatedAction_data();
     void dellmaAsksAgainNamingTheRepeatedAction();
     void codeScientistSaysWhichIdeaAFreeAnswerTook_data();
@@ -215,7 +179,7 @@ void TestAwkwardRunsA::methodEndsInReview()
     env.server->setResponder(AwkwardReplies::reply);
     env.literature.offTopic = true;
     QString error;
-    Script::RunSetup setup = awkwardSetup(base, &error);
+    Script::RunSetup setup = setupWithData(base, &error);
     QVERIFY2(error.isEmpty(), qUtf8Printable(error));
     Run run(std::move(setup), env.services());
     QVERIFY(run.finish());
@@ -293,7 +257,7 @@ void TestAwkwardRunsA::hypoGenicOffersOnlyAnswerColumns()
     Environment env(Environment::Model::Loopback);
     env.server->setResponder(AwkwardReplies::reply);
     QString error;
-    Run run(awkwardSetup(QStringLiteral("hypogenic"), &error), env.services());
+    Run run(setupWithData(QStringLiteral("hypogenic"), &error), env.services());
     QVERIFY(run.finish());
     QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
 
@@ -310,6 +274,43 @@ void TestAwkwardRunsA::hypoGenicOffersOnlyAnswerColumns()
     QVERIFY(asked[1].prompt.contains(QStringLiteral("Предишният отговор „%1“ не е сред тези колони").arg(AwkwardReplies::poorColumn)));
     const QString document = run.texts(QStringLiteral("document")).value(0);
     QVERIFY2(document.contains(QStringLiteral("**Отговор:** колоната „year“")), qUtf8Printable(document.left(600)));
+}
+
+// A model that proposes a hypothesis never seen before every time it is
+// asked: the bank outgrows its size and its weakest leave it. The document
+// says how many entered, how many left, and its table shows the rest.
+void TestAwkwardRunsA::hypoGenicCountsWhatItsBankShows()
+{
+    std::atomic<int> proposed{0};
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([&](const ModelQuestion& q) {
+        const QString hypotheses = AwkwardReplies::field("хипотези");
+        if (!q.schema.value(QStringLiteral("properties")).toObject().contains(hypotheses))
+            return QJsonObject();
+        QJsonObject object = LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
+        QJsonArray fresh;
+        for (int i = 0; i < 5; ++i)
+            fresh.append(QStringLiteral("Пингвините с маса над %1 g са от вида Gentoo.").arg(3000 + 25 * proposed.fetch_add(1)));
+        object.insert(hypotheses, fresh);
+        return object;
+    });
+    QString error;
+    Run run(setupWithData(QStringLiteral("hypogenic"), &error), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString document = run.texts(QStringLiteral("document")).value(0);
+
+    static const QRegularExpression entered(QStringLiteral("хипотези, влезли в банката: (\\d+)"));
+    static const QRegularExpression left(QStringLiteral("От влезлите (\\d+) хипотез\\S+ отпадна"));
+    const QRegularExpressionMatch e = entered.match(document);
+    const QRegularExpressionMatch l = left.match(document);
+    QVERIFY2(e.hasMatch() && l.hasMatch(), qUtf8Printable(document));
+    int shown = 0;
+    for (const QList<QStringList>& table : tablesOf(document))
+        if (table[0].value(1).trimmed() == u"хипотеза")
+            shown += int(table.size()) - 1;
+    QVERIFY(l.captured(1).toInt() > 0);
+    QCOMPARE(e.captured(1).toInt() - l.captured(1).toInt(), shown);
 }
 
 void TestAwkwardRunsA::dellmaAsksAgainNamingTheRepeatedAction_data()
@@ -343,6 +344,21 @@ void TestAwkwardRunsA::dellmaAsksAgainNamingTheRepeatedAction()
         if (q.schema.value(QStringLiteral("properties")).toObject().contains(AwkwardReplies::field("действия")))
             actionPrompts.append(q.prompt);
     QCOMPARE(actionPrompts.size(), learns ? 2 : 3);
+    // The schema asks for distinct actions too, in the items' description:
+    // no provider rejects a description, while uniqueItems and minItems
+    // above 1 are not accepted by every provider's structured output.
+    for (const ModelQuestion& q : env.server->questions()) {
+        const QJsonObject actions =
+            q.schema.value(QStringLiteral("properties")).toObject().value(AwkwardReplies::field("действия")).toObject();
+        if (actions.isEmpty())
+            continue;
+        const QString description =
+            actions.value(QStringLiteral("items")).toObject().value(QStringLiteral("description")).toString();
+        QVERIFY2(description.contains(QStringLiteral("различно от другите")) && description.contains(QStringLiteral("поне две")),
+                 qUtf8Printable(description));
+        const QByteArray sent = QJsonDocument(q.schema).toJson(QJsonDocument::Compact);
+        QVERIFY(!sent.contains("uniqueItems") && !sent.contains("minItems"));
+    }
     for (qsizetype i = 1; i < actionPrompts.size(); ++i)
         QVERIFY2(actionPrompts[i].contains(QStringLiteral("повтаряше едно и също действие: „%1“").arg(repeated)),
                  qUtf8Printable(actionPrompts[i].right(400)));

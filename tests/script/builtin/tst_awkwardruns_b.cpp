@@ -11,6 +11,8 @@
 // helpers of the candidates library, worked through by hand.
 
 #include "BuiltinRunKit.h"
+#include "DocumentChecks.h"
+#include "script/runtime/ReplySchema.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -280,10 +282,16 @@ private slots:
     void literatureMethodsListOnlyJudgedWorks();
     void searchWithoutGainSaysSo_data();
     void searchWithoutGainSaysSo();
+    void paperQaAnswerIsCompleteOnlyWithACitedWork_data();
+    void paperQaAnswerIsCompleteOnlyWithACitedWork();
+    void sciMonNamesEveryWorkItLists();
+    void noveltyAgainstNothingIsUnchecked_data();
+    void noveltyAgainstNothingIsUnchecked();
 };
 
 // Each row runs a few statements over the candidates library and compares
-// the text of р with a value worked out by hand.
+// the text of р with a value worked out by hand: citations, references,
+// sentences and titles.
 void TestAwkwardRunsB::citationHelpers_data()
 {
     QTest::addColumn<QString>("code");
@@ -321,6 +329,26 @@ void TestAwkwardRunsB::citationHelpers_data()
     QTest::newRow("a heading loses its full stops")
         << "р = [без_точка(„Корени и вода.“); без_точка(„Корени и вода. “ & НОВ_РЕД); без_точка(„Защо?“); без_точка(„Т. нар. ефект“)]"
         << "[Корени и вода; Корени и вода; Защо?; Т. нар. ефект]";
+    QTest::newRow("a short title is the first sentence, without bold")
+        << "р = кратко_заглавие(„**Дълбоките корени** пазят добива.“ & НОВ_РЕД & „Второто изречение е обосновката.“)"
+        << "Дълбоките корени пазят добива";
+    // Seventeen words of five characters with their spaces fill 85 of the 88.
+    QTest::newRow("a long first sentence is cut at a whole word")
+        << "р = кратко_заглавие(„" + QString(QStringLiteral("дума ")).repeated(29) + "край, а после.“)"
+        << QString(QStringLiteral("дума ")).repeated(17).trimmed() + u'…';
+    QTest::newRow("a cut title loses the comma before its ellipsis")
+        << "р = кратко_заглавие(„" + QString(QStringLiteral("дума ")).repeated(16) + "дума, " + QString(QStringLiteral("дума ")).repeated(10) + "“)"
+        << QString(QStringLiteral("дума ")).repeated(17).trimmed() + u'…';
+    QTest::newRow("an error without the script's line")
+        << "р = [текст_на_грешка(„Ред 12: ТЪРСИ: няма връзка“); текст_на_грешка(„Ред без номер: х“)]"
+        << "[ТЪРСИ: няма връзка; Ред без номер: х]";
+    QTest::newRow("the note of a search that failed")
+        << "р = без_литература(„Идеите са само от знанието на модела“; „Ред 7: ТЪРСИ: няма връзка с OpenAlex“)"
+        << "> **Без литература.** Търсенето в OpenAlex не стана: ТЪРСИ: няма връзка с OpenAlex. Идеите са само от "
+           "знанието на модела.";
+    QTest::newRow("the note of a search that found nothing")
+        << "р = без_литература(„Идеите са само от знанието на модела“)"
+        << "> **Без литература.** Търсенето в OpenAlex не намери нито един труд. Идеите са само от знанието на модела.";
 }
 
 void TestAwkwardRunsB::citationHelpers()
@@ -450,6 +478,145 @@ void TestAwkwardRunsB::searchWithoutGainSaysSo()
     const QVariantList last = rankings.last().value(QStringLiteral("hyps")).toList();
     QCOMPARE(last.size(), 1);
     QCOMPARE(last.first().toMap().value(QStringLiteral("ид")).toString(), start);
+
+    // The report's counts add up, and the badges count as the report does:
+    // the new programs that entered the base, how many beat the start (none)
+    // and a test that was not run.
+    static const QRegularExpression funSearchCounts(QStringLiteral(
+        "Моделът написа (\\d+) верси\\S+: (\\d+) минаха входовете за обучение и влязоха в базата, а (\\d+) отпаднаха"));
+    static const QRegularExpression alphaEvolveCounts(QStringLiteral(
+        "От (\\d+) оценен\\S+ промен\\S+ (\\d+) спряха на първата стъпка на \\d+ входа, (\\d+) отпаднаха с грешка, а (\\d+) "
+        "минаха и двете стъпки: (\\d+) от тях заеха клетка в базата, а (\\d+) не изместиха"));
+    const QRegularExpressionMatch m = (base == u"funsearch" ? funSearchCounts : alphaEvolveCounts).match(document);
+    QVERIFY2(m.hasMatch(), qUtf8Printable(document.left(1500)));
+    const auto n = [&m](int i) { return m.captured(i).toInt(); };
+    int entered = 0;
+    if (base == u"funsearch") {
+        QCOMPARE(n(1), n(2) + n(3));
+        entered = n(2);
+    } else {
+        QCOMPARE(n(1), n(2) + n(3) + n(4));
+        QCOMPARE(n(4), n(5) + n(6));
+        entered = n(5);
+    }
+    QHash<QString, QString> badges;
+    for (const QVariantMap& e : run->log.all()) {
+        const QString type = e.value(QStringLiteral("type")).toString();
+        const QString badge = e.value(QStringLiteral("badge")).toString();
+        if (type == u"badge" || (type == u"step" && !e.value(QStringLiteral("working")).toBool() && !badge.isEmpty()))
+            badges.insert(e.value(QStringLiteral("node")).toString(), badge);
+    }
+    QCOMPARE(badges.value(QStringLiteral("база")),
+             entered == 1 ? QStringLiteral("1 нова програма") : QStringLiteral("%1 нови програми").arg(entered));
+    QCOMPARE(badges.value(QStringLiteral("програми")), QStringLiteral("0 по-добри от началната"));
+    QCOMPARE(badges.value(QStringLiteral("тест")), QStringLiteral("не е пускан"));
+}
+
+void TestAwkwardRunsB::paperQaAnswerIsCompleteOnlyWithACitedWork_data()
+{
+    QTest::addColumn<bool>("cites");
+    QTest::newRow("the answer cites a work") << true;
+    QTest::newRow("the answer cites nothing") << false;
+}
+
+// The model calls its answer complete either way; only an answer that cites
+// a work the agent read is, and an incomplete one is not written again from
+// the same evidence.
+void TestAwkwardRunsB::paperQaAnswerIsCompleteOnlyWithACitedWork()
+{
+    QFETCH(bool, cites);
+    const QString enough = Script::Bridge::latinName(QStringLiteral("достатъчно"));
+    const QString cited = QString::fromUtf8(corpus().first().id);
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([&](const ModelQuestion& q) {
+        if (!q.schema.value(QStringLiteral("properties")).toObject().contains(enough))
+            return QJsonObject();
+        QJsonObject object = LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
+        object.insert(Script::Bridge::latinName(QStringLiteral("отговор")),
+                      cites ? QStringLiteral("Задържането на зеления лист удължава наливането на зърното [%1].").arg(cited)
+                            : QStringLiteral("Задържането на зеления лист удължава наливането на зърното."));
+        object.insert(enough, true);
+        object.insert(Script::Bridge::latinName(QStringLiteral("липсва")), QString());
+        return object;
+    });
+    QString error;
+    Run run(setupOf(QStringLiteral("paperqa2"), &error), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString document = run.texts(QStringLiteral("document")).value(0);
+    QCOMPARE(document.contains(QStringLiteral("Агентът смята доказателствата за достатъчни")), cites);
+    QCOMPARE(document.contains(QStringLiteral("Отговорът е непълен: не цитира нито един труд")), !cites);
+    QCOMPARE(document.contains(QStringLiteral("доказателства: пълен")), cites);
+    int answers = 0;
+    for (const ModelQuestion& q : env.server->questions())
+        answers += q.schema.value(QStringLiteral("properties")).toObject().contains(enough) ? 1 : 0;
+    QCOMPARE(answers, 1);
+}
+
+// A model that finds every work on the problem, and a single idea: many
+// inspirations, few works close to the idea. The text names every work its
+// reference list holds.
+void TestAwkwardRunsB::sciMonNamesEveryWorkItLists()
+{
+    const QString related = Script::Bridge::latinName(QStringLiteral("свързани"));
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([&](const ModelQuestion& q) {
+        if (!q.schema.value(QStringLiteral("properties")).toObject().contains(related))
+            return QJsonObject();
+        QJsonArray all;
+        for (int n = 1; n <= 20; ++n)
+            all.append(n);
+        return QJsonObject{{related, all}};
+    });
+    Script::RunSetup setup = setupOf(QStringLiteral("scimon"));
+    setParameters(&setup, {{"брой_идеи", 1}});
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString document = run.texts(QStringLiteral("document")).value(0);
+    QVERIFY(workIds(split(document).references).size() > 3);
+    const QStringList unnamed = DocumentChecks::unjudgedReferences(document);
+    QVERIFY2(unnamed.isEmpty(), qUtf8Printable(unnamed.join(u' ') + u'\n' + document));
+}
+
+void TestAwkwardRunsB::noveltyAgainstNothingIsUnchecked_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("field");   // the field of a ranked record that tells the novelty
+    QTest::addColumn<QString>("unknown"); // how it reads when nothing was there to compare with
+    QTest::newRow("chain-of-ideas") << "chain-of-ideas" << "нова" << "не е проверена";
+    QTest::newRow("ai-scientist") << "ai-scientist" << "обосновка_новост" << "непроверена";
+}
+
+// The searches for the ideas' own queries find nothing, while the rest of
+// the literature is there: no idea passes for new, its novelty is unchecked.
+void TestAwkwardRunsB::noveltyAgainstNothingIsUnchecked()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, field);
+    QFETCH(QString, unknown);
+    const QString barren = QStringLiteral("nothing published on this");
+    const QString query = Script::Bridge::latinName(QStringLiteral("заявка"));
+    Environment env(Environment::Model::Loopback);
+    env.literature.setBarren(barren);
+    env.server->setResponder([&](const ModelQuestion& q) {
+        QJsonObject object = LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
+        if (object.contains(query))
+            object.insert(query, barren);
+        return object;
+    });
+    Run run(setupOf(base), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(3000)));
+    const QList<QVariantMap> rankings = run.log.ofType(QStringLiteral("live"));
+    QVERIFY(!rankings.isEmpty());
+    const QVariantList records = rankings.last().value(QStringLiteral("hyps")).toList();
+    QVERIFY(!records.isEmpty());
+    for (const QVariant& record : records)
+        QVERIFY2(record.toMap().value(field).toString().startsWith(unknown),
+                 qUtf8Printable(QJsonDocument::fromVariant(record).toJson()));
+    const QString document = run.texts(QStringLiteral("document")).value(0);
+    QVERIFY2(!document.contains(QStringLiteral(": нова.")), qUtf8Printable(document));
 }
 
 QTEST_GUILESS_MAIN(TestAwkwardRunsB)

@@ -8,6 +8,7 @@
 
 #include "BuiltinRunKit.h"
 #include "script/library/DataTable.h"
+#include "script/runtime/ReplySchema.h"
 #include "script/runtime/WorkRows.h"
 
 #include <QFile>
@@ -112,6 +113,43 @@ const QHash<QString, QString>& corpusTriples()
     return triples;
 }
 
+// The reply to SciAgents' question for the triples of one abstract: the
+// triples of that corpus work, each concept written through `named`; any
+// other question gets the sample reply (an empty object).
+QJsonObject triplesReply(const ModelQuestion& question, const std::function<QString(const QString&)>& named)
+{
+    if (!question.prompt.contains(QStringLiteral("тройки понятие - връзка - понятие, които описват")))
+        return QJsonObject();
+    QString lines;
+    for (const CorpusWork& work : corpus()) {
+        if (question.prompt.contains(QString::fromUtf8(work.title)))
+            lines = corpusTriples().value(QString::fromUtf8(work.id));
+    }
+    // The reply's one list, its fields found by their descriptions; the
+    // other fields as the sample mode answers them.
+    const QJsonObject properties = question.schema.value(QStringLiteral("properties")).toObject();
+    QString list;
+    for (auto it = properties.begin(); it != properties.end(); ++it)
+        if (it.value().toObject().value(QStringLiteral("type")).toString() == u"array")
+            list = it.key();
+    const QJsonObject fields =
+        properties.value(list).toObject().value(QStringLiteral("items")).toObject().value(QStringLiteral("properties")).toObject();
+    QStringList order(3);
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const QString description = it.value().toObject().value(QStringLiteral("description")).toString();
+        const int at = description.startsWith(u"от:") ? 0 : description.startsWith(u"връзка:") ? 1 : 2;
+        order[at] = it.key();
+    }
+    QJsonArray items;
+    for (const QString& line : lines.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u'|');
+        items.append(QJsonObject{{order[0], named(parts[0])}, {order[1], parts[1]}, {order[2], named(parts[2])}});
+    }
+    QJsonObject reply = LlmClient::fakeValue(question.schema, 0, question.prompt).toObject();
+    reply.insert(list, items);
+    return reply;
+}
+
 // An id no search returns.
 const QString inventedWork = QStringLiteral("W4999999999");
 
@@ -144,6 +182,7 @@ private slots:
     void resumesFromItsJournal();
     void decidesFromAnAttachedText();
     void sciAgentsWalksAGraphOfRealConcepts();
+    void sciAgentsSearchesWithShortQueries();
 };
 
 void TestBuiltinRunsII::runsUnderTheSampleModel_data()
@@ -289,38 +328,8 @@ void TestBuiltinRunsII::decidesFromAnAttachedText()
 void TestBuiltinRunsII::sciAgentsWalksAGraphOfRealConcepts()
 {
     Environment env(Environment::Model::Loopback);
-    env.server->setResponder([](const ModelQuestion& question) {
-        if (!question.prompt.contains(QStringLiteral("тройки понятие - връзка - понятие, които описват")))
-            return QJsonObject();
-        QString lines;
-        for (const CorpusWork& work : corpus()) {
-            if (question.prompt.contains(QString::fromUtf8(work.title)))
-                lines = corpusTriples().value(QString::fromUtf8(work.id));
-        }
-        // The reply's one list, its fields found by their descriptions; the
-        // other fields as the sample mode answers them.
-        const QJsonObject properties = question.schema.value(QStringLiteral("properties")).toObject();
-        QString list;
-        for (auto it = properties.begin(); it != properties.end(); ++it)
-            if (it.value().toObject().value(QStringLiteral("type")).toString() == u"array")
-                list = it.key();
-        const QJsonObject fields =
-            properties.value(list).toObject().value(QStringLiteral("items")).toObject().value(QStringLiteral("properties")).toObject();
-        QStringList order(3);
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            const QString description = it.value().toObject().value(QStringLiteral("description")).toString();
-            const int at = description.startsWith(u"от:") ? 0 : description.startsWith(u"връзка:") ? 1 : 2;
-            order[at] = it.key();
-        }
-        QJsonArray items;
-        for (const QString& line : lines.split(u'\n', Qt::SkipEmptyParts)) {
-            const QStringList parts = line.split(u'|');
-            items.append(QJsonObject{{order[0], parts[0]}, {order[1], parts[1]}, {order[2], parts[2]}});
-        }
-        QJsonObject reply = LlmClient::fakeValue(question.schema, 0, question.prompt).toObject();
-        reply.insert(list, items);
-        return reply;
-    });
+    env.server->setResponder(
+        [](const ModelQuestion& question) { return triplesReply(question, [](const QString& c) { return c; }); });
     QString error;
     Run run(setupOf(QStringLiteral("sciagents"), &error), env.services());
     QVERIFY(run.finish());
@@ -359,6 +368,44 @@ void TestBuiltinRunsII::sciAgentsWalksAGraphOfRealConcepts()
     QVERIFY2(paths > 0, qUtf8Printable(document.left(3000)));
     if (qEnvironmentVariable("VELMORA_SHOW_RUN") == u"sciagents-real")
         qInfo("%s", qUtf8Printable(run.transcript()));
+}
+
+// A model that writes whole sentences where a query or a concept belongs:
+// every search SciAgents sends is still a short query, of at most 8 words
+// and 80 characters, as the other methods' queries are.
+void TestBuiltinRunsII::sciAgentsSearchesWithShortQueries()
+{
+    const QString sentence = QStringLiteral(
+        "според резюмето това понятие описва сложна връзка между сорта, почвата и времето по време на цъфтежа");
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([&](const ModelQuestion& question) {
+        const QJsonObject triples = triplesReply(question, [&](const QString& c) { return c + u' ' + sentence; });
+        if (!triples.isEmpty())
+            return triples;
+        QJsonObject reply = LlmClient::fakeValue(question.schema, 0, question.prompt).toObject();
+        const QString queries = Script::Bridge::latinName(QStringLiteral("заявки"));
+        const QString query = Script::Bridge::latinName(QStringLiteral("заявка"));
+        if (reply.contains(queries))
+            reply.insert(queries, QJsonArray{sentence, QStringLiteral("Второ дълго изречение: ") + sentence});
+        if (reply.contains(query))
+            reply.insert(query, QStringLiteral("Заявката е: ") + sentence);
+        return reply;
+    });
+    QString error;
+    Run run(setupOf(QStringLiteral("sciagents"), &error), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors() + u'\n' + run.transcript().right(3000)));
+
+    QStringList searches;
+    for (const LoopbackServer::Request& request : env.literature.requests())
+        if (request.path == u"/works" && !request.queryValue(QStringLiteral("search")).isEmpty())
+            searches.append(request.queryValue(QStringLiteral("search")));
+    // The first searches and one for each proposal's novelty.
+    QVERIFY2(searches.size() > 2, qUtf8Printable(searches.join(u'\n')));
+    for (const QString& query : searches) {
+        QVERIFY2(query.size() <= 80, qUtf8Printable(query));
+        QVERIFY2(query.split(u' ', Qt::SkipEmptyParts).size() <= 8, qUtf8Printable(query));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBuiltinRunsII)

@@ -36,10 +36,6 @@ struct Entry {
     qint64 stepLimit = 5000000;
 };
 
-// The scheduling task is written apart from the rest; its row is checked once
-// it is among the built-in scripts.
-const QString schedulingTask = QStringLiteral("zadacha-rcpsp");
-
 QStringList words(const char* text)
 {
     QStringList list;
@@ -54,7 +50,8 @@ const QList<Entry>& catalogue()
         {"kandidati", Kind::Functions, "кандидати", "", "Общи функции", {}, 300, {},
          "намери(списък; ид); резюмета(трудове); по_номер(списък; номер); уникални_трудове(трудове); "
          "без_трудове(трудове; махни); бр(брой; едно; много); изречение(текст); без_точка(текст); "
-         "само_намерени(текст; трудове; без_източник = „“); цитирани_трудове(текст; трудове); литература_текст(трудове)",
+         "кратко_заглавие(текст); без_литература(значение; грешка = „“); текст_на_грешка(грешка); само_намерени(текст; трудове; без_източник = „“); "
+         "цитирани_трудове(текст; трудове); литература_текст(трудове)",
          ""},
         {"podbor", Kind::Functions, "подбор", "", "Общи функции", {}, 300, {},
          "лъч(кандидати; поле; ширина); ucb(средно; брой; общо; c = 1,4); на_парчета(списък; размер)", ""},
@@ -446,8 +443,6 @@ private slots:
         QFETCH(int, row);
         const Entry& e = catalogue().at(row);
         const auto found = m_scripts.find(e.base);
-        if (found == m_scripts.end() && e.base == schedulingTask)
-            QSKIP("the scheduling task is not among the built-in scripts yet");
         QVERIFY2(found != m_scripts.end(), qPrintable(e.base + QStringLiteral(".txt is missing")));
         const Program& p = *found->second;
         const Header& h = p.header;
@@ -506,9 +501,7 @@ private slots:
         QVERIFY(countStatements(p.statements, StmtKind::View, int(ViewKind::Chat)) >= 1);
     }
 
-    // The library loads the built-ins in file-name order; the scripts still
-    // being written elsewhere are listed and skipped until they are among the
-    // resources.
+    // The library loads every built-in of the catalogue, in file-name order.
     void catalogueIsComplete()
     {
         ScriptLibrary library;
@@ -518,17 +511,7 @@ private slots:
             loaded.append(entry.id.section(u':', 1));
         QVERIFY(!QFile::exists(QStringLiteral(":/scripts/nov-skript.txt")));
 
-        QStringList unexpected;
-        for (const QString& base : std::as_const(loaded))
-            if (!allBuiltins().contains(base))
-                unexpected.append(base);
-        QVERIFY2(unexpected.isEmpty(), qPrintable(QStringLiteral("not in the catalogue: ") + unexpected.join(u", ")));
-
-        QStringList present;
-        QStringList missing;
-        for (const QString& base : allBuiltins())
-            (loaded.contains(base) ? present : missing).append(base);
-        QCOMPARE(loaded, present);
+        QCOMPARE(loaded, allBuiltins());
         QCOMPARE(allBuiltins().size(), 31);
         for (const Entry& e : catalogue())
             QVERIFY2(allBuiltins().contains(e.base), qPrintable(e.base));
@@ -538,8 +521,6 @@ private slots:
             libraries.insert(program->header.library);
         for (const QString& library : std::as_const(libraries))
             QVERIFY2(builtinLibraries().contains(library), qPrintable(library));
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("not among the built-in scripts yet: ") + missing.join(u", ")));
 
         QCOMPARE(loaded.size(), 31);
         QCOMPARE(loaded.first(), QStringLiteral("agent-laboratory"));
@@ -571,14 +552,8 @@ private slots:
                 QVERIFY2(p.header.requirements.contains(need),
                          qPrintable(QStringLiteral("%1 needs %2 for %3").arg(base, need, lib.base)));
         QStringList problems = BuiltinLint::check({base, &p}, libraries);
-        for (const QString& name : missing) {
-            // The scheduling task is written apart; until it is built in, the
-            // calls that need it cannot be resolved and are not checked here.
-            if (name == u"Правило за приоритет в график с ограничени ресурси")
-                qInfo("%s: task „%s“ is not among the built-in scripts yet", qPrintable(base), qPrintable(name));
-            else
-                problems.append(QStringLiteral("%1: ВКЛЮЧИ „%2“ is not a built-in script").arg(base, name));
-        }
+        for (const QString& name : missing)
+            problems.append(QStringLiteral("%1: ВКЛЮЧИ „%2“ is not a built-in script").arg(base, name));
         QVERIFY2(problems.isEmpty(), qUtf8Printable(problems.join(u'\n')));
     }
 };

@@ -1,0 +1,147 @@
+// Every built-in research method run to its end under three conditions
+// (BuiltinSessionKit.h) and read as the scientist reads the session it
+// leaves: the ranking's rows are named, documents and their headings carry
+// no final full stop, reference lists hold only works the text names or the
+// method judged, and a search that found nothing is said plainly in the
+// documents (and only then). Then SciMON's unknown novelty on the saved
+// session, and the searching methods with no index to reach: a failed search
+// is not reported as an empty one.
+
+#include "BuiltinSessionKit.h"
+#include "script/builtin/DocumentChecks.h"
+
+#include <QtTest>
+
+using namespace BuiltinSessionKit;
+
+Q_DECLARE_METATYPE(BuiltinSessionKit::Condition)
+
+namespace {
+
+// What every searching method's document says when the index found nothing.
+const QString noWorksNote = QStringLiteral("Търсенето в OpenAlex не намери нито един труд");
+
+// The methods whose material is the literature itself (seed ideas, chains of
+// works, a corpus of inspirations, a core paper, a graph of abstracts): with
+// nothing found they stop at once and say why, instead of spending requests.
+const QStringList builtOnWorks{"agent-za-idei", "chain-of-ideas", "moose-chem", "researchagent", "sciagents"};
+const QString noWorksStop = QStringLiteral("OpenAlex не намери нито един труд");
+
+QString json(const QVariant& value)
+{
+    return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+class TestBuiltinSessions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void methodLeavesAReadableSession_data();
+    void methodLeavesAReadableSession();
+    void sciMonRanksNothingOnUnknownNovelty();
+    void searchThatFailsIsNotAnEmptySearch_data();
+    void searchThatFailsIsNotAnEmptySearch();
+};
+
+void TestBuiltinSessions::methodLeavesAReadableSession_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<Condition>("condition");
+    const QStringList bases = methods();
+    QCOMPARE(bases.size(), 22);
+    for (const Condition condition : {Condition::Clean, Condition::Awkward, Condition::NoWorks})
+        for (const QString& base : bases)
+            QTest::addRow("%s, %s", qPrintable(base), conditionName(condition)) << base << condition;
+}
+
+void TestBuiltinSessions::methodLeavesAReadableSession()
+{
+    QFETCH(QString, base);
+    QFETCH(Condition, condition);
+    const MethodSession run = runMethod(base, condition);
+    if (condition == Condition::NoWorks && builtOnWorks.contains(base)) {
+        QVERIFY(!run.finished);
+        QVERIFY2(run.errors.contains(noWorksStop), qUtf8Printable(run.errors + u'\n' + run.transcript.right(3000)));
+        QVERIFY2(run.requests <= 3, qPrintable(QString::number(run.requests)));
+        return;
+    }
+    QVERIFY2(run.finished, qUtf8Printable(run.errors + u'\n' + run.transcript.right(3000)));
+    QVERIFY2(run.errors.isEmpty(), qUtf8Printable(run.errors));
+    QVERIFY2(run.requests <= BuiltinRunKit::requestCapOf(base), qPrintable(QString::number(run.requests)));
+
+    // Every ranked candidate is named on its row.
+    for (const QVariant& row : run.rows())
+        QVERIFY2(row.toMap().value("title").toString() != u"(без заглавие)",
+                 qUtf8Printable(json(run.session.ranking.value("rows").toList().value(0))));
+
+    QVERIFY(!run.session.documents.isEmpty());
+    bool saysNoWorks = false;
+    for (const QVariant& d : run.session.documents) {
+        const QString name = d.toMap().value("name").toString();
+        const QString text = d.toMap().value("text").toString();
+        QVERIFY2(!name.trimmed().endsWith(u'.'), qUtf8Printable(name));
+        bool inCode = false; // a program's comments begin with # too
+        for (const QString& line : text.split(u'\n')) {
+            inCode = inCode != line.startsWith(QStringLiteral("```"));
+            QVERIFY2(inCode || !(line.startsWith(u'#') && line.trimmed().endsWith(u'.')),
+                     qUtf8Printable(name + u'\n' + line));
+        }
+        const QStringList unjudged = DocumentChecks::unjudgedReferences(text);
+        QVERIFY2(unjudged.isEmpty(), qUtf8Printable(name + QStringLiteral(": ") + unjudged.join(u' ') + u'\n' + text.left(4000)));
+        saysNoWorks = saysNoWorks || text.contains(noWorksNote);
+    }
+    // The note is there exactly when a searching method found nothing.
+    QCOMPARE(saysNoWorks, condition == Condition::NoWorks && searches(base));
+}
+
+// Nothing found: no idea could be compared, so no novelty is claimed for
+// any, the ranking keeps the order of proposal and its measure says so.
+void TestBuiltinSessions::sciMonRanksNothingOnUnknownNovelty()
+{
+    const MethodSession run = runMethod(QStringLiteral("scimon"), Condition::NoWorks);
+    QVERIFY2(run.finished, qUtf8Printable(run.errors));
+    const QVariantList records = run.session.ranking.value("rows").toList();
+    QVERIFY(!records.isEmpty());
+    QStringList order;
+    for (const QVariant& record : records) {
+        QCOMPARE(record.toMap().value("новост").toString(), QStringLiteral("неизвестна"));
+        order.append(record.toMap().value("ид").toString());
+    }
+    QCOMPARE(order.first(), QStringLiteral("N1"));
+    QCOMPARE(run.results.value("unit").toString(), QStringLiteral("новостта не е проверена"));
+    const QString document = run.document(QStringLiteral("SciMON: нови идеи"));
+    QVERIFY2(!document.contains(QStringLiteral("под прага")), qUtf8Printable(document));
+    QCOMPARE(document.count(QStringLiteral("*Новост:* неизвестна")), records.size());
+}
+
+void TestBuiltinSessions::searchThatFailsIsNotAnEmptySearch_data()
+{
+    QTest::addColumn<QString>("base");
+    for (const QString& base : methods())
+        if (searches(base))
+            QTest::newRow(qPrintable(base)) << base;
+}
+
+// With no index to reach, a method either ends with the error or says that
+// the search failed; it never reports that the literature holds nothing.
+void TestBuiltinSessions::searchThatFailsIsNotAnEmptySearch()
+{
+    QFETCH(QString, base);
+    const MethodSession run = runMethod(base, Condition::NoIndex);
+    QVERIFY2(run.finished || !run.errors.isEmpty(), qUtf8Printable(run.transcript.right(3000)));
+    QVERIFY2(!run.errors.contains(noWorksStop), qUtf8Printable(run.errors));
+    QVERIFY2(run.requests <= BuiltinRunKit::requestCapOf(base), qPrintable(QString::number(run.requests)));
+    for (const QString& text : run.documents()) {
+        QVERIFY2(!text.contains(noWorksNote), qUtf8Printable(text.left(3000)));
+        if (text.contains(QStringLiteral("**Без литература.**")))
+            QVERIFY2(text.contains(QStringLiteral("Търсенето в OpenAlex не стана")), qUtf8Printable(text.left(3000)));
+    }
+    if (qEnvironmentVariable("VELMORA_SHOW_RUN") == base)
+        qInfo("%s\n%s", qUtf8Printable(run.errors), qUtf8Printable(run.documents().join(u'\n')));
+}
+
+QTEST_MAIN(TestBuiltinSessions)
+#include "tst_builtinsessions.moc"
