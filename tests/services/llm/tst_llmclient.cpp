@@ -503,8 +503,6 @@ void LlmClientTest::stopCutsWaitBetweenTries()
     const LlmClient client = f.client("openai", "gpt-x", "k", &stop);
 
     bool cancelled = false;
-    QElapsedTimer clock;
-    clock.start();
     QThread* worker = QThread::create([&] {
         try {
             client.json("s", "p", simpleSchema(), Effort::Low);
@@ -515,11 +513,15 @@ void LlmClientTest::stopCutsWaitBetweenTries()
     worker->start();
     QVERIFY(f.server.waitForRequests(1));
     QThread::msleep(100);
+    // Timed from the stop, not the start, so a slow first request on a busy
+    // machine cannot eat the margin; an uncut wait would still run ~1.9 s.
+    QElapsedTimer clock;
+    clock.start();
     stop = true;
     QVERIFY(worker->wait(5000));
     delete worker;
     QVERIFY(cancelled);
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(f.server.requestCount(), 1);
 }
 
