@@ -79,9 +79,10 @@ Item {
                 startX: -9 * arrow.k
                 startY: -4 * arrow.k
 
+                // Left open: the fill closes it, and this Qt's OpenGL renderer
+                // fills nothing of a triangle whose last point repeats its first.
                 PathLine { x: 0; y: 0 }
                 PathLine { x: -9 * arrow.k; y: 4 * arrow.k }
-                PathLine { x: -9 * arrow.k; y: -4 * arrow.k }
             }
         }
     }

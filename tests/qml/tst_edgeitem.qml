@@ -113,4 +113,18 @@ TestCase {
         edge.hot = false
         fuzzyCompare(path.startX, -9 * 0.7 * 1.4, 1e-9)
     }
+
+    // Drawn, not only described: the head is filled on screen with either
+    // renderer (the OpenGL run of this file is tst_edgeitem_opengl).
+    function test_headIsDrawn() {
+        // A hot head reaches 6 px either side of its line; row 202 lies clear
+        // of the 2.2 px line, so only the head can colour it there.
+        const edge = make({path: "M100.0 200.0 L300.0 200.0", endX: 300, endY: 200, hot: true})
+        waitForRendering(edge)
+        const image = grabImage(edge)
+        const inside = image.pixel(290, 202)
+        compare(Qt.colorEqual(inside, Theme.primary), true, "inside the head: " + inside)
+        const beside = image.pixel(290, 209)
+        compare(Qt.colorEqual(beside, Theme.primary), false, "outside the head: " + beside)
+    }
 }
