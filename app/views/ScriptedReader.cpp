@@ -15,6 +15,14 @@ using namespace ScriptedRecords;
 // Longer than this, a field is a section rather than a one-line fact.
 constexpr qsizetype factMaxLength = 24;
 
+// The reader shows the place in the ranking in a tile of its own; a method's
+// own field for it would say the same twice (or, in the method's order, a
+// different place).
+bool isPlace(const QString& name)
+{
+    return name == u"място";
+}
+
 bool isWork(const QVariant& element)
 {
     if (element.typeId() != QMetaType::QVariantMap)
@@ -124,7 +132,8 @@ QVariantMap ScriptedViews::hypothesis(const Context& ctx, const QString& id) con
         QVariantList facts;
         QVariantList evidence;
         for (const QString& name : record.value("__keys").toStringList()) {
-            if (name == field || name == titleField || columnAliases(Alias::Id).contains(name))
+            if (name == field || name == titleField || columnAliases(Alias::Id).contains(name)
+                || isPlace(name))
                 continue;
             const QVariant value = record.value(name);
             if (name == u"код" && value.typeId() == QMetaType::QString) {

@@ -125,6 +125,7 @@ private slots:
         QTest::newRow("no") << QVariant(false) << "не";
         QTest::newRow("small number") << QVariant(0.123456) << "0,12";
         QTest::newRow("large number, half away from zero") << QVariant(1234.5) << "1235";
+        QTest::newRow("negative number, typographic minus") << QVariant(-57.0249) << "\u221257,02";
         QTest::newRow("a list is a section") << QVariant(QVariantList{"a"}) << "<none>";
     }
     void factOrSection()
@@ -135,6 +136,21 @@ private slots:
         QCOMPARE(factValue(r, "поле"), fact);
         // A lone section is the statement.
         QCOMPARE(r.value("statementLabel").toString() == Tidy::label("поле"), fact == u"<none>");
+    }
+
+    // Each fact once and in one spelling: the reader's own tile gives the
+    // place, the rating is "Elo" as the panel writes it.
+    void factsTheReaderShowsItself()
+    {
+        const QVariantMap r = open({record({{"ид", "И2"},
+                                            {"заглавие", "Идея"},
+                                            {"точки", 3.0},
+                                            {"място", 1.0},
+                                            {"ело", 1234.0},
+                                            {"срещи", 4.0}})},
+                                   "И2");
+        QCOMPARE(factKeys(r), (QStringList{"Elo", "Срещи"}));
+        QCOMPARE(factValue(r, "ело"), QStringLiteral("1234"));
     }
 
     void literature()
