@@ -2,6 +2,7 @@
 
 #include "text/math/MathFormula.h"
 #include "text/math/MathImageUrl.h"
+#include "text/rich/MarkdownTables.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -48,7 +49,8 @@ QString RichText::render(const QString& markdown, double fontSize, const QColor&
     const bool delimited = markdown.contains(u'$') || markdown.contains(QLatin1String("\\("))
         || markdown.contains(QLatin1String("\\["));
     QList<MathSpan> spans;
-    const QString source = protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans);
+    const QString source =
+        MarkdownTables::alignNumbers(protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans));
 
     QTextDocument document;
     QFont font = document.defaultFont();
@@ -62,7 +64,58 @@ QString RichText::render(const QString& markdown, double fontSize, const QColor&
     if (bodyOpen >= 0 && bodyClose > bodyOpen)
         body = body.mid(bodyOpen + 1, bodyClose - bodyOpen - 1).trimmed();
 
-    return placeFormulas(restyle(body, fontSize, linkColor), spans, fontSize, color, maxWidth);
+    return placeFormulas(styleTables(restyle(body, fontSize, linkColor), fontSize, color), spans, fontSize,
+                         color, maxWidth);
+}
+
+QString RichText::styleTables(const QString& body, double fontSize, const QColor& color)
+{
+    if (!body.contains(QLatin1String("<table")))
+        return body;
+    // Rules and the header's fill are the text's colour thinned on white:
+    // one light rule between cells instead of Qt's double frame.
+    const auto thinned = [&color](double share) {
+        return QColor::fromRgbF(float(1 - share + share * color.redF()),
+                                float(1 - share + share * color.greenF()),
+                                float(1 - share + share * color.blueF()))
+            .name();
+    };
+    const QString table =
+        QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"%1\" "
+                       "style=\"border-collapse:collapse; border-style:solid; border-color:%2;\">")
+            .arg(qMax(3, roundHalfAway(0.4 * fontSize)))
+            .arg(thinned(0.2));
+    const QString headerCell = QStringLiteral("<td style=\"background-color:%1;\">").arg(thinned(0.05));
+
+    static const QRegularExpression opening(QStringLiteral("<table[^>]*>"));
+    QString out;
+    out.reserve(body.size() + 256);
+    qsizetype copied = 0;
+    auto it = opening.globalMatch(body);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(body).mid(copied, m.capturedStart() - copied);
+        out += table;
+        copied = m.capturedEnd();
+        // The first row is the header; it stands over its column as the
+        // first row below it does (Qt's import aligns only the body).
+        const qsizetype rowEnd = body.indexOf(QLatin1String("</tr>"), copied);
+        if (rowEnd < 0)
+            continue;
+        QStringList header = body.mid(copied, rowEnd - copied).split(QLatin1String("<td>"));
+        const qsizetype nextEnd = body.indexOf(QLatin1String("</tr>"), rowEnd + 5);
+        const QStringList below =
+            nextEnd < 0 ? QStringList() : body.mid(rowEnd, nextEnd - rowEnd).split(QLatin1String("<td>"));
+        for (qsizetype i = 1; i < header.size() && i < below.size(); ++i) {
+            if (below.at(i).startsWith(QLatin1String("\n<p align=\"right\""))
+                && header.at(i).startsWith(QLatin1String("\n<p ")))
+                header[i].insert(4, QLatin1String("align=\"right\" "));
+        }
+        out += header.join(headerCell);
+        copied = rowEnd;
+    }
+    out += QStringView(body).mid(copied);
+    return out;
 }
 
 QString RichText::restyle(const QString& body, double fontSize, const QColor& linkColor)
