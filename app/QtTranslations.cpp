@@ -43,6 +43,9 @@ public:
 
 bool install(QCoreApplication& app)
 {
+    // Sizes and dates that Qt writes itself (the file dialog's list) follow
+    // the window's language too.
+    QLocale::setDefault(QLocale(QLocale::Bulgarian, QLocale::Bulgaria));
     QCoreApplication::installTranslator(new MissingTexts(&app));
     auto* qt = new QTranslator(&app);
     // "qt_bg" names Qt's catalogues of every module (base, declarative, …).

@@ -7,8 +7,9 @@ class QCoreApplication;
 // system's translations folder, and the few texts that catalogue lacks.
 namespace QtTranslations {
 
-// Installs both on `app`; returns whether Qt's catalogue was found (without
-// it only the few texts of our own are Bulgarian).
+// Installs both on `app` and makes Bulgarian the default locale; returns
+// whether Qt's catalogue was found (without it only the few texts of our
+// own are Bulgarian).
 bool install(QCoreApplication& app);
 
 } // namespace QtTranslations

@@ -2,6 +2,7 @@
 #include "app/QtTranslations.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -24,6 +25,7 @@ void QtTranslationsTest::initTestCase()
 {
     QVERIFY2(QtTranslations::install(*QCoreApplication::instance()),
              "Qt's Bulgarian catalogue is missing (Debian package qt6-translations-l10n)");
+    QCOMPARE(QLocale().language(), QLocale::Bulgarian);
 }
 
 void QtTranslationsTest::texts_data()
