@@ -99,13 +99,26 @@ Item {
 
     implicitHeight: placed.height
 
-    // One line of a name, to grow a tile by.
+    // One line of a name, to grow a tile by, and one value: a tile of
+    // `tileHeight` centres them; a taller tile keeps the name at the same
+    // top and the value at the same bottom, so values line up in a row.
     UiText {
         id: keyMetrics
         visible: false
         text: "Ag"
         size: grid.keySize
     }
+
+    UiText {
+        id: valueMetrics
+        visible: false
+        text: "0"
+        size: grid.valueSize
+        weight: Font.DemiBold
+        tabular: true
+    }
+
+    readonly property real inset: Math.max(0, (tileHeight - keyMetrics.height - valueSpacing - valueMetrics.height) / 2)
 
     // How many lines each name takes at one, two, … cells.
     Repeater {
@@ -163,32 +176,30 @@ Item {
             border.width: 1
             border.color: Theme.border3
 
-            Column {
+            UiText {
+                objectName: grid.keyName
                 x: grid.padLeft
+                y: grid.inset
                 width: parent.width - grid.padLeft - grid.padRight
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: grid.valueSpacing
+                text: String(tile.modelData.k ?? "")
+                size: grid.keySize
+                color: Theme.muted
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
 
-                UiText {
-                    objectName: grid.keyName
-                    width: parent.width
-                    text: String(tile.modelData.k ?? "")
-                    size: grid.keySize
-                    color: Theme.muted
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                }
-
-                UiText {
-                    objectName: grid.valueName
-                    width: parent.width
-                    text: tile.valueText
-                    size: tile.valueText.length > grid.longValue ? grid.longValueSize : grid.valueSize
-                    weight: Font.DemiBold
-                    tabular: true
-                    elide: Text.ElideRight
-                }
+            UiText {
+                objectName: grid.valueName
+                x: grid.padLeft
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: grid.inset
+                width: parent.width - grid.padLeft - grid.padRight
+                text: tile.valueText
+                size: tile.valueText.length > grid.longValue ? grid.longValueSize : grid.valueSize
+                weight: Font.DemiBold
+                tabular: true
+                elide: Text.ElideRight
             }
         }
     }
