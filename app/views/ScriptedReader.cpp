@@ -165,14 +165,14 @@ QVariantMap ScriptedViews::hypothesis(const Context& ctx, const QString& id) con
                     statement = i;
                 }
             }
-            out.insert("statement", Tidy::lists(sections.at(statement).text, true));
+            out.insert("statement", Tidy::lineBreaks(Tidy::lists(sections.at(statement).text, true)));
             out.insert("statementLabel", Tidy::label(sections.at(statement).name));
             sections.removeAt(statement);
         }
         QVariantList sectionRows;
         for (const Section& section : sections)
             sectionRows.append(QVariantMap{{"heading", Tidy::label(section.name)},
-                                           {"text", Tidy::lists(section.text, true)}});
+                                           {"text", Tidy::lineBreaks(Tidy::lists(section.text, true))}});
         out.insert("facts", facts);
         out.insert("sections", sectionRows);
         if (!evidence.isEmpty())

@@ -79,8 +79,9 @@ private slots:
         QCOMPARE(factKeys(r), QStringList{Tidy::label("риск")});
         QCOMPARE(factValue(r, "риск"), QStringLiteral("нисък"));
         QCOMPARE(sectionHeadings(r), QStringList{Tidy::label("бележка")});
+        // Two lines stay two lines in the rendered section.
         QCOMPARE(r.value("sections").toList().first().toMap().value("text").toString(),
-                 Tidy::lists("първи ред\nвтори ред", true));
+                 QStringLiteral("първи ред\\\nвтори ред"));
         QVERIFY(!r.contains("evidence"));
         QCOMPARE(r.value("demo").toBool(), false);
         QCOMPARE(r.value("scripted").toBool(), true);
