@@ -86,6 +86,12 @@ Item {
         return { tiles: out, height: rows.length > 0 ? y - spacing : 0 }
     }
 
+    // A name as it wraps: a range such as (1–10), and a number with the
+    // word before it (от 30), stay on one line.
+    function keyText(tile) {
+        return String(tile.k ?? "").replace(/(\d)([–-])(\d)/g, "$1$2\u2060$3").replace(/ (\d)/g, "\u00a0$1")
+    }
+
     function spanWidth(span) {
         return span * cellWidth + (span - 1) * spacing
     }
@@ -148,7 +154,7 @@ Item {
                     required property int index
 
                     width: Math.max(1, grid.spanWidth(index + 1) - grid.padLeft - grid.padRight)
-                    text: String(meter.modelData.k ?? "")
+                    text: grid.keyText(meter.modelData)
                     size: grid.keySize
                     wrapMode: Text.Wrap
                 }
@@ -181,7 +187,7 @@ Item {
                 x: grid.padLeft
                 y: grid.inset
                 width: parent.width - grid.padLeft - grid.padRight
-                text: String(tile.modelData.k ?? "")
+                text: grid.keyText(tile.modelData)
                 size: grid.keySize
                 color: Theme.muted
                 wrapMode: Text.Wrap

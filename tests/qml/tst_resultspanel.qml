@@ -206,6 +206,7 @@ TestCase {
             { tag: "sum of three criteria", width: 340,
               keys: ["Кандидати", "Най-много интересност + изпълнимост + новост (от 30)", "Кръг"] },
             { tag: "training score", width: 340, keys: ["Кандидати", "Най-много средна оценка (обучение)", "Кръг"] },
+            { tag: "a range", width: 340, keys: ["Кандидати", "Най-много оценка като принос (1–10)", "Кръг"] },
             { tag: "expected utility, narrow panel", width: 280,
               keys: ["Кандидати", "Най-много очаквана полезност (Брадли-Тери, логаритмична скала)"] },
             { tag: "short names stay in thirds", width: 340, keys: ["Кандидати", "Най-много Elo", "Кръг"] }
@@ -220,7 +221,8 @@ TestCase {
         compare(shown.length, data.keys.length)
         for (let i = 0; i < shown.length; ++i) {
             const key = keyOf(shown[i])
-            compare(key.text, data.keys[i])
+            // Written to wrap well: no break inside a range or before a number.
+            compare(key.text.replace(/\u00a0/g, " ").replace(/\u2060/g, ""), data.keys[i])
             verify(!key.truncated, "cut: " + key.text)
             verify(key.lineCount <= 2, key.text)
             verify(shown[i].x >= 0 && shown[i].x + shown[i].width <= grid.width + 0.5, key.text)
@@ -232,6 +234,8 @@ TestCase {
                 verify(apart, "tiles " + j + " and " + i + " overlap")
             }
         }
+        if (data.tag === "a range")
+            verify(keyOf(shown[1]).text.indexOf("(1–\u206010)") >= 0, "a range does not break")
         if (data.tag === "short names stay in thirds") {
             compare(shown[2].y, 0)
             compare(shown[0].height, 50)
@@ -346,6 +350,19 @@ TestCase {
         const track = findChild(rows[1], "bar")
         verify(track.visible)
         fuzzyCompare(findChild(rows[1], "barFill").width, track.width / 2, 0.01)
+    }
+
+    // A negative value carries the typographic minus, in the row and in the
+    // tile, as the methods' own badges and reports write it.
+    function test_negativeValues() {
+        const pane = makePane(Object.assign({}, fixtures.scriptedResults, {
+            tiles: [{ k: "Кандидати", v: 2 }, { k: "Най-много оценка", v: "-57,02" }],
+            rows: [fixtures.row("A0", "Начална програма", 1, -57.02, {}),
+                   fixtures.row("A1", "Промяна", 2, -101, {})] }))
+        const rows = rowsOf(pane, "rankedRows")
+        compare(findChild(rows[0], "elo").text, "\u221257,02")
+        compare(findChild(rows[1], "elo").text, "\u2212101")
+        compare(texts(pane, "tileValue"), ["2", "\u221257,02"])
     }
 
     function test_rowValueAndTitle() {
