@@ -72,8 +72,10 @@ QString RichText::styleTables(const QString& body, double fontSize, const QColor
 {
     if (!body.contains(QLatin1String("<table")))
         return body;
-    // Rules and the header's fill are the text's colour thinned on white:
-    // one light rule between cells instead of Qt's double frame.
+    // One thin rule between cells in the text's colour thinned on white,
+    // instead of Qt's double frame; a half-pixel border draws one device
+    // pixel. (Qt Quick fills a cell's background only behind its text, so
+    // the header is set apart by its bold type alone.)
     const auto thinned = [&color](double share) {
         return QColor::fromRgbF(float(1 - share + share * color.redF()),
                                 float(1 - share + share * color.greenF()),
@@ -81,11 +83,10 @@ QString RichText::styleTables(const QString& body, double fontSize, const QColor
             .name();
     };
     const QString table =
-        QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"%1\" "
+        QStringLiteral("<table border=\"0.5\" cellspacing=\"0\" cellpadding=\"%1\" "
                        "style=\"border-collapse:collapse; border-style:solid; border-color:%2;\">")
             .arg(qMax(3, roundHalfAway(0.4 * fontSize)))
-            .arg(thinned(0.2));
-    const QString headerCell = QStringLiteral("<td style=\"background-color:%1;\">").arg(thinned(0.05));
+            .arg(thinned(0.25));
 
     static const QRegularExpression opening(QStringLiteral("<table[^>]*>"));
     QString out;
@@ -111,7 +112,7 @@ QString RichText::styleTables(const QString& body, double fontSize, const QColor
                 && header.at(i).startsWith(QLatin1String("\n<p ")))
                 header[i].insert(4, QLatin1String("align=\"right\" "));
         }
-        out += header.join(headerCell);
+        out += header.join(QLatin1String("<td>"));
         copied = rowEnd;
     }
     out += QStringView(body).mid(copied);

@@ -85,9 +85,8 @@ void MarkdownTablesTest::renderedTableHasSingleRulesAndPadding()
         QVERIFY(table->cellAt(row, 1).firstCursorPosition().blockFormat().alignment() & Qt::AlignRight);
         QVERIFY(!(table->cellAt(row, 0).firstCursorPosition().blockFormat().alignment() & Qt::AlignRight));
     }
-    // The header row is shaded, the body is not.
-    QVERIFY(table->cellAt(0, 0).format().background().style() != Qt::NoBrush);
-    QCOMPARE(table->cellAt(1, 0).format().background().style(), Qt::NoBrush);
+    // One thin rule, not Qt's double frame of one pixel per side.
+    QVERIFY(format.border() > 0 && format.border() < 1);
 }
 
 QTEST_MAIN(MarkdownTablesTest)
