@@ -116,6 +116,20 @@ QString RichText::styleTables(const QString& body, double fontSize, const QColor
         copied = rowEnd;
     }
     out += QStringView(body).mid(copied);
+
+    // Numbers in a column line up digit under digit in the interface font's
+    // copy with figures of one width.
+    static const QString rightCell = QStringLiteral("<p align=\"right\" style=\"");
+    static const QString tabular = QStringLiteral("font-family:'Onest Tabular'; ");
+    for (qsizetype at = out.indexOf(QLatin1String("<table")); at >= 0;
+         at = out.indexOf(QLatin1String("<table"), at + 1)) {
+        qsizetype end = out.indexOf(QLatin1String("</table>"), at);
+        for (qsizetype cell = out.indexOf(rightCell, at); cell >= 0 && (end < 0 || cell < end);
+             cell = out.indexOf(rightCell, cell + 1)) {
+            out.insert(cell + rightCell.size(), tabular);
+            end += end < 0 ? 0 : tabular.size();
+        }
+    }
     return out;
 }
 

@@ -84,6 +84,9 @@ void MarkdownTablesTest::renderedTableHasSingleRulesAndPadding()
     for (int row = 0; row < 3; ++row) {
         QVERIFY(table->cellAt(row, 1).firstCursorPosition().blockFormat().alignment() & Qt::AlignRight);
         QVERIFY(!(table->cellAt(row, 0).firstCursorPosition().blockFormat().alignment() & Qt::AlignRight));
+        // Figures of one width, so that the digits stand under each other.
+        QCOMPARE(table->cellAt(row, 1).firstCursorPosition().charFormat().fontFamilies().toStringList().value(0),
+                 QStringLiteral("Onest Tabular"));
     }
     // One thin rule, not Qt's double frame of one pixel per side.
     QVERIFY(format.border() > 0 && format.border() < 1);
