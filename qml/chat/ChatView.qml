@@ -195,7 +195,7 @@ Rectangle {
                 flashKey: root.flashKey // qmllint disable unqualified
                 controller: root.controller // qmllint disable unqualified
                 onShowInDiagram: nodeId => root.showInDiagram(nodeId)
-                onSettingsRequested: root.settingsRequested()
+                onSettingsRequested: root.settingsRequested() // qmllint disable unqualified
             }
         }
 

@@ -148,14 +148,14 @@ Item {
 
             Repeater {
                 id: spans
-                model: grid.columns
+                model: grid.columns // qmllint disable unqualified
 
                 UiText {
                     required property int index
 
-                    width: Math.max(1, grid.spanWidth(index + 1) - grid.padLeft - grid.padRight)
-                    text: grid.keyText(meter.modelData)
-                    size: grid.keySize
+                    width: Math.max(1, grid.spanWidth(index + 1) - grid.padLeft - grid.padRight) // qmllint disable unqualified
+                    text: grid.keyText(meter.modelData) // qmllint disable unqualified
+                    size: grid.keySize // qmllint disable unqualified
                     wrapMode: Text.Wrap
                 }
             }
@@ -170,25 +170,25 @@ Item {
 
             required property var modelData
             required property int index
-            readonly property var place: grid.placed.tiles[index] || ({ x: 0, y: 0, w: 0, h: 0 })
+            readonly property var place: grid.placed.tiles[index] || ({ x: 0, y: 0, w: 0, h: 0 }) // qmllint disable unqualified
             readonly property string valueText: Decimals.number(modelData.v ?? "")
 
             x: place.x
             y: place.y
             width: place.w
             height: place.h
-            radius: grid.radius
-            color: grid.fill
+            radius: grid.radius // qmllint disable unqualified
+            color: grid.fill // qmllint disable unqualified
             border.width: 1
             border.color: Theme.border3
 
             UiText {
-                objectName: grid.keyName
-                x: grid.padLeft
-                y: grid.inset
-                width: parent.width - grid.padLeft - grid.padRight
-                text: grid.keyText(tile.modelData)
-                size: grid.keySize
+                objectName: grid.keyName // qmllint disable unqualified
+                x: grid.padLeft // qmllint disable unqualified
+                y: grid.inset // qmllint disable unqualified
+                width: parent.width - grid.padLeft - grid.padRight // qmllint disable unqualified
+                text: grid.keyText(tile.modelData) // qmllint disable unqualified
+                size: grid.keySize // qmllint disable unqualified
                 color: Theme.muted
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -196,13 +196,13 @@ Item {
             }
 
             UiText {
-                objectName: grid.valueName
-                x: grid.padLeft
+                objectName: grid.valueName // qmllint disable unqualified
+                x: grid.padLeft // qmllint disable unqualified
                 anchors.bottom: parent.bottom
-                anchors.bottomMargin: grid.inset
-                width: parent.width - grid.padLeft - grid.padRight
+                anchors.bottomMargin: grid.inset // qmllint disable unqualified
+                width: parent.width - grid.padLeft - grid.padRight // qmllint disable unqualified
                 text: tile.valueText
-                size: tile.valueText.length > grid.longValue ? grid.longValueSize : grid.valueSize
+                size: tile.valueText.length > grid.longValue ? grid.longValueSize : grid.valueSize // qmllint disable unqualified
                 weight: Font.DemiBold
                 tabular: true
                 elide: Text.ElideRight

@@ -37,7 +37,7 @@ Popup {
         color: Theme.surface
     }
 
-    contentItem: Column {
+    contentItem: Column { // qmllint disable deferred-property-id
         Column {
             width: confirm.width
             padding: 24
