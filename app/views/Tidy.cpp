@@ -203,6 +203,10 @@ QString label(const QString& key)
     const auto found = labelTable().constFind(key);
     if (found != labelTable().constEnd())
         return found.value();
+    // A short Latin key is an abbreviation: ucb, auc, rmse.
+    static const QRegularExpression abbreviation(QStringLiteral("^[a-z]{2,4}$"));
+    if (abbreviation.match(key).hasMatch())
+        return key.toUpper();
     QString text = key;
     text.replace(QLatin1Char('_'), QLatin1Char(' '));
     if (!text.isEmpty())

@@ -200,6 +200,9 @@ private slots:
         QTest::newRow("table, underscore") << QStringLiteral("най_близък_труд") << QStringLiteral("Най-близък труд");
         QTest::newRow("two words") << QStringLiteral("нова_идея") << QStringLiteral("Нова идея");
         QTest::newRow("one letter") << QStringLiteral("x") << QStringLiteral("X");
+        QTest::newRow("Latin abbreviation") << QStringLiteral("ucb") << QStringLiteral("UCB");
+        QTest::newRow("Latin word") << QStringLiteral("score") << QStringLiteral("Score");
+        QTest::newRow("short Cyrillic word") << QStringLiteral("ред") << QStringLiteral("Ред");
         QTest::newRow("rest unchanged") << QStringLiteral("мярка_ROC") << QStringLiteral("Мярка ROC");
         QTest::newRow("empty") << QString() << QString();
     }
