@@ -87,9 +87,10 @@ Item {
     }
 
     // A name as it wraps: a range such as (1–10), and a number with the
-    // word before it (от 30), stay on one line.
+    // words on either side of it (от 30, 2 зърна), stay on one line.
     function keyText(tile) {
         return String(tile.k ?? "").replace(/(\d)([–-])(\d)/g, "$1$2\u2060$3").replace(/ (\d)/g, "\u00a0$1")
+            .replace(/(\d) /g, "$1\u00a0")
     }
 
     function spanWidth(span) {
