@@ -13,6 +13,7 @@ packages=(
   qml6-module-qttest qml6-module-qtquick-pdf qt6-qpa-plugins
   libgl-dev libxkbcommon-dev libicu-dev
   xvfb xauth poppler-utils fonts-lmodern zlib1g-dev python3-fonttools
+  qt6-translations-l10n
 )
 
 missing=()

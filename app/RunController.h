@@ -112,6 +112,8 @@ class RunController : public QObject
     Q_PROPERTY(QVariantList notices READ notices NOTIFY noticesChanged)
     // Why the last createSession made nothing; empty after one that did.
     Q_PROPERTY(QString createError READ createError NOTIFY createErrorChanged)
+    // Runs answer with sample replies (QX_FAKE_LLM): no API key is needed.
+    Q_PROPERTY(bool sampleModel READ sampleModel CONSTANT)
     // clang-format on
 
 public:
@@ -194,6 +196,7 @@ public:
     QString storeStatus() const { return m_store.status(); }
     QVariantList notices() const;
     QString createError() const { return m_createError; }
+    static bool sampleModel() { return qEnvironmentVariableIsSet("QX_FAKE_LLM"); }
 
     void setScientistLoop(bool value);
 

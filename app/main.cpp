@@ -1,5 +1,6 @@
 #include "app/AutomationHooks.h"
 #include "app/MathImageProvider.h"
+#include "app/QtTranslations.h"
 #include "app/QuitSignals.h"
 #include "app/Startup.h"
 #include "app/engines/QuitWait.h"
@@ -72,6 +73,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsSet("QX_TEST_DATA"))
         Startup::useTestData();
 
+    QtTranslations::install(app);
     Startup::loadFonts();
     QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));

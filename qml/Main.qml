@@ -292,6 +292,7 @@ Window {
                         objectName: "chat"
                         flashKey: win.flashKey // qmllint disable unqualified
                         onShowInDiagram: nodeId => win.toDiagram(nodeId)
+                        onSettingsRequested: win.openSettings("ai") // qmllint disable unqualified
                     }
                 }
             }
@@ -427,6 +428,7 @@ Window {
             NewResearchDialog {
                 objectName: "newResearch"
                 onCreated: win.view = "chat" // qmllint disable unqualified
+                onSettingsRequested: win.openSettings("ai") // qmllint disable unqualified
             }
         }
     }

@@ -1,9 +1,11 @@
 #include "app/views/ChatRows.h"
 
+#include "app/engines/EngineMessages.h"
 #include "app/sessions/Attachments.h"
 #include "app/views/Estimates.h"
 #include "app/views/RunState.h"
 #include "app/views/ViewMessages.h"
+#include "services/llm/LlmTexts.h"
 
 #include <QHash>
 
@@ -59,6 +61,14 @@ struct Row {
         return map;
     }
 };
+
+// A run refused or ended for want of an API key (the refusal at the start
+// and the model client's error say it in the same words).
+bool isMissingKey(const QString& error)
+{
+    const auto lead = [](const QString& text) { return text.left(text.indexOf(QLatin1String("%1"))); };
+    return error.startsWith(lead(EngineMessages::noApiKey)) || error.startsWith(lead(LlmTexts::noKey));
+}
 
 Row messageRow(const QString& key, const QString& kind)
 {
@@ -220,6 +230,8 @@ private:
         row.time = now();
         row.text = m_s.runStatus == RunStatus::Error ? ViewMessages::runStoppedWith + m_s.error
                                                      : ViewMessages::runStopped;
+        // What the scientist can do about it, right under the message.
+        row.widget = stopActions(m_s);
         rows.append(row.toMap());
     }
 
@@ -255,6 +267,13 @@ private:
 };
 
 } // namespace
+
+QString stopActions(const Sessions::Session& session)
+{
+    return session.runStatus == RunStatus::Error && isMissingKey(session.error)
+        ? ViewMessages::actionsNoKey
+        : ViewMessages::actionsStopped;
+}
 
 QList<QVariantMap> build(const Views::Context& ctx)
 {

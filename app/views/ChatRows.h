@@ -11,4 +11,8 @@ namespace ChatRows {
 
 QList<QVariantMap> build(const Views::Context& ctx);
 
+// The `widget` of the message of a stopped or failed run: what the chat
+// offers under it ("stopped": play again; "noKey": the settings as well).
+QString stopActions(const Sessions::Session& session);
+
 } // namespace ChatRows

@@ -2,6 +2,7 @@
 
 #include "app/sessions/Attachments.h"
 #include "app/views/DetailItems.h"
+#include "app/views/NumberText.h"
 #include "app/views/RunState.h"
 #include "app/views/StripRows.h"
 #include "app/views/ViewMessages.h"
@@ -49,7 +50,32 @@ QVariantMap reportedSection(const Views::Context& ctx, const QVariant& element)
     }
     section["items"] = items;
     section["note"] = section.value("note").toString();
+    if (QVariantMap table = section.value("table").toMap(); table.contains("rows")) {
+        QVariantList rows;
+        for (const QVariant& row : table.value("rows").toList()) {
+            QVariantList cells;
+            for (const QVariant& cell : row.toList())
+                cells.append(NumberText::typographic(cell.toString()));
+            rows.append(QVariant(cells));
+        }
+        table["rows"] = rows;
+        section["table"] = table;
+    }
     return section;
+}
+
+// Figures an engine reported, their numbers signed as every view signs them.
+QVariantList reportedMetrics(const QVariantList& given)
+{
+    QVariantList metrics;
+    for (const QVariant& element : given) {
+        QVariantMap metric = element.toMap();
+        const QVariant value = metric.value("v");
+        if (value.typeId() == QMetaType::QString)
+            metric["v"] = NumberText::typographic(value.toString());
+        metrics.append(metric);
+    }
+    return metrics;
 }
 
 struct NodeState {
@@ -84,7 +110,7 @@ QVariantMap detail(const Views::Context& ctx)
                 sections.append(scenarioSection(value.toObject()));
         }
     } else if (auto it = s.details.constFind(node); it != s.details.cend()) {
-        metrics = it->value("metrics").toList();
+        metrics = reportedMetrics(it->value("metrics").toList());
         for (const QVariant& element : it->value("sections").toList())
             sections.append(reportedSection(ctx, element));
     } else if (!s.scripted && (node == u"goal" || node == u"scientist")) {

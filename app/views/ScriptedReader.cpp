@@ -15,6 +15,14 @@ using namespace ScriptedRecords;
 // Longer than this, a field is a section rather than a one-line fact.
 constexpr qsizetype factMaxLength = 24;
 
+// The reader shows the place in the ranking in a tile of its own; a method's
+// own field for it would say the same twice (or, in the method's order, a
+// different place).
+bool isPlace(const QString& name)
+{
+    return name == u"място";
+}
+
 bool isWork(const QVariant& element)
 {
     if (element.typeId() != QMetaType::QVariantMap)
@@ -124,7 +132,8 @@ QVariantMap ScriptedViews::hypothesis(const Context& ctx, const QString& id) con
         QVariantList facts;
         QVariantList evidence;
         for (const QString& name : record.value("__keys").toStringList()) {
-            if (name == field || name == titleField || columnAliases(Alias::Id).contains(name))
+            if (name == field || name == titleField || columnAliases(Alias::Id).contains(name)
+                || isPlace(name))
                 continue;
             const QVariant value = record.value(name);
             if (name == u"код" && value.typeId() == QMetaType::QString) {
@@ -156,14 +165,14 @@ QVariantMap ScriptedViews::hypothesis(const Context& ctx, const QString& id) con
                     statement = i;
                 }
             }
-            out.insert("statement", Tidy::lists(sections.at(statement).text, true));
+            out.insert("statement", Tidy::lineBreaks(Tidy::lists(sections.at(statement).text, true)));
             out.insert("statementLabel", Tidy::label(sections.at(statement).name));
             sections.removeAt(statement);
         }
         QVariantList sectionRows;
         for (const Section& section : sections)
             sectionRows.append(QVariantMap{{"heading", Tidy::label(section.name)},
-                                           {"text", Tidy::lists(section.text, true)}});
+                                           {"text", Tidy::lineBreaks(Tidy::lists(section.text, true))}});
         out.insert("facts", facts);
         out.insert("sections", sectionRows);
         if (!evidence.isEmpty())

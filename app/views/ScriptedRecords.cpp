@@ -1,5 +1,6 @@
 #include "app/views/ScriptedViews.h"
 
+#include "app/views/NumberText.h"
 #include "app/views/ScriptedMessages.h"
 #include "app/views/Tidy.h"
 #include "script/interpreter/ValueOps.h"
@@ -72,7 +73,7 @@ QString valueText(const QVariant& value)
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? ScriptedMessages::yes : ScriptedMessages::no;
     if (isNumber(value))
-        return Script::ValueOps::formatNumber(displayRounded(value.toDouble()));
+        return NumberText::of(displayRounded(value.toDouble()));
     if (value.typeId() == QMetaType::QVariantMap) {
         const QVariantMap record = value.toMap();
         QStringList names = record.value(keysField).toStringList();

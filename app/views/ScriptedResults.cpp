@@ -1,7 +1,7 @@
 #include "app/views/ScriptedViews.h"
 
+#include "app/views/NumberText.h"
 #include "app/views/ScriptedMessages.h"
-#include "script/interpreter/ValueOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +65,7 @@ QVariantMap ScriptedViews::results(const Context& ctx) const
     if (!candidates.isEmpty()) {
         tiles.append(QVariantMap{
             {"k", ScriptedMessages::tileBest.arg(unit.isEmpty() ? field : unit)},
-            {"v", Script::ValueOps::formatNumber(displayRounded(candidates.first().measure))},
+            {"v", NumberText::of(displayRounded(candidates.first().measure))},
         });
     }
     if (s.round >= 1) {

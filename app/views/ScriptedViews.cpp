@@ -1,5 +1,6 @@
 #include "app/views/ScriptedViews.h"
 
+#include "app/views/ChatRows.h"
 #include "app/views/RunState.h"
 #include "app/views/ScriptedMessages.h"
 #include "app/views/Tidy.h"
@@ -50,9 +51,10 @@ void ScriptedViews::endMessages(const Context& ctx, QList<QVariantMap>& rows, co
 
     if (s.runStatus == RunStatus::Error)
         append(QStringLiteral("method"), QStringLiteral("bot"), {}, ViewMessages::runStoppedWith + s.error,
-               {});
+               ChatRows::stopActions(s));
     else if (s.runStatus == RunStatus::Stopped)
-        append(QStringLiteral("method"), QStringLiteral("bot"), {}, ScriptedMessages::runStopped, {});
+        append(QStringLiteral("method"), QStringLiteral("bot"), {}, ScriptedMessages::runStopped,
+               ChatRows::stopActions(s));
 
     if (!s.limit.isEmpty()) {
         append(QStringLiteral("limit"), QStringLiteral("widget"), {},

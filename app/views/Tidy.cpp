@@ -173,11 +173,40 @@ QString document(const QString& text)
     return out.join(QLatin1Char('\n'));
 }
 
+QString lineBreaks(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    bool fence = false;
+    const auto joins = [](const QString& line) {
+        const QString t = line.trimmed();
+        return !t.isEmpty() && !t.startsWith(QLatin1Char('|')) && !t.startsWith(QLatin1Char('#'))
+            && !opensFence(line) && !t.endsWith(QLatin1Char('\\'));
+    };
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (opensFence(lines.at(i)))
+            fence = !fence;
+        // A break before a new block (a list item, a quote) would end that
+        // block with a stray backslash.
+        const QString next = lines.at(i + 1).trimmed();
+        if (fence || !joins(lines.at(i)) || !joins(lines.at(i + 1)) || listItem().match(next).hasMatch()
+            || next.startsWith(QLatin1Char('>')))
+            continue;
+        // A backslash before the break is Markdown's hard break; trailing
+        // blanks would be lost to trimming further on.
+        lines[i] += QLatin1Char('\\');
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString label(const QString& key)
 {
     const auto found = labelTable().constFind(key);
     if (found != labelTable().constEnd())
         return found.value();
+    // A short Latin key is an abbreviation: ucb, auc, rmse.
+    static const QRegularExpression abbreviation(QStringLiteral("^[a-z]{2,4}$"));
+    if (abbreviation.match(key).hasMatch())
+        return key.toUpper();
     QString text = key;
     text.replace(QLatin1Char('_'), QLatin1Char(' '));
     if (!text.isEmpty())

@@ -12,6 +12,10 @@ namespace Tidy {
 QString lists(const QString& text, bool force);
 // As lists(), and paragraphs that open with a bold lead-in become headings.
 QString document(const QString& text);
+// Each single line break outside code fences and tables stays a break where
+// Markdown would join the lines into one paragraph (a record's fields, one
+// per line; a program written into a text field).
+QString lineBreaks(const QString& text);
 // Heading for a field key of a scripted result.
 QString label(const QString& key);
 

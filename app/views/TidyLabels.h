@@ -17,6 +17,8 @@ inline const QHash<QString, QString>& labelTable()
         {QStringLiteral("допускания"), QStringLiteral("Верига от допускания")},
         {QStringLiteral("рецензент"), QStringLiteral("Рецензия")},
         {QStringLiteral("от"), QStringLiteral("Откъде е")},
+        // As the results panel and the built-in method spell the rating.
+        {QStringLiteral("ело"), QStringLiteral("Elo")},
     };
     return table;
 }

@@ -27,6 +27,10 @@ inline const QString cardAlg = QStringLiteral("И параметрите на т
 inline const QString cardCrit = QStringLiteral("Последно — теглата на критериите за оценка:");
 inline const QString cardScripted = QStringLiteral("Преди да започна, потвърдете параметрите на метода.");
 inline const QString runStoppedWith = QStringLiteral("Изпълнението спря: ");
+// The `widget` of that bot row: which actions the chat offers under it
+// (play again; and the way to the settings when a key is missing).
+inline const QString actionsStopped = QStringLiteral("stopped");
+inline const QString actionsNoKey = QStringLiteral("noKey");
 inline const QString runStopped =
     QStringLiteral("Изпълнението е спряно. Натиснете ▶ в диаграмата, за да продължа от записаната памет.");
 inline const QString nextStop = QStringLiteral("Спрях. Обзорът е готов за преглед.");

@@ -12,6 +12,7 @@ Rectangle {
     property var controller: RunController
 
     signal showInDiagram(string nodeId)
+    signal settingsRequested()
 
     // Centres the last row with this key; an unknown key changes nothing.
     // Rows far from the view are placed by an estimate of the heights
@@ -194,6 +195,7 @@ Rectangle {
                 flashKey: root.flashKey // qmllint disable unqualified
                 controller: root.controller // qmllint disable unqualified
                 onShowInDiagram: nodeId => root.showInDiagram(nodeId)
+                onSettingsRequested: root.settingsRequested() // qmllint disable unqualified
             }
         }
 

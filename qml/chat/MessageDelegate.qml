@@ -24,6 +24,8 @@ Item {
     property var controller: RunController
 
     signal showInDiagram(string nodeId)
+    // The stop message's way to the API keys.
+    signal settingsRequested()
 
     implicitHeight: layout.item ? (layout.item as Item).implicitHeight : 0
 
@@ -224,6 +226,38 @@ Item {
                             v: modelData.v
                             valueFirst: true
                         }
+                    }
+                }
+
+                // A stopped or refused run: go on from here, and where a key
+                // is missing, the way to it first.
+                Row {
+                    objectName: "stopActions"
+                    visible: column.isBot && (root.widget === "stopped" || root.widget === "noKey") // qmllint disable unqualified
+                    spacing: 8
+
+                    Btn {
+                        objectName: "settingsAction"
+                        visible: root.widget === "noKey" // qmllint disable unqualified
+                        height: 30
+                        radius: 8
+                        icon: "key"
+                        iconSize: 16
+                        text: "Към настройките"
+                        fontSize: 12.5
+                        onClicked: root.settingsRequested() // qmllint disable unqualified
+                    }
+
+                    Btn {
+                        objectName: "playAction"
+                        height: 30
+                        radius: 8
+                        icon: "play_arrow"
+                        iconSize: 17
+                        text: "Пусни отново"
+                        fontSize: 12.5
+                        fg: Theme.primary
+                        onClicked: root.controller.togglePlay() // qmllint disable unqualified
                     }
                 }
 

@@ -45,6 +45,18 @@ Rectangle {
 
     signal clicked()
 
+    // Tab reaches a button that acts; Space and Enter press it.
+    activeFocusOnTab: interactive && visible && enabled
+    Keys.onSpacePressed: event => press(event)
+    Keys.onReturnPressed: event => press(event)
+    Keys.onEnterPressed: event => press(event)
+
+    function press(event) {
+        event.accepted = true
+        if (interactive)
+            clicked()
+    }
+
     implicitWidth: contentWidth + padLeft + padRight
     implicitHeight: 32
     radius: 8
@@ -104,6 +116,10 @@ Rectangle {
             if (button.interactive)
                 button.clicked()
         }
+    }
+
+    FocusRing {
+        targetRadius: button.radius
     }
 
     ToolTip.visible: tip !== "" && hovered

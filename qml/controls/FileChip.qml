@@ -69,6 +69,22 @@ Rectangle {
         }
     }
 
+    // Tab reaches a chip whose file is there; Space and Enter open it.
+    activeFocusOnTab: exists && visible
+    Keys.onSpacePressed: event => openFile(event)
+    Keys.onReturnPressed: event => openFile(event)
+    Keys.onEnterPressed: event => openFile(event)
+
+    function openFile(event) {
+        event.accepted = true
+        if (exists && file && file.url)
+            Qt.openUrlExternally(file.url)
+    }
+
+    FocusRing {
+        targetRadius: chip.radius
+    }
+
     MouseArea {
         id: mouse
         objectName: "mouse"

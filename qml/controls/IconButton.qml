@@ -24,6 +24,17 @@ Rectangle {
 
     signal clicked()
 
+    // Tab reaches it; Space and Enter press it.
+    activeFocusOnTab: visible && enabled
+    Keys.onSpacePressed: event => press(event)
+    Keys.onReturnPressed: event => press(event)
+    Keys.onEnterPressed: event => press(event)
+
+    function press(event) {
+        event.accepted = true
+        clicked()
+    }
+
     implicitWidth: 32
     implicitHeight: 32
     radius: 8
@@ -60,6 +71,10 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
+    }
+
+    FocusRing {
+        targetRadius: button.radius
     }
 
     ToolTip.visible: tip !== "" && hovered

@@ -18,6 +18,19 @@ Rectangle {
 
     signal selected(var value)
 
+    // Tab reaches the choice as one control; the arrow keys move it.
+    activeFocusOnTab: visible && enabled
+    Keys.onLeftPressed: event => step(-1, event)
+    Keys.onRightPressed: event => step(1, event)
+
+    function step(delta, event) {
+        event.accepted = true
+        const at = options.findIndex(option => option.value === current)
+        const next = at < 0 ? 0 : Math.max(0, Math.min(options.length - 1, at + delta))
+        if (next < options.length && next !== at)
+            selected(options[next].value)
+    }
+
     implicitWidth: row.implicitWidth + 2 * pad
     implicitHeight: itemHeight + 2 * pad
     radius: 8
@@ -67,5 +80,9 @@ Rectangle {
                 }
             }
         }
+    }
+
+    FocusRing {
+        targetRadius: segmented.radius
     }
 }

@@ -10,6 +10,17 @@ Rectangle {
 
     signal toggled()
 
+    // Tab reaches it; Space and Enter flip it.
+    activeFocusOnTab: visible && enabled
+    Keys.onSpacePressed: event => flip(event)
+    Keys.onReturnPressed: event => flip(event)
+    Keys.onEnterPressed: event => flip(event)
+
+    function flip(event) {
+        event.accepted = true
+        toggled()
+    }
+
     implicitWidth: 38
     implicitHeight: 22
     radius: height / 2
@@ -43,5 +54,9 @@ Rectangle {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: toggle.toggled()
+    }
+
+    FocusRing {
+        targetRadius: toggle.radius
     }
 }

@@ -84,10 +84,25 @@ Rectangle {
             }
 
             Item {
+                id: descriptionToggle
                 objectName: "descriptionToggle"
                 visible: card.expanded || descriptionText.truncated
                 width: toggleRow.width
                 height: toggleRow.height + 2
+                // Tab reaches it; Space and Enter open or close the description.
+                activeFocusOnTab: visible
+                Keys.onSpacePressed: event => flip(event)
+                Keys.onReturnPressed: event => flip(event)
+                Keys.onEnterPressed: event => flip(event)
+
+                function flip(event) {
+                    event.accepted = true
+                    card.expanded = !card.expanded
+                }
+
+                FocusRing {
+                    targetRadius: 4
+                }
 
                 Row {
                     id: toggleRow

@@ -41,6 +41,13 @@ Popup {
     readonly property bool dataMissing: wantsData && dataInfo.ok !== true
     readonly property bool ready: (goalField.text.trim() !== "" || wantsTask) && !methodBlocked && !taskMissing
                                   && !dataMissing
+    // The chosen provider has no API key, and the method asks a model: the
+    // run would stop before its first step. Said here, before any card.
+    readonly property bool needsModel: scriptId === "" || (method.requirements || []).indexOf("МОДЕЛ") >= 0
+    readonly property bool keyMissing: needsModel && provider !== "" && !(controller && controller.sampleModel === true)
+                                       && settings && (settings.keyStates || {})[provider] === "none"
+    readonly property string providerName: ({ claude: "Claude", openai: "OpenAI", deepseek: "DeepSeek",
+                                              kimi: "Kimi" })[provider] ?? provider
 
     property alias goalField: goalBox.field
     property alias constraintsField: constraintsBox.field
@@ -49,6 +56,8 @@ Popup {
     property alias dataPicker: dataPicker
 
     signal created()
+    // The way to the API keys, from the note about a missing one.
+    signal settingsRequested()
 
     function pickProvider(id) {
         provider = id
@@ -293,7 +302,6 @@ Popup {
                             : dialog.wantsTask
                               ? "Например: предпочитай прости правила, които се обясняват с едно изречение."
                               : "Например: как да намалим закъснението при изграждане на ПСОВ с поне 15% без промяна на проекта и бюджета?"
-                        tabTargets: [constraintsBox.field, titleField]
                     }
                 }
 
@@ -330,6 +338,51 @@ Popup {
                             onPicked: id => dialog.model = id
                         }
                     }
+
+                    Rectangle {
+                        objectName: "keyNote"
+                        visible: dialog.keyMissing
+                        width: parent.width
+                        height: Math.max(keyNoteText.implicitHeight, settingsButton.height) + 20
+                        radius: 9
+                        color: Theme.warnBg
+
+                        Icon {
+                            x: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "key_off"
+                            size: 17
+                            color: Theme.warnFg
+                        }
+
+                        UiText {
+                            id: keyNoteText
+                            objectName: "keyNoteText"
+                            x: 37
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - x - settingsButton.width - 22
+                            text: "Няма API ключ за " + dialog.providerName
+                                  + ": без него изследването спира още преди първата стъпка. Въведете ключа в Настройки → Езикови модели."
+                            size: 12
+                            color: Theme.warnFg
+                            wrapMode: Text.WordWrap
+                        }
+
+                        Btn {
+                            id: settingsButton
+                            objectName: "keySettings"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            height: 30
+                            radius: 8
+                            icon: "key"
+                            iconSize: 16
+                            text: "Настройки"
+                            fontSize: 12.5
+                            onClicked: dialog.settingsRequested()
+                        }
+                    }
                 }
 
                 Column {
@@ -349,7 +402,6 @@ Popup {
                         height: 76
                         fieldName: "constraintsField"
                         placeholder: "Без промяна на одобрения проект\nБюджетът остава в рамките на КСС"
-                        tabTargets: [titleField]
                     }
                 }
 
@@ -427,12 +479,44 @@ Popup {
                 color: Theme.border2
             }
 
+            // Left to right as it reads, so that Tab meets „Отказ“ before „Започни“.
             Row {
                 anchors.fill: parent
                 anchors.leftMargin: 24
                 anchors.rightMargin: 24
                 spacing: 8
-                layoutDirection: Qt.RightToLeft
+
+                // Why the last start made no session, in the room left of the buttons.
+                Item {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - startButton.width - cancelButton.width - 2 * parent.spacing
+                    height: refusalText.height
+
+                    UiText {
+                        id: refusalText
+                        objectName: "refusal"
+                        visible: dialog.refusal !== ""
+                        width: parent.width
+                        text: dialog.refusal
+                        size: 12
+                        color: Theme.errFg
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+
+                Btn {
+                    id: cancelButton
+                    objectName: "cancelButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: 36
+                    radius: 9
+                    padLeft: 16
+                    padRight: 16
+                    text: "Отказ"
+                    onClicked: dialog.close()
+                }
 
                 Btn {
                     id: startButton
@@ -451,32 +535,6 @@ Popup {
                     borderColor: "transparent"
                     hoverBorderColor: "transparent"
                     onClicked: dialog.create()
-                }
-
-                Btn {
-                    id: cancelButton
-                    objectName: "cancelButton"
-                    anchors.verticalCenter: parent.verticalCenter
-                    height: 36
-                    radius: 9
-                    padLeft: 16
-                    padRight: 16
-                    text: "Отказ"
-                    onClicked: dialog.close()
-                }
-
-                // Why the last start made no session, in the room left of the buttons.
-                UiText {
-                    objectName: "refusal"
-                    visible: dialog.refusal !== ""
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - startButton.width - cancelButton.width - 2 * parent.spacing
-                    text: dialog.refusal
-                    size: 12
-                    color: Theme.errFg
-                    wrapMode: Text.WordWrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
                 }
             }
         }

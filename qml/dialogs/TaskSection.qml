@@ -80,6 +80,17 @@ Column {
             width: section.width // qmllint disable unqualified
             height: inner.implicitHeight + 20
             radius: 9
+            // Tab reaches a task that can be chosen; Space and Enter choose it.
+            activeFocusOnTab: !broken
+            Keys.onSpacePressed: event => choose(event)
+            Keys.onReturnPressed: event => choose(event)
+            Keys.onEnterPressed: event => choose(event)
+
+            function choose(event) {
+                event.accepted = true
+                if (!broken)
+                    section.taskChosen(String(modelData.id ?? "")) // qmllint disable unqualified
+            }
             color: chosen ? Theme.selectedSoft : Theme.surface
             border.width: 1
             border.color: chosen ? Theme.primaryBorder : Theme.border
@@ -133,6 +144,10 @@ Column {
                 enabled: !taskRow.broken
                 cursorShape: taskRow.broken ? Qt.ArrowCursor : Qt.PointingHandCursor
                 onClicked: section.taskChosen(String(taskRow.modelData.id ?? "")) // qmllint disable unqualified
+            }
+
+            FocusRing {
+                targetRadius: taskRow.radius
             }
         }
     }

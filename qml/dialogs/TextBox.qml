@@ -4,7 +4,8 @@ import Velmora
 
 // A framed multi-line text field of the new-research dialog: text that
 // scrolls inside the frame, a placeholder that wraps like the text, and Tab
-// that moves on to the first of `tabTargets` that is shown and enabled.
+// and Shift+Tab that move to the next and previous control (the field takes
+// no tab character) in the dialog's reading order.
 InputBox {
     id: box
 
@@ -12,7 +13,6 @@ InputBox {
     // The field's object name, for tests and automation.
     property string fieldName
     property string placeholder
-    property var tabTargets: []
 
     focused: area.activeFocus
 
@@ -31,10 +31,18 @@ InputBox {
             color: Theme.text
             font.family: Theme.font
             font.pointSize: 13.5 * Theme.pt
+            // The field sits in a scroll view, which KeyNavigation does not leave.
             Keys.onTabPressed: event => {
-                const next = box.tabTargets.find(target => target.visible && target.enabled)
+                event.accepted = true
+                const next = area.nextItemInFocusChain(true)
                 if (next)
                     next.forceActiveFocus(Qt.TabFocusReason)
+            }
+            Keys.onBacktabPressed: event => {
+                event.accepted = true
+                const previous = area.nextItemInFocusChain(false)
+                if (previous)
+                    previous.forceActiveFocus(Qt.BacktabFocusReason)
             }
 
             // The control's own placeholder stays on one line.

@@ -2,20 +2,25 @@ pragma Singleton
 import QtQuick
 
 // Numbers as the results show them: the shortest form that reads back as the
-// same number, with the decimal comma of Bulgarian text.
+// same number, with the decimal comma of Bulgarian text and the typographic
+// minus (−) that the methods' own texts and badges use.
 QtObject {
     // A number (or a text that holds one) for display; anything else as text.
     function number(value) {
         if (typeof value === "number")
-            return isFinite(value) ? String(value).replace(".", ",") : ""
+            return isFinite(value) ? String(value).replace(".", ",").replace(/-/g, "\u2212") : ""
         return text(value)
     }
 
-    // A text that is one plain decimal number ("7.5") gets the comma; any
-    // other text stays as written.
+    // A text that is one plain decimal number ("7.5", "-3,25") gets the
+    // comma and the minus; any other text stays as written.
     function text(value) {
         if (value === undefined || value === null)
             return ""
-        return String(value).replace(/^([+-]?\d+)\.(\d+)$/, "$1,$2")
+        const match = /^([+\-\u2212]?)(\d+)(?:[.,](\d+))?$/.exec(String(value))
+        if (!match)
+            return String(value)
+        const sign = match[1] === "" || match[1] === "+" ? match[1] : "\u2212"
+        return sign + match[2] + (match[3] !== undefined ? "," + match[3] : "")
     }
 }

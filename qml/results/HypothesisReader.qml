@@ -213,7 +213,9 @@ Popup {
                     visible: reader.overviewMode
                     Layout.alignment: Qt.AlignVCenter
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    // Whole pixels: a width a fraction short of the text cuts its last letters.
+                    Layout.preferredWidth: Math.ceil(implicitWidth)
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: reader.results.overviewTitle || "Изследователски обзор"
                     size: 15
                     weight: Font.DemiBold

@@ -66,56 +66,22 @@ Column {
         }
     }
 
-    Grid {
-        id: stats
+    TileGrid {
         objectName: "stats"
         visible: summary.h.demo !== true
         width: parent.width
+        height: implicitHeight
         columns: width > 600 ? 6 : 3
-        spacing: 8
-
-        Repeater {
-            model: summary.tiles
-
-            Rectangle {
-                id: tile
-
-                required property var modelData
-
-                width: (stats.width - 8 * (stats.columns - 1)) / stats.columns // qmllint disable unqualified
-                height: 56
-                radius: 10
-                color: Theme.canvas
-                border.width: 1
-                border.color: Theme.border3
-
-                Column {
-                    x: 11
-                    width: parent.width - 18
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
-
-                    UiText {
-                        objectName: "statKey"
-                        width: parent.width
-                        text: tile.modelData.k
-                        size: 11
-                        color: Theme.muted
-                        elide: Text.ElideRight
-                    }
-
-                    UiText {
-                        objectName: "statValue"
-                        width: parent.width
-                        text: tile.modelData.v
-                        size: String(tile.modelData.v).length > 9 ? 12.5 : 17
-                        weight: Font.DemiBold
-                        tabular: true
-                        elide: Text.ElideRight
-                    }
-                }
-            }
-        }
+        tiles: summary.tiles
+        tileHeight: 56
+        fill: Theme.canvas
+        padLeft: 11
+        padRight: 7
+        valueSpacing: 2
+        // A value of more than nine characters is drawn smaller.
+        longValue: 9
+        keyName: "statKey"
+        valueName: "statValue"
     }
 
     Rectangle {

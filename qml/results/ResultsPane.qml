@@ -121,55 +121,12 @@ Rectangle {
             width: scroll.width - 28
             spacing: 14
 
-            Grid {
-                id: tileGrid
+            TileGrid {
                 objectName: "tiles"
                 visible: panel.rows.length > 0
                 width: parent.width
-                columns: 3
-                spacing: 8
-
-                Repeater {
-                    model: panel.tiles
-
-                    Rectangle {
-                        id: tile
-
-                        required property var modelData
-
-                        width: (body.width - 16) / 3 // qmllint disable unqualified
-                        height: 50
-                        radius: 10
-                        color: Theme.surface
-                        border.width: 1
-                        border.color: Theme.border3
-
-                        Column {
-                            x: 10
-                            width: parent.width - 20
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 1
-
-                            ElidedText {
-                                objectName: "tileKey"
-                                width: parent.width
-                                text: tile.modelData.k ?? ""
-                                size: 11
-                                color: Theme.muted
-                            }
-
-                            UiText {
-                                objectName: "tileValue"
-                                width: parent.width
-                                text: Decimals.number(tile.modelData.v ?? "")
-                                size: 17
-                                weight: Font.DemiBold
-                                tabular: true
-                                elide: Text.ElideRight
-                            }
-                        }
-                    }
-                }
+                height: implicitHeight
+                tiles: panel.tiles
             }
 
             Rectangle {

@@ -50,7 +50,36 @@ Item {
     readonly property color statusColor: !live && error !== "" ? Theme.warnFg : Theme.muted
     property alias popup: popup
 
+    // The row the arrow keys point at while the list is open.
+    property int highlight: 0
+    // The list was opened from the keyboard: the focus comes back here.
+    property bool openedByKeys: false
+
     signal picked(string id)
+
+    function moveHighlight(delta) {
+        highlight = Math.max(0, Math.min(filtered.length - 1, highlight + delta))
+        list.positionViewAtIndex(highlight, ListView.Contain)
+    }
+
+    function chooseHighlighted() {
+        if (highlight >= 0 && highlight < filtered.length)
+            choose(filtered[highlight].id)
+        popup.close()
+    }
+
+    // Tab reaches the box; Space, Enter or ↓ open the list with its search
+    // field, where the arrows move, Enter chooses and Escape closes.
+    activeFocusOnTab: visible && enabled
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Down) {
+            event.accepted = true
+            openedByKeys = true
+            popup.open()
+        }
+    }
+    onQueryChanged: highlight = 0
 
     function choose(id) {
         if (local)
@@ -116,7 +145,15 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: popup.visible ? popup.close() : popup.open()
+            onClicked: {
+                picker.openedByKeys = false
+                popup.visible ? popup.close() : popup.open()
+            }
+        }
+
+        FocusRing {
+            target: picker
+            targetRadius: box.radius
         }
     }
 
@@ -133,6 +170,13 @@ Item {
         onAboutToShow: {
             picker.query = ""
             search.text = ""
+            const at = picker.filtered.findIndex(m => m.id === picker.current)
+            picker.highlight = Math.max(0, at)
+        }
+        onClosed: {
+            if (picker.openedByKeys)
+                picker.forceActiveFocus(Qt.TabFocusReason)
+            picker.openedByKeys = false
         }
         onOpened: {
             search.forceActiveFocus()
@@ -183,6 +227,22 @@ Item {
                         font.family: Theme.font
                         font.pointSize: 13 * Theme.pt
                         onTextEdited: picker.query = text
+                        Keys.onDownPressed: event => {
+                            event.accepted = true
+                            picker.moveHighlight(1)
+                        }
+                        Keys.onUpPressed: event => {
+                            event.accepted = true
+                            picker.moveHighlight(-1)
+                        }
+                        Keys.onReturnPressed: event => {
+                            event.accepted = true
+                            picker.chooseHighlighted()
+                        }
+                        Keys.onEnterPressed: event => {
+                            event.accepted = true
+                            picker.chooseHighlighted()
+                        }
                     }
 
                     Rectangle {
@@ -209,7 +269,9 @@ Item {
                         id: row
 
                         required property var modelData
+                        required property int index
                         readonly property bool on: modelData.id === picker.current
+                        readonly property bool pointed: index === picker.highlight // qmllint disable unqualified
 
                         objectName: "row_" + modelData.id
                         width: list.width // qmllint disable unqualified
@@ -221,8 +283,11 @@ Item {
                             width: parent.width - 8
                             height: parent.height
                             radius: 7
-                            color: row.on ? Theme.selectedSoft : rowMouse.containsMouse ? Theme.hoverSoft
-                                                                                         : "transparent"
+                            color: row.on ? Theme.selectedSoft : rowMouse.containsMouse || row.pointed ? Theme.hoverSoft
+                                                                                                        : "transparent"
+                            // Where the arrow keys are.
+                            border.width: row.pointed ? 1 : 0
+                            border.color: Theme.primarySoft
 
                             Row {
                                 x: 10

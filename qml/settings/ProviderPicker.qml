@@ -21,7 +21,57 @@ Item {
                                        ?? { id: "", name: "Изберете", logo: "?", color: Theme.muted }
     property alias popup: popup
 
+    // The row the arrow keys point at while the list is open (-1: none).
+    property int highlight: -1
+
     signal picked(string id)
+
+    function usableAt(index) {
+        return index >= 0 && index < providers.length && stateOf(providers[index].id) !== "none"
+    }
+
+    // The next row that can be picked from `from` in `direction`; `from` when there is none.
+    function step(from, direction) {
+        for (let i = from + direction; i >= 0 && i < providers.length; i += direction) {
+            if (usableAt(i))
+                return i
+        }
+        return from
+    }
+
+    function openList() {
+        const at = providers.findIndex(p => p.id === value)
+        highlight = usableAt(at) ? at : step(-1, 1)
+        popup.open()
+    }
+
+    // Tab reaches the box; Space, Enter or ↓ open the list, the arrows move
+    // in it, Space or Enter pick and Escape closes it.
+    activeFocusOnTab: visible && enabled
+    Keys.onPressed: event => {
+        const pick = event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+        if (!popup.visible) {
+            if (pick || event.key === Qt.Key_Down) {
+                event.accepted = true
+                openList()
+            }
+            return
+        }
+        if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
+            event.accepted = true
+            highlight = step(highlight, event.key === Qt.Key_Down ? 1 : -1)
+        } else if (pick) {
+            event.accepted = true
+            if (usableAt(highlight))
+                picked(providers[highlight].id)
+            popup.close()
+        } else if (event.key === Qt.Key_Escape) {
+            event.accepted = true
+            popup.close()
+        } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+            popup.close()
+        }
+    }
 
     function stateOf(id) {
         return keyStates[id] ?? "none"
@@ -89,7 +139,12 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: popup.visible ? popup.close() : popup.open()
+            onClicked: popup.visible ? popup.close() : picker.openList()
+        }
+
+        FocusRing {
+            target: picker
+            targetRadius: box.radius
         }
     }
 
@@ -117,6 +172,7 @@ Item {
                     id: row
 
                     required property var modelData
+                    required property int index
                     readonly property string keyState: picker.stateOf(modelData.id) // qmllint disable unqualified
                     readonly property bool usable: keyState !== "none"
                     readonly property bool on: modelData.id === picker.value
@@ -125,8 +181,12 @@ Item {
                     width: popup.availableWidth // qmllint disable unqualified
                     height: 44
                     radius: 7
-                    color: on ? Theme.selectedSoft : usable && rowMouse.containsMouse ? Theme.hoverSoft
-                                                                                      : "transparent"
+                    color: on ? Theme.selectedSoft
+                       : usable && (rowMouse.containsMouse || picker.highlight === index) ? Theme.hoverSoft // qmllint disable unqualified
+                       : "transparent"
+                    // Where the arrow keys are.
+                    border.width: picker.highlight === index ? 1 : 0 // qmllint disable unqualified
+                    border.color: Theme.primarySoft
                     opacity: usable ? 1 : 0.5
 
                     Row {

@@ -152,6 +152,20 @@ Popup {
                         height: 38
                         radius: 9
                         color: current ? Theme.selected : entryMouse.containsMouse ? Theme.hover : "transparent"
+                        // Tab reaches each section; Space and Enter show it.
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: event => show(event)
+                        Keys.onReturnPressed: event => show(event)
+                        Keys.onEnterPressed: event => show(event)
+
+                        function show(event) {
+                            event.accepted = true
+                            dialog.tab = modelData.id // qmllint disable unqualified
+                        }
+
+                        FocusRing {
+                            targetRadius: entry.radius
+                        }
 
                         Row {
                             x: 10

@@ -24,6 +24,9 @@ Popup {
     focus: true
     closePolicy: busy ? Popup.NoAutoClose : Popup.CloseOnEscape
 
+    // The keys start on the first button.
+    onOpened: first.forceActiveFocus(Qt.TabFocusReason)
+
     // Whatever closed it, a run ends and a kept update stays on offer.
     onClosed: {
         if (!busy)
@@ -266,13 +269,34 @@ Popup {
                 lineHeight: 1.12
             }
 
+            // Left to right as it reads: Tab meets the first button first.
             Row {
                 objectName: "buttons"
                 width: parent.width
                 spacing: 8
-                layoutDirection: Qt.RightToLeft
+
+                Item {
+                    width: parent.width - first.width - (second.visible ? second.width + parent.spacing : 0)
+                           - parent.spacing
+                    height: 1
+                }
 
                 Btn {
+                    id: first
+                    objectName: "first"
+                    height: 36
+                    radius: 9
+                    text: dialog.busy ? "Откажи" : dialog.saved ? "Затвори" : "По-късно"
+                    fontSize: 13.5
+                    fg: Theme.text
+                    onClicked: {
+                        Updater.later()
+                        dialog.close()
+                    }
+                }
+
+                Btn {
+                    id: second
                     objectName: "second"
                     visible: !dialog.busy
                     height: 36
@@ -294,19 +318,6 @@ Popup {
                     function folderOf(path) {
                         const folder = path.substring(0, path.lastIndexOf("/"))
                         return "file://" + folder.split("/").map(encodeURIComponent).join("/")
-                    }
-                }
-
-                Btn {
-                    objectName: "first"
-                    height: 36
-                    radius: 9
-                    text: dialog.busy ? "Откажи" : dialog.saved ? "Затвори" : "По-късно"
-                    fontSize: 13.5
-                    fg: Theme.text
-                    onClicked: {
-                        Updater.later()
-                        dialog.close()
                     }
                 }
             }

@@ -21,6 +21,9 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
+    // The keys start on „Отказ“: Enter right after the question keeps the session.
+    onOpened: cancelButton.forceActiveFocus(Qt.TabFocusReason)
+
     // The dimming keeps to the window's rounded corners.
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(20 / 255, 26 / 255, 36 / 255, 0.42)
@@ -34,7 +37,7 @@ Popup {
         color: Theme.surface
     }
 
-    contentItem: Column {
+    contentItem: Column { // qmllint disable deferred-property-id
         Column {
             width: confirm.width
             padding: 24
@@ -110,6 +113,7 @@ Popup {
                 }
 
                 Btn {
+                    id: cancelButton
                     objectName: "cancelButton"
                     Layout.preferredHeight: 36
                     radius: 9

@@ -77,6 +77,10 @@ QtObject {
         record(["sendMessage", text, urls])
     }
 
+    function togglePlay() {
+        record(["togglePlay"])
+    }
+
     function describeFiles(urls) {
         const out = []
         for (const url of urls) {

@@ -168,6 +168,34 @@ TestCase {
         compare(findChild(findChild(item, "nodeChip"), "label").text, "Генериране")
     }
 
+    // Under the message of a stopped run: play again, and where the key is
+    // missing, the way to the settings; other messages offer neither.
+    function test_stopActions_data() {
+        return [
+            { tag: "missing key", widget: "noKey", settings: true, play: true },
+            { tag: "stopped or failed", widget: "stopped", settings: false, play: true },
+            { tag: "any other message", widget: "", settings: false, play: false }
+        ]
+    }
+
+    function test_stopActions(data) {
+        const run = createTemporaryObject(fakeComponent, testCase)
+        const item = make({ key: "supervisor", node: "supervisor", widget: data.widget, controller: run,
+                            text: "Изпълнението спря: Няма API ключ за claude." })
+        compare(shown(item, "settingsAction"), data.settings)
+        compare(shown(item, "playAction"), data.play)
+        if (!data.play)
+            return
+        const settingsSpy = createTemporaryObject(spyComponent, testCase,
+                                                  { target: item, signalName: "settingsRequested" })
+        if (data.settings) {
+            mouseClick(findChild(item, "settingsAction"))
+            compare(settingsSpy.count, 1)
+        }
+        mouseClick(findChild(item, "playAction"))
+        compare(run.callsOf("togglePlay").length, 1)
+    }
+
     function test_flash() {
         const item = make({ key: "gen" })
         const flash = findChild(item, "flash")

@@ -39,6 +39,22 @@ TestCase {
         signalName: "created"
     }
 
+    Component {
+        id: spyComponent
+
+        SignalSpy {}
+    }
+
+    // A controller whose runs would ask a real model.
+    Component {
+        id: fakeControllerComponent
+
+        QtObject {
+            property bool sampleModel: false
+            property bool scientistLoop: true
+        }
+    }
+
     property var dialog: null
 
     function initTestCase() {
@@ -186,22 +202,30 @@ TestCase {
         verify(dialog.opened)
     }
 
+    // Tab leaves a text area without a tab character, to the next control in
+    // reading order (the whole order is in tst_dialogkeys); a hidden block is
+    // passed over.
     function test_tabOrder() {
         openFor("")
         part("goalField").forceActiveFocus()
         keyClick(Qt.Key_Tab)
-        verify(part("constraintsField").activeFocus)
+        verify(part("providerPicker").activeFocus)
         compare(part("goalField").text, "")
+        part("constraintsField").forceActiveFocus()
         keyClick(Qt.Key_Tab)
         verify(part("titleField").activeFocus)
         compare(part("constraintsField").text, "")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(part("constraintsField").activeFocus)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(part("modelPicker").activeFocus)
 
         dialog.close()
         openFor(addScript(taskMethodText))
         verify(!part("constraintsBlock").visible)
-        part("goalField").forceActiveFocus()
+        part("modelPicker").forceActiveFocus()
         keyClick(Qt.Key_Tab)
-        verify(part("titleField").activeFocus, "a hidden target passes the Tab on")
+        verify(part("titleField").activeFocus, "the hidden constraints are passed over")
     }
 
     function test_taskMethodChoosesFirstSoundTask() {
@@ -475,6 +499,43 @@ TestCase {
         compare(SettingsController.selectedModels.deepseek, selected.deepseek, "the settings stay")
         findChild(part("modelBlock"), "providerPicker").picked("deepseek")
         compare(dialog.model, selected.deepseek ?? "")
+    }
+
+    // A provider without a key is named before the run is made, with the
+    // way to the settings; sample replies and methods that ask no model
+    // need none.
+    function test_keyNote() {
+        const claudeKey = SettingsController.keys.claude ?? ""
+        SettingsController.setKey("claude", "")
+        const noSamples = createTemporaryObject(fakeControllerComponent, testCase)
+        const keyless = createTemporaryObject(dialogComponent, testCase, { controller: noSamples })
+        keyless.scriptId = ""
+        keyless.open()
+        tryCompare(keyless, "opened", true)
+        keyless.pickProvider("claude")
+        const note = findChild(keyless.contentItem, "keyNote")
+        verify(note.visible)
+        compare(findChild(note, "keyNoteText").text,
+                "Няма API ключ за Claude: без него изследването спира още преди първата стъпка. "
+                + "Въведете ключа в Настройки → Езикови модели.")
+        const settingsSpy = createTemporaryObject(spyComponent, testCase,
+                                                  { target: keyless, signalName: "settingsRequested" })
+        mouseClick(findChild(note, "keySettings"))
+        compare(settingsSpy.count, 1)
+        verify(keyless.opened, "the dialog stays open under the settings")
+
+        SettingsController.setKey("claude", "sk-ant-test")
+        verify(!note.visible, "a key typed in the settings clears the note")
+        SettingsController.setKey("claude", "")
+        verify(note.visible)
+        keyless.scriptId = addScript("МЕТОД „Без модел“\n\nЛОГ „начало“\n")
+        verify(!note.visible, "a method that asks no model needs no key")
+        keyless.close()
+
+        openFor("")
+        dialog.pickProvider("claude")
+        verify(!part("keyNote").visible, "sample replies need no key")
+        SettingsController.setKey("claude", claudeKey)
     }
 
     function test_sizeFollowsTheWindow() {

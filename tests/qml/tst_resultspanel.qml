@@ -167,6 +167,20 @@ TestCase {
         verify(!part(truthy, "overviewCard").visible, "only the boolean true shows the card")
     }
 
+    // The tiles of the grid (not the hidden measures of their names), in order.
+    function tilesOf(pane) {
+        const grid = part(pane, "tiles")
+        const tiles = []
+        for (let i = 0; i < grid.children.length; ++i)
+            if (grid.children[i].hasOwnProperty("place"))
+                tiles.push(grid.children[i])
+        return tiles
+    }
+
+    function keyOf(tile) {
+        return findChild(tile, "tileKey")
+    }
+
     function test_scriptedTiles() {
         const map = Object.assign({}, fixtures.scriptedResults, {
             tiles: [{ k: "Кандидати", v: 6 }, { k: "Най-много оценка", v: 0.88 }, { k: "Кръг", v: "3 / 5" },
@@ -174,25 +188,59 @@ TestCase {
         const pane = makePane(map)
         compare(texts(pane, "tileKey").length, 4)
         compare(texts(pane, "tileValue"), ["6", "0,88", "3 / 5", "12"])
-        const grid = part(pane, "tiles")
-        const tiles = []
-        for (let i = 0; i < grid.children.length; ++i)
-            if (grid.children[i].hasOwnProperty("modelData"))
-                tiles.push(grid.children[i])
+        const tiles = tilesOf(pane)
         const fourth = tiles[3]
         verify(fourth.y > 0, "the fourth tile starts a second line")
         compare(fourth.x, 0)
-        const keys = []
-        const walk = item => {
-            if (item.objectName === "tileKey")
-                keys.push(item)
-            for (let i = 0; i < item.children.length; ++i)
-                walk(item.children[i])
-        }
-        walk(grid)
-        verify(keys[3].truncated, "a long tile label ends with an ellipsis")
+        verify(fourth.width > tiles[0].width, "a long name takes more than one column")
+        verify(!keyOf(fourth).truncated, "the name of a figure is read, not cut")
+        compare(keyOf(fourth).lineCount, 2)
         compare(part(pane, "overviewTitle").text, "Отчет след кръг 3")
         compare(part(pane, "overviewSub").text, "Документ на метода")
+    }
+
+    // Names of figures as the built-in methods make them: each is read whole,
+    // in at most two lines, and no two tiles overlap or leave the panel.
+    function test_tileNamesAreRead_data() {
+        return [
+            { tag: "sum of three criteria", width: 340,
+              keys: ["Кандидати", "Най-много интересност + изпълнимост + новост (от 30)", "Кръг"] },
+            { tag: "training score", width: 340, keys: ["Кандидати", "Най-много средна оценка (обучение)", "Кръг"] },
+            { tag: "a range", width: 340, keys: ["Кандидати", "Най-много оценка като принос (1–10)", "Кръг"] },
+            { tag: "expected utility, narrow panel", width: 280,
+              keys: ["Кандидати", "Най-много очаквана полезност (Брадли-Тери, логаритмична скала)"] },
+            { tag: "short names stay in thirds", width: 340, keys: ["Кандидати", "Най-много Elo", "Кръг"] }
+        ]
+    }
+
+    function test_tileNamesAreRead(data) {
+        const tiles = data.keys.map((k, i) => ({ k: k, v: i === 2 ? "3 / 5" : 12.5 }))
+        const pane = makePane(Object.assign({}, fixtures.scriptedResults, { tiles: tiles }), false, data.width)
+        const shown = tilesOf(pane)
+        const grid = part(pane, "tiles")
+        compare(shown.length, data.keys.length)
+        for (let i = 0; i < shown.length; ++i) {
+            const key = keyOf(shown[i])
+            // Written to wrap well: no break inside a range or before a number.
+            compare(key.text.replace(/\u00a0/g, " ").replace(/\u2060/g, ""), data.keys[i])
+            verify(!key.truncated, "cut: " + key.text)
+            verify(key.lineCount <= 2, key.text)
+            verify(shown[i].x >= 0 && shown[i].x + shown[i].width <= grid.width + 0.5, key.text)
+            verify(key.y + key.height <= shown[i].height, "the name stays inside its tile: " + key.text)
+            for (let j = 0; j < i; ++j) {
+                const a = shown[i], b = shown[j]
+                const apart = a.x >= b.x + b.width || b.x >= a.x + a.width
+                           || a.y >= b.y + b.height || b.y >= a.y + a.height
+                verify(apart, "tiles " + j + " and " + i + " overlap")
+            }
+        }
+        if (data.tag === "a range")
+            verify(keyOf(shown[1]).text.indexOf("(1–\u206010)") >= 0, "a range does not break")
+        if (data.tag === "short names stay in thirds") {
+            compare(shown[2].y, 0)
+            compare(shown[0].height, 50)
+        }
+        compare(grid.height, Math.max(...shown.map(t => t.y + t.height)))
     }
 
     function test_presentEmptyTilesShowNone() {
@@ -302,6 +350,19 @@ TestCase {
         const track = findChild(rows[1], "bar")
         verify(track.visible)
         fuzzyCompare(findChild(rows[1], "barFill").width, track.width / 2, 0.01)
+    }
+
+    // A negative value carries the typographic minus, in the row and in the
+    // tile, as the methods' own badges and reports write it.
+    function test_negativeValues() {
+        const pane = makePane(Object.assign({}, fixtures.scriptedResults, {
+            tiles: [{ k: "Кандидати", v: 2 }, { k: "Най-много оценка", v: "-57,02" }],
+            rows: [fixtures.row("A0", "Начална програма", 1, -57.02, {}),
+                   fixtures.row("A1", "Промяна", 2, -101, {})] }))
+        const rows = rowsOf(pane, "rankedRows")
+        compare(findChild(rows[0], "elo").text, "\u221257,02")
+        compare(findChild(rows[1], "elo").text, "\u2212101")
+        compare(texts(pane, "tileValue"), ["2", "\u221257,02"])
     }
 
     function test_rowValueAndTitle() {

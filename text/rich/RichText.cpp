@@ -2,6 +2,7 @@
 
 #include "text/math/MathFormula.h"
 #include "text/math/MathImageUrl.h"
+#include "text/rich/MarkdownTables.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -48,7 +49,8 @@ QString RichText::render(const QString& markdown, double fontSize, const QColor&
     const bool delimited = markdown.contains(u'$') || markdown.contains(QLatin1String("\\("))
         || markdown.contains(QLatin1String("\\["));
     QList<MathSpan> spans;
-    const QString source = protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans);
+    const QString source =
+        MarkdownTables::alignNumbers(protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans));
 
     QTextDocument document;
     QFont font = document.defaultFont();
@@ -62,7 +64,73 @@ QString RichText::render(const QString& markdown, double fontSize, const QColor&
     if (bodyOpen >= 0 && bodyClose > bodyOpen)
         body = body.mid(bodyOpen + 1, bodyClose - bodyOpen - 1).trimmed();
 
-    return placeFormulas(restyle(body, fontSize, linkColor), spans, fontSize, color, maxWidth);
+    return placeFormulas(styleTables(restyle(body, fontSize, linkColor), fontSize, color), spans, fontSize,
+                         color, maxWidth);
+}
+
+QString RichText::styleTables(const QString& body, double fontSize, const QColor& color)
+{
+    if (!body.contains(QLatin1String("<table")))
+        return body;
+    // One thin rule between cells in the text's colour thinned on white,
+    // instead of Qt's double frame; a half-pixel border draws one device
+    // pixel. (Qt Quick fills a cell's background only behind its text, so
+    // the header is set apart by its bold type alone.)
+    const auto thinned = [&color](double share) {
+        return QColor::fromRgbF(float(1 - share + share * color.redF()),
+                                float(1 - share + share * color.greenF()),
+                                float(1 - share + share * color.blueF()))
+            .name();
+    };
+    const QString table =
+        QStringLiteral("<table border=\"0.5\" cellspacing=\"0\" cellpadding=\"%1\" "
+                       "style=\"border-collapse:collapse; border-style:solid; border-color:%2;\">")
+            .arg(qMax(3, roundHalfAway(0.4 * fontSize)))
+            .arg(thinned(0.25));
+
+    static const QRegularExpression opening(QStringLiteral("<table[^>]*>"));
+    QString out;
+    out.reserve(body.size() + 256);
+    qsizetype copied = 0;
+    auto it = opening.globalMatch(body);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(body).mid(copied, m.capturedStart() - copied);
+        out += table;
+        copied = m.capturedEnd();
+        // The first row is the header; it stands over its column as the
+        // first row below it does (Qt's import aligns only the body).
+        const qsizetype rowEnd = body.indexOf(QLatin1String("</tr>"), copied);
+        if (rowEnd < 0)
+            continue;
+        QStringList header = body.mid(copied, rowEnd - copied).split(QLatin1String("<td>"));
+        const qsizetype nextEnd = body.indexOf(QLatin1String("</tr>"), rowEnd + 5);
+        const QStringList below =
+            nextEnd < 0 ? QStringList() : body.mid(rowEnd, nextEnd - rowEnd).split(QLatin1String("<td>"));
+        for (qsizetype i = 1; i < header.size() && i < below.size(); ++i) {
+            if (below.at(i).startsWith(QLatin1String("\n<p align=\"right\""))
+                && header.at(i).startsWith(QLatin1String("\n<p ")))
+                header[i].insert(4, QLatin1String("align=\"right\" "));
+        }
+        out += header.join(QLatin1String("<td>"));
+        copied = rowEnd;
+    }
+    out += QStringView(body).mid(copied);
+
+    // Numbers in a column line up digit under digit in the interface font's
+    // copy with figures of one width.
+    static const QString rightCell = QStringLiteral("<p align=\"right\" style=\"");
+    static const QString tabular = QStringLiteral("font-family:'Onest Tabular'; ");
+    for (qsizetype at = out.indexOf(QLatin1String("<table")); at >= 0;
+         at = out.indexOf(QLatin1String("<table"), at + 1)) {
+        qsizetype end = out.indexOf(QLatin1String("</table>"), at);
+        for (qsizetype cell = out.indexOf(rightCell, at); cell >= 0 && (end < 0 || cell < end);
+             cell = out.indexOf(rightCell, cell + 1)) {
+            out.insert(cell + rightCell.size(), tabular);
+            end += end < 0 ? 0 : tabular.size();
+        }
+    }
+    return out;
 }
 
 QString RichText::restyle(const QString& body, double fontSize, const QColor& linkColor)

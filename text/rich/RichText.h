@@ -48,6 +48,8 @@ public:
     static QString protectMath(const QString& markdown, QList<MathSpan>& spans);
     static QString restyle(const QString& body, double fontSize, const QColor& linkColor);
     static QString inlineListMarks(const QString& body, double fontSize);
+    // Tables with single thin rules, padded cells, and headers aligned as their columns.
+    static QString styleTables(const QString& body, double fontSize, const QColor& color);
     static QString placeFormulas(const QString& body, const QList<MathSpan>& spans, double fontSize,
                                  const QColor& color, double maxWidth);
 

@@ -139,21 +139,31 @@ void ChatRowsTest::closingRows_data()
     QTest::addColumn<RunStatus>("runStatus");
     QTest::addColumn<bool>("loop");
     QTest::addColumn<QString>("nextPick");
+    QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("text");
-    QTest::newRow("stopped") << RunStatus::Stopped << true << "" << "supervisor" << ""
+    const QString refused =
+        QStringLiteral("Няма API ключ за claude. Въведете го в Настройки → Езикови модели и натиснете ▶.");
+    const QString clientNoKey = QStringLiteral("Няма API ключ за kimi. Въведете го в Настройки → Езикови модели.");
+    // A stopped or failed run offers to play again; a missing key also the way to it.
+    QTest::newRow("stopped") << RunStatus::Stopped << true << "" << "" << "supervisor" << "stopped"
                              << "Изпълнението е спряно. Натиснете ▶ в диаграмата, за да продължа от записаната памет.";
-    QTest::newRow("error") << RunStatus::Error << true << "" << "supervisor" << "" << "Изпълнението спря: ключът липсва";
-    QTest::newRow("review, in the loop") << RunStatus::Review << true << "" << "next" << "budget"
+    QTest::newRow("error") << RunStatus::Error << true << "" << "ключът липсва" << "supervisor" << "stopped"
+                           << "Изпълнението спря: ключът липсва";
+    QTest::newRow("refused for want of a key") << RunStatus::Error << true << "" << refused << "supervisor"
+                                               << "noKey" << "Изпълнението спря: " + refused;
+    QTest::newRow("model client without a key") << RunStatus::Error << true << "" << clientNoKey << "supervisor"
+                                                << "noKey" << "Изпълнението спря: " + clientNoKey;
+    QTest::newRow("review, in the loop") << RunStatus::Review << true << "" << "" << "next" << "budget"
                                          << "Цикъл 2 приключи. Как да продължа?";
-    QTest::newRow("review, next") << RunStatus::Review << false << "next" << "next" << "budget"
+    QTest::newRow("review, next") << RunStatus::Review << false << "next" << "" << "next" << "budget"
                                   << "Приех — цикъл 3 стартира с текущите параметри.";
-    QTest::newRow("review, stop") << RunStatus::Review << true << "stop" << "next" << "budget"
+    QTest::newRow("review, stop") << RunStatus::Review << true << "stop" << "" << "next" << "budget"
                                   << "Спрях. Обзорът е готов за преглед.";
-    QTest::newRow("review, edit") << RunStatus::Review << true << "edit" << "next" << "budget"
+    QTest::newRow("review, edit") << RunStatus::Review << true << "edit" << "" << "next" << "budget"
                                   << "Отворих параметрите по-горе за редакция.";
-    QTest::newRow("review, alone") << RunStatus::Review << false << "" << "next" << ""
+    QTest::newRow("review, alone") << RunStatus::Review << false << "" << "" << "next" << ""
                                    << "Изследването приключи след цикъл 2. Обзорът и класацията са в панела „Резултати“.";
 }
 
@@ -162,12 +172,13 @@ void ChatRowsTest::closingRows()
     QFETCH(RunStatus, runStatus);
     QFETCH(bool, loop);
     QFETCH(QString, nextPick);
+    QFETCH(QString, error);
     Sessions::Session s = builtIn();
     confirmAll(s);
     s.runStatus = runStatus;
     s.loop = loop;
     s.nextPick = nextPick;
-    s.error = "ключът липсва";
+    s.error = error;
     s.summary = {{"cycle", 2}};
     s.live = {live("goal", "a")};
     const QDateTime now(QDate(2026, 3, 2), QTime(14, 7));

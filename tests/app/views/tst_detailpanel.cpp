@@ -21,6 +21,7 @@ private slots:
     void demoItemsMarkOnlyTheIntegerOne();
     void builtInGoalBeforeAndAfterItsReport();
     void reportedSectionsGetTheFullItemForm();
+    void reportedNumbersCarryTheTypographicMinus();
     void linksAreOnlyThoseTheSessionMayOpen_data();
     void linksAreOnlyThoseTheSessionMayOpen();
     void loopListsTheScientistsMessages();
@@ -234,6 +235,29 @@ void DetailPanelTest::builtInGoalBeforeAndAfterItsReport()
     for (const QJsonValue& section : m_scenario.details.value("scientist").toObject().value("sections").toArray())
         recorded.append(section.toObject().value("h").toString());
     QCOMPARE(headings(DetailPanel::detail({demo, m_scenario})), recorded);
+}
+
+// One sign for a negative number wherever one is shown: the methods' badges
+// and documents write −; a table cell or figure that is one number follows.
+void DetailPanelTest::reportedNumbersCarryTheTypographicMinus()
+{
+    Sessions::Session s = builtIn();
+    s.runStatus = RunStatus::Running;
+    s.selectedNode = "gen";
+    const QVariantList rows{QVariantList{"A-1", "-57,02", "1-2"}, QVariantList{"B", "−3", "-"}};
+    s.details.insert("gen", {{"metrics", QVariantList{metric("Разлика", "-4,5"), metric("Диапазон", "3-5")}},
+                             {"sections", QVariantList{QVariantMap{
+                                              {"h", "Таблица"},
+                                              {"table", QVariantMap{{"columns", QStringList{"ид", "Δ", "обхват"}},
+                                                                    {"rows", rows}}}}}}});
+    const QVariantMap detail = DetailPanel::detail({s, m_scenario});
+    const QVariantList shown =
+        detail.value("sections").toList().at(0).toMap().value("table").toMap().value("rows").toList();
+    QCOMPARE(shown.at(0).toList(), (QVariantList{"A-1", "\u221257,02", "1-2"}));
+    QCOMPARE(shown.at(1).toList(), (QVariantList{"B", "\u22123", "-"}));
+    const QVariantList metrics = detail.value("metrics").toList();
+    QCOMPARE(metrics.at(0).toMap().value("v").toString(), QStringLiteral("\u22124,5"));
+    QCOMPARE(metrics.at(1).toMap().value("v").toString(), QStringLiteral("3-5"));
 }
 
 void DetailPanelTest::reportedSectionsGetTheFullItemForm()

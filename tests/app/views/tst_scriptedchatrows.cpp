@@ -53,15 +53,18 @@ private slots:
 
         QTest::newRow("running, nothing pending") << RunStatus::Running << "" << 0 << "" << QStringList{} << 0 << QStringList{};
         QTest::newRow("failed") << RunStatus::Error << "Таймаут" << 0 << "" << QStringList{} << 0
-                                << QStringList{"method|bot|||Изпълнението спря: Таймаут"};
+                                << QStringList{"method|bot||stopped|Изпълнението спря: Таймаут"};
+        const QString noKey = "Няма API ключ за claude. Въведете го в Настройки → Езикови модели и натиснете ▶.";
+        QTest::newRow("refused for want of a key") << RunStatus::Error << noKey << 0 << "" << QStringList{} << 0
+                                                   << QStringList{"method|bot||noKey|Изпълнението спря: " + noKey};
         QTest::newRow("stopped") << RunStatus::Stopped << "" << 0 << "" << QStringList{} << 0
-                                 << QStringList{"method|bot|||" + stopped};
+                                 << QStringList{"method|bot||stopped|" + stopped};
         QTest::newRow("request cap") << RunStatus::Paused << "" << 300 << "" << QStringList{} << 0 << QStringList{limit300};
         QTest::newRow("question") << RunStatus::Running << "" << 0 << "решение" << QStringList{} << 0
                                   << QStringList{"ask|widget|решение|ask|Кой вариант?"};
         QTest::newRow("stopped at the cap with a question")
             << RunStatus::Stopped << "" << 300 << "решение" << QStringList{} << 0
-            << QStringList{"method|bot|||" + stopped, limit300, "ask|widget|решение|ask|Кой вариант?"};
+            << QStringList{"method|bot||stopped|" + stopped, limit300, "ask|widget|решение|ask|Кой вариант?"};
         QTest::newRow("finished without documents")
             << RunStatus::Review << "" << 0 << "" << QStringList{} << 2
             << QStringList{"next|bot|||Методът приключи. Резултатите са във възлите на схемата и в панела „Резултати“."};

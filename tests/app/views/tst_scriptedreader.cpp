@@ -79,8 +79,9 @@ private slots:
         QCOMPARE(factKeys(r), QStringList{Tidy::label("риск")});
         QCOMPARE(factValue(r, "риск"), QStringLiteral("нисък"));
         QCOMPARE(sectionHeadings(r), QStringList{Tidy::label("бележка")});
+        // Two lines stay two lines in the rendered section.
         QCOMPARE(r.value("sections").toList().first().toMap().value("text").toString(),
-                 Tidy::lists("първи ред\nвтори ред", true));
+                 QStringLiteral("първи ред\\\nвтори ред"));
         QVERIFY(!r.contains("evidence"));
         QCOMPARE(r.value("demo").toBool(), false);
         QCOMPARE(r.value("scripted").toBool(), true);
@@ -125,6 +126,7 @@ private slots:
         QTest::newRow("no") << QVariant(false) << "не";
         QTest::newRow("small number") << QVariant(0.123456) << "0,12";
         QTest::newRow("large number, half away from zero") << QVariant(1234.5) << "1235";
+        QTest::newRow("negative number, typographic minus") << QVariant(-57.0249) << "\u221257,02";
         QTest::newRow("a list is a section") << QVariant(QVariantList{"a"}) << "<none>";
     }
     void factOrSection()
@@ -135,6 +137,21 @@ private slots:
         QCOMPARE(factValue(r, "поле"), fact);
         // A lone section is the statement.
         QCOMPARE(r.value("statementLabel").toString() == Tidy::label("поле"), fact == u"<none>");
+    }
+
+    // Each fact once and in one spelling: the reader's own tile gives the
+    // place, the rating is "Elo" as the panel writes it.
+    void factsTheReaderShowsItself()
+    {
+        const QVariantMap r = open({record({{"ид", "И2"},
+                                            {"заглавие", "Идея"},
+                                            {"точки", 3.0},
+                                            {"място", 1.0},
+                                            {"ело", 1234.0},
+                                            {"срещи", 4.0}})},
+                                   "И2");
+        QCOMPARE(factKeys(r), (QStringList{"Elo", "Срещи"}));
+        QCOMPARE(factValue(r, "ело"), QStringLiteral("1234"));
     }
 
     void literature()

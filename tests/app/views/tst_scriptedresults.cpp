@@ -133,6 +133,10 @@ private slots:
 
         s.ranking = ranking({record({{"ид", "b"}, {"точки", 12.3456}})}, "точки");
         QCOMPARE(tile(f.views.results(f.context(s)), 1).value("v").toString(), QStringLiteral("12,35"));
+
+        // A negative best value carries the minus the methods write in their badges.
+        s.ranking = ranking({record({{"ид", "b"}, {"точки", -57.0249}})}, "точки");
+        QCOMPARE(tile(f.views.results(f.context(s)), 1).value("v").toString(), QStringLiteral("\u221257,02"));
     }
 
     void rounds_data()

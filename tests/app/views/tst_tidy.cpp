@@ -169,6 +169,29 @@ private slots:
         QCOMPARE(Tidy::document(text), expected);
     }
 
+    void lineBreaks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a record, one field a line") << "**Годен:** да\n**Ред:** 0\n**Стъпки:** 3072"
+                                                    << "**Годен:** да\\\n**Ред:** 0\\\n**Стъпки:** 3072";
+        QTest::newRow("a program") << "опити = 400\nЗА опит ОТ 1 ДО опити\n  сума = сума + 1\nКРАЙ"
+                                   << "опити = 400\\\nЗА опит ОТ 1 ДО опити\\\n  сума = сума + 1\\\nКРАЙ";
+        QTest::newRow("paragraphs stay paragraphs") << "първи\n\nвтори" << "първи\n\nвтори";
+        QTest::newRow("list items are blocks of their own") << "Увод:\n- а\n- б\n> цитат"
+                                                            << "Увод:\n- а\n- б\n> цитат";
+        QTest::newRow("tables and fences are left alone")
+            << "| a |\n|---|\n| 1 |\n```\nx\ny\n```\n# Глава\nтекст"
+            << "| a |\n|---|\n| 1 |\n```\nx\ny\n```\n# Глава\nтекст";
+        QTest::newRow("one line") << "ред" << "ред";
+    }
+    void lineBreaks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(Tidy::lineBreaks(text), expected);
+    }
+
     void label_data()
     {
         QTest::addColumn<QString>("key");
@@ -177,6 +200,9 @@ private slots:
         QTest::newRow("table, underscore") << QStringLiteral("най_близък_труд") << QStringLiteral("Най-близък труд");
         QTest::newRow("two words") << QStringLiteral("нова_идея") << QStringLiteral("Нова идея");
         QTest::newRow("one letter") << QStringLiteral("x") << QStringLiteral("X");
+        QTest::newRow("Latin abbreviation") << QStringLiteral("ucb") << QStringLiteral("UCB");
+        QTest::newRow("Latin word") << QStringLiteral("score") << QStringLiteral("Score");
+        QTest::newRow("short Cyrillic word") << QStringLiteral("ред") << QStringLiteral("Ред");
         QTest::newRow("rest unchanged") << QStringLiteral("мярка_ROC") << QStringLiteral("Мярка ROC");
         QTest::newRow("empty") << QString() << QString();
     }

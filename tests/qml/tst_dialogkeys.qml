@@ -1,0 +1,247 @@
+import QtQuick
+import QtTest
+import Velmora
+
+// Every dialog by the keyboard alone: Tab visits each control in reading
+// order and stays inside the dialog, Shift+Tab goes back the same way, the
+// control with the focus shows it, Space and Enter act, Escape cancels.
+TestCase {
+    id: testCase
+    name: "DialogKeys"
+    width: 1440
+    height: 900
+    when: windowShown
+    visible: true
+
+    Component {
+        id: newResearchComponent
+
+        NewResearchDialog {}
+    }
+
+    Component {
+        id: settingsComponent
+
+        SettingsDialog {}
+    }
+
+    Component {
+        id: deleteComponent
+
+        DeleteConfirmation {
+            sessionTitle: "Закъснения в строителния график"
+        }
+    }
+
+    Component {
+        id: updateComponent
+
+        UpdateDialog {}
+    }
+
+    function initTestCase() {
+        loopback.setEnv("QX_FAKE_LLM", "1")
+    }
+
+    function cleanupTestCase() {
+        loopback.unsetEnv("QX_FAKE_LLM")
+    }
+
+    function init() {
+        RunController.selectSession("demo")
+        for (const id of ["claude", "openai", "deepseek", "kimi", "openalex", "brave"])
+            SettingsController.setKey(id, "")
+        SettingsController.setKey("claude", "sk-ant-test")
+    }
+
+    function open(component) {
+        const dialog = createTemporaryObject(component, testCase)
+        verify(dialog)
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        waitForItemPolished(dialog.contentItem)
+        return dialog
+    }
+
+    function focused() {
+        return testCase.Window.activeFocusItem
+    }
+
+    function inside(item, ancestor) {
+        for (let at = item; at; at = at.parent) {
+            if (at === ancestor)
+                return true
+        }
+        return false
+    }
+
+    // The focused control as the test names it: its object name, after the
+    // name of the key field that holds it (the four fields share names).
+    function nameOf(item) {
+        let name = item ? item.objectName : "<none>"
+        for (let at = item ? item.parent : null; at; at = at.parent) {
+            if (at.objectName.startsWith("field_")) {
+                name = at.objectName + "/" + name
+                break
+            }
+        }
+        return name
+    }
+
+    // Presses `key` `count` times from where the focus is; the names of the
+    // controls it lands on, each checked to lie inside `dialog`.
+    function walk(dialog, key, modifiers, count) {
+        const names = []
+        for (let i = 0; i < count; ++i) {
+            keyClick(key, modifiers)
+            const item = focused()
+            verify(item && inside(item, dialog.contentItem), "Tab left the dialog at " + nameOf(item))
+            names.push(nameOf(item))
+        }
+        return names
+    }
+
+    // Tab all the way round and Shift+Tab back, from expected[0], which has
+    // the focus: the order, and the way back reversed.
+    function checkRound(dialog, expected) {
+        const forward = walk(dialog, Qt.Key_Tab, Qt.NoModifier, expected.length)
+        compare(forward, expected.slice(1).concat([expected[0]]), "Tab order")
+        const back = walk(dialog, Qt.Key_Backtab, Qt.ShiftModifier, expected.length)
+        compare(back, expected.slice(1).reverse().concat([expected[0]]), "Shift+Tab order")
+    }
+
+    function ringOf(item) {
+        return findChild(item, "focusRing")
+    }
+
+    function test_newResearch() {
+        const dialog = open(newResearchComponent)
+        verify(dialog.contentItem.Window.activeFocusItem === dialog.goalField, "the goal has the focus on opening")
+        dialog.goalField.text = "Как да намалим закъсненията?"
+        verify(dialog.ready)
+        checkRound(dialog, ["goalField", "providerPicker", "modelPicker", "constraintsField", "titleField",
+                            "attachButton", "loopSwitch", "cancelButton", "startButton", "closeButton"])
+        compare(dialog.goalField.text, "Как да намалим закъсненията?", "Tab adds no tab character")
+
+        // Space flips the loop; the switch shows that it has the focus.
+        const loopSwitch = findChild(dialog.contentItem, "loopSwitch")
+        loopSwitch.forceActiveFocus(Qt.TabFocusReason)
+        verify(ringOf(loopSwitch).visible)
+        verify(!ringOf(findChild(dialog.contentItem, "cancelButton")).visible)
+        const loop = dialog.loop
+        keyClick(Qt.Key_Space)
+        compare(dialog.loop, !loop)
+        keyClick(Qt.Key_Return)
+        compare(dialog.loop, loop)
+
+        // Escape cancels without making a session.
+        const before = RunController.sessions.length
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+        compare(RunController.sessions.length, before)
+    }
+
+    function test_newResearchPickersByKeys() {
+        SettingsController.setKey("openai", "sk-test")
+        const dialog = open(newResearchComponent)
+        const picker = findChild(dialog.contentItem, "providerPicker")
+        picker.forceActiveFocus(Qt.TabFocusReason)
+        verify(ringOf(picker).visible)
+        compare(dialog.provider, "claude")
+        keyClick(Qt.Key_Space)
+        verify(picker.popup.visible)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        verify(!picker.popup.visible)
+        compare(dialog.provider, "openai", "↓ and Enter pick the next provider with a key")
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        compare(dialog.provider, "openai", "providers without a key are passed over")
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Escape)
+        verify(!picker.popup.visible)
+        verify(dialog.opened, "Escape closes the list first, not the dialog")
+
+        const models = findChild(dialog.contentItem, "modelPicker")
+        models.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        tryCompare(models.popup, "opened", true)
+        verify(models.filtered.length > 2)
+        const from = models.highlight
+        const expected = models.filtered[Math.min(from + 1, models.filtered.length - 1)].id
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        tryCompare(models.popup, "visible", false)
+        compare(dialog.model, expected)
+        verify(models.activeFocus, "the focus comes back to the picker")
+        dialog.close()
+        SettingsController.setKey("openai", "")
+    }
+
+    function test_settings() {
+        const dialog = open(settingsComponent)
+        dialog.tab = "ai"
+        findChild(dialog.contentItem, "nav_ai").forceActiveFocus(Qt.TabFocusReason)
+        const fields = []
+        for (const id of ["claude", "openai", "deepseek", "kimi"])
+            for (const part of ["input", "eye", "check", "mainModel", "fastModel"])
+                fields.push("field_" + id + "/" + part)
+        checkRound(dialog, ["nav_ai", "nav_src", "close"].concat(fields).concat(["providers", "cancel", "save"]))
+
+        // Enter on a section shows it; Space on the eye shows the key.
+        const nav = findChild(dialog.contentItem, "nav_src")
+        nav.forceActiveFocus(Qt.TabFocusReason)
+        verify(ringOf(nav).visible)
+        keyClick(Qt.Key_Return)
+        compare(dialog.tab, "src")
+        const sources = []
+        for (const id of ["openalex", "brave"])
+            for (const part of ["input", "eye", "check"])
+                sources.push("field_" + id + "/" + part)
+        nav.forceActiveFocus(Qt.TabFocusReason)
+        checkRound(dialog, ["nav_src", "close"].concat(sources).concat(["check", "cancel", "save", "nav_ai"]))
+
+        dialog.tab = "ai"
+        const providers = findChild(dialog.contentItem, "providers")
+        SettingsController.provider = "Claude"
+        providers.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Right)
+        compare(SettingsController.provider, "OpenAI", "the arrows move the default provider")
+        keyClick(Qt.Key_Left)
+        compare(SettingsController.provider, "Claude")
+
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+    }
+
+    function test_deleteConfirmation() {
+        const dialog = open(deleteComponent)
+        compare(nameOf(focused()), "cancelButton", "the keys start on „Отказ“")
+        verify(ringOf(focused()).visible)
+        checkRound(dialog, ["cancelButton", "deleteButton"])
+        compare(nameOf(focused()), "cancelButton")
+        const before = RunController.sessions.length
+        keyClick(Qt.Key_Space)
+        tryCompare(dialog, "visible", false)
+        compare(RunController.sessions.length, before, "„Отказ“ deletes nothing")
+
+        const again = open(deleteComponent)
+        keyClick(Qt.Key_Escape)
+        tryCompare(again, "visible", false)
+    }
+
+    function test_update() {
+        const dialog = open(updateComponent)
+        compare(nameOf(focused()), "first")
+        checkRound(dialog, ["first", "second"])
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+
+        const again = open(updateComponent)
+        keyClick(Qt.Key_Return)
+        tryCompare(again, "visible", false)
+        compare(Updater.state === Updater.Downloading, false, "Enter on „По-късно“ downloads nothing")
+    }
+}

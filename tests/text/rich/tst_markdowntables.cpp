@@ -1,0 +1,96 @@
+#include "text/rich/MarkdownTables.h"
+#include "text/rich/RichText.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+// Tables in method documents: number columns right-aligned with one decimal
+// format and the typographic minus; rendered with single rules and padding.
+class MarkdownTablesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void alignNumbers_data();
+    void alignNumbers();
+    void renderedTableHasSingleRulesAndPadding();
+};
+
+void MarkdownTablesTest::alignNumbers_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("one decimal format per column, right-aligned")
+        << "| Модел | Време |\n|---|---|\n| А | 4207,06 |\n| Б | 2700,0 |\n| В | 12 |"
+        << "| Модел | Време |\n| --- | ---: |\n| А | 4207,06 |\n| Б | 2700,00 |\n| В | 12,00 |";
+    QTest::newRow("minus and blanks")
+        << "| x | Δ |\n|:-:|---|\n| a | -3,5 |\n| b | — |\n| c | −1,25 |"
+        << "| x | Δ |\n| :-: | ---: |\n| a | \u22123,50 |\n| b | — |\n| c | \u22121,25 |";
+    QTest::newRow("a bound aligns but sets no decimals")
+        << "| p |\n|---|\n| 0,03 |\n| < 0,0001 |"
+        << "| p |\n| ---: |\n| 0,03 |\n| < 0,0001 |";
+    QTest::newRow("percent and decimal point")
+        << "| дял |\n| --- |\n| 12 % |\n| 7.5 % |"
+        << "| дял |\n| ---: |\n| 12.0 % |\n| 7.5 % |";
+    QTest::newRow("a text cell keeps the column as it is")
+        << "| a | b |\n|---|---|\n| 1 | 2,5 |\n| два | 3 |"
+        << "| a | b |\n| --- | ---: |\n| 1 | 2,5 |\n| два | 3,0 |";
+    QTest::newRow("no number column leaves the table alone")
+        << "|a|b|\n|---|---|\n|x|y|"
+        << "|a|b|\n|---|---|\n|x|y|";
+    QTest::newRow("an escaped pipe stays in its cell")
+        << "| израз | стойност |\n|---|---|\n| a \\| b | 1,5 |\n| c | 2 |"
+        << "| израз | стойност |\n| --- | ---: |\n| a \\| b | 1,5 |\n| c | 2,0 |";
+    QTest::newRow("table in a code fence")
+        << "```\n| a |\n|---|\n| 1,5 |\n| 2 |\n```"
+        << "```\n| a |\n|---|\n| 1,5 |\n| 2 |\n```";
+    QTest::newRow("a rule under a line with a pipe is no table")
+        << "a | b\n---\n1 | 2,5"
+        << "a | b\n---\n1 | 2,5";
+    QTest::newRow("text around the table stays")
+        << "Резултати:\n\n| n |\n|---|\n| 1 |\n| -2 |\n\nКрай | не е таблица."
+        << "Резултати:\n\n| n |\n| ---: |\n| 1 |\n| \u22122 |\n\nКрай | не е таблица.";
+}
+
+void MarkdownTablesTest::alignNumbers()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, expected);
+    QCOMPARE(MarkdownTables::alignNumbers(markdown), expected);
+}
+
+void MarkdownTablesTest::renderedTableHasSingleRulesAndPadding()
+{
+    RichText rich;
+    const QString html = rich.html(QStringLiteral("| Модел | Оценка |\n|---|---|\n| А | 4207,06 |\n| Б | 2700,0 |"),
+                                   14, QColor("#1C2433"), QColor("#1A5FB4"), 600);
+    QTextDocument doc;
+    doc.setHtml(html);
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : doc.rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable*>(frame);
+    QVERIFY(table);
+    const QTextTableFormat format = table->format();
+    QCOMPARE(format.cellSpacing(), 0.0);
+    QVERIFY(format.borderCollapse());
+    QVERIFY2(format.cellPadding() >= 3, qPrintable(QString::number(format.cellPadding())));
+
+    QCOMPARE(table->rows(), 3);
+    QCOMPARE(table->cellAt(2, 1).firstCursorPosition().block().text(), QStringLiteral("2700,00"));
+    for (int row = 0; row < 3; ++row) {
+        QVERIFY(table->cellAt(row, 1).firstCursorPosition().blockFormat().alignment() & Qt::AlignRight);
+        QVERIFY(!(table->cellAt(row, 0).firstCursorPosition().blockFormat().alignment() & Qt::AlignRight));
+        // Figures of one width, so that the digits stand under each other.
+        QCOMPARE(table->cellAt(row, 1).firstCursorPosition().charFormat().fontFamilies().toStringList().value(0),
+                 QStringLiteral("Onest Tabular"));
+    }
+    // One thin rule, not Qt's double frame of one pixel per side.
+    QVERIFY(format.border() > 0 && format.border() < 1);
+}
+
+QTEST_MAIN(MarkdownTablesTest)
+#include "tst_markdowntables.moc"
