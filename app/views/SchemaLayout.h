@@ -3,7 +3,7 @@
 // orthogonal link routes with label anchors, and the size of the picture.
 // Pure and deterministic: the same schema and options give the same numbers.
 
-#include "script/frontend/Program.h"
+#include "script/frontend/Schema.h"
 
 #include <QList>
 #include <QPointF>
