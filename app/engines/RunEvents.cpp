@@ -1,7 +1,7 @@
 #include "app/engines/RunEvents.h"
 
 #include "app/engines/EngineMessages.h"
-#include "app/sessions/RunStatus.h"
+#include "engine/Engine.h"
 
 namespace RunEvents {
 
@@ -84,11 +84,11 @@ Outcome answer(Session& session, const QVariantMap& event, const QDateTime& now)
 
 Outcome status(Session& session, const QVariantMap& event, const QDateTime&)
 {
-    const QString state = event.value("state").toString();
-    const std::optional<RunStatus> status = RunStatuses::parse(state);
+    const std::optional<RunStatus> status = Engine::statusOf(event);
     if (!status) {
         // Never stored: sessions.json keeps only the statuses it knows.
-        qWarning("Събитие с непознато състояние на изпълнението „%s“ е пренебрегнато", qPrintable(state));
+        qWarning("Събитие с непознато състояние на изпълнението „%s“ е пренебрегнато",
+                 qPrintable(event.value("state").toString()));
         return {};
     }
     session.runStatus = *status;

@@ -1,6 +1,7 @@
 #include "app/engines/ScriptEvents.h"
 
 #include "app/engines/RunEvents.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 
@@ -133,7 +134,7 @@ Outcome step(Session& s, const QVariantMap& e, const QDateTime& now)
 
 Outcome status(Session& s, const QVariantMap& e, const QDateTime& now)
 {
-    if (text(e, "state") == u"stopped")
+    if (Engine::statusOf(e) == RunStatus::Stopped)
         endWaiting(s);
     return RunEvents::status(s, e, now);
 }
