@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/ControllerProbe.h"
 #include "app/RunController.h"
+#include "app/VariantListModel.h"
 #include "support/TempHome.h"
 
 #include <QObject>
@@ -67,6 +69,7 @@ private slots:
 
 private:
     RunController& rc() { return *m_controller; }
+    RunControllerProbe probe() { return RunControllerProbe(*m_controller); }
     // A built-in session in the loop, current.
     QString createBuiltIn(const QString& goal = QStringLiteral("Да се намали шумът в парка"));
 

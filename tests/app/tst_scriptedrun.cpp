@@ -109,7 +109,7 @@ void ScriptedRunTest::resumedRunRepeatsNoCall()
     auto first = std::make_shared<ScriptedTestKit::CountingServices>();
     first->holdAt = 3;
     std::shared_ptr<ScriptedTestKit::CountingServices> services = first;
-    f.rc().setServicesFactory([&services](const ScriptServices::Config&) { return services; });
+    f.probe().setServicesFactory([&services](const ScriptServices::Config&) { return services; });
     const QString id = f.create("четири");
     RunController::Session& s = f.session(id);
     QVERIFY(first->waitHeld());
