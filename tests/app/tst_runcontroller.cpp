@@ -3,6 +3,7 @@
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionsFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -75,7 +77,7 @@ void RunControllerTest::firstStartShowsTheDemoAndWritesIt()
     QVERIFY(rc().storeStatus().isEmpty());
     const QString path = SessionFiles::sessionsPath();
     QVERIFY(!QFile::exists(path));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), saveWaitMs);
     const SessionsFile::Read read = SessionsFile::read(path, readContext);
     QCOMPARE(read.currentId, Sessions::demoId);
     QCOMPARE(read.sessions.size(), 1);
@@ -171,10 +173,14 @@ void RunControllerTest::deletingRemovesTheSessionsFiles()
     QVERIFY(!QFileInfo::exists(SessionFiles::outputDir(gone)));
     QVERIFY(QFile::exists(SessionFiles::memoryPath(keep)));
     QVERIFY(QFile::exists(SessionFiles::outputDir(keep) + "/overview.md"));
-    // Written at once, not 400 ms later: the write has begun.
-    QVERIFY(probe().store().savePending());
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), 5000);
-    QCOMPARE(SessionsFile::read(SessionFiles::sessionsPath(), readContext).sessions.size(), 2);
+    // Written at once, not 400 ms later: the file changes while the event
+    // loop, and with it the save timer, stands still.
+    const auto written = [] { return SessionsFile::read(SessionFiles::sessionsPath(), readContext).sessions.size(); };
+    const QDeadlineTimer deadline(saveWaitMs);
+    while (written() != 2 && !deadline.hasExpired())
+        QThread::msleep(5);
+    QCOMPARE(written(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
 
     rc().deleteSession(keep);
     QCOMPARE(rc().sessionId(), Sessions::demoId);
@@ -189,7 +195,7 @@ void RunControllerTest::deletingTheOnlySessionLeavesTheDemo()
     rc().deleteSession(id);
     QCOMPARE(ids(rc()), QStringList{Sessions::demoId});
     QVERIFY(rc().demo());
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
     const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), readContext);
     QCOMPARE(read.sessions.size(), 1);
     QCOMPARE(read.currentId, Sessions::demoId);
@@ -248,7 +254,7 @@ void RunControllerTest::damagedSessionsFileIsANotice()
 void RunControllerTest::eventsOfTheCurrentSessionRebuild()
 {
     const QString id = createBuiltIn();
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
     QSignalSpy state(&rc(), &RunController::stateChanged);
     probe().onEngineEvent(id, {{"type", "step"}, {"node", "gen"}, {"text", "генерирам"}, {"working", true}});
     QCOMPARE(state.count(), 1);
@@ -256,7 +262,7 @@ void RunControllerTest::eventsOfTheCurrentSessionRebuild()
     QCOMPARE(probe().store().current().live.size(), 1);
 
     // The whole hypothesis list refreshes the results only.
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
     probe().onEngineEvent(id, {{"type", "live"}, {"hyps", QVariantList{QVariantMap{{"id", "H1"}}}}, {"cycle", 1}});
     QCOMPARE(state.count(), 1);
     QVERIFY(!probe().store().savePending());
@@ -267,7 +273,7 @@ void RunControllerTest::eventsOfOtherSessionsOnlySignal()
 {
     const QString other = createBuiltIn();
     rc().selectSession(Sessions::demoId);
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
     QSignalSpy state(&rc(), &RunController::stateChanged);
     QSignalSpy results(&rc(), &RunController::resultsChanged);
     probe().onEngineEvent(other, {{"type", "finished"}, {"cycle", 1}});
@@ -286,7 +292,7 @@ void RunControllerTest::eventsOfDeletedSessionsAreIgnored()
 {
     const QString id = createBuiltIn();
     rc().deleteSession(id);
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
     QSignalSpy state(&rc(), &RunController::stateChanged);
     probe().onEngineEvent(id, {{"type", "status"}, {"state", "stopped"}});
     probe().onEngineEvent(QStringLiteral("no-such-session"), {{"type", "error"}, {"text", "x"}});

@@ -178,11 +178,12 @@ void RunControllerTest::eventsTouchOnlyTheirAreas()
     const QString other = createBuiltIn(QStringLiteral("друга цел"));
     const QString shownId = createBuiltIn(QStringLiteral("цел"));
     probe().onEngineEvent(shownId, {{"type", "status"}, {"state", "running"}});
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
 
     AreaSpies spies(rc());
     probe().takeEvent(current ? shownId : other, event);
+    // Asked for now or never: the event loop has not turned since.
+    QCOMPARE(probe().store().savePending(), saved);
     QTRY_VERIFY_WITH_TIMEOUT(!probe().views().pending(), 2000);
     QCOMPARE(spies.fired(), fired);
-    QCOMPARE(probe().store().savePending(), saved);
 }

@@ -9,6 +9,10 @@
 
 #include <memory>
 
+// How long a test waits for sessions.json: each save is synced to the disk,
+// which a busy machine can hold up for seconds.
+constexpr int saveWaitMs = 30000;
+
 // The session controller through its own surface, in a temporary home; the
 // cases are spread over tst_runcontroller*.cpp by subject.
 class RunControllerTest : public QObject

@@ -255,7 +255,7 @@ void RunControllerTest::builtInRunReachesReview()
     QTRY_VERIFY_WITH_TIMEOUT(!probe().engines().has(id), 5000);
 
     // The finished run is what sessions.json holds 400 ms later.
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
     const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), {16, {}});
     QCOMPARE(read.sessions.first().id, id);
     QCOMPARE(read.sessions.first().runStatus, RunStatus::Review);
