@@ -16,7 +16,7 @@ Rectangle {
 
     signal picked(var record)
 
-    visible: problemList.count > 0
+    visible: (log ? rows.count : rows.length) > 0
     height: visible ? Math.min(170, problemList.contentHeight + 34) : 0
     color: Theme.surface
 
@@ -55,11 +55,11 @@ Rectangle {
             required property int index
             required property var model
             // A check as it came, or a log line read by its roles.
-            readonly property var record: problems.log ? {
+            readonly property var record: problems.log ? { // qmllint disable unqualified
                                                              "line": problemRow.model.line,
                                                              "text": problemRow.model.text,
                                                              "time": problemRow.model.time
-                                                         } : problems.rows[problemRow.index]
+                                                         } : problems.rows[problemRow.index] // qmllint disable unqualified
 
             width: problemList.width // qmllint disable unqualified
             height: problemText.height + 10

@@ -11,6 +11,7 @@ TestCase {
     when: windowShown
     width: 700
     height: 300
+    visible: true
 
     Component {
         id: listComponent
