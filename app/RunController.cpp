@@ -43,6 +43,7 @@ RunController::RunController(const SettingsController* settings, QObject* parent
 
     m_scenario = Sessions::loadScenario();
     m_scriptedRows = makeScriptedRows();
+    SessionFiles::removeLeftovers();
     m_store.load(SessionFiles::sessionsPath(), {int(m_scenario.steps.size()), m_scenario.defaults},
                  Sessions::makeDemoSession(m_scenario, QDateTime::currentDateTime()));
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::storeStatusChanged);
@@ -126,7 +127,7 @@ void RunController::afterRefresh(ViewArea::Areas areas)
 
 QVariantList RunController::describeFiles(const QVariantList& fileUrls) const
 {
-    return Attachments::describe(Attachments::fromUrls(fileUrls));
+    return Attachments::describeChosen(fileUrls);
 }
 
 QVariantList RunController::notices() const

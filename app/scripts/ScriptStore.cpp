@@ -5,8 +5,8 @@
 #include "script/frontend/Parser.h"
 #include "script/library/ScriptCheck.h"
 #include "script/library/ScriptLibrary.h"
+#include "services/files/PrivateFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QStandardPaths>
@@ -25,7 +25,7 @@ struct ProcessLibrary {
 ProcessLibrary makeLibrary()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
+    PrivateFiles::makeFolder(folder);
     auto* library = new Script::ScriptLibrary(folder + QStringLiteral("/scripts.json"));
     library->loadBuiltins(QStringLiteral(":/scripts"));
     QFile templateFile(QStringLiteral(":/scripts/nov-skript.template"));

@@ -1,25 +1,89 @@
 #include "app/sessions/Attachments.h"
 
+#include "app/sessions/AttachmentMessages.h"
+#include "text/files/RegularFile.h"
+
 #include <QFileInfo>
 #include <QLocale>
 #include <QUrl>
 
+#include <variant>
+
 namespace Attachments {
 
-QList<Sessions::Attachment> fromUrls(const QVariantList& urls)
+namespace {
+
+// One chosen element: the attachment, or why there is none.
+std::variant<Sessions::Attachment, Refused> take(const QVariant& element)
+{
+    QUrl url = element.toUrl();
+    if (!url.isValid())
+        url = QUrl(element.toString());
+    const QString text = element.toString();
+    if (!url.isLocalFile() && !url.isRelative() && url.scheme().size() > 1)
+        return Refused{url.fileName().isEmpty() ? text : url.fileName(), text, AttachmentMessages::notLocal};
+    const QString path = url.isLocalFile() ? url.toLocalFile() : text;
+    const QFileInfo info(path);
+    const QString name = info.fileName().isEmpty() ? path : info.fileName();
+    switch (RegularFile::kindOf(path)) {
+    case RegularFile::Kind::Regular:
+        return Sessions::Attachment{info.fileName(), info.absoluteFilePath(), info.size()};
+    case RegularFile::Kind::Folder:
+        return Refused{name, path, AttachmentMessages::folder};
+    case RegularFile::Kind::Special:
+        return Refused{name, path, AttachmentMessages::special};
+    case RegularFile::Kind::NameUnreadable:
+        return Refused{name, path, AttachmentMessages::nameUnreadable};
+    case RegularFile::Kind::Missing:
+        break;
+    }
+    return Refused{name, path, AttachmentMessages::missing};
+}
+
+} // namespace
+
+QList<Sessions::Attachment> fromUrls(const QVariantList& urls, QList<Refused>* refused)
 {
     QList<Sessions::Attachment> out;
     for (const QVariant& element : urls) {
-        QUrl url = element.toUrl();
-        if (!url.isValid())
-            url = QUrl(element.toString());
-        const QString path = url.isLocalFile() ? url.toLocalFile() : element.toString();
-        const QFileInfo info(path);
-        if (path.isEmpty() || !info.isFile())
-            continue;
-        out.append({info.fileName(), info.absoluteFilePath(), info.size()});
+        auto taken = take(element);
+        if (auto* file = std::get_if<Sessions::Attachment>(&taken))
+            out.append(std::move(*file));
+        else if (refused)
+            refused->append(std::get<Refused>(std::move(taken)));
     }
     return out;
+}
+
+QVariantList describeChosen(const QVariantList& urls)
+{
+    QVariantList out;
+    out.reserve(urls.size());
+    for (const QVariant& element : urls) {
+        const auto taken = take(element);
+        if (const auto* file = std::get_if<Sessions::Attachment>(&taken)) {
+            out.append(describe({*file}));
+            continue;
+        }
+        const Refused& refused = std::get<Refused>(taken);
+        out.append(QVariantMap{{"name", refused.name},
+                               {"path", refused.path},
+                               {"url", QUrl::fromLocalFile(refused.path).toString()},
+                               {"sizeText", QString()},
+                               {"exists", false},
+                               {"error", refused.reason}});
+    }
+    return out;
+}
+
+QString refusal(const QList<Refused>& refused)
+{
+    if (refused.isEmpty())
+        return {};
+    QStringList parts;
+    for (const Refused& file : refused)
+        parts.append(AttachmentMessages::refusedFile.arg(file.name, file.reason));
+    return AttachmentMessages::notAttached.arg(parts.join(QStringLiteral("; ")));
 }
 
 QVariantList describe(const QList<Sessions::Attachment>& files)

@@ -9,11 +9,26 @@
 // interface: {"name", "path", "url", "sizeText", "exists"}.
 namespace Attachments {
 
-// Local-file URLs or plain paths; only existing regular files are kept.
-QList<Sessions::Attachment> fromUrls(const QVariantList& urls);
+// A chosen file that cannot be attached, and why.
+struct Refused {
+    QString name;
+    QString path;
+    QString reason; // AttachmentMessages
+};
+
+// Local-file URLs or plain paths; only existing regular files (or links to
+// them) are kept, the others go to `refused` when it is given.
+QList<Sessions::Attachment> fromUrls(const QVariantList& urls, QList<Refused>* refused = nullptr);
 
 // One file map per attachment, in order; "exists" as of now.
 QVariantList describe(const QList<Sessions::Attachment>& files);
+
+// A file map for every URL as chosen, in order: the refused ones have
+// "exists" false and their reason in "error".
+QVariantList describeChosen(const QVariantList& urls);
+
+// AttachmentMessages::notAttached naming every refused file; empty for none.
+QString refusal(const QList<Refused>& refused);
 
 // The goal's files, then the files of every chat entry, repeats kept.
 QList<Sessions::Attachment> allOf(const Sessions::Session& session);

@@ -82,7 +82,10 @@ Outcome make(const Request& request, const Context& context)
         s.title =
             madeTitle(goal.isEmpty() ? QStringLiteral("%1: %2").arg(methodName, s.task) : goal.simplified());
     s.constraints = splitConstraints(request.constraints);
-    s.goalFiles = Attachments::fromUrls(request.fileUrls);
+    QList<Attachments::Refused> notAttached;
+    s.goalFiles = Attachments::fromUrls(request.fileUrls, &notAttached);
+    if (!notAttached.isEmpty())
+        return refused(Attachments::refusal(notAttached));
     s.created = context.now;
     s.provider = context.provider;
     s.model = context.model;

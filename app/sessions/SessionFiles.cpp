@@ -1,6 +1,8 @@
 #include "app/sessions/SessionFiles.h"
 
 #include "app/sessions/Session.h"
+#include "services/files/PrivateFiles.h"
+#include "services/files/SaveFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +17,14 @@ QString inFolder(const QString& folder, const QString& id, const QString& suffix
     if (!Sessions::isValidId(id))
         return {};
     const QString dir = dataDir() + u'/' + folder;
-    QDir().mkpath(dir);
+    PrivateFiles::makeFolder(dir);
     return dir + u'/' + id + suffix;
+}
+
+// "<id><suffix>" for an id the program makes.
+bool isSessionFile(QStringView name, QLatin1StringView suffix)
+{
+    return name.endsWith(suffix) && Sessions::isValidId(name.chopped(suffix.size()).toString());
 }
 
 } // namespace
@@ -24,7 +32,7 @@ QString inFolder(const QString& folder, const QString& id, const QString& suffix
 QString dataDir()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(dir);
+    PrivateFiles::makeFolder(dir);
     return dir;
 }
 
@@ -48,6 +56,24 @@ QString outputDir(const QString& id)
     if (!Sessions::isValidId(id))
         return {};
     return dataDir() + QStringLiteral("/output/") + id;
+}
+
+void removeLeftovers()
+{
+    const QString data = dataDir();
+    SaveFiles::removeLeftovers(data + QStringLiteral("/memory"), [](QStringView name) {
+        return isSessionFile(name, QLatin1StringView(".json"));
+    });
+    SaveFiles::removeLeftovers(data + QStringLiteral("/journal"), [](QStringView name) {
+        return isSessionFile(name, QLatin1StringView(".jsonl"));
+    });
+    const QDir output(data + QStringLiteral("/output"));
+    const QStringList ids = output.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& id : ids) {
+        if (Sessions::isValidId(id))
+            SaveFiles::removeLeftovers(output.filePath(id),
+                                       [](QStringView name) { return name.endsWith(u".md"); });
+    }
 }
 
 void remove(const QString& id)

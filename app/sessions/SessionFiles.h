@@ -8,7 +8,8 @@
 // gives an empty path, so nothing read from outside becomes a path.
 namespace SessionFiles {
 
-// The writable application data folder, created.
+// The writable application data folder, created (0700, as every folder
+// below it).
 QString dataDir();
 QString sessionsPath();
 
@@ -16,6 +17,10 @@ QString sessionsPath();
 QString memoryPath(const QString& id);
 QString journalPath(const QString& id);
 QString outputDir(const QString& id); // not created
+
+// Removes what saves cut short by a kill left beside the sessions' memory
+// files, journals and documents (sessions.json's own are its store's).
+void removeLeftovers();
 
 // Deletes the journal, the memory file and the output folder of a session.
 // Missing files are not an error; an invalid id deletes nothing.

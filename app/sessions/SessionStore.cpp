@@ -2,8 +2,10 @@
 
 #include "app/sessions/SessionMessages.h"
 #include "app/sessions/SessionsFile.h"
-#include "research/supervisor/MemoryFile.h"
+#include "services/files/KeptAside.h"
+#include "services/files/SaveFiles.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -27,16 +29,18 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
                         const Sessions::Session& fallback)
 {
     m_path = path;
+    SaveFiles::removeLeftovers(path);
     SessionsFile::Read read = SessionsFile::read(path, context);
     if (read.renamed > 0)
         qWarning("Сесии с повтарящ се идентификатор получиха нов: %d", read.renamed);
     if (read.damaged || read.refused > 0) {
         // Whatever the program could not take whole stays on disk untouched.
-        QString error;
-        const QString keptAs = MemoryFile::keepAside(path, &error);
+        const KeptAside::Kept kept = KeptAside::move(
+            path, KeptAside::stem(path, QStringLiteral(".bad-"), QDateTime::currentDateTime()));
+        const QString& keptAs = kept.path;
         if (keptAs.isEmpty()) {
             m_writable = false;
-            setProblem(&m_loadProblem, SessionMessages::notKeptAside.arg(error));
+            setProblem(&m_loadProblem, SessionMessages::notKeptAside.arg(kept.error));
         } else if (read.damaged) {
             setProblem(&m_loadProblem, SessionMessages::damagedKept.arg(QFileInfo(keptAs).fileName()));
         } else {

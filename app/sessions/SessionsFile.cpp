@@ -1,6 +1,8 @@
 #include "app/sessions/SessionsFile.h"
 
 #include "app/sessions/SessionsFileLayout.h"
+#include "services/files/PrivateFiles.h"
+#include "services/files/SaveFiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -157,10 +159,10 @@ QByteArray compose(const QList<QByteArray>& texts, const QString& currentId)
 QString replace(const QString& path, const QList<QByteArray>& texts, const QString& currentId)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateFiles::open(file))
         return file.errorString();
     composeInto(file, texts, currentId);
-    if (!file.commit())
+    if (!SaveFiles::commit(file))
         return file.errorString();
     return {};
 }

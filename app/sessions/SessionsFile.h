@@ -33,8 +33,9 @@ QString write(const QString& path, const QList<Sessions::Session>& sessions, con
 QByteArray sessionText(const Sessions::Session& session);
 QByteArray compose(const QList<QByteArray>& texts, const QString& currentId);
 // Replaces the file with the one composed of `texts` through a save file: a
-// temporary file, flushed to the disk, then renamed. Empty on success, else
-// the reason (a failed write of any piece fails the commit).
+// temporary file (0600), flushed to the disk, then renamed, and the rename
+// synced. Empty on success, else the reason (a failed write of any piece
+// fails the commit).
 QString replace(const QString& path, const QList<QByteArray>& texts, const QString& currentId);
 
 } // namespace SessionsFile

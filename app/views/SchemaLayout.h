@@ -1,6 +1,7 @@
 #pragma once
 // Layered drawing of a method's schema: card boxes, nested stage frames,
 // orthogonal link routes with label anchors, and the size of the picture.
+// Long chains of layers are wrapped into rows that suit the page's shape.
 // Pure and deterministic: the same schema and options give the same numbers.
 
 #include "script/frontend/Schema.h"
@@ -25,6 +26,14 @@ struct LayoutOptions {
     int noteLineChars = 38;
     int titleLineChars = 25;
     double titleSecondLine = 17;
+    // The room the diagram opens in (the stage of the diagram pane in a
+    // 1440 x 900 window, less its margins): a long chain is wrapped into
+    // rows so that the picture fits it. 0 keeps every chain in one row.
+    double pageWidth = 1168;
+    double pageHeight = 734;
+    // The smallest scale at which the cards still read (their smallest
+    // text, 11.5, at 11 px): a row may grow past the page to this scale.
+    double smallestScale = 11.0 / 11.5;
 
     // Lines that `text` takes wrapped at `perLine` characters, at most `maxLines`.
     static int linesFor(const QString& text, int perLine, int maxLines);
@@ -42,7 +51,7 @@ struct SchemaLayout {
     };
     struct Route {
         int edge = -1;           // index into Schema::edges
-        QList<QPointF> points;   // source to target; empty when an end is unknown
+        QList<QPointF> points;   // source to target along the axes; empty when an end is unknown
         QPointF label;           // baseline anchor of the label text
         bool labelStart = false; // true: text starts at the anchor; false: centred on it
     };

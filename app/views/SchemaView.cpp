@@ -113,6 +113,9 @@ LayoutOptions SchemaView::cardOptions()
     options.noteLineChars = 38;
     options.titleLineChars = 25;
     options.titleSecondLine = 17;
+    options.pageWidth = 1168;
+    options.pageHeight = 734;
+    options.smallestScale = 11.0 / 11.5;
     return options;
 }
 

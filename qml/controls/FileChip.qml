@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Velmora
 
 // One attached file: icon, name and size. A click opens it; a file that is
-// gone is greyed, struck through and cannot be opened.
+// gone, or that cannot be attached (its reason in "error"), is greyed,
+// struck through and cannot be opened.
 Rectangle {
     id: chip
 
@@ -12,6 +13,7 @@ Rectangle {
     property real maxWidth: 260
     // Only an explicit false marks the file missing.
     readonly property bool exists: !file || file.exists !== false
+    readonly property string problem: file && file.error ? String(file.error) : ""
 
     readonly property string path: file && file.path ? String(file.path) : ""
     readonly property real removeRoom: removable ? 22 : 0
@@ -59,8 +61,9 @@ Rectangle {
             id: sizeLabel
             objectName: "size"
             anchors.baseline: name.baseline
-            text: !chip.exists ? "липсва"
-                               : chip.file && chip.file.sizeText ? String(chip.file.sizeText) : ""
+            text: chip.problem !== "" ? "не се прилага"
+                : !chip.exists ? "липсва"
+                : chip.file && chip.file.sizeText ? String(chip.file.sizeText) : ""
             size: 11.5
             color: Theme.muted2
         }
@@ -95,6 +98,7 @@ Rectangle {
     }
 
     ToolTip.visible: path !== "" && mouse.containsMouse
-    ToolTip.text: exists ? path : "Файлът е преместен или изтрит: " + path
+    ToolTip.text: problem !== "" ? "Не може да се приложи (" + problem + "): " + path
+                : exists ? path : "Файлът е преместен или изтрит: " + path
     ToolTip.delay: 700
 }

@@ -4,8 +4,9 @@ import Velmora
 // The viewport of a method's schema: fits the canvas to the pane, zooms with
 // the wheel, pans by dragging while zoomed in, comes home on a double tap,
 // and keeps the working node in view while the run is followed. Behind the
-// canvas a dot grid, across the top a progress line; on the canvas, bottom
-// to top: stage frames, edges, edge labels, node cards.
+// canvas a dot grid, across the top a progress line, along the edges scroll
+// bars while the canvas is larger than the stage; on the canvas, bottom to
+// top: stage frames, edges, edge labels, node cards.
 //
 // Pan and zoom move and scale the canvas as a whole: no card or edge is
 // touched, and the grid is painted only when the stage changes size. The
@@ -39,10 +40,13 @@ Item {
     readonly property real canvasW: Math.max(1, contentW)
     readonly property real canvasH: Math.max(1, contentH)
     readonly property real fit: Math.max(0.2, Math.min(1.25, (width - 40) / canvasW, (height - 40) / canvasH))
-    // A script's schema opens no smaller than the scale at which the cards'
-    // smallest text (11.5) reads at 11 px; where it does not fit, it scrolls.
+    // A script's schema opens whole where its cards' smallest text (11.5)
+    // still reads at 11 px or more; else it opens at that scale or as wide
+    // as the stage, from its start, and scrolls.
     readonly property real readableScale: 11 / 11.5
-    readonly property real homeScale: Math.max(Math.min(1, (width - 40) / canvasW), scripted ? readableScale : 0)
+    readonly property bool readableWhole: scripted && fit >= readableScale
+    readonly property real homeScale: readableWhole
+        ? fit : Math.max(Math.min(1, (width - 40) / canvasW), scripted ? readableScale : 0)
     readonly property real homeZoom: Math.max(1, homeScale / fit)
     property real zoom: 1
     property real panX: 0
@@ -212,6 +216,43 @@ Item {
                 playing: stage.playing // qmllint disable unqualified
                 onPicked: id => stage.picked(id)
             }
+        }
+    }
+
+    // While the canvas is larger than the stage, bars show where it lies.
+    StageScrollBar {
+        id: hbar
+        objectName: "hbar"
+        orientation: Qt.Horizontal
+        z: 3
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.rightMargin: vbar.visible ? vbar.width : 0
+        anchors.bottom: parent.bottom
+        extent: stage.contentW * stage.sc
+        view: stage.width
+        offset: content.x
+        onDragged: offset => {
+            stage.panX = offset - (stage.width - stage.contentW * stage.sc) / 2
+            stage.clampPan()
+        }
+    }
+
+    StageScrollBar {
+        id: vbar
+        objectName: "vbar"
+        orientation: Qt.Vertical
+        z: 3
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: hbar.visible ? hbar.height : 0
+        extent: stage.contentH * stage.sc
+        view: stage.height
+        offset: content.y
+        onDragged: offset => {
+            stage.panY = offset - (stage.height - stage.contentH * stage.sc) / 2
+            stage.clampPan()
         }
     }
 

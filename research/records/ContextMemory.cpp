@@ -1,8 +1,9 @@
 #include "research/records/ContextMemory.h"
 
+#include "services/files/PrivateFiles.h"
+#include "services/files/SaveFiles.h"
 #include "services/literature/JsonRead.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -101,11 +102,11 @@ bool ContextMemory::save(const QString& path, QString* error) const
     };
 
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         return fail(QStringLiteral("папката „%1“ не може да се създаде").arg(folder));
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateFiles::open(file))
         return fail(file.errorString());
     const QByteArray data = QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
     if (file.write(data) != data.size()) {
@@ -113,7 +114,7 @@ bool ContextMemory::save(const QString& path, QString* error) const
         file.cancelWriting();
         return fail(reason);
     }
-    if (!file.commit())
+    if (!SaveFiles::commit(file))
         return fail(file.errorString());
     return true;
 }

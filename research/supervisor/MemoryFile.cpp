@@ -2,16 +2,14 @@
 
 #include "research/records/ContextMemory.h"
 #include "research/supervisor/SupervisorTexts.h"
+#include "services/files/KeptAside.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 namespace MemoryFile {
 
 namespace {
-
-constexpr int maxNameTries = 100;
 
 Outcome keptAside(const QString& path, Opened why)
 {
@@ -25,20 +23,11 @@ Outcome keptAside(const QString& path, Opened why)
 
 QString keepAside(const QString& path, QString* error)
 {
-    const QString base = path + QStringLiteral(".bad-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QFile file(path);
-    for (int n = 1; n <= maxNameTries; ++n) {
-        const QString target = n == 1 ? base : base + QStringLiteral("-%1").arg(n);
-        if (QFileInfo::exists(target))
-            continue;
-        if (file.rename(target))
-            return target;
-        break;
-    }
-    if (error)
-        *error = file.error() != QFileDevice::NoError ? file.errorString() : SupervisorTexts::renameFailed;
-    return {};
+    const KeptAside::Kept kept =
+        KeptAside::move(path, KeptAside::stem(path, QStringLiteral(".bad-"), QDateTime::currentDateTime()));
+    if (kept.path.isEmpty() && error)
+        *error = kept.error.isEmpty() ? SupervisorTexts::renameFailed : kept.error;
+    return kept.path;
 }
 
 Outcome open(const QString& path, ContextMemory& memory)

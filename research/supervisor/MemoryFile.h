@@ -27,8 +27,9 @@ struct Outcome {
 // default-constructed.
 Outcome open(const QString& path, ContextMemory& memory);
 
-// Renames the file to "<path>.bad-yyyyMMdd-HHmmss" (with "-2", "-3", ...
-// when taken); never overwrites. The new path, or empty with *error set.
+// Moves the file to "<path>.bad-yyyyMMdd-HHmmss" (with "-2", "-3", ...
+// when taken), never over anything nor through a link at that name. The new
+// path, or empty with *error set.
 QString keepAside(const QString& path, QString* error);
 
 } // namespace MemoryFile

@@ -3,6 +3,8 @@
 #include "research/agents/DetailRows.h"
 #include "research/supervisor/EventRows.h"
 #include "research/supervisor/SupervisorTexts.h"
+#include "services/files/PrivateFiles.h"
+#include "services/files/SaveFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,10 +37,10 @@ QList<Hypothesis> topList(const ContextMemory& memory)
 // Empty on success, else why the file could not be written.
 QString writeFile(const QString& folder, const QString& path, const QString& markdown)
 {
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolder(folder))
         return Text::folderNotCreated;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateFiles::open(file))
         return file.errorString();
     const QByteArray data = markdown.toUtf8();
     if (file.write(data) != data.size()) {
@@ -46,7 +48,7 @@ QString writeFile(const QString& folder, const QString& path, const QString& mar
         file.cancelWriting();
         return error;
     }
-    if (!file.commit())
+    if (!SaveFiles::commit(file))
         return file.errorString();
     return {};
 }

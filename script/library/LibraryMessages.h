@@ -51,6 +51,8 @@ inline const QString idsRenewed = QStringLiteral(
     "скрипт) и получиха нов; текстовете им са непокътнати.");
 inline const QString notScriptsLeftOut =
     QStringLiteral("Записи от файла със скриптовете, които не са скриптове, бяха пропуснати.");
+inline const QString unreadTextsLeftOut =
+    QStringLiteral("Скриптове, чийто текст във файла е повреден, бяха пропуснати.");
 // %1 the name of the copy, without its folder.
 inline const QString originalKept = QStringLiteral("Първоначалният файл е запазен като %1.");
 // %1 the system's reason.

@@ -81,8 +81,9 @@ public:
     void autosave();
     // False when the file could not be used. `message` (and lastError) tells
     // whatever the scientist must know, also after a load that succeeded
-    // but had to mend the file: scripts given fresh ids, or elements that
-    // hold no script, with the name the original file was kept under.
+    // but had to mend the file: scripts given fresh ids, elements that hold
+    // no script or scripts whose text cannot be read (left out), with the
+    // name the original file was kept under.
     bool load(QString* message = nullptr);
     bool save(QString* message = nullptr);
     QString path() const { return m_path; }
@@ -105,11 +106,12 @@ private:
     Entry& appendUser(Entry entry);
     static QString freshId();
     // Moves (or, with `copy`, copies) scripts.json to its name plus ".bad-"
-    // and the time; false, with saving blocked, when it can do neither.
+    // and the time, never over anything nor through a link at that name;
+    // false, with saving blocked, when it can do neither.
     bool keepAside(bool copy, QString* asideName, QString* reason);
     void keepAside(const QString& message);
     // Keeps the file as read aside and writes the mended library.
-    void mendLoaded(bool renamed, bool skipped);
+    void mendLoaded(bool renamed, bool notScripts, bool textsUnread);
 
     QString m_path;
     QList<Entry> m_entries;

@@ -2,9 +2,10 @@
 
 #include "script/library/LibraryMessages.h"
 #include "script/library/ScriptsFile.h"
+#include "services/files/KeptAside.h"
+#include "services/files/PrivateFiles.h"
+#include "services/files/SaveFiles.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
@@ -17,7 +18,10 @@ bool ScriptLibrary::load(QString* message)
     m_lastError.clear();
     m_saveBlocked.clear();
     m_entries.removeIf([](const Entry& entry) { return !entry.builtin; });
-    if (m_path.isEmpty() || !QFileInfo::exists(m_path))
+    if (m_path.isEmpty())
+        return true;
+    SaveFiles::removeLeftovers(m_path);
+    if (!QFileInfo::exists(m_path))
         return true;
 
     QString error;
@@ -31,7 +35,7 @@ bool ScriptLibrary::load(QString* message)
         return false;
     }
     QList<Entry> read;
-    int skipped = 0;
+    ScriptsFile::Skipped skipped;
     const ScriptsFile::Verdict verdict = ScriptsFile::read(file, &read, &skipped);
     if (verdict != ScriptsFile::Verdict::Read) {
         file.reset(); // let go of the file before it is moved
@@ -58,22 +62,24 @@ bool ScriptLibrary::load(QString* message)
     // Reading a header parses the whole script; spread that over the pool.
     QtConcurrent::blockingMap(read, [](Entry& entry) { parseHeader(entry); });
     m_entries += read;
-    if (renamed > 0 || skipped > 0) {
+    if (renamed > 0 || skipped.notObjects > 0 || skipped.textsUnread > 0) {
         file.reset();
-        mendLoaded(renamed > 0, skipped > 0);
+        mendLoaded(renamed > 0, skipped.notObjects > 0, skipped.textsUnread > 0);
         if (message)
             *message = m_lastError;
     }
     return true;
 }
 
-void ScriptLibrary::mendLoaded(bool renamed, bool skipped)
+void ScriptLibrary::mendLoaded(bool renamed, bool notScripts, bool textsUnread)
 {
     QStringList parts;
     if (renamed)
         parts.append(LibraryMessages::idsRenewed);
-    if (skipped)
+    if (notScripts)
         parts.append(LibraryMessages::notScriptsLeftOut);
+    if (textsUnread)
+        parts.append(LibraryMessages::unreadTextsLeftOut);
     // The file as it was stays beside the mended one, which is written at
     // once so that the fresh ids hold from this start on.
     QString aside;
@@ -100,18 +106,18 @@ void ScriptLibrary::keepAside(const QString& message)
 
 bool ScriptLibrary::keepAside(bool copy, QString* asideName, QString* reason)
 {
-    const QString stamp = now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = m_path + QStringLiteral(".bad-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = m_path + QStringLiteral(".bad-") + stamp + QStringLiteral("-%1").arg(n);
-    *asideName = QFileInfo(aside).fileName();
-    QFile original(m_path);
-    if ((copy || !original.rename(aside)) && !original.copy(aside)) {
+    const QString stem = KeptAside::stem(m_path, QStringLiteral(".bad-"), now().toUTC());
+    KeptAside::Kept kept = copy ? KeptAside::copyFile(m_path, stem) : KeptAside::move(m_path, stem);
+    if (kept.path.isEmpty() && !copy)
+        kept = KeptAside::copyFile(m_path, stem);
+    if (kept.path.isEmpty()) {
         // Neither moved nor copied: the file must then stay as it is.
-        *reason = original.errorString();
+        *asideName = QFileInfo(stem).fileName();
+        *reason = kept.error;
         m_saveBlocked = LibraryMessages::notMovedAside.arg(QFileInfo(m_path).fileName());
         return false;
     }
+    *asideName = QFileInfo(kept.path).fileName();
     return true;
 }
 
@@ -127,15 +133,15 @@ bool ScriptLibrary::save(QString* message)
     if (!m_saveBlocked.isEmpty())
         return fail(m_saveBlocked);
 
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    PrivateFiles::makeFolder(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateFiles::open(file))
         return fail(file.errorString());
     if (!ScriptsFile::write(file, m_entries)) {
         file.cancelWriting();
         return fail(file.errorString());
     }
-    if (!file.commit())
+    if (!SaveFiles::commit(file))
         return fail(file.errorString());
     return true;
 }

@@ -30,10 +30,13 @@ bool readText(JsonBytes::Reader& reader, QString* out)
     return reader.skipValue();
 }
 
+// False when the element is not JSON; `textRead` is false when its "text"
+// is there but not a string.
 bool readEntry(JsonBytes::Reader& reader, const std::shared_ptr<const MappedFile>& file,
-               ScriptLibrary::Entry* entry)
+               ScriptLibrary::Entry* entry, bool* textRead)
 {
     reader.enterObject();
+    *textRead = true;
     QString key;
     QString text;
     while (reader.nextKey(&key)) {
@@ -41,6 +44,7 @@ bool readEntry(JsonBytes::Reader& reader, const std::shared_ptr<const MappedFile
         if (key == u"id") {
             ok = readText(reader, &entry->id);
         } else if (key == u"text") {
+            *textRead = reader.nextIs('"');
             ok = readText(reader, &entry->text);
         } else if (key == u"modified") {
             ok = readText(reader, &text);
@@ -85,9 +89,9 @@ void appendMember(QByteArray& out, int level, const char* key, const QString& va
 } // namespace
 
 Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary::Entry>* entries,
-             int* skipped)
+             Skipped* skipped)
 {
-    int notObjects = 0;
+    Skipped passed;
     JsonBytes::Reader reader(file->bytes());
     if (!reader.enterObject())
         return Verdict::Damaged;
@@ -101,18 +105,23 @@ Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary:
                 return Verdict::Damaged;
         } else if (key == u"scripts" && reader.nextIs('[')) {
             read.clear();
-            notObjects = 0;
+            passed = {};
             reader.enterArray();
             while (reader.nextElement()) {
                 if (!reader.nextIs('{')) {
                     if (!reader.skipValue())
                         return Verdict::Damaged;
-                    ++notObjects;
+                    ++passed.notObjects;
                     continue;
                 }
                 ScriptLibrary::Entry entry;
-                if (!readEntry(reader, file, &entry))
+                bool textRead = true;
+                if (!readEntry(reader, file, &entry, &textRead))
                     return Verdict::Damaged;
+                if (!textRead) {
+                    ++passed.textsUnread;
+                    continue;
+                }
                 read.append(std::move(entry));
             }
         } else if (!reader.skipValue()) {
@@ -126,7 +135,7 @@ Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary:
         return version >= 2 ? Verdict::Newer : Verdict::Damaged;
     *entries = std::move(read);
     if (skipped)
-        *skipped = notObjects;
+        *skipped = passed;
     return Verdict::Read;
 }
 

@@ -17,12 +17,19 @@ namespace ScriptsFile {
 
 enum class Verdict { Read, Damaged, Newer };
 
+// What reading passed over: elements of "scripts" that are not objects
+// (they hold no script), and scripts whose "text" is there but no string
+// (their text cannot be read, and must not be written back empty).
+struct Skipped {
+    int notObjects = 0;
+    int textsUnread = 0;
+};
+
 // User entries in file order, headers not yet read, ids as the file has them.
-// Entries of an unusable file are not handed out. Elements of "scripts" that
-// are not objects hold no script: they are passed over and counted in
-// `skipped` (may be null).
+// Entries of an unusable file are not handed out; the elements counted in
+// `skipped` (may be null) are passed over.
 Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary::Entry>* entries,
-             int* skipped = nullptr);
+             Skipped* skipped = nullptr);
 // The versions array of one script.
 QList<ScriptVersion> readVersions(QByteArrayView json);
 // Writes the file with the user entries, in the indented form, piece by

@@ -1,6 +1,8 @@
 #include "script/runtime/Journal.h"
 
 #include "script/runtime/RuntimeMessages.h"
+#include "services/files/PrivateFiles.h"
+#include "services/files/SaveFiles.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -176,8 +178,9 @@ bool Journal::append(QByteArray bytes)
         bytes.prepend('\n');
     // Unbuffered: the whole line goes to the operating system in this call.
     QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        noteWriteError(file.errorString());
+    QString openError;
+    if (!PrivateFiles::openAppend(file, &openError, QIODevice::Unbuffered)) {
+        noteWriteError(openError);
         return false;
     }
     const qint64 written = file.write(bytes);
@@ -198,7 +201,7 @@ bool Journal::rewrite() const
     if (m_path.isEmpty())
         return true;
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!PrivateFiles::open(file)) {
         noteWriteError(file.errorString());
         return false;
     }
@@ -208,7 +211,7 @@ bool Journal::rewrite() const
     if (!m_meta.isEmpty())
         bytes += lineOf(QJsonObject{{QStringLiteral("meta"), QJsonObject::fromVariantMap(m_meta)}});
     file.write(bytes);
-    if (!file.commit()) {
+    if (!SaveFiles::commit(file)) {
         noteWriteError(file.errorString());
         return false;
     }

@@ -1,5 +1,8 @@
 #include "services/settings/SecretStore.h"
 
+#include "services/files/KeptAside.h"
+#include "services/files/PrivateFiles.h"
+#include "services/files/SaveFiles.h"
 #include "services/settings/Keychain.h"
 
 #include <QCryptographicHash>
@@ -26,9 +29,7 @@ namespace {
 
 constexpr int nonceSize = 16;
 constexpr int tagSize = 16;
-constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-constexpr int maxKeptNames = 100;
 const QString damagedSuffix = QStringLiteral(".damaged-");
 const QString keychainService = QStringLiteral("Velmora");
 const QString migratedKey = QStringLiteral("secrets/keychainMigrated");
@@ -102,44 +103,24 @@ bool decodeRecord(const QJsonValue& member, const QByteArray& key, QString* valu
 
 enum class Keep { Move, Copy };
 
-// Keeps a damaged keys.dat under "keys.dat.damaged-<time>" beside it, never
-// over an existing file. Returns the kept file's path, empty on failure.
+// Keeps a damaged keys.dat under "keys.dat.damaged-<time>" beside it (see
+// KeptAside). Returns the kept file's path, empty on failure.
 QString keepAside(const QString& path, const QByteArray& bytes, Keep how)
 {
     const QFileInfo original(path);
     const QString prefix = original.fileName() + damagedSuffix;
     if (how == Keep::Copy) {
         // The same damage seen again at the next start is kept once.
-        const QFileInfoList kept = original.dir().entryInfoList({prefix + u'*'}, QDir::Files, QDir::Name);
+        const QFileInfoList kept =
+            original.dir().entryInfoList({prefix + u'*'}, QDir::Files | QDir::NoSymLinks, QDir::Name);
         for (const QFileInfo& earlier : kept) {
             QFile copy(earlier.filePath());
             if (copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
                 return earlier.filePath();
         }
     }
-    const QString stem = original.dir().filePath(
-        prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    for (int n = 1; n <= maxKeptNames; ++n) {
-        const QString candidate = n == 1 ? stem : stem + u'-' + QString::number(n);
-        if (QFileInfo::exists(candidate))
-            continue;
-        if (how == Keep::Move) {
-            if (QFile::rename(path, candidate)) {
-                QFile::setPermissions(candidate, ownerOnly);
-                return candidate;
-            }
-        } else {
-            QFile copy(candidate);
-            if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
-                if (copy.write(bytes) == bytes.size() && copy.flush())
-                    return candidate;
-                copy.remove();
-            }
-        }
-        if (!QFileInfo::exists(candidate))
-            return {};
-    }
-    return {};
+    const QString stem = KeptAside::stem(path, damagedSuffix, QDateTime::currentDateTime());
+    return how == Keep::Move ? KeptAside::move(path, stem).path : KeptAside::copy(bytes, stem).path;
 }
 
 // The object a write changes. A file that is no JSON object is moved aside
@@ -191,7 +172,7 @@ QByteArray crypt(const QByteArray& key, const QByteArray& nonce, const QByteArra
 QString filePath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
+    PrivateFiles::makeFolder(folder);
     return folder + QStringLiteral("/keys.dat");
 }
 
@@ -206,6 +187,7 @@ QJsonObject loadFile()
 Damage keepDamaged(const QList<QString>& names)
 {
     const QString path = filePath();
+    SaveFiles::removeLeftovers(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -226,30 +208,13 @@ Damage keepDamaged(const QList<QString>& names)
 
 bool saveFile(const QJsonObject& object)
 {
-    const QString path = filePath();
-    // The save file takes over the permissions of the file it replaces; an
-    // owner-only file is in place first, so no key is ever readable by others.
-    if (QFileInfo::exists(path)) {
-        if (QFile::permissions(path) != ownerOnly)
-            QFile::setPermissions(path, ownerOnly);
-    } else {
-        QFile seed(path);
-        if (seed.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
-            seed.close();
-    }
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Owner-only from the first byte: the temporary file is 0600 before
+    // anything is written to it.
+    QSaveFile file(filePath());
+    if (!PrivateFiles::open(file))
         return false;
-    if (!file.setPermissions(ownerOnly)) {
-        file.cancelWriting();
-        return false;
-    }
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return false;
-    QFile::setPermissions(path, ownerOnly);
-    return true;
+    return file.write(bytes) == bytes.size() && SaveFiles::commit(file);
 }
 
 QString read(const QString& name)

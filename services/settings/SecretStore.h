@@ -39,6 +39,7 @@ struct Damage {
 // that nothing writes again: a file that is no JSON object is moved aside, a
 // file with unreadable records of `names` is copied aside (the next save
 // drops those records), once: an identical copy kept earlier is reused.
+// What a save cut short by a kill left beside keys.dat goes first.
 Damage keepDamaged(const QList<QString>& names);
 
 QString filePath();

@@ -1,5 +1,7 @@
 #include "services/settings/SettingsController.h"
 
+#include "services/files/PrivateFiles.h"
+#include "services/files/SaveFiles.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsTexts.h"
@@ -24,6 +26,10 @@ SettingsController::SettingsController(QObject* parent)
     currentInstance = this;
     m_network = new QNetworkAccessManager(this);
 
+    // The settings file keeps the mode it has when QSettings replaces it.
+    const QString settingsFile = QSettings().fileName();
+    SaveFiles::removeLeftovers(settingsFile);
+    PrivateFiles::prepare(settingsFile);
     keepDamagedKeyFile();
     SecretStore::migrateFromKeychain(keyNames());
     for (const QString& name : keyNames())

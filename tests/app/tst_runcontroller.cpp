@@ -218,15 +218,20 @@ void RunControllerTest::foreignIdsReachNoFile()
     QCOMPARE(ids(rc()), QStringList{Sessions::demoId});
 }
 
-void RunControllerTest::describeFilesKeepsOnlyFiles()
+void RunControllerTest::describeFilesSaysWhatIsNotAFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("бележки.txt");
     touch(path);
     const QVariantList maps =
         rc().describeFiles({QUrl::fromLocalFile(dir.path()), dir.filePath("няма.txt"), path});
-    QCOMPARE(maps.size(), 1);
-    QCOMPARE(maps.first().toMap().value("url").toString(), QUrl::fromLocalFile(path).toString());
+    // What cannot be attached is shown with why, as not there.
+    QCOMPARE(maps.size(), 3);
+    QCOMPARE(maps.at(0).toMap().value("error").toString(), QStringLiteral("това е папка"));
+    QCOMPARE(maps.at(1).toMap().value("error").toString(), QStringLiteral("няма такъв файл"));
+    QVERIFY(!maps.at(0).toMap().value("exists").toBool() && !maps.at(1).toMap().value("exists").toBool());
+    QVERIFY(!maps.at(2).toMap().contains("error"));
+    QCOMPARE(maps.at(2).toMap().value("url").toString(), QUrl::fromLocalFile(path).toString());
 }
 
 void RunControllerTest::damagedSessionsFileIsANotice()

@@ -34,7 +34,7 @@ private slots:
     void deletingRemovesTheSessionsFiles();
     void deletingTheOnlySessionLeavesTheDemo();
     void foreignIdsReachNoFile();
-    void describeFilesKeepsOnlyFiles();
+    void describeFilesSaysWhatIsNotAFile();
     void damagedSessionsFileIsANotice();
 
     // tst_runcontroller.cpp: engine events through the controller

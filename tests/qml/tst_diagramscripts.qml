@@ -4,16 +4,18 @@ import Velmora
 import "SchemaRows.js" as SchemaRows
 
 // Every built-in method's real schema in the diagram pane, as a session in
-// the middle of its run shows it, at the pane's size in a 1440×900 and in a
-// 900×640 window: it opens readable (card text at least 11 px, scrolled to
-// where the flow starts), every arrow's label reads clear of the cards and
-// no badge covers a card's text. When asked (VELMORA_DIAGRAM_IMAGES), each
-// view is also written to a picture.
+// the middle of its run shows it, at the pane's size in a 1440×900 window
+// (sessions panel open, detail panel closed) and in a 1000×640 one (both
+// closed). In the large window every method opens whole with its cards'
+// text at 11 px or more; in the small one a method that does not fit opens
+// at that size from its first card, top left, with scroll bars. Every
+// arrow's label reads clear of the cards and no badge covers a card's text.
+// When asked (VELMORA_DIAGRAM_IMAGES), each view is also written to a picture.
 TestCase {
     id: testCase
     name: "DiagramScripts"
-    width: 800
-    height: 820
+    width: 1208
+    height: 824
     when: windowShown
     visible: true
 
@@ -43,8 +45,10 @@ TestCase {
         for (const method of library.methods) {
             if (!ScriptStore.schema(method.id).present)
                 continue
-            rows.push({tag: method.name + " 1440", id: method.id, name: method.name, w: 800, h: 820, size: "1440"})
-            rows.push({tag: method.name + " 900", id: method.id, name: method.name, w: 460, h: 570, size: "900"})
+            rows.push({tag: method.name + " 1440", id: method.id, name: method.name, w: 1208, h: 824, size: "1440",
+                       whole: true})
+            rows.push({tag: method.name + " 1000", id: method.id, name: method.name, w: 1000, h: 564, size: "1000",
+                       whole: false})
         }
         return rows
     }
@@ -93,12 +97,20 @@ TestCase {
 
         // Readable: the cards' smallest text (11.5) at 11 px or more.
         verify(stage.sc * 11.5 >= 11 - 1e-9, "scale " + stage.sc)
-        // Where the schema is larger than the stage, it shows from its start.
         const content = findChild(stage, "content")
-        if (rows.width * stage.sc > stage.width)
+        const wider = rows.width * stage.sc > stage.width - 40 + 1e-6
+        const taller = rows.height * stage.sc > stage.height - 40 + 1e-6
+        // The whole method in the large window.
+        if (data.whole)
+            verify(!wider && !taller, rows.width + "×" + rows.height + " at " + stage.sc)
+        // Where the schema is larger than the stage, it shows from its start
+        // with a scroll bar along each way it goes on.
+        if (wider)
             fuzzyCompare(content.x, 20, 1e-6)
-        if (rows.height * stage.sc > stage.height)
+        if (taller)
             fuzzyCompare(content.y, 20, 1e-6)
+        compare(findChild(stage, "hbar").visible, wider)
+        compare(findChild(stage, "vbar").visible, taller)
 
         const cards = findChild(stage, "cards")
         const cardRects = []

@@ -284,6 +284,45 @@ TestCase {
         tryCompare(fill, "width", 400)
     }
 
+    // A method that reads whole at 11 px opens whole, even where its height
+    // and not its width keeps it under the natural size; no scroll bar shows.
+    function test_scriptedSchemaThatReadsWholeOpensWhole() {
+        const stage = make({contentW: 900, contentH: 680, scripted: true})
+        fuzzyCompare(stage.fit, 660 / 680, 1e-9)
+        compare(stage.homeZoom, 1)
+        const content = findChild(stage, "content")
+        fuzzyCompare(content.y * 2 + 680 * stage.sc, 700, 1e-6)
+        verify(!findChild(stage, "hbar").visible)
+        verify(!findChild(stage, "vbar").visible)
+    }
+
+    // One that does not opens at 11 px from its top left, with a scroll bar
+    // each way; dragging a bar scrolls the canvas, and the bars follow a pan.
+    function test_scriptedSchemaTooLargeScrollsWithBars() {
+        const stage = make({contentW: 2000, contentH: 1500, scripted: true})
+        fuzzyCompare(stage.sc, 11 / 11.5, 1e-9)
+        const content = findChild(stage, "content")
+        fuzzyCompare(content.x, 20, 1e-6)
+        fuzzyCompare(content.y, 20, 1e-6)
+        const hbar = findChild(stage, "hbar")
+        const vbar = findChild(stage, "vbar")
+        verify(hbar.visible && vbar.visible)
+        compare(hbar.position, 0)
+        compare(vbar.position, 0)
+        fuzzyCompare(hbar.size, 1000 / (2000 * stage.sc + 40), 1e-9)
+
+        mouseDrag(hbar, 30, hbar.height / 2, 300, 0)
+        verify(hbar.position > 0)
+        fuzzyCompare(content.x, 20 - hbar.position * (2000 * stage.sc + 40), 1e-6)
+
+        const x0 = hbar.position
+        const y0 = vbar.position
+        mouseDrag(stage, 500, 400, -200, -200)
+        verify(hbar.position > x0 && vbar.position > y0)
+        fuzzyCompare(content.x, 20 - hbar.position * (2000 * stage.sc + 40), 1e-6)
+        fuzzyCompare(content.y, 20 - vbar.position * (1500 * stage.sc + 40), 1e-6)
+    }
+
     function test_schemaOfNoSizeKeepsANumberScale() {
         const stage = make({contentW: 0, contentH: 0})
         verify(isFinite(stage.sc))

@@ -84,12 +84,27 @@ TestCase {
         return [
             { tag: "existing", exists: true, fill: Theme.hoverSoft, tip: "/home/ана/статия.pdf" },
             { tag: "missing", exists: false, fill: Theme.surface,
-              tip: "Файлът е преместен или изтрит: /home/ана/статия.pdf" }
+              tip: "Файлът е преместен или изтрит: /home/ана/статия.pdf" },
+            { tag: "not attached", exists: false, error: "това е папка", fill: Theme.surface,
+              tip: "Не може да се приложи (това е папка): /home/ана/статия.pdf" }
         ]
     }
 
+    // A file that cannot be attached says so on the chip; its reason is in
+    // the tip.
+    function test_notAttachedSaysSo() {
+        const chip = make({ file: { name: "канал", path: "/tmp/канал", exists: false,
+                                    error: "това не е обикновен файл, а канал или устройство" } })
+        compare(part(chip, "size").text, "не се прилага")
+        compare(part(chip, "name").font.strikeout, true)
+        compare(part(chip, "icon").name, "draft")
+        mouseClick(chip, 12, 15)
+        compare(openedUrls.urls.length, 0)
+    }
+
     function test_hoverFillAndToolTip(data) {
-        const chip = make({ file: { name: "статия.pdf", path: "/home/ана/статия.pdf", exists: data.exists } })
+        const chip = make({ file: { name: "статия.pdf", path: "/home/ана/статия.pdf", exists: data.exists,
+                                    error: data.error } })
         mouseMove(chip, 12, 15)
         tryCompare(part(chip, "mouse"), "containsMouse", true)
         compare(chip.color, data.fill)

@@ -223,4 +223,25 @@ TestCase {
         checkTextsFit()
         dialog.close()
     }
+
+    // A folder among the chosen files: its chip says it is not attached, and
+    // creating names it with the reason; the dialog keeps what was typed.
+    function test_7_fileNotAttached() {
+        openFor("")
+        part("goalField").text = "Как да намалим закъснението при изграждане на ПСОВ?"
+        dialog.addFiles([Qt.resolvedUrl("data/zakasnenia.csv"), Qt.resolvedUrl("data")])
+        compare(dialog.files.length, 2)
+        compare(dialog.files[1].error, "това е папка")
+        dialog.create()
+        verify(dialog.opened)
+        compare(dialog.refusal, "Някои файлове не могат да се приложат - махнете ги и опитайте пак: "
+                + "„data“ - това е папка.")
+        compare(part("goalField").text, "Как да намалим закъснението при изграждане на ПСОВ?")
+        waitForItemPolished(part("bodyColumn"))
+        part("body").contentY = part("body").contentHeight - part("body").height
+        wait(50)
+        shoot("new-research-file-not-attached")
+        checkTextsFit()
+        dialog.close()
+    }
 }

@@ -130,7 +130,9 @@ TestCase {
         verify(message.indexOf("Създава се от контролерите") >= 0, message)
     }
 
-    function test_describeFilesDropsWhatIsNotAFile() {
-        compare(RunController.describeFiles(["/no/such/file.pdf", "file:///"]).length, 0)
+    function test_describeFilesSaysWhatIsNotAFile() {
+        const maps = RunController.describeFiles(["/no/such/file.pdf", "file:///"])
+        compare(maps.map(m => m.exists), [false, false])
+        compare(maps.map(m => m.error), ["няма такъв файл", "това е папка"])
     }
 }

@@ -3,6 +3,7 @@
 #include "text/files/FileTextMessages.h"
 #include "text/files/FileTextTables.h"
 #include "text/files/PdfText.h"
+#include "text/files/RegularFile.h"
 #include "text/files/Windows1251.h"
 #include "text/files/ZipArchive.h"
 
@@ -50,6 +51,17 @@ FileText::Result archiveText(const QString& path, const QString& suffix, qint64 
     return result;
 }
 
+// A PDF file starts with "%PDF-", after at most a little leading junk (which
+// readers put up with in the first kilobyte). Anything else is refused before
+// a reader spends minutes on it. Empty when the file may be a PDF.
+QString pdfHeaderProblem(const QString& path)
+{
+    QFile file;
+    if (!RegularFile::open(file, path))
+        return FileTextMessages::cannotOpen;
+    return file.read(1024).contains("%PDF-") ? QString() : FileTextMessages::notPdf;
+}
+
 bool isOldOfficeFormat(const QString& suffix)
 {
     return suffix == QLatin1String("doc") || suffix == QLatin1String("xls") || suffix == QLatin1String("ppt");
@@ -72,14 +84,26 @@ bool FileText::supported(const QString& suffix)
 FileText::Result FileText::extract(const QString& path, qint64 maxChars, const std::atomic<bool>* stop)
 {
     Result result;
-    const QFileInfo info(path);
-    if (!info.isFile()) {
+    switch (RegularFile::kindOf(path)) {
+    case RegularFile::Kind::Regular:
+        break;
+    case RegularFile::Kind::NameUnreadable:
+        result.error = FileTextMessages::nameUnreadable.arg(path);
+        return result;
+    case RegularFile::Kind::Special:
+        result.error = FileTextMessages::notRegular.arg(path);
+        return result;
+    case RegularFile::Kind::Missing:
+    case RegularFile::Kind::Folder:
         result.error = FileTextMessages::missing.arg(path);
         return result;
     }
-    const QString suffix = info.suffix().toLower();
+    const QString suffix = QFileInfo(path).suffix().toLower();
 
     if (suffix == QLatin1String("pdf")) {
+        result.error = pdfHeaderProblem(path);
+        if (!result.error.isEmpty())
+            return result;
         result = PdfText::read(path, maxChars, stop);
     } else if (suffix == QLatin1String("docx") || suffix == QLatin1String("odt")
                || suffix == QLatin1String("xlsx")) {
@@ -87,8 +111,8 @@ FileText::Result FileText::extract(const QString& path, qint64 maxChars, const s
     } else if (isOldOfficeFormat(suffix)) {
         result.error = FileTextMessages::oldFormat.arg(suffix);
     } else {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QFile file;
+        if (!RegularFile::open(file, path)) {
             result.error = FileTextMessages::cannotOpen;
             return result;
         }

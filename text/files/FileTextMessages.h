@@ -6,6 +6,9 @@
 namespace FileTextMessages {
 
 inline const QString missing = QStringLiteral("файлът го няма: %1");
+inline const QString nameUnreadable =
+    QStringLiteral("името на файла не е в UTF-8 и програмата не може да го отвори - преименувайте го: %1");
+inline const QString notRegular = QStringLiteral("това не е обикновен файл, а канал или устройство: %1");
 inline const QString badArchive = QStringLiteral("файлът не е валиден %1 (архивът не се отваря)");
 inline const QString archiveTooLarge =
     QStringLiteral("файлът не е валиден %1 (съдържанието е твърде голямо)");
@@ -16,6 +19,8 @@ inline const QString tooLarge = QStringLiteral("файлът е твърде г�
 inline const QString unsupported = QStringLiteral("форматът .%1 не се поддържа");
 inline const QString noText = QStringLiteral("във файла няма текст");
 inline const QString pdfScanned = QStringLiteral("PDF файлът няма текст - вероятно е сканиран (трябва OCR)");
+inline const QString pdfDamaged = QStringLiteral("PDF файлът е повреден и от него не се чете текст");
+inline const QString notPdf = QStringLiteral("файлът не е PDF, макар че името му завършва на .pdf");
 inline const QString pdfPassword = QStringLiteral("PDF файлът е защитен с парола");
 inline const QString pdfNoReader =
     QStringLiteral("PDF не може да се прочете: програмата е без Qt PDF, а pdftotext не е намерен");

@@ -17,8 +17,11 @@ struct PdfPass {
     QString text;
     QString title;
     bool truncated = false; // the text ended at the output bound
+    // The reader found the file itself broken, though it may have read some
+    // text: no text from such a file is not a scan without a text layer.
+    bool damaged = false;
 
-    static PdfPass with(Outcome outcome) { return PdfPass{outcome, {}, {}, false}; }
+    static PdfPass with(Outcome outcome) { return PdfPass{outcome, {}, {}, false, false}; }
 
     // How a reader's child ended, for the reading: Read when it exited with 0.
     static Outcome of(const ChildProcess& child, ChildProcess::End end)

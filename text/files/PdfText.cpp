@@ -23,7 +23,7 @@ FileText::Result resultOf(PdfPass pass)
         result.title = std::move(pass.title);
         result.truncated = pass.truncated;
         if (result.text.trimmed().isEmpty())
-            result.error = FileTextMessages::pdfScanned;
+            result.error = pass.damaged ? FileTextMessages::pdfDamaged : FileTextMessages::pdfScanned;
         break;
     case Outcome::Password:
         result.error = FileTextMessages::pdfPassword;
@@ -65,8 +65,11 @@ FileText::Result PdfText::read(const QString& path, qint64 maxChars, const std::
 
     // How long poppler took to give up on the file, when it was asked.
     std::optional<qint64> popplerMs;
+    // Poppler read the file and called it broken.
+    bool rejected = false;
     if (!pdfinfo.isEmpty()) {
         const PopplerText::Probe probe = PopplerText::probe(pdfinfo, path, deadline, stop);
+        rejected = probe.rejected;
         if (probe.outcome == Outcome::Password || probe.outcome == Outcome::Stopped)
             return resultOf(PdfPass::with(probe.outcome));
         if (probe.outcome == Outcome::Read) {
@@ -82,16 +85,19 @@ FileText::Result PdfText::read(const QString& path, qint64 maxChars, const std::
     QDeadlineTimer qtDeadline = deadline;
     if (popplerMs && *popplerMs + qtGraceMs < deadline.remainingTime())
         qtDeadline = QDeadlineTimer(*popplerMs + qtGraceMs);
-    const PdfPass qt = QtPdfText::readInChild(path, maxChars, qtDeadline, stop);
+    PdfPass qt = QtPdfText::readInChild(path, maxChars, qtDeadline, stop);
+    qt.damaged = qt.damaged || rejected;
     if (qt.outcome != Outcome::Failed)
-        return resultOf(qt);
+        return resultOf(std::move(qt));
 
     if (pdftotext.isEmpty()) {
         FileText::Result result;
         result.error = FileTextMessages::pdfNoReader;
         return result;
     }
-    FileText::Result result = resultOf(PopplerText::layout(pdftotext, path, deadline, stop));
+    PdfPass layout = PopplerText::layout(pdftotext, path, deadline, stop);
+    layout.damaged = layout.damaged || rejected || qt.damaged;
+    FileText::Result result = resultOf(std::move(layout));
     result.title.clear(); // this road has no title
     return result;
 }

@@ -159,6 +159,11 @@ PopplerText::Probe PopplerText::parseInfo(const QByteArray& report)
     return probe;
 }
 
+bool PopplerText::reportsDamage(const QByteArray& errors)
+{
+    return errors.contains("Syntax Error") || errors.contains("Internal Error");
+}
+
 PopplerText::Probe PopplerText::probe(const QString& pdfinfo, const QString& path,
                                       const QDeadlineTimer& deadline, const std::atomic<bool>* stop)
 {
@@ -170,8 +175,11 @@ PopplerText::Probe PopplerText::probe(const QString& pdfinfo, const QString& pat
         return {Outcome::Stopped, 0, {}};
     if (end != ChildProcess::End::Exited)
         return {};
-    if (!child.exitedWithZero())
-        return {child.errors().contains("Incorrect password") ? Outcome::Password : Outcome::Failed, 0, {}};
+    if (!child.exitedWithZero()) {
+        if (child.errors().contains("Incorrect password"))
+            return {Outcome::Password, 0, {}, false};
+        return {Outcome::Failed, 0, {}, reportsDamage(child.errors())};
+    }
     return parseInfo(child.output());
 }
 
@@ -199,7 +207,7 @@ PdfPass PopplerText::pages(const QString& pdftotext, const QString& path, int pa
                            {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                             QStringLiteral("-f"), QString::number(range.first), QStringLiteral("-l"),
                             QString::number(range.last), file, range.file},
-                           {range.file, 0, false});
+                           {range.file, 0, true});
         running.push_back(std::move(range));
         return true;
     };
@@ -215,6 +223,7 @@ PdfPass PopplerText::pages(const QString& pdftotext, const QString& path, int pa
         const Outcome ended = PdfPass::of(*range.child, range.child->wait(deadline, stop));
         if (ended != Outcome::Read)
             return PdfPass::with(ended);
+        pass.damaged = pass.damaged || reportsDamage(range.child->errors());
         QFile output(range.file);
         if (!output.open(QIODevice::ReadOnly))
             return PdfPass::with(Outcome::Failed);
@@ -241,9 +250,10 @@ PdfPass PopplerText::layout(const QString& pdftotext, const QString& path, const
     child.start(pdftotext,
                 {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                  fileArgument(path), QStringLiteral("-")},
-                {QString(), FileText::maxFileBytes, false});
+                {QString(), FileText::maxFileBytes, true});
     PdfPass pass = PdfPass::with(PdfPass::of(child, child.wait(deadline, stop)));
     if (pass.outcome == Outcome::Read)
         pass.text = QString::fromUtf8(child.output());
+    pass.damaged = reportsDamage(child.errors());
     return pass;
 }

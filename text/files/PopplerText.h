@@ -22,11 +22,15 @@ public:
         PdfPass::Outcome outcome = PdfPass::Outcome::Failed;
         int pages = 0;
         QString title;
+        bool rejected = false; // pdfinfo refused the file as broken
     };
     static Probe probe(const QString& pdfinfo, const QString& path, const QDeadlineTimer& deadline,
                        const std::atomic<bool>* stop);
     // pdfinfo's report of a file it read.
     static Probe parseInfo(const QByteArray& report);
+    // Whether a tool's standard error says the file itself is broken (not a
+    // warning, nor a feature poppler lacks).
+    static bool reportsDamage(const QByteArray& errors);
 
     // The pages in content-stream order (as Qt PDF reads them), joined by a
     // blank line, read by several pdftotext side by side; reading stops once

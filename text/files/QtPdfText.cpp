@@ -15,6 +15,7 @@ namespace {
 using Outcome = PdfPass::Outcome;
 
 const QByteArray readWord = "read";
+const QByteArray damagedWord = "damaged"; // read, from a file Qt PDF found broken
 const QByteArray passwordWord = "password";
 const QByteArray failedWord = "failed";
 
@@ -28,8 +29,10 @@ QString QtPdfText::helperPath()
         if (!QCoreApplication::instance())
             return QString();
         const QDir here(QCoreApplication::applicationDirPath());
-        for (const QString& candidate : {here.filePath(QStringLiteral("velmora-pdfpages")),
-                                         here.filePath(QStringLiteral("../velmora-pdfpages"))}) {
+        const QString name = QStringLiteral("velmora-pdfpages");
+        for (const QString& candidate :
+             {here.filePath(name), here.filePath(QStringLiteral(VELMORA_HELPER_FROM_BIN "/") + name),
+              here.filePath(QStringLiteral("../") + name)}) {
             const QFileInfo info(candidate);
             if (info.isFile() && info.isExecutable())
                 return info.canonicalFilePath();
@@ -62,6 +65,8 @@ PdfPass QtPdfText::readHere(const QString& path, qint64 maxChars)
         return PdfPass::with(Outcome::Failed);
 
     PdfPass pass = PdfPass::with(Outcome::Read);
+    // A page tree it cannot walk loads "without error" as no pages at all.
+    pass.damaged = document.status() == QPdfDocument::Status::Error || document.pageCount() == 0;
     pass.title = document.metaData(QPdfDocument::MetaDataField::Title).toString().simplified();
     FileTextCut cut(maxChars);
     for (int page = 0; page < document.pageCount() && !cut.reached(pass.text); ++page) {
@@ -74,7 +79,7 @@ PdfPass QtPdfText::readHere(const QString& path, qint64 maxChars)
 
 QByteArray QtPdfText::encode(const PdfPass& pass)
 {
-    const QByteArray& word = pass.outcome == Outcome::Read ? readWord
+    const QByteArray& word = pass.outcome == Outcome::Read ? (pass.damaged ? damagedWord : readWord)
         : pass.outcome == Outcome::Password                ? passwordWord
                                                            : failedWord;
     // The title is simplified: it holds no line break.
@@ -90,9 +95,14 @@ PdfPass QtPdfText::decode(const QByteArray& report)
     const QByteArrayView word = QByteArrayView(report).first(wordEnd);
     if (word == passwordWord)
         return PdfPass::with(Outcome::Password);
-    if (word != readWord)
-        return PdfPass::with(Outcome::Failed);
+    if (word != readWord && word != damagedWord) {
+        // Qt PDF loaded the file and refused it.
+        PdfPass refused = PdfPass::with(Outcome::Failed);
+        refused.damaged = word == failedWord;
+        return refused;
+    }
     PdfPass pass = PdfPass::with(Outcome::Read);
+    pass.damaged = word == damagedWord;
     pass.title = QString::fromUtf8(report.mid(wordEnd + 1, titleEnd - wordEnd - 1));
     pass.text = QString::fromUtf8(QByteArrayView(report).sliced(titleEnd + 1));
     return pass;

@@ -29,8 +29,8 @@ public:
     static QByteArray encode(const PdfPass& pass);
     static PdfPass decode(const QByteArray& report);
 
-    // velmora-pdfpages beside the running program or one folder up (the
-    // build tree keeps tests and benchmarks in folders of their own); empty
-    // when it is not there.
+    // velmora-pdfpages beside the running program, where an install puts it
+    // (bin/../libexec/velmora), or one folder up (the build tree keeps tests
+    // and benchmarks in folders of their own); empty when it is not there.
     static QString helperPath();
 };

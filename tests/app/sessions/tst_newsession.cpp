@@ -154,7 +154,7 @@ void NewSessionTest::builtInSession()
     NewSession::Request r = request(QStringLiteral("  Да се намали шумът  "));
     r.loop = loop;
     r.constraints = QStringLiteral("без сгради\n");
-    r.fileUrls = {QUrl::fromLocalFile(file), dir.path(), dir.filePath("няма.pdf")};
+    r.fileUrls = {QUrl::fromLocalFile(file)};
     const NewSession::Outcome made = NewSession::make(r, contextWith());
     QVERIFY(made.refusal.isEmpty());
     const Sessions::Session& s = made.session;

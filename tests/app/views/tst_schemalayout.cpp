@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -113,7 +114,8 @@ void checkProperties(const Schema& schema)
             QVERIFY(route.points.isEmpty());
             continue;
         }
-        QVERIFY(route.points.size() == 2 || route.points.size() == 4);
+        // Straight, bent, around a card, or from one row to another.
+        QVERIFY(route.points.size() >= 2 && route.points.size() <= 6);
         const QPointF first = route.points.first();
         const QPointF last = route.points.last();
         if (overlaps(from, to) && from != to) {
@@ -143,6 +145,47 @@ void checkProperties(const Schema& schema)
         QCOMPARE(again.edges.at(i).points, layout.edges.at(i).points);
         QCOMPARE(again.edges.at(i).label, layout.edges.at(i).label);
     }
+}
+
+// No route runs through a card other than its own two.
+void checkRoutesClearCards(const Schema& schema, const SchemaLayout& layout)
+{
+    for (const SchemaLayout::Route& route : layout.edges) {
+        const Script::SchemaEdge& edge = schema.edges.at(route.edge);
+        for (const SchemaLayout::Box& card : layout.nodes) {
+            if (card.name == edge.from || card.name == edge.to)
+                continue;
+            for (int k = 0; k + 1 < route.points.size(); ++k) {
+                const QRectF leg = QRectF(route.points.at(k), route.points.at(k + 1)).normalized();
+                QVERIFY2(!overlaps(leg.adjusted(-0.5, -0.5, 0.5, 0.5), card.rect.adjusted(1, 1, -1, -1)),
+                         qPrintable(edge.from + QStringLiteral(" -> ") + edge.to + QStringLiteral(" through ") +
+                                    card.name));
+            }
+        }
+    }
+}
+
+// A chain of `count` cards joined one to the next.
+SchemaBuilder chain(int count, bool rightward)
+{
+    SchemaBuilder b;
+    if (rightward)
+        b.rightward();
+    for (int i = 0; i < count; ++i)
+        b.node(QStringLiteral("н%1").arg(i), {}, QStringLiteral("Стъпка %1").arg(i), QStringLiteral("бележка"));
+    for (int i = 0; i + 1 < count; ++i)
+        b.link(QStringLiteral("н%1").arg(i), QStringLiteral("н%1").arg(i + 1));
+    return b;
+}
+
+// The cards of a layout grouped into rows by their top (rightward) or into
+// columns by their left edge (downward), in order.
+QList<QList<QRectF>> rowsOf(const SchemaLayout& layout, bool rightward)
+{
+    QMap<double, QList<QRectF>> rows;
+    for (const SchemaLayout::Box& card : layout.nodes)
+        rows[rightward ? card.rect.top() : card.rect.left()].append(card.rect);
+    return rows.values();
 }
 
 // The box a label takes at the diagram's 11 px text: 8 + 6.4 per character
@@ -496,6 +539,27 @@ private slots:
         const auto program = Script::Parser::parse(QString::fromUtf8(f.readAll()), Script::Dialect::scientist());
         checkProperties(program->schema);
         checkLabelsShow(program->schema);
+        checkRoutesClearCards(program->schema, SchemaLayout::compute(program->schema));
+    }
+
+    // In a 1440 x 900 window the diagram's stage (the pane beside the open
+    // sessions panel, less its toolbar) shows every built-in method whole,
+    // its cards' smallest text (11.5) at 11 px or more.
+    void builtInSchemasFitThePane_data() { builtInSchemas_data(); }
+    void builtInSchemasFitThePane()
+    {
+        QFETCH(QString, file);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto program = Script::Parser::parse(QString::fromUtf8(f.readAll()), Script::Dialect::scientist());
+        if (!program->schema.present)
+            QSKIP("no schema");
+        const Script::SchemaView view = Script::SchemaView::build(program->schema, Script::SchemaView::cardOptions());
+        const double stageWidth = 1440 - 232;
+        const double stageHeight = 900 - 46 - 30 - 50;
+        const double scale = std::min((stageWidth - 40) / view.width, (stageHeight - 40) / view.height);
+        QVERIFY2(scale * 11.5 >= 11 - 1e-9,
+                 qPrintable(QStringLiteral("%1 x %2 shows at %3").arg(view.width).arg(view.height).arg(scale)));
     }
 
     // A short branch beside a long stage goes on right after its own cards,
@@ -569,6 +633,126 @@ private slots:
                QStringLiteral("лъчът към следващ рунд"));
         checkProperties(b.schema);
         checkLabelsShow(b.schema);
+    }
+
+    // A chain longer than the page is wrapped into rows, like lines of
+    // text: each row starts at the margin, the rows follow each other down
+    // the page, the chain reads on from the end of one row to the start of
+    // the next, and the picture fits the page. Downward the rows are
+    // columns side by side.
+    void longChainWrapsIntoRows_data()
+    {
+        QTest::addColumn<bool>("rightward");
+        QTest::addColumn<int>("count");
+        QTest::newRow("rightward") << true << 10;
+        QTest::newRow("downward") << false << 16;
+    }
+    void longChainWrapsIntoRows()
+    {
+        QFETCH(bool, rightward);
+        QFETCH(int, count);
+        const LayoutOptions o = Script::SchemaView::cardOptions();
+        const SchemaBuilder b = chain(count, rightward);
+        const SchemaLayout layout = SchemaLayout::compute(b.schema, o);
+        const QList<QList<QRectF>> rows = rowsOf(layout, rightward);
+        QVERIFY2(rows.size() > 1, "one row");
+        QVERIFY(layout.width <= o.pageWidth + 2 * o.margin && layout.height <= o.pageHeight + 2 * o.margin);
+        for (const QList<QRectF>& row : rows)
+            QCOMPARE(rightward ? row.first().left() : row.first().top(), o.margin);
+        // Declaration order runs along each row, then on to the next one.
+        for (int i = 0; i + 1 < count; ++i) {
+            const QRectF a = layout.nodes.at(i).rect;
+            const QRectF c = layout.nodes.at(i + 1).rect;
+            const bool sameRow = rightward ? a.top() == c.top() : a.left() == c.left();
+            if (sameRow)
+                QVERIFY(rightward ? c.left() > a.right() : c.top() > a.bottom());
+            else
+                QVERIFY(rightward ? c.top() > a.bottom() : c.left() > a.right());
+        }
+        checkProperties(b.schema);
+        checkRoutesClearCards(b.schema, layout);
+        // A link into the next row crosses the corridor between the rows.
+        for (const SchemaLayout::Route& route : layout.edges) {
+            const QRectF from = layout.rectOf(b.schema.edges.at(route.edge).from);
+            const QRectF to = layout.rectOf(b.schema.edges.at(route.edge).to);
+            if (rightward ? from.top() == to.top() : from.left() == to.left())
+                continue;
+            for (const QPointF& p : route.points)
+                QVERIFY(rightward ? p.y() >= from.top() && p.y() <= to.bottom()
+                                  : p.x() >= from.left() && p.x() <= to.right());
+        }
+    }
+
+    // Without a page every chain stays in one row.
+    void noPageKeepsOneRow()
+    {
+        LayoutOptions o;
+        o.pageWidth = 0;
+        o.pageHeight = 0;
+        const SchemaLayout layout = SchemaLayout::compute(chain(10, true).schema, o);
+        QCOMPARE(rowsOf(layout, true).size(), 1);
+    }
+
+    // A loop back to an earlier row runs through the corridor after that
+    // row, and two links across one corridor keep lanes of their own, each
+    // label clear of the cards and of the other lane.
+    void linksBetweenRowsKeepLanes()
+    {
+        SchemaBuilder b = chain(9, true);
+        b.link(QStringLiteral("н8"), QStringLiteral("н0"), EdgeKind::Cycle, QStringLiteral("следващ кръг"));
+        b.link(QStringLiteral("н1"), QStringLiteral("н5"), EdgeKind::Optional, QStringLiteral("пряко"));
+        const SchemaLayout layout = SchemaLayout::compute(b.schema, Script::SchemaView::cardOptions());
+        const QList<QList<QRectF>> rows = rowsOf(layout, true);
+        QVERIFY(rows.size() > 2);
+        checkProperties(b.schema);
+        checkLabelsShow(b.schema);
+        checkRoutesClearCards(b.schema, layout);
+
+        // The horizontal legs of every route between rows, by the corridor they run in.
+        QList<double> lanes;
+        for (const SchemaLayout::Route& route : layout.edges) {
+            const QRectF from = layout.rectOf(b.schema.edges.at(route.edge).from);
+            const QRectF to = layout.rectOf(b.schema.edges.at(route.edge).to);
+            if (from.top() == to.top())
+                continue;
+            for (int k = 0; k + 1 < route.points.size(); ++k)
+                if (route.points.at(k).y() == route.points.at(k + 1).y())
+                    lanes.append(route.points.at(k).y());
+        }
+        const QRectF first = layout.rectOf(QStringLiteral("н0"));
+        const SchemaLayout::Route& loop = layout.edges.at(8);
+        QCOMPARE(loop.points.last().y(), first.bottom());
+        const double rowTwo = rows.at(1).first().top();
+        for (const QPointF& p : loop.points.mid(1, loop.points.size() - 2))
+            QVERIFY(p.y() > first.bottom() && (p.y() < rowTwo || p.x() > rows.at(1).last().right()));
+        std::sort(lanes.begin(), lanes.end());
+        for (int k = 0; k + 1 < lanes.size(); ++k)
+            QVERIFY2(lanes.at(k + 1) - lanes.at(k) >= 10, "two routes share a lane");
+    }
+
+    // A data link that carries the chain on orders the layers like a flow;
+    // a store a step fills and reads back sits beside that step.
+    void dataLinksAndStores()
+    {
+        SchemaBuilder b;
+        b.rightward();
+        b.node(QStringLiteral("а")).node(QStringLiteral("б")).node(QStringLiteral("в")).node(QStringLiteral("г"));
+        b.node(QStringLiteral("склад"), Script::NodeKind::Data);
+        b.link(QStringLiteral("а"), QStringLiteral("б"));
+        b.link(QStringLiteral("б"), QStringLiteral("в"), EdgeKind::Data);
+        b.link(QStringLiteral("в"), QStringLiteral("г"));
+        b.link(QStringLiteral("в"), QStringLiteral("склад"), EdgeKind::Data);
+        b.link(QStringLiteral("склад"), QStringLiteral("в"));
+        LayoutOptions o;
+        o.pageWidth = 0;
+        const SchemaLayout layout = SchemaLayout::compute(b.schema, o);
+        const QRectF second = layout.rectOf(QStringLiteral("б"));
+        const QRectF third = layout.rectOf(QStringLiteral("в"));
+        const QRectF store = layout.rectOf(QStringLiteral("склад"));
+        QCOMPARE(third.left(), second.right() + 78);
+        QCOMPARE(store.left(), third.left());
+        QCOMPARE(store.top(), third.bottom() + 24);
+        checkProperties(b.schema);
     }
 };
 

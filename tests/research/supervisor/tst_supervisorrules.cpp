@@ -4,8 +4,11 @@
 #include "research/supervisor/EventRows.h"
 #include "research/supervisor/MemoryFile.h"
 #include "research/supervisor/StopRules.h"
+#include "support/FileTree.h"
+#include "support/FolderSyncs.h"
 #include "support/TempHome.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +37,8 @@ private slots:
     void memoryFileOutcomes_data();
     void memoryFileOutcomes();
     void keepAsideNeverOverwrites();
+    void keepAsideNeverFollowsLinks();
+    void memorySavedPrivatelyAndDurably();
     void keepAsideOfMissingFileFails();
 };
 
@@ -320,6 +325,52 @@ void TestSupervisorRules::keepAsideNeverOverwrites()
     }
     contents.sort();
     QCOMPARE(contents, (QStringList{"0", "1", "2"}));
+}
+
+// A link out of the folder at the names the memory could be kept under:
+// the memory goes to the next free name, nothing outside is created.
+void TestSupervisorRules::keepAsideNeverFollowsLinks()
+{
+    TempHome home;
+    const QString folder = home.filePath(QStringLiteral("memory"));
+    const QString outside = home.filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(outside));
+    const QString path = folder + QStringLiteral("/memory.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{\"cycle\": 2") > 0);
+    file.close();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = -2; s < 120; ++s) {
+        const QString stem = path + QStringLiteral(".bad-") + now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QVERIFY(QFile::link(outside + QStringLiteral("/planted-%1").arg(s + 2), stem));
+    }
+    QString error;
+    const QString kept = MemoryFile::keepAside(path, &error);
+    QVERIFY2(kept.endsWith(QStringLiteral("-2")), qPrintable(kept + error));
+    QVERIFY(!QFileInfo(kept).isSymLink());
+    QFile keptFile(kept);
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), QByteArray("{\"cycle\": 2"));
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The memory is 0600 in a 0700 folder whatever the umask, and its folder is
+// synced after the save, so the rename lasts.
+void TestSupervisorRules::memorySavedPrivatelyAndDurably()
+{
+    TempHome home;
+    const FileTree::Umask open(0);
+    const QString path = home.filePath(QStringLiteral("data/memory/s.json"));
+    ContextMemory memory;
+    memory.goal = QStringLiteral("Топлопроводност на графен");
+    FolderSyncs::start();
+    QVERIFY(memory.save(path));
+    const QStringList synced = FolderSyncs::stop();
+    QVERIFY2(synced.contains(QFileInfo(home.filePath(QStringLiteral("data/memory"))).canonicalFilePath()),
+             qPrintable(synced.join(u' ')));
+    QCOMPARE(FileTree::modeOf(path), 0600);
+    QCOMPARE(FileTree::modeOf(home.filePath(QStringLiteral("data/memory"))), 0700);
+    QCOMPARE(FileTree::modeOf(home.filePath(QStringLiteral("data"))), 0700);
 }
 
 void TestSupervisorRules::keepAsideOfMissingFileFails()

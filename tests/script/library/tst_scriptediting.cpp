@@ -238,6 +238,15 @@ void ScriptEditingTest::everyScriptOfTheFileIsKept_data()
         << QJsonArray{first, 5, "текст", QJsonValue::Null, QJsonArray{}} << QStringList{QStringLiteral("Първо")}
         << QStringLiteral("Записи от файла със скриптовете, които не са скриптове, бяха пропуснати. "
                           "Първоначалният файл е запазен като scripts.json.bad-20250301-091530.");
+    // A text the reader cannot take is never written back empty: the script
+    // stays out of the library and whole in the kept file.
+    QTest::newRow("texts that are not strings")
+        << QJsonArray{first, QJsonObject{{"id", "b"}, {"text", 7}},
+                      QJsonObject{{"id", "c"}, {"text", QJsonArray{method(QStringLiteral("Трето"))}}},
+                      QJsonObject{{"id", "d"}, {"text", QJsonValue::Null}}}
+        << QStringList{QStringLiteral("Първо")}
+        << QStringLiteral("Скриптове, чийто текст във файла е повреден, бяха пропуснати. "
+                          "Първоначалният файл е запазен като scripts.json.bad-20250301-091530.");
 }
 
 void ScriptEditingTest::everyScriptOfTheFileIsKept()

@@ -10,8 +10,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStringEncoder>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class FileTextTest : public QObject
 {
@@ -27,6 +32,8 @@ private slots:
     void failures();
     void damagedArchive();
     void pdftotextFallback();
+    void refusedFiles_data();
+    void refusedFiles();
 
     void decoding();
     void windows1251TableMatchesIconv();
@@ -192,8 +199,8 @@ void FileTextTest::damagedArchive()
 
 void FileTextTest::pdftotextFallback()
 {
-    // Not a PDF at all, so Qt PDF gives up and pdftotext is asked.
-    const QString path = write("Report.PDF", "plain words, not a PDF\n");
+    // A PDF by its first bytes only, so Qt PDF gives up and pdftotext is asked.
+    const QString path = write("Report.PDF", "%PDF-1.4\nplain words, not a PDF\n");
     const QString args = m_tools->dir.filePath("args");
 
     fakePdftotext("for a in \"$@\"; do echo \"$a\" >> \"" + args.toLocal8Bit()
@@ -210,9 +217,9 @@ void FileTextTest::pdftotextFallback()
     fakePdftotext("exit 1");
     QCOMPARE(FileText::extract(path, 0).error, QString("pdftotext не прочете файла"));
 
+    // No text from a file Qt PDF refused: a damaged file, not a scanned one.
     fakePdftotext("printf '  \\n'");
-    QCOMPARE(FileText::extract(path, 0).error,
-             QString("PDF файлът няма текст - вероятно е сканиран (трябва OCR)"));
+    QCOMPARE(FileText::extract(path, 0).error, QString("PDF файлът е повреден и от него не се чете текст"));
 
     PdfText::setPdftotextTimeoutMs(200);
     fakePdftotext("exec sleep 30");
@@ -226,6 +233,65 @@ void FileTextTest::pdftotextFallback()
         QCOMPARE(FileText::extract(path, 0).error,
                  QString("PDF не може да се прочете: програмата е без Qt PDF, а pdftotext не е намерен"));
     }
+}
+
+void FileTextTest::refusedFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error"); // %1: the path
+
+    const QString notPdf = QStringLiteral("файлът не е PDF, макар че името му завършва на .pdf");
+    // No reader is asked about a file without the PDF header, however large.
+    QTest::newRow("2 GB of zeros named .pdf") << "zeros.pdf" << notPdf;
+    QTest::newRow("text named .pdf") << "words.pdf" << notPdf;
+    QTest::newRow("empty .pdf") << "empty.pdf" << notPdf;
+    // Reading never waits for a writer that will not come.
+    const QString special = QStringLiteral("това не е обикновен файл, а канал или устройство: %1");
+    QTest::newRow("FIFO") << "fifo.txt" << special;
+    QTest::newRow("FIFO named .pdf") << "fifo.pdf" << special;
+    QTest::newRow("link to /dev/zero") << "zero.pdf" << special;
+    QTest::newRow("name not UTF-8")
+        << "latin1" << QStringLiteral("името на файла не е в UTF-8 и програмата не може да го отвори - "
+                                      "преименувайте го: %1");
+}
+
+void FileTextTest::refusedFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    fakePdftotext("touch \"" + m_tools->dir.filePath("ran").toLocal8Bit() + "\"; echo text",
+                  "touch \"" + m_tools->dir.filePath("ran").toLocal8Bit() + "\"; echo 'Pages: 1'");
+    QString path = m_tools->dir.filePath(kind);
+    QByteArray rawName; // Qt cannot remove a file whose name it cannot decode
+    const auto removeRaw = qScopeGuard([&rawName] {
+        if (!rawName.isEmpty())
+            ::unlink(rawName.constData());
+    });
+    if (kind == "zeros.pdf") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(2ll * 1024 * 1024 * 1024)); // sparse
+    } else if (kind == "words.pdf") {
+        write(kind, "Measured at 300 K, not a PDF at all.\n");
+    } else if (kind == "empty.pdf") {
+        write(kind, {});
+    } else if (kind.startsWith("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "zero.pdf") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else {
+        rawName = QFile::encodeName(m_tools->dir.path()) + "/Bericht \xfc" "ber W\xe4rme.txt";
+        const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QVERIFY(::write(fd, "text", 4) == 4);
+        ::close(fd);
+        path = QFile::decodeName(rawName);
+        QVERIFY(path.contains(QChar::ReplacementCharacter));
+    }
+
+    const FileText::Result result = FileText::extract(path, 0);
+    QCOMPARE(result.error, error.contains(u"%1") ? error.arg(path) : error);
+    QCOMPARE(result.text, QString());
+    QVERIFY(!QFile::exists(m_tools->dir.filePath("ran")));
 }
 
 void FileTextTest::decoding()

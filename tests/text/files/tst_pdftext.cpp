@@ -21,6 +21,44 @@ namespace {
 const QString unreadable = QStringLiteral("pdftotext не прочете файла");
 const QString stoppedText = QStringLiteral("четенето на файла е спряно");
 const QString password = QStringLiteral("PDF файлът е защитен с парола");
+const QString scannedText = QStringLiteral("PDF файлът няма текст - вероятно е сканиран (трябва OCR)");
+const QString damagedText = QStringLiteral("PDF файлът е повреден и от него не се чете текст");
+
+// A PDF of the given objects (numbered from 1, the catalogue first) with a
+// cross-reference table that points at each.
+QByteArray pdfOf(const QList<QByteArray>& objects)
+{
+    QByteArray out = "%PDF-1.4\n";
+    QByteArray table = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        table += QByteArray::number(out.size()).rightJustified(10, '0') + " 00000 n \n";
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const QByteArray start = QByteArray::number(out.size());
+    out += table + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + start + "\n%%EOF\n";
+    return out;
+}
+
+QByteArray streamOf(const QByteArray& content)
+{
+    return "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+// One page showing `content` (object 4) in Helvetica (object 5), under a
+// page tree of `pages`; objects after the fifth follow.
+QByteArray onePage(const QByteArray& content, const QByteArray& pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   const QByteArray& contentsRef = "4 0 R", const QList<QByteArray>& more = {})
+{
+    return pdfOf(QList<QByteArray>{"<< /Type /Catalog /Pages 2 0 R >>", pages,
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+                                   "<< /F1 5 0 R >> >> /Contents "
+                                       + contentsRef + " >>",
+                                   streamOf(content), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}
+                 + more);
+}
+
+const QByteArray shownText = "BT /F1 24 Tf 72 700 Td (Measured at 300 K) Tj ET";
 
 // The processes this one has started and not yet reaped, from /proc.
 QList<qint64> childProcesses()
@@ -59,6 +97,8 @@ private slots:
     void stopEndsReading_data();
     void stopEndsReading();
     void readerDiesWithItsApp();
+    void damagedIsNotScanned_data();
+    void damagedIsNotScanned();
 
 private:
     QString fixture(const QString& name) const
@@ -72,6 +112,17 @@ private:
         return m_tools->install(scripts);
     }
     QString mark() const { return m_tools->dir.filePath(QStringLiteral("ran")); }
+    // Poppler's own tools alone on PATH, or (poppler false) no tool at all,
+    // so that Qt PDF reads alone; what stands in the way, empty when nothing.
+    QString readersAlone(bool poppler)
+    {
+        if (poppler)
+            return tools({{"pdfinfo", {}}, {"pdftotext", {}}}) ? QString()
+                                                               : QStringLiteral("poppler's tools are not installed");
+        if (!tools({}))
+            return QStringLiteral("the folder of the tools cannot be made");
+        return PdfText::findPdftotext().isEmpty() ? QString() : QStringLiteral("pdftotext is installed outside PATH");
+    }
 
     std::unique_ptr<FakeTools::Sandbox> m_tools;
 };
@@ -177,15 +228,10 @@ void PdfTextTest::pageTreeLoop()
 {
     QFETCH(bool, poppler);
     QFETCH(QString, error);
-    if (poppler) {
-        if (!tools({{"pdfinfo", {}}, {"pdftotext", {}}}))
-            QSKIP("poppler's tools are not installed");
-    } else {
-        QVERIFY(tools({}));
-        if (!PdfText::findPdftotext().isEmpty())
-            QSKIP("pdftotext is installed outside PATH");
+    if (const QString missing = readersAlone(poppler); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    if (!poppler)
         PdfText::setPdftotextTimeoutMs(1500);
-    }
     QFile file(fixture("page-tree-loop.pdf"));
     QCOMPARE(file.size(), 344);
     QElapsedTimer timer;
@@ -228,9 +274,16 @@ void PdfTextTest::stopEndsReading()
     if (!pdfinfo.isEmpty())
         scripts.append({"pdfinfo", pdfinfo});
     QVERIFY(tools(scripts));
-    // A PDF under another name, so that a text file takes the PDF road.
+    // A PDF under another name, so that a text file takes the PDF road; a
+    // text file begins as a PDF does, or it is refused before any reader.
     const QString path = m_tools->dir.filePath(file.endsWith(".docx") ? file : file + ".pdf");
     QVERIFY(QFile::copy(fixture(file), path));
+    if (file.endsWith(".txt")) {
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::ReadWrite));
+        const QByteArray bytes = text.readAll();
+        QVERIFY(text.seek(0) && text.write("%PDF-1.4\n" + bytes) > 0);
+    }
 
     std::atomic<bool> stop{stopAfterMs < 0};
     QElapsedTimer sinceStop;
@@ -283,6 +336,49 @@ void PdfTextTest::readerDiesWithItsApp()
         return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
     };
     QTRY_VERIFY_WITH_TIMEOUT(!alive(), 10000);
+}
+
+void PdfTextTest::damagedIsNotScanned_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<bool>("poppler");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray nested = QByteArray(100000, '[') + QByteArray(100000, ']');
+    QList<QByteArray> chain; // objects 6, 7, ... each only a reference to the next, the last to the content
+    for (int i = 0; i < 50000; ++i)
+        chain.append(i + 1 < 50000 ? QByteArray::number(7 + i) + " 0 R" : QByteArray("4 0 R"));
+    const QByteArray hugeCount = onePage(shownText, "<< /Type /Pages /Kids [] /Count 2147483647 >>");
+
+    for (const bool poppler : {true, false}) {
+        const char* reader = poppler ? "poppler" : "Qt PDF alone";
+        QTest::addRow("%s: sound", reader) << onePage(shownText) << poppler << QString();
+        QTest::addRow("%s: no text layer", reader) << onePage("") << poppler << scannedText;
+        QTest::addRow("%s: page count past its objects", reader) << hugeCount << poppler << damagedText;
+    }
+    // Qt PDF reads these two as pages without text, as it would a scan;
+    // poppler says what is wrong with them.
+    QTest::addRow("poppler: nested array in the content")
+        << onePage("BT /F1 24 Tf 72 700 Td " + nested + " TJ ET") << true << damagedText;
+    QTest::addRow("poppler: contents behind 50,000 references")
+        << onePage(shownText, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "6 0 R", chain) << true << damagedText;
+}
+
+void PdfTextTest::damagedIsNotScanned()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(bool, poppler);
+    QFETCH(QString, error);
+    if (const QString missing = readersAlone(poppler); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    const QString path = m_tools->dir.filePath(QStringLiteral("file.pdf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
+    file.close();
+
+    const FileText::Result result = FileText::extract(path, 400000);
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.text, error.isEmpty() ? QStringLiteral("Measured at 300 K") : QString());
 }
 
 QTEST_MAIN(PdfTextTest)

@@ -1,0 +1,255 @@
+#include "AppShellKit.h"
+#include "app/sessions/SessionsFile.h"
+#include "support/FileTree.h"
+#include "support/FolderSyncs.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+// What the app leaves on disk when it starts: damaged stores kept aside
+// without ever going through a link, its folders and files private whatever
+// the umask, and no leftovers of saves a kill cut short.
+class DataFolderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keptAsideStaysInTheFolder_data();
+    void keptAsideStaysInTheFolder();
+    void privateWhateverTheUmask();
+    void leftoversGoAtStart();
+    void sessionsRenameIsSynced();
+};
+
+namespace {
+
+using FileTree::contentOf;
+using FileTree::modeOf;
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+struct Exit {
+    bool finished = false;
+    int code = -1;
+    QByteArray errors;
+};
+
+// Starts the app in `home` with the hooks given and waits for it to quit;
+// `umask` is the child's own.
+Exit runIn(const QString& home, const QList<std::pair<QString, QString>>& variables, mode_t umask = 022)
+{
+    QProcessEnvironment env = AppShellKit::childEnvironment(home);
+    env.insert("QT_QUICK_BACKEND", "software");
+    env.insert("QX_SCREENSHOT_DELAY", "300");
+    for (const auto& [name, value] : variables)
+        env.insert(name, value);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setWorkingDirectory(home);
+    app.setChildProcessModifier([umask] { ::umask(umask); });
+    app.start(QStringLiteral(VELMORA_BINARY_DIR "/velmora"), {});
+    Exit exit;
+    exit.finished = app.waitForFinished(120000);
+    if (!exit.finished)
+        app.kill();
+    exit.code = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
+    exit.errors = app.readAllStandardError();
+    return exit;
+}
+
+// The regular files of `folder` whose names start with `prefix`.
+QStringList keptFiles(const QString& folder, const QString& prefix)
+{
+    return QDir(folder).entryList({prefix + u'*'}, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+}
+
+// A method that runs without a model and writes one document.
+const QByteArray documentScript = "МЕТОД „Проба на файловете“\n"
+                                  "ВЕРСИЯ „0.1“\n"
+                                  "ОПИСАНИЕ „Записва един документ.“\n"
+                                  "\n"
+                                  "СХЕМА\n"
+                                  "  РЕЗУЛТАТ край „Край“\n"
+                                  "КРАЙ\n"
+                                  "\n"
+                                  "ДОКУМЕНТ „Бележка“; „Топлопроводност, измерена при 300 K.“\n";
+
+} // namespace
+
+void DataFolderTest::keptAsideStaysInTheFolder_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("dangling links") << "dangling";
+    QTest::newRow("links to a file") << "file";
+    QTest::newRow("links to a folder") << "folder";
+}
+
+// Every store is damaged, and at every name the app could keep it under
+// (any second of the next minutes, and the next name of the series) lies a
+// link out of the data folder. Each store is kept aside as a file of its
+// own in the data folder; nothing outside changes, no link is replaced.
+void DataFolderTest::keptAsideStaysInTheFolder()
+{
+    QFETCH(QString, planted);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString data = AppShellKit::dataDirOf(home.path());
+    const QString outside = home.filePath("outside");
+    QVERIFY(QDir().mkpath(data) && QDir().mkpath(outside + "/folder"));
+    QVERIFY(writeFile(outside + "/target.txt", "outside"));
+
+    struct Store {
+        QString name;
+        QString mark;
+        QByteArray damaged;
+        bool utc; // the time in the name
+    };
+    const QList<Store> stores{{"sessions.json", ".bad-", "{\"sessions\": [", false},
+                              {"scripts.json", ".bad-", "[1, 2]", true},
+                              {"keys.dat", ".damaged-", "not json", false}};
+    const QDateTime now = QDateTime::currentDateTime();
+    int links = 0;
+    for (const Store& store : stores) {
+        QVERIFY(writeFile(data + u'/' + store.name, store.damaged));
+        for (int s = -5; s < 300; ++s) {
+            const QDateTime at = now.addSecs(s);
+            const QString stem = data + u'/' + store.name + store.mark
+                + (store.utc ? at.toUTC() : at).toString("yyyyMMdd-HHmmss");
+            for (const QString& name : {stem, stem + "-2"}) {
+                const QString target = planted == "file"   ? outside + "/target.txt"
+                    : planted == "folder"                  ? outside + "/folder"
+                                                           : outside + "/new-" + QString::number(links);
+                QVERIFY(QFile::link(target, name));
+                ++links;
+            }
+        }
+    }
+    const QStringList outsideBefore = FileTree::listing(outside);
+    QStringList linksBefore = FileTree::listing(data).filter(" -> ");
+
+    // The settings and the scripts are read at once for these hooks.
+    const Exit exit = runIn(home.path(), {{"QX_PROVIDER", "claude"}, {"QX_SCRIPT", "new"}});
+    QVERIFY2(exit.finished, exit.errors.constData());
+    QCOMPARE(exit.code, 0);
+
+    QCOMPARE(FileTree::listing(outside), outsideBefore);
+    QCOMPARE(FileTree::listing(data).filter(" -> "), linksBefore);
+    for (const Store& store : stores) {
+        const QStringList kept = keptFiles(data, store.name + store.mark);
+        QVERIFY2(kept.size() == 1, qPrintable(store.name + ": " + kept.join(u' ') + "\n" + exit.errors));
+        QVERIFY2(kept.first().endsWith("-3"), qPrintable(kept.first()));
+        QCOMPARE(contentOf(data + u'/' + kept.first()), store.damaged);
+        QCOMPARE(modeOf(data + u'/' + kept.first()), 0600);
+    }
+}
+
+// Under umask 000 the app makes its folders 0700 and its files 0600: the
+// session list, a run's journal, the scripts, the keys and the settings.
+void DataFolderTest::privateWhateverTheUmask()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString script = home.filePath("method.txt");
+    QVERIFY(writeFile(script, documentScript));
+    QVERIFY(QFile::setPermissions(script, QFileDevice::Permissions(0x6644)));
+
+    const Exit exit = runIn(home.path(),
+                            {{"QX_SET_KEY", "openalex=key-for-the-test"},
+                             {"QX_PROVIDER", "claude"},
+                             {"QX_SCRIPT_FILE", script},
+                             {"QX_CREATE_GOAL", "Топлопроводност на графен"},
+                             {"QX_NO_LOOP", ""},
+                             {"QX_QUIT_WHEN_DONE", ""},
+                             {"QX_SCREENSHOT_DELAY", "60000"}},
+                            0);
+    QVERIFY2(exit.finished, exit.errors.constData());
+    QVERIFY2(exit.code == 0, exit.errors.constData());
+
+    const QString made = home.filePath(".qttest");
+    QStringList modes;
+    QStringList open;
+    for (const QString& path : FileTree::paths(made)) {
+        const QFileInfo info(path);
+        const int mode = modeOf(path);
+        const QString entry = QDir(home.path()).relativeFilePath(path) + u' ' + QString::number(mode, 8);
+        modes.append(entry);
+        if (info.isSymLink() || mode != (info.isDir() ? 0700 : 0600))
+            open.append(entry);
+    }
+    const QString list = modes.join(u'\n');
+    QVERIFY2(open.isEmpty(), qPrintable(open.join(u'\n') + "\n---\n" + list));
+    const QString data = AppShellKit::dataDirOf(home.path());
+    for (const QString& expected : {data + "/sessions.json", data + "/scripts.json", data + "/keys.dat",
+                                    made + "/config/QX/Velmora.ini"})
+        QVERIFY2(QFileInfo::exists(expected), qPrintable(expected + "\n" + list));
+    QCOMPARE(QDir(data + "/journal").entryList({"*.jsonl"}, QDir::Files).size(), 1);
+    // The file the scientist chose is as it was.
+    QCOMPARE(modeOf(script), 0644);
+}
+
+// What saves cut short by a kill left beside each store goes at the next
+// start; files that only look alike stay.
+void DataFolderTest::leftoversGoAtStart()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString data = AppShellKit::dataDirOf(home.path());
+    const QString id = QStringLiteral("0b4c2f7e-5d1a-4c3b-9a8e-2f6d7c1b0a95");
+    const QString config = home.filePath(".qttest/config/QX");
+    QVERIFY(QDir().mkpath(data + "/memory") && QDir().mkpath(data + "/journal") && QDir().mkpath(config)
+            && QDir().mkpath(data + "/output/" + id));
+    const QStringList leftovers{data + "/sessions.json.AbCdEf",
+                                data + "/scripts.json.QwErTy",
+                                data + "/keys.dat.ZxCvBn",
+                                data + "/memory/" + id + ".json.AsDfGh",
+                                data + "/journal/" + id + ".jsonl.HjKlQw",
+                                data + "/output/" + id + "/obzor_cikal_1.md.PoIuYt",
+                                config + "/Velmora.ini.MnBvCx"};
+    const QStringList alike{data + "/sessions.json.bad-20250301-091530",
+                            data + "/notes.json.AbCdEf",
+                            data + "/memory/not-an-id.json.AsDfGh",
+                            data + "/journal/" + id + ".jsonl.toolong1",
+                            data + "/output/" + id + "/picture.png.PoIuYt"};
+    for (const QString& path : leftovers + alike)
+        QVERIFY(writeFile(path, "half a save"));
+
+    const Exit exit = runIn(home.path(), {{"QX_PROVIDER", "claude"}, {"QX_SCRIPT", "new"}});
+    QVERIFY2(exit.finished, exit.errors.constData());
+    QCOMPARE(exit.code, 0);
+    for (const QString& path : leftovers)
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    for (const QString& path : alike)
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+}
+
+// A power loss after a save must not bring the old list back: the folder
+// that holds the new name is synced once it is in place.
+void DataFolderTest::sessionsRenameIsSynced()
+{
+    QTemporaryDir root;
+    const QString path = root.filePath("sessions.json");
+    QVERIFY(writeFile(path, "{\"current\": \"\", \"sessions\": []}"));
+    Sessions::Session session;
+    session.id = QStringLiteral("0b4c2f7e-5d1a-4c3b-9a8e-2f6d7c1b0a95");
+    session.title = QStringLiteral("Топлопроводност");
+    FolderSyncs::start();
+    QCOMPARE(SessionsFile::replace(path, {SessionsFile::sessionText(session)}, session.id), QString());
+    const QStringList synced = FolderSyncs::stop();
+    QVERIFY2(synced.contains(QFileInfo(root.path()).canonicalFilePath()), qPrintable(synced.join(u' ')));
+    QVERIFY(contentOf(path).contains("Топлопроводност"));
+    QCOMPARE(modeOf(path), 0600);
+}
+
+QTEST_MAIN(DataFolderTest)
+#include "tst_datafolder.moc"
