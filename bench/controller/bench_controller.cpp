@@ -12,6 +12,7 @@
 // whole time on the GUI thread.
 #include "app/ControllerProbe.h"
 #include "app/RunController.h"
+#include "app/VariantListModel.h"
 #include "app/engines/EngineRegistry.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionJson.h"
