@@ -1,15 +1,25 @@
 #include "app/RunController.h"
 
+#include "app/areas/ChatArea.h"
+#include "app/areas/DiagramArea.h"
+#include "app/areas/LogArea.h"
+#include "app/areas/ResultsArea.h"
+#include "app/areas/SessionListArea.h"
+#include "app/areas/StatusLineArea.h"
+#include "app/areas/ViewBatch.h"
+#include "app/engines/EngineFactories.h"
 #include "app/engines/QuitWait.h"
 #include "app/sessions/Attachments.h"
+#include "app/sessions/ScriptCatalog.h"
 #include "app/sessions/SessionFiles.h"
+#include "app/views/ViewContext.h"
 #include "services/settings/SettingsController.h"
 
 #include <QDateTime>
 #include <QQmlEngine>
 
 RunController::RunController(const SettingsController* settings, QObject* parent)
-    : QObject(parent), m_settings(settings)
+    : QObject(parent), m_settings(settings), m_factories(std::make_unique<EngineFactories>())
 {
     m_views = new ViewBatch([this] { return ctx(); }, this);
     const auto area = [this](ViewArea::Area which, ViewArea* object, void (RunController::*signal)()) {
@@ -17,15 +27,18 @@ RunController::RunController(const SettingsController* settings, QObject* parent
         m_views->setArea(which, object);
         connect(object, &ViewArea::changed, this, signal);
     };
+    m_sessionList = new SessionListArea(m_store);
     m_chat = new ChatArea;
     m_diagram = new DiagramArea;
     m_results = new ResultsArea;
-    area(ViewArea::SessionList, new ViewArea, &RunController::sessionListChanged);
+    m_log = new LogArea;
+    m_statusLine = new StatusLineArea;
+    area(ViewArea::SessionList, m_sessionList, &RunController::sessionListChanged);
     area(ViewArea::Chat, m_chat, &RunController::chatChanged);
     area(ViewArea::Diagram, m_diagram, &RunController::diagramChanged);
     area(ViewArea::Results, m_results, &RunController::resultsChanged);
-    area(ViewArea::Log, new ViewArea, &RunController::logChanged);
-    area(ViewArea::StatusLine, new ViewArea, &RunController::statusLineChanged);
+    area(ViewArea::Log, m_log, &RunController::logChanged);
+    area(ViewArea::StatusLine, m_statusLine, &RunController::statusLineChanged);
     connect(m_views, &ViewBatch::refreshed, this, &RunController::afterRefresh);
 
     m_scenario = Sessions::loadScenario();
@@ -36,9 +49,6 @@ RunController::RunController(const SettingsController* settings, QObject* parent
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::storeStatusChanged);
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::noticesChanged);
 
-    m_supervisorFactory = [](Supervisor::Setup setup, QObject* parent) {
-        return new Supervisor(std::move(setup), parent);
-    };
     connect(&m_engines, &EngineRegistry::event, this, &RunController::takeEvent);
     connect(&m_engines, &EngineRegistry::ended, this, &RunController::onEngineEnded);
 
@@ -62,6 +72,21 @@ RunController* RunController::create(QQmlEngine* qml, QJSEngine*)
         return qml->singletonInstance<SettingsController*>(id);
     };
     return controller;
+}
+
+void RunController::setSettings(const SettingsController* settings)
+{
+    m_settings = settings;
+}
+
+void RunController::setScriptCatalog(std::unique_ptr<ScriptCatalog> catalog)
+{
+    m_scripts = std::move(catalog);
+}
+
+Views::Context RunController::ctx() const
+{
+    return {current(), m_scenario, m_scriptedRows.get()};
 }
 
 const SettingsController* RunController::settings() const

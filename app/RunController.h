@@ -1,23 +1,12 @@
 #pragma once
 
-#include "app/VariantListModel.h"
-#include "app/areas/ChatArea.h"
-#include "app/areas/DiagramArea.h"
-#include "app/areas/ResultsArea.h"
-#include "app/areas/ViewBatch.h"
+#include "app/areas/ViewArea.h"
 #include "app/engines/EngineRegistry.h"
-#include "app/engines/ScriptMethod.h"
 #include "app/sessions/Scenario.h"
-#include "app/sessions/ScriptCatalog.h"
-#include "app/sessions/Session.h"
 #include "app/sessions/SessionStore.h"
-#include "app/views/Results.h"
-#include "app/views/ViewContext.h"
-#include "research/supervisor/Supervisor.h"
-#include "script/runtime/ScriptServices.h"
-#include "services/settings/SettingsController.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -32,19 +21,41 @@
 #include <functional>
 #include <memory>
 
+class ChatArea;
+class DiagramArea;
+class LogArea;
 class QJSEngine;
 class QQmlEngine;
+class ResultsArea;
+class ScriptCatalog;
+class SessionListArea;
+class SettingsController;
+class StatusLineArea;
+class VariantListModel;
+class ViewBatch;
+struct EngineFactories;
+namespace ScriptMethod {
+struct Info;
+}
+namespace Views {
+struct Context;
+struct MethodInfo;
+class ScriptedRows;
+} // namespace Views
+
+Q_MOC_INCLUDE("app/VariantListModel.h")
 
 // The research sessions as the interface sees them: the QML singleton
 // "RunController". A facade over the session list and its file
 // (app/sessions), the running engines and their events (app/engines), the
 // rows and texts the views bind to (app/views) and the chat (app/chat).
-// Every property is computed from the current session when read. Each
-// property belongs to one area of the interface (app/areas) and changes with
-// that area's signal: a change marks the areas it touches, and they are
-// refreshed once per turn of the event loop. A scientist's action refreshes
-// at once (rebuild()); engine events are taken in one by one, in order, and
-// their views follow together. GUI thread only; nothing throws into QML.
+// Each property belongs to one area of the interface (app/areas), which
+// computes it from the current session when it is refreshed and signals
+// only when it reads differently. A change marks the areas that read what it
+// changed, and they are refreshed once per turn of the event loop. A
+// scientist's action refreshes at once (rebuild()); engine events are taken
+// in one by one, in order, and their views follow together. GUI thread only;
+// nothing throws into QML.
 class RunController : public QObject
 {
     Q_OBJECT
@@ -94,7 +105,7 @@ class RunController : public QObject
     Q_PROPERTY(QVariantMap ask READ ask NOTIFY chatChanged)
     Q_PROPERTY(QVariantMap limit READ limit NOTIFY chatChanged)
     Q_PROPERTY(QVariantList documents READ documents NOTIFY logChanged)
-    Q_PROPERTY(QVariantList logs READ logs NOTIFY logChanged)
+    Q_PROPERTY(VariantListModel* logs READ logs CONSTANT)
     Q_PROPERTY(QString stepLabel READ stepLabel NOTIFY statusLineChanged)
     Q_PROPERTY(int progress READ progress NOTIFY statusLineChanged)
     Q_PROPERTY(QString runState READ runState NOTIFY statusLineChanged)
@@ -122,10 +133,6 @@ public:
     using ChatEntry = Sessions::ChatEntry;
     using LiveEntry = Sessions::LiveEntry;
     using MethodInfo = ScriptMethod::Info;
-    // The engine of one built-in run.
-    using SupervisorFactory = std::function<Supervisor*(Supervisor::Setup setup, QObject* parent)>;
-    // The services of one scripted run, made from what the settings give it.
-    using ServicesFactory = std::function<std::shared_ptr<Script::Services>(const ScriptServices::Config&)>;
 
     static constexpr int playIntervalMs = 2600;
     // How long deleting a session waits for its engine to end before it lets
@@ -141,50 +148,51 @@ public:
     // (briefly when the program quits), then saves.
     ~RunController() override;
 
-    // Properties, in the interface's order.
-    QString sessionId() const { return current().id; }
-    QString sessionTitle() const { return current().title; }
-    bool demo() const { return current().demo; }
+    // Properties, in the interface's order; each is its area's value as of
+    // the area's last refresh.
+    QString sessionId() const;
+    QString sessionTitle() const;
+    bool demo() const;
     int step() const;
     int stepCount() const;
     bool playing() const;
     bool canPlay() const;
     bool finished() const;
     QString activeNode() const;
-    QString selectedNode() const { return current().selectedNode; }
+    QString selectedNode() const;
     QString detailNode() const;
-    bool following() const { return current().selectedNode.isEmpty(); }
-    bool scientistLoop() const { return current().loop; }
-    QVariantMap params() const { return current().params; }
-    QVariantMap confirmed() const { return current().confirmed; }
+    bool following() const;
+    bool scientistLoop() const;
+    QVariantMap params() const;
+    QVariantMap confirmed() const;
     bool waitingParams() const;
-    QString nextPick() const { return current().nextPick; }
+    QString nextPick() const;
     int queriesEstimate() const;
     int matchesEstimate() const;
     int weightSum() const;
     int cycle() const;
     QVariantList usageChips() const;
-    VariantListModel* messages() const { return m_chat->messages(); }
-    VariantListModel* nodes() const { return m_diagram->nodes(); }
-    VariantListModel* edges() const { return m_diagram->edges(); }
-    VariantListModel* strip() const { return m_diagram->strip(); }
+    VariantListModel* messages() const;
+    VariantListModel* nodes() const;
+    VariantListModel* edges() const;
+    VariantListModel* strip() const;
     QVariantMap detail() const;
     QVariantList answers() const;
     QVariantList sessions() const;
-    QVariantMap results() const { return m_results->results(); }
-    bool scripted() const { return current().scripted; }
+    QVariantMap results() const;
+    bool scripted() const;
     QString methodName() const;
     QString sessionModel() const;
-    QString scriptText() const { return current().script.value(QStringLiteral("text")).toString(); }
-    QString scriptSource() const { return current().scriptId; }
+    QString scriptText() const;
+    QString scriptSource() const;
     QVariantList stages() const;
     double schemaWidth() const;
     double schemaHeight() const;
     QVariantList paramGroups() const;
-    QVariantMap ask() const { return current().ask; }
-    QVariantMap limit() const { return current().limit; }
+    QVariantMap ask() const;
+    QVariantMap limit() const;
     QVariantList documents() const;
-    QVariantList logs() const { return current().logs; }
+    VariantListModel* logs() const;
     QString stepLabel() const;
     int progress() const;
     QString runState() const;
@@ -254,46 +262,29 @@ public:
     void stopEngine(const QString& id);
     // The run journal of a scripted session; its folder is created.
     QString journalPath(const Session& session) const;
-    // One event of the engine of session `id`, on the GUI thread, with the
-    // views refreshed before it returns.
-    void onEngineEvent(const QString& id, const QVariantMap& event);
-    // One event taken in now; the areas it touches are refreshed at the next
-    // free turn of the event loop, together with those of the events that
-    // came with it. The engines' events come in here.
-    void takeEvent(const QString& id, const QVariantMap& event);
 
     // The end of every change of the scientist's: every area at once
     // (rows, results, stateChanged), then the delayed save.
     void rebuild();
     void refreshResults();
-    // The refreshes of the views, batched by area.
-    ViewBatch& views() { return *m_views; }
     void save() { m_store.save(); }
     void scheduleSave() { m_store.scheduleSave(); }
 
     Session* sessionById(const QString& id) { return m_store.byId(id); }
     const Sessions::Scenario& scenario() const { return m_scenario; }
-    SessionStore& store() { return m_store; }
-    EngineRegistry& engines() { return m_engines; }
     // Other settings from now on.
-    void setSettings(const SettingsController* settings) { m_settings = settings; }
+    void setSettings(const SettingsController* settings);
     // The settings, found when first needed: QML's instance asks its engine
     // then, so the settings are not made before anything else wants them.
     const SettingsController* settings() const;
     // The script library's side of scripted sessions; without one they are
     // refused with a reason.
-    void setScriptCatalog(std::unique_ptr<ScriptCatalog> catalog) { m_scripts = std::move(catalog); }
+    void setScriptCatalog(std::unique_ptr<ScriptCatalog> catalog);
     // Scripted sessions: the method read from the session's script, once.
     // The reference is valid until the next call.
     const MethodInfo& methodOf(const Session& session) const;
     QVariantMap nodeInfo(const Session& session, const QString& id) const;
     static QStringList groupKeys(const Session& session);
-    // Tests give built-in runs engines of their own.
-    void setSupervisorFactory(SupervisorFactory factory) { m_supervisorFactory = std::move(factory); }
-    // Tests give scripted runs services of their own.
-    void setServicesFactory(ServicesFactory factory) { m_servicesFactory = std::move(factory); }
-    // Tests shorten the wait for an engine that does not end.
-    void setStopWait(int ms) { m_stopWaitMs = ms; }
 
 signals:
     // After every refresh of the views but one of the results alone.
@@ -314,9 +305,16 @@ signals:
     void createErrorChanged();
 
 private:
+    // The tests' way behind the interface (tests/app).
+    friend class RunControllerProbe;
+
     const Session& current() const { return m_store.current(); }
     Session& current() { return m_store.current(); }
-    Views::Context ctx() const { return {current(), m_scenario, m_scriptedRows.get()}; }
+    Views::Context ctx() const;
+    // One event taken in now; the areas it changed are refreshed at the next
+    // free turn of the event loop, together with those of the events that
+    // came with it. The engines' events come in here.
+    void takeEvent(const QString& id, const QVariantMap& event);
     void afterRefresh(ViewArea::Areas areas);
     void setCreateError(const QString& text);
     // A notice of the session's run; empty text withdraws it.
@@ -346,14 +344,16 @@ private:
     std::function<const SettingsController*()> m_findSettings;
     SessionStore m_store;
     EngineRegistry m_engines;
+    std::unique_ptr<EngineFactories> m_factories;
+    SessionListArea* m_sessionList = nullptr;
     ChatArea* m_chat = nullptr;
     DiagramArea* m_diagram = nullptr;
     ResultsArea* m_results = nullptr;
+    LogArea* m_log = nullptr;
+    StatusLineArea* m_statusLine = nullptr;
     ViewBatch* m_views = nullptr;
     QTimer m_playTimer;
     std::unique_ptr<ScriptCatalog> m_scripts;
-    SupervisorFactory m_supervisorFactory;
-    ServicesFactory m_servicesFactory;
     // Each description stays where it is while the hash grows.
     mutable QHash<QString, std::shared_ptr<const MethodInfo>> m_methods;
     mutable QHash<QString, std::shared_ptr<const Views::MethodInfo>> m_viewMethods;

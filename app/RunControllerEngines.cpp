@@ -1,5 +1,8 @@
 #include "app/RunController.h"
 
+#include "app/areas/SessionParts.h"
+#include "app/areas/ViewBatch.h"
+#include "app/engines/EngineFactories.h"
 #include "app/engines/EngineMessages.h"
 #include "app/engines/EventIntake.h"
 #include "app/engines/SupervisorSetup.h"
@@ -41,14 +44,8 @@ void RunController::startEngine(int extraCycles)
     session.runStatus = RunStatus::Running;
     session.error.clear();
     session.nextPick.clear();
-    m_engines.start(session.id, m_supervisorFactory(std::move(setup), nullptr));
+    m_engines.start(session.id, m_factories->supervisor(std::move(setup), nullptr));
     rebuild();
-}
-
-void RunController::onEngineEvent(const QString& id, const QVariantMap& event)
-{
-    takeEvent(id, event);
-    m_views->flush();
 }
 
 void RunController::takeEvent(const QString& id, const QVariantMap& event)
@@ -65,17 +62,11 @@ void RunController::takeEvent(const QString& id, const QVariantMap& event)
     }
     if (!outcome.view.isEmpty() && isCurrent)
         emit viewRequested(outcome.view);
-
-    // The hypothesis list and the log lines are not saved; a session not
-    // shown changes only its line in the session list.
-    ViewArea::Areas areas = outcome.areas;
-    const ViewArea::Areas unsaved = ViewArea::Areas(ViewArea::Results) | ViewArea::Log;
-    const bool saved = areas & ~unsaved;
-    if (saved)
+    if (outcome.save)
         m_store.scheduleSave();
-    if (!isCurrent)
-        areas = saved ? ViewArea::Areas(ViewArea::SessionList) : ViewArea::Areas();
-    m_views->mark(areas);
+    // A session not shown changes at most its line in the session list.
+    const ViewArea::Areas areas = SessionAreas::reading(outcome.changed);
+    m_views->mark(isCurrent ? areas : areas & ViewArea::SessionList);
 }
 
 void RunController::stopEngine(const QString& id)

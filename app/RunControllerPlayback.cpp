@@ -1,5 +1,8 @@
 #include "app/RunController.h"
 
+#include "app/views/RunState.h"
+#include "app/views/ViewContext.h"
+
 #include <algorithm>
 
 // Playback of the demo, pause and resume of a run, and the pinned node.
@@ -38,7 +41,7 @@ void RunController::togglePlay()
         rebuild();
         return;
     }
-    if (canPlay())
+    if (RunState::canPlay(ctx()))
         startEngine(0);
 }
 
@@ -67,7 +70,7 @@ void RunController::selectNode(const QString& id)
 void RunController::toggleFollow()
 {
     Session& session = current();
-    session.selectedNode = session.selectedNode.isEmpty() ? detailNode() : QString();
+    session.selectedNode = session.selectedNode.isEmpty() ? RunState::detailNode(ctx()) : QString();
     rebuild();
 }
 

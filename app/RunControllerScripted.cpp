@@ -1,6 +1,8 @@
 #include "app/RunController.h"
 
+#include "app/engines/EngineFactories.h"
 #include "app/engines/ScriptChat.h"
+#include "app/engines/ScriptMethod.h"
 #include "app/engines/ScriptStart.h"
 #include "app/sessions/Parameters.h"
 #include "app/sessions/SessionFiles.h"
@@ -105,9 +107,7 @@ void RunController::startScript(Session& session)
     }
     plan.setup.journalPath = journalPath(session);
 
-    std::shared_ptr<Script::Services> services = m_servicesFactory
-        ? m_servicesFactory(plan.services)
-        : std::make_shared<ScriptServices>(plan.services);
+    std::shared_ptr<Script::Services> services = m_factories->services(plan.services);
     auto* runner = new Script::MethodRunner(std::move(plan.setup), std::move(services));
 
     // What waited for the run travels with it now.

@@ -1,70 +1,102 @@
 #include "app/RunController.h"
 
+#include "app/areas/ChatArea.h"
+#include "app/areas/DiagramArea.h"
+#include "app/areas/LogArea.h"
+#include "app/areas/ResultsArea.h"
+#include "app/areas/SessionListArea.h"
+#include "app/areas/StatusLineArea.h"
 #include "app/views/DetailItems.h"
-#include "app/views/DetailPanel.h"
 #include "app/views/Estimates.h"
-#include "app/views/MethodViews.h"
 #include "app/views/Results.h"
 #include "app/views/RunState.h"
-#include "app/views/SessionList.h"
 
-#include <QDateTime>
+// The properties: each is a value its area kept at its last refresh, but
+// the parameters', which their own signal announces.
 
-// The computed properties: each asks the view that owns it.
+QString RunController::sessionId() const
+{
+    return m_sessionList->values().sessionId;
+}
+
+QString RunController::sessionTitle() const
+{
+    return m_sessionList->values().sessionTitle;
+}
+
+bool RunController::demo() const
+{
+    return m_sessionList->values().demo;
+}
 
 int RunController::step() const
 {
-    return RunState::step(ctx());
+    return m_statusLine->values().step;
 }
 
 int RunController::stepCount() const
 {
-    return RunState::stepCount(ctx());
+    return m_statusLine->values().stepCount;
 }
 
 bool RunController::playing() const
 {
-    return RunState::playing(ctx());
+    return m_statusLine->values().playing;
 }
 
 bool RunController::canPlay() const
 {
-    return RunState::canPlay(ctx());
+    return m_statusLine->values().canPlay;
 }
 
 bool RunController::finished() const
 {
-    return RunState::isFinished(ctx());
+    return m_statusLine->values().finished;
 }
 
 QString RunController::activeNode() const
 {
-    return RunState::activeNode(ctx());
+    return m_diagram->values().activeNode;
+}
+
+QString RunController::selectedNode() const
+{
+    return m_diagram->values().selectedNode;
 }
 
 QString RunController::detailNode() const
 {
-    return RunState::detailNode(ctx());
+    return m_diagram->values().detailNode;
+}
+
+bool RunController::following() const
+{
+    return m_diagram->values().following;
+}
+
+bool RunController::scientistLoop() const
+{
+    return m_statusLine->values().scientistLoop;
+}
+
+QVariantMap RunController::params() const
+{
+    return current().params;
+}
+
+QVariantMap RunController::confirmed() const
+{
+    return m_statusLine->values().confirmed;
 }
 
 bool RunController::waitingParams() const
 {
-    return RunState::isWaiting(ctx());
+    return m_statusLine->values().waitingParams;
 }
 
-QString RunController::runState() const
+QString RunController::nextPick() const
 {
-    return RunState::runState(ctx());
-}
-
-QString RunController::runLabel() const
-{
-    return RunState::runLabel(ctx());
-}
-
-QVariantMap RunController::node(const QString& id) const
-{
-    return RunState::nodeInfo(ctx(), id);
+    return m_statusLine->values().nextPick;
 }
 
 int RunController::queriesEstimate() const
@@ -82,90 +114,161 @@ int RunController::weightSum() const
     return Estimates::weightSum(current().params);
 }
 
+int RunController::cycle() const
+{
+    return m_statusLine->values().cycle;
+}
+
+QVariantList RunController::usageChips() const
+{
+    return m_statusLine->values().usageChips;
+}
+
+VariantListModel* RunController::messages() const
+{
+    return m_chat->messages();
+}
+
+VariantListModel* RunController::nodes() const
+{
+    return m_diagram->nodes();
+}
+
+VariantListModel* RunController::edges() const
+{
+    return m_diagram->edges();
+}
+
+VariantListModel* RunController::strip() const
+{
+    return m_diagram->strip();
+}
+
+QVariantMap RunController::detail() const
+{
+    return m_diagram->values().detail;
+}
+
+QVariantList RunController::answers() const
+{
+    return m_diagram->values().answers;
+}
+
+QVariantList RunController::sessions() const
+{
+    return m_sessionList->values().sessions;
+}
+
+QVariantMap RunController::results() const
+{
+    return m_results->results();
+}
+
+bool RunController::scripted() const
+{
+    return m_sessionList->values().scripted;
+}
+
+QString RunController::methodName() const
+{
+    return m_sessionList->values().methodName;
+}
+
+QString RunController::sessionModel() const
+{
+    return m_sessionList->values().sessionModel;
+}
+
+QString RunController::scriptText() const
+{
+    return m_sessionList->values().scriptText;
+}
+
+QString RunController::scriptSource() const
+{
+    return m_sessionList->values().scriptSource;
+}
+
+QVariantList RunController::stages() const
+{
+    return m_diagram->values().stages;
+}
+
+double RunController::schemaWidth() const
+{
+    return m_diagram->values().schemaWidth;
+}
+
+double RunController::schemaHeight() const
+{
+    return m_diagram->values().schemaHeight;
+}
+
+QVariantList RunController::paramGroups() const
+{
+    return m_chat->values().paramGroups;
+}
+
+QVariantMap RunController::ask() const
+{
+    return m_chat->values().ask;
+}
+
+QVariantMap RunController::limit() const
+{
+    return m_chat->values().limit;
+}
+
+QVariantList RunController::documents() const
+{
+    return m_log->documents();
+}
+
+VariantListModel* RunController::logs() const
+{
+    return m_log->logs();
+}
+
+QString RunController::stepLabel() const
+{
+    return m_statusLine->values().stepLabel;
+}
+
+int RunController::progress() const
+{
+    return m_statusLine->values().progress;
+}
+
+QString RunController::runState() const
+{
+    return m_statusLine->values().runState;
+}
+
+QString RunController::runLabel() const
+{
+    return m_statusLine->values().runLabel;
+}
+
+QString RunController::statusText() const
+{
+    return m_statusLine->values().statusText;
+}
+
+QString RunController::usageText() const
+{
+    return m_statusLine->values().usageText;
+}
+
 QString RunController::totSummary() const
 {
     return Estimates::totSummary(current().params);
 }
 
-int RunController::cycle() const
-{
-    return Estimates::cycle(current());
-}
+// Operations with an argument read the session when called.
 
-QVariantList RunController::usageChips() const
+QVariantMap RunController::node(const QString& id) const
 {
-    return Estimates::usageChips(current());
-}
-
-QString RunController::usageText() const
-{
-    return Estimates::usageText(current());
-}
-
-QVariantMap RunController::detail() const
-{
-    return DetailPanel::detail(ctx());
-}
-
-QVariantList RunController::answers() const
-{
-    return DetailPanel::answers(ctx());
-}
-
-QVariantList RunController::sessions() const
-{
-    return SessionList::groups(m_store.sessions(), m_scenario, m_store.currentIndex(),
-                               QDateTime::currentDateTime());
-}
-
-QString RunController::stepLabel() const
-{
-    return SessionList::stepLabel(ctx());
-}
-
-int RunController::progress() const
-{
-    return SessionList::progress(ctx());
-}
-
-QString RunController::statusText() const
-{
-    return SessionList::statusText(ctx());
-}
-
-QString RunController::methodName() const
-{
-    return MethodViews::methodName(ctx());
-}
-
-QString RunController::sessionModel() const
-{
-    return MethodViews::sessionModel(ctx());
-}
-
-QVariantList RunController::stages() const
-{
-    return MethodViews::stages(ctx());
-}
-
-double RunController::schemaWidth() const
-{
-    return MethodViews::schemaWidth(ctx());
-}
-
-double RunController::schemaHeight() const
-{
-    return MethodViews::schemaHeight(ctx());
-}
-
-QVariantList RunController::paramGroups() const
-{
-    return MethodViews::paramGroups(ctx());
-}
-
-QVariantList RunController::documents() const
-{
-    return MethodViews::documents(ctx());
+    return RunState::nodeInfo(ctx(), id);
 }
 
 QVariantMap RunController::hypothesis(const QString& id) const

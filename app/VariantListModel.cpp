@@ -27,13 +27,15 @@ QHash<int, QByteArray> VariantListModel::roleNames() const
     return names;
 }
 
-void VariantListModel::sync(const QList<QVariantMap>& rows)
+bool VariantListModel::sync(const QList<QVariantMap>& rows)
 {
     const qsizetype n = m_rows.size();
     const qsizetype m = rows.size();
+    bool changed = m != n;
     for (qsizetype i = 0; i < std::min(n, m); ++i) {
         if (m_rows.at(i) == rows.at(i))
             continue;
+        changed = true;
         m_rows[i] = rows.at(i);
         const QModelIndex at = index(int(i));
         emit dataChanged(at, at, {});
@@ -49,6 +51,7 @@ void VariantListModel::sync(const QList<QVariantMap>& rows)
     }
     if (m != n)
         emit countChanged();
+    return changed;
 }
 
 QVariantMap VariantListModel::get(int row) const

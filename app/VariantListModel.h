@@ -27,7 +27,8 @@ public:
 
     int count() const { return int(m_rows.size()); }
     // Makes the rows equal to `rows`, matched by position; never a reset.
-    void sync(const QList<QVariantMap>& rows);
+    // True when any row changed.
+    bool sync(const QList<QVariantMap>& rows);
 
     // The row's map; empty outside the rows.
     Q_INVOKABLE QVariantMap get(int row) const;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/sessions/RunStatus.h"
 #include "app/sessions/Session.h"
+#include "engine/RunStatus.h"
 
 #include <QDate>
 #include <QDateTime>

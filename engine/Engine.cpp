@@ -4,9 +4,15 @@
 
 Engine::Engine(QObject* parent) : QThread(parent) {}
 
-QVariantMap Engine::statusEvent(const QString& state)
+QVariantMap Engine::statusEvent(RunStatus status)
 {
-    return {{QStringLiteral("type"), QStringLiteral("status")}, {QStringLiteral("state"), state}};
+    return {{QStringLiteral("type"), QStringLiteral("status")},
+            {QStringLiteral("state"), RunStatuses::text(status)}};
+}
+
+std::optional<RunStatus> Engine::statusOf(const QVariantMap& event)
+{
+    return RunStatuses::parse(event.value(QStringLiteral("state")).toString());
 }
 
 void Engine::requestStop()
@@ -68,7 +74,7 @@ bool Engine::holdWhilePaused(Report report)
     if (reports) {
         // Sent outside the lock: a direct receiver may call a control.
         lock.unlock();
-        emit event(statusEvent(QStringLiteral("paused")));
+        emit event(statusEvent(RunStatus::Paused));
         lock.relock();
     }
     while (m_paused && !m_stopRequested.load())
@@ -77,6 +83,6 @@ bool Engine::holdWhilePaused(Report report)
     const bool resumeReported = report == Report::PauseAndResume && std::exchange(m_pauseReported, false);
     lock.unlock();
     if (resumeReported && !stop)
-        emit event(statusEvent(QStringLiteral("running")));
+        emit event(statusEvent(RunStatus::Running));
     return !stop;
 }

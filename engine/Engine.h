@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RunStatus.h"
+
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -8,6 +10,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <optional>
 
 // One run of a research method on a thread of its own: the built-in method's
 // supervisor or a scripted method's runner. The controller starts it, steers
@@ -44,8 +47,11 @@ public:
     bool stopRequested() const { return m_stopRequested.load(); }
     bool finishRequested() const { return m_finishRequested.load(); }
 
-    // {"type": "status", "state": state}.
-    static QVariantMap statusEvent(const QString& state);
+    // {"type": "status", "state": the status's word}: how an engine tells
+    // that its run goes on, waits or has stopped.
+    static QVariantMap statusEvent(RunStatus status);
+    // The status a "status" event tells; nothing for a word that names none.
+    static std::optional<RunStatus> statusOf(const QVariantMap& event);
 
 signals:
     void event(const QVariantMap& event);

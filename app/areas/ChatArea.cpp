@@ -1,6 +1,8 @@
 #include "app/areas/ChatArea.h"
 
+#include "app/VariantListModel.h"
 #include "app/views/ChatRows.h"
+#include "app/views/MethodViews.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ ChatArea::ChatArea(QObject* parent) : ViewArea(parent), m_messages(new VariantLi
 
 bool ChatArea::refresh(const Views::Context& ctx)
 {
-    m_messages->sync(ChatRows::build(ctx));
-    return true;
+    const bool rows = m_messages->sync(ChatRows::build(ctx));
+    const bool values = keep(m_values, {MethodViews::paramGroups(ctx), ctx.session.ask, ctx.session.limit});
+    return rows || values;
 }

@@ -1,6 +1,10 @@
 #include "app/areas/DiagramArea.h"
 
+#include "app/VariantListModel.h"
+#include "app/views/DetailPanel.h"
 #include "app/views/DiagramRows.h"
+#include "app/views/MethodViews.h"
+#include "app/views/RunState.h"
 #include "app/views/StripRows.h"
 
 namespace {
@@ -22,8 +26,19 @@ DiagramArea::DiagramArea(QObject* parent)
 
 bool DiagramArea::refresh(const Views::Context& ctx)
 {
-    m_nodes->sync(DiagramRows::nodes(ctx));
-    m_edges->sync(DiagramRows::edges(ctx));
-    m_strip->sync(StripRows::build(ctx));
-    return true;
+    // Every model is brought up to date, whatever the others did.
+    bool rows = m_nodes->sync(DiagramRows::nodes(ctx));
+    rows = m_edges->sync(DiagramRows::edges(ctx)) || rows;
+    rows = m_strip->sync(StripRows::build(ctx)) || rows;
+    Values next;
+    next.activeNode = RunState::activeNode(ctx);
+    next.selectedNode = ctx.session.selectedNode;
+    next.detailNode = RunState::detailNode(ctx);
+    next.following = ctx.session.selectedNode.isEmpty();
+    next.detail = DetailPanel::detail(ctx);
+    next.answers = DetailPanel::answers(ctx);
+    next.stages = MethodViews::stages(ctx);
+    next.schemaWidth = MethodViews::schemaWidth(ctx);
+    next.schemaHeight = MethodViews::schemaHeight(ctx);
+    return keep(m_values, std::move(next)) || rows;
 }

@@ -1,23 +1,45 @@
 #pragma once
 
-#include "app/VariantListModel.h"
 #include "app/areas/ViewArea.h"
 
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+class VariantListModel;
+
 // The method diagram's nodes and edges and the agent strip, refilled from
-// the session by row diffing.
+// the session by row diffing; the node followed or pinned, its detail panel
+// and answers; a scripted method's stage frames and the diagram's size.
 class DiagramArea : public ViewArea
 {
     Q_OBJECT
 
 public:
+    struct Values {
+        QString activeNode;
+        QString selectedNode;
+        QString detailNode;
+        bool following = true;
+        QVariantMap detail;
+        QVariantList answers;
+        QVariantList stages;
+        double schemaWidth = 0;
+        double schemaHeight = 0;
+
+        bool operator==(const Values&) const = default;
+    };
+
     explicit DiagramArea(QObject* parent = nullptr);
     VariantListModel* nodes() const { return m_nodes; }
     VariantListModel* edges() const { return m_edges; }
     VariantListModel* strip() const { return m_strip; }
+    const Values& values() const { return m_values; }
     bool refresh(const Views::Context& ctx) override;
 
 private:
     VariantListModel* m_nodes;
     VariantListModel* m_edges;
     VariantListModel* m_strip;
+    Values m_values;
 };

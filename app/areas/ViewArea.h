@@ -5,10 +5,14 @@
 #include <QFlags>
 #include <QObject>
 
+#include <utility>
+
 // One area of the interface (the session list, the chat, the diagram, the
-// results and reader, the script run and its log, the status line): what it
-// keeps of the current session and one change signal, so that a change in
-// one area re-evaluates only the bindings of that area. GUI thread only.
+// results and reader, the script run and its log, the status line): the
+// values it shows of the current session, computed when it is refreshed, and
+// one change signal that fires only when they read differently, so that a
+// change in one area re-evaluates only the bindings of that area. GUI thread
+// only.
 class ViewArea : public QObject
 {
     Q_OBJECT
@@ -27,16 +31,23 @@ public:
 
     using QObject::QObject;
 
-    // Rebuilds what the area keeps from `ctx`. False when nothing it shows
-    // can read differently, so no signal is needed.
-    virtual bool refresh(const Views::Context& ctx)
-    {
-        Q_UNUSED(ctx);
-        return true;
-    }
+    // Recomputes the area's values from `ctx`. True when any of them, or a
+    // row of its models, reads differently: then its signal follows.
+    virtual bool refresh(const Views::Context& ctx) = 0;
 
 signals:
     void changed();
+
+protected:
+    // Keeps `next` when it differs from `kept`; true when it did.
+    template <typename Values>
+    static bool keep(Values& kept, Values next)
+    {
+        if (kept == next)
+            return false;
+        kept = std::move(next);
+        return true;
+    }
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ViewArea::Areas)

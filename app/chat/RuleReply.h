@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sessions/RunStatus.h"
+#include "engine/RunStatus.h"
 #include "research/agents/Chat.h"
 
 #include <QString>

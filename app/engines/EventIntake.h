@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/areas/ViewArea.h"
+#include "app/areas/SessionParts.h"
 #include "app/sessions/Session.h"
 
 #include <QDateTime>
@@ -21,14 +21,27 @@
 namespace EventIntake {
 
 struct Outcome {
-    // The areas of the interface the event may have changed.
-    ViewArea::Areas areas;
+    // What the event changed in the session: the areas that read it follow.
+    SessionParts changed;
+    // Whether sessions.json must hear of it.
+    bool save = false;
     // "diagram" or "chat": the view a scripted method asks for; empty for none.
     QString view;
     // A "notice": what the window tells of something the run recovered from,
     // which the session does not keep; an empty text withdraws it.
     std::optional<QString> notice;
 };
+
+// The event changed `parts`, and the file keeps what changed.
+inline Outcome saved(SessionParts parts)
+{
+    return {parts, true, {}, {}};
+}
+// The event changed only what the file does not keep.
+inline Outcome shown(SessionParts parts)
+{
+    return {parts, false, {}, {}};
+}
 
 // `now` stamps steps, answers and log lines ("HH:mm") and the live
 // hypotheses.

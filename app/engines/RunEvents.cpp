@@ -1,16 +1,16 @@
 #include "app/engines/RunEvents.h"
 
 #include "app/engines/EngineMessages.h"
-#include "app/sessions/RunStatus.h"
+#include "engine/Engine.h"
 
 namespace RunEvents {
 
 namespace {
 
+using EventIntake::saved;
+using EventIntake::shown;
 using Sessions::LiveEntry;
-
-// Everything but a script's log: what most events of a run may change.
-constexpr ViewArea::Areas runAreas = ViewArea::all() & ~ViewArea::Areas(ViewArea::Log);
+using P = SessionPart;
 
 void dropWorking(Session& session)
 {
@@ -38,11 +38,11 @@ Outcome step(Session& session, const QVariantMap& event, const QDateTime& now)
         LiveEntry& earlier = session.live[i];
         if (earlier.working && earlier.node == entry.node) {
             earlier = entry;
-            return {runAreas};
+            return saved(P::Steps);
         }
     }
     session.live.append(entry);
-    return {runAreas};
+    return saved(P::Steps);
 }
 
 Outcome live(Session& session, const QVariantMap& event, const QDateTime& now)
@@ -50,13 +50,13 @@ Outcome live(Session& session, const QVariantMap& event, const QDateTime& now)
     session.liveHyps = event.value("hyps").toList();
     session.liveCycle = event.value("cycle").toInt();
     session.liveAt = now;
-    return {ViewArea::Results};
+    return shown(P::LiveHypotheses);
 }
 
 Outcome usage(Session& session, const QVariantMap& event, const QDateTime&)
 {
     session.usage = event;
-    return {ViewArea::StatusLine};
+    return saved(P::Usage);
 }
 
 Outcome error(Session& session, const QVariantMap& event, const QDateTime&)
@@ -64,7 +64,7 @@ Outcome error(Session& session, const QVariantMap& event, const QDateTime&)
     session.runStatus = RunStatus::Error;
     session.error = event.value("text").toString();
     dropWorking(session);
-    return {runAreas};
+    return saved(P::Status | P::Steps);
 }
 
 Outcome detail(Session& session, const QVariantMap& event, const QDateTime&)
@@ -72,29 +72,30 @@ Outcome detail(Session& session, const QVariantMap& event, const QDateTime&)
     const QString node = event.value("node").toString();
     session.details.insert(node,
                            {{"metrics", event.value("metrics")}, {"sections", event.value("sections")}});
-    return {runAreas};
+    return saved(P::Details);
 }
 
 Outcome answer(Session& session, const QVariantMap& event, const QDateTime& now)
 {
     const QString node = event.value("node").toString();
     session.answers[node].append(QVariantMap{{"text", event.value("text")}, {"time", clock(now)}});
-    return {ViewArea::Diagram};
+    return saved(P::Answers);
 }
 
 Outcome status(Session& session, const QVariantMap& event, const QDateTime&)
 {
-    const QString state = event.value("state").toString();
-    const std::optional<RunStatus> status = RunStatuses::parse(state);
+    const std::optional<RunStatus> status = Engine::statusOf(event);
     if (!status) {
         // Never stored: sessions.json keeps only the statuses it knows.
-        qWarning("Събитие с непознато състояние на изпълнението „%s“ е пренебрегнато", qPrintable(state));
+        qWarning("Събитие с непознато състояние на изпълнението „%s“ е пренебрегнато",
+                 qPrintable(event.value("state").toString()));
         return {};
     }
     session.runStatus = *status;
-    if (*status == RunStatus::Stopped)
-        dropWorking(session);
-    return {runAreas};
+    if (*status != RunStatus::Stopped)
+        return saved(P::Status);
+    dropWorking(session);
+    return saved(P::Status | P::Steps);
 }
 
 Outcome fresh(Session& session, const QVariantMap&, const QDateTime&)
@@ -111,7 +112,7 @@ Outcome fresh(Session& session, const QVariantMap&, const QDateTime&)
         if (entry.at > 0)
             entry.at = 0;
     }
-    return {runAreas};
+    return saved(P::Steps | P::Details | P::Answers | P::Summary | P::LiveHypotheses | P::ChatEntries);
 }
 
 Outcome finished(Session& session, const QVariantMap& event, const QDateTime&)
@@ -119,7 +120,7 @@ Outcome finished(Session& session, const QVariantMap& event, const QDateTime&)
     session.summary = event;
     session.runStatus = RunStatus::Review;
     session.nextPick.clear();
-    return {runAreas};
+    return saved(P::Summary | P::Status);
 }
 
 Outcome notice(Session& session, const QVariantMap& event, const QDateTime&)

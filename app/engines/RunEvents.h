@@ -11,15 +11,15 @@ using Sessions::Session;
 
 // A live entry added, or a working one of the same node turned into its result.
 Outcome step(Session& session, const QVariantMap& event, const QDateTime& now);
-// The whole hypothesis list: the results alone.
+// The whole hypothesis list, which the file does not keep.
 Outcome live(Session& session, const QVariantMap& event, const QDateTime& now);
-// The counters, kept whole: the status line alone.
+// The counters, kept whole.
 Outcome usage(Session& session, const QVariantMap& event, const QDateTime& now);
 // "error" with the event's text; working steps dropped.
 Outcome error(Session& session, const QVariantMap& event, const QDateTime& now);
 // The node's detail, replacing its last.
 Outcome detail(Session& session, const QVariantMap& event, const QDateTime& now);
-// One more answer of the node: the diagram's detail alone.
+// One more answer of the node.
 Outcome answer(Session& session, const QVariantMap& event, const QDateTime& now);
 // The run status; working steps dropped on "stopped". An unknown one is refused.
 Outcome status(Session& session, const QVariantMap& event, const QDateTime& now);

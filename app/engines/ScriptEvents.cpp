@@ -1,12 +1,17 @@
 #include "app/engines/ScriptEvents.h"
 
 #include "app/engines/RunEvents.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 
 namespace ScriptEvents {
 
 namespace {
+
+using EventIntake::saved;
+using EventIntake::shown;
+using P = SessionPart;
 
 QString text(const QVariantMap& event, const char* key)
 {
@@ -24,22 +29,21 @@ Sessions::LiveEntry liveEntry(const QString& node, const QString& text, const QS
 }
 
 // A run that ends, stops or fails answers nothing any more.
-void endWaiting(Session& s)
+Outcome endWaiting(Session& s, Outcome outcome)
 {
     s.ask.clear();
     s.limit.clear();
     s.progressTexts.clear();
+    outcome.changed |= P::Question | P::Cap | P::Progress;
+    return outcome;
 }
-
-// Everything but the log and the documents.
-constexpr ViewArea::Areas runAreas = ViewArea::all() & ~ViewArea::Areas(ViewArea::Log);
 
 } // namespace
 
 Outcome ask(Session& s, const QVariantMap& e, const QDateTime&)
 {
     s.ask = e;
-    return {runAreas};
+    return shown(P::Question);
 }
 
 Outcome asked(Session& s, const QVariantMap& e, const QDateTime& now)
@@ -49,7 +53,7 @@ Outcome asked(Session& s, const QVariantMap& e, const QDateTime& now)
     s.live.append(liveEntry(node, s.ask.value(QStringLiteral("text")).toString(), time, false));
     s.live.append(liveEntry(node, text(e, "answer"), time, true));
     s.ask.clear();
-    return {runAreas};
+    return saved(P::Steps | P::Question);
 }
 
 Outcome log(Session& s, const QVariantMap& e, const QDateTime& now)
@@ -59,31 +63,35 @@ Outcome log(Session& s, const QVariantMap& e, const QDateTime& now)
                               {QStringLiteral("time"), RunEvents::clock(now)}});
     while (s.logs.size() > maxLogs)
         s.logs.removeFirst();
-    return {ViewArea::Log};
+    return shown(P::Log);
 }
 
 Outcome view(Session&, const QVariantMap& e, const QDateTime&)
 {
-    return {{}, text(e, "view") == u"schema" ? QStringLiteral("diagram") : QStringLiteral("chat")};
+    Outcome outcome;
+    outcome.view = text(e, "view") == u"schema" ? QStringLiteral("diagram") : QStringLiteral("chat");
+    return outcome;
 }
 
 Outcome limit(Session& s, const QVariantMap& e, const QDateTime&)
 {
     s.limit = e;
-    return {runAreas, QStringLiteral("chat")};
+    Outcome outcome = shown(P::Cap);
+    outcome.view = QStringLiteral("chat");
+    return outcome;
 }
 
 Outcome badge(Session& s, const QVariantMap& e, const QDateTime&)
 {
     s.nodeBadges.insert(text(e, "node"), text(e, "badge"));
-    return {ViewArea::Diagram};
+    return saved(P::Badges);
 }
 
 Outcome round(Session& s, const QVariantMap& e, const QDateTime&)
 {
     s.round = e.value(QStringLiteral("number")).toInt();
     s.rounds = e.value(QStringLiteral("total")).toInt();
-    return {runAreas};
+    return saved(P::Rounds);
 }
 
 Outcome resume(Session&, const QVariantMap&, const QDateTime&)
@@ -105,14 +113,13 @@ Outcome document(Session& s, const QVariantMap& e, const QDateTime&)
     }
     if (!replaced)
         s.documents.append(document);
-    // Listed beside the log, counted on the status line, read in the results.
-    return {ViewArea::all()};
+    return saved(P::Documents);
 }
 
 Outcome progress(Session& s, const QVariantMap& e, const QDateTime&)
 {
     s.progressTexts.insert(text(e, "node"), progressText(e));
-    return {ViewArea::Chat};
+    return shown(P::Progress);
 }
 
 Outcome ranking(Session& s, const QVariantMap& e, const QDateTime&)
@@ -120,34 +127,31 @@ Outcome ranking(Session& s, const QVariantMap& e, const QDateTime&)
     s.ranking = {{QStringLiteral("rows"), e.value(QStringLiteral("hyps"))},
                  {QStringLiteral("field"), e.value(QStringLiteral("field"))},
                  {QStringLiteral("unit"), e.value(QStringLiteral("unit"))}};
-    // The results, the reader and the chat's closing row read it.
-    return {ViewArea::Results | ViewArea::Chat};
+    return saved(P::Ranking);
 }
 
 Outcome step(Session& s, const QVariantMap& e, const QDateTime& now)
 {
-    if (!e.value(QStringLiteral("working")).toBool())
-        s.progressTexts.remove(text(e, "node"));
-    return RunEvents::step(s, e, now);
+    Outcome outcome = RunEvents::step(s, e, now);
+    if (!e.value(QStringLiteral("working")).toBool() && s.progressTexts.remove(text(e, "node")))
+        outcome.changed |= P::Progress;
+    return outcome;
 }
 
 Outcome status(Session& s, const QVariantMap& e, const QDateTime& now)
 {
-    if (text(e, "state") == u"stopped")
-        endWaiting(s);
-    return RunEvents::status(s, e, now);
+    const Outcome outcome = RunEvents::status(s, e, now);
+    return Engine::statusOf(e) == RunStatus::Stopped ? endWaiting(s, outcome) : outcome;
 }
 
 Outcome error(Session& s, const QVariantMap& e, const QDateTime& now)
 {
-    endWaiting(s);
-    return RunEvents::error(s, e, now);
+    return endWaiting(s, RunEvents::error(s, e, now));
 }
 
 Outcome finished(Session& s, const QVariantMap& e, const QDateTime& now)
 {
-    endWaiting(s);
-    return RunEvents::finished(s, e, now);
+    return endWaiting(s, RunEvents::finished(s, e, now));
 }
 
 QString progressText(const QVariantMap& event)

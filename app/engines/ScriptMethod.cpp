@@ -1,68 +1,36 @@
 #include "app/engines/ScriptMethod.h"
 
 #include "app/views/SchemaView.h"
-#include "script/interpreter/Host.h"
-#include "script/interpreter/Interpreter.h"
-#include "script/library/Bundle.h"
-#include "script/runtime/ValueVariant.h"
+#include "script/runtime/MethodOutline.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace ScriptMethod {
 
 namespace {
 
-QString kindName(Script::WidgetKind kind)
+QVariantMap fieldMap(const Script::MethodOutline::Field& field)
 {
-    static const char* const names[] = {"choice", "number", "text", "slider", "check"};
-    const int index = int(kind);
-    return index >= 0 && index < int(std::size(names)) ? QLatin1String(names[index]) : QStringLiteral("text");
+    return {{"name", field.name},     {"kind", field.kind},     {"label", field.label},
+            {"hasMin", field.hasMin}, {"hasMax", field.hasMax}, {"min", field.min},
+            {"max", field.max},       {"step", field.step},     {"options", field.options}};
 }
 
-QVariantMap fieldMap(const Script::ParamDescription& field)
+// The cards with fields, keyed by their place among all cards, and the
+// first values of their fields.
+void describeCards(const Script::MethodOutline& outline, Info& info)
 {
-    QVariantList options;
-    for (const Script::Value& option : field.options)
-        options.append(Script::toVariant(option));
-    return {{"name", field.name},     {"kind", kindName(field.kind)}, {"label", field.label},
-            {"hasMin", field.hasMin}, {"hasMax", field.hasMax},       {"min", field.min},
-            {"max", field.max},       {"step", field.step},           {"options", options}};
-}
-
-// The cards and their first values, by a dry run of the ПАРАМЕТРИ blocks
-// with a host that reaches nothing.
-void describeCards(const Script::Bundle& bundle, Info& info)
-{
-    Script::Host host;
-    const std::unique_ptr<Script::Interpreter> interpreter = bundle.createInterpreter(host);
-    if (!interpreter)
-        return;
-    std::vector<Script::ParamDescription> fields;
-    Script::Diagnostic failure;
-    if (!interpreter->describeParams(&fields, &failure)) {
-        info.error = failure.toString();
-        return;
-    }
-    QList<QVariantList> cardFields;
-    QStringList cardTitles;
-    for (const Script::ParamDescription& field : fields) {
-        while (field.card >= cardFields.size()) {
-            cardFields.append(QVariantList());
-            cardTitles.append(QString());
-        }
-        if (field.card < 0)
-            continue;
-        cardTitles[field.card] = field.cardTitle;
-        cardFields[field.card].append(fieldMap(field));
-        info.initialValues.insert(field.name, Script::toVariant(field.initial));
-    }
-    for (qsizetype i = 0; i < cardFields.size(); ++i) {
-        if (cardFields.at(i).isEmpty())
+    for (qsizetype i = 0; i < outline.cards.size(); ++i) {
+        const Script::MethodOutline::Card& card = outline.cards.at(i);
+        if (card.fields.isEmpty())
             continue; // keeps its index: keys may skip numbers
-        info.groups.append(QVariantMap{{"key", QStringLiteral("g%1").arg(i)},
-                                       {"title", cardTitles.at(i)},
-                                       {"fields", cardFields.at(i)}});
+        QVariantList fields;
+        for (const Script::MethodOutline::Field& field : card.fields) {
+            fields.append(fieldMap(field));
+            info.initialValues.insert(field.name, field.initial);
+        }
+        info.groups.append(
+            QVariantMap{{"key", QStringLiteral("g%1").arg(i)}, {"title", card.title}, {"fields", fields}});
     }
 }
 
@@ -70,20 +38,14 @@ void describeCards(const Script::Bundle& bundle, Info& info)
 
 Info describe(const Script::ScriptSnapshot& snapshot)
 {
+    const Script::MethodOutline outline = Script::outline(snapshot);
     Info info;
-    const std::unique_ptr<Script::Bundle> bundle = Script::Bundle::load(snapshot);
-    const Script::Header& header = bundle->program->header;
-    info.name = header.name.isEmpty() ? snapshot.name : header.name;
-    info.requirements = header.requirements;
-    info.schemaReason = header.schemaOnlyReason();
-    for (const Script::Diagnostic& diagnostic : std::as_const(bundle->diagnostics)) {
-        if (diagnostic.severity == Script::Diagnostic::Error) {
-            info.error = diagnostic.toString();
-            break;
-        }
-    }
+    info.name = outline.name;
+    info.error = outline.error;
+    info.requirements = outline.requirements;
+    info.schemaReason = outline.schemaReason;
     const Script::SchemaView view =
-        Script::SchemaView::build(bundle->program->schema, Script::SchemaView::cardOptions());
+        Script::SchemaView::build(outline.schema, Script::SchemaView::cardOptions());
     info.nodes = view.nodes;
     info.edges = view.edges;
     for (const QVariantMap& stage : view.stages)
@@ -92,8 +54,7 @@ Info describe(const Script::ScriptSnapshot& snapshot)
     info.height = std::max(view.height, minHeight);
     for (const QVariantMap& node : std::as_const(info.nodes))
         info.nodeById.insert(node.value(QStringLiteral("nodeId")).toString(), node);
-    if (info.error.isEmpty())
-        describeCards(*bundle, info);
+    describeCards(outline, info);
     return info;
 }
 

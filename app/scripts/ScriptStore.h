@@ -1,7 +1,7 @@
 #pragma once
 
 #include "script/frontend/Diagnostic.h"
-#include "script/frontend/Program.h"
+#include "script/frontend/Schema.h"
 #include "script/library/ScriptInfo.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sessions/RunStatus.h"
+#include "engine/RunStatus.h"
 
 #include <QDateTime>
 #include <QHash>

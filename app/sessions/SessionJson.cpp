@@ -1,6 +1,6 @@
 #include "app/sessions/SessionJson.h"
 
-#include "app/sessions/RunStatus.h"
+#include "engine/RunStatus.h"
 
 #include <QJsonArray>
 

@@ -4,7 +4,7 @@
 // Long chains of layers are wrapped into rows that suit the page's shape.
 // Pure and deterministic: the same schema and options give the same numbers.
 
-#include "script/frontend/Program.h"
+#include "script/frontend/Schema.h"
 
 #include <QList>
 #include <QPointF>

@@ -4,7 +4,7 @@
 // Run state (phase, selection, badges, hot links) is added by the session rows.
 
 #include "app/views/SchemaLayout.h"
-#include "script/frontend/Program.h"
+#include "script/frontend/Schema.h"
 
 #include <QList>
 #include <QString>

@@ -10,7 +10,9 @@
 // 2,000 rows and comparing the rebuilt rows with the old ones), the burst
 // beside the same method without the lines, the stalls beside the run's
 // whole time on the GUI thread.
+#include "app/ControllerProbe.h"
 #include "app/RunController.h"
+#include "app/VariantListModel.h"
 #include "app/engines/EngineRegistry.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionJson.h"
@@ -171,28 +173,29 @@ void benchEvent()
     memory.save(SessionFiles::memoryPath(id));
 
     RunController controller(nullptr);
-    controller.onEngineEvent(id, {{"type", "live"}, {"hyps", liveHyps}, {"cycle", 3}});
+    RunControllerProbe probe(controller);
+    probe.onEngineEvent(id, {{"type", "live"}, {"hyps", liveHyps}, {"cycle", 3}});
     bool working = true;
     const QVariantMap metrics{{"k", "Рецензии"}, {"v", "12"}};
     const double step = BenchTiming::medianMs(101, [&] {
-        controller.onEngineEvent(id,
-                                 {{"type", "step"},
-                                  {"node", "refl"},
-                                  {"text", "Рецензирах 4 хипотези."},
-                                  {"working", working},
-                                  {"badge", "12 рецензии"},
-                                  {"metrics", QVariantList{metrics}}});
+        probe.onEngineEvent(id,
+                            {{"type", "step"},
+                             {"node", "refl"},
+                             {"text", "Рецензирах 4 хипотези."},
+                             {"working", working},
+                             {"badge", "12 рецензии"},
+                             {"metrics", QVariantList{metrics}}});
         working = !working;
     });
     const double live = BenchTiming::medianMs(21, [&] {
-        controller.onEngineEvent(id, {{"type", "live"}, {"hyps", liveHyps}, {"cycle", 3}});
+        probe.onEngineEvent(id, {{"type", "live"}, {"hyps", liveHyps}, {"cycle", 3}});
     });
     qint64 calls = 400;
     const double usage = BenchTiming::medianMs(101, [&] {
-        controller.onEngineEvent(id, {{"type", "usage"}, {"calls", ++calls}, {"openAlexSearches", 38}});
+        probe.onEngineEvent(id, {{"type", "usage"}, {"calls", ++calls}, {"openAlexSearches", 38}});
     });
     const double answer = BenchTiming::medianMs(101, [&] {
-        controller.onEngineEvent(id, {{"type", "answer"}, {"node", "rank"}, {"text", "Класирах 12 хипотези."}});
+        probe.onEngineEvent(id, {{"type", "answer"}, {"node", "rank"}, {"text", "Класирах 12 хипотези."}});
     });
     std::printf("one step event, %d hypotheses, %d chat rows: %.2f ms (frame %.0f ms: %s)\n", hypothesisCount,
                 chatRows, step, frameMs, step <= frameMs ? "within" : "OVER");
@@ -350,10 +353,11 @@ LoopbackServer::Reply messagesReply(const LoopbackServer::Request& request)
     const QJsonValue sample = LlmClient::fakeValue(schema, 0, prompt);
     const QString text = QString::fromUtf8(QJsonDocument(sample.toObject()).toJson(QJsonDocument::Compact));
     LoopbackServer::Reply reply;
-    reply.body = QJsonDocument(QJsonObject{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}},
-                                           {"stop_reason", "end_turn"},
-                                           {"usage", QJsonObject{{"input_tokens", 12}, {"output_tokens", 4}}}})
-                     .toJson(QJsonDocument::Compact);
+    reply.body =
+        QJsonDocument(QJsonObject{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}},
+                                  {"stop_reason", "end_turn"},
+                                  {"usage", QJsonObject{{"input_tokens", 12}, {"output_tokens", 4}}}})
+            .toJson(QJsonDocument::Compact);
     return reply;
 }
 
@@ -375,9 +379,10 @@ void benchRunStalls(TempHome& home, TimedApplication& app)
     SettingsController settings;
     RunController controller(&settings);
     int events = 0;
-    QObject::connect(&controller.engines(), &EngineRegistry::event, [&events] { ++events; });
-    const QString id = controller.createSession({}, QStringLiteral("Как да намалим закъснението на ПСОВ?"), {}, {},
-                                                false, {}, {}, {}, QStringLiteral("claude"));
+    QObject::connect(&RunControllerProbe(controller).engines(), &EngineRegistry::event,
+                     [&events] { ++events; });
+    const QString id = controller.createSession({}, QStringLiteral("Как да намалим закъснението на ПСОВ?"),
+                                                {}, {}, false, {}, {}, {}, QStringLiteral("claude"));
     Sessions::Session* session = controller.sessionById(id);
     app.watch();
     QElapsedTimer run;
@@ -395,9 +400,10 @@ void benchRunStalls(TempHome& home, TimedApplication& app)
     std::printf("a built-in run with the default parameters, %d events in %.1f s: longest GUI-thread stall "
                 "%.2f ms (budget %.0f ms: %s)\n",
                 events, ms / 1000, stall, stallBudgetMs, stall <= stallBudgetMs ? "within" : "OVER");
-    std::printf("  its longest single event: %.2f ms; the GUI thread's whole time on events: %.0f ms of the run's "
-                "%.0f ms\n",
-                app.longestEventMs(), app.totalMs(), ms);
+    std::printf(
+        "  its longest single event: %.2f ms; the GUI thread's whole time on events: %.0f ms of the run's "
+        "%.0f ms\n",
+        app.longestEventMs(), app.totalMs(), ms);
 }
 
 } // namespace

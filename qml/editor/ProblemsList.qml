@@ -7,14 +7,16 @@ import Velmora
 Rectangle {
     id: problems
 
-    // Diagnostic records {line, offset, text, warning} or log records {line, text, time}.
+    // Diagnostic records {line, offset, text, warning} in a list, or the run's
+    // log as a model of rows with the roles line, text and time, kept in place
+    // as lines come.
     property var rows: []
     // The rows are the session run's log lines.
     property bool log: false
 
     signal picked(var record)
 
-    visible: rows.length > 0
+    visible: (log ? rows.count : rows.length) > 0
     height: visible ? Math.min(170, problemList.contentHeight + 34) : 0
     color: Theme.surface
 
@@ -50,7 +52,14 @@ Rectangle {
         delegate: Item {
             id: problemRow
 
-            required property var modelData
+            required property int index
+            required property var model
+            // A check as it came, or a log line read by its roles.
+            readonly property var record: problems.log ? { // qmllint disable unqualified
+                                                             "line": problemRow.model.line,
+                                                             "text": problemRow.model.text,
+                                                             "time": problemRow.model.time
+                                                         } : problems.rows[problemRow.index] // qmllint disable unqualified
 
             width: problemList.width // qmllint disable unqualified
             height: problemText.height + 10
@@ -65,9 +74,9 @@ Rectangle {
                 x: 14
                 y: 5
                 size: 15
-                name: problems.log ? "notes" : problemRow.modelData.warning === true ? "warning" : "error" // qmllint disable unqualified
+                name: problems.log ? "notes" : problemRow.record.warning === true ? "warning" : "error" // qmllint disable unqualified
                 color: problems.log ? Theme.muted // qmllint disable unqualified
-                                    : problemRow.modelData.warning === true ? Theme.warnFg : Theme.errFg
+                                    : problemRow.record.warning === true ? Theme.warnFg : Theme.errFg
             }
 
             UiText {
@@ -78,9 +87,9 @@ Rectangle {
                 width: problemRow.width - 52
                 size: 12.5
                 wrapMode: Text.WordWrap
-                text: problems.log ? problemRow.modelData.time + " · ред " + problemRow.modelData.line + ": " // qmllint disable unqualified
-                                     + problemRow.modelData.text
-                                   : String(problemRow.modelData.text ?? "")
+                text: problems.log ? problemRow.record.time + " · ред " + problemRow.record.line + ": " // qmllint disable unqualified
+                                     + problemRow.record.text
+                                   : String(problemRow.record.text ?? "")
             }
 
             MouseArea {
@@ -89,7 +98,7 @@ Rectangle {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: problems.picked(problemRow.modelData) // qmllint disable unqualified
+                onClicked: problems.picked(problemRow.record) // qmllint disable unqualified
             }
         }
     }

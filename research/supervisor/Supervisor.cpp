@@ -39,7 +39,7 @@ Supervisor::~Supervisor()
 
 void Supervisor::run()
 {
-    emitStatus(QStringLiteral("running"));
+    emitStatus(RunStatus::Running);
     try {
         const Start start = openMemory();
         if (start == Start::Refused)
@@ -48,7 +48,7 @@ void Supervisor::run()
         phaseOverview();
     } catch (const Cancelled&) {
         save();
-        emitStatus(QStringLiteral("stopped"));
+        emitStatus(RunStatus::Stopped);
     } catch (const FatalStop&) {
         save();
         QString text;

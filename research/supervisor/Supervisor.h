@@ -106,7 +106,7 @@ private:
     StopRules::Inputs stopInputs(bool converged) const;
 
     // Event emitters (maps in SupervisorEvents.cpp).
-    void emitStatus(const QString& state);
+    void emitStatus(RunStatus state);
     void emitError(const QString& text);
     // Something the run recovered from that the scientist should know of.
     void emitNotice(const QString& text, const QString& keptAs);

@@ -16,7 +16,7 @@ bool idBefore(const QString& a, const QString& b)
 
 } // namespace
 
-void Supervisor::emitStatus(const QString& state)
+void Supervisor::emitStatus(RunStatus state)
 {
     emit event(statusEvent(state));
 }

@@ -36,24 +36,6 @@ QString Header::schemaOnlyReason() const
     return bodyNotWritten;
 }
 
-const SchemaNode* Schema::node(const QString& name) const
-{
-    for (const SchemaNode& n : nodes) {
-        if (n.name == name)
-            return &n;
-    }
-    return nullptr;
-}
-
-const SchemaStage* Schema::stage(const QString& name) const
-{
-    for (const SchemaStage& s : stages) {
-        if (s.name == name)
-            return &s;
-    }
-    return nullptr;
-}
-
 bool Program::hasErrors() const
 {
     for (const Diagnostic& d : diagnostics) {

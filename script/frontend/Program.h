@@ -2,6 +2,7 @@
 
 #include "script/frontend/Diagnostic.h"
 #include "script/frontend/Expr.h"
+#include "script/frontend/Schema.h"
 #include "script/frontend/Source.h"
 #include "script/frontend/Stmt.h"
 
@@ -34,42 +35,6 @@ struct Header {
     // A method that can only be shown as its diagram, not run.
     bool isSchemaOnly() const;
     QString schemaOnlyReason() const;
-};
-
-enum class NodeKind : int { Human, Agent, Tool, Evaluation, Experiment, Data, Result };
-enum class EdgeKind : int { Flow, Cycle, Critique, Data, Optional };
-
-struct SchemaStage : Node {
-    QString name;
-    QString title;
-    QString parent;
-};
-
-struct SchemaNode : Node {
-    NodeKind kind = NodeKind::Agent;
-    QString name;
-    QString title;
-    QString note;
-    QString stage;
-};
-
-struct SchemaEdge : Node {
-    QString from;
-    QString to;
-    EdgeKind kind = EdgeKind::Flow;
-    QString label;
-};
-
-// The diagram a method draws of itself.
-struct Schema : Node {
-    bool present = false;
-    bool rightward = false;
-    QList<SchemaStage> stages;
-    QList<SchemaNode> nodes;
-    QList<SchemaEdge> edges;
-
-    const SchemaNode* node(const QString& name) const;
-    const SchemaStage* stage(const QString& name) const;
 };
 
 struct ParamField : Node {

@@ -92,7 +92,7 @@ void MethodRunner::setEvaluation(RunEvaluation evaluation)
 
 void MethodRunner::run()
 {
-    emit event(statusEvent(QStringLiteral("running")));
+    emit event(statusEvent(RunStatus::Running));
     // An exception leaving a thread ends the process: whatever the bundle,
     // the host or the interpreter throws, allocation failure above all,
     // ends this run in error instead.
@@ -160,7 +160,7 @@ void MethodRunner::runMethod()
         host->finishReplay();
     host->emitUsage();
     if (result.cancelled) {
-        emit event(statusEvent(QStringLiteral("stopped")));
+        emit event(statusEvent(RunStatus::Stopped));
     } else if (result.ok) {
         host->journal().prune();
         QVariantMap finished = makeEvent(QStringLiteral("finished"));

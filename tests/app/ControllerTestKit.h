@@ -3,6 +3,8 @@
 // Shared fixtures of the session controller's tests (header only).
 
 #include "app/RunController.h"
+#include "app/VariantListModel.h"
+#include "app/engines/EngineFactories.h"
 #include "research/supervisor/AgentCalls.h"
 #include "research/supervisor/SupervisorTestKit.h"
 #include "services/llm/LlmClient.h"
@@ -44,7 +46,7 @@ private:
     SupervisorTestKit::Latch* m_gate;
 };
 
-inline RunController::SupervisorFactory gatedEngines(SupervisorTestKit::Latch* gate)
+inline EngineFactories::Supervisors gatedEngines(SupervisorTestKit::Latch* gate)
 {
     return [gate](Supervisor::Setup setup, QObject* parent) {
         return new Supervisor(std::move(setup), std::make_unique<GatedAgents>(gate), parent);

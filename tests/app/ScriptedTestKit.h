@@ -3,6 +3,7 @@
 // Fixtures of the scripted-session tests (header only): scripts served by id,
 // services that count and can hold calls, and a controller in a home of its own.
 
+#include "app/ControllerProbe.h"
 #include "app/ControllerTestKit.h"
 #include "app/RunController.h"
 #include "app/sessions/ScriptCatalog.h"
@@ -116,7 +117,7 @@ struct Fixture {
         settings = std::make_unique<SettingsController>();
         controller = std::make_unique<RunController>(settings.get());
         controller->setScriptCatalog(std::make_unique<FixtureCatalog>(std::move(scripts)));
-        controller->setStopWait(10000);
+        probe().setStopWait(10000);
     }
     ~Fixture()
     {
@@ -125,6 +126,7 @@ struct Fixture {
     }
 
     RunController& rc() { return *controller; }
+    RunControllerProbe probe() { return RunControllerProbe(*controller); }
     RunController::Session& session(const QString& id) { return *controller->sessionById(id); }
     // A new session of the script `id`, in the loop unless asked otherwise.
     QString create(const QString& id, bool loop = true, const QString& provider = QStringLiteral("claude"))

@@ -1,5 +1,4 @@
 #include "app/AutomationHooks.h"
-#include "app/RunController.h"
 #include "support/TempHome.h"
 
 #include <QDirIterator>
@@ -207,11 +206,6 @@ void AutomationHooksTest::unwritableCaptureExitsNonZero()
 void AutomationHooksTest::runEndingInErrorExitsNonZero()
 {
     TempHome home;
-    {
-        RunController probe(nullptr);
-        if (probe.runState().isEmpty())
-            QSKIP("run states come with the session views");
-    }
     const QString shot = home.filePath("v.png");
     const Outcome outcome = runApp({{"QX_TEST_DATA", ""},
                                     {"HOME", home.path()},

@@ -3,6 +3,7 @@
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionsFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -27,7 +29,7 @@ void touch(const QString& path)
 QStringList ids(RunController& rc)
 {
     QStringList out;
-    for (const Sessions::Session& s : rc.store().sessions())
+    for (const Sessions::Session& s : RunControllerProbe(rc).store().sessions())
         out << s.id;
     return out;
 }
@@ -69,13 +71,13 @@ void RunControllerTest::firstStartShowsTheDemoAndWritesIt()
     QCOMPARE(rc().sessionId(), Sessions::demoId);
     QVERIFY(rc().demo());
     QCOMPARE(rc().sessionTitle(), QStringLiteral("ПСОВ – закъснения в строителния график"));
-    QCOMPARE(rc().store().current().step, 8);
+    QCOMPARE(probe().store().current().step, 8);
     QCOMPARE(rc().params().value("wCost").toInt(), 15);
     QCOMPARE(rc().stepDuration(), 2600);
     QVERIFY(rc().storeStatus().isEmpty());
     const QString path = SessionFiles::sessionsPath();
     QVERIFY(!QFile::exists(path));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), saveWaitMs);
     const SessionsFile::Read read = SessionsFile::read(path, readContext);
     QCOMPARE(read.currentId, Sessions::demoId);
     QCOMPARE(read.sessions.size(), 1);
@@ -84,14 +86,14 @@ void RunControllerTest::firstStartShowsTheDemoAndWritesIt()
 void RunControllerTest::savedRunComesBackStopped()
 {
     const QString id = createBuiltIn();
-    rc().onEngineEvent(id, {{"type", "status"}, {"state", "running"}});
-    rc().onEngineEvent(id, {{"type", "step"}, {"node", "gen"}, {"working", true}});
+    probe().onEngineEvent(id, {{"type", "status"}, {"state", "running"}});
+    probe().onEngineEvent(id, {{"type", "step"}, {"node", "gen"}, {"working", true}});
     m_controller.reset(); // saves on the way out
     m_controller = std::make_unique<RunController>(nullptr);
     QCOMPARE(rc().sessionId(), id);
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Stopped);
-    QVERIFY(rc().store().current().live.isEmpty());
-    QVERIFY(!rc().hasEngine(rc().store().current()));
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Stopped);
+    QVERIFY(probe().store().current().live.isEmpty());
+    QVERIFY(!rc().hasEngine(probe().store().current()));
 }
 
 void RunControllerTest::createdSessionBecomesCurrent_data()
@@ -111,14 +113,14 @@ void RunControllerTest::createdSessionBecomesCurrent()
     QCOMPARE(ids(rc()), (QStringList{id, Sessions::demoId}));
     QCOMPARE(rc().sessionId(), id);
     QCOMPARE(rc().sessionTitle(), QStringLiteral("Цел"));
-    QCOMPARE(rc().store().current().constraints, (QStringList{"а", "б"}));
+    QCOMPARE(probe().store().current().constraints, (QStringList{"а", "б"}));
     QCOMPARE(switched.count(), 1);
     QVERIFY(params.count() >= 1);
     QVERIFY(rc().createError().isEmpty());
     const QVariantMap confirmed = rc().confirmed();
     QCOMPARE(confirmed, (QVariantMap{{"tot", !loop}, {"alg", !loop}, {"crit", !loop}}));
     // Without the loop the run starts at once: here it is refused for want of a key.
-    QCOMPARE(rc().store().current().runStatus, loop ? RunStatus::Idle : RunStatus::Error);
+    QCOMPARE(probe().store().current().runStatus, loop ? RunStatus::Idle : RunStatus::Error);
 }
 
 void RunControllerTest::refusedCreationSaysWhy()
@@ -171,10 +173,14 @@ void RunControllerTest::deletingRemovesTheSessionsFiles()
     QVERIFY(!QFileInfo::exists(SessionFiles::outputDir(gone)));
     QVERIFY(QFile::exists(SessionFiles::memoryPath(keep)));
     QVERIFY(QFile::exists(SessionFiles::outputDir(keep) + "/overview.md"));
-    // Written at once, not 400 ms later: the write has begun.
-    QVERIFY(rc().store().savePending());
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().store().savePending(), 5000);
-    QCOMPARE(SessionsFile::read(SessionFiles::sessionsPath(), readContext).sessions.size(), 2);
+    // Written at once, not 400 ms later: the file changes while the event
+    // loop, and with it the save timer, stands still.
+    const auto written = [] { return SessionsFile::read(SessionFiles::sessionsPath(), readContext).sessions.size(); };
+    const QDeadlineTimer deadline(saveWaitMs);
+    while (written() != 2 && !deadline.hasExpired())
+        QThread::msleep(5);
+    QCOMPARE(written(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
 
     rc().deleteSession(keep);
     QCOMPARE(rc().sessionId(), Sessions::demoId);
@@ -189,7 +195,7 @@ void RunControllerTest::deletingTheOnlySessionLeavesTheDemo()
     rc().deleteSession(id);
     QCOMPARE(ids(rc()), QStringList{Sessions::demoId});
     QVERIFY(rc().demo());
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().store().savePending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
     const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), readContext);
     QCOMPARE(read.sessions.size(), 1);
     QCOMPARE(read.currentId, Sessions::demoId);
@@ -253,34 +259,34 @@ void RunControllerTest::damagedSessionsFileIsANotice()
 void RunControllerTest::eventsOfTheCurrentSessionRebuild()
 {
     const QString id = createBuiltIn();
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().store().savePending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
     QSignalSpy state(&rc(), &RunController::stateChanged);
-    rc().onEngineEvent(id, {{"type", "step"}, {"node", "gen"}, {"text", "генерирам"}, {"working", true}});
+    probe().onEngineEvent(id, {{"type", "step"}, {"node", "gen"}, {"text", "генерирам"}, {"working", true}});
     QCOMPARE(state.count(), 1);
-    QVERIFY(rc().store().savePending());
-    QCOMPARE(rc().store().current().live.size(), 1);
+    QVERIFY(probe().store().savePending());
+    QCOMPARE(probe().store().current().live.size(), 1);
 
     // The whole hypothesis list refreshes the results only.
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().store().savePending(), 5000);
-    rc().onEngineEvent(id, {{"type", "live"}, {"hyps", QVariantList{QVariantMap{{"id", "H1"}}}}, {"cycle", 1}});
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
+    probe().onEngineEvent(id, {{"type", "live"}, {"hyps", QVariantList{QVariantMap{{"id", "H1"}}}}, {"cycle", 1}});
     QCOMPARE(state.count(), 1);
-    QVERIFY(!rc().store().savePending());
-    QCOMPARE(rc().store().current().liveHyps.size(), 1);
+    QVERIFY(!probe().store().savePending());
+    QCOMPARE(probe().store().current().liveHyps.size(), 1);
 }
 
 void RunControllerTest::eventsOfOtherSessionsOnlySignal()
 {
     const QString other = createBuiltIn();
     rc().selectSession(Sessions::demoId);
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().store().savePending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
     QSignalSpy state(&rc(), &RunController::stateChanged);
     QSignalSpy results(&rc(), &RunController::resultsChanged);
-    rc().onEngineEvent(other, {{"type", "finished"}, {"cycle", 1}});
+    probe().onEngineEvent(other, {{"type", "finished"}, {"cycle", 1}});
     QCOMPARE(state.count(), 1);
-    QVERIFY(rc().store().savePending());
+    QVERIFY(probe().store().savePending());
     QCOMPARE(rc().sessionById(other)->runStatus, RunStatus::Review);
 
-    rc().onEngineEvent(other, {{"type", "live"}, {"hyps", QVariantList{QVariantMap{{"id", "H2"}}}}});
+    probe().onEngineEvent(other, {{"type", "live"}, {"hyps", QVariantList{QVariantMap{{"id", "H2"}}}}});
     QCOMPARE(state.count(), 1);
     QCOMPARE(results.count(), 0);
     QCOMPARE(rc().sessionById(other)->liveHyps.size(), 1);
@@ -291,12 +297,12 @@ void RunControllerTest::eventsOfDeletedSessionsAreIgnored()
 {
     const QString id = createBuiltIn();
     rc().deleteSession(id);
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().store().savePending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
     QSignalSpy state(&rc(), &RunController::stateChanged);
-    rc().onEngineEvent(id, {{"type", "status"}, {"state", "stopped"}});
-    rc().onEngineEvent(QStringLiteral("no-such-session"), {{"type", "error"}, {"text", "x"}});
+    probe().onEngineEvent(id, {{"type", "status"}, {"state", "stopped"}});
+    probe().onEngineEvent(QStringLiteral("no-such-session"), {{"type", "error"}, {"text", "x"}});
     QCOMPARE(state.count(), 0);
-    QVERIFY(!rc().store().savePending());
+    QVERIFY(!probe().store().savePending());
     QCOMPARE(ids(rc()), QStringList{Sessions::demoId});
 }
 

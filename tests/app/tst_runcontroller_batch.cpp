@@ -106,23 +106,23 @@ void RunControllerTest::batchedEventsRefreshOnce()
     const QString batched = createBuiltIn(QStringLiteral("Как да намалим закъсненията?"));
     const QString oneByOne = createBuiltIn(QStringLiteral("Как да намалим закъсненията?"));
     for (const QVariantMap& event : runEvents())
-        rc().onEngineEvent(oneByOne, event);
+        probe().onEngineEvent(oneByOne, event);
     const QVariantMap expected = shown(rc());
     QCOMPARE(rc().runState(), QStringLiteral("paused"));
 
     rc().selectSession(batched);
-    const int before = rc().views().refreshCount();
+    const int before = probe().views().refreshCount();
     AreaSpies spies(rc());
     for (const QVariantMap& event : runEvents())
-        rc().takeEvent(batched, event);
+        probe().takeEvent(batched, event);
     // Taken in at once, in order; the views wait for the event loop.
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Paused);
-    QCOMPARE(rc().store().current().live.size(), 3);
-    QCOMPARE(rc().views().refreshCount(), before);
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Paused);
+    QCOMPARE(probe().store().current().live.size(), 3);
+    QCOMPARE(probe().views().refreshCount(), before);
     QVERIFY(spies.fired().isEmpty());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().views().pending(), 2000);
-    QCOMPARE(rc().views().refreshCount(), before + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().views().pending(), 2000);
+    QCOMPARE(probe().views().refreshCount(), before + 1);
     for (const char* name : {"sessionList", "statusLine", "diagram", "chat", "results", "state"})
         QCOMPARE(spies.count(name), 1);
     QCOMPARE(spies.count("log"), 0); // no event of the run wrote the log
@@ -138,24 +138,32 @@ void RunControllerTest::eventsTouchOnlyTheirAreas_data()
     QTest::addColumn<QStringList>("fired");
     QTest::addColumn<bool>("saved");
 
-    const QStringList runAreas{"sessionList", "statusLine", "diagram", "chat", "state"};
-    QTest::newRow("step") << QVariantMap{{"type", "step"}, {"node", "gen"}, {"text", "т"}} << true << runAreas
-                          << true;
-    // The results say whether the run is running.
-    QTest::newRow("status") << QVariantMap{{"type", "status"}, {"state", "paused"}} << true
-                            << QStringList{"sessionList", "statusLine", "diagram", "chat", "results", "state"} << true;
+    // An area signals only when what it shows reads differently; the state
+    // follows every refresh but one of the results alone.
+    QTest::newRow("step: its rows and the status line")
+        << QVariantMap{{"type", "step"}, {"node", "gen"}, {"text", "т"}} << true
+        << QStringList{"statusLine", "diagram", "chat", "state"} << true;
+    // The results say whether the run is running; the chat shows no row for a pause.
+    QTest::newRow("status: the line, the state and the results")
+        << QVariantMap{{"type", "status"}, {"state", "paused"}} << true
+        << QStringList{"sessionList", "statusLine", "results", "state"} << true;
     QTest::newRow("usage: the status line") << QVariantMap{{"type", "usage"}, {"calls", qint64(7)}} << true
                                             << QStringList{"statusLine", "state"} << true;
-    QTest::newRow("answer: the diagram's panel")
-        << QVariantMap{{"type", "answer"}, {"node", "gen"}, {"text", "т"}} << true << QStringList{"diagram", "state"}
-        << true;
+    // A fresh session's panel shows the goal.
+    QTest::newRow("answer of the node in the panel: the diagram")
+        << QVariantMap{{"type", "answer"}, {"node", "goal"}, {"text", "т"}} << true
+        << QStringList{"diagram", "state"} << true;
+    QTest::newRow("answer of another node: saved, nothing shown")
+        << QVariantMap{{"type", "answer"}, {"node", "gen"}, {"text", "т"}} << true << QStringList{"state"} << true;
     QTest::newRow("live: the results alone")
         << QVariantMap{{"type", "live"}, {"hyps", QVariantList{QVariantMap{{"id", "H7"}, {"title", "Н"}}}}}
         << true << QStringList{"results"} << false;
     QTest::newRow("unknown type: nothing") << QVariantMap{{"type", "нещо"}} << true << QStringList{} << false;
-    QTest::newRow("step of a session not shown: its line")
-        << QVariantMap{{"type", "step"}, {"node", "gen"}, {"text", "т"}} << false
-        << QStringList{"sessionList", "state"} << true;
+    QTest::newRow("status of a session not shown: its line")
+        << QVariantMap{{"type", "status"}, {"state", "paused"}} << false << QStringList{"sessionList", "state"}
+        << true;
+    QTest::newRow("step of a session not shown: saved, nothing shown")
+        << QVariantMap{{"type", "step"}, {"node", "gen"}, {"text", "т"}} << false << QStringList{} << true;
     QTest::newRow("live of a session not shown: nothing")
         << QVariantMap{{"type", "live"}, {"hyps", QVariantList{QVariantMap{{"id", "H7"}}}}} << false << QStringList{}
         << false;
@@ -169,12 +177,13 @@ void RunControllerTest::eventsTouchOnlyTheirAreas()
     QFETCH(bool, saved);
     const QString other = createBuiltIn(QStringLiteral("друга цел"));
     const QString shownId = createBuiltIn(QStringLiteral("цел"));
-    rc().onEngineEvent(shownId, {{"type", "status"}, {"state", "running"}});
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().store().savePending(), 5000);
+    probe().onEngineEvent(shownId, {{"type", "status"}, {"state", "running"}});
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
 
     AreaSpies spies(rc());
-    rc().takeEvent(current ? shownId : other, event);
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().views().pending(), 2000);
+    probe().takeEvent(current ? shownId : other, event);
+    // Asked for now or never: the event loop has not turned since.
+    QCOMPARE(probe().store().savePending(), saved);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().views().pending(), 2000);
     QCOMPARE(spies.fired(), fired);
-    QCOMPARE(rc().store().savePending(), saved);
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "app/ControllerProbe.h"
 #include "app/RunController.h"
+#include "app/VariantListModel.h"
 #include "support/TempHome.h"
 
 #include <QObject>
 
 #include <memory>
+
+// How long a test waits for sessions.json: each save is synced to the disk,
+// which a busy machine can hold up for seconds.
+constexpr int saveWaitMs = 30000;
 
 // The session controller through its own surface, in a temporary home; the
 // cases are spread over tst_runcontroller*.cpp by subject.
@@ -67,6 +73,7 @@ private slots:
 
 private:
     RunController& rc() { return *m_controller; }
+    RunControllerProbe probe() { return RunControllerProbe(*m_controller); }
     // A built-in session in the loop, current.
     QString createBuiltIn(const QString& goal = QStringLiteral("Да се намали шумът в парка"));
 

@@ -41,7 +41,7 @@ struct GatedEngines {
     Latch gate;
     QList<Supervisor::Setup> setups;
 
-    RunController::SupervisorFactory factory()
+    EngineFactories::Supervisors factory()
     {
         return [this](Supervisor::Setup setup, QObject* parent) {
             setups.append(setup);
@@ -62,25 +62,25 @@ void RunControllerTest::missingKeyNamesTheProvider()
     SettingsController settings;
     rc().setSettings(&settings);
     rc().createSession({}, QStringLiteral("цел"), {}, {}, true, {}, {}, {}, QStringLiteral("claude"));
-    Sessions::Session& s = rc().store().current();
+    Sessions::Session& s = probe().store().current();
     QCOMPARE(s.provider, QStringLiteral("claude"));
     QVERIFY(!s.model.isEmpty());
     s.pendingGuidance = {QStringLiteral("насока")};
     rc().setScientistLoop(false);
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Error);
-    QCOMPARE(rc().store().current().error,
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Error);
+    QCOMPARE(probe().store().current().error,
              QStringLiteral("Няма API ключ за claude. Въведете го в Настройки → Езикови модели и натиснете ▶."));
-    QCOMPARE(rc().store().current().pendingGuidance, QStringList{"насока"});
-    QVERIFY(!rc().hasEngine(rc().store().current()));
+    QCOMPARE(probe().store().current().pendingGuidance, QStringList{"насока"});
+    QVERIFY(!rc().hasEngine(probe().store().current()));
 }
 
 void RunControllerTest::startingTwiceMakesOneEngine()
 {
     m_home->setEnv("QX_FAKE_LLM", "1");
     GatedEngines engines;
-    rc().setSupervisorFactory(engines.factory());
+    probe().setSupervisorFactory(engines.factory());
     const QString id = createBuiltIn();
-    Sessions::Session& s = rc().store().current();
+    Sessions::Session& s = probe().store().current();
     s.pendingFiles = {QStringLiteral("c.pdf")};
     s.pendingGuidance = {QStringLiteral("насока")};
     s.pendingHypotheses = {QStringLiteral("хипотеза")};
@@ -117,13 +117,13 @@ void RunControllerTest::nextCycleStartsWithOneExtraCycle()
 {
     m_home->setEnv("QX_FAKE_LLM", "1");
     GatedEngines engines;
-    rc().setSupervisorFactory(engines.factory());
+    probe().setSupervisorFactory(engines.factory());
     createBuiltIn();
-    rc().store().current().runStatus = RunStatus::Review;
+    probe().store().current().runStatus = RunStatus::Review;
     rc().chooseNext("next");
     QCOMPARE(engines.setups.size(), 1);
     QCOMPARE(engines.setups.first().extraCycles, 1);
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Running);
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Running);
     engines.gate.open();
 }
 
@@ -131,8 +131,8 @@ void RunControllerTest::deletingARunningSessionWaitsOnlySoLong()
 {
     m_home->setEnv("QX_FAKE_LLM", "1");
     GatedEngines engines;
-    rc().setSupervisorFactory(engines.factory());
-    rc().setStopWait(50);
+    probe().setSupervisorFactory(engines.factory());
+    probe().setStopWait(50);
     const QString id = createBuiltIn();
     rc().setScientistLoop(false);
     QVERIFY(engines.gate.waitHeld());
@@ -140,7 +140,7 @@ void RunControllerTest::deletingARunningSessionWaitsOnlySoLong()
         QFile journal(SessionFiles::journalPath(id));
         QVERIFY(journal.open(QIODevice::WriteOnly));
     }
-    QSignalSpy ended(&rc().engines(), &EngineRegistry::ended);
+    QSignalSpy ended(&probe().engines(), &EngineRegistry::ended);
 
     // The engine is inside a call that a stop cannot cut: the delete returns.
     rc().deleteSession(id);
@@ -156,8 +156,8 @@ void RunControllerTest::deletingARunningSessionWaitsOnlySoLong()
     QVERIFY(!QFile::exists(SessionFiles::journalPath(id)));
     QVERIFY(!QFile::exists(SessionFiles::memoryPath(id)));
     QVERIFY(!QFileInfo::exists(SessionFiles::outputDir(id)));
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().engines().has(id), 5000);
-    QCOMPARE(rc().store().sessions().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().engines().has(id), 5000);
+    QCOMPARE(probe().store().sessions().size(), 1);
 }
 
 void RunControllerTest::registryKeepsTheNewerEngine()
@@ -238,7 +238,7 @@ void RunControllerTest::builtInRunReachesReview()
         rc().setParam(it.key(), it.value());
     for (const char* group : {"tot", "alg", "crit"})
         rc().confirm(group);
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Running);
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Running);
     QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, RunStatus::Review, 90000);
 
     const Sessions::Session& s = *rc().sessionById(id);
@@ -252,10 +252,10 @@ void RunControllerTest::builtInRunReachesReview()
     QVERIFY(s.details.contains("goal"));
     QVERIFY(QFile::exists(SessionFiles::memoryPath(id)));
     QVERIFY(!QDir(SessionFiles::outputDir(id)).entryList(QDir::Files).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().engines().has(id), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().engines().has(id), 5000);
 
     // The finished run is what sessions.json holds 400 ms later.
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().store().savePending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
     const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), {16, {}});
     QCOMPARE(read.sessions.first().id, id);
     QCOMPARE(read.sessions.first().runStatus, RunStatus::Review);
@@ -265,9 +265,9 @@ void RunControllerTest::nextStartCountsOnFromTheSessionsUsage()
 {
     m_home->setEnv("QX_FAKE_LLM", "1");
     GatedEngines engines;
-    rc().setSupervisorFactory(engines.factory());
+    probe().setSupervisorFactory(engines.factory());
     const QString id = createBuiltIn();
-    Sessions::Session& s = rc().store().current();
+    Sessions::Session& s = probe().store().current();
     // What the interrupted start had used, as its last usage event said.
     s.usage = {{"type", "usage"}, {"calls", qint64(258)}, {"inputTokens", qint64(90000)},
                {"outputTokens", qint64(30000)}, {"openAlexSearches", 14}, {"exemptCalls", qint64(40)},
@@ -299,8 +299,8 @@ void RunControllerTest::damagedMemoryIsANoticeNotAnError()
     for (auto it = tinyParams.cbegin(); it != tinyParams.cend(); ++it)
         rc().setParam(it.key(), it.value());
     // An earlier run showed a step, and its memory was damaged since.
-    rc().onEngineEvent(id, {{"type", "step"}, {"node", "config"}, {"text", "Стъпка на стария опит"}});
-    rc().onEngineEvent(id, {{"type", "status"}, {"state", "stopped"}});
+    probe().onEngineEvent(id, {{"type", "step"}, {"node", "config"}, {"text", "Стъпка на стария опит"}});
+    probe().onEngineEvent(id, {{"type", "status"}, {"state", "stopped"}});
     QDir().mkpath(QFileInfo(SessionFiles::memoryPath(id)).path());
     {
         QFile memory(SessionFiles::memoryPath(id));
@@ -340,7 +340,7 @@ void RunControllerTest::damagedMemoryIsANoticeNotAnError()
     QVERIFY(rc().sessionById(id)->details.contains("goal"));
 
     // A deleted session takes its notice along.
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().engines().has(id), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().engines().has(id), 5000);
     rc().deleteSession(id);
     QVERIFY(rc().notices().isEmpty());
 }

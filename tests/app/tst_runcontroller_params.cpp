@@ -65,7 +65,7 @@ void RunControllerTest::criteriaNeedAHundred()
     rc().setParam("wCost", 15);
     rc().confirm("crit");
     QCOMPARE(rc().confirmed().value("crit").toBool(), true);
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Idle);
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Idle);
 }
 
 void RunControllerTest::lastConfirmationStartsAnIdleRun_data()
@@ -82,15 +82,15 @@ void RunControllerTest::lastConfirmationStartsAnIdleRun()
     QFETCH(RunStatus, status);
     QFETCH(RunStatus, after);
     createBuiltIn();
-    rc().store().current().runStatus = status;
+    probe().store().current().runStatus = status;
     rc().confirm("tot");
     rc().confirm("alg");
-    QCOMPARE(rc().store().current().runStatus, status);
+    QCOMPARE(probe().store().current().runStatus, status);
     rc().confirm("crit");
-    QCOMPARE(rc().store().current().runStatus, after);
+    QCOMPARE(probe().store().current().runStatus, after);
     if (after == RunStatus::Error)
-        QCOMPARE(rc().store().current().error, noKey);
-    QVERIFY(Sessions::allConfirmed(rc().store().current()));
+        QCOMPARE(probe().store().current().error, noKey);
+    QVERIFY(Sessions::allConfirmed(probe().store().current()));
 }
 
 void RunControllerTest::demoConfirmationPlaysOnlyFromTheStart_data()
@@ -105,21 +105,21 @@ void RunControllerTest::demoConfirmationPlaysOnlyFromTheStart()
 {
     QFETCH(int, step);
     QFETCH(bool, playing);
-    Sessions::Session& demo = rc().store().current();
+    Sessions::Session& demo = probe().store().current();
     demo.step = step;
     demo.playing = false;
     rc().edit("all");
     QCOMPARE(rc().confirmed(), (QVariantMap{{"tot", false}, {"alg", false}, {"crit", false}}));
     for (const char* group : {"tot", "alg", "crit"})
         rc().confirm(group);
-    QCOMPARE(rc().store().current().playing, playing);
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Idle);
+    QCOMPARE(probe().store().current().playing, playing);
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Idle);
 }
 
 void RunControllerTest::editReopensAndResetRestoresDefaults()
 {
     createBuiltIn();
-    rc().store().current().confirmed = {{"tot", true}, {"alg", true}, {"crit", true}};
+    probe().store().current().confirmed = {{"tot", true}, {"alg", true}, {"crit", true}};
     rc().edit("alg");
     QCOMPARE(rc().confirmed(), (QVariantMap{{"tot", true}, {"alg", false}, {"crit", true}}));
     rc().edit("all");
@@ -147,50 +147,50 @@ void RunControllerTest::leavingTheLoopConfirmsAndStarts()
     QVERIFY(rc().scientistLoop());
     rc().setScientistLoop(false);
     QVERIFY(!rc().scientistLoop());
-    QVERIFY(Sessions::allConfirmed(rc().store().current()));
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Error); // started, refused for want of a key
+    QVERIFY(Sessions::allConfirmed(probe().store().current()));
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Error); // started, refused for want of a key
 
     // A run under way only changes its flag.
     createBuiltIn();
-    rc().store().current().runStatus = RunStatus::Running;
+    probe().store().current().runStatus = RunStatus::Running;
     rc().setScientistLoop(false);
     QCOMPARE(rc().confirmed().value("tot").toBool(), false);
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Running);
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Running);
     QSignalSpy state(&rc(), &RunController::stateChanged);
     rc().setScientistLoop(false);
     QCOMPARE(state.count(), 0);
 
     // The demo at its start confirms and plays.
     rc().selectSession(Sessions::demoId);
-    Sessions::Session& demo = rc().store().current();
+    Sessions::Session& demo = probe().store().current();
     demo.step = 0;
     demo.playing = false;
     demo.confirmed.insert("alg", false);
     rc().setScientistLoop(false);
-    QVERIFY(rc().store().current().playing);
-    QVERIFY(Sessions::allConfirmed(rc().store().current()));
+    QVERIFY(probe().store().current().playing);
+    QVERIFY(Sessions::allConfirmed(probe().store().current()));
 }
 
 void RunControllerTest::nextStepChoices()
 {
     createBuiltIn();
-    Sessions::Session& s = rc().store().current();
+    Sessions::Session& s = probe().store().current();
     s.runStatus = RunStatus::Review;
     s.confirmed = {{"tot", true}, {"alg", true}, {"crit", true}};
     rc().chooseNext("stop");
     QCOMPARE(rc().nextPick(), QStringLiteral("stop"));
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Review);
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Review);
     rc().chooseNext("edit");
     QCOMPARE(rc().nextPick(), QStringLiteral("edit"));
     QCOMPARE(rc().confirmed(), (QVariantMap{{"tot", false}, {"alg", false}, {"crit", false}}));
     // "next" confirms everything and starts: refused here, for want of a key.
     rc().chooseNext("next");
-    QVERIFY(Sessions::allConfirmed(rc().store().current()));
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Error);
+    QVERIFY(Sessions::allConfirmed(probe().store().current()));
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Error);
 
     // The demo only stores the choice.
     rc().selectSession(Sessions::demoId);
     rc().chooseNext("next");
     QCOMPARE(rc().nextPick(), QStringLiteral("next"));
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Idle);
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Idle);
 }

@@ -1,3 +1,4 @@
+#include "app/ControllerProbe.h"
 #include "app/ControllerTestKit.h"
 #include "app/RunController.h"
 #include "app/sessions/SessionFiles.h"
@@ -42,6 +43,7 @@ private slots:
 
 private:
     RunController& rc() { return *m_controller; }
+    RunControllerProbe probe() { return RunControllerProbe(*m_controller); }
     QString createBuiltIn();
     // A built-in run of tiny parameters, started and held at `gate`.
     QString startHeldRun(SupervisorTestKit::Latch& gate, int cycles);
@@ -111,7 +113,7 @@ QString RunControllerChatTest::startHeldRun(SupervisorTestKit::Latch& gate, int 
     m_index->setHandler(ControllerTestKit::emptyIndex);
     m_home->setEnv("QX_BASE_OPENALEX", m_index->baseUrl().toUtf8());
     m_home->setEnv("QX_FAKE_LLM", "1");
-    rc().setSupervisorFactory(ControllerTestKit::gatedEngines(&gate));
+    probe().setSupervisorFactory(ControllerTestKit::gatedEngines(&gate));
     const QString id = createBuiltIn();
     for (auto it = tinyParams.cbegin(); it != tinyParams.cend(); ++it)
         rc().setParam(it.key(), it.value());
@@ -134,7 +136,7 @@ bool RunControllerChatTest::answered()
 {
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
-    for (const Sessions::ChatEntry& e : rc().store().current().extra) {
+    for (const Sessions::ChatEntry& e : probe().store().current().extra) {
         if (e.pending != 0)
             return false;
     }
@@ -194,7 +196,7 @@ void RunControllerChatTest::demoAnswersWithFixedTexts()
     for (int i = 0; i < files; ++i)
         urls << file(QStringLiteral("статия%1.pdf").arg(i));
     rc().sendMessage(text, urls);
-    const Sessions::Session& demo = rc().store().current();
+    const Sessions::Session& demo = probe().store().current();
     QVERIFY(demo.demo);
     QCOMPARE(demo.extra.size(), replies.size() + 1);
     QVERIFY(demo.extra.first().user);
@@ -217,14 +219,14 @@ void RunControllerChatTest::emptyMessagesAreIgnored()
     QSignalSpy changed(&rc(), &RunController::stateChanged);
     rc().sendMessage(QStringLiteral("   \n"));
     rc().sendMessage({}, {QUrl::fromLocalFile(m_home->filePath("няма.pdf")).toString(), m_home->path()});
-    QVERIFY(rc().store().current().extra.isEmpty());
+    QVERIFY(probe().store().current().extra.isEmpty());
     QCOMPARE(changed.count(), 0);
 }
 
 void RunControllerChatTest::stoppedRunKeepsFilesAndHypothesesForItsNextStart()
 {
     createBuiltIn();
-    Sessions::Session& s = rc().store().current();
+    Sessions::Session& s = probe().store().current();
     s.runStatus = RunStatus::Stopped;
     s.live.resize(3);
     rc().sendMessage({}, {file("a.pdf"), file("b.pdf")});
@@ -248,7 +250,7 @@ void RunControllerChatTest::stoppedRunKeepsFilesAndHypothesesForItsNextStart()
 void RunControllerChatTest::aQuestionWithAFileIsGuidance()
 {
     createBuiltIn();
-    Sessions::Session& s = rc().store().current();
+    Sessions::Session& s = probe().store().current();
     rc().sendMessage(QStringLiteral("Колко струва това?"), {file("оферта.pdf")});
     QCOMPARE(s.pendingGuidance, QStringList{"Колко струва това?"});
     QCOMPARE(s.pendingFiles, QStringList{"оферта.pdf"});
@@ -286,7 +288,7 @@ void RunControllerChatTest::conversationAnswersAStoppedRun()
     QFETCH(QString, reply);
     QFETCH(QStringList, guidance);
     const QString id = createBuiltIn();
-    Sessions::Session& s = rc().store().current();
+    Sessions::Session& s = probe().store().current();
     s.runStatus = RunStatus::Stopped;
     ContextMemory memory;
     Hypothesis a, b;
@@ -312,7 +314,7 @@ void RunControllerChatTest::conversationAnswersAStoppedRun()
 void RunControllerChatTest::eachReplyFindsItsOwnPlaceholder()
 {
     createBuiltIn();
-    Sessions::Session& s = rc().store().current();
+    Sessions::Session& s = probe().store().current();
     s.runStatus = RunStatus::Review;
     rc().sendMessage(QStringLiteral("Наблегни на настилките"));
     rc().sendMessage(QStringLiteral("Готово ли е?"));
@@ -329,7 +331,7 @@ void RunControllerChatTest::eachReplyFindsItsOwnPlaceholder()
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
     m_controller = std::make_unique<RunController>(nullptr);
-    const QList<Entry> chat = entries(rc().store().current());
+    const QList<Entry> chat = entries(probe().store().current());
     QCOMPARE(chat.size(), 5);
     QCOMPARE(chat.last().text, "Какво следва?");
 }
@@ -341,8 +343,8 @@ void RunControllerChatTest::replyForADeletedSessionLeavesNoTrace()
     rc().deleteSession(id);
     QVERIFY(answered());
     QVERIFY(!rc().sessionById(id));
-    QCOMPARE(rc().store().sessions().size(), 1);
-    QVERIFY(rc().store().current().extra.isEmpty());
+    QCOMPARE(probe().store().sessions().size(), 1);
+    QVERIFY(probe().store().current().extra.isEmpty());
 }
 
 void RunControllerChatTest::replyForAnotherSessionOnlySaves()
@@ -356,8 +358,8 @@ void RunControllerChatTest::replyForAnotherSessionOnlySaves()
     QCOMPARE(other.extra.last().text, "Записах насоката — ще се отчете при следващото пускане.");
     QCOMPARE(other.pendingGuidance, QStringList{"Наблегни на настилките"});
     QCOMPARE(changed.count(), 0);
-    QVERIFY(rc().store().savePending());
-    QVERIFY(rc().store().current().extra.isEmpty());
+    QVERIFY(probe().store().savePending());
+    QVERIFY(probe().store().current().extra.isEmpty());
 }
 
 void RunControllerChatTest::messagesReachTheRunningEngine()

@@ -1,3 +1,4 @@
+#include "app/ControllerProbe.h"
 #include "app/ControllerTestKit.h"
 #include "app/RunController.h"
 #include "support/TempHome.h"
@@ -31,6 +32,7 @@ private slots:
 
 private:
     RunController& rc() { return *m_controller; }
+    RunControllerProbe probe() { return RunControllerProbe(*m_controller); }
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<RunController> m_controller;
@@ -79,10 +81,10 @@ void RunControllerPlayTest::setStepStaysWithinTheDemo()
     QFETCH(int, shown);
     QFETCH(bool, changes);
     QVERIFY(rc().demo());
-    QCOMPARE(rc().store().current().step, 8);
+    QCOMPARE(probe().store().current().step, 8);
     QSignalSpy changed(&rc(), &RunController::stateChanged);
     rc().setStep(asked);
-    QCOMPARE(rc().store().current().step, shown);
+    QCOMPARE(probe().store().current().step, shown);
     QCOMPARE(changed.count(), changes ? 1 : 0);
 }
 
@@ -92,7 +94,7 @@ void RunControllerPlayTest::stepsAndRestartLeaveRealSessionsAlone()
     QVERIFY(!id.isEmpty());
     QSignalSpy changed(&rc(), &RunController::stateChanged);
     QSignalSpy restarted(&rc(), &RunController::restarted);
-    Sessions::Session& s = rc().store().current();
+    Sessions::Session& s = probe().store().current();
     s.selectedNode = QStringLiteral("gen");
     s.pendingGuidance = {QStringLiteral("насока")};
     rc().setStep(3);
@@ -114,16 +116,16 @@ void RunControllerPlayTest::nextAtTheLastStepDoesNothing()
 {
     rc().setStep(14);
     rc().next();
-    QCOMPARE(rc().store().current().step, 15);
+    QCOMPARE(probe().store().current().step, 15);
     QSignalSpy changed(&rc(), &RunController::stateChanged);
     rc().next();
-    QCOMPARE(rc().store().current().step, 15);
+    QCOMPARE(probe().store().current().step, 15);
     QCOMPARE(changed.count(), 0);
 }
 
 void RunControllerPlayTest::ticksPlayTheDemoToItsLastStep()
 {
-    const Sessions::Session& demo = rc().store().current();
+    const Sessions::Session& demo = probe().store().current();
     QVERIFY(demo.playing);
     for (int i = 0; i < 7; ++i)
         rc().playTick();
@@ -152,7 +154,7 @@ void RunControllerPlayTest::ticksPlayTheDemoToItsLastStep()
 void RunControllerPlayTest::restartReopensTheDemo()
 {
     rc().sendMessage(QStringLiteral("Наблегни на доставките"));
-    Sessions::Session& demo = rc().store().current();
+    Sessions::Session& demo = probe().store().current();
     QVERIFY(!demo.extra.isEmpty());
     demo.nextPick = QStringLiteral("edit");
     rc().selectNode(QStringLiteral("rank"));
@@ -178,7 +180,7 @@ void RunControllerPlayTest::playPausesAndResumesARunningEngine()
 {
     m_home->setEnv("QX_FAKE_LLM", "1");
     Latch gate;
-    rc().setSupervisorFactory(ControllerTestKit::gatedEngines(&gate));
+    probe().setSupervisorFactory(ControllerTestKit::gatedEngines(&gate));
     const QString id = rc().createSession({}, QStringLiteral("цел"), {}, {}, false);
     const Sessions::Session& s = *rc().sessionById(id);
     QCOMPARE(s.runStatus, RunStatus::Running);
@@ -202,7 +204,7 @@ void RunControllerPlayTest::playStartsAStoppedRunAgain()
     m_home->setEnv("QX_FAKE_LLM", "1");
     Latch gate;
     int made = 0;
-    rc().setSupervisorFactory([&](Supervisor::Setup setup, QObject* parent) {
+    probe().setSupervisorFactory([&](Supervisor::Setup setup, QObject* parent) {
         ++made;
         return ControllerTestKit::gatedEngines(&gate)(std::move(setup), parent);
     });

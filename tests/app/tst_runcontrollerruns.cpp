@@ -1,3 +1,4 @@
+#include "app/ControllerProbe.h"
 #include "app/ControllerTestKit.h"
 #include "app/RunController.h"
 #include "app/sessions/SessionFiles.h"
@@ -35,6 +36,7 @@ private slots:
 
 private:
     RunController& rc() { return *m_controller; }
+    RunControllerProbe probe() { return RunControllerProbe(*m_controller); }
     // A built-in session with tiny parameters of `cycles` cycles, started.
     QString startRun(int cycles);
 
@@ -126,7 +128,7 @@ void RunControllerRunsTest::realClientsRunToReview()
     QCOMPARE(rc().sessionById(id)->runStatus, RunStatus::Running);
     QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, RunStatus::Review, 120000);
     QVERIFY2(rc().sessionById(id)->error.isEmpty(), qPrintable(rc().sessionById(id)->error));
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().engines().has(id), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().engines().has(id), 10000);
     const qint64 calls = rc().sessionById(id)->usage.value("calls").toLongLong();
     m_controller.reset(); // quits: the list is written
 
@@ -183,7 +185,7 @@ void RunControllerRunsTest::resumedRunRepeatsNoRecordedCall()
     // The calls answered when the first cycle was saved whole.
     qint64 calls = 0;
     qint64 firstCycle = -1;
-    connect(&rc().engines(), &EngineRegistry::event, this, [&](const QString&, const QVariantMap& event) {
+    connect(&probe().engines(), &EngineRegistry::event, this, [&](const QString&, const QVariantMap& event) {
         const QString type = event.value("type").toString();
         if (type == u"usage")
             calls = event.value("calls").toLongLong();
@@ -192,9 +194,9 @@ void RunControllerRunsTest::resumedRunRepeatsNoRecordedCall()
     });
     const QString id = startRun(2);
     QVERIFY(valve.latch.waitHeld(60000));
-    rc().engines().stop(id, 0); // returns at once; the run ends when its held calls return
+    probe().engines().stop(id, 0); // returns at once; the run ends when its held calls return
     valve.latch.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!rc().engines().has(id), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().engines().has(id), 60000);
     QVERIFY2(firstCycle > 0 && firstCycle < wholeCalls / 2, qPrintable(QString::number(firstCycle)));
     const QList<LoopbackServer::Request> first = held.requests();
     QSet<QByteArray> recorded;
@@ -212,7 +214,7 @@ void RunControllerRunsTest::resumedRunRepeatsNoRecordedCall()
     rc().selectSession(id);
     QCOMPARE(rc().sessionId(), id);
     rc().togglePlay();
-    QCOMPARE(rc().store().current().runStatus, RunStatus::Running);
+    QCOMPARE(probe().store().current().runStatus, RunStatus::Running);
     QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->runStatus, RunStatus::Review, 120000);
     const QList<LoopbackServer::Request> second = again.requests();
     QVERIFY(!second.isEmpty());

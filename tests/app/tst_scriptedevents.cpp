@@ -1,4 +1,5 @@
 #include "app/ScriptedTestKit.h"
+#include "app/VariantListModel.h"
 #include "app/engines/EventIntake.h"
 #include "app/engines/ScriptEvents.h"
 
@@ -151,9 +152,12 @@ void ScriptedEventsTest::logKeepsTheLast300()
 {
     RunController::Session s;
     s.scripted = true;
-    for (int i = 1; i <= 301; ++i)
-        QCOMPARE(EventIntake::apply(s, ev("log", {{"line", i}, {"text", QString::number(i)}}), noon).areas,
-                 ViewArea::Areas(ViewArea::Log));
+    for (int i = 1; i <= 301; ++i) {
+        const EventIntake::Outcome outcome =
+            EventIntake::apply(s, ev("log", {{"line", i}, {"text", QString::number(i)}}), noon);
+        QCOMPARE(outcome.changed, SessionParts(SessionPart::Log));
+        QVERIFY(!outcome.save);
+    }
     QCOMPARE(s.logs.size(), 300);
     QCOMPARE(s.logs.first().toMap().value("text").toString(), QStringLiteral("2"));
     const QVariantMap last{{"line", 301}, {"text", "301"}, {"time", "12:34"}};
@@ -200,12 +204,12 @@ void ScriptedEventsTest::viewsOnlyForTheCurrentSession()
     const QString shown = f.create("в");
     QCOMPARE(f.rc().sessionId(), shown);
     QSignalSpy views(&f.rc(), &RunController::viewRequested);
-    f.rc().onEngineEvent(other, ev("view", {{"view", "schema"}}));
-    f.rc().onEngineEvent(other, ev("limit", {{"limit", 9}}));
+    f.probe().onEngineEvent(other, ev("view", {{"view", "schema"}}));
+    f.probe().onEngineEvent(other, ev("limit", {{"limit", 9}}));
     QCOMPARE(views.size(), 0);
     QCOMPARE(f.session(other).limit.value("limit").toInt(), 9);
-    f.rc().onEngineEvent(shown, ev("view", {{"view", "schema"}}));
-    f.rc().onEngineEvent(shown, ev("limit", {{"limit", 9}}));
+    f.probe().onEngineEvent(shown, ev("view", {{"view", "schema"}}));
+    f.probe().onEngineEvent(shown, ev("limit", {{"limit", 9}}));
     QCOMPARE(views.size(), 2);
     QCOMPARE(views.at(0).first().toString(), QStringLiteral("diagram"));
     QCOMPARE(views.at(1).first().toString(), QStringLiteral("chat"));
@@ -217,21 +221,22 @@ void ScriptedEventsTest::logBurstRefreshesTheLogOnce()
     const QString text = QStringLiteral("МЕТОД „В“\nПАРАМЕТРИ „К“\n  х = ОТМЕТКА „Х“\nКРАЙ\nЛОГ х\n");
     ScriptedTestKit::Fixture f({{"в", text}});
     const QString shown = f.create("в");
-    const int before = f.rc().views().refreshCount();
+    const int before = f.probe().views().refreshCount();
     QSignalSpy log(&f.rc(), &RunController::logChanged);
     QSignalSpy chat(&f.rc(), &RunController::chatChanged);
     QSignalSpy diagram(&f.rc(), &RunController::diagramChanged);
     QSignalSpy status(&f.rc(), &RunController::statusLineChanged);
     QSignalSpy state(&f.rc(), &RunController::stateChanged);
     for (int i = 1; i <= 1000; ++i)
-        f.rc().takeEvent(shown, ev("log", {{"line", i}, {"text", QString::number(i)}}));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.rc().views().pending(), 2000);
-    QCOMPARE(f.rc().views().refreshCount(), before + 1);
+        f.probe().takeEvent(shown, ev("log", {{"line", i}, {"text", QString::number(i)}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.probe().views().pending(), 2000);
+    QCOMPARE(f.probe().views().refreshCount(), before + 1);
     QCOMPARE(log.size(), 1);
     QCOMPARE(state.size(), 1);
     QCOMPARE(chat.size() + diagram.size() + status.size(), 0);
-    QCOMPARE(f.rc().logs().size(), ScriptEvents::maxLogs);
-    QCOMPARE(f.rc().logs().last().toMap().value("text").toString(), QStringLiteral("1000"));
+    const VariantListModel* logs = f.rc().logs();
+    QCOMPARE(logs->count(), ScriptEvents::maxLogs);
+    QCOMPARE(logs->get(logs->count() - 1).value("text").toString(), QStringLiteral("1000"));
 }
 
 QTEST_MAIN(ScriptedEventsTest)

@@ -70,6 +70,9 @@ void ScriptedRunTest::smallMethodRunsToItsEnd()
     QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 30000);
     QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
     QTRY_VERIFY(!f.rc().hasEngine(s));
+    // Every event of the run is taken in by now; the views it changed are
+    // refreshed at the next free turn of the event loop.
+    QTRY_VERIFY(!f.probe().views().pending());
 
     // What the script made is what the session holds.
     const QVariantList rows = s.ranking.value("rows").toList();
@@ -109,7 +112,7 @@ void ScriptedRunTest::resumedRunRepeatsNoCall()
     auto first = std::make_shared<ScriptedTestKit::CountingServices>();
     first->holdAt = 3;
     std::shared_ptr<ScriptedTestKit::CountingServices> services = first;
-    f.rc().setServicesFactory([&services](const ScriptServices::Config&) { return services; });
+    f.probe().setServicesFactory([&services](const ScriptServices::Config&) { return services; });
     const QString id = f.create("четири");
     RunController::Session& s = f.session(id);
     QVERIFY(first->waitHeld());

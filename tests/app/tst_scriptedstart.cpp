@@ -103,7 +103,7 @@ void ScriptedStartTest::modelNotNeededStartsWithoutKey()
     QTRY_VERIFY(!f.rc().hasEngine(f.session(id)));
     // A method that needs the model starts without a key under QX_FAKE_LLM.
     f.home.setEnv("QX_FAKE_LLM", "");
-    f.rc().setServicesFactory(
+    f.probe().setServicesFactory(
         [](const ScriptServices::Config&) { return std::make_shared<ScriptedTestKit::CountingServices>(); });
     const QString model = f.create("модел", false);
     QCOMPARE(f.session(model).error, QString());
@@ -189,7 +189,7 @@ void ScriptedStartTest::servicesFromTheSettings()
     f.home.setEnv("OPENALEX_API_KEY", "ox-key");
     f.settings->selectFastModel("openai", "gpt-fast");
     ScriptServices::Config seen;
-    f.rc().setServicesFactory([&seen](const ScriptServices::Config& config) {
+    f.probe().setServicesFactory([&seen](const ScriptServices::Config& config) {
         seen = config;
         return std::make_shared<ScriptedTestKit::CountingServices>();
     });
@@ -236,7 +236,7 @@ void ScriptedStartTest::answerAndLimitReachTheRunner()
     ScriptedTestKit::Fixture f({{"пита", asking}});
     f.home.setEnv("QX_FAKE_LLM", "");
     auto services = std::make_shared<ScriptedTestKit::CountingServices>();
-    f.rc().setServicesFactory([services](const ScriptServices::Config&) { return services; });
+    f.probe().setServicesFactory([services](const ScriptServices::Config&) { return services; });
     // No cards to confirm: the run starts at once, with the scientist in the loop.
     const QString id = f.create("пита");
     RunController::Session& s = f.session(id);
@@ -267,14 +267,14 @@ void ScriptedStartTest::stopWaitsBoundedAndRunnerGoesLater()
     f.home.setEnv("QX_FAKE_LLM", "");
     auto services = std::make_shared<ScriptedTestKit::CountingServices>();
     services->holdAt = 1;
-    f.rc().setServicesFactory([services](const ScriptServices::Config&) { return services; });
+    f.probe().setServicesFactory([services](const ScriptServices::Config&) { return services; });
     const QString id = f.create("модел", false);
     QVERIFY(services->waitHeld());
-    QPointer<Script::MethodRunner> runner = f.rc().engines().engine<Script::MethodRunner>(id);
+    QPointer<Script::MethodRunner> runner = f.probe().engines().engine<Script::MethodRunner>(id);
     QVERIFY(runner);
     // The stop cancels the held call: the thread ends within the wait.
     f.rc().deleteSession(id);
-    QVERIFY(!f.rc().engines().has(id));
+    QVERIFY(!f.probe().engines().has(id));
     QTRY_VERIFY(!runner);
 }
 

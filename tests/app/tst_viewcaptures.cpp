@@ -288,17 +288,17 @@ void ViewCapturesTest::badLineShowsAWaveAndAProblem()
     QQuickItem* problems = shell.item("problems", view);
     QTRY_VERIFY(problems->isVisible() && problems->height() > 30);
     QCOMPARE(shell.item("header", problems)->property("text").toString(), QString("ПРОВЕРКИ"));
-    const QList<QQuickItem*> rows = shell.shownWith("modelData", shell.item("problemList", problems));
+    const QList<QQuickItem*> rows = shell.shownWith("record", shell.item("problemList", problems));
     QVERIFY(!rows.isEmpty());
     const int lastLine = editor->property("lineCount").toInt();
     bool onTheBadLine = false;
     for (QQuickItem* row : rows) {
-        const int at = row->property("modelData").toMap().value("line").toInt();
+        const int at = row->property("record").toMap().value("line").toInt();
         onTheBadLine = onTheBadLine || at >= lastLine - 1;
     }
     QVERIFY2(onTheBadLine, "no problem on the appended line");
     // The wave lies on the text; scroll the bad line into view first.
-    QVariantMap first = rows.constFirst()->property("modelData").toMap();
+    QVariantMap first = rows.constFirst()->property("record").toMap();
     QMetaObject::invokeMethod(view, "goTo", Q_ARG(QVariant, first));
     QQuickItem* waves = shell.item("waveMarks", view);
     QVERIFY(waves && waves->property("pieces").toList().size() >= 1);

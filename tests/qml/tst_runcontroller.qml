@@ -45,7 +45,7 @@ TestCase {
         for (const name in types)
             compare(typeof rc[name], types[name], name)
         compare(Object.keys(types).length, 53)
-        for (const list of ["usageChips", "answers", "sessions", "stages", "paramGroups", "documents", "logs"])
+        for (const list of ["usageChips", "answers", "sessions", "stages", "paramGroups", "documents"])
             compare(typeof rc[list].length, "number", list)
 
         // The demo session, as the scenario makes it.
@@ -114,7 +114,8 @@ TestCase {
     }
 
     function test_listModelSurface() {
-        const models = [RunController.messages, RunController.nodes, RunController.edges, RunController.strip]
+        const models = [RunController.messages, RunController.nodes, RunController.edges, RunController.strip,
+                        RunController.logs]
         for (const model of models) {
             compare(typeof model.count, "number")
             compare(Object.keys(model.get(-1)).length, 0)

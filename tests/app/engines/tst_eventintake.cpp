@@ -52,9 +52,10 @@ QStringList trail(const Session& s)
 void EventIntakeTest::workingStepTurnsIntoItsResult()
 {
     Session s;
-    // A step shows everywhere but in a script's log.
-    QCOMPARE(EventIntake::apply(s, stepEvent("gen", "генерирам", true), at1012).areas,
-             ViewArea::all() & ~ViewArea::Areas(ViewArea::Log));
+    // A step is a step of the run and is saved, even while it works.
+    const EventIntake::Outcome working = EventIntake::apply(s, stepEvent("gen", "генерирам", true), at1012);
+    QCOMPARE(working.changed, SessionParts(SessionPart::Steps));
+    QVERIFY(working.save);
     EventIntake::apply(s, stepEvent("gen", "8 хипотези", false, "8 хипотези"), at1047);
     QCOMPARE(trail(s), QStringList{"gen:8 хипотези"});
     const Sessions::LiveEntry& e = s.live.first();
@@ -156,8 +157,9 @@ void EventIntakeTest::usageIsKeptWhole()
 {
     Session s;
     const QVariantMap usage{{"type", "usage"}, {"calls", qint64(12)}, {"openAlexSearches", 3}, {"queriesLimit", 131}};
-    // Only the status line shows the counters.
-    QCOMPARE(EventIntake::apply(s, usage, at1012).areas, ViewArea::Areas(ViewArea::StatusLine));
+    const EventIntake::Outcome outcome = EventIntake::apply(s, usage, at1012);
+    QCOMPARE(outcome.changed, SessionParts(SessionPart::Usage));
+    QVERIFY(outcome.save);
     QCOMPARE(s.usage, usage);
 }
 
@@ -165,8 +167,10 @@ void EventIntakeTest::liveRefreshesOnlyTheResults()
 {
     Session s;
     const QVariantList hyps{QVariantMap{{"id", "H1"}}, QVariantMap{{"id", "H2"}}};
-    QCOMPARE(EventIntake::apply(s, {{"type", "live"}, {"hyps", hyps}, {"cycle", 2}}, at1047).areas,
-             ViewArea::Areas(ViewArea::Results));
+    // The list is never saved: the research memory holds it.
+    const EventIntake::Outcome outcome = EventIntake::apply(s, {{"type", "live"}, {"hyps", hyps}, {"cycle", 2}}, at1047);
+    QCOMPARE(outcome.changed, SessionParts(SessionPart::LiveHypotheses));
+    QVERIFY(!outcome.save);
     QCOMPARE(s.liveHyps, hyps);
     QCOMPARE(s.liveCycle, 2);
     QCOMPARE(s.liveAt, at1047);
@@ -183,9 +187,12 @@ void EventIntakeTest::missingKeysAndUnknownTypes()
     QCOMPARE(s.runStatus, RunStatus::Error);
     QVERIFY(s.error.isEmpty());
     const Session before = s;
-    // Nothing changed, so nothing is redrawn.
-    QCOMPARE(EventIntake::apply(s, {{"type", "log"}, {"text", "ред"}}, at1012).areas, ViewArea::Areas());
-    QCOMPARE(EventIntake::apply(s, {}, at1012).areas, ViewArea::Areas());
+    // Nothing changed, so nothing is redrawn or saved.
+    for (const QVariantMap& event : {QVariantMap{{"type", "log"}, {"text", "ред"}}, QVariantMap{}}) {
+        const EventIntake::Outcome outcome = EventIntake::apply(s, event, at1012);
+        QCOMPARE(outcome.changed, SessionParts());
+        QVERIFY(!outcome.save);
+    }
     QCOMPARE(s.live.size(), before.live.size());
     QCOMPARE(s.runStatus, before.runStatus);
 }
@@ -237,7 +244,8 @@ void EventIntakeTest::noticeLeavesTheSessionAlone()
         s, {{"type", "notice"}, {"text", "Паметта е запазена настрана"}, {"keptAs", "s.json.bad"}}, at1047);
     // The window says it, with the session's name and where the memory went.
     QVERIFY(kept.notice && kept.notice->contains("„Шум в парковете“") && kept.notice->contains("„s.json.bad“"));
-    QCOMPARE(kept.areas, ViewArea::Areas());
+    QCOMPARE(kept.changed, SessionParts());
+    QVERIFY(!kept.save);
     const EventIntake::Outcome plain = EventIntake::apply(s, {{"type", "notice"}, {"text", "Бележка"}}, at1047);
     QCOMPARE(plain.notice.value_or(QString()), QStringLiteral("Бележка"));
     QCOMPARE(s.runStatus, RunStatus::Running);
@@ -264,7 +272,9 @@ void EventIntakeTest::unknownStatusIsRefused()
     if (state.isValid())
         event.insert("state", state);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("непознато състояние на изпълнението"));
-    QCOMPARE(EventIntake::apply(s, event, at1047).areas, ViewArea::Areas());
+    const EventIntake::Outcome outcome = EventIntake::apply(s, event, at1047);
+    QCOMPARE(outcome.changed, SessionParts());
+    QVERIFY(!outcome.save);
     QCOMPARE(s.runStatus, RunStatus::Running);
     QCOMPARE(trail(s), QStringList{"gen:генерирам…"});
 }

@@ -1,4 +1,6 @@
+#include "app/ControllerProbe.h"
 #include "app/RunController.h"
+#include "app/VariantListModel.h"
 #include "app/sessions/SessionFiles.h"
 #include "support/TempHome.h"
 
@@ -23,6 +25,7 @@ private slots:
 
 private:
     RunController& rc() { return *m_controller; }
+    RunControllerProbe probe() { return RunControllerProbe(*m_controller); }
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<RunController> m_controller;
 };
@@ -61,7 +64,7 @@ void ControllerViewsTest::cleanup()
 void ControllerViewsTest::demoAtRankingAndAfter()
 {
     QVERIFY(rc().demo());
-    rc().store().current().step = 8;
+    probe().store().current().step = 8;
     rc().rebuild();
     const int n = int(rc().scenario().steps.size());
     QCOMPARE(rc().stepLabel(), QStringLiteral("Стъпка 9 / %1 · Класиране").arg(n));
@@ -83,7 +86,7 @@ void ControllerViewsTest::demoAtRankingAndAfter()
     QVERIFY(item.value("current").toBool());
 
     QSignalSpy results(&rc(), &RunController::resultsChanged);
-    rc().store().current().step = 9;
+    probe().store().current().step = 9;
     rc().rebuild();
     QCOMPARE(results.count(), 1);
     const QVariantList rows = rc().results().value("rows").toList();
@@ -92,7 +95,7 @@ void ControllerViewsTest::demoAtRankingAndAfter()
     QCOMPARE(rc().hypothesis("H9").value("demo").toBool(), true);
     rc().rebuild();
     QCOMPARE(results.count(), 1); // nothing changed: no reload of the reader
-    rc().store().current().step = n - 1;
+    probe().store().current().step = n - 1;
     rc().rebuild();
     QCOMPARE(rc().progress(), 100);
     QCOMPARE(rc().runState(), "review");

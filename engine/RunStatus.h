@@ -9,8 +9,9 @@
 namespace RunStatuses {
 Q_NAMESPACE
 
-// The state of a session's run, as the engines report it in their "status"
-// events and as sessions.json keeps it under "runStatus".
+// The state of a session's run, one enum from the engines to the interface:
+// engines send it in their "status" events (Engine::statusEvent), and
+// sessions.json keeps it under "runStatus", by the same words.
 enum class RunStatus {
     Idle, // never started
     Running,

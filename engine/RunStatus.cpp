@@ -1,4 +1,4 @@
-#include "app/sessions/RunStatus.h"
+#include "engine/RunStatus.h"
 
 #include <array>
 #include <utility>

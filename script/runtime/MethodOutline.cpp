@@ -1,0 +1,84 @@
+#include "script/runtime/MethodOutline.h"
+
+#include "script/interpreter/Host.h"
+#include "script/interpreter/Interpreter.h"
+#include "script/library/Bundle.h"
+#include "script/runtime/ValueVariant.h"
+
+#include <iterator>
+#include <vector>
+
+namespace Script {
+
+namespace {
+
+QString kindName(WidgetKind kind)
+{
+    static const char* const names[] = {"choice", "number", "text", "slider", "check"};
+    const int index = int(kind);
+    return index >= 0 && index < int(std::size(names)) ? QLatin1String(names[index]) : QStringLiteral("text");
+}
+
+MethodOutline::Field fieldOf(const ParamDescription& description)
+{
+    MethodOutline::Field field;
+    field.name = description.name;
+    field.kind = kindName(description.kind);
+    field.label = description.label;
+    for (const Value& option : description.options)
+        field.options.append(toVariant(option));
+    field.hasMin = description.hasMin;
+    field.hasMax = description.hasMax;
+    field.min = description.min;
+    field.max = description.max;
+    field.step = description.step;
+    field.initial = toVariant(description.initial);
+    return field;
+}
+
+void readCards(const Bundle& bundle, MethodOutline& outline)
+{
+    Host host;
+    const std::unique_ptr<Interpreter> interpreter = bundle.createInterpreter(host);
+    if (!interpreter)
+        return;
+    std::vector<ParamDescription> fields;
+    Diagnostic failure;
+    if (!interpreter->describeParams(&fields, &failure)) {
+        outline.error = failure.toString();
+        return;
+    }
+    for (const ParamDescription& description : fields) {
+        while (description.card >= outline.cards.size())
+            outline.cards.append(MethodOutline::Card());
+        if (description.card < 0)
+            continue;
+        MethodOutline::Card& card = outline.cards[description.card];
+        card.title = description.cardTitle;
+        card.fields.append(fieldOf(description));
+    }
+}
+
+} // namespace
+
+MethodOutline outline(const ScriptSnapshot& snapshot)
+{
+    MethodOutline outline;
+    const std::unique_ptr<Bundle> bundle = Bundle::load(snapshot);
+    const Header& header = bundle->program->header;
+    outline.name = header.name.isEmpty() ? snapshot.name : header.name;
+    outline.requirements = header.requirements;
+    outline.schemaReason = header.schemaOnlyReason();
+    for (const Diagnostic& diagnostic : std::as_const(bundle->diagnostics)) {
+        if (diagnostic.severity == Diagnostic::Error) {
+            outline.error = diagnostic.toString();
+            break;
+        }
+    }
+    outline.schema = bundle->program->schema;
+    if (outline.error.isEmpty())
+        readCards(*bundle, outline);
+    return outline;
+}
+
+} // namespace Script
