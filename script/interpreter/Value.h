@@ -94,6 +94,14 @@ public:
         return *this;
     }
 
+    // A number in place of what the value held, without a value made to be
+    // moved in.
+    void setNumber(double n) noexcept
+    {
+        destroy();
+        m_type = Number;
+        m_number = n;
+    }
     // Back to nothing, without a value made to be moved in.
     void reset() noexcept
     {

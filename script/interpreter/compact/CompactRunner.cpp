@@ -1,0 +1,886 @@
+// The compact code's loop. Steps are counted in `pending` and handed to the
+// tree walker's counter (with the checkpoints it would have reached on the
+// way) before anything the host or the result could see: a call, a store
+// into a global, a pass of a loop, an error, any work of the tree walker's.
+// The work between two such points only reads variables and computes, so
+// the checkpoints see the steps and the state the tree walker gives them.
+#include "script/interpreter/compact/CompactRunner.h"
+
+#include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/ListWalk.h"
+#include "script/interpreter/ValueOps.h"
+
+#include <QVarLengthArray>
+
+#include <cmath>
+
+namespace Script::Compact {
+
+using Flow = TreeWalker::Flow;
+
+// One loop of a running body.
+struct Runner::LoopState {
+    enum Kind : quint8 { Range, Walk, Items, While };
+    Kind kind = While;
+    bool started = false;
+    // Range.
+    double k = 0;
+    double count = 0;
+    double from = 0;
+    double step = 1;
+    // Walk: the list walked where it lies. Items: the values walked.
+    TreeWalker::ListWalk walk;
+    std::vector<Value> items;
+    size_t position = 0;
+};
+
+// What one run of a body holds: its temporaries, its loops, and the loop
+// depth of the frame to give back however the run ends. Temporaries are
+// values C++ holds for a moment, as the tree walker's locals are: they live
+// on the stack, not among the frame's variables.
+struct Runner::Activation {
+    static constexpr int inlineTemps = 8;
+    TreeWalker& in;
+    Value* temps = nullptr;
+    int tempCount = 0;
+    alignas(Value) unsigned char inlineStore[inlineTemps * sizeof(Value)];
+    std::unique_ptr<Value[]> heapTemps;
+    // Made only for a body with loops.
+    struct Loops {
+        std::vector<LoopState> states;
+        std::vector<int> open; // loops begun and not ended, innermost last
+    };
+    std::unique_ptr<Loops> loops;
+    int loopDepth = 0;
+
+    Activation(TreeWalker& walker, const CompactBody& body)
+        : in(walker), tempCount(body.temps), loopDepth(walker.m_frame->loopDepth)
+    {
+        if (tempCount > inlineTemps) {
+            heapTemps = std::make_unique<Value[]>(size_t(tempCount));
+            temps = heapTemps.get();
+        } else {
+            temps = reinterpret_cast<Value*>(inlineStore);
+            for (int i = 0; i < tempCount; ++i)
+                new (&temps[i]) Value();
+        }
+        if (body.loops > 0) {
+            loops = std::make_unique<Loops>();
+            loops->states.resize(size_t(body.loops));
+        }
+    }
+    ~Activation()
+    {
+        if (loops) {
+            while (!loops->open.empty())
+                close(loops->open.back());
+            in.m_frame->loopDepth = loopDepth;
+        }
+        if (!heapTemps) {
+            for (int i = 0; i < tempCount; ++i)
+                temps[i].~Value();
+        }
+    }
+    Activation(const Activation&) = delete;
+    Activation& operator=(const Activation&) = delete;
+
+    LoopState& loop(int index) { return loops->states[size_t(index)]; }
+    void begin(int loop)
+    {
+        loops->open.push_back(loop);
+        ++in.m_frame->loopDepth;
+    }
+    // Ends the innermost loop, `loop`; a walked list's variable keeps the
+    // last item, which must outlive the list, as the tree walker's does.
+    void close(int loop)
+    {
+        LoopState& state = this->loop(loop);
+        if (state.kind == LoopState::Walk) {
+            in.m_walks.pop_back();
+            state.walk.slot(in).own();
+            state.walk = TreeWalker::ListWalk();
+        } else if (state.kind == LoopState::Items) {
+            state.items.clear();
+        }
+        state.started = false;
+        state.position = 0;
+        loops->open.pop_back();
+        --in.m_frame->loopDepth;
+    }
+    Value& temp(int index) { return temps[index]; }
+};
+
+inline void Runner::flush(TreeWalker& walker, int* pending)
+{
+    if (*pending) {
+        walker.addSteps(*pending);
+        *pending = 0;
+    }
+}
+
+inline const Slot* Runner::variable(const TreeWalker& walker, Place place, int index)
+{
+    return place == Place::Local ? &walker.m_frame->variables[index] : &walker.globalSlot(index);
+}
+
+namespace {
+
+// The number a variable holds, when it holds one.
+[[gnu::always_inline]] inline bool numberIn(const Slot& slot, double* out)
+{
+    if (!slot.defined)
+        return false;
+    const Value& v = slot.current();
+    if (!v.isNumber())
+        return false;
+    *out = v.number();
+    return true;
+}
+
+// A number into a variable, without the general assignment.
+[[gnu::always_inline]] inline void assignNumber(Slot& slot, double x)
+{
+    slot.value.setNumber(x);
+    slot.borrowed = nullptr;
+    slot.defined = true;
+}
+
+// Moves a value, a number without the general assignment.
+[[gnu::always_inline]] inline void moveValue(Value& into, Value& from)
+{
+    if (from.isNumber())
+        into.setNumber(from.number());
+    else
+        into = std::move(from);
+}
+
+} // namespace
+
+namespace {
+
+// One arithmetic operator over two numbers, the operator known where it is
+// written so that the general form's switch folds away.
+template <BinaryOp op>
+[[gnu::always_inline]] inline bool arithmetic(double a, double b, double* out)
+{
+    if constexpr (op == BinaryOp::Add) {
+        *out = a + b;
+    } else if constexpr (op == BinaryOp::Subtract) {
+        *out = a - b;
+    } else if constexpr (op == BinaryOp::Multiply) {
+        *out = a * b;
+    } else if constexpr (op == BinaryOp::Divide) {
+        if (b == 0)
+            return false;
+        *out = a / b;
+    } else {
+        return Runner::quietArithmetic(op, a, b, out);
+    }
+    return std::isfinite(*out);
+}
+
+[[gnu::always_inline]] inline bool operate(quint8 op, double a, double b, double* out)
+{
+    switch (BinaryOp(op)) {
+    case BinaryOp::Add:
+        return arithmetic<BinaryOp::Add>(a, b, out);
+    case BinaryOp::Subtract:
+        return arithmetic<BinaryOp::Subtract>(a, b, out);
+    case BinaryOp::Multiply:
+        return arithmetic<BinaryOp::Multiply>(a, b, out);
+    case BinaryOp::Divide:
+        return arithmetic<BinaryOp::Divide>(a, b, out);
+    default:
+        return Runner::quietArithmetic(BinaryOp(op), a, b, out);
+    }
+}
+
+} // namespace
+
+inline bool Runner::number(const TreeWalker& walker, const CompactBody& body, int program, double* out)
+{
+    const NumProgram& p = body.programs[size_t(program)];
+    switch (p.shape) {
+    case NumProgram::Variable:
+        return numberIn(*variable(walker, p.place, p.index), out);
+    case NumProgram::Constant:
+        *out = p.constant;
+        return true;
+    case NumProgram::VariableConstant: {
+        double a = 0;
+        return numberIn(*variable(walker, p.place, p.index), &a) && operate(p.arithmetic, a, p.constant, out);
+    }
+    case NumProgram::VariableVariable: {
+        double a = 0;
+        double b = 0;
+        return numberIn(*variable(walker, p.place, p.index), &a)
+            && numberIn(*variable(walker, p.place2, p.index2), &b) && operate(p.arithmetic, a, b, out);
+    }
+    case NumProgram::General:
+        break;
+    }
+    return general(walker, body, p, out);
+}
+
+// Every step of a program, its operator and where its right operand comes
+// from in one switch.
+[[gnu::flatten]] bool Runner::general(const TreeWalker& walker, const CompactBody& body, const NumProgram& p,
+                                      double* out)
+{
+    Slot* const places[2] = {walker.m_frame->variables, walker.m_globalSlots->data()};
+    const auto slot = [&places](const NumStep& step) -> const Slot& {
+        return places[int(step.place)][step.index];
+    };
+    double stack[numberStack];
+    int top = 0;
+    const NumStep* step = body.steps.data() + p.first;
+    const NumStep* end = step + p.count;
+    double right = 0;
+    for (; step != end; ++step) {
+        switch (int(step->op) << 3 | step->arithmetic) {
+        case int(NumOp::Constant) << 3:
+            stack[top++] = step->constant;
+            break;
+        case int(NumOp::Variable) << 3:
+            if (!numberIn(slot(*step), &stack[top]))
+                return false;
+            ++top;
+            break;
+        case int(NumOp::Field) << 3: {
+            const Slot& s = slot(*step);
+            if (!s.defined)
+                return false;
+            const Value& v = s.current();
+            if (!v.isRecord())
+                return false;
+            const Value* field = v.record()->find(*step->name);
+            if (!field || !field->isNumber())
+                return false;
+            stack[top++] = field->number();
+            break;
+        }
+        case int(NumOp::Item) << 3: {
+            const Slot& s = slot(*step);
+            if (!s.defined)
+                return false;
+            const Value& v = s.current();
+            if (!v.isList())
+                return false;
+            const std::vector<Value>& items = v.list()->items;
+            const qint64 at = TreeWalker::wholePosition(stack[top - 1], qint64(items.size()));
+            if (at < 0 || !items[size_t(at)].isNumber())
+                return false;
+            stack[top - 1] = items[size_t(at)].number();
+            break;
+        }
+        case int(NumOp::Negate) << 3:
+            stack[top - 1] = -stack[top - 1];
+            break;
+#define VELMORA_ARITHMETIC(OP)                                                                               \
+    case int(NumOp::Arithmetic) << 3 | int(BinaryOp::OP):                                                    \
+        --top;                                                                                               \
+        if (!arithmetic<BinaryOp::OP>(stack[top - 1], stack[top], &stack[top - 1]))                          \
+            return false;                                                                                    \
+        break;                                                                                               \
+    case int(NumOp::ArithmeticConstant) << 3 | int(BinaryOp::OP):                                            \
+        if (!arithmetic<BinaryOp::OP>(stack[top - 1], step->constant, &stack[top - 1]))                      \
+            return false;                                                                                    \
+        break;                                                                                               \
+    case int(NumOp::ArithmeticVariable) << 3 | int(BinaryOp::OP):                                            \
+        if (!numberIn(slot(*step), &right)                                                                   \
+            || !arithmetic<BinaryOp::OP>(stack[top - 1], right, &stack[top - 1]))                            \
+            return false;                                                                                    \
+        break;
+            VELMORA_ARITHMETIC(Add)
+            VELMORA_ARITHMETIC(Subtract)
+            VELMORA_ARITHMETIC(Multiply)
+            VELMORA_ARITHMETIC(Divide)
+            VELMORA_ARITHMETIC(Modulo)
+            VELMORA_ARITHMETIC(Power)
+#undef VELMORA_ARITHMETIC
+        default:
+            return false;
+        }
+    }
+    *out = stack[0];
+    return true;
+}
+
+double Runner::bound(TreeWalker& walker, const CompactBody& body, int program, const Expr& expr,
+                     const QString& word, int* pending)
+{
+    double x = 0;
+    if (program >= 0 && number(walker, body, program, &x)) {
+        *pending += body.programs[size_t(program)].ticks;
+        return x;
+    }
+    flush(walker, pending);
+    return walker.number(walker.eval(expr), expr, word);
+}
+
+void Runner::call(TreeWalker& in, const TreeWalker::Callee& callee, Slot* vars, int count,
+                  const CallExpr& call, Value* into)
+{
+    // The tree walker's call for what is rare: default values, a wrong
+    // number of arguments, a body it runs itself.
+    if (count != callee.total || !callee.compact) {
+        Value result = in.callUser(callee, vars, count, call);
+        if (into)
+            *into = std::move(result);
+        return;
+    }
+    if (in.m_depth >= in.m_shared->limits.depth)
+        throw in.limitError(call, InterpreterMessages::recursionTooDeep.arg(in.m_shared->limits.depth));
+    in.checkStack(call);
+    for (int i = 0; i < count; ++i)
+        vars[i].defined = true;
+    TreeWalker::Frame frame;
+    frame.isFunction = true;
+    frame.variables = vars;
+    frame.scope = callee.scope;
+    frame.sites = callee.sites;
+    frame.siteCount = callee.siteCount;
+    struct Enter {
+        TreeWalker& in;
+        TreeWalker::Frame* saved;
+        Enter(TreeWalker& walker, TreeWalker::Frame& f) : in(walker), saved(walker.m_frame)
+        {
+            in.m_frame = &f;
+            ++in.m_depth;
+        }
+        ~Enter()
+        {
+            in.m_frame = saved;
+            --in.m_depth;
+        }
+    } enter(in, frame);
+    run(in, *callee.compact);
+    if (into)
+        moveValue(*into, frame.returnValue);
+}
+
+ListData* Runner::ownList(const TreeWalker& walker, const Value& value)
+{
+    // Grown in place only when nobody can tell: nothing else holds the
+    // list, this interpreter made it, and no memory bound counts what a
+    // new list would cost.
+    if (!value.isList() || value.list().use_count() != 1 || value.list()->owner != walker.m_branchId
+        || walker.m_shared->limits.memory > 0)
+        return nullptr;
+    return value.list().get();
+}
+
+const Value* Runner::element(const TreeWalker& walker, const Ins& ins, const Value** container)
+{
+    const Slot* slot = variable(walker, ins.dest.place, ins.dest.index);
+    if (!slot->defined)
+        return nullptr;
+    const Value& held = slot->current();
+    // The key's value, read as the tree walker's element read would read it.
+    const Value* keyValue = nullptr;
+    const QString* name = nullptr;
+    double number = 0;
+    bool isNumber = false;
+    const Key& key = ins.key;
+    switch (key.kind) {
+    case Key::Text:
+        name = key.text;
+        break;
+    case Key::Number:
+        number = key.number;
+        isNumber = true;
+        break;
+    case Key::Variable: {
+        const Slot* k = variable(walker, key.variable.place, key.variable.index);
+        if (!k->defined)
+            return nullptr;
+        keyValue = &k->current();
+        break;
+    }
+    case Key::Field: {
+        const Slot* k = variable(walker, key.variable.place, key.variable.index);
+        if (!k->defined || !k->current().isRecord())
+            return nullptr;
+        keyValue = k->current().record()->find(*key.text);
+        if (!keyValue)
+            return nullptr;
+        break;
+    }
+    }
+    if (keyValue) {
+        if (keyValue->isText())
+            name = &keyValue->text();
+        else if (keyValue->isNumber()) {
+            number = keyValue->number();
+            isNumber = true;
+        } else {
+            return nullptr;
+        }
+    }
+    const int branch = walker.m_branchId;
+    if (held.isRecord() && name) {
+        const RecordData& record = *held.record();
+        if (record.owner == -1 || record.isRow || (branch != 0 && record.owner != branch))
+            return nullptr;
+        *container = &held;
+        return record.find(*name);
+    }
+    // A list's element is replaced where a loop may walk the list: only
+    // with no loop walking any list in place.
+    if (held.isList() && isNumber && walker.m_walks.empty()) {
+        const ListData& list = *held.list();
+        if (list.owner == -1 || (branch != 0 && list.owner != branch))
+            return nullptr;
+        const qint64 at = TreeWalker::wholePosition(number, qint64(list.items.size()));
+        if (at < 0)
+            return nullptr;
+        *container = &held;
+        return &list.items[size_t(at)];
+    }
+    return nullptr;
+}
+
+TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
+{
+    TreeWalker& in = walker;
+    Activation act(walker, body);
+    Slot* const locals = in.m_frame->variables;
+    const Ins* const code = body.code.data();
+    int pending = 0;
+    int pc = 0;
+#define program(p, out) number(in, body, (p), (out))
+#define ticks(p) body.programs[size_t(p)].ticks
+    // Where a value goes.
+    const auto put = [&](const Operand& dest, Value&& value) {
+        if (dest.index >= 0)
+            act.temp(dest.index) = std::move(value);
+    };
+    const auto putNumber = [&](const Operand& dest, double x) {
+        if (dest.index >= 0)
+            act.temp(dest.index).setNumber(x);
+    };
+    // The slot an assignment writes in place, or null when the tree walker
+    // must write it (a global in a branch).
+    const auto own = [&](const Operand& dest) -> Slot* {
+        if (dest.place == Place::Local)
+            return &locals[dest.index];
+        return in.m_branchId == 0 ? &in.globalSlot(dest.index) : nullptr;
+    };
+    // After a statement the tree walker executed: where its outcome goes.
+    const auto follow = [&](Flow flow, const Ins& ins) -> bool {
+        switch (flow) {
+        case Flow::Next:
+            ++pc;
+            return true;
+        case Flow::Break:
+            if (ins.breakTo < 0)
+                return false;
+            pc = ins.breakTo;
+            return true;
+        case Flow::Continue:
+            if (ins.continueTo < 0)
+                return false;
+            pc = ins.continueTo;
+            return true;
+        case Flow::Return:
+            return false;
+        }
+        return false;
+    };
+
+    for (;;) {
+        const Ins& ins = code[pc];
+        pending += ins.pre;
+        switch (ins.op) {
+        case Op::Nop:
+            ++pc;
+            break;
+        case Op::Fallback: {
+            flush(in, &pending);
+            const Flow flow = in.exec(*ins.stmt);
+            if (!follow(flow, ins))
+                return flow;
+            break;
+        }
+        case Op::Eval:
+            flush(in, &pending);
+            put(ins.dest, in.eval(*ins.expr));
+            ++pc;
+            break;
+        case Op::Number: {
+            double x = 0;
+            if (program(ins.program, &x)) {
+                pending += ticks(ins.program);
+                putNumber(ins.dest, x);
+            } else {
+                flush(in, &pending);
+                put(ins.dest, in.eval(*ins.expr));
+            }
+            ++pc;
+            break;
+        }
+        case Op::Load: {
+            const Slot* slot = variable(in, Place(ins.b), ins.a);
+            if (slot->defined) {
+                pending += 1;
+                put(ins.dest, Value(slot->current()));
+            } else {
+                flush(in, &pending);
+                put(ins.dest, in.eval(*ins.expr));
+            }
+            ++pc;
+            break;
+        }
+        case Op::Binary: {
+            const auto& e = static_cast<const BinaryExpr&>(*ins.expr);
+            Value& left = act.temp(ins.a);
+            Value& right = act.temp(ins.b);
+            Value result;
+            double r = 0;
+            if (left.isNumber() && right.isNumber() && e.op <= BinaryOp::GreaterEqual) {
+                const double a = left.number();
+                const double b = right.number();
+                if (TreeWalker::isArithmetic(e.op)) {
+                    if (TreeWalker::quietArithmetic(e.op, a, b, &r)) {
+                        result.setNumber(r);
+                    } else {
+                        flush(in, &pending);
+                        in.arithmeticFailed(e.op, b, r, e);
+                    }
+                } else {
+                    result = in.numbers(e.op, a, b, e);
+                }
+            } else {
+                flush(in, &pending);
+                result = in.operate(e, left, right);
+            }
+            left.reset();
+            right.reset();
+            if (ins.dest.index >= 0)
+                moveValue(act.temp(ins.dest.index), result);
+            ++pc;
+            break;
+        }
+        case Op::Call: {
+            const auto& call = static_cast<const CallExpr&>(*ins.expr);
+            if (in.m_branchId != 0) {
+                // A branch lends the caller's values to the parameters.
+                flush(in, &pending);
+                put(ins.dest, in.eval(call));
+                ++pc;
+                break;
+            }
+            pending += 1;
+            const TreeWalker::Callee& callee = in.m_shared->callees[size_t(ins.callee)];
+            Slot* vars = in.m_stack.push(callee.slotCount);
+            struct Release {
+                SlotStack& stack;
+                Slot* base;
+                int count;
+                ~Release() { stack.pop(base, count); }
+            } release{in.m_stack, vars, callee.slotCount};
+            Value extra;
+            for (int i = 0; i < ins.argCount; ++i) {
+                const Argument& arg = body.args[size_t(ins.firstArg + i)];
+                Value& into = i < callee.total ? vars[i].value : extra;
+                double x = 0;
+                const Slot* slot = nullptr;
+                if (arg.kind == Argument::Number && program(arg.program, &x)) {
+                    pending += ticks(arg.program);
+                    into.setNumber(x);
+                } else if (arg.kind == Argument::Variable
+                           && (slot = variable(in, arg.variable.place, arg.variable.index))->defined) {
+                    pending += 1;
+                    into = slot->current();
+                } else {
+                    flush(in, &pending);
+                    into = in.eval(*arg.expr);
+                }
+            }
+            extra.reset();
+            flush(in, &pending);
+            if (ins.dest.index >= 0)
+                Runner::call(in, callee, vars, ins.argCount, call, &act.temp(ins.dest.index));
+            else
+                Runner::call(in, callee, vars, ins.argCount, call, nullptr);
+            ++pc;
+            break;
+        }
+        case Op::Store: {
+            Value value = std::move(act.temp(ins.a));
+            act.temp(ins.a).reset();
+            if (ins.dest.place == Place::Local) {
+                locals[ins.dest.index].assign(std::move(value));
+            } else {
+                flush(in, &pending);
+                const auto& name = static_cast<const NameExpr&>(*ins.expr);
+                in.writeSite(ins.site, name.name, std::move(value), *ins.stmt);
+            }
+            ++pc;
+            break;
+        }
+        case Op::SetNumber: {
+            double x = 0;
+            Slot* slot = own(ins.dest);
+            if (slot && program(ins.program, &x)) {
+                pending += 1 + ticks(ins.program);
+                if (ins.dest.place == Place::Global)
+                    flush(in, &pending);
+                assignNumber(*slot, x);
+                ++pc;
+            } else {
+                flush(in, &pending);
+                const Flow flow = in.exec(*ins.stmt);
+                if (!follow(flow, ins))
+                    return flow;
+            }
+            break;
+        }
+        case Op::AddNumber: {
+            double x = 0;
+            double r = 0;
+            Slot* slot = own(ins.dest);
+            if (slot && slot->defined && slot->current().isNumber() && program(ins.program, &x)
+                && operate(ins.compare, slot->current().number(), x, &r)) {
+                pending += 2 + ticks(ins.program);
+                if (ins.dest.place == Place::Global)
+                    flush(in, &pending);
+                assignNumber(*slot, r);
+                ++pc;
+            } else {
+                flush(in, &pending);
+                const Flow flow = in.exec(*ins.stmt);
+                if (!follow(flow, ins))
+                    return flow;
+            }
+            break;
+        }
+        case Op::Jump:
+            pc = ins.target;
+            break;
+        case Op::JumpIf:
+        case Op::JumpUnless: {
+            bool holds = false;
+            double x = 0;
+            double y = 0;
+            if (ins.program >= 0 && program(ins.program, &x) && program(ins.program2, &y)) {
+                pending += 1 + ticks(ins.program) + ticks(ins.program2);
+                holds = TreeWalker::compareNumbers(BinaryOp(ins.compare), x, y);
+            } else {
+                flush(in, &pending);
+                holds = in.condition(*ins.expr);
+            }
+            pc = holds == (ins.op == Op::JumpIf) ? ins.target : pc + 1;
+            break;
+        }
+        case Op::JumpIfValue:
+        case Op::JumpUnlessValue: {
+            Value& v = act.temp(ins.a);
+            const bool holds = v.isBool() ? v.boolean() : ValueOps::isTruthy(v);
+            v.reset();
+            pc = holds == (ins.op == Op::JumpIfValue) ? ins.target : pc + 1;
+            break;
+        }
+        case Op::CompareValues: {
+            const auto& e = static_cast<const BinaryExpr&>(*ins.expr);
+            Value& left = act.temp(ins.a);
+            Value& right = act.temp(ins.b);
+            bool holds = false;
+            if (left.isNumber() && right.isNumber()) {
+                holds = TreeWalker::compareNumbers(e.op, left.number(), right.number());
+            } else {
+                flush(in, &pending);
+                const Value v = in.operate(e, left, right);
+                holds = v.isBool() ? v.boolean() : ValueOps::isTruthy(v);
+            }
+            left.reset();
+            right.reset();
+            pc = holds == (ins.program == 1) ? ins.target : pc + 1;
+            break;
+        }
+        case Op::Return:
+            flush(in, &pending);
+            if (ins.a == -2)
+                return Flow::Next;
+            if (ins.a >= 0)
+                moveValue(in.m_frame->returnValue, act.temp(ins.a));
+            else
+                in.m_frame->returnValue.reset();
+            return Flow::Return;
+        case Op::RangeStart: {
+            const auto& s = static_cast<const ForRangeStmt&>(*ins.stmt);
+            LoopState& state = act.loop(ins.loop);
+            const double from = bound(in, body, ins.program, *s.from, QStringLiteral("ОТ"), &pending);
+            const double to = bound(in, body, ins.program2, *s.to, QStringLiteral("ДО"), &pending);
+            const double step =
+                s.step ? bound(in, body, ins.program3, *s.step, QStringLiteral("СТЪПКА"), &pending) : 1.0;
+            if (step == 0) {
+                flush(in, &pending);
+                throw in.runtimeError(s, InterpreterMessages::zeroStep);
+            }
+            state.kind = LoopState::Range;
+            state.from = from;
+            state.step = step;
+            state.count = std::floor((to - from) / step + 1e-9) + 1;
+            state.k = 0;
+            act.begin(ins.loop);
+            ++pc;
+            break;
+        }
+        case Op::RangeNext: {
+            LoopState& state = act.loop(ins.loop);
+            if (!(state.k < state.count)) {
+                pc = ins.target;
+                break;
+            }
+            pending += 1;
+            flush(in, &pending);
+            const double value = std::fma(state.k, state.step, state.from);
+            state.k += 1;
+            if (Slot* slot = own(ins.dest)) {
+                assignNumber(*slot, value);
+            } else {
+                const auto& s = static_cast<const ForRangeStmt&>(*ins.stmt);
+                in.writeSite(s.site, s.variable, value, s);
+            }
+            ++pc;
+            break;
+        }
+        case Op::Guard:
+            if (in.m_branchId != 0) {
+                flush(in, &pending);
+                const Flow flow = in.exec(*ins.stmt);
+                if (flow == Flow::Return)
+                    return flow;
+                pc = ins.target;
+            } else {
+                ++pc;
+            }
+            break;
+        case Op::EachStart: {
+            const auto& s = static_cast<const ForEachStmt&>(*ins.stmt);
+            LoopState& state = act.loop(ins.loop);
+            flush(in, &pending);
+            Value source = std::move(act.temp(ins.a));
+            act.temp(ins.a).reset();
+            state.position = 0;
+            state.started = false;
+            if (source.isList()) {
+                state.kind = LoopState::Walk;
+                TreeWalker::ListWalk& walk = state.walk;
+                walk.items = &source.list()->items;
+                walk.frozen = false;
+                walk.list = source.list();
+                if (ins.dest.place == Place::Local)
+                    walk.local = &locals[ins.dest.index];
+                else
+                    walk.global = ins.dest.index;
+                in.m_walks.push_back(&walk);
+            } else {
+                state.kind = LoopState::Items;
+                state.items = in.iterationItems(source, s, u"ЗА ВСЕКИ");
+            }
+            act.begin(ins.loop);
+            ++pc;
+            break;
+        }
+        case Op::EachNext: {
+            LoopState& state = act.loop(ins.loop);
+            if (state.kind == LoopState::Walk) {
+                TreeWalker::ListWalk& walk = state.walk;
+                if (state.started)
+                    ++walk.position;
+                state.started = true;
+                if (walk.position >= walk.items->size()) {
+                    pc = ins.target;
+                    break;
+                }
+                pending += 1;
+                flush(in, &pending);
+                Slot& slot = walk.slot(in);
+                slot.value.reset();
+                slot.borrowed = &(*walk.items)[walk.position];
+                slot.defined = true;
+            } else {
+                if (state.position >= state.items.size()) {
+                    pc = ins.target;
+                    break;
+                }
+                pending += 1;
+                flush(in, &pending);
+                const auto& s = static_cast<const ForEachStmt&>(*ins.stmt);
+                in.writeSite(s.site, s.variable, std::move(state.items[state.position]), s);
+                ++state.position;
+            }
+            ++pc;
+            break;
+        }
+        case Op::WhileStart:
+            act.loop(ins.loop).kind = LoopState::While;
+            act.begin(ins.loop);
+            ++pc;
+            break;
+        case Op::LoopHead:
+            pending += 1;
+            flush(in, &pending);
+            ++pc;
+            break;
+        case Op::LoopEnd:
+            act.close(ins.loop);
+            ++pc;
+            break;
+        case Op::Append:
+        case Op::AppendElement: {
+            // Everything is checked before anything is counted or made: the
+            // tree walker may still execute the whole statement.
+            ListData* list = nullptr;
+            const Value* container = nullptr;
+            if (ins.op == Op::Append) {
+                Slot* slot = own(ins.dest);
+                if (slot && slot->defined && !slot->borrowed)
+                    list = ownList(in, slot->value);
+            } else if (const Value* held = element(in, ins, &container)) {
+                list = ownList(in, *held);
+            }
+            if (!list) {
+                flush(in, &pending);
+                const Flow flow = in.exec(*ins.stmt);
+                if (!follow(flow, ins))
+                    return flow;
+                break;
+            }
+            pending += ins.a;
+            Value item;
+            double x = 0;
+            if (ins.program >= 0 && program(ins.program, &x)) {
+                pending += ticks(ins.program);
+                item.setNumber(x);
+            } else {
+                flush(in, &pending);
+                item = in.eval(*ins.expr);
+            }
+            pending += ins.b;
+            flush(in, &pending);
+            const qint64 length = qint64(list->items.size()) + 1;
+            if (length > in.m_shared->limits.listLength)
+                in.checkList(*ins.node, length, 1);
+            in.beforeListChange(*list);
+            if (container)
+                in.noteStore(*container, *container);
+            // After ДОБАВИ a table stays one only while its rows are records;
+            // joining lists keeps what the left one was.
+            if (ins.compare == 1 && list->isTable && !item.isRecord()) {
+                list->isTable = false;
+                list->columns.clear();
+            }
+            list->items.push_back(std::move(item));
+            ++pc;
+            break;
+        }
+        }
+    }
+#undef program
+#undef ticks
+}
+
+} // namespace Script::Compact

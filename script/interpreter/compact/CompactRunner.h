@@ -1,0 +1,47 @@
+#pragma once
+
+#include "script/interpreter/TreeWalker.h"
+#include "script/interpreter/compact/CompactCode.h"
+
+namespace Script::Compact {
+
+// Runs compact code in the tree walker's current frame: the function call's
+// frame, or the root frame for the top level. What the code does not
+// compile, and every rare case of what it does (a value that is not a
+// number, a missing variable, an error), the tree walker does, so results,
+// errors, steps and checkpoints are the tree walker's.
+class Runner
+{
+public:
+    static TreeWalker::Flow run(TreeWalker& walker, const CompactBody& body);
+
+    // The tree walker's arithmetic over two numbers, for the code here.
+    static bool quietArithmetic(BinaryOp op, double a, double b, double* out)
+    {
+        return TreeWalker::quietArithmetic(op, a, b, out);
+    }
+
+    // What the compiler asks of the tree walker: whether an expression can
+    // change nothing, and whether a language function is ДОБАВИ.
+    static bool isPlain(const Expr* e) { return TreeWalker::isPlain(e); }
+    static bool isAppend(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::append; }
+
+private:
+    struct LoopState;
+    struct Activation;
+    [[gnu::always_inline]] static bool number(const TreeWalker& walker, const CompactBody& body, int program,
+                                              double* out);
+    static bool general(const TreeWalker& walker, const CompactBody& body, const NumProgram& p, double* out);
+    [[gnu::always_inline]] static const Slot* variable(const TreeWalker& walker, Place place, int index);
+    static double bound(TreeWalker& walker, const CompactBody& body, int program, const Expr& expr,
+                        const QString& word, int* pending);
+    [[gnu::always_inline]] static void flush(TreeWalker& walker, int* pending);
+    // A call of a user function whose arguments are in `vars`.
+    static void call(TreeWalker& walker, const TreeWalker::Callee& callee, Slot* vars, int count,
+                     const CallExpr& call, Value* into);
+    // The list an Append or AppendElement grows, when it may grow in place.
+    static ListData* ownList(const TreeWalker& walker, const Value& value);
+    static const Value* element(const TreeWalker& walker, const Ins& ins, const Value** container);
+};
+
+} // namespace Script::Compact
