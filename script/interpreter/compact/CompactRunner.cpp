@@ -40,50 +40,51 @@ struct Runner::LoopState {
 // on the stack, not among the frame's variables.
 struct Runner::Activation {
     static constexpr int inlineTemps = 8;
-    TreeWalker& in;
-    Value* temps = nullptr;
-    int tempCount = 0;
-    alignas(Value) unsigned char inlineStore[inlineTemps * sizeof(Value)];
-    std::unique_ptr<Value[]> heapTemps;
     // Made only for a body with loops.
     struct Loops {
         std::vector<LoopState> states;
         std::vector<int> open; // loops begun and not ended, innermost last
     };
-    std::unique_ptr<Loops> loops;
+    TreeWalker& in;
+    Value* temps = nullptr;
+    int tempCount = 0;
     int loopDepth = 0;
+    Loops* loops = nullptr;
+    bool heap = false;
+    alignas(Value) unsigned char inlineStore[inlineTemps * sizeof(Value)];
 
-    Activation(TreeWalker& walker, const CompactBody& body)
-        : in(walker), tempCount(body.temps), loopDepth(walker.m_frame->loopDepth)
+    Activation(TreeWalker& walker, const CompactBody& body) : in(walker), tempCount(body.temps)
     {
-        if (tempCount > inlineTemps) {
-            heapTemps = std::make_unique<Value[]>(size_t(tempCount));
-            temps = heapTemps.get();
-        } else {
-            temps = reinterpret_cast<Value*>(inlineStore);
-            for (int i = 0; i < tempCount; ++i)
-                new (&temps[i]) Value();
-        }
+        heap = tempCount > inlineTemps;
+        temps = heap ? static_cast<Value*>(::operator new(sizeof(Value) * size_t(tempCount)))
+                     : reinterpret_cast<Value*>(inlineStore);
+        for (int i = 0; i < tempCount; ++i)
+            new (&temps[i]) Value();
         if (body.loops > 0) {
-            loops = std::make_unique<Loops>();
+            loops = new Loops;
             loops->states.resize(size_t(body.loops));
+            loopDepth = walker.m_frame->loopDepth;
         }
     }
-    ~Activation()
+    [[gnu::always_inline]] ~Activation()
     {
-        if (loops) {
-            while (!loops->open.empty())
-                close(loops->open.back());
-            in.m_frame->loopDepth = loopDepth;
-        }
-        if (!heapTemps) {
-            for (int i = 0; i < tempCount; ++i)
-                temps[i].~Value();
-        }
+        for (int i = 0; i < tempCount; ++i)
+            temps[i].~Value();
+        if (heap)
+            ::operator delete(temps);
+        if (loops)
+            closeAll();
     }
     Activation(const Activation&) = delete;
     Activation& operator=(const Activation&) = delete;
 
+    void closeAll()
+    {
+        while (!loops->open.empty())
+            close(loops->open.back());
+        in.m_frame->loopDepth = loopDepth;
+        delete loops;
+    }
     LoopState& loop(int index) { return loops->states[size_t(index)]; }
     void begin(int loop)
     {
@@ -143,6 +144,15 @@ namespace {
     slot.value.setNumber(x);
     slot.borrowed = nullptr;
     slot.defined = true;
+}
+
+// Copies a value, a number without the general assignment.
+[[gnu::always_inline]] inline void copyValue(Value& into, const Value& from)
+{
+    if (from.isNumber())
+        into.setNumber(from.number());
+    else
+        into = from;
 }
 
 // Moves a value, a number without the general assignment.
@@ -318,47 +328,6 @@ double Runner::bound(TreeWalker& walker, const CompactBody& body, int program, c
     return walker.number(walker.eval(expr), expr, word);
 }
 
-void Runner::call(TreeWalker& in, const TreeWalker::Callee& callee, Slot* vars, int count,
-                  const CallExpr& call, Value* into)
-{
-    // The tree walker's call for what is rare: default values, a wrong
-    // number of arguments, a body it runs itself.
-    if (count != callee.total || !callee.compact) {
-        Value result = in.callUser(callee, vars, count, call);
-        if (into)
-            *into = std::move(result);
-        return;
-    }
-    if (in.m_depth >= in.m_shared->limits.depth)
-        throw in.limitError(call, InterpreterMessages::recursionTooDeep.arg(in.m_shared->limits.depth));
-    in.checkStack(call);
-    for (int i = 0; i < count; ++i)
-        vars[i].defined = true;
-    TreeWalker::Frame frame;
-    frame.isFunction = true;
-    frame.variables = vars;
-    frame.scope = callee.scope;
-    frame.sites = callee.sites;
-    frame.siteCount = callee.siteCount;
-    struct Enter {
-        TreeWalker& in;
-        TreeWalker::Frame* saved;
-        Enter(TreeWalker& walker, TreeWalker::Frame& f) : in(walker), saved(walker.m_frame)
-        {
-            in.m_frame = &f;
-            ++in.m_depth;
-        }
-        ~Enter()
-        {
-            in.m_frame = saved;
-            --in.m_depth;
-        }
-    } enter(in, frame);
-    run(in, *callee.compact);
-    if (into)
-        moveValue(*into, frame.returnValue);
-}
-
 ListData* Runner::ownList(const TreeWalker& walker, const Value& value)
 {
     // Grown in place only when nobody can tell: nothing else holds the
@@ -439,6 +408,58 @@ const Value* Runner::element(const TreeWalker& walker, const Ins& ins, const Val
     }
     return nullptr;
 }
+
+// The variables of a call's frame.
+struct Runner::CallSlots {
+    static constexpr int inlineSlots = 6;
+    TreeWalker& in;
+    Slot* vars = nullptr;
+    int count = 0;
+    bool onStack = false;
+    alignas(Slot) unsigned char store[inlineSlots * sizeof(Slot)];
+
+    CallSlots(TreeWalker& walker, int slotCount) : in(walker), count(slotCount)
+    {
+        onStack = slotCount > inlineSlots || walker.m_shared->limits.memory > 0;
+        if (onStack) {
+            vars = in.m_stack.push(count);
+            return;
+        }
+        vars = reinterpret_cast<Slot*>(store);
+        for (int i = 0; i < count; ++i)
+            new (&vars[i]) Slot();
+    }
+    ~CallSlots()
+    {
+        if (onStack) {
+            in.m_stack.pop(vars, count);
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            vars[i].~Slot();
+    }
+    CallSlots(const CallSlots&) = delete;
+    CallSlots& operator=(const CallSlots&) = delete;
+};
+
+// Makes a call's frame current while its body runs, also when an exception
+// leaves it.
+struct Runner::Enter {
+    TreeWalker& in;
+    TreeWalker::Frame* saved;
+    Enter(TreeWalker& walker, TreeWalker::Frame& frame) : in(walker), saved(walker.m_frame)
+    {
+        in.m_frame = &frame;
+        ++in.m_depth;
+    }
+    ~Enter()
+    {
+        in.m_frame = saved;
+        --in.m_depth;
+    }
+    Enter(const Enter&) = delete;
+    Enter& operator=(const Enter&) = delete;
+};
 
 TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
 {
@@ -523,7 +544,8 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             const Slot* slot = variable(in, Place(ins.b), ins.a);
             if (slot->defined) {
                 pending += 1;
-                put(ins.dest, Value(slot->current()));
+                if (ins.dest.index >= 0)
+                    copyValue(act.temp(ins.dest.index), slot->current());
             } else {
                 flush(in, &pending);
                 put(ins.dest, in.eval(*ins.expr));
@@ -563,26 +585,25 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
         }
         case Op::Call: {
             const auto& call = static_cast<const CallExpr&>(*ins.expr);
-            if (in.m_branchId != 0) {
-                // A branch lends the caller's values to the parameters.
+            const TreeWalker::Callee& callee = in.m_shared->callees[size_t(ins.callee)];
+            if (in.m_branchId != 0 || ins.argCount != callee.total || !callee.compact) {
+                // The tree walker's call: a branch lends the caller's
+                // values to the parameters; default values and a wrong
+                // number of arguments are rare.
                 flush(in, &pending);
                 put(ins.dest, in.eval(call));
                 ++pc;
                 break;
             }
             pending += 1;
-            const TreeWalker::Callee& callee = in.m_shared->callees[size_t(ins.callee)];
-            Slot* vars = in.m_stack.push(callee.slotCount);
-            struct Release {
-                SlotStack& stack;
-                Slot* base;
-                int count;
-                ~Release() { stack.pop(base, count); }
-            } release{in.m_stack, vars, callee.slotCount};
-            Value extra;
+            // The callee's variables: on this stack unless a memory bound
+            // must see them among the interpreter's.
+            CallSlots frameSlots(in, callee.slotCount);
+            Slot* vars = frameSlots.vars;
+            const Argument* args = body.args.data() + ins.firstArg;
             for (int i = 0; i < ins.argCount; ++i) {
-                const Argument& arg = body.args[size_t(ins.firstArg + i)];
-                Value& into = i < callee.total ? vars[i].value : extra;
+                const Argument& arg = args[i];
+                Value& into = vars[i].value;
                 double x = 0;
                 const Slot* slot = nullptr;
                 if (arg.kind == Argument::Number && program(arg.program, &x)) {
@@ -591,18 +612,31 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
                 } else if (arg.kind == Argument::Variable
                            && (slot = variable(in, arg.variable.place, arg.variable.index))->defined) {
                     pending += 1;
-                    into = slot->current();
+                    copyValue(into, slot->current());
                 } else {
                     flush(in, &pending);
                     into = in.eval(*arg.expr);
                 }
             }
-            extra.reset();
             flush(in, &pending);
+            if (in.m_depth >= in.m_shared->limits.depth)
+                throw in.limitError(call,
+                                    InterpreterMessages::recursionTooDeep.arg(in.m_shared->limits.depth));
+            in.checkStack(call);
+            for (int i = 0; i < ins.argCount; ++i)
+                vars[i].defined = true;
+            TreeWalker::Frame frame;
+            frame.isFunction = true;
+            frame.variables = vars;
+            frame.scope = callee.scope;
+            frame.sites = callee.sites;
+            frame.siteCount = callee.siteCount;
+            {
+                const Enter enter(in, frame);
+                run(in, *callee.compact);
+            }
             if (ins.dest.index >= 0)
-                Runner::call(in, callee, vars, ins.argCount, call, &act.temp(ins.dest.index));
-            else
-                Runner::call(in, callee, vars, ins.argCount, call, nullptr);
+                moveValue(act.temp(ins.dest.index), frame.returnValue);
             ++pc;
             break;
         }

@@ -29,6 +29,8 @@ public:
 private:
     struct LoopState;
     struct Activation;
+    struct Enter;
+    struct CallSlots;
     [[gnu::always_inline]] static bool number(const TreeWalker& walker, const CompactBody& body, int program,
                                               double* out);
     static bool general(const TreeWalker& walker, const CompactBody& body, const NumProgram& p, double* out);
@@ -36,9 +38,6 @@ private:
     static double bound(TreeWalker& walker, const CompactBody& body, int program, const Expr& expr,
                         const QString& word, int* pending);
     [[gnu::always_inline]] static void flush(TreeWalker& walker, int* pending);
-    // A call of a user function whose arguments are in `vars`.
-    static void call(TreeWalker& walker, const TreeWalker::Callee& callee, Slot* vars, int count,
-                     const CallExpr& call, Value* into);
     // The list an Append or AppendElement grows, when it may grow in place.
     static ListData* ownList(const TreeWalker& walker, const Value& value);
     static const Value* element(const TreeWalker& walker, const Ins& ins, const Value** container);
