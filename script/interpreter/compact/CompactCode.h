@@ -23,6 +23,17 @@ struct Operand {
     int index = 0;
 };
 
+// The key of an element, written as a text, a number, a variable or a
+// field of one: read without a step of its own, so that any doubt hands
+// the work to the tree walker.
+struct Key {
+    enum Kind : quint8 { Text, Number, Variable, Field };
+    Kind kind = Text;
+    const QString* text = nullptr; // Text; the field's name for Field
+    double number = 0;
+    Operand variable; // Variable, Field
+};
+
 // One step of a number program: arithmetic over numbers read from
 // variables, literals, their fields and their list items, kept on a small
 // stack of doubles. Any value that is not a number, a missing field, an
@@ -38,6 +49,7 @@ enum class NumOp : quint8 {
     Arithmetic,         // pop two, push `arithmetic` of them
     ArithmeticConstant, // the top (`arithmetic`) `constant`
     ArithmeticVariable, // the top (`arithmetic`) the number `place`/`index` holds
+    Element,            // push the element `key` of the record or list `place`/`index` holds
 };
 
 struct NumStep {
@@ -47,6 +59,7 @@ struct NumStep {
     int index = 0;
     double constant = 0;
     const QString* name = nullptr;
+    Key key; // Element
 };
 
 // The deepest stack a number program may use.
@@ -123,16 +136,11 @@ enum class Op : quint8 {
     // The same for a list held in a field or an element: `з[к] = ДОБАВИ(з[к]; x)`,
     // the container in the variable `dest`, the key `key`.
     AppendElement,
-};
-
-// The key of an element an AppendElement reaches: worked out without a
-// step of its own, so that any doubt hands the statement to the tree walker.
-struct Key {
-    enum Kind : quint8 { Text, Number, Variable, Field };
-    Kind kind = Text;
-    const QString* text = nullptr; // Text; the field's name for Field
-    double number = 0;
-    Operand variable; // Variable, Field
+    // A whole `р.поле = x` (`name`) or `р[к] = x` (`key`) statement with x a
+    // number program: the record or list in the variable `dest` has the
+    // field or element already; else `stmt` by the tree walker.
+    SetField,
+    SetElement,
 };
 
 struct Ins {
@@ -155,6 +163,7 @@ struct Ins {
     const Expr* expr = nullptr;
     const Stmt* stmt = nullptr;
     const Node* node = nullptr;
+    const QString* name = nullptr;
     Key key;
     // Where a Fallback's ПРЕКЪСНИ and ПРОДЪЛЖИ go: the exit and the next
     // pass of the innermost loop of this body around it (-1: none).

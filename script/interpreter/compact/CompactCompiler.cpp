@@ -228,6 +228,18 @@ private:
                 || !variable(static_cast<const NameExpr&>(*i.object).site, &v))
                 return false;
             *ticks += 1;
+            if (i.index->kind == ExprKind::Text || i.index->kind == ExprKind::Member) {
+                // A field named by a text or by a field of another record.
+                NumStep step;
+                int keyTicks = 0;
+                if (!key(*i.index, &step.key, &keyTicks))
+                    return false;
+                *ticks += keyTicks;
+                step.op = NumOp::Element;
+                step.place = v.place;
+                step.index = v.index;
+                return push(step, depth, most);
+            }
             if (!numberSteps(*i.index, level + 1, depth, most, ticks))
                 return false;
             NumStep step;
@@ -522,9 +534,45 @@ private:
         return false;
     }
 
+    // `р.поле = x` and `р[к] = x` with x a number program.
+    bool setInPlace(const AssignStmt& s)
+    {
+        if (s.op != AssignOp::Set)
+            return false;
+        const Expr* object = nullptr;
+        Ins ins;
+        ins.stmt = &s;
+        int keyTicks = 0;
+        if (s.target->kind == ExprKind::Member) {
+            const auto& m = static_cast<const MemberExpr&>(*s.target);
+            object = m.object.get();
+            ins.op = Op::SetField;
+            ins.name = &m.name;
+        } else if (s.target->kind == ExprKind::Index) {
+            const auto& i = static_cast<const IndexExpr&>(*s.target);
+            object = i.object.get();
+            ins.op = Op::SetElement;
+            if (!key(*i.index, &ins.key, &keyTicks))
+                return false;
+        } else {
+            return false;
+        }
+        if (object->kind != ExprKind::Name
+            || !variable(static_cast<const NameExpr&>(*object).site, &ins.dest))
+            return false;
+        ins.program = numberProgram(*s.value);
+        if (ins.program < 0)
+            return false;
+        // The statement; after the value, the store's container and key.
+        ins.a = 1;
+        ins.b = 1 + keyTicks;
+        add(ins);
+        return true;
+    }
+
     void assign(const AssignStmt& s)
     {
-        if (appendElement(s))
+        if (appendElement(s) || setInPlace(s))
             return;
         Operand target;
         if (s.target->kind != ExprKind::Name

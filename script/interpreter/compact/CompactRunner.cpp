@@ -286,6 +286,14 @@ inline bool Runner::number(const TreeWalker& walker, const CompactBody& body, in
         case int(NumOp::Negate) << 3:
             stack[top - 1] = -stack[top - 1];
             break;
+        case int(NumOp::Element) << 3: {
+            const Slot& s = slot(*step);
+            const Value* element = s.defined ? keyed(walker, s.current(), step->key) : nullptr;
+            if (!element || !element->isNumber())
+                return false;
+            stack[top++] = element->number();
+            break;
+        }
 #define VELMORA_ARITHMETIC(OP)                                                                               \
     case int(NumOp::Arithmetic) << 3 | int(BinaryOp::OP):                                                    \
         --top;                                                                                               \
@@ -339,18 +347,13 @@ ListData* Runner::ownList(const TreeWalker& walker, const Value& value)
     return value.list().get();
 }
 
-const Value* Runner::element(const TreeWalker& walker, const Ins& ins, const Value** container)
+Value* Runner::keyed(const TreeWalker& walker, const Value& held, const Key& key)
 {
-    const Slot* slot = variable(walker, ins.dest.place, ins.dest.index);
-    if (!slot->defined)
-        return nullptr;
-    const Value& held = slot->current();
     // The key's value, read as the tree walker's element read would read it.
     const Value* keyValue = nullptr;
     const QString* name = nullptr;
     double number = 0;
     bool isNumber = false;
-    const Key& key = ins.key;
     switch (key.kind) {
     case Key::Text:
         name = key.text;
@@ -377,36 +380,56 @@ const Value* Runner::element(const TreeWalker& walker, const Ins& ins, const Val
     }
     }
     if (keyValue) {
-        if (keyValue->isText())
+        if (keyValue->isText()) {
             name = &keyValue->text();
-        else if (keyValue->isNumber()) {
+        } else if (keyValue->isNumber()) {
             number = keyValue->number();
             isNumber = true;
         } else {
             return nullptr;
         }
     }
-    const int branch = walker.m_branchId;
     if (held.isRecord() && name) {
-        const RecordData& record = *held.record();
-        if (record.owner == -1 || record.isRow || (branch != 0 && record.owner != branch))
-            return nullptr;
-        *container = &held;
-        return record.find(*name);
+        RecordData& record = *held.record();
+        const qsizetype at = record.indexOf(*name);
+        return at < 0 ? nullptr : &record.values[size_t(at)];
     }
-    // A list's element is replaced where a loop may walk the list: only
-    // with no loop walking any list in place.
-    if (held.isList() && isNumber && walker.m_walks.empty()) {
-        const ListData& list = *held.list();
-        if (list.owner == -1 || (branch != 0 && list.owner != branch))
-            return nullptr;
-        const qint64 at = TreeWalker::wholePosition(number, qint64(list.items.size()));
-        if (at < 0)
-            return nullptr;
-        *container = &held;
-        return &list.items[size_t(at)];
+    if (held.isList() && isNumber) {
+        std::vector<Value>& items = held.list()->items;
+        const qint64 at = TreeWalker::wholePosition(number, qint64(items.size()));
+        return at < 0 ? nullptr : &items[size_t(at)];
     }
     return nullptr;
+}
+
+bool Runner::mayStore(const TreeWalker& walker, const Value& held)
+{
+    // The store's refusals (evaluated input, a table's row, a container
+    // from outside a branch) are the tree walker's to give.
+    const int branch = walker.m_branchId;
+    if (held.isRecord()) {
+        const RecordData& record = *held.record();
+        return record.owner != -1 && !record.isRow && (branch == 0 || record.owner == branch);
+    }
+    if (held.isList()) {
+        const ListData& list = *held.list();
+        return list.owner != -1 && (branch == 0 || list.owner == branch);
+    }
+    return false;
+}
+
+const Value* Runner::element(const TreeWalker& walker, const Ins& ins, const Value** container)
+{
+    const Slot* slot = variable(walker, ins.dest.place, ins.dest.index);
+    if (!slot->defined)
+        return nullptr;
+    const Value& held = slot->current();
+    // A list's element is replaced where a loop may walk the list: only
+    // with no loop walking any list in place.
+    if (!mayStore(walker, held) || (held.isList() && !walker.m_walks.empty()))
+        return nullptr;
+    *container = &held;
+    return keyed(walker, held, ins.key);
 }
 
 // The variables of a call's frame.
@@ -863,6 +886,40 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             act.close(ins.loop);
             ++pc;
             break;
+        case Op::SetField:
+        case Op::SetElement: {
+            // Everything is checked before anything is counted or changed:
+            // the tree walker may still execute the whole statement.
+            const Slot* slot = variable(in, ins.dest.place, ins.dest.index);
+            Value* into = nullptr;
+            const Value* held = slot->defined ? &slot->current() : nullptr;
+            if (held && mayStore(in, *held)) {
+                if (ins.op == Op::SetField) {
+                    if (held->isRecord()) {
+                        RecordData& record = *held->record();
+                        const qsizetype at = record.indexOf(*ins.name);
+                        into = at < 0 ? nullptr : &record.values[size_t(at)];
+                    }
+                } else {
+                    into = keyed(in, *held, ins.key);
+                }
+            }
+            double x = 0;
+            if (!into || !program(ins.program, &x)) {
+                flush(in, &pending);
+                const Flow flow = in.exec(*ins.stmt);
+                if (!follow(flow, ins))
+                    return flow;
+                break;
+            }
+            pending += ins.a + ticks(ins.program) + ins.b;
+            flush(in, &pending);
+            if (held->isList())
+                in.beforeListChange(*held->list());
+            into->setNumber(x);
+            ++pc;
+            break;
+        }
         case Op::Append:
         case Op::AppendElement: {
             // Everything is checked before anything is counted or made: the

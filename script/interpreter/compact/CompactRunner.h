@@ -41,6 +41,10 @@ private:
     // The list an Append or AppendElement grows, when it may grow in place.
     static ListData* ownList(const TreeWalker& walker, const Value& value);
     static const Value* element(const TreeWalker& walker, const Ins& ins, const Value** container);
+    // The element `key` names in a record or a list, where it lies; null
+    // when the key is not a plain text or whole number or the element is missing.
+    static Value* keyed(const TreeWalker& walker, const Value& held, const Key& key);
+    static bool mayStore(const TreeWalker& walker, const Value& held);
 };
 
 } // namespace Script::Compact

@@ -286,6 +286,7 @@ public:
             QStringLiteral("лл = [[1]; [2; 3]]"),
             QStringLiteral("н = НИЩО"),
             QStringLiteral("i = 1"),
+            QStringLiteral("ч = {а: 1; б: 2}"),
         };
         // Functions: one with locals and loops, a recursive one, one that
         // sets a global.
@@ -325,7 +326,7 @@ public:
             lines << QStringLiteral("  ЛОГ „уловена: “ & грешка");
             lines << QStringLiteral("КРАЙ");
         }
-        lines << QStringLiteral("ЛОГ г; х; т; л; м; з; гр; лл");
+        lines << QStringLiteral("ЛОГ г; х; т; л; м; з; гр; лл; ч");
         return lines.join(u'\n') + u'\n';
     }
 
@@ -341,7 +342,8 @@ private:
         if (m_inFunction && pick(3) != 0)
             return m_locals.at(pick(int(m_locals.size())));
         // Mostly numbers; now and then a value that is none.
-        return pick(6) == 0 ? oneOf({"т", "н", "л", "з.к", "у"}) : oneOf({"г", "х", "х", "л[1]", "з.ч", "л[-1]", "i"});
+        return pick(6) == 0 ? oneOf({"т", "н", "л", "з.к", "у", "ч[„в“]"})
+                            : oneOf({"г", "х", "х", "л[1]", "з.ч", "л[-1]", "i", "ч[„а“]", "ч[т]", "ч[з.к]"});
     }
     QString number(int depth)
     {
@@ -438,6 +440,13 @@ private:
                                oneOf({"х", "1", "i", "„е“", "гр"}));
             return;
         case 5:
+            if (pick(2) == 0) {
+                lines << pad
+                        + QStringLiteral("%1 = %2")
+                              .arg(oneOf({"з.ч", "з.нов", "ч[„а“]", "ч[т]", "ч[з.к]", "л[2]", "лл[1]", "ч[1]", "м[-1]"}),
+                                   number(1));
+                return;
+            }
             lines << pad + QStringLiteral("ЛОГ %1; %2").arg(value(0), number(1));
             return;
         case 6:
@@ -910,11 +919,13 @@ private slots:
 г = 0
 х = 1
 л = []
-гр = {а: []}
+гр = {а: []; б: 0}
 ЗА i ОТ 1 ДО 3
   х += i * 2
   л = ДОБАВИ(л; i)
   гр[„а“] = ДОБАВИ(гр[„а“]; х)
+  гр.б = гр.б + х
+  гр[„б“] = гр[„б“] * 2
 КРАЙ
 ЗА ВСЕКИ е В л
   х = х + е
