@@ -102,7 +102,8 @@ bool TreeWalker::appendAssign(const AssignStmt& s, const Value& value)
 {
     const auto& name = static_cast<const NameExpr&>(*s.target);
     Slot* slot = ownSlot(name);
-    if (!slot || !growsInPlace(slot->value) || (slot->value.isList() && !value.isList()))
+    // НИЩО is no operand of +: the general path gives its error.
+    if (!slot || !growsInPlace(slot->value) || (slot->value.isList() && !value.isList()) || value.isNothing())
         return false;
     tick(); // the read of the target
     if (slot->value.isText()) {
