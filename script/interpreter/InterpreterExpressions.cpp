@@ -3,6 +3,7 @@
 #include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/NumberRules.h"
 #include "script/interpreter/ValueOps.h"
 
 #include <cmath>
@@ -201,11 +202,11 @@ bool TreeWalker::compare(BinaryOp op, const Value& left, const Value& right, con
     QString reason;
     if (!ValueOps::tryCompare(left, right, &order, &reason))
         throw runtimeError(at, cannotCompare.arg(operatorText(op), reason));
-    return ordered(op, order);
+    return NumberRules::satisfies(op, order);
 }
 
 Value TreeWalker::arithmetic(BinaryOp op, const Value& left, const Value& right, const Expr& leftExpr,
-                              const Expr& rightExpr, const Node& at) const
+                             const Expr& rightExpr, const Node& at) const
 {
     if (left.isNumber() && right.isNumber())
         return numbers(op, left.number(), right.number(), at);
@@ -522,7 +523,7 @@ int TreeWalker::listIndex(qint64 size, const Value& index, const Node& at) const
     } else if (!ValueOps::tryToNumber(index, &d)) {
         throw runtimeError(at, indexNotWhole.arg(limitedText(index, at)));
     }
-    if (!(std::fabs(d - std::round(d)) <= 1e-9))
+    if (!NumberRules::isWhole(d))
         throw runtimeError(at, indexNotWhole.arg(limitedText(index, at)));
     double position = std::round(d);
     if (position < 0)

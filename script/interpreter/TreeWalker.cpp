@@ -5,6 +5,8 @@
 #include "script/interpreter/StackBounds.h"
 #include "script/interpreter/ValueOps.h"
 
+#include <limits>
+
 namespace Script {
 
 using namespace InterpreterMessages;
@@ -213,6 +215,12 @@ void TreeWalker::checkList(const Node& at, qint64 length, qint64 fresh) const
     if (length > most)
         throw limitError(at, listTooLong.arg(most));
     chargeMemory(at, (fresh < 0 ? length : fresh) * qint64(sizeof(Value)));
+}
+
+qint64 TreeWalker::rangeLength(const Node& at, double count) const
+{
+    checkList(at, count > 9e18 ? std::numeric_limits<qint64>::max() : qint64(count));
+    return qint64(count);
 }
 
 QString TreeWalker::checkText(const Node& at, const QString& text) const

@@ -7,6 +7,7 @@
 #include "script/interpreter/CycleCollector.h"
 #include "script/interpreter/Host.h"
 #include "script/interpreter/Interpreter.h"
+#include "script/interpreter/NumberRules.h"
 #include "script/interpreter/RunErrors.h"
 #include "script/interpreter/SlotStack.h"
 #include "script/interpreter/Value.h"
@@ -189,6 +190,8 @@ private:
     double number(const Value& value, const Expr& expr, const QString& what) const;
     // `fresh`: the items the caller is about to make, when not the whole length.
     void checkList(const Node& at, qint64 length, qint64 fresh = -1) const;
+    // The length of the list of a range's `count` values (above 0), checked.
+    qint64 rangeLength(const Node& at, double count) const;
     QString checkText(const Node& at, const QString& text) const;
     // Notes bytes about to be made; past the memory bound the run ends.
     void chargeMemory(const Node& at, qint64 bytes) const
@@ -360,6 +363,14 @@ private:
     bool comparison(const BinaryExpr& b);
     Flow execForEach(const ForEachStmt& s);
     Flow execForRange(const ForRangeStmt& s);
+    // ОТ, ДО and СТЪПКА of a counted range, evaluated in this order, and its
+    // number of values (ЗА … ОТ … ДО and ПАРАЛЕЛНО ЗА … ОТ … ДО).
+    struct CountedRange {
+        double from = 0;
+        double step = 1;
+        double count = 0;
+    };
+    CountedRange countedRange(const Expr& from, const Expr& to, const Expr* step, const Node& at);
     Flow execWhile(const WhileStmt& s);
     Flow execSwitch(const SwitchStmt& s);
     Flow execTry(const TryStmt& s);
@@ -369,20 +380,6 @@ private:
     Flow execSection(const SectionStmt& s);
     bool caseMatches(const Value& subject, const CaseClause& clause);
     static bool compareQuietly(BinaryOp op, const Value& a, const Value& b);
-    // Whether an order (-1, 0, 1) satisfies the comparison < <= > or >=.
-    static bool ordered(BinaryOp op, int order)
-    {
-        switch (op) {
-        case BinaryOp::Less:
-            return order < 0;
-        case BinaryOp::LessEqual:
-            return order <= 0;
-        case BinaryOp::Greater:
-            return order > 0;
-        default:
-            return order >= 0;
-        }
-    }
     // Runs one pass of a loop's body; false when the loop ends, with the
     // loop's outcome in *outcome.
     bool loopPass(const Block& body, Flow* outcome);
@@ -498,21 +495,18 @@ private:
     }
     // The error of an arithmetic operator quietArithmetic refused.
     [[noreturn]] void arithmeticFailed(BinaryOp op, double b, double result, const Node& at) const;
+    // Any binary operator but & И ИЛИ В СЪДЪРЖА ЗАПОЧВА over two numbers, its
+    // errors at `at`.
     Value numbers(BinaryOp op, double a, double b, const Node& at) const
     {
         switch (op) {
         case BinaryOp::Equal:
-            return numberOrder(a, b) == 0;
         case BinaryOp::NotEqual:
-            return numberOrder(a, b) != 0;
         case BinaryOp::Less:
-            return numberOrder(a, b) < 0;
         case BinaryOp::LessEqual:
-            return numberOrder(a, b) <= 0;
         case BinaryOp::Greater:
-            return numberOrder(a, b) > 0;
         case BinaryOp::GreaterEqual:
-            return numberOrder(a, b) >= 0;
+            return NumberRules::compare(op, a, b);
         default: {
             double r = 0;
             if (quietArithmetic(op, a, b, &r)) [[likely]]
@@ -572,27 +566,7 @@ private:
             stepsCrossed(n);
     }
     void stepsCrossed(int added);
-    static bool compareNumbers(BinaryOp op, double a, double b)
-    {
-        const int order = numberOrder(a, b);
-        switch (op) {
-        case BinaryOp::Equal:
-            return order == 0;
-        case BinaryOp::NotEqual:
-            return order != 0;
-        default:
-            return ordered(op, order);
-        }
-    }
     [[noreturn]] void failDivisionByZero(const Node& at) const;
-    // The order of two numbers, equal within the tolerance of the
-    // language's equality.
-    static int numberOrder(double a, double b)
-    {
-        if (std::fabs(a - b) <= std::max({std::fabs(a), std::fabs(b), 1.0}) * 1e-9)
-            return 0;
-        return a < b ? -1 : 1;
-    }
     Value evalUnary(const UnaryExpr& e);
     Value evalMember(const MemberExpr& e);
     Value member(const Value& target, const MemberExpr& e) const;
