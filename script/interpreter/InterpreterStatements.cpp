@@ -256,23 +256,6 @@ TreeWalker::Flow TreeWalker::walkList(const ForEachStmt& s, const SiteRef& varia
     return Flow::Next;
 }
 
-const Value* TreeWalker::frozenValue(const Expr& e)
-{
-    if (m_branchId == 0)
-        return nullptr;
-    const Expr* root = &e;
-    while (root->kind == ExprKind::Member || root->kind == ExprKind::Index) {
-        root = root->kind == ExprKind::Member ? static_cast<const MemberExpr*>(root)->object.get()
-                                              : static_cast<const IndexExpr*>(root)->object.get();
-    }
-    if (root->kind != ExprKind::Name)
-        return nullptr;
-    const SiteRef* ref = siteOf(static_cast<const NameExpr&>(*root).site);
-    if (!ref || (ref->kind != SiteRef::Outer && ref->kind != SiteRef::Global))
-        return nullptr;
-    return borrowValue(e);
-}
-
 bool TreeWalker::walksOwnList(const Slot& slot) const
 {
     for (const ListWalk* walk : m_walks) {
@@ -365,12 +348,12 @@ TreeWalker::CountedRange TreeWalker::countedRange(const Expr& from, const Expr& 
 
 TreeWalker::Flow TreeWalker::execForRange(const ForRangeStmt& s)
 {
-    const CountedRange range = countedRange(*s.from, *s.to, s.step.get(), s);
+    const auto [from, step, count] = countedRange(*s.from, *s.to, s.step.get(), s);
     LoopScope loop(m_frame->loopDepth);
-    for (double k = 0; k < range.count; ++k) {
+    Flow outcome = Flow::Next;
+    for (double k = 0; k < count; ++k) {
         tick();
-        writeSite(s.site, s.variable, NumberRules::rangeValue(range.from, range.step, k), s);
-        Flow outcome = Flow::Next;
+        writeSite(s.site, s.variable, NumberRules::rangeValue(from, step, k), s);
         if (!loopPass(s.body, &outcome))
             return outcome;
     }

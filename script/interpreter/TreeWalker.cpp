@@ -158,6 +158,19 @@ void TreeWalker::reachCheckpoint()
     m_host->checkpoint();
 }
 
+void TreeWalker::stepsCrossed(int added)
+{
+    // The checkpoints tick() would have reached on the way, each seeing the
+    // step count it would have seen.
+    const qint64 end = steps();
+    const qint64 before = end - added;
+    for (qint64 at = (before | 1023) + 1; at <= end; at += 1024) {
+        setSteps(at);
+        m_host->checkpoint();
+    }
+    setSteps(end);
+}
+
 TreeWalker::Flow TreeWalker::execBlock(const Block& block)
 {
     for (const StmtPtr& statement : block.statements) {
