@@ -5,6 +5,7 @@
 #include "app/engines/EventIntake.h"
 #include "app/sessions/SessionJson.h"
 
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,6 +82,42 @@ private:
         m_spies.emplace_back(area, std::make_unique<QSignalSpy>(&rc, signal));
     }
     std::vector<std::pair<ViewArea::Area, std::unique_ptr<QSignalSpy>>> m_spies;
+};
+
+// The controller's properties that have a change signal, read once, and the
+// spies of their signals from then on.
+class PropertyValues
+{
+public:
+    explicit PropertyValues(RunController& rc) : m_rc(rc)
+    {
+        const QMetaObject* meta = rc.metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (!property.hasNotifySignal())
+                continue;
+            m_properties.append(property);
+            m_values.append(property.read(&rc));
+            m_spies.emplace_back(std::make_unique<QSignalSpy>(&rc, property.notifySignal()));
+        }
+    }
+    // The properties that read differently now though their signal has not
+    // fired since.
+    QString changedWithoutSignal() const
+    {
+        QStringList out;
+        for (qsizetype i = 0; i < m_properties.size(); ++i) {
+            if (m_properties.at(i).read(&m_rc) != m_values.at(i) && m_spies.at(i)->isEmpty())
+                out << QLatin1String(m_properties.at(i).name());
+        }
+        return out.join(QLatin1Char(' '));
+    }
+
+private:
+    RunController& m_rc;
+    QList<QMetaProperty> m_properties;
+    QVariantList m_values;
+    std::vector<std::unique_ptr<QSignalSpy>> m_spies;
 };
 
 QString names(ViewArea::Areas areas)
@@ -174,10 +211,14 @@ void EventAreasTest::eventsMarkWhatTheyChange()
     const EventIntake::Outcome outcome = EventIntake::apply(session, event, QDateTime::currentDateTime());
     const ViewArea::Areas marked = SessionAreas::reading(outcome.changed);
 
-    // Every area refreshed: those that read differently signal.
+    // Every area refreshed: those that read differently signal, and none
+    // that the event did not mark.
     AreaSpies spies(f.rc());
+    const PropertyValues properties(f.rc());
     probe.views().mark(ViewArea::all());
     probe.views().flush();
+    const QString silent = properties.changedWithoutSignal();
+    QVERIFY2(silent.isEmpty(), qPrintable(QStringLiteral("read differently without a signal: ") + silent));
     const ViewArea::Areas changed = spies.fired();
     QVERIFY2((changed & ~marked) == ViewArea::Areas(),
              qPrintable(QStringLiteral("changed: %1; marked: %2").arg(names(changed), names(marked))));
@@ -190,17 +231,20 @@ void EventAreasTest::badgeMovesTheProgress()
     RunControllerProbe probe(f.rc());
     const QString id = f.create("два");
     probe.onEngineEvent(id, ev("status", {{"state", "running"}}));
+    // The start is on disk (a busy disk may take its time): the badge's own save is seen.
+    QTRY_VERIFY_WITH_TIMEOUT(!probe.store().savePending(), 30000);
     const int before = f.rc().progress();
     QSignalSpy status(&f.rc(), &RunController::statusLineChanged);
     QSignalSpy diagram(&f.rc(), &RunController::diagramChanged);
     probe.takeEvent(id, ev("badge", {{"node", "класация"}, {"badge", "3 хипотези"}}));
+    // Asked for at once, before the event loop turns.
+    QVERIFY(probe.store().savePending());
     QTRY_VERIFY_WITH_TIMEOUT(!probe.views().pending(), 2000);
     QCOMPARE(diagram.size(), 1);
     QCOMPARE(status.size(), 1);
     // Two of the three nodes visited: the scientist and the badged one.
     QCOMPARE(f.rc().progress(), 66);
     QVERIFY(f.rc().progress() > before);
-    QVERIFY(probe.store().savePending());
 }
 
 void EventAreasTest::areasSignalOnlyWhenTheyReadDifferently()
