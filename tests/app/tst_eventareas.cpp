@@ -24,6 +24,7 @@ private slots:
     void eventsMarkWhatTheyChange_data();
     void eventsMarkWhatTheyChange();
     void badgeMovesTheProgress();
+    void onlyWhatTheFileKeepsIsSaved();
     void areasSignalOnlyWhenTheyReadDifferently();
 };
 
@@ -133,6 +134,15 @@ QString names(ViewArea::Areas areas)
     return out.join(QLatin1Char(' '));
 }
 
+// A running scripted session whose start is on disk (a busy disk may take its
+// time), so that the next save asked for is seen as the next event's.
+bool startedAndSaved(ScriptedTestKit::Fixture& f, RunControllerProbe& probe, QString* id)
+{
+    *id = f.create("два");
+    probe.onEngineEvent(*id, ev("status", {{"state", "running"}}));
+    return QTest::qWaitFor([&] { return !probe.store().savePending(); }, 30000);
+}
+
 } // namespace
 
 void EventAreasTest::eventsMarkWhatTheyChange_data()
@@ -229,10 +239,8 @@ void EventAreasTest::badgeMovesTheProgress()
 {
     ScriptedTestKit::Fixture f({{"два", method}});
     RunControllerProbe probe(f.rc());
-    const QString id = f.create("два");
-    probe.onEngineEvent(id, ev("status", {{"state", "running"}}));
-    // The start is on disk (a busy disk may take its time): the badge's own save is seen.
-    QTRY_VERIFY_WITH_TIMEOUT(!probe.store().savePending(), 30000);
+    QString id;
+    QVERIFY(startedAndSaved(f, probe, &id));
     const int before = f.rc().progress();
     QSignalSpy status(&f.rc(), &RunController::statusLineChanged);
     QSignalSpy diagram(&f.rc(), &RunController::diagramChanged);
@@ -245,6 +253,26 @@ void EventAreasTest::badgeMovesTheProgress()
     // Two of the three nodes visited: the scientist and the badged one.
     QCOMPARE(f.rc().progress(), 66);
     QVERIFY(f.rc().progress() > before);
+}
+
+void EventAreasTest::onlyWhatTheFileKeepsIsSaved()
+{
+    ScriptedTestKit::Fixture f({{"два", method}});
+    RunControllerProbe probe(f.rc());
+    QString id;
+    QVERIFY(startedAndSaved(f, probe, &id));
+    // Shown, never saved: a question, progress, the log, a view, the cap.
+    const Events shownOnly{ev("ask", {{"node", "учен"}, {"text", "Кое?"}}),
+                           ev("progress", {{"node", "идеи"}, {"percent", 40}}),
+                           ev("log", {{"line", 3}, {"text", "2"}}), ev("view", {{"view", "schema"}}),
+                           ev("limit", {{"calls", 50}, {"limit", 50}})};
+    for (const QVariantMap& e : shownOnly) {
+        probe.takeEvent(id, e);
+        QVERIFY2(!probe.store().savePending(), qPrintable(e.value("type").toString()));
+    }
+    QVERIFY(!f.session(id).ask.isEmpty());
+    probe.takeEvent(id, ev("asked", {{"node", "учен"}, {"answer", "Първото"}}));
+    QVERIFY(probe.store().savePending());
 }
 
 void EventAreasTest::areasSignalOnlyWhenTheyReadDifferently()
