@@ -76,6 +76,20 @@ void TestBuiltinSessions::methodLeavesAReadableSession()
     for (const QVariant& row : run.rows())
         QVERIFY2(row.toMap().value("title").toString() != u"(без заглавие)",
                  qUtf8Printable(json(run.session.ranking.value("rows").toList().value(0))));
+    // A program in a ranked record is read as code, with its lines and their
+    // indent: in the code field or in a fenced block, never as prose.
+    for (const QVariant& record : run.session.ranking.value("rows").toList()) {
+        const QVariantMap fields = record.toMap();
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+            if (it.key() == u"код" || it.value().typeId() != QMetaType::QString)
+                continue;
+            bool fenced = false;
+            for (const QString& line : it.value().toString().split(u'\n')) {
+                fenced = fenced != line.startsWith(QStringLiteral("```"));
+                QVERIFY2(fenced || line.trimmed() != u"КРАЙ", qUtf8Printable(it.key() + u'\n' + it.value().toString()));
+            }
+        }
+    }
 
     QVERIFY(!run.session.documents.isEmpty());
     bool saysNoWorks = false;
