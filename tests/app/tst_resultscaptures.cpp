@@ -152,7 +152,8 @@ void ResultsCapturesTest::everyMethodReadsWhole()
                 QVERIFY(page);
                 const QStringList names = shownUnder("statKey", page);
                 QVERIFY2(!names.isEmpty(), qUtf8Printable(what));
-                QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+                QVERIFY2(QSet<QString>(names.begin(), names.end()).size() == names.size(),
+                         qUtf8Printable(what + names.join(" | ")));
                 QVERIFY2(!names.contains(QStringLiteral("Ело")), qUtf8Printable(what + names.join(" | ")));
                 QVERIFY2(cutNames("statKey", page).isEmpty(), qUtf8Printable(what + cutNames("statKey", page).join(" | ")));
                 for (const QString& text : readTexts(page))
