@@ -6,8 +6,11 @@
 // the checkpoints see the steps and the state the tree walker gives them.
 #include "script/interpreter/compact/CompactRunner.h"
 
+#include "script/interpreter/InPlaceReads.h"
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ListWalk.h"
+#include "script/interpreter/NumberRules.h"
+#include "script/interpreter/QuietArithmetic.h"
 #include "script/interpreter/ValueOps.h"
 
 #include <QVarLengthArray>
@@ -722,7 +725,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             double y = 0;
             if (ins.program >= 0 && program(ins.program, &x) && program(ins.program2, &y)) {
                 pending += 1 + ticks(ins.program) + ticks(ins.program2);
-                holds = TreeWalker::compareNumbers(BinaryOp(ins.compare), x, y);
+                holds = NumberRules::compare(BinaryOp(ins.compare), x, y);
             } else {
                 flush(in, &pending);
                 holds = in.condition(*ins.expr);
@@ -744,7 +747,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             Value& right = act.temp(ins.b);
             bool holds = false;
             if (left.isNumber() && right.isNumber()) {
-                holds = TreeWalker::compareNumbers(e.op, left.number(), right.number());
+                holds = NumberRules::compare(e.op, left.number(), right.number());
             } else {
                 flush(in, &pending);
                 const Value v = in.operate(e, left, right);
@@ -778,7 +781,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             state.kind = LoopState::Range;
             state.from = from;
             state.step = step;
-            state.count = std::floor((to - from) / step + 1e-9) + 1;
+            state.count = NumberRules::rangeCount(from, to, step);
             state.k = 0;
             act.begin(ins.loop);
             ++pc;
@@ -792,7 +795,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             }
             pending += 1;
             flush(in, &pending);
-            const double value = std::fma(state.k, state.step, state.from);
+            const double value = NumberRules::rangeValue(state.from, state.step, state.k);
             state.k += 1;
             if (Slot* slot = own(ins.dest)) {
                 assignNumber(*slot, value);
