@@ -11,6 +11,7 @@
 //   bench_interpreter [turns] [shapes|growth|parallel|scheduling|all] [name filter]
 //   bench_interpreter [turns] only <name filter>   ours alone, for a profiler
 //   bench_interpreter [turns] walker <name filter> the same without the compact code
+//   bench_interpreter [turns] walker-shapes [name filter]  the shapes, the tree walker alone
 #include "bench/BenchTiming.h"
 #include "bench/SchedulingAnchor.h"
 #include "bench/interpreter/ParallelBench.h"
@@ -675,9 +676,11 @@ int main(int argc, char* argv[])
         only(turns, filter);
         return 0;
     }
-    if (all || part == u"shapes") {
+    if (all || part == u"shapes" || part == u"walker-shapes") {
+        treeWalkerOnly = part == u"walker-shapes";
         const SameCpu pinned;
         shapes(turns, filter);
+        treeWalkerOnly = false;
     }
     if (all || part == u"growth")
         growth(turns, filter);

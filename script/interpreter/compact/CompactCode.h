@@ -117,7 +117,9 @@ enum class Op : quint8 {
     JumpUnlessValue, // to `target` unless temp `a` is true
     JumpIfValue,     // to `target` if temp `a` is true
     CompareValues,   // jump to `target` unless temps a (compare) b holds
-    Return, // ВЪРНИ: the frame's value = temp `a`, or nothing when `a` is -1; -2: the body's end
+    Return,         // ВЪРНИ: the frame's value = temp `a`, or nothing when `a` is -1; -2: the body's end
+    ReturnVariable, // ВЪРНИ of the variable `dest`, else of the tree walker's value of `expr`
+    ReturnNumber,   // ВЪРНИ of number program `program`, else of the tree walker's value of `expr`
     RangeStart, // loop `loop`: ОТ, ДО and СТЪПКА of `stmt` (number programs program, program2, program3)
     RangeNext,  // loop `loop`: the next value into `dest`, or to `target` when done
     EachStart,  // loop `loop` over temp `a`, the variable `dest` (site `site`) of `stmt`

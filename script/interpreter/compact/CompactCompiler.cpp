@@ -306,8 +306,9 @@ private:
             const auto& b = static_cast<const BinaryExpr&>(e);
             if (b.op != BinaryOp::Concat && b.op <= BinaryOp::StartsWith
                 && (hasUserCall(b.left.get()) || hasUserCall(b.right.get()))) {
+                // The left operand waits in the result's own temporary.
                 const int mark = m_nextTemp;
-                const int left = temp();
+                const int left = dest.index >= 0 ? dest.index : temp();
                 const int right = temp();
                 m_carry += 1;
                 expression(*b.left, {Place::Temp, left});
@@ -494,7 +495,17 @@ private:
             m_carry += 1;
             Ins ins;
             ins.op = Op::Return;
-            if (r.value) {
+            Operand v;
+            if (r.value && r.value->kind == ExprKind::Name
+                && variable(static_cast<const NameExpr&>(*r.value).site, &v)) {
+                ins.op = Op::ReturnVariable;
+                ins.dest = v;
+                ins.expr = r.value.get();
+            } else if (const int program = r.value ? numberProgram(*r.value) : -1; program >= 0) {
+                ins.op = Op::ReturnNumber;
+                ins.program = program;
+                ins.expr = r.value.get();
+            } else if (r.value) {
                 const int mark = m_nextTemp;
                 ins.a = temp();
                 expression(*r.value, {Place::Temp, ins.a});

@@ -767,6 +767,30 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             else
                 in.m_frame->returnValue.reset();
             return Flow::Return;
+        case Op::ReturnVariable: {
+            const Slot* slot = variable(in, ins.dest.place, ins.dest.index);
+            if (slot->defined) {
+                pending += 1;
+                flush(in, &pending);
+                copyValue(in.m_frame->returnValue, slot->current());
+            } else {
+                flush(in, &pending);
+                in.m_frame->returnValue = in.eval(*ins.expr);
+            }
+            return Flow::Return;
+        }
+        case Op::ReturnNumber: {
+            double x = 0;
+            if (program(ins.program, &x)) {
+                pending += ticks(ins.program);
+                flush(in, &pending);
+                in.m_frame->returnValue.setNumber(x);
+            } else {
+                flush(in, &pending);
+                in.m_frame->returnValue = in.eval(*ins.expr);
+            }
+            return Flow::Return;
+        }
         case Op::RangeStart: {
             const auto& s = static_cast<const ForRangeStmt&>(*ins.stmt);
             LoopState& state = act.loop(ins.loop);

@@ -503,10 +503,7 @@ private:
             lines << pad
                     + QStringLiteral("ЗА ВСЕКИ %1 В %2")
                           .arg(var, oneOf({"л", "м", "т", "з", "[1; 2; 3]", "гр.б", "лл", "н", "5", "гр"}));
-            if (!m_inFunction)
-                m_extra = QStringLiteral("е");
             loop(lines, indent, depth);
-            m_extra.clear();
             return;
         }
         case 13: {
@@ -559,7 +556,6 @@ private:
     std::mt19937 m_random;
     bool m_inFunction = false;
     QStringList m_locals;
-    QString m_extra;
     int m_loops = 0;
 };
 
