@@ -143,6 +143,22 @@ enum class Op : quint8 {
     // field or element already; else `stmt` by the tree walker.
     SetField,
     SetElement,
+    // A whole `т = т & x & y …` statement whose parts change nothing: the
+    // text the variable `dest` holds, when nothing else shares it, grows by
+    // the text pieces `firstArg` … (`argCount` of them); `a` the ticks of
+    // the statement, its joins and its first operand, `b` those of the
+    // pieces; else `stmt` by the tree walker.
+    AppendText,
+};
+
+// A piece of the text an AppendText adds: a text written out, a number
+// program's number, or a variable's text form.
+struct TextPiece {
+    enum Kind : quint8 { Literal, Number, Variable };
+    Kind kind = Literal;
+    const QString* text = nullptr;
+    int program = -1;
+    Operand variable;
 };
 
 struct Ins {
@@ -179,6 +195,7 @@ struct CompactBody {
     std::vector<NumStep> steps;
     std::vector<NumProgram> programs;
     std::vector<Argument> args;
+    std::vector<TextPiece> pieces;
     int temps = 0;
     int loops = 0;
     bool function = false;

@@ -545,6 +545,76 @@ private:
         return false;
     }
 
+    // The pieces of one right operand of a & chain, and their ticks: a text
+    // (its node and its embedded parts), a number program or a variable.
+    bool textPieces(const Expr& e, int* ticks)
+    {
+        Operand v;
+        TextPiece piece;
+        if (e.kind == ExprKind::Name && variable(static_cast<const NameExpr&>(e).site, &v)) {
+            piece.kind = TextPiece::Variable;
+            piece.variable = v;
+            m_body->pieces.push_back(piece);
+            *ticks += 1;
+            return true;
+        }
+        if (e.kind == ExprKind::Text) {
+            *ticks += 1;
+            for (const TextExpr::Part& part : static_cast<const TextExpr&>(e).parts) {
+                if (!part.expr) {
+                    piece.kind = TextPiece::Literal;
+                    piece.text = &part.text;
+                    m_body->pieces.push_back(piece);
+                } else if (!textPieces(*part.expr, ticks) || part.expr->kind == ExprKind::Text) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        const int program = numberProgram(e);
+        if (program < 0)
+            return false;
+        piece.kind = TextPiece::Number;
+        piece.program = program;
+        m_body->pieces.push_back(piece);
+        *ticks += m_body->programs[size_t(program)].ticks;
+        return true;
+    }
+
+    // `т = т & x & y …` with parts that change nothing.
+    bool appendText(const AssignStmt& s, Operand target)
+    {
+        const auto& name = static_cast<const NameExpr&>(*s.target);
+        std::vector<const BinaryExpr*> spine;
+        const Expr* first = s.value.get();
+        while (first->kind == ExprKind::Binary
+               && static_cast<const BinaryExpr*>(first)->op == BinaryOp::Concat) {
+            spine.push_back(static_cast<const BinaryExpr*>(first));
+            first = static_cast<const BinaryExpr*>(first)->left.get();
+        }
+        if (spine.empty() || first->kind != ExprKind::Name
+            || !sameVariable(static_cast<const NameExpr&>(*first), name))
+            return false;
+        Ins ins;
+        ins.op = Op::AppendText;
+        ins.stmt = &s;
+        ins.dest = target;
+        ins.firstArg = int(m_body->pieces.size());
+        int ticks = 0;
+        for (auto join = spine.rbegin(); join != spine.rend(); ++join) {
+            if (!textPieces(*(*join)->right, &ticks)) {
+                m_body->pieces.resize(size_t(ins.firstArg));
+                return false;
+            }
+        }
+        ins.argCount = int(m_body->pieces.size()) - ins.firstArg;
+        // The statement, each join and the first operand; then the pieces.
+        ins.a = 1 + int(spine.size()) + 1;
+        ins.b = ticks;
+        add(ins);
+        return true;
+    }
+
     // `р.поле = x` and `р[к] = x` with x a number program.
     bool setInPlace(const AssignStmt& s)
     {
@@ -605,7 +675,7 @@ private:
             add(ins);
             return;
         }
-        if (append(s, target))
+        if (append(s, target) || appendText(s, target))
             return;
         if (growsInPlace(name, *s.value))
             return fallback(s);

@@ -468,6 +468,43 @@ struct Runner::CallSlots {
     CallSlots& operator=(const CallSlots&) = delete;
 };
 
+bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
+                        ValueOps::TextBuffer* out)
+{
+    const int most = walker.m_shared->limits.textLength;
+    for (int i = 0; i < ins.argCount; ++i) {
+        const TextPiece& piece = body.pieces[size_t(ins.firstArg + i)];
+        switch (piece.kind) {
+        case TextPiece::Literal:
+            out->append(reinterpret_cast<const char16_t*>(piece.text->constData()), piece.text->size());
+            break;
+        case TextPiece::Number: {
+            double x = 0;
+            if (!number(walker, body, piece.program, &x))
+                return false;
+            ValueOps::appendScalarText(*out, Value(x));
+            break;
+        }
+        case TextPiece::Variable: {
+            const Slot* slot = variable(walker, piece.variable.place, piece.variable.index);
+            if (!slot->defined)
+                return false;
+            const Value& v = slot->current();
+            if (v.isText())
+                out->append(reinterpret_cast<const char16_t*>(v.text().constData()), v.text().size());
+            else if (v.isList() || v.isRecord())
+                return false;
+            else
+                ValueOps::appendScalarText(*out, v);
+            break;
+        }
+        }
+        if (out->size() > most)
+            return false;
+    }
+    return true;
+}
+
 // Makes a call's frame current while its body runs, also when an exception
 // leaves it.
 struct Runner::Enter {
@@ -944,6 +981,30 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             if (held->isList())
                 in.beforeListChange(*held->list());
             into->setNumber(x);
+            ++pc;
+            break;
+        }
+        case Op::AppendText: {
+            // The pieces are put together first; anything unusual (a value
+            // that is a list or missing, a text past its limit) hands the
+            // whole statement to the tree walker, which nothing has changed.
+            Slot* slot = own(ins.dest);
+            ValueOps::TextBuffer pieces;
+            const bool ready = slot && slot->defined && !slot->borrowed && slot->value.isText()
+                && slot->value.text().isDetached() && in.m_shared->limits.memory == 0
+                && textPieces(in, body, ins, &pieces)
+                && slot->value.text().size() + pieces.size() <= in.m_shared->limits.textLength;
+            if (!ready) {
+                flush(in, &pending);
+                const Flow flow = in.exec(*ins.stmt);
+                if (!follow(flow, ins))
+                    return flow;
+                break;
+            }
+            pending += ins.a + ins.b;
+            flush(in, &pending);
+            slot->value.mutableText().append(reinterpret_cast<const QChar*>(pieces.constData()),
+                                             pieces.size());
             ++pc;
             break;
         }

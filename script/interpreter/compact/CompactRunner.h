@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/interpreter/TreeWalker.h"
+#include "script/interpreter/ValueOps.h"
 #include "script/interpreter/compact/CompactCode.h"
 
 namespace Script::Compact {
@@ -45,6 +46,9 @@ private:
     // when the key is not a plain text or whole number or the element is missing.
     static Value* keyed(const TreeWalker& walker, const Value& held, const Key& key);
     static bool mayStore(const TreeWalker& walker, const Value& held);
+    // The text an AppendText adds, when each piece gives it without the tree walker.
+    static bool textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
+                           ValueOps::TextBuffer* out);
 };
 
 } // namespace Script::Compact

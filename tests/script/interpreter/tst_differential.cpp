@@ -450,6 +450,15 @@ private:
             lines << pad + QStringLiteral("ЛОГ %1; %2").arg(value(0), number(1));
             return;
         case 6:
+            if (pick(2) == 0) {
+                // A text grown by pieces of every kind, up to the text limit.
+                lines << pad
+                        + QStringLiteral("т = т & %1%2")
+                              .arg(oneOf({"„-“", "х", "„{х}|{х * 2}“", "т", "н", "ИСТИНА", "л", "з.к", "i / 3"}),
+                                   pick(2) == 0 ? QStringLiteral(" & ") + oneOf({"„!“", "г", "ф(1; 2)", "„{л}“", "у"})
+                                                : QString());
+                return;
+            }
             lines << pad + oneOf({"ф(х; 2)", "гл(1)", "р(3)", "ф(т; л)", "гл(х)"});
             return;
         case 7:
@@ -752,6 +761,14 @@ private slots:
         QTest::newRow("values of every kind")
             << "ЛОГ НИЩО & 1,5 & [1; „а“] & {а: 2} & ИСТИНА & НАДОЛУ & ДАТА(2024; 1; 2)" << 100
             << "ЛОГ 1: 1,5[1; а]{а: 2}ИСТИНАНАДОЛУ02.01.2024\nготово";
+        QTest::newRow("a text grown by itself past the limit")
+            << "i = 123\nт = „аб“\nт = т & „в“ & i\nЛОГ т" << 5
+            << "грешка: Ред 3: текстът е по-дълъг от 5 знака";
+        QTest::newRow("a text grown by itself to the limit")
+            << "i = 1\nт = „аб“\nт = т & „в{i}“ & i\nЛОГ т" << 5 << "ЛОГ 4: абв11\nготово";
+        QTest::newRow("a text grown in a loop until the limit")
+            << "т = „“\nЗА i ОТ 1 ДО 9\n  т = т & i\n  ЛОГ т\nКРАЙ" << 5
+            << "ЛОГ 4: 1\nЛОГ 4: 12\nЛОГ 4: 123\nЛОГ 4: 1234\nЛОГ 4: 12345\nгрешка: Ред 3: текстът е по-дълъг от 5 знака";
         QTest::newRow("chains inside chains, then + joins the text")
             << "ЛОГ „а“ & (1 + 2) & „б“ & („в“ & „г“ & 4) & 5 + 6" << 100 << "ЛОГ 1: а3бвг456\nготово";
     }
@@ -862,6 +879,7 @@ private slots:
             if (seed % 3 == 0) {
                 limits.listLength = 12;
                 limits.depth = 6;
+                limits.textLength = 40;
             }
             if (seed % 7 == 0)
                 limits.memory = 4000;
@@ -921,6 +939,7 @@ private slots:
 КРАЙ
 г = 0
 х = 1
+т = „“
 л = []
 гр = {а: []; б: 0}
 ЗА i ОТ 1 ДО 3
@@ -929,6 +948,7 @@ private slots:
   гр[„а“] = ДОБАВИ(гр[„а“]; х)
   гр.б = гр.б + х
   гр[„б“] = гр[„б“] * 2
+  т = т & „ред {i}: {х / 2}; “ & i
 КРАЙ
 ЗА ВСЕКИ е В л
   х = х + е
@@ -939,7 +959,7 @@ private slots:
   ЛОГ х
 КРАЙ
 у = гл(х) + сума(3)
-ЛОГ у; х; л; гр
+ЛОГ у; х; л; гр; т
 )");
         int failed = 0;
         int cancelled = 0;
