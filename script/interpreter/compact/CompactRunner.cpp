@@ -505,6 +505,26 @@ bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const
     return true;
 }
 
+bool Runner::appendText(TreeWalker& in, const CompactBody& body, const Ins& ins, int* pending)
+{
+    // The pieces are put together first; anything unusual (a value that is
+    // a list or missing, a text past its limit) hands the whole statement
+    // to the tree walker, which nothing has changed. Out of the loop: the
+    // buffer on the stack would weigh on every call's frame.
+    Slot* slot = ins.dest.place == Place::Local ? &in.m_frame->variables[ins.dest.index]
+        : in.m_branchId == 0                    ? &in.globalSlot(ins.dest.index)
+                                                : nullptr;
+    ValueOps::TextBuffer pieces;
+    if (!slot || !slot->defined || slot->borrowed || !slot->value.isText() || !slot->value.text().isDetached()
+        || in.m_shared->limits.memory > 0 || !textPieces(in, body, ins, &pieces)
+        || slot->value.text().size() + pieces.size() > in.m_shared->limits.textLength)
+        return false;
+    *pending += ins.a + ins.b;
+    flush(in, pending);
+    slot->value.mutableText().append(reinterpret_cast<const QChar*>(pieces.constData()), pieces.size());
+    return true;
+}
+
 // Makes a call's frame current while its body runs, also when an exception
 // leaves it.
 struct Runner::Enter {
@@ -984,30 +1004,16 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             ++pc;
             break;
         }
-        case Op::AppendText: {
-            // The pieces are put together first; anything unusual (a value
-            // that is a list or missing, a text past its limit) hands the
-            // whole statement to the tree walker, which nothing has changed.
-            Slot* slot = own(ins.dest);
-            ValueOps::TextBuffer pieces;
-            const bool ready = slot && slot->defined && !slot->borrowed && slot->value.isText()
-                && slot->value.text().isDetached() && in.m_shared->limits.memory == 0
-                && textPieces(in, body, ins, &pieces)
-                && slot->value.text().size() + pieces.size() <= in.m_shared->limits.textLength;
-            if (!ready) {
+        case Op::AppendText:
+            if (!appendText(in, body, ins, &pending)) {
                 flush(in, &pending);
                 const Flow flow = in.exec(*ins.stmt);
                 if (!follow(flow, ins))
                     return flow;
                 break;
             }
-            pending += ins.a + ins.b;
-            flush(in, &pending);
-            slot->value.mutableText().append(reinterpret_cast<const QChar*>(pieces.constData()),
-                                             pieces.size());
             ++pc;
             break;
-        }
         case Op::Append:
         case Op::AppendElement: {
             // Everything is checked before anything is counted or made: the

@@ -46,6 +46,9 @@ private:
     // when the key is not a plain text or whole number or the element is missing.
     static Value* keyed(const TreeWalker& walker, const Value& held, const Key& key);
     static bool mayStore(const TreeWalker& walker, const Value& held);
+    // An AppendText's work; false, having done nothing, for the tree walker.
+    [[gnu::noinline]] static bool appendText(TreeWalker& walker, const CompactBody& body, const Ins& ins,
+                                             int* pending);
     // The text an AppendText adds, when each piece gives it without the tree walker.
     static bool textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
                            ValueOps::TextBuffer* out);
