@@ -912,10 +912,10 @@ private:
     int newLoop() { return m_body->loops++; }
 
     // The body of a loop whose next pass starts at `head`; the loop's end
-    // is the LoopEnd placed after it.
-    void loopBody(const Block& body, int head, int loop)
+    // is the LoopEnd placed after it, where its ПРЕКЪСНИ and `exits` go.
+    void loopBody(const Block& body, int head, int loop, std::vector<int> exits = {})
     {
-        m_loops.push_back({head, {}});
+        m_loops.push_back({head, std::move(exits)});
         statements(body);
         Ins back;
         back.op = Op::Jump;
@@ -1010,28 +1010,9 @@ private:
         head.loop = loop;
         const int at = add(head);
         // The condition jumps to the loop's end when it fails, as a break does.
-        m_loops.push_back({at, {}});
         std::vector<int> exits;
         condition(*s.condition, false, exits);
-        m_loops.back().breaks.insert(m_loops.back().breaks.end(), exits.begin(), exits.end());
-        statements(s.body);
-        Ins back;
-        back.op = Op::Jump;
-        back.target = at;
-        add(back);
-        Loop done = std::move(m_loops.back());
-        m_loops.pop_back();
-        Ins end;
-        end.op = Op::LoopEnd;
-        end.loop = loop;
-        const int endAt = add(end);
-        for (int j : done.breaks) {
-            Ins& ins = m_body->code[size_t(j)];
-            if (ins.op == Op::Fallback)
-                ins.breakTo = endAt;
-            else
-                ins.target = endAt;
-        }
+        loopBody(s.body, at, loop, std::move(exits));
     }
 
     const SiteRef* m_sites;

@@ -592,6 +592,13 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
         return false;
     };
 
+    // The tree walker executes the statement; false when its outcome ends the body.
+    const auto handOver = [&](const Ins& ins, Flow* outcome) {
+        flush(in, &pending);
+        *outcome = in.exec(*ins.stmt);
+        return follow(*outcome, ins);
+    };
+
     for (;;) {
         const Ins& ins = code[pc];
         pending += ins.pre;
@@ -600,9 +607,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             ++pc;
             break;
         case Op::Fallback: {
-            flush(in, &pending);
-            const Flow flow = in.exec(*ins.stmt);
-            if (!follow(flow, ins))
+            if (Flow flow; !handOver(ins, &flow))
                 return flow;
             break;
         }
@@ -746,9 +751,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
                 assignNumber(*slot, x);
                 ++pc;
             } else {
-                flush(in, &pending);
-                const Flow flow = in.exec(*ins.stmt);
-                if (!follow(flow, ins))
+                if (Flow flow; !handOver(ins, &flow))
                     return flow;
             }
             break;
@@ -765,9 +768,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
                 assignNumber(*slot, r);
                 ++pc;
             } else {
-                flush(in, &pending);
-                const Flow flow = in.exec(*ins.stmt);
-                if (!follow(flow, ins))
+                if (Flow flow; !handOver(ins, &flow))
                     return flow;
             }
             break;
@@ -990,9 +991,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             }
             double x = 0;
             if (!into || !program(ins.program, &x)) {
-                flush(in, &pending);
-                const Flow flow = in.exec(*ins.stmt);
-                if (!follow(flow, ins))
+                if (Flow flow; !handOver(ins, &flow))
                     return flow;
                 break;
             }
@@ -1006,9 +1005,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
         }
         case Op::AppendText:
             if (!appendText(in, body, ins, &pending)) {
-                flush(in, &pending);
-                const Flow flow = in.exec(*ins.stmt);
-                if (!follow(flow, ins))
+                if (Flow flow; !handOver(ins, &flow))
                     return flow;
                 break;
             }
@@ -1028,9 +1025,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
                 list = ownList(in, *held);
             }
             if (!list) {
-                flush(in, &pending);
-                const Flow flow = in.exec(*ins.stmt);
-                if (!follow(flow, ins))
+                if (Flow flow; !handOver(ins, &flow))
                     return flow;
                 break;
             }

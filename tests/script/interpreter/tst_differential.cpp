@@ -27,10 +27,26 @@ using Script::Value;
 
 namespace {
 
-class ProgramMaker
+// The random choices the program makers share.
+class RandomChoices
 {
 public:
-    explicit ProgramMaker(unsigned seed) : m_random(seed) {}
+    explicit RandomChoices(unsigned seed) : m_random(seed) {}
+
+protected:
+    int pick(int n) { return int(m_random() % unsigned(n)); }
+    QString oneOf(std::initializer_list<const char*> choices)
+    {
+        return QString::fromUtf8(*(choices.begin() + pick(int(choices.size()))));
+    }
+
+    std::mt19937 m_random;
+};
+
+class ProgramMaker : RandomChoices
+{
+public:
+    explicit ProgramMaker(unsigned seed) : RandomChoices(seed) {}
 
     QString program()
     {
@@ -89,11 +105,6 @@ public:
     }
 
 private:
-    int pick(int n) { return int(m_random() % unsigned(n)); }
-    QString oneOf(std::initializer_list<const char*> choices)
-    {
-        return QString::fromUtf8(*(choices.begin() + pick(int(choices.size()))));
-    }
     QString item()
     {
         return pick(12) == 0 ? QStringLiteral("НИЩО")
@@ -166,17 +177,16 @@ private:
         }
     }
 
-    std::mt19937 m_random;
 };
 
 // Arithmetic and comparisons over numbers, list items, fields and their
 // mix with values that are not numbers: the forms worked out without
 // values, with the errors (division by zero, results out of range, indexes
 // outside the list, operands that are not numbers) in every position.
-class ArithmeticMaker
+class ArithmeticMaker : RandomChoices
 {
 public:
-    explicit ArithmeticMaker(unsigned seed) : m_random(seed) {}
+    explicit ArithmeticMaker(unsigned seed) : RandomChoices(seed) {}
 
     QString program()
     {
@@ -205,11 +215,6 @@ public:
     }
 
 private:
-    int pick(int n) { return int(m_random() % unsigned(n)); }
-    QString oneOf(std::initializer_list<const char*> choices)
-    {
-        return QString::fromUtf8(*(choices.begin() + pick(int(choices.size()))));
-    }
     QString operand(int depth)
     {
         if (depth > 3 || pick(3) == 0)
@@ -257,7 +262,6 @@ private:
         }
     }
 
-    std::mt19937 m_random;
 };
 
 // Programs in the forms the compact code compiles, and the statements it
@@ -268,10 +272,10 @@ private:
 // globals set from functions, lists and fields grown in place, ПАРАЛЕЛНО
 // branches calling functions, and values that are not numbers, missing
 // variables and broken operations where numbers are expected.
-class CompactMaker
+class CompactMaker : RandomChoices
 {
 public:
-    explicit CompactMaker(unsigned seed) : m_random(seed) {}
+    explicit CompactMaker(unsigned seed) : RandomChoices(seed) {}
 
     QString program()
     {
@@ -331,11 +335,6 @@ public:
     }
 
 private:
-    int pick(int n) { return int(m_random() % unsigned(n)); }
-    QString oneOf(std::initializer_list<const char*> choices)
-    {
-        return QString::fromUtf8(*(choices.begin() + pick(int(choices.size()))));
-    }
     // A variable this context may read.
     QString variable()
     {
@@ -562,7 +561,6 @@ private:
         lines << QString(indent * 2, u' ') + QStringLiteral("КРАЙ");
     }
 
-    std::mt19937 m_random;
     bool m_inFunction = false;
     QStringList m_locals;
     int m_loops = 0;
