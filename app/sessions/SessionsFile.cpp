@@ -1,5 +1,6 @@
 #include "app/sessions/SessionsFile.h"
 
+#include "app/sessions/IndentedJson.h"
 #include "app/sessions/SessionsFileLayout.h"
 #include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
@@ -106,28 +107,18 @@ QString write(const QString& path, const QList<Sessions::Session>& sessions, con
 
 QByteArray sessionText(const Sessions::Session& session)
 {
-    // QJsonDocument's own indented form, moved two levels in: its strings
-    // hold no raw line ends, so every line end starts a line to indent.
-    static constexpr qsizetype indent = 8;
-    const QByteArray alone = QJsonDocument(SessionJson::toJson(session)).toJson(QJsonDocument::Indented);
-    const qsizetype length = alone.endsWith('\n') ? alone.size() - 1 : alone.size();
-    const qsizetype lines = std::count(alone.cbegin(), alone.cbegin() + length, '\n') + 1;
-    QByteArray out(length + lines * indent, Qt::Uninitialized);
-    char* to = out.data();
-    const char* from = alone.constData();
-    const char* const end = from + length;
-    for (;;) {
-        std::memset(to, ' ', indent);
-        to += indent;
-        const char* lineEnd = static_cast<const char*>(std::memchr(from, '\n', end - from));
-        const char* next = lineEnd ? lineEnd + 1 : end;
-        std::memcpy(to, from, next - from);
-        to += next - from;
-        from = next;
-        if (!lineEnd)
-            break;
-    }
-    return out;
+    // Inside {"sessions": [...]}: two levels in. Made in a buffer that each
+    // thread keeps, then copied at its size: the texts are kept between
+    // saves, and a grown buffer holds twice what it must.
+    thread_local QByteArray buffer;
+    buffer.resize(0);
+    IndentedJson json(buffer);
+    json.indent(2);
+    SessionJson::writeText(json, session, 2);
+    QByteArray text(buffer.constData(), buffer.size());
+    if (buffer.capacity() > (qsizetype(1) << 20))
+        buffer = QByteArray(); // a long data table's room is not kept
+    return text;
 }
 
 void composeInto(QIODevice& device, const QList<QByteArray>& texts, const QString& currentId)
