@@ -26,6 +26,17 @@ void touch(const QString& path)
     file.write("{}");
 }
 
+// Whether sessions.json comes to hold `count` sessions while the event
+// loop, and with it the save timer, stands still: a save begun at once.
+bool writtenAtOnce(qsizetype count)
+{
+    const auto written = [] { return SessionsFile::read(SessionFiles::sessionsPath(), readContext).sessions.size(); };
+    const QDeadlineTimer deadline(saveWaitMs);
+    while (written() != count && !deadline.hasExpired())
+        QThread::msleep(5);
+    return written() == count;
+}
+
 QStringList ids(RunController& rc)
 {
     QStringList out;
@@ -121,6 +132,8 @@ void RunControllerTest::createdSessionBecomesCurrent()
     QCOMPARE(confirmed, (QVariantMap{{"tot", !loop}, {"alg", !loop}, {"crit", !loop}}));
     // Without the loop the run starts at once: here it is refused for want of a key.
     QCOMPARE(probe().store().current().runStatus, loop ? RunStatus::Idle : RunStatus::Error);
+    // A crash from now on does not lose it.
+    QVERIFY(writtenAtOnce(2));
 }
 
 void RunControllerTest::refusedCreationSaysWhy()
@@ -163,6 +176,7 @@ void RunControllerTest::deletingRemovesTheSessionsFiles()
         touch(SessionFiles::outputDir(id) + "/overview.md");
     }
     rc().selectSession(keep);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs); // the creations' saves
     QSignalSpy switched(&rc(), &RunController::sessionSwitched);
     rc().deleteSession(gone);
     QCOMPARE(ids(rc()), (QStringList{keep, Sessions::demoId}));
@@ -173,13 +187,8 @@ void RunControllerTest::deletingRemovesTheSessionsFiles()
     QVERIFY(!QFileInfo::exists(SessionFiles::outputDir(gone)));
     QVERIFY(QFile::exists(SessionFiles::memoryPath(keep)));
     QVERIFY(QFile::exists(SessionFiles::outputDir(keep) + "/overview.md"));
-    // Written at once, not 400 ms later: the file changes while the event
-    // loop, and with it the save timer, stands still.
-    const auto written = [] { return SessionsFile::read(SessionFiles::sessionsPath(), readContext).sessions.size(); };
-    const QDeadlineTimer deadline(saveWaitMs);
-    while (written() != 2 && !deadline.hasExpired())
-        QThread::msleep(5);
-    QCOMPARE(written(), 2);
+    // Written at once, not 400 ms later.
+    QVERIFY(writtenAtOnce(2));
     QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
 
     rc().deleteSession(keep);

@@ -3,6 +3,7 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +25,7 @@ private slots:
 
     void missingFileGivesTheFallbackAndIsWrittenLater();
     void burstOfChangesWritesOnce();
+    void busyListIsWrittenAllTheSame();
     void loadedFileIsWrittenOnlyWhenReadOtherwise_data();
     void loadedFileIsWrittenOnlyWhenReadOtherwise();
     void currentComesBackOrTheFirst();
@@ -128,6 +130,36 @@ void SessionStoreTest::burstOfChangesWritesOnce()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path()), 5000);
     QVERIFY(!store.savePending());
     QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("заглавие 19"));
+}
+
+void SessionStoreTest::busyListIsWrittenAllTheSame()
+{
+    // A change every 50 ms, for 4 s: far more often than the quiet period,
+    // as a fast run reports. The file follows all the same.
+    SessionStore store;
+    store.load(path(), context, named(idA, "0"));
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> changedAt{0};
+    QSet<int> seen;
+    qint64 worstLag = 0;
+    while (clock.elapsed() < 4000) {
+        store.current().title = QString::number(changedAt.size());
+        changedAt.append(clock.elapsed());
+        store.scheduleSave();
+        QTest::qWait(50);
+        const SessionsFile::Read read = SessionsFile::read(path(), context);
+        const int onDisk = read.sessions.isEmpty() ? -1 : read.sessions.first().title.toInt();
+        seen.insert(onDisk);
+        // The oldest change the file does not hold yet, and how long ago it was made.
+        if (onDisk + 1 < changedAt.size())
+            worstLag = std::max(worstLag, clock.elapsed() - changedAt.at(onDisk + 1));
+    }
+    seen.remove(-1);
+    qInfo("states written while the changes came: %d; the oldest change not on disk waited %lld ms at most",
+          int(seen.size()), worstLag);
+    // A second's longest wait gives about four; a loaded machine fewer.
+    QVERIFY2(seen.size() >= 2, qPrintable(QString::number(seen.size())));
 }
 
 void SessionStoreTest::loadedFileIsWrittenOnlyWhenReadOtherwise_data()
