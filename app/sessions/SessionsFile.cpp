@@ -44,12 +44,15 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(layout ? layout->rest : bytes, &error);
     const QJsonObject root = document.object();
-    if (error.error != QJsonParseError::NoError || !document.isObject() || !root["sessions"].isArray()) {
+    // An object without the list holds no session: nothing to keep aside.
+    const QJsonValue list = root.value(QLatin1StringView("sessions"));
+    if (error.error != QJsonParseError::NoError || !document.isObject()
+        || !(list.isArray() || list.isUndefined())) {
         out.damaged = true;
         return out;
     }
     out.currentId = root["current"].toString();
-    const QJsonArray array = root["sessions"].toArray();
+    const QJsonArray array = list.toArray();
     QList<Sessions::Session> read(layout ? layout->sessions.size() : array.size());
     Sessions::Session* place = read.data();
     std::vector<int> indices(read.size());
@@ -82,18 +85,18 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
     }
     out.amended = amended;
     out.sessions.reserve(read.size());
-    QSet<QString> ids;
+    QSet<QString> ids; // case-folded: a folder may not tell "A" from "a"
     for (Sessions::Session& session : read) {
         if (!Sessions::isValidId(session.id)) {
             ++out.refused;
             continue;
         }
         // Two sessions must never share a memory file, journal or output.
-        if (ids.contains(session.id)) {
+        if (ids.contains(session.id.toCaseFolded())) {
             session.id = Sessions::newId();
             ++out.renamed;
         }
-        ids.insert(session.id);
+        ids.insert(session.id.toCaseFolded());
         out.sessions.append(std::move(session));
     }
     return out;

@@ -418,6 +418,14 @@ void SessionsFileTest::readingSideBySideAgreesWithAWholeParse_data()
         << "{\"x\": [{\"sessions\": []}], \"sessions\": [" + a + "], \"y\": {\"z\": [1, \"]\"]}}";
     QTest::newRow("empty list") << QByteArray(R"({"current": "demo", "sessions": [ ]})");
     QTest::newRow("two lists") << "{\"sessions\": [" + a + "], \"sessions\": [" + b + ", " + a + "]}";
+    QTest::newRow("second list spelt with an escape")
+        << "{\"sessions\": [], \"sessi\\u006fns\": [" + a + "]}";
+    QTest::newRow("first list spelt with an escape")
+        << "{\"sessi\\u006fns\": [" + a + "], \"sessions\": [" + b + "]}";
+    QTest::newRow("only list spelt with an escape") << "{\"\\u0073essions\": [" + a + ", " + b + "]}";
+    QTest::newRow("current given twice")
+        << "{\"current\": \"x\", \"sessions\": [" + a + "], \"current\": \"demo\"}";
+    QTest::newRow("an escape in another key") << "{\"cur\\u0072ent\": \"demo\", \"sessions\": [" + a + "]}";
     QTest::newRow("byte order mark") << "\xef\xbb\xbf{\"sessions\": [" + a + "]}";
     QTest::newRow("not objects") << QByteArray(R"({"sessions": [1, "x", [], null]})");
     QTest::newRow("list not a list") << QByteArray(R"({"sessions": {"id": "demo"}})");
@@ -439,8 +447,10 @@ void SessionsFileTest::readingSideBySideAgreesWithAWholeParse()
     QFETCH(QByteArray, bytes);
     QJsonParseError error;
     const QJsonDocument whole = QJsonDocument::fromJson(bytes, &error);
-    const bool damaged = error.error != QJsonParseError::NoError || !whole.isObject() ||
-                         !whole.object().value("sessions").isArray();
+    // No list at all is an empty list; a list of another kind is damage.
+    const QJsonValue list = whole.object().value("sessions");
+    const bool damaged =
+        error.error != QJsonParseError::NoError || !whole.isObject() || !(list.isArray() || list.isUndefined());
     QStringList titles;
     if (!damaged) {
         for (const QJsonValue& value : whole.object().value("sessions").toArray()) {

@@ -1,3 +1,4 @@
+#include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionStore.h"
 #include "app/sessions/SessionsFile.h"
 #include "support/TempHome.h"
@@ -31,8 +32,12 @@ private slots:
     void currentComesBackOrTheFirst();
     void damagedFileIsKeptAsideAndNeverOverwritten_data();
     void damagedFileIsKeptAsideAndNeverOverwritten();
-    void foreignIdsAreRefused_data();
-    void foreignIdsAreRefused();
+    void fileWithoutAListGivesTheFallbackSilently_data();
+    void fileWithoutAListGivesTheFallbackSilently();
+    void unsafeIdsAreRefused_data();
+    void unsafeIdsAreRefused();
+    void otherIdsAreKept_data();
+    void otherIdsAreKept();
     void duplicateIdsNeverShareFiles();
     void backgroundWritesLandNewestLast();
     void failedSaveIsReportedAndRetried();
@@ -224,7 +229,7 @@ void SessionStoreTest::damagedFileIsKeptAsideAndNeverOverwritten_data()
     QTest::newRow("torn") << QByteArray(R"({"current": "demo", "sessions": [{"id": "de)");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not an object") << QByteArray("[1, 2]");
-    QTest::newRow("no session list") << QByteArray(R"({"current": "demo"})");
+    QTest::newRow("a list of another kind") << QByteArray(R"({"current": "demo", "sessions": {"id": "demo"}})");
 }
 
 void SessionStoreTest::damagedFileIsKeptAsideAndNeverOverwritten()
@@ -247,22 +252,53 @@ void SessionStoreTest::damagedFileIsKeptAsideAndNeverOverwritten()
     QCOMPARE(SessionsFile::read(path(), context).sessions.size(), 1);
 }
 
-void SessionStoreTest::foreignIdsAreRefused_data()
+void SessionStoreTest::fileWithoutAListGivesTheFallbackSilently_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty object") << QByteArray("{}");
+    QTest::newRow("current only") << QByteArray(R"({"current": "demo"})");
+    QTest::newRow("other keys") << QByteArray(R"({"format": 2, "notes": ["а"]})");
+}
+
+void SessionStoreTest::fileWithoutAListGivesTheFallbackSilently()
+{
+    QFETCH(QByteArray, bytes);
+    writeFile(bytes);
+    SessionStore store;
+    QSignalSpy status(&store, &SessionStore::statusChanged);
+    store.load(path(), context, named(Sessions::demoId, "Демо"));
+    QCOMPARE(titles(store), QStringList{"Демо"});
+    QCOMPARE(status.count(), 0);
+    QVERIFY(store.status().isEmpty());
+    QVERIFY(keptAside(m_home->path()).isEmpty());
+    // The next save writes the fallback.
+    store.scheduleSave();
+    QTRY_VERIFY_WITH_TIMEOUT(!store.savePending(), 5000);
+    QCOMPARE(SessionsFile::read(path(), context).sessions.size(), 1);
+}
+
+void SessionStoreTest::unsafeIdsAreRefused_data()
 {
     QTest::addColumn<QString>("id");
     QTest::newRow("path") << QStringLiteral("../../etc/passwd");
     QTest::newRow("folder") << QStringLiteral("a/b");
-    QTest::newRow("upper-case uuid") << idB.toUpper();
-    QTest::newRow("braces") << QStringLiteral("{%1}").arg(idA);
-    QTest::newRow("demo in capitals") << QStringLiteral("DEMO");
-    QTest::newRow("empty") << QString();
     QTest::newRow("uuid and more") << idA + QStringLiteral("/..");
+    QTest::newRow("backslash") << QStringLiteral("a\\b");
+    QTest::newRow("dot") << QStringLiteral(".");
+    QTest::newRow("dot dot") << QStringLiteral("..");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("line feed") << QStringLiteral("a\nb");
+    QTest::newRow("escape character") << QStringLiteral("a\x1b[2Jb");
+    QTest::newRow("lone surrogate") << QStringLiteral("a") + QChar(0xd800);
+    QTest::newRow("too long for a file name") << QString(201, u'x');
+    QTest::newRow("long in UTF-8") << QString(101, u'ж');
 }
 
-void SessionStoreTest::foreignIdsAreRefused()
+void SessionStoreTest::unsafeIdsAreRefused()
 {
     QFETCH(QString, id);
     QVERIFY(!Sessions::isValidId(id));
+    QVERIFY(SessionFiles::memoryPath(id).isEmpty() && SessionFiles::journalPath(id).isEmpty());
     writeFile(fileWith({sessionJson(idA, "a"), sessionJson(id, "чужда"), sessionJson(idB, "b")}, id));
     SessionStore store;
     store.load(path(), context, named(Sessions::demoId));
@@ -275,20 +311,55 @@ void SessionStoreTest::foreignIdsAreRefused()
              qPrintable(store.status()));
 }
 
+void SessionStoreTest::otherIdsAreKept_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("upper-case uuid") << idB.toUpper();
+    QTest::newRow("braces") << QStringLiteral("{%1}").arg(idA);
+    QTest::newRow("demo in capitals") << QStringLiteral("DEMO");
+    QTest::newRow("a word and a number") << QStringLiteral("session-7");
+    QTest::newRow("cyrillic") << QStringLiteral("сесия 3");
+    QTest::newRow("leading dot") << QStringLiteral(".hidden");
+    QTest::newRow("as long as allowed") << QString(200, u'x');
+}
+
+void SessionStoreTest::otherIdsAreKept()
+{
+    // Only an id that cannot name a file is refused: an id written by an
+    // older version, or by hand, keeps its session in the list.
+    QFETCH(QString, id);
+    QVERIFY(Sessions::isValidId(id));
+    writeFile(fileWith({sessionJson(idA, "a"), sessionJson(id, "своя")}, id));
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId));
+    QCOMPARE(titles(store), (QStringList{"a", "своя"}));
+    QCOMPARE(store.current().id, id);
+    QVERIFY(store.status().isEmpty());
+    QVERIFY(keptAside(m_home->path()).isEmpty());
+    // Its files are names inside their own folders.
+    const QString data = SessionFiles::dataDir();
+    QCOMPARE(SessionFiles::memoryPath(id), data + "/memory/" + id + ".json");
+    QCOMPARE(SessionFiles::journalPath(id), data + "/journal/" + id + ".jsonl");
+    QCOMPARE(SessionFiles::outputDir(id), data + "/output/" + id);
+    QFile journal(SessionFiles::journalPath(id));
+    QVERIFY2(journal.open(QIODevice::WriteOnly), qPrintable(journal.errorString()));
+}
+
 void SessionStoreTest::duplicateIdsNeverShareFiles()
 {
+    // A folder that does not tell the case apart would give "DEMO" the files of "demo".
     writeFile(fileWith({sessionJson(idA, "a"), sessionJson(idA, "a2"), sessionJson(Sessions::demoId, "d"),
-                        sessionJson(Sessions::demoId, "d2")},
+                        sessionJson(Sessions::demoId, "d2"), sessionJson("DEMO", "d3")},
                        idA));
     SessionStore store;
     store.load(path(), context, named(Sessions::demoId));
-    QCOMPARE(titles(store), (QStringList{"a", "a2", "d", "d2"}));
+    QCOMPARE(titles(store), (QStringList{"a", "a2", "d", "d2", "d3"}));
     QSet<QString> ids;
     for (const Sessions::Session& s : store.sessions()) {
         QVERIFY(Sessions::isValidId(s.id));
-        ids.insert(s.id);
+        ids.insert(s.id.toCaseFolded());
     }
-    QCOMPARE(ids.size(), 4);
+    QCOMPARE(ids.size(), 5);
     QCOMPARE(store.current().title, QStringLiteral("a"));
     QCOMPARE(store.sessions().at(2).id, Sessions::demoId);
 }
