@@ -119,6 +119,15 @@ void Journal::load()
             end = bytes.size();
         const QByteArrayView line = bytes.sliced(from, end - from);
         from = end + 1;
+        // Bytes that are not UTF-8 are no JSON text: such a line is no entry,
+        // and its call is made again rather than replayed mangled.
+        if (!line.isValidUtf8()) {
+            if (lastOpen) {
+                m_openLine = true;
+                m_loadProblem = Messages::journalTornLine;
+            }
+            continue;
+        }
         ResultLine parts;
         if (!lastOpen && splitResultLine(line, &parts) && wholeResult(parts.result)) {
             ++counted;

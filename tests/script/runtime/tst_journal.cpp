@@ -371,6 +371,16 @@ void TestJournal::linesThatAreNotWholeAreNoEntries_data()
     QTest::newRow("nothing after the key") << QByteArray(R"({"k":"b","r":})") << false;
     QTest::newRow("nested deeper than the reader goes") << QByteArray(R"({"k":"b","r":)" + deep + "}") << false;
     QTest::newRow("a cut repeat leaves the earlier result") << QByteArray(R"({"k":"b","r":{"$w":"x"})") << true;
+    // Bytes that are not UTF-8, as a damaged disk or another program leaves them.
+    const QByteArray bad = "\xff\xfe\xc3\x28";
+    QTest::newRow("not UTF-8 in a kept text") << QByteArray(R"({"k":"b","r":{"$r":[["идея",")" + bad + R"("]]}})")
+                                              << false;
+    QTest::newRow("not UTF-8 in a field name") << QByteArray(R"({"k":"b","r":{"$r":[[")" + bad + R"(",1]]}})")
+                                               << false;
+    QTest::newRow("not UTF-8 in the key") << QByteArray(R"({"k":"b)" + bad + R"(","r":1})") << false;
+    QTest::newRow("not UTF-8 in a line read whole") << QByteArray(R"({"r":")" + bad + R"(","k":"b"})") << false;
+    QTest::newRow("a repeat not UTF-8 leaves the earlier result") << QByteArray(R"({"k":"b","r":")" + bad + "\"}")
+                                                                 << true;
 }
 
 void TestJournal::linesThatAreNotWholeAreNoEntries()
