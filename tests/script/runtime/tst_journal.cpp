@@ -37,6 +37,7 @@ private slots:
     void unreadableSeedStartsAfresh();
     void missingDateIsToday();
     void metaIsWrittenOnlyWhenChanged();
+    void resultAndItsUsageAreOneWrite();
     void pruneKeepsWhatTheRunUsed();
     void tornLastLineIsDroppedAndReported();
     void linesThatAreNotWholeAreNoEntries_data();
@@ -287,6 +288,40 @@ void TestJournal::metaIsWrittenOnlyWhenChanged()
     QCOMPARE(linesOf(path).size(), 2);
     again.setMeta({{"calls", 4}, {"inputTokens", qint64(5)}});
     QCOMPARE(linesOf(path).size(), 3);
+}
+
+void TestJournal::resultAndItsUsageAreOneWrite()
+{
+    // A result and the usage that counts it reach the file together, and
+    // the usage goes only when it changed; the last whole meta line is the
+    // one read back without opening the journal.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("j.jsonl");
+    QCOMPARE(Journal::lastMeta(path), QVariantMap());
+    {
+        Journal journal(path);
+        QCOMPARE(Journal::lastMeta(path), QVariantMap());
+        const QVariantMap one{{"calls", 1}, {"inputTokens", qint64(12)}};
+        journal.record("a", 1, &one);
+        journal.record("b", 2, &one);
+        journal.setMeta(one);
+        const QVariantMap two{{"calls", 2}, {"inputTokens", qint64(24)}};
+        journal.record("c", 3, &two);
+        QCOMPARE(journal.meta(), two);
+    }
+    QStringList kinds;
+    for (const QJsonObject& line : linesOf(path))
+        kinds.append(line.contains("meta") ? "meta " + QString::number(line["meta"]["calls"].toInt())
+                                           : line.contains("k") ? line["k"].toString() : "seed");
+    QCOMPARE(kinds, (QStringList{"seed", "a", "meta 1", "b", "c", "meta 2"}));
+    QCOMPARE(Journal::lastMeta(path).value("inputTokens").toLongLong(), 24);
+
+    // A torn last line is passed over.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(R"({"meta":{"calls":3,"inputTok)");
+    file.close();
+    QCOMPARE(Journal::lastMeta(path).value("calls").toInt(), 2);
 }
 
 void TestJournal::pruneKeepsWhatTheRunUsed()
