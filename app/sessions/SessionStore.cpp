@@ -57,6 +57,7 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
     const bool asRead = read.found && !read.damaged && read.refused == 0 && read.renamed == 0
         && read.amended == 0 && !read.sessions.isEmpty();
     m_sessions = std::move(read.sessions);
+    m_interrupted = std::move(read.interrupted);
     if (m_sessions.isEmpty())
         m_sessions.append(fallback);
     m_current = 0;

@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -55,6 +56,9 @@ public:
     const Sessions::Session& current() const { return m_sessions.at(m_current); }
     // The first session with the id, or null; valid until the list changes.
     Sessions::Session* byId(const QString& id);
+    // The sessions whose run was going when the file was written: the
+    // program ended before they did.
+    const QSet<QString>& interrupted() const { return m_interrupted; }
 
     ~SessionStore() override;
 
@@ -87,6 +91,7 @@ private:
 
     QString m_path;
     QList<Sessions::Session> m_sessions;
+    QSet<QString> m_interrupted;
     int m_current = 0;
     QTimer m_saveTimer;
     QElapsedTimer m_owedSince; // the first change no write has begun for

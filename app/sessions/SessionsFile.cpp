@@ -59,6 +59,8 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
     std::iota(indices.begin(), indices.end(), 0);
     std::atomic<int> amended = 0;
     std::atomic<bool> torn = false;
+    std::vector<char> going(read.size(), 0); // each worker sets its own
+    char* const goingAt = going.data();
     QtConcurrent::blockingMap(indices, [&](int i) {
         QJsonObject object;
         if (layout) {
@@ -74,6 +76,8 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
             object = array.at(i).toObject();
         }
         bool changed = false;
+        const QJsonValue status = object.value(QLatin1StringView("runStatus"));
+        goingAt[i] = status == QLatin1StringView("running") || status == QLatin1StringView("paused");
         place[i] = SessionJson::fromJson(object, context, &changed);
         if (changed)
             ++amended;
@@ -86,7 +90,8 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
     out.amended = amended;
     out.sessions.reserve(read.size());
     QSet<QString> ids; // case-folded: a folder may not tell "A" from "a"
-    for (Sessions::Session& session : read) {
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        Sessions::Session& session = read[i];
         if (!Sessions::isValidId(session.id)) {
             ++out.refused;
             continue;
@@ -97,6 +102,8 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
             ++out.renamed;
         }
         ids.insert(session.id.toCaseFolded());
+        if (going[i])
+            out.interrupted.insert(session.id);
         out.sessions.append(std::move(session));
     }
     return out;

@@ -99,10 +99,17 @@ void RunControllerTest::savedRunComesBackStopped()
     const QString id = createBuiltIn();
     probe().onEngineEvent(id, {{"type", "status"}, {"state", "running"}});
     probe().onEngineEvent(id, {{"type", "step"}, {"node", "gen"}, {"working", true}});
+    probe().onEngineEvent(id, {{"type", "usage"}, {"calls", 40}});
     m_controller.reset(); // saves on the way out
+    // The engine saved its memory after the session heard of it last.
+    QFile memory(SessionFiles::memoryPath(id));
+    QVERIFY(memory.open(QIODevice::WriteOnly));
+    memory.write(R"({"cycle": 1, "usage": {"calls": 77, "queriesLimit": 400}})");
+    memory.close();
     m_controller = std::make_unique<RunController>(nullptr);
     QCOMPARE(rc().sessionId(), id);
     QCOMPARE(probe().store().current().runStatus, RunStatus::Stopped);
+    QCOMPARE(probe().store().current().usage.value("calls").toInt(), 77);
     QVERIFY(probe().store().current().live.isEmpty());
     QVERIFY(!rc().hasEngine(probe().store().current()));
 }
