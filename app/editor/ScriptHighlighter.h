@@ -44,7 +44,6 @@ private:
         bool warning = false;
     };
 
-    void formatTextBlockLine(const QString& text);
     int formatQuoted(const QString& text, int open);
     int formatTextRun(const QString& text, int from, int to);
     void highlightCode(const QString& text);

@@ -2,9 +2,9 @@
 
 #include "app/scripts/ScriptStoreMessages.h"
 #include "script/evaluation/TaskCheck.h"
-#include "script/frontend/Parser.h"
 #include "script/library/ScriptCheck.h"
 #include "script/library/ScriptLibrary.h"
+#include "script/runtime/MethodOutline.h"
 #include "services/files/PrivateFiles.h"
 
 #include <QFile>
@@ -155,7 +155,7 @@ QVariantList ScriptStore::diagnostics(const QString& id)
 
 QVariantMap ScriptStore::schema(const QString& id) const
 {
-    return schemaMap(Script::Parser::parse(lib().text(id), Script::Dialect::scientist())->schema);
+    return schemaMap(Script::schemaOf(lib().text(id)));
 }
 
 QString ScriptStore::create()

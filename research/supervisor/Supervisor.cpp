@@ -1,14 +1,14 @@
 #include "research/supervisor/Supervisor.h"
 
 #include "research/supervisor/MemoryFile.h"
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
 
-namespace Text = SupervisorTexts;
+namespace Text = SupervisorMessages;
 
 Supervisor::Supervisor(Setup setup, QObject* parent)
     : Supervisor(std::move(setup), std::make_unique<const AgentCalls>(), parent)

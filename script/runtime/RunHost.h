@@ -94,7 +94,6 @@ public:
 
     void setEvaluation(RunEvaluation evaluation) { m_evaluation = std::move(evaluation); }
     bool resumed() const { return m_resumed; }
-    bool pastJournal() const { return m_pastJournal.load(); }
     Journal& journal() { return m_journal; }
     QStringList documentNames() const { return m_documentNames; }
     int calls();

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <sys/stat.h>
+
 using Script::ScriptLibrary;
 
 namespace {
@@ -71,6 +73,8 @@ private slots:
     void methodIsCheckedWithItsIncludes();
     void describesDataFiles_data();
     void describesDataFiles();
+    void dataFileThatIsNoFile_data();
+    void dataFileThatIsNoFile();
     void checkTaskRunsOnceAndReportsAfterItsEnd();
     void anEditCancelsTheRunningTaskCheck();
     void newerCheckOfAScriptDropsTheOlderAnswer();
@@ -234,6 +238,33 @@ void ScriptStoreTest::describesDataFiles()
 
     // A plain path works as well as a file URL.
     QCOMPARE(m_store->describeData(QUrl(path)).value("ok"), answer.value("ok"));
+}
+
+void ScriptStoreTest::dataFileThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    const QString special = QStringLiteral("това не е обикновен файл, а канал или устройство");
+    QTest::newRow("FIFO") << "fifo" << special;
+    QTest::newRow("link to /dev/zero") << "zero" << special;
+    QTest::newRow("folder") << "folder" << QStringLiteral("файлът не се отваря");
+}
+
+// Chosen as a data table, a FIFO with no writer and /dev/zero are refused
+// at once with their reason: the window is never held by them.
+void ScriptStoreTest::dataFileThatIsNoFile()
+{
+    QFETCH(QString, kind);
+    const QString path = m_dir->filePath(QStringLiteral("данни.csv"));
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "zero")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else
+        QVERIFY(QDir().mkdir(path));
+    const QVariantMap answer = m_store->describeData(QUrl::fromLocalFile(path));
+    QCOMPARE(answer.value("ok").toBool(), false);
+    QTEST(answer.value("error").toString(), "error");
 }
 
 void ScriptStoreTest::checkTaskRunsOnceAndReportsAfterItsEnd()
