@@ -94,6 +94,8 @@ public:
 
     void setEvaluation(RunEvaluation evaluation) { m_evaluation = std::move(evaluation); }
     bool resumed() const { return m_resumed; }
+    // The run has made a call its journal lacked: its replay is over.
+    bool pastJournal() const { return m_pastJournal.load(); }
     Journal& journal() { return m_journal; }
     QStringList documentNames() const { return m_documentNames; }
     int calls();

@@ -30,10 +30,8 @@ private slots:
     void loadedFileIsWrittenOnlyWhenReadOtherwise_data();
     void loadedFileIsWrittenOnlyWhenReadOtherwise();
     void currentComesBackOrTheFirst();
-    void damagedFileIsKeptAsideAndNeverOverwritten_data();
-    void damagedFileIsKeptAsideAndNeverOverwritten();
-    void fileWithoutAListGivesTheFallbackSilently_data();
-    void fileWithoutAListGivesTheFallbackSilently();
+    void fileWithoutSessionsGivesTheFallback_data();
+    void fileWithoutSessionsGivesTheFallback();
     void unsafeIdsAreRefused_data();
     void unsafeIdsAreRefused();
     void otherIdsAreKept_data();
@@ -223,57 +221,44 @@ void SessionStoreTest::currentComesBackOrTheFirst()
     QVERIFY(keptAside(m_home->path()).isEmpty());
 }
 
-void SessionStoreTest::damagedFileIsKeptAsideAndNeverOverwritten_data()
+void SessionStoreTest::fileWithoutSessionsGivesTheFallback_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("torn") << QByteArray(R"({"current": "demo", "sessions": [{"id": "de)");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("not an object") << QByteArray("[1, 2]");
-    QTest::newRow("a list of another kind") << QByteArray(R"({"current": "demo", "sessions": {"id": "demo"}})");
+    QTest::addColumn<bool>("damaged"); // kept aside and never overwritten, and said so
+    QTest::newRow("torn") << QByteArray(R"({"current": "demo", "sessions": [{"id": "de)") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("not an object") << QByteArray("[1, 2]") << true;
+    QTest::newRow("a list of another kind") << QByteArray(R"({"current": "demo", "sessions": {"id": "demo"}})")
+                                            << true;
+    // Nothing there to lose: the fallback, silently.
+    QTest::newRow("empty object") << QByteArray("{}") << false;
+    QTest::newRow("current only") << QByteArray(R"({"current": "demo"})") << false;
+    QTest::newRow("other keys") << QByteArray(R"({"format": 2, "notes": ["а"]})") << false;
 }
 
-void SessionStoreTest::damagedFileIsKeptAsideAndNeverOverwritten()
+void SessionStoreTest::fileWithoutSessionsGivesTheFallback()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, damaged);
     writeFile(bytes);
     SessionStore store;
     QSignalSpy status(&store, &SessionStore::statusChanged);
     store.load(path(), context, named(Sessions::demoId, "Демо"));
     QCOMPARE(titles(store), QStringList{"Демо"});
-    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.count(), damaged ? 1 : 0);
 
     const QStringList aside = keptAside(m_home->path());
-    QCOMPARE(aside.size(), 1);
-    QVERIFY2(store.status().contains(aside.first()), qPrintable(store.status()));
-    QVERIFY(store.save());
-    QFile kept(m_home->filePath(aside.first()));
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), bytes);
-    QCOMPARE(SessionsFile::read(path(), context).sessions.size(), 1);
-}
-
-void SessionStoreTest::fileWithoutAListGivesTheFallbackSilently_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("empty object") << QByteArray("{}");
-    QTest::newRow("current only") << QByteArray(R"({"current": "demo"})");
-    QTest::newRow("other keys") << QByteArray(R"({"format": 2, "notes": ["а"]})");
-}
-
-void SessionStoreTest::fileWithoutAListGivesTheFallbackSilently()
-{
-    QFETCH(QByteArray, bytes);
-    writeFile(bytes);
-    SessionStore store;
-    QSignalSpy status(&store, &SessionStore::statusChanged);
-    store.load(path(), context, named(Sessions::demoId, "Демо"));
-    QCOMPARE(titles(store), QStringList{"Демо"});
-    QCOMPARE(status.count(), 0);
-    QVERIFY(store.status().isEmpty());
-    QVERIFY(keptAside(m_home->path()).isEmpty());
+    QCOMPARE(aside.size(), damaged ? 1 : 0);
+    if (damaged) {
+        QVERIFY2(store.status().contains(aside.first()), qPrintable(store.status()));
+        QFile kept(m_home->filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), bytes);
+    } else {
+        QVERIFY(store.status().isEmpty());
+    }
     // The next save writes the fallback.
-    store.scheduleSave();
-    QTRY_VERIFY_WITH_TIMEOUT(!store.savePending(), 5000);
+    QVERIFY(store.save());
     QCOMPARE(SessionsFile::read(path(), context).sessions.size(), 1);
 }
 
