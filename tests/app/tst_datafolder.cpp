@@ -320,7 +320,7 @@ void DataFolderTest::leftoversGoAtStart()
                                 config + "/Velmora.ini.MnBvCx"};
     const QStringList alike{data + "/sessions.json.bad-20250301-091530",
                             data + "/notes.json.AbCdEf",
-                            data + "/memory/not-an-id.json.AsDfGh",
+                            data + "/memory/notes.txt.AsDfGh",
                             data + "/journal/" + id + ".jsonl.toolong1",
                             data + "/output/" + id + "/picture.png.PoIuYt"};
     for (const QString& path : leftovers + alike)
