@@ -937,6 +937,20 @@ private:
         m_body->code[size_t(head)].target = at;
     }
 
+    // The passes of a counted or a walking loop: the instruction that gives
+    // the variable its next value, then the body.
+    void passes(Op next, int loop, Operand variable, const Stmt& s, int site, const Block& body)
+    {
+        Ins ins;
+        ins.op = next;
+        ins.loop = loop;
+        ins.dest = variable;
+        ins.stmt = &s;
+        ins.site = site;
+        const int head = add(ins);
+        loopBody(body, head, loop);
+    }
+
     void forRange(const ForRangeStmt& s)
     {
         Operand v;
@@ -952,14 +966,7 @@ private:
         start.program2 = numberProgram(*s.to);
         start.program3 = s.step ? numberProgram(*s.step) : -2;
         add(start);
-        Ins next;
-        next.op = Op::RangeNext;
-        next.loop = loop;
-        next.dest = v;
-        next.stmt = &s;
-        next.site = s.site;
-        const int head = add(next);
-        loopBody(s.body, head, loop);
+        passes(Op::RangeNext, loop, v, s, s.site, s.body);
     }
 
     void forEach(const ForEachStmt& s)
@@ -986,14 +993,7 @@ private:
         start.dest = v;
         add(start);
         release(mark);
-        Ins next;
-        next.op = Op::EachNext;
-        next.loop = loop;
-        next.dest = v;
-        next.stmt = &s;
-        next.site = s.site;
-        const int head = add(next);
-        loopBody(s.body, head, loop);
+        passes(Op::EachNext, loop, v, s, s.site, s.body);
         m_body->code[size_t(guardAt)].target = here();
     }
 
