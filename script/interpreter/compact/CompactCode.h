@@ -76,6 +76,7 @@ struct NumProgram {
         Constant,         // 2
         VariableConstant, // x (op) 2
         VariableVariable, // x (op) y
+        Chain,            // x (op) 2 (op) y … : each operator takes a constant or a variable
     };
     int first = 0; // in CompactBody::steps
     int count = 0;

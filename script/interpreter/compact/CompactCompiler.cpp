@@ -173,6 +173,12 @@ private:
                 p.place2 = steps[1].place;
                 p.index2 = steps[1].index;
             }
+        } else if (p.count > 2 && isVariable(steps[0])) {
+            const bool chain = std::all_of(steps + 1, steps + p.count, [](const NumStep& step) {
+                return step.op == NumOp::ArithmeticConstant || step.op == NumOp::ArithmeticVariable;
+            });
+            if (chain)
+                p.shape = NumProgram::Chain;
         }
     }
     bool push(NumStep step, int* depth, int* most)

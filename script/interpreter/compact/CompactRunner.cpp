@@ -229,10 +229,32 @@ inline bool Runner::number(const TreeWalker& walker, const CompactBody& body, in
         return numberIn(*variable(walker, p.place, p.index), &a)
             && numberIn(*variable(walker, p.place2, p.index2), &b) && operate(p.arithmetic, a, b, out);
     }
+    case NumProgram::Chain:
+        return chain(walker, body, p, out);
     case NumProgram::General:
         break;
     }
     return general(walker, body, p, out);
+}
+
+bool Runner::chain(const TreeWalker& walker, const CompactBody& body, const NumProgram& p, double* out)
+{
+    // One number carried from operator to operator: no stack.
+    const NumStep* step = body.steps.data() + p.first;
+    const NumStep* end = step + p.count;
+    double x = 0;
+    if (!numberIn(*variable(walker, step->place, step->index), &x))
+        return false;
+    for (++step; step != end; ++step) {
+        double right = step->constant;
+        if (step->op == NumOp::ArithmeticVariable
+            && !numberIn(*variable(walker, step->place, step->index), &right))
+            return false;
+        if (!operate(step->arithmetic, x, right, &x))
+            return false;
+    }
+    *out = x;
+    return true;
 }
 
 // Every step of a program, its operator and where its right operand comes
@@ -525,6 +547,12 @@ bool Runner::appendText(TreeWalker& in, const CompactBody& body, const Ins& ins,
     return true;
 }
 
+TreeWalker::Flow Runner::handOver(TreeWalker& in, const Ins& ins, int* pending)
+{
+    flush(in, pending);
+    return in.exec(*ins.stmt);
+}
+
 // Makes a call's frame current while its body runs, also when an exception
 // leaves it.
 struct Runner::Enter {
@@ -592,13 +620,6 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
         return false;
     };
 
-    // The tree walker executes the statement; false when its outcome ends the body.
-    const auto handOver = [&](const Ins& ins, Flow* outcome) {
-        flush(in, &pending);
-        *outcome = in.exec(*ins.stmt);
-        return follow(*outcome, ins);
-    };
-
     for (;;) {
         const Ins& ins = code[pc];
         pending += ins.pre;
@@ -607,7 +628,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             ++pc;
             break;
         case Op::Fallback: {
-            if (Flow flow; !handOver(ins, &flow))
+            if (const Flow flow = handOver(in, ins, &pending); !follow(flow, ins))
                 return flow;
             break;
         }
@@ -751,7 +772,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
                 assignNumber(*slot, x);
                 ++pc;
             } else {
-                if (Flow flow; !handOver(ins, &flow))
+                if (const Flow flow = handOver(in, ins, &pending); !follow(flow, ins))
                     return flow;
             }
             break;
@@ -768,7 +789,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
                 assignNumber(*slot, r);
                 ++pc;
             } else {
-                if (Flow flow; !handOver(ins, &flow))
+                if (const Flow flow = handOver(in, ins, &pending); !follow(flow, ins))
                     return flow;
             }
             break;
@@ -991,7 +1012,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
             }
             double x = 0;
             if (!into || !program(ins.program, &x)) {
-                if (Flow flow; !handOver(ins, &flow))
+                if (const Flow flow = handOver(in, ins, &pending); !follow(flow, ins))
                     return flow;
                 break;
             }
@@ -1005,7 +1026,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
         }
         case Op::AppendText:
             if (!appendText(in, body, ins, &pending)) {
-                if (Flow flow; !handOver(ins, &flow))
+                if (const Flow flow = handOver(in, ins, &pending); !follow(flow, ins))
                     return flow;
                 break;
             }
@@ -1025,7 +1046,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
                 list = ownList(in, *held);
             }
             if (!list) {
-                if (Flow flow; !handOver(ins, &flow))
+                if (const Flow flow = handOver(in, ins, &pending); !follow(flow, ins))
                     return flow;
                 break;
             }

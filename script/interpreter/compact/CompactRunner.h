@@ -35,6 +35,8 @@ private:
     [[gnu::always_inline]] static bool number(const TreeWalker& walker, const CompactBody& body, int program,
                                               double* out);
     static bool general(const TreeWalker& walker, const CompactBody& body, const NumProgram& p, double* out);
+    [[gnu::noinline]] static bool chain(const TreeWalker& walker, const CompactBody& body,
+                                        const NumProgram& p, double* out);
     [[gnu::always_inline]] static const Slot* variable(const TreeWalker& walker, Place place, int index);
     static double bound(TreeWalker& walker, const CompactBody& body, int program, const Expr& expr,
                         const QString& word, int* pending);
@@ -46,6 +48,8 @@ private:
     // when the key is not a plain text or whole number or the element is missing.
     static Value* keyed(const TreeWalker& walker, const Value& held, const Key& key);
     static bool mayStore(const TreeWalker& walker, const Value& held);
+    // The tree walker executes the statement, with the steps counted so far.
+    [[gnu::noinline]] static TreeWalker::Flow handOver(TreeWalker& walker, const Ins& ins, int* pending);
     // An AppendText's work; false, having done nothing, for the tree walker.
     [[gnu::noinline]] static bool appendText(TreeWalker& walker, const CompactBody& body, const Ins& ins,
                                              int* pending);
