@@ -150,6 +150,7 @@ enum class Op : quint8 {
     // the statement, its joins and its first operand, `b` those of the
     // pieces; else `stmt` by the tree walker.
     AppendText,
+    Last = AppendText, // the last of them: keep it so when adding one
 };
 
 // A piece of the text an AppendText adds: a text written out, a number

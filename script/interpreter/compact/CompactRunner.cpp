@@ -623,6 +623,10 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
     for (;;) {
         const Ins& ins = code[pc];
         pending += ins.pre;
+        // No other instruction is made: the dispatch need not test each
+        // against the end of its table.
+        if (ins.op > Op::Last)
+            __builtin_unreachable();
         switch (ins.op) {
         case Op::Nop:
             ++pc;
