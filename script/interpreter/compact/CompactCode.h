@@ -115,6 +115,8 @@ enum class Op : quint8 {
     JumpUnless, // to `target` unless the condition holds: both sides number programs
                 // (`program`, `program2`, compared by `compare`), else the tree walker's condition of `expr`
     JumpIf,     // the same, jumping when it holds
+    JumpIfHas,  // to `target` if the record in the variable `dest` has the field the text `key` names,
+    JumpUnlessHas,   // or unless; `a` the ticks; else the tree walker's condition of `expr`
     JumpUnlessValue, // to `target` unless temp `a` is true
     JumpIfValue,     // to `target` if temp `a` is true
     CompareValues,   // jump to `target` unless temps a (compare) b holds

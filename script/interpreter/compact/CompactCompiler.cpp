@@ -362,6 +362,20 @@ private:
     {
         if (e.kind == ExprKind::Binary) {
             const auto& b = static_cast<const BinaryExpr&>(e);
+            if (b.op == BinaryOp::In && b.right->kind == ExprKind::Name) {
+                // к В запис: whether the record has the field a text names.
+                Ins ins;
+                int keyTicks = 0;
+                if (key(*b.left, &ins.key, &keyTicks) && ins.key.kind != Key::Number
+                    && variable(static_cast<const NameExpr&>(*b.right).site, &ins.dest)) {
+                    ins.op = jumpWhen ? Op::JumpIfHas : Op::JumpUnlessHas;
+                    ins.expr = &e;
+                    // The operator, its key and its container.
+                    ins.a = 1 + keyTicks + 1;
+                    jumps.push_back(add(ins));
+                    return;
+                }
+            }
             if (b.op == BinaryOp::And || b.op == BinaryOp::Or) {
                 // The operator's step, then its operands as conditions.
                 m_carry += 1;

@@ -427,6 +427,22 @@ Value* Runner::keyed(const TreeWalker& walker, const Value& held, const Key& key
     return nullptr;
 }
 
+const Value* Runner::keyText(const TreeWalker& walker, const Key& key)
+{
+    // A key read where it lies, when its value is a text: a variable's or
+    // another record's field. A text written out is one already.
+    if (key.kind == Key::Variable || key.kind == Key::Field) {
+        const Slot* k = variable(walker, key.variable.place, key.variable.index);
+        if (!k->defined)
+            return nullptr;
+        const Value* v = &k->current();
+        if (key.kind == Key::Field)
+            v = v->isRecord() ? v->record()->find(*key.text) : nullptr;
+        return v && v->isText() ? v : nullptr;
+    }
+    return nullptr;
+}
+
 bool Runner::mayStore(const TreeWalker& walker, const Value& held)
 {
     // The store's refusals (evaluated input, a table's row, a container
@@ -814,6 +830,21 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
                 holds = in.condition(*ins.expr);
             }
             pc = holds == (ins.op == Op::JumpIf) ? ins.target : pc + 1;
+            break;
+        }
+        case Op::JumpIfHas:
+        case Op::JumpUnlessHas: {
+            bool holds = false;
+            const Value* name = nullptr;
+            const Slot* container = variable(in, ins.dest.place, ins.dest.index);
+            if (container->defined && container->current().isRecord() && (name = keyText(in, ins.key))) {
+                pending += ins.a;
+                holds = container->current().record()->contains(name->text());
+            } else {
+                flush(in, &pending);
+                holds = in.condition(*ins.expr);
+            }
+            pc = holds == (ins.op == Op::JumpIfHas) ? ins.target : pc + 1;
             break;
         }
         case Op::JumpIfValue:

@@ -48,6 +48,8 @@ private:
     // when the key is not a plain text or whole number or the element is missing.
     static Value* keyed(const TreeWalker& walker, const Value& held, const Key& key);
     static bool mayStore(const TreeWalker& walker, const Value& held);
+    // The text value a variable or field key holds, where it lies; null otherwise.
+    static const Value* keyText(const TreeWalker& walker, const Key& key);
     // The tree walker executes the statement, with the steps counted so far.
     [[gnu::noinline]] static TreeWalker::Flow handOver(TreeWalker& walker, const Ins& ins, int* pending);
     // An AppendText's work; false, having done nothing, for the tree walker.

@@ -388,7 +388,8 @@ private:
         case 2:
             return QStringLiteral("НЕ (%1)").arg(condition(depth + 1));
         case 3:
-            return oneOf({"р(х)", "ф(1; 2)", "т", "л", "н", "х В л"});
+            return oneOf({"р(х)", "ф(1; 2)", "т", "л", "н", "х В л", "т В ч", "з.к В гр", "т В гр", "н В ч",
+                          "з.ч В ч", "т В л"});
         default:
             return comparison();
         }
