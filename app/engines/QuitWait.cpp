@@ -1,5 +1,7 @@
 #include "app/engines/QuitWait.h"
 
+#include "app/engines/WorkPool.h"
+
 #include <QThread>
 #include <QThreadPool>
 
@@ -45,9 +47,9 @@ int leftRunning()
 
 int end(int code)
 {
-    // A research conversation or a check may still sit on the pool; the
-    // application object's destructor would wait for it without a bound.
-    const bool poolIdle = QThreadPool::globalInstance()->waitForDone(poolWaitMs);
+    // A research conversation or a check may still be at work; nothing
+    // else would bound the wait for it.
+    const bool poolIdle = WorkPool::instance()->waitForDone(poolWaitMs);
     if (leftRunning() == 0 && poolIdle)
         return code;
     std::fflush(nullptr);

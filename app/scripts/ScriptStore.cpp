@@ -1,5 +1,6 @@
 #include "app/scripts/ScriptStore.h"
 
+#include "app/engines/WorkPool.h"
 #include "app/scripts/ScriptStoreMessages.h"
 #include "script/evaluation/TaskCheck.h"
 #include "script/library/ScriptCheck.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -289,7 +289,7 @@ void ScriptStore::checkScript(const QString& id)
         emit scriptChecked(id, diagnosticsList(watcher->result()));
     });
     const Script::ScriptCheck::Request request = Script::ScriptCheck::prepare(lib(), id);
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [request, flag] {
+    watcher->setFuture(QtConcurrent::run(WorkPool::instance(), [request, flag] {
         return flag->load() ? QList<Script::Diagnostic>() : Script::ScriptCheck::run(request);
     }));
 }
@@ -309,7 +309,7 @@ void ScriptStore::checkTask(const QString& id)
         finishTaskCheck(id, flag, watcher->result());
     });
     watcher->setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(), [check = m_taskCheck, text = lib().text(id), flag] {
+        QtConcurrent::run(WorkPool::instance(), [check = m_taskCheck, text = lib().text(id), flag] {
             return check(text, [flag] { return flag->load(); });
         }));
 }

@@ -1,3 +1,4 @@
+#include "app/engines/WorkPool.h"
 #include "app/scripts/ScriptStore.h"
 #include "script/library/LibraryFixtures.h"
 #include "script/library/ScriptLibrary.h"
@@ -105,7 +106,7 @@ void ScriptStoreTest::init()
 void ScriptStoreTest::cleanup()
 {
     m_store.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPool::instance()->waitForDone();
 }
 
 void ScriptStoreTest::librariesAndMethodsBlocks()
@@ -303,7 +304,7 @@ void ScriptStoreTest::anEditCancelsTheRunningTaskCheck()
     QVERIFY(!m_store->checking(task));
     QCOMPARE(checkingChanged.count(), 2);
     held.release.release();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPool::instance()->waitForDone();
     QCoreApplication::processEvents();
     QVERIFY(held.sawCancel);
     QCOMPARE(taskChecked.count(), 0);
@@ -325,7 +326,7 @@ void ScriptStoreTest::newerCheckOfAScriptDropsTheOlderAnswer()
     m_store->checkScript(m_user);
     m_store->checkScript(LibraryFixtures::methodId);
     QTRY_COMPARE(checked.count(), 2);
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPool::instance()->waitForDone();
     QCoreApplication::processEvents();
     QCOMPARE(checked.count(), 2);
     QMap<QString, QVariantList> answers;
