@@ -20,7 +20,7 @@ inline constexpr double wholeSlack = 1e-9;
 
 inline bool equal(double a, double b)
 {
-    return std::fabs(a - b) <= std::max({std::fabs(a), std::fabs(b), 1.0}) * tolerance;
+    return std::fabs(a - b) <= std::max(std::max(std::fabs(a), std::fabs(b)), 1.0) * tolerance;
 }
 
 // -1, 0 or 1; 0 for numbers that are equal.

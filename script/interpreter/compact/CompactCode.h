@@ -106,7 +106,7 @@ enum class Op : quint8 {
     Eval,       // dest = the tree walker's value of `expr`
     Number,     // dest = number program `program`, else the tree walker's value of `expr`
     Load,       // dest = the variable `a` holds, else the tree walker's value of `expr`
-    Binary,     // dest = temps a (op) b: numbers here, the rest by the tree walker's rules
+    Binary,     // dest = temps a (`compare`) b: numbers here, the rest by the tree walker's rules
     Call,       // dest = user function `callee` of `expr`, arguments from `args`
     Store,      // the variable `dest` = temp `a` (the site is `site`)
     SetNumber,  // dest = number program: a whole `x = ...` statement, else `stmt` by the tree walker

@@ -320,6 +320,7 @@ private:
                 expression(*b.left, {Place::Temp, left});
                 expression(*b.right, {Place::Temp, right});
                 ins.op = Op::Binary;
+                ins.compare = quint8(b.op);
                 ins.a = left;
                 ins.b = right;
                 add(ins);

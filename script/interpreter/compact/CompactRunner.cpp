@@ -16,6 +16,8 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace Script::Compact {
 
@@ -210,24 +212,29 @@ template <BinaryOp op>
 
 } // namespace
 
-inline bool Runner::number(const TreeWalker& walker, const CompactBody& body, int program, double* out)
+inline bool Runner::number(const TreeWalker& walker, const Slot* locals, const CompactBody& body,
+                           const NumProgram& p, double* out)
 {
-    const NumProgram& p = body.programs[size_t(program)];
+    // The frame's variables come from the caller, which holds them in a
+    // register: read through the frame, each variable would wait for two loads.
+    const auto slot = [&](Place place, int index) -> const Slot& {
+        return place == Place::Local ? locals[index] : walker.globalSlot(index);
+    };
     switch (p.shape) {
     case NumProgram::Variable:
-        return numberIn(*variable(walker, p.place, p.index), out);
+        return numberIn(slot(p.place, p.index), out);
     case NumProgram::Constant:
         *out = p.constant;
         return true;
     case NumProgram::VariableConstant: {
         double a = 0;
-        return numberIn(*variable(walker, p.place, p.index), &a) && operate(p.arithmetic, a, p.constant, out);
+        return numberIn(slot(p.place, p.index), &a) && operate(p.arithmetic, a, p.constant, out);
     }
     case NumProgram::VariableVariable: {
         double a = 0;
         double b = 0;
-        return numberIn(*variable(walker, p.place, p.index), &a)
-            && numberIn(*variable(walker, p.place2, p.index2), &b) && operate(p.arithmetic, a, b, out);
+        return numberIn(slot(p.place, p.index), &a) && numberIn(slot(p.place2, p.index2), &b)
+            && operate(p.arithmetic, a, b, out);
     }
     case NumProgram::Chain:
         return chain(walker, body, p, out);
@@ -349,11 +356,11 @@ bool Runner::chain(const TreeWalker& walker, const CompactBody& body, const NumP
     return true;
 }
 
-double Runner::bound(TreeWalker& walker, const CompactBody& body, int program, const Expr& expr,
-                     const QString& word, int* pending)
+inline double Runner::bound(TreeWalker& walker, const CompactBody& body, int program, const Expr& expr,
+                            const QString& word, int* pending)
 {
     double x = 0;
-    if (program >= 0 && number(walker, body, program, &x)) {
+    if (program >= 0 && number(walker, walker.m_frame->variables, body, body.programs[size_t(program)], &x)) {
         *pending += body.programs[size_t(program)].ticks;
         return x;
     }
@@ -518,7 +525,7 @@ bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const
             break;
         case TextPiece::Number: {
             double x = 0;
-            if (!number(walker, body, piece.program, &x))
+            if (!number(walker, walker.m_frame->variables, body, body.programs[size_t(piece.program)], &x))
                 return false;
             ValueOps::appendScalarText(*out, Value(x));
             break;
@@ -543,7 +550,7 @@ bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const
     return true;
 }
 
-bool Runner::appendText(TreeWalker& in, const CompactBody& body, const Ins& ins, int* pending)
+bool Runner::appendText(TreeWalker& in, const CompactBody& body, const Ins& ins, int pending)
 {
     // The pieces are put together first; anything unusual (a value that is
     // a list or missing, a text past its limit) hands the whole statement
@@ -557,15 +564,15 @@ bool Runner::appendText(TreeWalker& in, const CompactBody& body, const Ins& ins,
         || in.m_shared->limits.memory > 0 || !textPieces(in, body, ins, &pieces)
         || slot->value.text().size() + pieces.size() > in.m_shared->limits.textLength)
         return false;
-    *pending += ins.a + ins.b;
-    flush(in, pending);
+    pending += ins.a + ins.b;
+    flush(in, &pending);
     slot->value.mutableText().append(reinterpret_cast<const QChar*>(pieces.constData()), pieces.size());
     return true;
 }
 
-TreeWalker::Flow Runner::handOver(TreeWalker& in, const Ins& ins, int* pending)
+TreeWalker::Flow Runner::handOver(TreeWalker& in, const Ins& ins, int pending)
 {
-    flush(in, pending);
+    flush(in, &pending);
     return in.exec(*ins.stmt);
 }
 
@@ -588,7 +595,7 @@ struct Runner::Enter {
     Enter& operator=(const Enter&) = delete;
 };
 
-TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
+[[gnu::optimize("no-jump-tables")]] TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
 {
     TreeWalker& in = walker;
     Activation act(walker, body);
@@ -596,8 +603,9 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
     const Ins* const code = body.code.data();
     int pending = 0;
     int pc = 0;
-#define program(p, out) number(in, body, (p), (out))
-#define ticks(p) body.programs[size_t(p)].ticks
+    const NumProgram* const programs = body.programs.data();
+#define program(p, out) number(in, locals, body, programs[size_t(p)], (out))
+#define ticks(p) programs[size_t(p)].ticks
     // Where a value goes.
     const auto put = [&](const Operand& dest, Value&& value) {
         if (dest.index >= 0)
@@ -636,485 +644,513 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
         return false;
     };
 
-    for (;;) {
-        const Ins& ins = code[pc];
-        pending += ins.pre;
-        // No other instruction is made: the dispatch need not test each
-        // against the end of its table.
-        if (ins.op > Op::Last)
-            __builtin_unreachable();
-        switch (ins.op) {
-        case Op::Nop:
-            ++pc;
-            break;
-        case Op::Fallback: {
-            if (const Flow flow = handOver(in, ins, &pending); !follow(flow, ins))
-                return flow;
-            break;
-        }
-        case Op::Eval:
-            flush(in, &pending);
-            put(ins.dest, in.eval(*ins.expr));
-            ++pc;
-            break;
-        case Op::Number: {
-            double x = 0;
-            if (program(ins.program, &x)) {
-                pending += ticks(ins.program);
-                putNumber(ins.dest, x);
+    // Each instruction ends by jumping to the next one's code from its own
+    // jump, which the processor predicts from the instruction it leaves:
+    // one shared jump would be predicted for all of them at once.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    static const void* const dispatch[] = {
+        &&opNop,          &&opFallback,      &&opEval,          &&opNumber,
+        &&opLoad,         &&opBinary,        &&opCall,          &&opStore,
+        &&opSetNumber,    &&opAddNumber,     &&opJump,          &&opJumpUnless,
+        &&opJumpIf,       &&opJumpIfHas,     &&opJumpUnlessHas, &&opJumpUnlessValue,
+        &&opJumpIfValue,  &&opCompareValues, &&opReturn,        &&opReturnVariable,
+        &&opReturnNumber, &&opRangeStart,    &&opRangeNext,     &&opEachStart,
+        &&opEachNext,     &&opWhileStart,    &&opLoopHead,      &&opLoopEnd,
+        &&opGuard,        &&opAppend,        &&opAppendElement, &&opSetField,
+        &&opSetElement,   &&opAppendText};
+    static_assert(std::size(dispatch) == size_t(Op::Last) + 1);
+    const Ins* ins = code;
+#define VELMORA_NEXT()                                                                                       \
+    do {                                                                                                     \
+        ins = code + pc;                                                                                     \
+        pending += ins->pre;                                                                                 \
+        goto* dispatch[size_t(ins->op)];                                                                     \
+    } while (false)
+
+    VELMORA_NEXT();
+opNop:
+    ++pc;
+    VELMORA_NEXT();
+opFallback : {
+    if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+        return flow;
+    VELMORA_NEXT();
+}
+opEval:
+    flush(in, &pending);
+    put(ins->dest, in.eval(*ins->expr));
+    ++pc;
+    VELMORA_NEXT();
+opNumber : {
+    double x = 0;
+    if (program(ins->program, &x)) {
+        pending += ticks(ins->program);
+        putNumber(ins->dest, x);
+    } else {
+        flush(in, &pending);
+        put(ins->dest, in.eval(*ins->expr));
+    }
+    ++pc;
+    VELMORA_NEXT();
+}
+opLoad : {
+    const Slot* slot = variable(in, Place(ins->b), ins->a);
+    if (slot->defined) {
+        pending += 1;
+        if (ins->dest.index >= 0)
+            copyValue(act.temp(ins->dest.index), slot->current());
+    } else {
+        flush(in, &pending);
+        put(ins->dest, in.eval(*ins->expr));
+    }
+    ++pc;
+    VELMORA_NEXT();
+}
+opBinary : {
+    Value& left = act.temp(ins->a);
+    Value& right = act.temp(ins->b);
+    double r = 0;
+    // Arithmetic on two numbers that gives one, the commonest: its result
+    // goes straight into its temporary.
+    if (left.isNumber() && right.isNumber() && TreeWalker::isArithmetic(BinaryOp(ins->compare))
+        && TreeWalker::quietArithmetic(BinaryOp(ins->compare), left.number(), right.number(), &r)) {
+        left.reset();
+        right.reset();
+        if (ins->dest.index >= 0)
+            act.temp(ins->dest.index).setNumber(r);
+        ++pc;
+        VELMORA_NEXT();
+    }
+    const auto& e = static_cast<const BinaryExpr&>(*ins->expr);
+    Value result;
+    if (left.isNumber() && right.isNumber() && e.op <= BinaryOp::GreaterEqual) {
+        const double a = left.number();
+        const double b = right.number();
+        if (TreeWalker::isArithmetic(e.op)) {
+            if (TreeWalker::quietArithmetic(e.op, a, b, &r)) {
+                result.setNumber(r);
             } else {
                 flush(in, &pending);
-                put(ins.dest, in.eval(*ins.expr));
+                in.arithmeticFailed(e.op, b, r, e);
             }
-            ++pc;
-            break;
+        } else {
+            result = in.numbers(e.op, a, b, e);
         }
-        case Op::Load: {
-            const Slot* slot = variable(in, Place(ins.b), ins.a);
-            if (slot->defined) {
-                pending += 1;
-                if (ins.dest.index >= 0)
-                    copyValue(act.temp(ins.dest.index), slot->current());
-            } else {
-                flush(in, &pending);
-                put(ins.dest, in.eval(*ins.expr));
-            }
-            ++pc;
-            break;
-        }
-        case Op::Binary: {
-            const auto& e = static_cast<const BinaryExpr&>(*ins.expr);
-            Value& left = act.temp(ins.a);
-            Value& right = act.temp(ins.b);
-            Value result;
-            double r = 0;
-            if (left.isNumber() && right.isNumber() && e.op <= BinaryOp::GreaterEqual) {
-                const double a = left.number();
-                const double b = right.number();
-                if (TreeWalker::isArithmetic(e.op)) {
-                    if (TreeWalker::quietArithmetic(e.op, a, b, &r)) {
-                        result.setNumber(r);
-                    } else {
-                        flush(in, &pending);
-                        in.arithmeticFailed(e.op, b, r, e);
-                    }
-                } else {
-                    result = in.numbers(e.op, a, b, e);
-                }
-            } else {
-                flush(in, &pending);
-                result = in.operate(e, left, right);
-            }
-            left.reset();
-            right.reset();
-            if (ins.dest.index >= 0)
-                moveValue(act.temp(ins.dest.index), result);
-            ++pc;
-            break;
-        }
-        case Op::Call: {
-            const auto& call = static_cast<const CallExpr&>(*ins.expr);
-            const TreeWalker::Callee& callee = in.m_shared->callees[size_t(ins.callee)];
-            if (in.m_branchId != 0 || ins.argCount != callee.total || !callee.compact) {
-                // The tree walker's call: a branch lends the caller's
-                // values to the parameters; default values and a wrong
-                // number of arguments are rare.
-                flush(in, &pending);
-                put(ins.dest, in.eval(call));
-                ++pc;
-                break;
-            }
+    } else {
+        flush(in, &pending);
+        result = in.operate(e, left, right);
+    }
+    left.reset();
+    right.reset();
+    if (ins->dest.index >= 0)
+        moveValue(act.temp(ins->dest.index), result);
+    ++pc;
+    VELMORA_NEXT();
+}
+opCall : {
+    const auto& call = static_cast<const CallExpr&>(*ins->expr);
+    const TreeWalker::Callee& callee = in.m_shared->callees[size_t(ins->callee)];
+    if (in.m_branchId != 0 || ins->argCount != callee.total || !callee.compact) {
+        // The tree walker's call: a branch lends the caller's
+        // values to the parameters; default values and a wrong
+        // number of arguments are rare.
+        flush(in, &pending);
+        put(ins->dest, in.eval(call));
+        ++pc;
+        VELMORA_NEXT();
+    }
+    pending += 1;
+    // The callee's variables: on this stack unless a memory bound
+    // must see them among the interpreter's.
+    CallSlots frameSlots(in, callee.slotCount);
+    Slot* vars = frameSlots.vars;
+    const Argument* args = body.args.data() + ins->firstArg;
+    for (int i = 0; i < ins->argCount; ++i) {
+        const Argument& arg = args[i];
+        Value& into = vars[i].value;
+        double x = 0;
+        const Slot* slot = nullptr;
+        if (arg.kind == Argument::Number && program(arg.program, &x)) {
+            pending += ticks(arg.program);
+            into.setNumber(x);
+        } else if (arg.kind == Argument::Variable
+                   && (slot = variable(in, arg.variable.place, arg.variable.index))->defined) {
             pending += 1;
-            // The callee's variables: on this stack unless a memory bound
-            // must see them among the interpreter's.
-            CallSlots frameSlots(in, callee.slotCount);
-            Slot* vars = frameSlots.vars;
-            const Argument* args = body.args.data() + ins.firstArg;
-            for (int i = 0; i < ins.argCount; ++i) {
-                const Argument& arg = args[i];
-                Value& into = vars[i].value;
-                double x = 0;
-                const Slot* slot = nullptr;
-                if (arg.kind == Argument::Number && program(arg.program, &x)) {
-                    pending += ticks(arg.program);
-                    into.setNumber(x);
-                } else if (arg.kind == Argument::Variable
-                           && (slot = variable(in, arg.variable.place, arg.variable.index))->defined) {
-                    pending += 1;
-                    copyValue(into, slot->current());
-                } else {
-                    flush(in, &pending);
-                    into = in.eval(*arg.expr);
-                }
-            }
+            copyValue(into, slot->current());
+        } else {
             flush(in, &pending);
-            if (in.m_depth >= in.m_shared->limits.depth)
-                throw in.limitError(call,
-                                    InterpreterMessages::recursionTooDeep.arg(in.m_shared->limits.depth));
-            in.checkStack(call);
-            for (int i = 0; i < ins.argCount; ++i)
-                vars[i].defined = true;
-            TreeWalker::Frame frame;
-            frame.isFunction = true;
-            frame.variables = vars;
-            frame.scope = callee.scope;
-            frame.sites = callee.sites;
-            frame.siteCount = callee.siteCount;
-            {
-                const Enter enter(in, frame);
-                run(in, *callee.compact);
-            }
-            if (ins.dest.index >= 0)
-                moveValue(act.temp(ins.dest.index), frame.returnValue);
-            ++pc;
-            break;
+            into = in.eval(*arg.expr);
         }
-        case Op::Store: {
-            Value value = std::move(act.temp(ins.a));
-            act.temp(ins.a).reset();
-            if (ins.dest.place == Place::Local) {
-                locals[ins.dest.index].assign(std::move(value));
-            } else {
-                flush(in, &pending);
-                const auto& name = static_cast<const NameExpr&>(*ins.expr);
-                in.writeSite(ins.site, name.name, std::move(value), *ins.stmt);
-            }
-            ++pc;
-            break;
-        }
-        case Op::SetNumber: {
-            double x = 0;
-            Slot* slot = own(ins.dest);
-            if (slot && program(ins.program, &x)) {
-                pending += 1 + ticks(ins.program);
-                if (ins.dest.place == Place::Global)
-                    flush(in, &pending);
-                assignNumber(*slot, x);
-                ++pc;
-            } else {
-                if (const Flow flow = handOver(in, ins, &pending); !follow(flow, ins))
-                    return flow;
-            }
-            break;
-        }
-        case Op::AddNumber: {
-            double x = 0;
-            double r = 0;
-            Slot* slot = own(ins.dest);
-            if (slot && slot->defined && slot->current().isNumber() && program(ins.program, &x)
-                && operate(ins.compare, slot->current().number(), x, &r)) {
-                pending += 2 + ticks(ins.program);
-                if (ins.dest.place == Place::Global)
-                    flush(in, &pending);
-                assignNumber(*slot, r);
-                ++pc;
-            } else {
-                if (const Flow flow = handOver(in, ins, &pending); !follow(flow, ins))
-                    return flow;
-            }
-            break;
-        }
-        case Op::Jump:
-            pc = ins.target;
-            break;
-        case Op::JumpIf:
-        case Op::JumpUnless: {
-            bool holds = false;
-            double x = 0;
-            double y = 0;
-            if (ins.program >= 0 && program(ins.program, &x) && program(ins.program2, &y)) {
-                pending += 1 + ticks(ins.program) + ticks(ins.program2);
-                holds = NumberRules::compare(BinaryOp(ins.compare), x, y);
-            } else {
-                flush(in, &pending);
-                holds = in.condition(*ins.expr);
-            }
-            pc = holds == (ins.op == Op::JumpIf) ? ins.target : pc + 1;
-            break;
-        }
-        case Op::JumpIfHas:
-        case Op::JumpUnlessHas: {
-            bool holds = false;
-            const Value* name = nullptr;
-            const Slot* container = variable(in, ins.dest.place, ins.dest.index);
-            if (container->defined && container->current().isRecord() && (name = keyText(in, ins.key))) {
-                pending += ins.a;
-                holds = container->current().record()->contains(name->text());
-            } else {
-                flush(in, &pending);
-                holds = in.condition(*ins.expr);
-            }
-            pc = holds == (ins.op == Op::JumpIfHas) ? ins.target : pc + 1;
-            break;
-        }
-        case Op::JumpIfValue:
-        case Op::JumpUnlessValue: {
-            Value& v = act.temp(ins.a);
-            const bool holds = v.isBool() ? v.boolean() : ValueOps::isTruthy(v);
-            v.reset();
-            pc = holds == (ins.op == Op::JumpIfValue) ? ins.target : pc + 1;
-            break;
-        }
-        case Op::CompareValues: {
-            const auto& e = static_cast<const BinaryExpr&>(*ins.expr);
-            Value& left = act.temp(ins.a);
-            Value& right = act.temp(ins.b);
-            bool holds = false;
-            if (left.isNumber() && right.isNumber()) {
-                holds = NumberRules::compare(e.op, left.number(), right.number());
-            } else {
-                flush(in, &pending);
-                const Value v = in.operate(e, left, right);
-                holds = v.isBool() ? v.boolean() : ValueOps::isTruthy(v);
-            }
-            left.reset();
-            right.reset();
-            pc = holds == (ins.program == 1) ? ins.target : pc + 1;
-            break;
-        }
-        case Op::Return:
+        // Nothing sees the callee's variables before its body runs.
+        vars[i].defined = true;
+    }
+    flush(in, &pending);
+    if (in.m_depth >= in.m_shared->limits.depth)
+        throw in.limitError(call, InterpreterMessages::recursionTooDeep.arg(in.m_shared->limits.depth));
+    in.checkStack(call);
+    TreeWalker::Frame frame;
+    frame.isFunction = true;
+    frame.variables = vars;
+    frame.scope = callee.scope;
+    frame.sites = callee.sites;
+    frame.siteCount = callee.siteCount;
+    {
+        const Enter enter(in, frame);
+        run(in, *callee.compact);
+    }
+    if (ins->dest.index >= 0)
+        moveValue(act.temp(ins->dest.index), frame.returnValue);
+    ++pc;
+    VELMORA_NEXT();
+}
+opStore : {
+    Value value = std::move(act.temp(ins->a));
+    act.temp(ins->a).reset();
+    if (ins->dest.place == Place::Local) {
+        locals[ins->dest.index].assign(std::move(value));
+    } else {
+        flush(in, &pending);
+        const auto& name = static_cast<const NameExpr&>(*ins->expr);
+        in.writeSite(ins->site, name.name, std::move(value), *ins->stmt);
+    }
+    ++pc;
+    VELMORA_NEXT();
+}
+opSetNumber : {
+    double x = 0;
+    Slot* slot = own(ins->dest);
+    if (slot && program(ins->program, &x)) {
+        pending += 1 + ticks(ins->program);
+        if (ins->dest.place == Place::Global)
             flush(in, &pending);
-            if (ins.a == -2)
-                return Flow::Next;
-            if (ins.a >= 0)
-                moveValue(in.m_frame->returnValue, act.temp(ins.a));
-            else
-                in.m_frame->returnValue.reset();
-            return Flow::Return;
-        case Op::ReturnVariable: {
-            const Slot* slot = variable(in, ins.dest.place, ins.dest.index);
-            if (slot->defined) {
-                pending += 1;
-                flush(in, &pending);
-                copyValue(in.m_frame->returnValue, slot->current());
-            } else {
-                flush(in, &pending);
-                in.m_frame->returnValue = in.eval(*ins.expr);
-            }
-            return Flow::Return;
-        }
-        case Op::ReturnNumber: {
-            double x = 0;
-            if (program(ins.program, &x)) {
-                pending += ticks(ins.program);
-                flush(in, &pending);
-                in.m_frame->returnValue.setNumber(x);
-            } else {
-                flush(in, &pending);
-                in.m_frame->returnValue = in.eval(*ins.expr);
-            }
-            return Flow::Return;
-        }
-        case Op::RangeStart: {
-            const auto& s = static_cast<const ForRangeStmt&>(*ins.stmt);
-            LoopState& state = act.loop(ins.loop);
-            const double from = bound(in, body, ins.program, *s.from, QStringLiteral("ОТ"), &pending);
-            const double to = bound(in, body, ins.program2, *s.to, QStringLiteral("ДО"), &pending);
-            const double step =
-                s.step ? bound(in, body, ins.program3, *s.step, QStringLiteral("СТЪПКА"), &pending) : 1.0;
-            if (step == 0) {
-                flush(in, &pending);
-                throw in.runtimeError(s, InterpreterMessages::zeroStep);
-            }
-            state.kind = LoopState::Range;
-            state.from = from;
-            state.step = step;
-            state.count = NumberRules::rangeCount(from, to, step);
-            state.k = 0;
-            act.begin(ins.loop);
-            ++pc;
-            break;
-        }
-        case Op::RangeNext: {
-            LoopState& state = act.loop(ins.loop);
-            if (!(state.k < state.count)) {
-                pc = ins.target;
-                break;
-            }
-            pending += 1;
+        assignNumber(*slot, x);
+        ++pc;
+    } else {
+        if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+            return flow;
+    }
+    VELMORA_NEXT();
+}
+opAddNumber : {
+    double x = 0;
+    double r = 0;
+    Slot* slot = own(ins->dest);
+    if (slot && slot->defined && slot->current().isNumber() && program(ins->program, &x)
+        && operate(ins->compare, slot->current().number(), x, &r)) {
+        pending += 2 + ticks(ins->program);
+        if (ins->dest.place == Place::Global)
             flush(in, &pending);
-            const double value = NumberRules::rangeValue(state.from, state.step, state.k);
-            state.k += 1;
-            if (Slot* slot = own(ins.dest)) {
-                assignNumber(*slot, value);
-            } else {
-                const auto& s = static_cast<const ForRangeStmt&>(*ins.stmt);
-                in.writeSite(s.site, s.variable, value, s);
-            }
-            ++pc;
-            break;
+        assignNumber(*slot, r);
+        ++pc;
+    } else {
+        if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+            return flow;
+    }
+    VELMORA_NEXT();
+}
+opJump:
+    pc = ins->target;
+    VELMORA_NEXT();
+opJumpIf:
+opJumpUnless : {
+    bool holds = false;
+    double x = 0;
+    double y = 0;
+    if (ins->program >= 0 && program(ins->program, &x) && program(ins->program2, &y)) {
+        pending += 1 + ticks(ins->program) + ticks(ins->program2);
+        holds = NumberRules::compare(BinaryOp(ins->compare), x, y);
+    } else {
+        flush(in, &pending);
+        holds = in.condition(*ins->expr);
+    }
+    pc = holds == (ins->op == Op::JumpIf) ? ins->target : pc + 1;
+    VELMORA_NEXT();
+}
+opJumpIfHas:
+opJumpUnlessHas : {
+    bool holds = false;
+    const Value* name = nullptr;
+    const Slot* container = variable(in, ins->dest.place, ins->dest.index);
+    if (container->defined && container->current().isRecord() && (name = keyText(in, ins->key))) {
+        pending += ins->a;
+        holds = container->current().record()->contains(name->text());
+    } else {
+        flush(in, &pending);
+        holds = in.condition(*ins->expr);
+    }
+    pc = holds == (ins->op == Op::JumpIfHas) ? ins->target : pc + 1;
+    VELMORA_NEXT();
+}
+opJumpIfValue:
+opJumpUnlessValue : {
+    Value& v = act.temp(ins->a);
+    const bool holds = v.isBool() ? v.boolean() : ValueOps::isTruthy(v);
+    v.reset();
+    pc = holds == (ins->op == Op::JumpIfValue) ? ins->target : pc + 1;
+    VELMORA_NEXT();
+}
+opCompareValues : {
+    const auto& e = static_cast<const BinaryExpr&>(*ins->expr);
+    Value& left = act.temp(ins->a);
+    Value& right = act.temp(ins->b);
+    bool holds = false;
+    if (left.isNumber() && right.isNumber()) {
+        holds = NumberRules::compare(e.op, left.number(), right.number());
+    } else {
+        flush(in, &pending);
+        const Value v = in.operate(e, left, right);
+        holds = v.isBool() ? v.boolean() : ValueOps::isTruthy(v);
+    }
+    left.reset();
+    right.reset();
+    pc = holds == (ins->program == 1) ? ins->target : pc + 1;
+    VELMORA_NEXT();
+}
+opReturn:
+    flush(in, &pending);
+    if (ins->a == -2)
+        return Flow::Next;
+    if (ins->a >= 0)
+        moveValue(in.m_frame->returnValue, act.temp(ins->a));
+    else
+        in.m_frame->returnValue.reset();
+    return Flow::Return;
+opReturnVariable : {
+    const Slot* slot = variable(in, ins->dest.place, ins->dest.index);
+    if (slot->defined) {
+        pending += 1;
+        flush(in, &pending);
+        copyValue(in.m_frame->returnValue, slot->current());
+    } else {
+        flush(in, &pending);
+        in.m_frame->returnValue = in.eval(*ins->expr);
+    }
+    return Flow::Return;
+}
+opReturnNumber : {
+    double x = 0;
+    if (program(ins->program, &x)) {
+        pending += ticks(ins->program);
+        flush(in, &pending);
+        in.m_frame->returnValue.setNumber(x);
+    } else {
+        flush(in, &pending);
+        in.m_frame->returnValue = in.eval(*ins->expr);
+    }
+    return Flow::Return;
+}
+opRangeStart : {
+    const auto& s = static_cast<const ForRangeStmt&>(*ins->stmt);
+    LoopState& state = act.loop(ins->loop);
+    const double from = bound(in, body, ins->program, *s.from, QStringLiteral("ОТ"), &pending);
+    const double to = bound(in, body, ins->program2, *s.to, QStringLiteral("ДО"), &pending);
+    const double step =
+        s.step ? bound(in, body, ins->program3, *s.step, QStringLiteral("СТЪПКА"), &pending) : 1.0;
+    if (step == 0) {
+        flush(in, &pending);
+        throw in.runtimeError(s, InterpreterMessages::zeroStep);
+    }
+    state.kind = LoopState::Range;
+    state.from = from;
+    state.step = step;
+    state.count = NumberRules::rangeCount(from, to, step);
+    state.k = 0;
+    act.begin(ins->loop);
+    ++pc;
+    VELMORA_NEXT();
+}
+opRangeNext : {
+    LoopState& state = act.loop(ins->loop);
+    if (!(state.k < state.count)) {
+        pc = ins->target;
+        VELMORA_NEXT();
+    }
+    pending += 1;
+    flush(in, &pending);
+    const double value = NumberRules::rangeValue(state.from, state.step, state.k);
+    state.k += 1;
+    if (Slot* slot = own(ins->dest)) {
+        assignNumber(*slot, value);
+    } else {
+        const auto& s = static_cast<const ForRangeStmt&>(*ins->stmt);
+        in.writeSite(s.site, s.variable, value, s);
+    }
+    ++pc;
+    VELMORA_NEXT();
+}
+opGuard:
+    if (in.m_branchId != 0) {
+        flush(in, &pending);
+        const Flow flow = in.exec(*ins->stmt);
+        if (flow == Flow::Return)
+            return flow;
+        pc = ins->target;
+    } else {
+        ++pc;
+    }
+    VELMORA_NEXT();
+opEachStart : {
+    const auto& s = static_cast<const ForEachStmt&>(*ins->stmt);
+    LoopState& state = act.loop(ins->loop);
+    flush(in, &pending);
+    Value source = std::move(act.temp(ins->a));
+    act.temp(ins->a).reset();
+    state.position = 0;
+    state.started = false;
+    if (source.isList()) {
+        state.kind = LoopState::Walk;
+        TreeWalker::ListWalk& walk = state.walk;
+        walk.items = &source.list()->items;
+        walk.frozen = false;
+        walk.list = source.list();
+        if (ins->dest.place == Place::Local)
+            walk.local = &locals[ins->dest.index];
+        else
+            walk.global = ins->dest.index;
+        in.m_walks.push_back(&walk);
+    } else {
+        state.kind = LoopState::Items;
+        state.items = in.iterationItems(source, s, u"ЗА ВСЕКИ");
+    }
+    act.begin(ins->loop);
+    ++pc;
+    VELMORA_NEXT();
+}
+opEachNext : {
+    LoopState& state = act.loop(ins->loop);
+    if (state.kind == LoopState::Walk) {
+        TreeWalker::ListWalk& walk = state.walk;
+        if (state.started)
+            ++walk.position;
+        state.started = true;
+        if (walk.position >= walk.items->size()) {
+            pc = ins->target;
+            VELMORA_NEXT();
         }
-        case Op::Guard:
-            if (in.m_branchId != 0) {
-                flush(in, &pending);
-                const Flow flow = in.exec(*ins.stmt);
-                if (flow == Flow::Return)
-                    return flow;
-                pc = ins.target;
-            } else {
-                ++pc;
-            }
-            break;
-        case Op::EachStart: {
-            const auto& s = static_cast<const ForEachStmt&>(*ins.stmt);
-            LoopState& state = act.loop(ins.loop);
-            flush(in, &pending);
-            Value source = std::move(act.temp(ins.a));
-            act.temp(ins.a).reset();
-            state.position = 0;
-            state.started = false;
-            if (source.isList()) {
-                state.kind = LoopState::Walk;
-                TreeWalker::ListWalk& walk = state.walk;
-                walk.items = &source.list()->items;
-                walk.frozen = false;
-                walk.list = source.list();
-                if (ins.dest.place == Place::Local)
-                    walk.local = &locals[ins.dest.index];
-                else
-                    walk.global = ins.dest.index;
-                in.m_walks.push_back(&walk);
-            } else {
-                state.kind = LoopState::Items;
-                state.items = in.iterationItems(source, s, u"ЗА ВСЕКИ");
-            }
-            act.begin(ins.loop);
-            ++pc;
-            break;
+        pending += 1;
+        flush(in, &pending);
+        Slot& slot = walk.slot(in);
+        slot.value.reset();
+        slot.borrowed = &(*walk.items)[walk.position];
+        slot.defined = true;
+    } else {
+        if (state.position >= state.items.size()) {
+            pc = ins->target;
+            VELMORA_NEXT();
         }
-        case Op::EachNext: {
-            LoopState& state = act.loop(ins.loop);
-            if (state.kind == LoopState::Walk) {
-                TreeWalker::ListWalk& walk = state.walk;
-                if (state.started)
-                    ++walk.position;
-                state.started = true;
-                if (walk.position >= walk.items->size()) {
-                    pc = ins.target;
-                    break;
-                }
-                pending += 1;
-                flush(in, &pending);
-                Slot& slot = walk.slot(in);
-                slot.value.reset();
-                slot.borrowed = &(*walk.items)[walk.position];
-                slot.defined = true;
-            } else {
-                if (state.position >= state.items.size()) {
-                    pc = ins.target;
-                    break;
-                }
-                pending += 1;
-                flush(in, &pending);
-                const auto& s = static_cast<const ForEachStmt&>(*ins.stmt);
-                in.writeSite(s.site, s.variable, std::move(state.items[state.position]), s);
-                ++state.position;
+        pending += 1;
+        flush(in, &pending);
+        const auto& s = static_cast<const ForEachStmt&>(*ins->stmt);
+        in.writeSite(s.site, s.variable, std::move(state.items[state.position]), s);
+        ++state.position;
+    }
+    ++pc;
+    VELMORA_NEXT();
+}
+opWhileStart:
+    act.loop(ins->loop).kind = LoopState::While;
+    act.begin(ins->loop);
+    ++pc;
+    VELMORA_NEXT();
+opLoopHead:
+    pending += 1;
+    flush(in, &pending);
+    ++pc;
+    VELMORA_NEXT();
+opLoopEnd:
+    act.close(ins->loop);
+    ++pc;
+    VELMORA_NEXT();
+opSetField:
+opSetElement : {
+    // Everything is checked before anything is counted or changed:
+    // the tree walker may still execute the whole statement.
+    const Slot* slot = variable(in, ins->dest.place, ins->dest.index);
+    Value* into = nullptr;
+    const Value* held = slot->defined ? &slot->current() : nullptr;
+    if (held && mayStore(in, *held)) {
+        if (ins->op == Op::SetField) {
+            if (held->isRecord()) {
+                RecordData& record = *held->record();
+                const qsizetype at = record.indexOf(*ins->name);
+                into = at < 0 ? nullptr : &record.values[size_t(at)];
             }
-            ++pc;
-            break;
-        }
-        case Op::WhileStart:
-            act.loop(ins.loop).kind = LoopState::While;
-            act.begin(ins.loop);
-            ++pc;
-            break;
-        case Op::LoopHead:
-            pending += 1;
-            flush(in, &pending);
-            ++pc;
-            break;
-        case Op::LoopEnd:
-            act.close(ins.loop);
-            ++pc;
-            break;
-        case Op::SetField:
-        case Op::SetElement: {
-            // Everything is checked before anything is counted or changed:
-            // the tree walker may still execute the whole statement.
-            const Slot* slot = variable(in, ins.dest.place, ins.dest.index);
-            Value* into = nullptr;
-            const Value* held = slot->defined ? &slot->current() : nullptr;
-            if (held && mayStore(in, *held)) {
-                if (ins.op == Op::SetField) {
-                    if (held->isRecord()) {
-                        RecordData& record = *held->record();
-                        const qsizetype at = record.indexOf(*ins.name);
-                        into = at < 0 ? nullptr : &record.values[size_t(at)];
-                    }
-                } else {
-                    into = keyed(in, *held, ins.key);
-                }
-            }
-            double x = 0;
-            if (!into || !program(ins.program, &x)) {
-                if (const Flow flow = handOver(in, ins, &pending); !follow(flow, ins))
-                    return flow;
-                break;
-            }
-            pending += ins.a + ticks(ins.program) + ins.b;
-            flush(in, &pending);
-            if (held->isList())
-                in.beforeListChange(*held->list());
-            into->setNumber(x);
-            ++pc;
-            break;
-        }
-        case Op::AppendText:
-            if (!appendText(in, body, ins, &pending)) {
-                if (const Flow flow = handOver(in, ins, &pending); !follow(flow, ins))
-                    return flow;
-                break;
-            }
-            ++pc;
-            break;
-        case Op::Append:
-        case Op::AppendElement: {
-            // Everything is checked before anything is counted or made: the
-            // tree walker may still execute the whole statement.
-            ListData* list = nullptr;
-            const Value* container = nullptr;
-            if (ins.op == Op::Append) {
-                Slot* slot = own(ins.dest);
-                if (slot && slot->defined && !slot->borrowed)
-                    list = ownList(in, slot->value);
-            } else if (const Value* held = element(in, ins, &container)) {
-                list = ownList(in, *held);
-            }
-            if (!list) {
-                if (const Flow flow = handOver(in, ins, &pending); !follow(flow, ins))
-                    return flow;
-                break;
-            }
-            pending += ins.a;
-            Value item;
-            double x = 0;
-            if (ins.program >= 0 && program(ins.program, &x)) {
-                pending += ticks(ins.program);
-                item.setNumber(x);
-            } else {
-                flush(in, &pending);
-                item = in.eval(*ins.expr);
-            }
-            pending += ins.b;
-            flush(in, &pending);
-            const qint64 length = qint64(list->items.size()) + 1;
-            if (length > in.m_shared->limits.listLength)
-                in.checkList(*ins.node, length, 1);
-            in.beforeListChange(*list);
-            if (container)
-                in.noteStore(*container, *container);
-            // After ДОБАВИ a table stays one only while its rows are records;
-            // joining lists keeps what the left one was.
-            if (ins.compare == 1 && list->isTable && !item.isRecord()) {
-                list->isTable = false;
-                list->columns.clear();
-            }
-            list->items.push_back(std::move(item));
-            ++pc;
-            break;
-        }
+        } else {
+            into = keyed(in, *held, ins->key);
         }
     }
+    double x = 0;
+    if (!into || !program(ins->program, &x)) {
+        if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+            return flow;
+        VELMORA_NEXT();
+    }
+    pending += ins->a + ticks(ins->program) + ins->b;
+    flush(in, &pending);
+    if (held->isList())
+        in.beforeListChange(*held->list());
+    into->setNumber(x);
+    ++pc;
+    VELMORA_NEXT();
+}
+opAppendText:
+    if (!appendText(in, body, *ins, pending)) {
+        if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+            return flow;
+        VELMORA_NEXT();
+    }
+    pending = 0;
+    ++pc;
+    VELMORA_NEXT();
+opAppend:
+opAppendElement : {
+    // Everything is checked before anything is counted or made: the
+    // tree walker may still execute the whole statement.
+    ListData* list = nullptr;
+    const Value* container = nullptr;
+    if (ins->op == Op::Append) {
+        Slot* slot = own(ins->dest);
+        if (slot && slot->defined && !slot->borrowed)
+            list = ownList(in, slot->value);
+    } else if (const Value* held = element(in, *ins, &container)) {
+        list = ownList(in, *held);
+    }
+    if (!list) {
+        if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+            return flow;
+        VELMORA_NEXT();
+    }
+    pending += ins->a;
+    Value item;
+    double x = 0;
+    if (ins->program >= 0 && program(ins->program, &x)) {
+        pending += ticks(ins->program);
+        item.setNumber(x);
+    } else {
+        flush(in, &pending);
+        item = in.eval(*ins->expr);
+    }
+    pending += ins->b;
+    flush(in, &pending);
+    const qint64 length = qint64(list->items.size()) + 1;
+    if (length > in.m_shared->limits.listLength)
+        in.checkList(*ins->node, length, 1);
+    in.beforeListChange(*list);
+    if (container)
+        in.noteStore(*container, *container);
+    // After ДОБАВИ a table stays one only while its rows are records;
+    // joining lists keeps what the left one was.
+    if (ins->compare == 1 && list->isTable && !item.isRecord()) {
+        list->isTable = false;
+        list->columns.clear();
+    }
+    list->items.push_back(std::move(item));
+    ++pc;
+    VELMORA_NEXT();
+#undef VELMORA_NEXT
+#pragma GCC diagnostic pop
+}
 #undef program
 #undef ticks
 }

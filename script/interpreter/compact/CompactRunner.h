@@ -32,14 +32,14 @@ private:
     struct Activation;
     struct Enter;
     struct CallSlots;
-    [[gnu::always_inline]] static bool number(const TreeWalker& walker, const CompactBody& body, int program,
-                                              double* out);
+    [[gnu::always_inline]] static bool number(const TreeWalker& walker, const Slot* locals,
+                                              const CompactBody& body, const NumProgram& p, double* out);
     static bool general(const TreeWalker& walker, const CompactBody& body, const NumProgram& p, double* out);
     [[gnu::noinline]] static bool chain(const TreeWalker& walker, const CompactBody& body,
                                         const NumProgram& p, double* out);
     [[gnu::always_inline]] static const Slot* variable(const TreeWalker& walker, Place place, int index);
-    static double bound(TreeWalker& walker, const CompactBody& body, int program, const Expr& expr,
-                        const QString& word, int* pending);
+    [[gnu::always_inline]] static double bound(TreeWalker& walker, const CompactBody& body, int program,
+                                               const Expr& expr, const QString& word, int* pending);
     [[gnu::always_inline]] static void flush(TreeWalker& walker, int* pending);
     // The list an Append or AppendElement grows, when it may grow in place.
     static ListData* ownList(const TreeWalker& walker, const Value& value);
@@ -50,11 +50,14 @@ private:
     static bool mayStore(const TreeWalker& walker, const Value& held);
     // The text value a variable or field key holds, where it lies; null otherwise.
     static const Value* keyText(const TreeWalker& walker, const Key& key);
-    // The tree walker executes the statement, with the steps counted so far.
-    [[gnu::noinline]] static TreeWalker::Flow handOver(TreeWalker& walker, const Ins& ins, int* pending);
-    // An AppendText's work; false, having done nothing, for the tree walker.
+    // The tree walker executes the statement, with the steps counted so
+    // far. The counts are passed by value, so that the loop's own stays
+    // in a register.
+    [[gnu::noinline]] static TreeWalker::Flow handOver(TreeWalker& walker, const Ins& ins, int pending);
+    // An AppendText's work with the steps counted so far; false, having
+    // done nothing and counted nothing, for the tree walker.
     [[gnu::noinline]] static bool appendText(TreeWalker& walker, const CompactBody& body, const Ins& ins,
-                                             int* pending);
+                                             int pending);
     // The text an AppendText adds, when each piece gives it without the tree walker.
     static bool textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
                            ValueOps::TextBuffer* out);
