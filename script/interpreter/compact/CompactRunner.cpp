@@ -595,7 +595,7 @@ struct Runner::Enter {
     Enter& operator=(const Enter&) = delete;
 };
 
-[[gnu::optimize("no-jump-tables")]] TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
+TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
 {
     TreeWalker& in = walker;
     Activation act(walker, body);
