@@ -644,9 +644,12 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
         return false;
     };
 
-    // Each instruction ends by jumping to the next one's code from its own
-    // jump, which the processor predicts from the instruction it leaves:
-    // one shared jump would be predicted for all of them at once.
+    // The next instruction is dispatched by a jump through its address. An
+    // instruction ends with a plain goto to the dispatch, which leaves its
+    // scope with its values' destructors run (a jump through an address
+    // would skip them); the compiler copies the dispatch into each of
+    // those ends, so that the processor predicts each from the
+    // instruction it leaves, not all from one shared jump.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
     static const void* const dispatch[] = {
@@ -661,14 +664,12 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
         &&opSetElement,   &&opAppendText};
     static_assert(std::size(dispatch) == size_t(Op::Last) + 1);
     const Ins* ins = code;
-#define VELMORA_NEXT()                                                                                       \
-    do {                                                                                                     \
-        ins = code + pc;                                                                                     \
-        pending += ins->pre;                                                                                 \
-        goto* dispatch[size_t(ins->op)];                                                                     \
-    } while (false)
+#define VELMORA_NEXT() goto next
 
-    VELMORA_NEXT();
+next:
+    ins = code + pc;
+    pending += ins->pre;
+    goto* dispatch[size_t(ins->op)];
 opNop:
     ++pc;
     VELMORA_NEXT();

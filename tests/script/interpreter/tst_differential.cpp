@@ -788,6 +788,39 @@ private slots:
         QCOMPARE(walker->steps, resolved->steps);
     }
 
+    // Calls made from compact code give back what their frames held when
+    // they end: under a memory bound that one call's list fits but hundreds
+    // kept alive would not, hundreds of calls run to their end.
+    void callsGiveBackWhatTheirFramesHeld_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString builds = QStringLiteral("ФУНКЦИЯ направи(н)\n  л = []\n  ЗА i ОТ 1 ДО н\n    л += [i]\n"
+                                              "  КРАЙ\n  ВЪРНИ %1\nКРАЙ\n");
+        QTest::newRow("a list in the callee's variable")
+            << builds.arg(QStringLiteral("ДЪЛЖИНА(л)")) + "с = 0\nЗА к ОТ 1 ДО 400\n  с += направи(60)\nКРАЙ\nЛОГ с"
+            << "ЛОГ 12: 24000\nготово";
+        QTest::newRow("a list returned and replaced")
+            << builds.arg(QStringLiteral("л")) + "ЗА к ОТ 1 ДО 400\n  р = направи(60)\nКРАЙ\nЛОГ ДЪЛЖИНА(р)"
+            << "ЛОГ 11: 60\nготово";
+        QTest::newRow("a list returned into an operator")
+            << builds.arg(QStringLiteral("л")) + "ЗА к ОТ 1 ДО 400\n  р = направи(60) + направи(2)\nКРАЙ\n"
+                                                 "ЛОГ ДЪЛЖИНА(р)"
+            << "ЛОГ 11: 62\nготово";
+    }
+    void callsGiveBackWhatTheirFramesHeld()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        Script::Limits limits;
+        limits.memory = 40000;
+        const auto compact = runScript(text, limits);
+        QCOMPARE(compact->outcome(), expected);
+        const auto walker = runScript(text, limits, {}, true, false);
+        QCOMPARE(walker->outcome(), expected);
+        QCOMPARE(walker->steps, compact->steps);
+    }
+
     void randomProgramsAgree()
     {
         int failed = 0;
