@@ -602,7 +602,8 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
     Slot* const locals = in.m_frame->variables;
     const Ins* const code = body.code.data();
     int pending = 0;
-    int pc = 0;
+    // The instruction to run next.
+    const Ins* pc = code;
     const NumProgram* const programs = body.programs.data();
 #define program(p, out) number(in, locals, body, programs[size_t(p)], (out))
 #define ticks(p) programs[size_t(p)].ticks
@@ -631,12 +632,12 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
         case Flow::Break:
             if (ins.breakTo < 0)
                 return false;
-            pc = ins.breakTo;
+            pc = code + ins.breakTo;
             return true;
         case Flow::Continue:
             if (ins.continueTo < 0)
                 return false;
-            pc = ins.continueTo;
+            pc = code + ins.continueTo;
             return true;
         case Flow::Return:
             return false;
@@ -667,7 +668,7 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
 #define VELMORA_NEXT() goto next
 
 next:
-    ins = code + pc;
+    ins = pc;
     pending += ins->pre;
     goto* dispatch[size_t(ins->op)];
 opNop:
@@ -851,7 +852,7 @@ opAddNumber : {
     VELMORA_NEXT();
 }
 opJump:
-    pc = ins->target;
+    pc = code + ins->target;
     VELMORA_NEXT();
 opJumpIf:
 opJumpUnless : {
@@ -865,7 +866,7 @@ opJumpUnless : {
         flush(in, &pending);
         holds = in.condition(*ins->expr);
     }
-    pc = holds == (ins->op == Op::JumpIf) ? ins->target : pc + 1;
+    pc = holds == (ins->op == Op::JumpIf) ? code + ins->target : pc + 1;
     VELMORA_NEXT();
 }
 opJumpIfHas:
@@ -880,7 +881,7 @@ opJumpUnlessHas : {
         flush(in, &pending);
         holds = in.condition(*ins->expr);
     }
-    pc = holds == (ins->op == Op::JumpIfHas) ? ins->target : pc + 1;
+    pc = holds == (ins->op == Op::JumpIfHas) ? code + ins->target : pc + 1;
     VELMORA_NEXT();
 }
 opJumpIfValue:
@@ -888,7 +889,7 @@ opJumpUnlessValue : {
     Value& v = act.temp(ins->a);
     const bool holds = v.isBool() ? v.boolean() : ValueOps::isTruthy(v);
     v.reset();
-    pc = holds == (ins->op == Op::JumpIfValue) ? ins->target : pc + 1;
+    pc = holds == (ins->op == Op::JumpIfValue) ? code + ins->target : pc + 1;
     VELMORA_NEXT();
 }
 opCompareValues : {
@@ -905,7 +906,7 @@ opCompareValues : {
     }
     left.reset();
     right.reset();
-    pc = holds == (ins->program == 1) ? ins->target : pc + 1;
+    pc = holds == (ins->program == 1) ? code + ins->target : pc + 1;
     VELMORA_NEXT();
 }
 opReturn:
@@ -964,7 +965,7 @@ opRangeStart : {
 opRangeNext : {
     LoopState& state = act.loop(ins->loop);
     if (!(state.k < state.count)) {
-        pc = ins->target;
+        pc = code + ins->target;
         VELMORA_NEXT();
     }
     pending += 1;
@@ -986,7 +987,7 @@ opGuard:
         const Flow flow = in.exec(*ins->stmt);
         if (flow == Flow::Return)
             return flow;
-        pc = ins->target;
+        pc = code + ins->target;
     } else {
         ++pc;
     }
@@ -1026,7 +1027,7 @@ opEachNext : {
             ++walk.position;
         state.started = true;
         if (walk.position >= walk.items->size()) {
-            pc = ins->target;
+            pc = code + ins->target;
             VELMORA_NEXT();
         }
         pending += 1;
@@ -1037,7 +1038,7 @@ opEachNext : {
         slot.defined = true;
     } else {
         if (state.position >= state.items.size()) {
-            pc = ins->target;
+            pc = code + ins->target;
             VELMORA_NEXT();
         }
         pending += 1;
