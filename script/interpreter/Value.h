@@ -102,6 +102,14 @@ public:
         m_type = Number;
         m_number = n;
     }
+    // The same for a value known to own nothing (nothing, yes/no, a number,
+    // a date), which needs no test of what it held.
+    void setNumberOverPlain(double n) noexcept
+    {
+        Q_ASSERT(isPlain());
+        m_type = Number;
+        m_number = n;
+    }
     // Back to nothing, without a value made to be moved in.
     void reset() noexcept
     {

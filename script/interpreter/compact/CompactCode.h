@@ -101,21 +101,22 @@ struct Argument {
 };
 
 enum class Op : quint8 {
-    Nop,        // counts its ticks only
-    Fallback,   // the tree walker executes `stmt`; its outcome is followed
-    Eval,       // dest = the tree walker's value of `expr`
-    Number,     // dest = number program `program`, else the tree walker's value of `expr`
-    Load,       // dest = the variable `a` holds, else the tree walker's value of `expr`
-    Binary,     // dest = temps a (`compare`) b: numbers here, the rest by the tree walker's rules
-    Call,       // dest = user function `callee` of `expr`, arguments from `args`
-    Store,      // the variable `dest` = temp `a` (the site is `site`)
-    SetNumber,  // dest = number program: a whole `x = ...` statement, else `stmt` by the tree walker
-    AddNumber,  // dest += / -= number program: a whole statement, else `stmt` by the tree walker
-    Jump,       // to `target`
-    JumpUnless, // to `target` unless the condition holds: both sides number programs
-                // (`program`, `program2`, compared by `compare`), else the tree walker's condition of `expr`
-    JumpIf,     // the same, jumping when it holds
-    JumpIfHas,  // to `target` if the record in the variable `dest` has the field the text `key` names,
+    Nop,             // counts its ticks only
+    Fallback,        // the tree walker executes `stmt`; its outcome is followed
+    Eval,            // dest = the tree walker's value of `expr`
+    Number,          // dest = number program `program`, else the tree walker's value of `expr`
+    Load,            // dest = the variable `a` holds, else the tree walker's value of `expr`
+    Binary,          // dest = temps a (`compare`) b: numbers here, the rest by the tree walker's rules
+    Call,            // dest = user function `callee` of `expr`, arguments from `args`
+    Store,           // the variable `dest` = temp `a` (the site is `site`)
+    SetNumber,       // dest = number program: a whole `x = ...` statement, else `stmt` by the tree walker
+    AddNumber,       // dest += / -= number program: a whole statement, else `stmt` by the tree walker
+    Jump,            // to `target`
+    JumpUnless,      // to `target` unless the condition holds: both sides number programs
+                     // (`program`, `program2`, compared by `compare`; `a` the ticks of the
+                     // three), else the tree walker's condition of `expr`
+    JumpIf,          // the same, jumping when it holds
+    JumpIfHas,       // to `target` if the record in the variable `dest` has the field the text `key` names,
     JumpUnlessHas,   // or unless; `a` the ticks; else the tree walker's condition of `expr`
     JumpUnlessValue, // to `target` unless temp `a` is true
     JumpIfValue,     // to `target` if temp `a` is true

@@ -403,6 +403,8 @@ private:
                     ins.compare = quint8(b.op);
                     ins.program = left;
                     ins.program2 = right;
+                    // The comparison's step and its sides'.
+                    ins.a = 1 + m_body->programs[size_t(left)].ticks + m_body->programs[size_t(right)].ticks;
                     jumps.push_back(add(ins));
                     return;
                 }

@@ -220,27 +220,27 @@ inline bool Runner::number(const TreeWalker& walker, const Slot* locals, const C
     const auto slot = [&](Place place, int index) -> const Slot& {
         return place == Place::Local ? locals[index] : walker.globalSlot(index);
     };
-    switch (p.shape) {
-    case NumProgram::Variable:
+    // Tested one by one, the commonest first, in place of a jump through a
+    // table of the shapes: fewer instructions, and each test a branch of
+    // its own where the program is used.
+    if (p.shape == NumProgram::Variable)
         return numberIn(slot(p.place, p.index), out);
-    case NumProgram::Constant:
-        *out = p.constant;
-        return true;
-    case NumProgram::VariableConstant: {
+    if (p.shape == NumProgram::VariableConstant) {
         double a = 0;
         return numberIn(slot(p.place, p.index), &a) && operate(p.arithmetic, a, p.constant, out);
     }
-    case NumProgram::VariableVariable: {
+    if (p.shape == NumProgram::Constant) {
+        *out = p.constant;
+        return true;
+    }
+    if (p.shape == NumProgram::VariableVariable) {
         double a = 0;
         double b = 0;
         return numberIn(slot(p.place, p.index), &a) && numberIn(slot(p.place2, p.index2), &b)
             && operate(p.arithmetic, a, b, out);
     }
-    case NumProgram::Chain:
+    if (p.shape == NumProgram::Chain)
         return chain(walker, body, p, out);
-    case NumProgram::General:
-        break;
-    }
     return general(walker, body, p, out);
 }
 
@@ -717,10 +717,16 @@ opBinary : {
     // goes straight into its temporary.
     if (left.isNumber() && right.isNumber() && TreeWalker::isArithmetic(BinaryOp(ins->compare))
         && TreeWalker::quietArithmetic(BinaryOp(ins->compare), left.number(), right.number(), &r)) {
-        left.reset();
+        // The left operand's temporary is most often the result's, and a
+        // number there owns nothing to give back.
         right.reset();
-        if (ins->dest.index >= 0)
-            act.temp(ins->dest.index).setNumber(r);
+        if (ins->dest.index == ins->a) {
+            left.setNumberOverPlain(r);
+        } else {
+            left.reset();
+            if (ins->dest.index >= 0)
+                act.temp(ins->dest.index).setNumber(r);
+        }
         ++pc;
         VELMORA_NEXT();
     }
@@ -775,7 +781,7 @@ opCall : {
         const Slot* slot = nullptr;
         if (arg.kind == Argument::Number && program(arg.program, &x)) {
             pending += ticks(arg.program);
-            into.setNumber(x);
+            into.setNumberOverPlain(x); // a new slot's: nothing yet
         } else if (arg.kind == Argument::Variable
                    && (slot = variable(in, arg.variable.place, arg.variable.index))->defined) {
             pending += 1;
@@ -860,7 +866,7 @@ opJumpUnless : {
     double x = 0;
     double y = 0;
     if (ins->program >= 0 && program(ins->program, &x) && program(ins->program2, &y)) {
-        pending += 1 + ticks(ins->program) + ticks(ins->program2);
+        pending += ins->a;
         holds = NumberRules::compare(BinaryOp(ins->compare), x, y);
     } else {
         flush(in, &pending);
