@@ -541,24 +541,27 @@ void shapes(int turns, const QString& filter)
                 turns, median(ratios), qPrintable(loadAverage()));
 }
 
-// The growth of each idiomatic form from 10,000 to 40,000 items.
+// The growth of each idiomatic form from 10,000 to 40,000 items: the two
+// sizes in turns, the growth the median of the turns' ratios.
 void growth(int turns, const QString& filter)
 {
     std::printf("\n%-34s %10s %10s %8s\n", "form (linear growth is 4x)", "10k cpu", "40k cpu", "growth");
     for (const Growth& g : growthForms) {
         if (!QString::fromUtf8(g.name).contains(filter))
             continue;
-        double at[2] = {0, 0};
+        const QString small = growthText(g, 10000);
+        const QString large = growthText(g, 40000);
         QString shown;
-        for (int k = 0; k < 2; ++k) {
-            const int n = k == 0 ? 10000 : 40000;
-            const QString text = growthText(g, n);
-            std::vector<double> times;
-            for (int i = 0; i < std::max(3, turns / 2); ++i)
-                times.push_back(runOnce(text, &shown).cpu);
-            at[k] = median(times);
+        runOnce(small, &shown); // warm-up
+        std::vector<double> at10k, at40k, ratios;
+        for (int i = 0; i < std::max(5, turns); ++i) {
+            const double a = runOnce(small, &shown).cpu;
+            const double b = runOnce(large, &shown).cpu;
+            at10k.push_back(a);
+            at40k.push_back(b);
+            ratios.push_back(b / a);
         }
-        std::printf("%-34s %10.2f %10.2f %7.1fx   %s\n", g.name, at[0], at[1], at[1] / at[0],
+        std::printf("%-34s %10.2f %10.2f %7.1fx   %s\n", g.name, median(at10k), median(at40k), median(ratios),
                     qPrintable(shortForm(shown)));
         std::fflush(stdout);
     }
