@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -60,11 +61,20 @@ int ScriptLibrary::loadBuiltins(const QString& folder)
         entry.builtin = true;
         read.append(std::move(entry));
     }
-    // Reading a header parses the whole script; spread that over the pool.
-    QtConcurrent::blockingMap(read, [](Entry& entry) { parseHeader(entry); });
+    parseHeaders(read);
     for (Entry& entry : read)
         insertBuiltin(std::move(entry));
     return int(read.size());
+}
+
+// Reading a header parses the whole script, so the headers are read in
+// parallel; on a pool of their own, since the library itself is read on the
+// global pool, where a map queued behind its reader waits for it forever
+// when the pool has one thread (a machine with one processor).
+void ScriptLibrary::parseHeaders(QList<Entry>& entries)
+{
+    QThreadPool pool;
+    QtConcurrent::blockingMap(&pool, entries, [](Entry& entry) { parseHeader(entry); });
 }
 
 ScriptLibrary::Entry& ScriptLibrary::addBuiltin(const QString& id, const QString& text)

@@ -47,6 +47,8 @@ public:
     int loadBuiltins(const QString& folder);
     Entry& addBuiltin(const QString& id, const QString& text);
     static void parseHeader(Entry& entry);
+    // Headers of many scripts at once, spread over threads of their own.
+    static void parseHeaders(QList<Entry>& entries);
     void setTemplate(const QString& text) { m_template = text; }
     Entry* find(const QString& id);
     const Entry* find(const QString& id) const;

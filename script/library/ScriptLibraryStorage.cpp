@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
 
 namespace Script {
 
@@ -59,8 +58,7 @@ bool ScriptLibrary::load(QString* message)
         }
         ids.insert(entry.id);
     }
-    // Reading a header parses the whole script; spread that over the pool.
-    QtConcurrent::blockingMap(read, [](Entry& entry) { parseHeader(entry); });
+    parseHeaders(read);
     m_entries += read;
     if (renamed > 0 || skipped.notObjects > 0 || skipped.textsUnread > 0) {
         file.reset();

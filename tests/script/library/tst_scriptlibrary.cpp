@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 using Script::ScriptInfo;
 using Script::ScriptLibrary;
@@ -62,6 +65,7 @@ private slots:
     void ownTaskIsTheFirstIncludeThatIsATask();
     void tasksLeaveOutShadowedBuiltins();
     void unknownIdsGiveEmptyAnswers();
+    void readsOnAOneThreadPool();
 };
 
 void ScriptLibraryTest::loadsBuiltinsInCodeUnitOrder()
@@ -244,6 +248,33 @@ void ScriptLibraryTest::unknownIdsGiveEmptyAnswers()
     QCOMPARE(library.text(unknown), QString());
     QVERIFY(library.diagnostics(unknown).isEmpty());
     QVERIFY(library.versions(unknown).isEmpty());
+}
+
+// The app reads its library on the global pool. On a machine with one
+// processor that pool has one thread, and the reading holds it: the headers
+// must not wait for another thread of that pool.
+void ScriptLibraryTest::readsOnAOneThreadPool()
+{
+    QTemporaryDir dir;
+    QVERIFY(LibraryFixtures::writeFile(dir.filePath(QStringLiteral("metod.txt")), method(QStringLiteral("Вграден")).toUtf8()));
+    const QString path = dir.filePath(QStringLiteral("scripts.json"));
+    {
+        ScriptLibrary library(path);
+        LibraryFixtures::addUser(library, method(QStringLiteral("Свой")));
+        QVERIFY(library.save());
+    }
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
+    QFuture<QStringList> read = QtConcurrent::run(pool, [&] {
+        ScriptLibrary library(path);
+        library.load();
+        library.loadBuiltins(dir.path());
+        return namesOf(library.scripts());
+    });
+    QVERIFY(QTest::qWaitFor([&] { return read.isFinished(); }, 20000));
+    QCOMPARE(read.result(), QStringList({"Вграден", "Свой"}));
 }
 
 QTEST_GUILESS_MAIN(ScriptLibraryTest)
