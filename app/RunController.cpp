@@ -10,6 +10,7 @@
 #include "app/engines/EngineFactories.h"
 #include "app/engines/QuitWait.h"
 #include "app/sessions/Attachments.h"
+#include "app/sessions/KeptUsage.h"
 #include "app/sessions/ScriptCatalog.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/views/ViewContext.h"
@@ -46,6 +47,8 @@ RunController::RunController(const SettingsController* settings, QObject* parent
     SessionFiles::removeLeftovers();
     m_store.load(SessionFiles::sessionsPath(), {int(m_scenario.steps.size()), m_scenario.defaults},
                  Sessions::makeDemoSession(m_scenario, QDateTime::currentDateTime()));
+    // Runs the program did not see end show what their kept answers cost.
+    KeptUsage::restore(m_store.sessions(), m_store.interrupted());
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::storeStatusChanged);
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::noticesChanged);
 

@@ -3,6 +3,7 @@
 #include "app/chat/ChatRouting.h"
 #include "app/chat/Conversation.h"
 #include "app/chat/ConversationState.h"
+#include "app/engines/WorkPool.h"
 #include "app/sessions/Attachments.h"
 #include "app/sessions/SessionFiles.h"
 #include "services/settings/SettingsController.h"
@@ -146,7 +147,7 @@ void RunController::converse(Session& session, const QString& question, const QS
 
     // The controller or the session may be gone when the answer comes back.
     QPointer<RunController> self(this);
-    QThreadPool::globalInstance()->start([request = std::move(request), self]() {
+    WorkPool::instance()->start([request = std::move(request), self]() {
         Agents::ChatReply reply = Conversation::answer(request);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

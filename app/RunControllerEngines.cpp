@@ -44,6 +44,9 @@ void RunController::startEngine(int extraCycles)
     session.runStatus = RunStatus::Running;
     session.error.clear();
     session.nextPick.clear();
+    // On disk as going before its first call: after a crash the session is
+    // known to have been running, and shows what its files kept.
+    m_store.save();
     m_engines.start(session.id, m_factories->supervisor(std::move(setup), nullptr));
     rebuild();
 }

@@ -139,6 +139,9 @@ void RunController::startScript(Session& session)
     session.error.clear();
     session.nextPick.clear();
 
+    // On disk as going before its first call: after a crash the session is
+    // known to have been running, and shows what its files kept.
+    m_store.save();
     m_engines.start(session.id, runner);
     rebuild();
 }

@@ -38,6 +38,7 @@ QString RunController::createSession(const QString& title, const QString& goal, 
     switchedTo(0);
     if (startNow)
         startEngine(0);
+    m_store.saveSoon(); // a new session is on disk at once
     return id;
 }
 

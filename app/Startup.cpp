@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/engines/WorkPool.h"
 #include "app/scripts/ScriptStore.h"
 
 #include <QFontDatabase>
@@ -72,7 +73,7 @@ void readStoresAfterFirstFrame(QQuickWindow* window)
                 window->setProperty("storesRead", true);
                 watcher->deleteLater();
             });
-            watcher->setFuture(QtConcurrent::run([] { ScriptStore::library(); }));
+            watcher->setFuture(QtConcurrent::run(WorkPool::instance(), [] { ScriptStore::library(); }));
         },
         Qt::SingleShotConnection);
 }

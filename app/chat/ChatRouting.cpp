@@ -1,6 +1,6 @@
 #include "app/chat/ChatRouting.h"
 
-#include "app/chat/ChatTexts.h"
+#include "app/chat/ChatMessages.h"
 
 namespace ChatRouting {
 
@@ -21,7 +21,7 @@ QString hypothesisIn(const QString& text)
 {
     const QString trimmed = text.trimmed();
     const QString lower = trimmed.toLower();
-    for (const QString& prefix : ChatTexts::hypothesisPrefixes) {
+    for (const QString& prefix : ChatMessages::hypothesisPrefixes) {
         if (!lower.startsWith(prefix))
             continue;
         // Without a colon the prefix must end a word: "добави хипотезата…" proposes nothing.
@@ -35,32 +35,32 @@ QString hypothesisIn(const QString& text)
 
 QString articles(int count)
 {
-    return count == 1 ? ChatTexts::oneArticle : ChatTexts::manyArticles.arg(count);
+    return count == 1 ? ChatMessages::oneArticle : ChatMessages::manyArticles.arg(count);
 }
 
 QList<Sessions::ChatEntry> demoReplies(int files, bool hasText, const QString& time)
 {
     QList<Sessions::ChatEntry> out;
     if (files > 0) {
-        const QString pronoun = files == 1 ? ChatTexts::demoFilesOne : ChatTexts::demoFilesMany;
-        out << reply(QStringLiteral("goal"), ChatTexts::demoFiles.arg(articles(files), pronoun), time);
+        const QString pronoun = files == 1 ? ChatMessages::demoFilesOne : ChatMessages::demoFilesMany;
+        out << reply(QStringLiteral("goal"), ChatMessages::demoFiles.arg(articles(files), pronoun), time);
     }
     if (hasText)
-        out << reply(QStringLiteral("loop"), ChatTexts::demoText, time);
+        out << reply(QStringLiteral("loop"), ChatMessages::demoText, time);
     return out;
 }
 
 QList<Sessions::ChatEntry> builtInReplies(int files, bool hypothesis, bool guidance, bool running,
                                           const QString& time)
 {
-    const QString when = running ? ChatTexts::whenRunning : ChatTexts::whenStopped;
+    const QString when = running ? ChatMessages::whenRunning : ChatMessages::whenStopped;
     QList<Sessions::ChatEntry> out;
     if (files > 0)
-        out << reply(QStringLiteral("goal"), ChatTexts::filesTaken.arg(articles(files), when), time);
+        out << reply(QStringLiteral("goal"), ChatMessages::filesTaken.arg(articles(files), when), time);
     if (hypothesis)
-        out << reply(QStringLiteral("loop"), ChatTexts::hypothesisTaken.arg(when), time);
+        out << reply(QStringLiteral("loop"), ChatMessages::hypothesisTaken.arg(when), time);
     else if (guidance)
-        out << reply(QStringLiteral("loop"), ChatTexts::guidanceTaken.arg(when), time);
+        out << reply(QStringLiteral("loop"), ChatMessages::guidanceTaken.arg(when), time);
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include "app/chat/ResearchSummary.h"
 
-#include "app/chat/ChatTexts.h"
+#include "app/chat/ChatMessages.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -46,32 +46,33 @@ Part fromMemory(const ContextMemory& memory, const QString& question)
 {
     Part out;
     QString& text = out.text;
-    text += ChatTexts::memoryCounts.arg(QString::number(memory.cycle), QString::number(memory.hyps.size()),
-                                        QString::number(countWithStatus(memory, QStringLiteral("reviewed"))),
-                                        QString::number(countWithStatus(memory, QStringLiteral("rejected"))),
-                                        QString::number(countWithStatus(memory, QStringLiteral("merged"))),
-                                        QString::number(memory.matches.size()));
+    text +=
+        ChatMessages::memoryCounts.arg(QString::number(memory.cycle), QString::number(memory.hyps.size()),
+                                       QString::number(countWithStatus(memory, QStringLiteral("reviewed"))),
+                                       QString::number(countWithStatus(memory, QStringLiteral("rejected"))),
+                                       QString::number(countWithStatus(memory, QStringLiteral("merged"))),
+                                       QString::number(memory.matches.size()));
     if (!memory.directions.isEmpty()) {
         QStringList titles;
         for (const Direction& d : memory.directions)
             titles << d.title;
-        text += ChatTexts::memoryDirections.arg(titles.join(QStringLiteral("; ")));
+        text += ChatMessages::memoryDirections.arg(titles.join(QStringLiteral("; ")));
     }
     if (!memory.guidance.isEmpty())
-        text += ChatTexts::memoryGuidance.arg(memory.guidance.join(QStringLiteral("; ")));
+        text += ChatMessages::memoryGuidance.arg(memory.guidance.join(QStringLiteral("; ")));
 
-    text += ChatTexts::memoryRanking;
+    text += ChatMessages::memoryRanking;
     const QList<Hypothesis> ranked = memory.ranked();
     QStringList leaders;
     for (int r = 0; r < std::min<qsizetype>(rankedShown, ranked.size()); ++r) {
         const Hypothesis& h = ranked.at(r);
-        const QString score = h.score >= 0 ? QString::number(h.score, 'f', 1) : ChatTexts::memoryNoScore;
+        const QString score = h.score >= 0 ? QString::number(h.score, 'f', 1) : ChatMessages::memoryNoScore;
         // One pass: a "%1" inside a title must stay as written.
-        text += ChatTexts::memoryRanked.arg(QString::number(r + 1), h.id, h.title, rounded(h.elo),
-                                            QString::number(h.wins), QString::number(h.matches), score,
-                                            h.status, h.statement.left(statementChars));
+        text += ChatMessages::memoryRanked.arg(QString::number(r + 1), h.id, h.title, rounded(h.elo),
+                                               QString::number(h.wins), QString::number(h.matches), score,
+                                               h.status, h.statement.left(statementChars));
         if (r < leadersShown)
-            leaders << ChatTexts::memoryLeader.arg(h.id, h.title, rounded(h.elo));
+            leaders << ChatMessages::memoryLeader.arg(h.id, h.title, rounded(h.elo));
     }
     out.leaders = leaders.join(QStringLiteral(", "));
 
@@ -79,8 +80,8 @@ Part fromMemory(const ContextMemory& memory, const QString& question)
     if (!named.isEmpty()) {
         for (const Hypothesis& h : memory.hyps) {
             if (named.contains(h.id)) {
-                text += ChatTexts::memoryNamed.arg(h.id, h.status, h.brief(), h.rationale.left(detailChars),
-                                                   h.review.left(detailChars));
+                text += ChatMessages::memoryNamed.arg(
+                    h.id, h.status, h.brief(), h.rationale.left(detailChars), h.review.left(detailChars));
             }
         }
     }

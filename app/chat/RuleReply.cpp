@@ -1,6 +1,6 @@
 #include "app/chat/RuleReply.h"
 
-#include "app/chat/ChatTexts.h"
+#include "app/chat/ChatMessages.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -113,22 +113,22 @@ Agents::ChatReply reply(const QString& message, RunStatus runStatus, const QStri
     switch (kindOf(message)) {
     case Kind::Guidance:
         out.action = QStringLiteral("guidance");
-        out.reply = running ? ChatTexts::ruleGuidanceRunning : ChatTexts::ruleGuidanceStopped;
+        out.reply = running ? ChatMessages::ruleGuidanceRunning : ChatMessages::ruleGuidanceStopped;
         break;
     case Kind::Finish:
         out.action = QStringLiteral("finish");
-        out.reply = running ? ChatTexts::ruleFinishRunning : ChatTexts::ruleFinishStopped;
+        out.reply = running ? ChatMessages::ruleFinishRunning : ChatMessages::ruleFinishStopped;
         break;
     case Kind::Question:
         out.action = QStringLiteral("none");
         if (runStatus == RunStatus::Review)
-            out.reply = ChatTexts::ruleQuestionReview;
+            out.reply = ChatMessages::ruleQuestionReview;
         else if (running)
-            out.reply = ChatTexts::ruleQuestionRunning + lastStep;
+            out.reply = ChatMessages::ruleQuestionRunning + lastStep;
         else
-            out.reply = ChatTexts::ruleQuestionStopped;
+            out.reply = ChatMessages::ruleQuestionStopped;
         if (!leaders.isEmpty())
-            out.reply += ChatTexts::ruleLeaders + leaders + QLatin1Char('.');
+            out.reply += ChatMessages::ruleLeaders + leaders + QLatin1Char('.');
         break;
     }
     return out;

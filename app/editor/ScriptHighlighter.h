@@ -61,7 +61,6 @@ private:
         bool operator==(const Mark&) const = default;
     };
 
-    void formatTextBlockLine(const QString& text);
     int formatQuoted(const QString& text, int open);
     int formatTextRun(const QString& text, int from, int to);
     void highlightCode(const QString& text);

@@ -10,7 +10,7 @@ class QThread;
 // Outside a quit (tests, a controller destroyed early) waits are unbounded.
 namespace QuitWait {
 
-// How long quitting waits for the engines, and then for the thread pool.
+// How long quitting waits for the engines, and then for the work pool.
 // Together with the final save and the window's teardown they stay well
 // inside the two seconds a quit may take on a busy machine.
 constexpr int engineWaitMs = 600;
@@ -29,7 +29,7 @@ void leaveRunning(QThread* thread);
 int leftRunning();
 
 // The program's last step: `code`, or, when a thread was left running or the
-// global thread pool does not empty in time, an end of the process at once
+// work pool does not empty in time, an end of the process at once
 // (nothing of it is waited for, nothing destroyed under it).
 int end(int code);
 

@@ -1,11 +1,12 @@
 #include "app/scripts/ScriptStore.h"
 
 #include "app/editor/LiveCheck.h"
+#include "app/engines/WorkPool.h"
 #include "app/scripts/ScriptStoreMessages.h"
 #include "script/evaluation/TaskCheck.h"
-#include "script/frontend/Parser.h"
 #include "script/library/ScriptCheck.h"
 #include "script/library/ScriptLibrary.h"
+#include "script/runtime/MethodOutline.h"
 #include "services/files/PrivateFiles.h"
 
 #include <QFile>
@@ -162,7 +163,7 @@ QVariantList ScriptStore::diagnostics(const QString& id)
 
 QVariantMap ScriptStore::schema(const QString& id) const
 {
-    return schemaMap(Script::Parser::parse(lib().text(id), Script::Dialect::scientist())->schema);
+    return schemaMap(Script::schemaOf(lib().text(id)));
 }
 
 QString ScriptStore::create()
@@ -417,7 +418,7 @@ void ScriptStore::checkTask(const QString& id)
         finishTaskCheck(id, flag, watcher->result());
     });
     watcher->setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(), [check = m_taskCheck, text = lib().text(id), flag] {
+        QtConcurrent::run(WorkPool::instance(), [check = m_taskCheck, text = lib().text(id), flag] {
             return check(text, [flag] { return flag->load(); });
         }));
 }

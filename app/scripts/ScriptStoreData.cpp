@@ -3,6 +3,7 @@
 #include "script/library/DataTableMessages.h"
 #include "script/library/DataTableText.h"
 #include "text/files/FileText.h"
+#include "text/files/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,10 +13,14 @@ QString ScriptStore::readDataFile(const QUrl& url, QString* name, QString* error
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
     if (name)
         *name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Never a FIFO or a device: the first would hold the window until a
+    // writer comes, the second (/dev/zero) would be read without end.
+    QFile file;
+    if (!RegularFile::open(file, path)) {
         if (error)
-            *error = Script::DataTableMessages::cannotOpen;
+            *error = RegularFile::kindOf(path) == RegularFile::Kind::Special
+                ? Script::DataTableMessages::notRegular
+                : Script::DataTableMessages::cannotOpen;
         return QString();
     }
     if (file.size() > Script::DataTableLimits::fileBytes) {

@@ -8,10 +8,14 @@ namespace Sessions {
 
 bool isValidId(const QString& id)
 {
-    if (id == demoId)
-        return true;
-    const QUuid uuid = QUuid::fromString(id);
-    return !uuid.isNull() && uuid.toString(QUuid::WithoutBraces) == id;
+    // Room for "<id>.jsonl" and the marks a save or a kept-aside copy adds.
+    constexpr qsizetype longestBytes = 200;
+    if (id.isEmpty() || id == u"." || id == u".." || !id.isValidUtf16() || id.toUtf8().size() > longestBytes)
+        return false;
+    return std::none_of(id.cbegin(), id.cend(), [](QChar c) {
+        return c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f
+            || (c.unicode() >= 0x80 && c.unicode() < 0xa0);
+    });
 }
 
 QString newId()

@@ -100,8 +100,11 @@ struct Session {
 // The id of the demo session.
 inline const QString demoId = QStringLiteral("demo");
 
-// True for the ids the program makes: a lower-case UUID without braces, or
-// "demo". Only such ids may name files.
+// True for an id that can name the session's files (its research memory,
+// journal and output folder) as one name inside their folder: not empty, not
+// "." or "..", no slash, backslash or control character, whole UTF-16, and
+// short enough for the longest name made from it. The program makes UUIDs
+// without braces, and "demo"; ids of any other safe form are kept as read.
 bool isValidId(const QString& id);
 
 // A fresh session id.

@@ -4,8 +4,8 @@
 
 // Where sessions keep their files: the data folder with sessions.json, and
 // per session its research memory, run journal and output folder. Paths are
-// made only from ids the program makes (Sessions::isValidId); any other id
-// gives an empty path, so nothing read from outside becomes a path.
+// made only from ids that are one safe name (Sessions::isValidId); any other
+// id gives an empty path, so nothing read from outside leaves its folder.
 namespace SessionFiles {
 
 // The writable application data folder, created (0700, as every folder
@@ -13,7 +13,7 @@ namespace SessionFiles {
 QString dataDir();
 QString sessionsPath();
 
-// Each creates its parent folder; empty for an id the program does not make.
+// Each creates its parent folder; empty for an id that is not a safe name.
 QString memoryPath(const QString& id);
 QString journalPath(const QString& id);
 QString outputDir(const QString& id); // not created

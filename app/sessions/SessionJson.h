@@ -5,8 +5,11 @@
 #include <QJsonObject>
 #include <QVariantMap>
 
+class IndentedJson;
+
 // A session's JSON form in sessions.json, and its reading back with the
-// fix-ups that make a saved session safe to show after a restart.
+// fix-ups that make a saved session safe to show after a restart. The saved
+// fields are one table (SessionFieldKinds): every function here walks it.
 namespace SessionJson {
 
 // What reading needs of the demo scenario.
@@ -28,5 +31,10 @@ Sessions::Session fromJson(const QJsonObject& object, const ReadContext& context
 // save stays the same until the session it came from is changed, since a
 // change detaches. Cheap, and false rather than wrong when unsure.
 bool sameSaved(const Sessions::Session& a, const Sessions::Session& b);
+
+// The session's text as QJsonDocument would write toJson(session) in an
+// indented document, its braces at `depth` levels, written straight from
+// the session.
+void writeText(IndentedJson& out, const Sessions::Session& session, int depth);
 
 } // namespace SessionJson

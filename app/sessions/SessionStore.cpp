@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 SessionStore::SessionStore(QObject* parent) : QObject(parent)
 {
     m_saveTimer.setSingleShot(true);
@@ -55,6 +57,7 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
     const bool asRead = read.found && !read.damaged && read.refused == 0 && read.renamed == 0
         && read.amended == 0 && !read.sessions.isEmpty();
     m_sessions = std::move(read.sessions);
+    m_interrupted = std::move(read.interrupted);
     if (m_sessions.isEmpty())
         m_sessions.append(fallback);
     m_current = 0;
@@ -93,6 +96,7 @@ Sessions::Session* SessionStore::byId(const QString& id)
 bool SessionStore::save()
 {
     m_saveTimer.stop();
+    m_owedSince.invalidate();
     m_writeAgain = false;
     m_stopPreparing = true;
     m_preparing.waitForFinished();
@@ -118,11 +122,15 @@ void SessionStore::saveSoon()
 
 void SessionStore::scheduleSave()
 {
-    m_saveTimer.start();
+    if (!m_owedSince.isValid())
+        m_owedSince.start();
+    const qint64 left = longestWaitMs - m_owedSince.elapsed();
+    m_saveTimer.start(int(std::clamp<qint64>(left, 0, saveDelayMs)));
 }
 
 void SessionStore::startWrite()
 {
+    m_owedSince.invalidate(); // what changes from now on waits anew
     m_writeAgain = false;
     m_stopPreparing = true; // queued behind it on the one thread
     if (!m_writable || m_path.isEmpty() || m_sessions.isEmpty())

@@ -4,10 +4,12 @@
 #include "app/sessions/SessionJson.h"
 #include "app/sessions/SessionsFileWriter.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QTimer>
@@ -15,7 +17,9 @@
 #include <atomic>
 
 // The session list with its current session, and its file: loaded once,
-// written 400 ms after the last change (or at once when asked). The list is
+// written 400 ms after the last change (or at once when asked), and however
+// busy a run is, at most a second after the first change not yet written,
+// so that a crash loses seconds, never a session. The list is
 // copied (cheaply, the records are implicitly shared) and written on a
 // thread of the store's own, one write at a time, the newest last; only the
 // sessions changed since the last write are serialized again, and nothing is
@@ -28,6 +32,9 @@ class SessionStore : public QObject
 
 public:
     static constexpr int saveDelayMs = 400;
+    // The longest a change waits for its write to begin while changes keep
+    // coming; the write itself then takes its time.
+    static constexpr int longestWaitMs = 1000;
     // After loading, the sessions' texts are made on the store's thread,
     // once the start is over, for the first save to need only what changed.
     static constexpr int prepareDelayMs = 3000;
@@ -49,6 +56,9 @@ public:
     const Sessions::Session& current() const { return m_sessions.at(m_current); }
     // The first session with the id, or null; valid until the list changes.
     Sessions::Session* byId(const QString& id);
+    // The sessions whose run was going when the file was written: the
+    // program ended before they did.
+    const QSet<QString>& interrupted() const { return m_interrupted; }
 
     ~SessionStore() override;
 
@@ -58,7 +68,9 @@ public:
     bool save();
     // Starts writing the file now, without waiting.
     void saveSoon();
-    // Writes the file 400 ms after the last call, without waiting.
+    // Writes the file 400 ms after the last call, or longestWaitMs after the
+    // first call since the last write began, whichever is sooner; without
+    // waiting.
     void scheduleSave();
     // A write is scheduled or under way.
     // A change made while a write ran is still owed after that write ends,
@@ -79,9 +91,11 @@ private:
 
     QString m_path;
     QList<Sessions::Session> m_sessions;
+    QSet<QString> m_interrupted;
     int m_current = 0;
     QTimer m_saveTimer;
-    QThreadPool m_writer; // one thread: writes never overlap
+    QElapsedTimer m_owedSince; // the first change no write has begun for
+    QThreadPool m_writer;      // one thread: writes never overlap
     QFuture<QString> m_writing;
     QFutureWatcher<QString> m_watcher;
     SessionsFileWriter m_fileWriter; // used by one write at a time

@@ -1,5 +1,6 @@
 #include "app/sessions/SessionsFile.h"
 
+#include "app/sessions/IndentedJson.h"
 #include "app/sessions/SessionsFileLayout.h"
 #include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
@@ -43,18 +44,23 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(layout ? layout->rest : bytes, &error);
     const QJsonObject root = document.object();
-    if (error.error != QJsonParseError::NoError || !document.isObject() || !root["sessions"].isArray()) {
+    // An object without the list holds no session: nothing to keep aside.
+    const QJsonValue list = root.value(QLatin1StringView("sessions"));
+    if (error.error != QJsonParseError::NoError || !document.isObject()
+        || !(list.isArray() || list.isUndefined())) {
         out.damaged = true;
         return out;
     }
     out.currentId = root["current"].toString();
-    const QJsonArray array = root["sessions"].toArray();
+    const QJsonArray array = list.toArray();
     QList<Sessions::Session> read(layout ? layout->sessions.size() : array.size());
     Sessions::Session* place = read.data();
     std::vector<int> indices(read.size());
     std::iota(indices.begin(), indices.end(), 0);
     std::atomic<int> amended = 0;
     std::atomic<bool> torn = false;
+    std::vector<char> going(read.size(), 0); // each worker sets its own
+    char* const goingAt = going.data();
     QtConcurrent::blockingMap(indices, [&](int i) {
         QJsonObject object;
         if (layout) {
@@ -70,6 +76,8 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
             object = array.at(i).toObject();
         }
         bool changed = false;
+        const QJsonValue status = object.value(QLatin1StringView("runStatus"));
+        goingAt[i] = status == QLatin1StringView("running") || status == QLatin1StringView("paused");
         place[i] = SessionJson::fromJson(object, context, &changed);
         if (changed)
             ++amended;
@@ -81,18 +89,21 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
     }
     out.amended = amended;
     out.sessions.reserve(read.size());
-    QSet<QString> ids;
-    for (Sessions::Session& session : read) {
+    QSet<QString> ids; // case-folded: a folder may not tell "A" from "a"
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        Sessions::Session& session = read[i];
         if (!Sessions::isValidId(session.id)) {
             ++out.refused;
             continue;
         }
         // Two sessions must never share a memory file, journal or output.
-        if (ids.contains(session.id)) {
+        if (ids.contains(session.id.toCaseFolded())) {
             session.id = Sessions::newId();
             ++out.renamed;
         }
-        ids.insert(session.id);
+        ids.insert(session.id.toCaseFolded());
+        if (going[i])
+            out.interrupted.insert(session.id);
         out.sessions.append(std::move(session));
     }
     return out;
@@ -106,28 +117,18 @@ QString write(const QString& path, const QList<Sessions::Session>& sessions, con
 
 QByteArray sessionText(const Sessions::Session& session)
 {
-    // QJsonDocument's own indented form, moved two levels in: its strings
-    // hold no raw line ends, so every line end starts a line to indent.
-    static constexpr qsizetype indent = 8;
-    const QByteArray alone = QJsonDocument(SessionJson::toJson(session)).toJson(QJsonDocument::Indented);
-    const qsizetype length = alone.endsWith('\n') ? alone.size() - 1 : alone.size();
-    const qsizetype lines = std::count(alone.cbegin(), alone.cbegin() + length, '\n') + 1;
-    QByteArray out(length + lines * indent, Qt::Uninitialized);
-    char* to = out.data();
-    const char* from = alone.constData();
-    const char* const end = from + length;
-    for (;;) {
-        std::memset(to, ' ', indent);
-        to += indent;
-        const char* lineEnd = static_cast<const char*>(std::memchr(from, '\n', end - from));
-        const char* next = lineEnd ? lineEnd + 1 : end;
-        std::memcpy(to, from, next - from);
-        to += next - from;
-        from = next;
-        if (!lineEnd)
-            break;
-    }
-    return out;
+    // Inside {"sessions": [...]}: two levels in. Made in a buffer that each
+    // thread keeps, then copied at its size: the texts are kept between
+    // saves, and a grown buffer holds twice what it must.
+    thread_local QByteArray buffer;
+    buffer.resize(0);
+    IndentedJson json(buffer);
+    json.indent(2);
+    SessionJson::writeText(json, session, 2);
+    QByteArray text(buffer.constData(), buffer.size());
+    if (buffer.capacity() > (qsizetype(1) << 20))
+        buffer = QByteArray(); // a long data table's room is not kept
+    return text;
 }
 
 void composeInto(QIODevice& device, const QList<QByteArray>& texts, const QString& currentId)

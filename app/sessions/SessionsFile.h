@@ -4,6 +4,7 @@
 #include "app/sessions/SessionJson.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 // The file sessions.json: {"current": id, "sessions": [session, ...]},
@@ -13,15 +14,16 @@ namespace SessionsFile {
 struct Read {
     QList<Sessions::Session> sessions; // with valid, distinct ids, in file order
     QString currentId;
-    bool found = false;   // the file exists
-    bool damaged = false; // exists but is not a session list
-    int refused = 0;      // sessions dropped for an id the program does not make
-    int renamed = 0;      // later duplicates given a fresh id
-    int amended = 0;      // read otherwise than saved: a run that was going, an unfinished step
+    bool found = false;        // the file exists
+    bool damaged = false;      // exists but is not a session list
+    int refused = 0;           // sessions dropped for an id that cannot name their files
+    int renamed = 0;           // later duplicates given a fresh id
+    int amended = 0;           // read otherwise than saved: a run that was going, an unfinished step
+    QSet<QString> interrupted; // ids of the sessions whose run was going (or paused) when saved
 };
 
-// Reads the file. Never fails: a missing file reads as empty, a damaged one
-// as empty with `damaged` set.
+// Reads the file. Never fails: a missing file, or an object without a
+// "sessions" list, reads as empty; a damaged one as empty with `damaged` set.
 Read read(const QString& path, const SessionJson::ReadContext& context);
 
 // Writes the file through a save file; empty on success, else the reason.

@@ -98,6 +98,7 @@ std::optional<Layout> find(QByteArrayView bytes)
     if (!scan.take('{'))
         return std::nullopt;
     Layout layout;
+    QList<QByteArrayView> keys; // of the root object, as written
     qsizetype listBegin = -1, listEnd = -1;
     if (!scan.take('}')) {
         do {
@@ -108,6 +109,12 @@ std::optional<Layout> find(QByteArrayView bytes)
             if (!scan.skipString())
                 return std::nullopt;
             const QByteArrayView key(keyAt, scan.position() - keyAt);
+            // An escape can spell any key, "sessions" too, and of a key given
+            // twice the last counts: only the whole parse reads such a file
+            // as it is.
+            if (key.contains('\\') || keys.contains(key))
+                return std::nullopt;
+            keys.append(key);
             if (!scan.take(':'))
                 return std::nullopt;
             scan.skipSpace();
@@ -116,8 +123,6 @@ std::optional<Layout> find(QByteArrayView bytes)
                     return std::nullopt;
                 continue;
             }
-            if (listBegin >= 0)
-                return std::nullopt; // a second list: the whole parse decides which counts
             scan.take('[');
             listBegin = scan.offset();
             if (!scan.take(']')) {

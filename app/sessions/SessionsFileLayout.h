@@ -17,8 +17,9 @@ struct Layout {
 };
 
 // Nothing when the bytes are not laid out as a root object with one
-// "sessions" list of objects, separated as JSON separates them (the caller
-// then parses the file whole, which judges it).
+// "sessions" list of objects, separated as JSON separates them, and keys
+// written plainly and once each (the caller then parses the file whole,
+// which judges it).
 std::optional<Layout> find(QByteArrayView bytes);
 
 } // namespace SessionsFileLayout

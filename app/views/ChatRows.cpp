@@ -5,7 +5,7 @@
 #include "app/views/Estimates.h"
 #include "app/views/RunState.h"
 #include "app/views/ViewMessages.h"
-#include "services/llm/LlmTexts.h"
+#include "services/llm/LlmMessages.h"
 
 #include <QHash>
 
@@ -67,7 +67,7 @@ struct Row {
 bool isMissingKey(const QString& error)
 {
     const auto lead = [](const QString& text) { return text.left(text.indexOf(QLatin1String("%1"))); };
-    return error.startsWith(lead(EngineMessages::noApiKey)) || error.startsWith(lead(LlmTexts::noKey));
+    return error.startsWith(lead(EngineMessages::noApiKey)) || error.startsWith(lead(LlmMessages::noKey));
 }
 
 Row messageRow(const QString& key, const QString& kind)

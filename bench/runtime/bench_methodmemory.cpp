@@ -119,7 +119,7 @@ int main(int argc, char** argv)
         return lengthened(question.schema, sample).toObject();
     });
 
-    const qint64 defaultBound = Script::Bundle::MemoryBound;
+    const qint64 defaultBound = Script::methodMemoryBound;
     double largestKept = 0;
     double largestProcess = 0;
     std::printf("%-22s %8s %10s %12s  %s\n", "method", "seconds", "kept, MB", "process, MB", "end");

@@ -2,11 +2,15 @@
 // sessions (about 1.8 MB) and sessions with their chat, details and answers
 // (about 26 MB). Printed for each: loading the list beside a plain
 // QJsonDocument parse and python3's json.load of the same file, the memory
-// the list adds beside the memory of the parsed document alone, and how long
+// the list adds beside the memory of the parsed document alone, how long
 // the GUI thread is held by a save: the final save at quit with one session
-// changed, the same with nothing changed, and handing a background save over.
+// changed (beside the same save with the texts made through QJsonDocument,
+// as before), the same with nothing changed, and handing a background save
+// over; and what the saves cost during a busy run of 3,000 events, with the
+// longest wait beside the quiet-period save alone.
 //
 //   bench_sessions [rounds]          the figures
+//   bench_sessions busy              the busy run alone
 //   bench_sessions profile-load N [file]   N loads of the large file, for perf
 //   bench_sessions profile-save N [file]   N full saves of it
 #include "app/sessions/Session.h"
@@ -22,11 +26,17 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -174,6 +184,128 @@ void benchFile(const char* name, const QString& path, int rounds)
                 addedMb("store", path), addedMb("document", path));
 }
 
+// A session's text as it was made before it was written straight from the
+// session: its QJsonDocument, indented by two more levels.
+QByteArray qtDocumentText(const Sessions::Session& session)
+{
+    const QByteArray alone = QJsonDocument(SessionJson::toJson(session)).toJson(QJsonDocument::Indented);
+    QByteArray out;
+    for (const QByteArray& line : alone.trimmed().split('\n'))
+        out += "        " + line + '\n';
+    out.chop(1);
+    return out;
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+struct Busy {
+    int writes = 0;
+    double longestGapMs = 0; // between two writes landing, from the first event
+    double cpuSeconds = 0;   // the whole process
+    double guiSeconds = 0;   // the GUI thread
+    double wallSeconds = 0;
+};
+
+// 3,000 events on the current session, one every 2 ms, as a fast run sends
+// them: a step, now and then its usage. `longestWait` false restarts a 400 ms
+// timer on every change instead, as the save did before the longest wait.
+Busy busyRun(const QString& path, bool longestWait)
+{
+    constexpr int events = 3000;
+    SessionStore store;
+    store.load(path, context, Sessions::Session());
+    store.save();
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.setInterval(SessionStore::saveDelayMs);
+    QObject::connect(&quiet, &QTimer::timeout, &store, &SessionStore::saveSoon);
+
+    Busy busy;
+    const auto inode = [&] {
+        struct stat info {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    ino_t seen = inode();
+    QElapsedTimer clock;
+    clock.start();
+    double lastWrite = 0;
+    const double cpu = cpuSeconds(RUSAGE_SELF);
+    const double gui = threadCpuSeconds();
+    const auto noteWrites = [&] {
+        if (const ino_t now = inode(); now != seen) {
+            seen = now;
+            ++busy.writes;
+            const double at = clock.nsecsElapsed() / 1e6;
+            busy.longestGapMs = std::max(busy.longestGapMs, at - lastWrite);
+            lastWrite = at;
+        }
+    };
+    QTimer pace;
+    pace.setInterval(2);
+    int sent = 0;
+    QEventLoop loop;
+    QObject::connect(&pace, &QTimer::timeout, &loop, [&] {
+        Sessions::Session& s = store.current();
+        s.live.append(
+            {"gen", QStringLiteral("Хипотеза %1 е прегледана.").arg(sent), "", "10:12", false, false, {}});
+        if (sent % 10 == 0)
+            s.usage.insert("calls", sent);
+        if (longestWait)
+            store.scheduleSave();
+        else
+            quiet.start();
+        noteWrites();
+        if (++sent == events)
+            loop.quit();
+    });
+    pace.start();
+    loop.exec();
+    pace.stop();
+    busy.wallSeconds = clock.nsecsElapsed() / 1e9;
+    // The last change, written as the quiet period ends.
+    while (quiet.isActive() || store.savePending()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        noteWrites();
+    }
+    noteWrites();
+    busy.cpuSeconds = cpuSeconds(RUSAGE_SELF) - cpu;
+    busy.guiSeconds = threadCpuSeconds() - gui;
+    return busy;
+}
+
+void benchBusyRun(const char* name, const QString& path)
+{
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf(
+        "%s, a busy run of 3,000 events (one every 2 ms) on the current session; load average %.1f:\n", name,
+        load[0]);
+    // Alternating turns, the anchor first.
+    for (int turn = 0; turn < 2; ++turn) {
+        for (const bool longestWait : {false, true}) {
+            const Busy b = busyRun(path, longestWait);
+            std::printf("  %-28s %3d writes, longest between writes %6.0f ms; CPU %.2f s (GUI thread %.2f s) "
+                        "in %.1f s\n",
+                        longestWait ? "longest wait of 1 s:" : "quiet-period save alone:", b.writes,
+                        b.longestGapMs, b.cpuSeconds, b.guiSeconds, b.wallSeconds);
+        }
+    }
+}
+
 void benchSaves(const QString& path, int rounds)
 {
     SessionStore store;
@@ -205,11 +337,18 @@ void benchSaves(const QString& path, int rounds)
         fresh.save();
         (prepared ? preparedMs : firstMs) = timer.nsecsElapsed() / 1e6;
     }
+    // The same first save with every text made through QJsonDocument, as
+    // the final save made them before.
+    const double qtFirstMs = BenchTiming::medianMs(rounds, [&] {
+        SessionsFile::replace(path, QtConcurrent::blockingMapped(store.sessions(), &qtDocumentText),
+                              store.current().id);
+    });
     std::printf(
         "  GUI thread at quit: %.1f ms with one session changed (goal %.0f ms: %s), %.1f ms with nothing "
-        "changed\n  GUI thread at the first save after loading: %.1f ms at once, %.1f ms once the texts were "
-        "made\n",
-        quitOne, quitGoalMs, quitOne <= quitGoalMs ? "met" : "NOT MET", quitNone, firstMs, preparedMs);
+        "changed\n  GUI thread at the first save after loading: %.1f ms at once (goal %.0f ms: %s; with the "
+        "texts made through QJsonDocument, as before: %.1f ms), %.1f ms once the texts were made\n",
+        quitOne, quitGoalMs, quitOne <= quitGoalMs ? "met" : "NOT MET", quitNone, firstMs, quitGoalMs,
+        firstMs <= quitGoalMs ? "met" : "NOT MET", qtFirstMs, preparedMs);
     std::printf("  GUI thread handing a background save over: %.2f ms\n", handOver);
 }
 
@@ -268,12 +407,18 @@ int main(int argc, char* argv[])
     }
     if (argc > 2)
         return profile(argv[1], std::max(1, std::atoi(argv[2])), fullPath);
+    if (argc == 2 && std::strcmp(argv[1], "busy") == 0) {
+        benchBusyRun("short sessions", shortPath);
+        benchBusyRun("full sessions", fullPath);
+        return 0;
+    }
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     for (const auto& [name, path] :
          {std::pair{"short sessions", shortPath}, std::pair{"full sessions", fullPath}}) {
         benchFile(name, path, rounds);
         benchSaves(path, rounds);
+        benchBusyRun(name, path);
     }
     return 0;
 }

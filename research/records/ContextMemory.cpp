@@ -63,6 +63,7 @@ QJsonObject ContextMemory::toJson() const
         {"nextId", nextId},
         {"overview", overview},
         {"contacts", QJsonArray::fromStringList(contacts)},
+        {"usage", QJsonObject::fromVariantMap(usage)},
     };
 }
 
@@ -91,6 +92,7 @@ void ContextMemory::fromJson(const QJsonObject& o)
     nextId = o.value("nextId").toInt(1);
     overview = o.value("overview").toString();
     contacts = JsonRead::strings(o.value("contacts"));
+    usage = o.value("usage").toObject().toVariantMap();
 }
 
 bool ContextMemory::save(const QString& path, QString* error) const

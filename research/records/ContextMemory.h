@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 // The whole state of one run of the built-in method, saved as one JSON file
 // so that a stopped run continues where it was. No lock of its own: the
@@ -37,6 +38,9 @@ public:
     int nextId = 1;
     QString overview; // Markdown
     QStringList contacts;
+    // The run's usage counters as of this save: what the answers kept here
+    // cost, so that a run resumed after a crash counts on from them.
+    QVariantMap usage;
 
     QJsonObject toJson() const;
     // Replaces every member from the object; missing keys give defaults.

@@ -1,14 +1,14 @@
 #include "research/supervisor/EventRows.h"
 
 #include "research/agents/DetailRows.h"
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 #include "services/literature/Work.h"
 
 #include <QStringList>
 
 namespace EventRows {
 
-namespace Text = SupervisorTexts;
+namespace Text = SupervisorMessages;
 using Agents::resultItem;
 
 QVariantMap metricItem(const QString& label, const QVariant& value)

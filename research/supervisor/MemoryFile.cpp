@@ -1,7 +1,7 @@
 #include "research/supervisor/MemoryFile.h"
 
 #include "research/records/ContextMemory.h"
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 #include "services/files/KeptAside.h"
 
 #include <QDateTime>
@@ -26,7 +26,7 @@ QString keepAside(const QString& path, QString* error)
     const KeptAside::Kept kept =
         KeptAside::move(path, KeptAside::stem(path, QStringLiteral(".bad-"), QDateTime::currentDateTime()));
     if (kept.path.isEmpty() && error)
-        *error = kept.error.isEmpty() ? SupervisorTexts::renameFailed : kept.error;
+        *error = kept.error.isEmpty() ? SupervisorMessages::renameFailed : kept.error;
     return kept.path;
 }
 

@@ -2,13 +2,13 @@
 
 #include "research/agents/DetailRows.h"
 #include "research/supervisor/EventRows.h"
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 #include "services/strings/TextCut.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace Text = SupervisorTexts;
+namespace Text = SupervisorMessages;
 using Agents::resultItem;
 using Agents::resultSection;
 using EventRows::countText;

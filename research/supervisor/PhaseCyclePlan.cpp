@@ -3,9 +3,9 @@
 #include "research/agents/DetailRows.h"
 #include "research/supervisor/CyclePlan.h"
 #include "research/supervisor/EventRows.h"
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 
-namespace Text = SupervisorTexts;
+namespace Text = SupervisorMessages;
 using Agents::resultItem;
 using Agents::resultSection;
 using EventRows::countText;

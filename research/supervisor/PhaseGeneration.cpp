@@ -2,14 +2,14 @@
 
 #include "research/agents/DetailRows.h"
 #include "research/supervisor/EventRows.h"
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
 
-namespace Text = SupervisorTexts;
+namespace Text = SupervisorMessages;
 using Agents::resultItem;
 using Agents::resultSection;
 using EventRows::countText;

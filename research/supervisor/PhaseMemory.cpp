@@ -3,13 +3,13 @@
 #include "research/agents/DetailRows.h"
 #include "research/supervisor/EventRows.h"
 #include "research/supervisor/StopRules.h"
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
-namespace Text = SupervisorTexts;
+namespace Text = SupervisorMessages;
 using Agents::resultItem;
 using Agents::resultSection;
 using EventRows::metricItem;

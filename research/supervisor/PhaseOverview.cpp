@@ -2,7 +2,7 @@
 
 #include "research/agents/DetailRows.h"
 #include "research/supervisor/EventRows.h"
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 #include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
 
@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Text = SupervisorTexts;
+namespace Text = SupervisorMessages;
 using Agents::resultItem;
 using Agents::resultSection;
 using EventRows::countText;

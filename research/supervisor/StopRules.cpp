@@ -1,11 +1,11 @@
 #include "research/supervisor/StopRules.h"
 
 #include "research/supervisor/EventRows.h"
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 
 namespace StopRules {
 
-namespace Text = SupervisorTexts;
+namespace Text = SupervisorMessages;
 
 bool converged(const QStringList& lastTop, const QStringList& top)
 {

@@ -1,14 +1,14 @@
 #include "research/supervisor/Supervisor.h"
 
 #include "research/supervisor/MemoryFile.h"
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
 
-namespace Text = SupervisorTexts;
+namespace Text = SupervisorMessages;
 
 Supervisor::Supervisor(Setup setup, QObject* parent)
     : Supervisor(std::move(setup), std::make_unique<const AgentCalls>(), parent)
@@ -76,6 +76,11 @@ Supervisor::Start Supervisor::openMemory()
     const QString keptName = QFileInfo(outcome.keptAs).fileName();
     switch (outcome.opened) {
     case MemoryFile::Opened::Resumed: {
+        // Calls made after the memory's last save left nothing behind: the
+        // usage and the budget count what it holds, whatever the session
+        // last heard (a crash may have cut either short).
+        if (!m_memory.usage.isEmpty())
+            takeUsage(m_memory.usage);
         emitAnswer(QStringLiteral("memory"), Text::resumed.arg(m_memory.cycle));
         // Files attached while no run was active travel only in the setup:
         // the ones the memory does not know yet go through the inbox.
@@ -156,6 +161,7 @@ void Supervisor::runCycles(bool resumed)
 
 void Supervisor::save()
 {
+    m_memory.usage = usageCounters();
     QString error;
     const bool saved = m_memory.save(m_setup.memoryPath, &error);
     // A failed save is told once, not after every phase; a good one resets it.

@@ -118,6 +118,10 @@ private:
     void emitAnswer(const QString& node, const QString& text);
     void emitDetail(const QString& node, const QVariantList& metrics, const QVariantList& sections);
     void emitUsage();
+    // The usage event's counters, which the memory keeps at every save.
+    QVariantMap usageCounters() const;
+    // A resumed run counts on from what its memory's answers cost.
+    void takeUsage(const QVariantMap& counters);
     void emitLive(); // the caller holds m_mutex
     void emitFinished(const QList<Hypothesis>& top, const QString& overviewPath);
 

@@ -1,13 +1,13 @@
 #include "research/supervisor/Supervisor.h"
 
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 #include "services/strings/TextCut.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
-namespace Text = SupervisorTexts;
+namespace Text = SupervisorMessages;
 
 namespace {
 

@@ -56,10 +56,9 @@ void Supervisor::emitDetail(const QString& node, const QVariantList& metrics, co
                            {QStringLiteral("sections"), sections}});
 }
 
-void Supervisor::emitUsage()
+QVariantMap Supervisor::usageCounters() const
 {
-    emit event(QVariantMap{
-        {QStringLiteral("type"), QStringLiteral("usage")},
+    return {
         {QStringLiteral("calls"), qint64(m_usage.calls.load())},
         {QStringLiteral("inputTokens"), qint64(m_usage.inputTokens.load())},
         {QStringLiteral("outputTokens"), qint64(m_usage.outputTokens.load())},
@@ -68,7 +67,23 @@ void Supervisor::emitUsage()
         {QStringLiteral("queriesLimit"), queryLimit()},
         // The next start of the session counts on from these.
         {QStringLiteral("exemptCalls"), m_exemptCalls},
-    });
+    };
+}
+
+void Supervisor::takeUsage(const QVariantMap& counters)
+{
+    m_usage.calls = counters.value(QStringLiteral("calls")).toLongLong();
+    m_usage.inputTokens = counters.value(QStringLiteral("inputTokens")).toLongLong();
+    m_usage.outputTokens = counters.value(QStringLiteral("outputTokens")).toLongLong();
+    m_openAlexUsage.searches = counters.value(QStringLiteral("openAlexSearches")).toInt();
+    m_exemptCalls = counters.value(QStringLiteral("exemptCalls")).toLongLong();
+}
+
+void Supervisor::emitUsage()
+{
+    QVariantMap usage = usageCounters();
+    usage.insert(QStringLiteral("type"), QStringLiteral("usage"));
+    emit event(usage);
 }
 
 void Supervisor::emitLive()

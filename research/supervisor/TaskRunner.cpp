@@ -1,12 +1,12 @@
 #include "research/supervisor/TaskRunner.h"
 
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 
 namespace TaskRunner {
 
 QString errorLine(const QString& message)
 {
-    return SupervisorTexts::taskError + message;
+    return SupervisorMessages::taskError + message;
 }
 
 void recordModelError(const Shared& shared, const LlmError& error)
@@ -15,7 +15,7 @@ void recordModelError(const Shared& shared, const LlmError& error)
     if (error.fatal) {
         // An empty text would read as a stop by the scientist.
         const QString message = error.message();
-        *shared.fatalText = message.isEmpty() ? SupervisorTexts::fatalWithoutText : message;
+        *shared.fatalText = message.isEmpty() ? SupervisorMessages::fatalWithoutText : message;
         shared.stop->store(true);
     } else {
         shared.notes->append(errorLine(error.message()));

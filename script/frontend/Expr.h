@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/frontend/Node.h"
+#include "script/frontend/WidgetKind.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,8 +59,6 @@ enum class BinaryOp : int {
 };
 
 enum class AggregateKind : int { Sum, Count, Average, Minimum, Maximum };
-
-enum class WidgetKind : int { Choice, NumberField, TextField, Slider, CheckBox };
 
 // Flags that change how an expression is read in its context.
 struct ExprOptions {

@@ -1,5 +1,6 @@
 #include "script/interpreter/DistinctValues.h"
 
+#include "script/interpreter/NumberRules.h"
 #include "script/interpreter/ValueOps.h"
 
 #include <QHashFunctions>
@@ -42,7 +43,7 @@ QString folded(const QString& text)
 // apart and, in the band of either, less than one step apart.
 double bandStep(int band)
 {
-    return std::ldexp(8e-9, band);
+    return std::ldexp(8 * NumberRules::tolerance, band);
 }
 
 int bandOf(double x)

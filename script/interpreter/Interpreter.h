@@ -1,7 +1,7 @@
 #pragma once
 
 #include "script/frontend/Diagnostic.h"
-#include "script/frontend/Expr.h"
+#include "script/frontend/WidgetKind.h"
 #include "script/interpreter/Value.h"
 
 #include <QHash>

@@ -2,6 +2,7 @@
 #include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/NumberRules.h"
 #include "script/interpreter/ValueOps.h"
 
 #include <cmath>
@@ -221,15 +222,14 @@ Value TreeWalker::sequence(const CallExpr& call, const std::vector<Value>& args)
     const double step = args.size() > 2 ? argumentNumber(call, args, 2) : 1.0;
     if (step == 0)
         throw runtimeError(call, sequenceZeroStep);
-    const double count = std::floor((to - from) / step + 1e-9) + 1;
+    const double count = NumberRules::rangeCount(from, to, step);
     if (!(count > 0))
         return makeList(m_branchId);
-    checkList(call, count > 9e18 ? std::numeric_limits<qint64>::max() : qint64(count));
+    const qint64 n = rangeLength(call, count);
     auto list = makeList(m_branchId);
-    const qint64 n = qint64(count);
     list->items.reserve(size_t(n));
     for (qint64 i = 0; i < n; ++i)
-        list->items.emplace_back(std::fma(double(i), step, from));
+        list->items.emplace_back(NumberRules::rangeValue(from, step, double(i)));
     return list;
 }
 

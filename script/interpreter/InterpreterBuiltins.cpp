@@ -4,6 +4,7 @@
 #include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/NumberRules.h"
 #include "script/interpreter/ValueOps.h"
 
 #include <cmath>
@@ -67,11 +68,11 @@ double TreeWalker::argumentNumber(const CallExpr& call, const std::vector<Value>
 }
 
 int TreeWalker::argumentInt(const CallExpr& call, const std::vector<Value>& args, int index,
-                             const QString& what) const
+                            const QString& what) const
 {
     const double x = argumentNumber(call, args, index);
     const double whole = std::round(x);
-    if (!(std::fabs(x - whole) <= 1e-9) || std::fabs(whole) > 1e9)
+    if (!NumberRules::isWhole(x) || std::fabs(whole) > 1e9)
         throw runtimeError(call, argumentNotWhole.arg(call.name, what));
     return int(whole);
 }
@@ -80,13 +81,13 @@ int TreeWalker::digits(const CallExpr& call, const std::vector<Value>& args, int
 {
     const double x = argumentNumber(call, args, index);
     const double whole = std::round(x);
-    if (!(std::fabs(x - whole) <= 1e-9) || whole < -15 || whole > 15)
+    if (!NumberRules::isWhole(x) || whole < -15 || whole > 15)
         throw runtimeError(call, digitsRange.arg(call.name));
     return int(whole);
 }
 
 const ListData& TreeWalker::argumentList(const CallExpr& call, const std::vector<Value>& args,
-                                          int index) const
+                                         int index) const
 {
     const Value& value = args[size_t(index)];
     if (!value.isList())
@@ -95,7 +96,7 @@ const ListData& TreeWalker::argumentList(const CallExpr& call, const std::vector
 }
 
 const RecordData& TreeWalker::argumentRecord(const CallExpr& call, const std::vector<Value>& args,
-                                              int index) const
+                                             int index) const
 {
     const Value& value = args[size_t(index)];
     if (!value.isRecord())

@@ -3,6 +3,7 @@
 #include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/NumberRules.h"
 #include "script/interpreter/ValueOps.h"
 
 #include <cmath>
@@ -140,19 +141,6 @@ Value TreeWalker::otherBinary(const BinaryExpr& e)
     return operate(e, left, right);
 }
 
-Value TreeWalker::compareInPlace(const BinaryExpr& e)
-{
-    // The left operand is read in place only when evaluating the right one
-    // cannot change it.
-    Value leftCopy;
-    const Value& left = isPlain(e.right.get()) ? evalInPlace(*e.left, leftCopy) : (leftCopy = eval(*e.left));
-    Value rightCopy;
-    const Value& right = evalInPlace(*e.right, rightCopy);
-    if (left.isNumber() && right.isNumber() && e.op <= BinaryOp::GreaterEqual)
-        return numbers(e.op, left.number(), right.number(), e);
-    return operate(e, left, right);
-}
-
 Value TreeWalker::operate(const BinaryExpr& e, const Value& left, const Value& right)
 {
     const BinaryOp op = e.op;
@@ -201,11 +189,11 @@ bool TreeWalker::compare(BinaryOp op, const Value& left, const Value& right, con
     QString reason;
     if (!ValueOps::tryCompare(left, right, &order, &reason))
         throw runtimeError(at, cannotCompare.arg(operatorText(op), reason));
-    return ordered(op, order);
+    return NumberRules::satisfies(op, order);
 }
 
 Value TreeWalker::arithmetic(BinaryOp op, const Value& left, const Value& right, const Expr& leftExpr,
-                              const Expr& rightExpr, const Node& at) const
+                             const Expr& rightExpr, const Node& at) const
 {
     if (left.isNumber() && right.isNumber())
         return numbers(op, left.number(), right.number(), at);
@@ -350,99 +338,6 @@ Value TreeWalker::evalRecord(const RecordExpr& e)
     return record;
 }
 
-const Value* TreeWalker::reachValue(const Expr& e, int* steps, bool* fixed)
-{
-    switch (e.kind) {
-    case ExprKind::Name: {
-        const auto& name = static_cast<const NameExpr&>(e);
-        const Value* value = borrowSite(name);
-        *steps += 1;
-        if (fixed && value) {
-            const SiteRef* ref = siteOf(name.site);
-            if (ref->kind == SiteRef::Local && walksOwnList(m_frame->variables[ref->index]))
-                *fixed = false;
-        }
-        return value;
-    }
-    case ExprKind::Member: {
-        checkStack(e);
-        const auto& m = static_cast<const MemberExpr&>(e);
-        const Value* target = reachValue(*m.object, steps, fixed);
-        if (!target || !target->isRecord())
-            return nullptr;
-        *steps += 1;
-        if (fixed && target->record()->owner == m_branchId)
-            *fixed = false;
-        return target->record()->find(m.name);
-    }
-    case ExprKind::Index:
-        checkStack(e);
-        return reachElement(static_cast<const IndexExpr&>(e), steps, fixed);
-    default:
-        return nullptr;
-    }
-}
-
-const Value* TreeWalker::borrowFixed(const Expr& e)
-{
-    if (m_branchId == 0)
-        return nullptr;
-    int steps = 0;
-    bool fixed = true;
-    const Value* value = reachValue(e, &steps, &fixed);
-    // Numbers, yes/no and dates count no references: a copy costs less.
-    if (!value || !fixed || !(value->isText() || value->isList() || value->isRecord()))
-        return nullptr;
-    addSteps(steps);
-    return value;
-}
-
-const Value* TreeWalker::reachElement(const IndexExpr& e, int* steps, bool* fixed)
-{
-    const Value* target = reachValue(*e.object, steps, fixed);
-    if (!target || !(target->isList() || target->isRecord()))
-        return nullptr;
-    if (fixed && (target->isList() ? target->list()->owner : target->record()->owner) == m_branchId)
-        *fixed = false;
-    // The index: a number or a text written out, or a value reached in place.
-    const Value* index = nullptr;
-    double number = 0;
-    const QString* name = nullptr;
-    if (e.index->kind == ExprKind::Literal) {
-        const auto& literal = static_cast<const LiteralExpr&>(*e.index);
-        if (literal.literal != LiteralKind::Number)
-            return nullptr;
-        number = literal.number;
-        *steps += 1;
-    } else if (e.index->kind == ExprKind::Text) {
-        const auto& text = static_cast<const TextExpr&>(*e.index);
-        if (text.parts.size() != 1 || text.parts.front().expr)
-            return nullptr;
-        name = &text.parts.front().text;
-        *steps += 1;
-    } else {
-        index = reachValue(*e.index, steps, nullptr);
-        if (!index)
-            return nullptr;
-        if (index->isNumber())
-            number = index->number();
-        else if (index->isText())
-            name = &index->text();
-        else
-            return nullptr;
-    }
-    *steps += 1;
-    if (target->isRecord())
-        return name ? target->record()->find(*name) : nullptr;
-    // listIndex's whole-number case; the rest takes the general path, which
-    // also gives the errors.
-    if (name)
-        return nullptr;
-    const std::vector<Value>& items = target->list()->items;
-    const qint64 at = wholePosition(number, qint64(items.size()));
-    return at < 0 ? nullptr : &items[size_t(at)];
-}
-
 Value TreeWalker::evalMember(const MemberExpr& e)
 {
     Value copy;
@@ -522,7 +417,7 @@ int TreeWalker::listIndex(qint64 size, const Value& index, const Node& at) const
     } else if (!ValueOps::tryToNumber(index, &d)) {
         throw runtimeError(at, indexNotWhole.arg(limitedText(index, at)));
     }
-    if (!(std::fabs(d - std::round(d)) <= 1e-9))
+    if (!NumberRules::isWhole(d))
         throw runtimeError(at, indexNotWhole.arg(limitedText(index, at)));
     double position = std::round(d);
     if (position < 0)

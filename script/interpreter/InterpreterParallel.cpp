@@ -4,6 +4,7 @@
 #include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/NumberRules.h"
 #include "script/interpreter/ValueOps.h"
 
 #include <QThread>
@@ -91,19 +92,14 @@ std::vector<Value> TreeWalker::parallelItems(const ParallelExpr& e)
 {
     if (!e.counted)
         return iterationItems(eval(*e.items), e, u"ПАРАЛЕЛНО ЗА ВСЕКИ");
-    const double from = number(eval(*e.from), *e.from, QStringLiteral("ОТ"));
-    const double to = number(eval(*e.to), *e.to, QStringLiteral("ДО"));
-    const double step = e.step ? number(eval(*e.step), *e.step, QStringLiteral("СТЪПКА")) : 1.0;
-    if (step == 0)
-        throw runtimeError(e, zeroStep);
-    const double count = std::floor((to - from) / step + 1e-9) + 1;
+    const CountedRange range = countedRange(*e.from, *e.to, e.step.get(), e);
     std::vector<Value> items;
-    if (!(count > 0))
+    if (!(range.count > 0))
         return items;
-    checkList(e, count > 9e18 ? std::numeric_limits<qint64>::max() : qint64(count));
+    const qint64 count = rangeLength(e, range.count);
     items.reserve(size_t(count));
-    for (qint64 k = 0; k < qint64(count); ++k)
-        items.emplace_back(std::fma(double(k), step, from));
+    for (qint64 k = 0; k < count; ++k)
+        items.emplace_back(NumberRules::rangeValue(range.from, range.step, double(k)));
     return items;
 }
 
@@ -118,7 +114,7 @@ int TreeWalker::parallelWorkers(const ParallelExpr& e, qint64 count)
     workers = int(std::min<qint64>(workers, count));
     if (e.atOnce) {
         const double g = number(eval(*e.atOnce), *e.atOnce, QStringLiteral("НАВЕДНЪЖ"));
-        if (!(g >= 1) || std::fabs(g - std::round(g)) > 1e-9)
+        if (!(g >= 1) || !NumberRules::isWhole(g))
             throw runtimeError(*e.atOnce, atOnceWhole);
         workers = int(std::min<double>(workers, std::min(std::round(g), 1e6)));
     }

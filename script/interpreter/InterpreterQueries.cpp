@@ -5,6 +5,7 @@
 
 #include "script/interpreter/DistinctValues.h"
 #include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/NumberRules.h"
 #include "script/interpreter/SortOrder.h"
 #include "script/interpreter/ValueOps.h"
 
@@ -186,7 +187,7 @@ Value TreeWalker::evalSelect(const SelectExpr& s)
         const double n = number(eval(*s.limit), *s.limit, QStringLiteral("ПЪРВИТЕ"));
         if (n < 0)
             throw runtimeError(*s.limit, firstNegative);
-        const double k = std::floor(n + 1e-9);
+        const double k = std::floor(n + NumberRules::wholeSlack);
         if (k < double(table->items.size()))
             table->items.resize(size_t(k));
     }
@@ -194,7 +195,7 @@ Value TreeWalker::evalSelect(const SelectExpr& s)
 }
 
 void TreeWalker::orderRecords(const SelectExpr& s, const QStringList& names, ListData& table,
-                               const std::vector<RowFrame>& frames)
+                              const std::vector<RowFrame>& frames)
 {
     const size_t count = table.items.size();
     std::vector<SortOrder::Column> columns(s.orderBy.size());

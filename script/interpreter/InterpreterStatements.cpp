@@ -2,6 +2,7 @@
 #include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/NumberRules.h"
 #include "script/interpreter/ValueOps.h"
 
 #include <cmath>
@@ -130,7 +131,7 @@ bool TreeWalker::condition(const Expr& e)
             double x = 0;
             double y = 0;
             if (quietOperands(b, &x, &y))
-                return compareNumbers(op, x, y);
+                return NumberRules::compare(op, x, y);
             return comparison(b);
         }
     }
@@ -159,10 +160,10 @@ bool TreeWalker::comparison(const BinaryExpr& b)
         return truthy(evalBinary(b));
     double y = 0;
     if (plainNumber(*b.right, &y))
-        return compareNumbers(b.op, x, y);
+        return NumberRules::compare(b.op, x, y);
     const Value right = eval(*b.right);
     if (right.isNumber())
-        return compareNumbers(b.op, x, right.number());
+        return NumberRules::compare(b.op, x, right.number());
     return truthy(operate(b, Value(x), right));
 }
 
@@ -255,23 +256,6 @@ TreeWalker::Flow TreeWalker::walkList(const ForEachStmt& s, const SiteRef& varia
     return Flow::Next;
 }
 
-const Value* TreeWalker::frozenValue(const Expr& e)
-{
-    if (m_branchId == 0)
-        return nullptr;
-    const Expr* root = &e;
-    while (root->kind == ExprKind::Member || root->kind == ExprKind::Index) {
-        root = root->kind == ExprKind::Member ? static_cast<const MemberExpr*>(root)->object.get()
-                                              : static_cast<const IndexExpr*>(root)->object.get();
-    }
-    if (root->kind != ExprKind::Name)
-        return nullptr;
-    const SiteRef* ref = siteOf(static_cast<const NameExpr&>(*root).site);
-    if (!ref || (ref->kind != SiteRef::Outer && ref->kind != SiteRef::Global))
-        return nullptr;
-    return borrowValue(e);
-}
-
 bool TreeWalker::walksOwnList(const Slot& slot) const
 {
     for (const ListWalk* walk : m_walks) {
@@ -348,19 +332,28 @@ bool TreeWalker::loopPass(const Block& body, Flow* outcome)
     return true;
 }
 
+TreeWalker::CountedRange TreeWalker::countedRange(const Expr& from, const Expr& to, const Expr* step,
+                                                  const Node& at)
+{
+    CountedRange range;
+    range.from = number(eval(from), from, QStringLiteral("ОТ"));
+    const double last = number(eval(to), to, QStringLiteral("ДО"));
+    if (step)
+        range.step = number(eval(*step), *step, QStringLiteral("СТЪПКА"));
+    if (range.step == 0)
+        throw runtimeError(at, zeroStep);
+    range.count = NumberRules::rangeCount(range.from, last, range.step);
+    return range;
+}
+
 TreeWalker::Flow TreeWalker::execForRange(const ForRangeStmt& s)
 {
-    const double from = number(eval(*s.from), *s.from, QStringLiteral("ОТ"));
-    const double to = number(eval(*s.to), *s.to, QStringLiteral("ДО"));
-    const double step = s.step ? number(eval(*s.step), *s.step, QStringLiteral("СТЪПКА")) : 1.0;
-    if (step == 0)
-        throw runtimeError(s, zeroStep);
-    const double count = std::floor((to - from) / step + 1e-9) + 1;
+    const auto [from, step, count] = countedRange(*s.from, *s.to, s.step.get(), s);
     LoopScope loop(m_frame->loopDepth);
+    Flow outcome = Flow::Next;
     for (double k = 0; k < count; ++k) {
         tick();
-        writeSite(s.site, s.variable, std::fma(k, step, from), s);
-        Flow outcome = Flow::Next;
+        writeSite(s.site, s.variable, NumberRules::rangeValue(from, step, k), s);
         if (!loopPass(s.body, &outcome))
             return outcome;
     }
@@ -420,7 +413,7 @@ bool TreeWalker::compareQuietly(BinaryOp op, const Value& a, const Value& b)
         return !ValueOps::areEqual(a, b, true);
     int order = 0;
     QString ignored;
-    return ValueOps::tryCompare(a, b, &order, &ignored) && ordered(op, order);
+    return ValueOps::tryCompare(a, b, &order, &ignored) && NumberRules::satisfies(op, order);
 }
 
 TreeWalker::Flow TreeWalker::execTry(const TryStmt& s)

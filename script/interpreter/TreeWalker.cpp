@@ -5,6 +5,8 @@
 #include "script/interpreter/StackBounds.h"
 #include "script/interpreter/ValueOps.h"
 
+#include <limits>
+
 namespace Script {
 
 using namespace InterpreterMessages;
@@ -156,6 +158,19 @@ void TreeWalker::reachCheckpoint()
     m_host->checkpoint();
 }
 
+void TreeWalker::stepsCrossed(int added)
+{
+    // The checkpoints tick() would have reached on the way, each seeing the
+    // step count it would have seen.
+    const qint64 end = steps();
+    const qint64 before = end - added;
+    for (qint64 at = (before | 1023) + 1; at <= end; at += 1024) {
+        setSteps(at);
+        m_host->checkpoint();
+    }
+    setSteps(end);
+}
+
 TreeWalker::Flow TreeWalker::execBlock(const Block& block)
 {
     for (const StmtPtr& statement : block.statements) {
@@ -213,6 +228,12 @@ void TreeWalker::checkList(const Node& at, qint64 length, qint64 fresh) const
     if (length > most)
         throw limitError(at, listTooLong.arg(most));
     chargeMemory(at, (fresh < 0 ? length : fresh) * qint64(sizeof(Value)));
+}
+
+qint64 TreeWalker::rangeLength(const Node& at, double count) const
+{
+    checkList(at, count > 9e18 ? std::numeric_limits<qint64>::max() : qint64(count));
+    return qint64(count);
 }
 
 QString TreeWalker::checkText(const Node& at, const QString& text) const

@@ -36,6 +36,11 @@ namespace Script {
 // by-name lookup of the language decides, so the messages and the rare cases
 // (a read before the first write, a default value read in the caller's
 // context) behave exactly as the by-name rules say.
+//
+// The members are defined in the Interpreter*.cpp files by subject; the
+// fast paths, which must give what the general path gives, in files of
+// their own: InPlaceReads, QuietArithmetic and InPlaceGrowth. The number
+// rules they all share are in NumberRules.h.
 class TreeWalker
 {
 public:
@@ -176,6 +181,15 @@ private:
         m_nextCheckpoint = (steps / 1024 + 1) * 1024;
         m_untilCheckpoint = m_nextCheckpoint - steps;
     }
+    // Adds the steps of nodes evaluated without tick(), with the
+    // checkpoints tick() would have reached.
+    void addSteps(int n)
+    {
+        m_untilCheckpoint -= n;
+        if (m_untilCheckpoint <= 0) [[unlikely]]
+            stepsCrossed(n);
+    }
+    void stepsCrossed(int added);
     Diagnostic error(const Node& at, const QString& message) const;
     Diagnostic limit(const Node& at, const QString& message) const;
     RuntimeError runtimeError(const Node& at, const QString& message) const
@@ -189,6 +203,8 @@ private:
     double number(const Value& value, const Expr& expr, const QString& what) const;
     // `fresh`: the items the caller is about to make, when not the whole length.
     void checkList(const Node& at, qint64 length, qint64 fresh = -1) const;
+    // The length of the list of a range's `count` values (above 0), checked.
+    qint64 rangeLength(const Node& at, double count) const;
     QString checkText(const Node& at, const QString& text) const;
     // Notes bytes about to be made; past the memory bound the run ends.
     void chargeMemory(const Node& at, qint64 bytes) const
@@ -221,36 +237,6 @@ private:
     {
         return unsigned(site) < unsigned(m_frame->siteCount) ? &m_frame->sites[site] : nullptr;
     }
-    // The variable a name site names, when it holds a value; null sends the
-    // caller to the by-name rules.
-    const Value* borrowSite(const NameExpr& e) const
-    {
-        const SiteRef* ref = siteOf(e.site);
-        if (!ref)
-            return nullptr;
-        const Slot* slot = nullptr;
-        switch (ref->kind) {
-        case SiteRef::Local:
-            slot = &m_frame->variables[ref->index];
-            break;
-        case SiteRef::Global:
-            slot = &(*m_globalSlots)[size_t(ref->index)];
-            break;
-        case SiteRef::Outer:
-            if (m_parent && m_parent->m_frame->variables)
-                slot = &m_parent->m_frame->variables[ref->index];
-            break;
-        default:
-            break;
-        }
-        return slot && slot->defined ? &slot->current() : nullptr;
-    }
-    Value readSite(const NameExpr& e) const
-    {
-        if (const Value* value = borrowSite(e))
-            return *value;
-        return readName(e);
-    }
     template <typename V>
     void writeSite(int site, const QString& name, V&& value, const Node& at)
     {
@@ -264,45 +250,6 @@ private:
             return writeElsewhere(ref, name, value, at);
         slot->assign(std::forward<V>(value));
     }
-    // The value any expression gives, read in place when it is a variable
-    // or reached from one (borrowValue): `copy` holds it otherwise.
-    const Value& evalInPlace(const Expr& e, Value& copy)
-    {
-        if (e.kind == ExprKind::Name || e.kind == ExprKind::Member || e.kind == ExprKind::Index) {
-            if (const Value* value = borrowValue(e))
-                return *value;
-        }
-        copy = eval(e);
-        return copy;
-    }
-    // The value of a variable, or of a field or an element reached from a
-    // variable (р.етикети[1]), where it lies, after counting the steps eval
-    // would count; null, having counted nothing, for anything else or when
-    // the value is not there (eval then makes it or gives the error). The
-    // caller must not run code that could change it while it reads it.
-    // Copies of values other threads share count references on a cache
-    // line that all of them write.
-    const Value* borrowValue(const Expr& e)
-    {
-        int steps = 0;
-        const Value* value = reachValue(e, &steps);
-        if (value)
-            addSteps(steps);
-        return value;
-    }
-    // `fixed`, when given, is cleared unless a call made now in this branch
-    // could not change the value (see borrowFixed).
-    const Value* reachValue(const Expr& e, int* steps, bool* fixed = nullptr);
-    const Value* reachElement(const IndexExpr& e, int* steps, bool* fixed);
-    // In a ПАРАЛЕЛНО branch, a list, record or text borrowValue reaches that
-    // no call made now can change: one outside the branch's own containers
-    // and variables, or in a variable of the current frame (a call runs in
-    // frames of its own), unless that variable names an item of a list the
-    // branch made and a loop walks. A function's parameter can then name it
-    // where it lies for the length of the call. Null, having counted
-    // nothing, otherwise.
-    const Value* borrowFixed(const Expr& e);
-    bool walksOwnList(const Slot& slot) const;
     void writeElsewhere(const SiteRef* ref, const QString& name, const Value& value, const Node& at);
     Slot& globalSlot(int index) const { return (*m_globalSlots)[size_t(index)]; }
     const Slot* findSlot(const Frame& frame, const QString& name) const;
@@ -330,26 +277,6 @@ private:
     Flow execOther(const Stmt& s);
     Flow execReturn(const ReturnStmt& s);
     Flow execAssign(const AssignStmt& s);
-    // An expression whose evaluation reaches no host and calls no function,
-    // so it cannot change any variable or container.
-    static bool isPlain(const Expr* e);
-    // isPlain for an index, which is mostly a variable or a number.
-    static bool isPlainIndex(const Expr* e)
-    {
-        return e->kind == ExprKind::Name || e->kind == ExprKind::Literal || isPlain(e);
-    }
-    Slot* ownSlot(const NameExpr& name);
-    bool growsInPlace(const Value& current) const;
-    bool appendAssign(const AssignStmt& s, const Value& value);
-    bool appendChain(const AssignStmt& s);
-    // `л = ДОБАВИ(л; x)` and `л = л + [x]`: the list grows in place when the
-    // variable holds the only reference to it, else the value is made as
-    // eval would make it. False, having done nothing, for other forms.
-    bool growAssign(const AssignStmt& s);
-    bool appendCall(const AssignStmt& s, const CallExpr& call);
-    ListData* ownedAlone(const NameExpr& name, Value& held);
-    // Two name sites that name the same variable of the current frame or the same global.
-    bool sameVariable(const NameExpr& a, const NameExpr& b) const;
     Flow execIf(const IfStmt& s);
     // Whether a condition holds: the truth of eval(e), with the same steps.
     bool condition(const Expr& e);
@@ -360,6 +287,14 @@ private:
     bool comparison(const BinaryExpr& b);
     Flow execForEach(const ForEachStmt& s);
     Flow execForRange(const ForRangeStmt& s);
+    // ОТ, ДО and СТЪПКА of a counted range, evaluated in this order, and its
+    // number of values (ЗА … ОТ … ДО and ПАРАЛЕЛНО ЗА … ОТ … ДО).
+    struct CountedRange {
+        double from = 0;
+        double step = 1;
+        double count = 0;
+    };
+    CountedRange countedRange(const Expr& from, const Expr& to, const Expr* step, const Node& at);
     Flow execWhile(const WhileStmt& s);
     Flow execSwitch(const SwitchStmt& s);
     Flow execTry(const TryStmt& s);
@@ -369,20 +304,6 @@ private:
     Flow execSection(const SectionStmt& s);
     bool caseMatches(const Value& subject, const CaseClause& clause);
     static bool compareQuietly(BinaryOp op, const Value& a, const Value& b);
-    // Whether an order (-1, 0, 1) satisfies the comparison < <= > or >=.
-    static bool ordered(BinaryOp op, int order)
-    {
-        switch (op) {
-        case BinaryOp::Less:
-            return order < 0;
-        case BinaryOp::LessEqual:
-            return order <= 0;
-        case BinaryOp::Greater:
-            return order > 0;
-        default:
-            return order >= 0;
-        }
-    }
     // Runs one pass of a loop's body; false when the loop ends, with the
     // loop's outcome in *outcome.
     bool loopPass(const Block& body, Flow* outcome);
@@ -393,11 +314,6 @@ private:
     // `hold` keeps the list while it is walked, null for a frozen one.
     Flow walkList(const ForEachStmt& s, const SiteRef& variable, std::shared_ptr<ListData> hold,
                   const ListData& list);
-    // In a ПАРАЛЕЛНО branch, the value a variable of the caller's, or a
-    // field or an element reached from one, has where it lies (borrowValue):
-    // nothing can change it or let it go while the branch runs, so a loop
-    // may walk it without holding it. Null, having counted nothing, otherwise.
-    const Value* frozenValue(const Expr& e);
     void beforeListChange(const ListData& list)
     {
         if (!m_walks.empty()) [[unlikely]]
@@ -430,169 +346,14 @@ private:
     }
     Value evalOther(const Expr& e);
     Value evalBinary(const BinaryExpr& e);
-    // A comparison, В, СЪДЪРЖА or ЗАПОЧВА С whose operands are read in place.
-    Value compareInPlace(const BinaryExpr& e);
     // evalBinary for what quietNumber does not work out.
     Value otherBinary(const BinaryExpr& e);
     // a & b & c …: the text made once at its length, with the steps, checks
     // and errors of joining two operands at a time.
     Value evalConcat(const BinaryExpr& e);
     Value operate(const BinaryExpr& e, const Value& left, const Value& right);
-    // The number quietNumber works out for e, with the steps its evaluation
-    // counts; false, and no step, for anything else.
-    bool plainNumber(const Expr& e, double* out)
-    {
-        int steps = 0;
-        if (!quietKind(e) || !quietNumber(e, out, &steps, 0))
-            return false;
-        addSteps(steps);
-        return true;
-    }
     static bool isArithmetic(BinaryOp op) { return op <= BinaryOp::Power; }
-    // The number an arithmetic operator gives for two numbers, when it is
-    // one: false for a division by zero and a result out of range (left in
-    // *out), and for any other operator.
-    static bool quietArithmetic(BinaryOp op, double a, double b, double* out)
-    {
-        double r = 0;
-        switch (op) {
-        case BinaryOp::Add:
-            r = a + b;
-            break;
-        case BinaryOp::Subtract:
-            r = a - b;
-            break;
-        case BinaryOp::Multiply:
-            r = a * b;
-            break;
-        case BinaryOp::Divide:
-            if (b == 0) [[unlikely]]
-                return false;
-            r = a / b;
-            break;
-        case BinaryOp::Modulo:
-            if (b == 0) [[unlikely]]
-                return false;
-            // Whole numbers below 2^31 take the integer remainder, which is
-            // exactly what the general form gives them, without its fma.
-            if (std::fabs(a) < 2147483648.0 && std::fabs(b) < 2147483648.0 && a == double(qint64(a))
-                && b == double(qint64(b))) {
-                const qint64 x = qint64(a);
-                const qint64 y = qint64(b);
-                qint64 m = x % y;
-                if (m != 0 && (m < 0) != (y < 0))
-                    m += y;
-                *out = double(m);
-                return true;
-            }
-            r = std::fma(-b, std::floor(a / b), a);
-            break;
-        case BinaryOp::Power:
-            r = std::pow(a, b);
-            break;
-        default:
-            return false;
-        }
-        *out = r;
-        return std::isfinite(r);
-    }
-    // The error of an arithmetic operator quietArithmetic refused.
-    [[noreturn]] void arithmeticFailed(BinaryOp op, double b, double result, const Node& at) const;
-    Value numbers(BinaryOp op, double a, double b, const Node& at) const
-    {
-        switch (op) {
-        case BinaryOp::Equal:
-            return numberOrder(a, b) == 0;
-        case BinaryOp::NotEqual:
-            return numberOrder(a, b) != 0;
-        case BinaryOp::Less:
-            return numberOrder(a, b) < 0;
-        case BinaryOp::LessEqual:
-            return numberOrder(a, b) <= 0;
-        case BinaryOp::Greater:
-            return numberOrder(a, b) > 0;
-        case BinaryOp::GreaterEqual:
-            return numberOrder(a, b) >= 0;
-        default: {
-            double r = 0;
-            if (quietArithmetic(op, a, b, &r)) [[likely]]
-                return r;
-            arithmeticFailed(op, b, r, at);
-        }
-        }
-    }
-    // The number a side-effect-free arithmetic expression over numbers gives,
-    // worked out without counting its steps (added to *steps) and without
-    // errors: false sends the caller to eval, which gives the errors.
-    bool quietNumber(const Expr& e, double* out, int* steps, int depth) const
-    {
-        if (e.kind == ExprKind::Name) {
-            const Value* value = borrowSite(static_cast<const NameExpr&>(e));
-            if (!value || !value->isNumber())
-                return false;
-            *out = value->number();
-            *steps += 1;
-            return true;
-        }
-        if (e.kind == ExprKind::Literal) {
-            const auto& literal = static_cast<const LiteralExpr&>(e);
-            if (literal.literal != LiteralKind::Number)
-                return false;
-            *out = literal.number;
-            *steps += 1;
-            return true;
-        }
-        return quietNested(e, out, steps, depth);
-    }
-    // quietNumber for operators, fields and list items.
-    bool quietNested(const Expr& e, double* out, int* steps, int depth) const;
-    // An expression quietNumber may give a number for.
-    static bool quietKind(const Expr& e)
-    {
-        return e.kind == ExprKind::Name || e.kind == ExprKind::Literal || e.numeric;
-    }
-    // Both operands of a binary operator as numbers by quietNumber, their
-    // steps counted; false, and no step, when either is not.
-    bool quietOperands(const BinaryExpr& e, double* x, double* y)
-    {
-        if (!quietKind(*e.left) || !quietKind(*e.right))
-            return false;
-        int steps = 0;
-        if (!quietNumber(*e.left, x, &steps, 1) || !quietNumber(*e.right, y, &steps, 1))
-            return false;
-        addSteps(steps);
-        return true;
-    }
-    // Adds the steps of nodes evaluated without tick(), with the
-    // checkpoints tick() would have reached.
-    void addSteps(int n)
-    {
-        m_untilCheckpoint -= n;
-        if (m_untilCheckpoint <= 0) [[unlikely]]
-            stepsCrossed(n);
-    }
-    void stepsCrossed(int added);
-    static bool compareNumbers(BinaryOp op, double a, double b)
-    {
-        const int order = numberOrder(a, b);
-        switch (op) {
-        case BinaryOp::Equal:
-            return order == 0;
-        case BinaryOp::NotEqual:
-            return order != 0;
-        default:
-            return ordered(op, order);
-        }
-    }
     [[noreturn]] void failDivisionByZero(const Node& at) const;
-    // The order of two numbers, equal within the tolerance of the
-    // language's equality.
-    static int numberOrder(double a, double b)
-    {
-        if (std::fabs(a - b) <= std::max({std::fabs(a), std::fabs(b), 1.0}) * 1e-9)
-            return 0;
-        return a < b ? -1 : 1;
-    }
     Value evalUnary(const UnaryExpr& e);
     Value evalMember(const MemberExpr& e);
     Value member(const Value& target, const MemberExpr& e) const;
@@ -615,18 +376,6 @@ private:
     }
     void checkOwner(int owner, const Node& at) const;
     int listIndex(qint64 size, const Value& index, const Node& at) const;
-    // The place (from 0) of a whole-number position in a list of `size`
-    // items, counted from the end when negative: -1 when it lies outside
-    // the list, -2 when it is not a whole number listIndex takes as it is.
-    static qint64 wholePosition(double d, qint64 size)
-    {
-        if (!(std::fabs(d) < 2147483647.0 && d == double(qint64(d))))
-            return -2;
-        qint64 position = qint64(d);
-        if (position < 0)
-            position += size + 1;
-        return position >= 1 && position <= size ? position - 1 : -1;
-    }
     Diagnostic nullOperand(const Expr& operand, const QString& operation) const;
     static QString describe(const Expr& expr);
     static QString operatorText(BinaryOp op);
@@ -637,6 +386,91 @@ private:
         return x;
     }
     [[noreturn]] void notFinite(double x, const Node& at) const;
+
+    // The fast paths: the same steps, results and errors as the general
+    // path they fall back to, each group in a file of its own that says
+    // when it applies.
+    //
+    // Reading in place (InPlaceReads.h, InPlaceReads.cpp).
+    // The variable a name site names, when it holds a value; null sends the
+    // caller to the by-name rules.
+    const Value* borrowSite(const NameExpr& e) const;
+    Value readSite(const NameExpr& e) const;
+    // The value any expression gives, read in place when it is a variable
+    // or reached from one (borrowValue): `copy` holds it otherwise.
+    const Value& evalInPlace(const Expr& e, Value& copy);
+    // The value of a variable, or of a field or an element reached from a
+    // variable, where it lies, after counting the steps eval would count;
+    // null, having counted nothing, otherwise. The caller must not run code
+    // that could change it while it reads it.
+    const Value* borrowValue(const Expr& e);
+    // `fixed`, when given, is cleared unless a call made now in this branch
+    // could not change the value (see borrowFixed).
+    const Value* reachValue(const Expr& e, int* steps, bool* fixed = nullptr);
+    const Value* reachElement(const IndexExpr& e, int* steps, bool* fixed);
+    const Value* nameInPlace(const NameExpr& e, int* steps) const;
+    static const Value* fieldInPlace(const RecordData& record, const QString& name, int* steps);
+    static const Value* itemInPlace(const ListData& list, double position, int* steps);
+    // In a ПАРАЛЕЛНО branch, a list, record or text borrowValue reaches that
+    // no call made now can change, so that a function's parameter can name
+    // it where it lies for the length of the call.
+    const Value* borrowFixed(const Expr& e);
+    bool walksOwnList(const Slot& slot) const;
+    // An expression whose evaluation reaches no host and calls no function,
+    // so it cannot change any variable or container: what is read in place
+    // around it stays as it is.
+    static bool isPlain(const Expr* e);
+    // isPlain for an index, which is mostly a variable or a number.
+    static bool isPlainIndex(const Expr* e)
+    {
+        return e->kind == ExprKind::Name || e->kind == ExprKind::Literal || isPlain(e);
+    }
+    // In a ПАРАЛЕЛНО branch, a value of the caller's that a loop may walk
+    // where it lies.
+    const Value* frozenValue(const Expr& e);
+    // A comparison, В, СЪДЪРЖА or ЗАПОЧВА С whose operands are read in place.
+    Value compareInPlace(const BinaryExpr& e);
+    // The place (from 0) of a whole-number position in a list of `size`
+    // items, counted from the end when negative: -1 when it lies outside
+    // the list, -2 when it is not a whole number listIndex takes as it is.
+    static qint64 wholePosition(double d, qint64 size);
+
+    // Quiet arithmetic (QuietArithmetic.h, QuietArithmetic.cpp).
+    // The number a side-effect-free arithmetic expression over numbers
+    // gives, its steps added to *steps; false sends the caller to eval,
+    // which gives the errors.
+    bool quietNumber(const Expr& e, double* out, int* steps, int depth) const;
+    // quietNumber for operators, fields and list items.
+    bool quietNested(const Expr& e, double* out, int* steps, int depth) const;
+    // An expression quietNumber may give a number for.
+    static bool quietKind(const Expr& e);
+    // Both operands of a binary operator, or one expression, as numbers by
+    // quietNumber, their steps counted; false, and no step, otherwise.
+    bool quietOperands(const BinaryExpr& e, double* x, double* y);
+    bool plainNumber(const Expr& e, double* out);
+    // The number an arithmetic operator gives for two numbers, when it is
+    // one: false for a division by zero and a result out of range (left in
+    // *out), and for any other operator.
+    static bool quietArithmetic(BinaryOp op, double a, double b, double* out);
+    // Any binary operator but & И ИЛИ В СЪДЪРЖА ЗАПОЧВА over two numbers, its
+    // errors at `at`.
+    Value numbers(BinaryOp op, double a, double b, const Node& at) const;
+    // The error of an arithmetic operator quietArithmetic refused.
+    [[noreturn]] void arithmeticFailed(BinaryOp op, double b, double result, const Node& at) const;
+
+    // Growing in place (InPlaceGrowth.cpp).
+    // `т = т & x`, `т += x`, `л += [x]`, `л = л + [x]` and
+    // `л = ДОБАВИ(л; x)` grow the variable's own text or list when it holds
+    // the only reference. Each gives false, having done nothing, when it
+    // does not apply, and execAssign goes on as usual.
+    bool appendAssign(const AssignStmt& s, const Value& value);
+    bool appendChain(const AssignStmt& s);
+    bool growAssign(const AssignStmt& s);
+    bool appendCall(const AssignStmt& s, const CallExpr& call);
+    Slot* ownSlot(const NameExpr& name);
+    bool growsInPlace(const Value& current) const;
+    ListData* ownedAlone(const NameExpr& name, Value& held);
+    bool sameVariable(const NameExpr& a, const NameExpr& b) const;
 
     // Row fields, columns and named tables.
     Value readField(const FieldExpr& e) const;
@@ -804,3 +638,7 @@ private:
 };
 
 } // namespace Script
+
+// The fast paths' inline parts, which the dispatch above calls.
+#include "script/interpreter/InPlaceReads.h"
+#include "script/interpreter/QuietArithmetic.h"

@@ -1,6 +1,7 @@
 // Patterns, equality, ordering, containment and the natural sort of values.
 #include "script/interpreter/ValueOps.h"
 
+#include "script/interpreter/NumberRules.h"
 #include "script/interpreter/SortOrder.h"
 
 #include <QCollator>
@@ -77,11 +78,6 @@ UCollator* icuCollator()
     return c.get();
 }
 
-bool nearlyEqual(double a, double b)
-{
-    return std::fabs(a - b) <= std::max({std::fabs(a), std::fabs(b), 1.0}) * 1e-9;
-}
-
 QString folded(const QString& text)
 {
     return text.trimmed().toUpper();
@@ -136,7 +132,7 @@ bool textsEqual(const QString& a, const QString& b, bool patterns)
 bool numberAndText(double n, const QString& text)
 {
     double parsed = 0;
-    return tryParseNumber(text, &parsed) && nearlyEqual(n, parsed);
+    return tryParseNumber(text, &parsed) && NumberRules::equal(n, parsed);
 }
 
 // Equality of two values that are not both containers of the same kind.
@@ -149,7 +145,7 @@ bool scalarsEqual(const Value& a, const Value& b, bool patterns)
         return b.isBool() && a.boolean() == b.boolean();
     case Value::Number:
         if (b.isNumber())
-            return nearlyEqual(a.number(), b.number());
+            return NumberRules::equal(a.number(), b.number());
         return b.isText() && numberAndText(a.number(), b.text());
     case Value::Text:
         if (b.isText())
@@ -293,7 +289,7 @@ bool tryCompare(const Value& a, const Value& b, int* result, QString* error)
         double x = 0;
         double y = 0;
         if (tryToNumber(a, &x) && tryToNumber(b, &y)) {
-            *result = nearlyEqual(x, y) ? 0 : x < y ? -1 : 1;
+            *result = NumberRules::order(x, y);
             return true;
         }
     } else if (a.isText() && b.isText()) {

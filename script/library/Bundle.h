@@ -2,6 +2,7 @@
 
 #include "script/frontend/Diagnostic.h"
 #include "script/frontend/Program.h"
+#include "script/library/MemoryBound.h"
 #include "script/library/ScriptSnapshot.h"
 
 #include <QList>
@@ -34,15 +35,12 @@ public:
     static std::unique_ptr<Bundle> load(const ScriptSnapshot& snapshot);
 
     bool hasErrors() const;
-    // What the lists, records and texts of one method run may take: a run
-    // must never take the program down with it.
-    static constexpr qint64 MemoryBound = qint64(1) << 30;
 
     // An interpreter over the method with its libraries added; null for a
     // bundle with errors or a library the interpreter refuses. The step
     // budget is the host's to keep; the interpreter keeps its own limits,
     // with `memoryBound` bytes as its memory bound.
-    std::unique_ptr<Interpreter> createInterpreter(Host& host, qint64 memoryBound = MemoryBound) const;
+    std::unique_ptr<Interpreter> createInterpreter(Host& host, qint64 memoryBound = methodMemoryBound) const;
 
     std::unique_ptr<Program> program;
     std::vector<std::unique_ptr<Program>> libraries; // in snapshot order, also those with errors

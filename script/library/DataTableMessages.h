@@ -28,6 +28,7 @@ inline const QString emptyCells = QStringLiteral("; %1 празни клетки
 
 // Reading the file.
 inline const QString cannotOpen = QStringLiteral("файлът не се отваря");
+inline const QString notRegular = QStringLiteral("това не е обикновен файл, а канал или устройство");
 inline const QString fileTooLarge = QStringLiteral("файлът е твърде голям");
 
 } // namespace Script::DataTableMessages

@@ -119,6 +119,15 @@ void Journal::load()
             end = bytes.size();
         const QByteArrayView line = bytes.sliced(from, end - from);
         from = end + 1;
+        // Bytes that are not UTF-8 are no JSON text: such a line is no entry,
+        // and its call is made again rather than replayed mangled.
+        if (!line.isValidUtf8()) {
+            if (lastOpen) {
+                m_openLine = true;
+                m_loadProblem = Messages::journalTornLine;
+            }
+            continue;
+        }
         ResultLine parts;
         if (!lastOpen && splitResultLine(line, &parts) && wholeResult(parts.result)) {
             ++counted;
@@ -255,11 +264,17 @@ bool Journal::find(const QString& key, Value* out)
     return true;
 }
 
-void Journal::record(const QString& key, const Value& value)
+void Journal::record(const QString& key, const Value& value, const QVariantMap* meta)
 {
     QByteArray line = lineOf(QJsonObject{{QStringLiteral("k"), key}, {QStringLiteral("r"), toJson(value)}});
     QMutexLocker lock(&m_mutex);
-    append(line);
+    if (meta && !sameMeta(*meta, m_meta)) {
+        // One write: a kill leaves both lines or neither.
+        m_meta = *meta;
+        append(line + lineOf(QJsonObject{{QStringLiteral("meta"), QJsonObject::fromVariantMap(*meta)}}));
+    } else {
+        append(line);
+    }
     line.chop(1);
     m_entries.insert(key, std::move(line));
     m_used.insert(key);
@@ -289,6 +304,30 @@ void Journal::clear()
         QFile::remove(m_path);
     m_openLine = false;
     start();
+}
+
+QVariantMap Journal::lastMeta(const QString& path)
+{
+    QString error;
+    const std::shared_ptr<const MappedFile> file = MappedFile::open(path, &error);
+    if (!file)
+        return {};
+    const QByteArrayView bytes = file->bytes();
+    static constexpr QByteArrayView head("{\"meta\":");
+    // From the end: the last meta line is the run's latest usage.
+    qsizetype end = bytes.size();
+    while (end > 0) {
+        const qsizetype from = bytes.lastIndexOf('\n', end - 1) + 1;
+        const QByteArrayView line = bytes.sliced(from, end - from);
+        if (line.startsWith(head) && line.isValidUtf8()) {
+            const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray());
+            const QJsonValue meta = document.object().value(QLatin1StringView("meta"));
+            if (meta.isObject())
+                return meta.toObject().toVariantMap();
+        }
+        end = from - 1;
+    }
+    return {};
 }
 
 QVariantMap Journal::meta() const

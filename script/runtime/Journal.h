@@ -46,7 +46,9 @@ public:
     bool rewrite() const;
 
     bool find(const QString& key, Value* out);
-    void record(const QString& key, const Value& value);
+    // Stores the result and appends its line; with `meta`, also the usage
+    // that includes it, in the same write, when it differs from the last.
+    void record(const QString& key, const Value& value, const QVariantMap* meta = nullptr);
     void prune();
     void clear();
 
@@ -62,6 +64,10 @@ public:
     QString loadProblem() const { return m_loadProblem; }
     // The first write that failed since the last call, then empty again.
     QString takeWriteError();
+
+    // The usage counters of the last whole meta line of the file at `path`,
+    // read without opening the journal (which may write); empty when none.
+    static QVariantMap lastMeta(const QString& path);
 
     static QJsonValue toJson(const Value& value);
     static Value fromJson(const QJsonValue& json);

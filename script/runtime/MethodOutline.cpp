@@ -1,5 +1,6 @@
 #include "script/runtime/MethodOutline.h"
 
+#include "script/frontend/Parser.h"
 #include "script/interpreter/Host.h"
 #include "script/interpreter/Interpreter.h"
 #include "script/library/Bundle.h"
@@ -79,6 +80,11 @@ MethodOutline outline(const ScriptSnapshot& snapshot)
     if (outline.error.isEmpty())
         readCards(*bundle, outline);
     return outline;
+}
+
+Schema schemaOf(const QString& text)
+{
+    return Parser::parse(text, Dialect::scientist())->schema;
 }
 
 } // namespace Script

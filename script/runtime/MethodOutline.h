@@ -49,4 +49,8 @@ struct MethodOutline {
 // reaches nothing.
 MethodOutline outline(const ScriptSnapshot& snapshot);
 
+// The diagram of a method's own text, which needs nothing it includes: what
+// an editor previews. Never throws.
+Schema schemaOf(const QString& text);
+
 } // namespace Script

@@ -156,9 +156,13 @@ void MethodRunner::runMethod()
         result.error.message = failureText(std::current_exception());
     }
 
+    // A run stopped before its replay was over leaves the journal's usage as
+    // it was: its own counters had not caught up with it yet.
+    const bool stoppedInReplay = result.cancelled && host->resumed() && !host->pastJournal();
     if (host->resumed())
         host->finishReplay();
-    host->emitUsage();
+    if (!stoppedInReplay)
+        host->emitUsage();
     if (result.cancelled) {
         emit event(statusEvent(RunStatus::Stopped));
     } else if (result.ok) {

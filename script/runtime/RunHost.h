@@ -94,12 +94,15 @@ public:
 
     void setEvaluation(RunEvaluation evaluation) { m_evaluation = std::move(evaluation); }
     bool resumed() const { return m_resumed; }
+    // The run has made a call its journal lacked: its replay is over.
     bool pastJournal() const { return m_pastJournal.load(); }
     Journal& journal() { return m_journal; }
     QStringList documentNames() const { return m_documentNames; }
     int calls();
 
     QVariantMap usage();
+    // Reports the usage and keeps it in the journal; not while a resumed run
+    // still replays, whose counters are still catching up with the journal's.
     void emitUsage();
     // A view request held back during a replay, sent at the first miss (or
     // by the runner when the replay ends with the run); 0 when none.
@@ -121,9 +124,12 @@ private:
     BranchState& context();
     QString callKey(const QString& name, const QByteArray& hash);
     // Replays the recorded result of the call or computes and records it;
-    // false when the computation did not serve the call.
+    // false when the computation did not serve the call. `counted`, when
+    // given, is the counter the call adds to, replayed or live; a live
+    // result is recorded together with the usage that includes it, so that
+    // a journal cut short never holds an answer its usage does not count.
     bool journaledCall(const QString& name, const QByteArray& hash, const Computation& compute, Value* out,
-                       bool* live = nullptr);
+                       bool* live = nullptr, int WorkBlock::*counted = nullptr);
     void emitView(ViewKind kind);
     void emitDetail(const QString& node, const QVariantList& metrics, const QVariantList& sections);
     static QVariantMap tableOf(const Value& value);
@@ -138,6 +144,7 @@ private:
     void checkLimit();
     bool callEvaluator(const QString& name, const std::vector<Value>& args, Value* out);
     bool callServices(const QString& name, const std::vector<Value>& args, Value* out);
+    // Adds one to the run's evaluations or runs and to the innermost work block's.
     void countInWork(int WorkBlock::*counter);
     void requireTask(const QString& name) const;
     Value costRecord();

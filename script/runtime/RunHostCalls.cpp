@@ -75,10 +75,13 @@ QString MethodRunner::RunHost::callKey(const QString& name, const QByteArray& ha
 }
 
 bool MethodRunner::RunHost::journaledCall(const QString& name, const QByteArray& hash,
-                                          const Computation& compute, Value* out, bool* live)
+                                          const Computation& compute, Value* out, bool* live,
+                                          int WorkBlock::*counted)
 {
     const QString key = callKey(name, hash);
     if (m_journal.find(key, out)) {
+        if (counted)
+            countInWork(counted);
         if (live)
             *live = false;
         return true;
@@ -88,7 +91,14 @@ bool MethodRunner::RunHost::journaledCall(const QString& name, const QByteArray&
     Value value;
     if (!compute(&value))
         return false;
-    m_journal.record(key, value);
+    if (counted)
+        countInWork(counted);
+    {
+        // In the order usage maps are made, as emitUsage keeps them.
+        QMutexLocker order(&m_usageMutex);
+        const QVariantMap meta = usage();
+        m_journal.record(key, value, &meta);
+    }
     failOnJournalWrite();
     *out = std::move(value);
     if (live)
@@ -205,8 +215,8 @@ bool MethodRunner::RunHost::callEvaluator(const QString& name, const std::vector
                 *v = m_evaluation.programs->run(first.text(), input, steps, seed, checkpointer());
                 return true;
             },
-            out);
-        countInWork(&WorkBlock::runs);
+            out, nullptr, &WorkBlock::runs);
+        emitUsage();
         return true;
     }
     if (name == u"ПРОВЕРИ") {
@@ -244,23 +254,20 @@ bool MethodRunner::RunHost::callEvaluator(const QString& name, const std::vector
             *v = m_evaluation.task->evaluate(first.text(), args[1], checkpointer());
             return true;
         },
-        out);
-    countInWork(&WorkBlock::evaluations);
+        out, nullptr, &WorkBlock::evaluations);
+    emitUsage();
     return true;
 }
 
 void MethodRunner::RunHost::countInWork(int WorkBlock::*counter)
 {
-    {
-        QMutexLocker lock(&m_runner->m_mutex);
-        if (counter == &WorkBlock::runs)
-            ++m_runs;
-        else
-            ++m_evaluations;
-        if (!m_work.isEmpty())
-            ++(m_work.last().*counter);
-    }
-    emitUsage();
+    QMutexLocker lock(&m_runner->m_mutex);
+    if (counter == &WorkBlock::runs)
+        ++m_runs;
+    else
+        ++m_evaluations;
+    if (!m_work.isEmpty())
+        ++(m_work.last().*counter);
 }
 
 std::function<void()> MethodRunner::RunHost::checkpointer()
@@ -329,6 +336,8 @@ QVariantMap MethodRunner::RunHost::usage()
 
 void MethodRunner::RunHost::emitUsage()
 {
+    if (m_resumed && !m_pastJournal.load())
+        return;
     QMutexLocker order(&m_usageMutex);
     QVariantMap m = usage();
     m_journal.setMeta(m);

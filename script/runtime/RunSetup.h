@@ -1,7 +1,7 @@
 #pragma once
 
 #include "script/interpreter/Value.h"
-#include "script/library/Bundle.h"
+#include "script/library/MemoryBound.h"
 #include "script/library/ScriptSnapshot.h"
 
 #include <QHash>
@@ -26,7 +26,7 @@ struct RunSetup {
     QString journalPath; // empty: the journal lives in memory only
     int parallelism = 6;
     // Bytes of lists, records and texts the method may keep alive.
-    qint64 memoryBound = Bundle::MemoryBound;
+    qint64 memoryBound = methodMemoryBound;
 };
 
 } // namespace Script

@@ -1,6 +1,6 @@
 #include "services/http/Http.h"
 
-#include "services/http/HttpTexts.h"
+#include "services/http/HttpMessages.h"
 #include "services/http/SingleSendBody.h"
 
 #include <QAuthenticator>
@@ -43,7 +43,7 @@ bool carriesKey(const QUrl& url, const Headers& headers)
 QString refusedRedirect(const QUrl& url, const QByteArray& location)
 {
     const QUrl target = url.resolved(QUrl::fromEncoded(location));
-    return HttpTexts::redirectRefused.arg(
+    return HttpMessages::redirectRefused.arg(
         target.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
             .toString());
 }
@@ -113,7 +113,7 @@ Response request(const QByteArray& method, const QUrl& url, const Headers& heade
         response.body.clear();
         response.error = refusedRedirect(url, reply->rawHeader("location"));
     } else if (reply->error() == QNetworkReply::ContentReSendError && response.status == 0) {
-        response.error = HttpTexts::droppedBeforeReply;
+        response.error = HttpMessages::droppedBeforeReply;
     } else if (reply->error() != QNetworkReply::NoError && response.status == 0) {
         response.error = reply->errorString();
     }

@@ -1,7 +1,7 @@
 #include "services/llm/LlmClient.h"
 
 #include "services/http/Endpoints.h"
-#include "services/llm/LlmTexts.h"
+#include "services/llm/LlmMessages.h"
 #include "services/providers/ProviderTable.h"
 
 #include <QJsonArray>
@@ -68,9 +68,9 @@ QString LlmClient::claude(const QString& system, const QString& prompt, const QJ
 
     const QString stopReason = reply.value("stop_reason").toString();
     if (stopReason == u"max_tokens")
-        throw LlmError(LlmTexts::claudeTruncated, false);
+        throw LlmError(LlmMessages::claudeTruncated, false);
     if (stopReason == u"refusal")
-        throw LlmError(LlmTexts::claudeRefused, false);
+        throw LlmError(LlmMessages::claudeRefused, false);
 
     QString text;
     for (const QJsonValue& block : reply.value("content").toArray()) {

@@ -1,7 +1,7 @@
 #include "services/llm/LlmClient.h"
 
 #include "services/http/Endpoints.h"
-#include "services/llm/LlmTexts.h"
+#include "services/llm/LlmMessages.h"
 #include "services/providers/ProviderTable.h"
 
 #include <QJsonArray>
@@ -40,7 +40,7 @@ QString LlmClient::openAiCompatible(const QString& system, const QString& prompt
     if (!provider.strictSchema) {
         // No strict schema: it travels in the system text and the reply is
         // only asked to be a JSON object.
-        systemText += LlmTexts::schemaInSystem
+        systemText += LlmMessages::schemaInSystem
             + QString::fromUtf8(QJsonDocument(schema).toJson(QJsonDocument::Compact));
         if (m_config.model != u"deepseek-reasoner")
             body.insert("response_format", QJsonObject{{"type", "json_object"}});
@@ -72,8 +72,8 @@ QString LlmClient::openAiCompatible(const QString& system, const QString& prompt
     const QJsonObject message = choice.value("message").toObject();
     const QString refusal = message.value("refusal").toString();
     if (!refusal.isEmpty())
-        throw LlmError(LlmTexts::chatRefused.arg(refusal), false);
+        throw LlmError(LlmMessages::chatRefused.arg(refusal), false);
     if (choice.value("finish_reason").toString() == u"length")
-        throw LlmError(LlmTexts::chatTruncated, false);
+        throw LlmError(LlmMessages::chatTruncated, false);
     return message.value("content").toString();
 }

@@ -1,6 +1,6 @@
 #include "services/llm/LlmClient.h"
 
-#include "services/llm/LlmTexts.h"
+#include "services/llm/LlmMessages.h"
 #include "services/llm/ReplyJson.h"
 #include "services/llm/RunPause.h"
 #include "services/providers/ProviderTable.h"
@@ -83,7 +83,7 @@ QJsonObject LlmClient::json(const QString& system, const QString& prompt, const 
     }
 
     if (m_config.apiKey.isEmpty())
-        throw LlmError(LlmTexts::noKey.arg(m_config.provider), true);
+        throw LlmError(LlmMessages::noKey.arg(m_config.provider), true);
 
     GateScope scope{&beforeFurtherRequest};
     const GateInstall installed(&scope);
@@ -99,7 +99,7 @@ QJsonObject LlmClient::json(const QString& system, const QString& prompt, const 
                 return outcome.object;
             if (qEnvironmentVariableIsSet("QX_LLM_DUMP"))
                 dumpReply(outcome.error, outcome.offset, reply);
-            throw LlmError(LlmTexts::invalidJson, false);
+            throw LlmError(LlmMessages::invalidJson, false);
         } catch (const LlmError& error) {
             if (error.fatal || attempt >= attempts)
                 throw;
@@ -156,12 +156,12 @@ void LlmClient::checkStatus(const Http::Response& response) const
         return;
     const QString message = errorText(response);
     if (status == 401 || status == 403)
-        throw LlmError(LlmTexts::keyRejected.arg(message), true);
+        throw LlmError(LlmMessages::keyRejected.arg(message), true);
     if (status == 402)
-        throw LlmError(LlmTexts::noFunds.arg(message), true);
+        throw LlmError(LlmMessages::noFunds.arg(message), true);
     if (status == 404)
-        throw LlmError(LlmTexts::modelNotFound.arg(message), true);
-    throw LlmError(LlmTexts::otherStatus.arg(QString::number(status), message), false);
+        throw LlmError(LlmMessages::modelNotFound.arg(message), true);
+    throw LlmError(LlmMessages::otherStatus.arg(QString::number(status), message), false);
 }
 
 // Providers echo a rejected key in their messages; it must never reach an
@@ -170,7 +170,7 @@ QString LlmClient::withoutKey(QString text) const
 {
     const QString key = m_config.apiKey.trimmed();
     if (key.size() >= minHiddenKeyLength)
-        text.replace(key, LlmTexts::hiddenKey);
+        text.replace(key, LlmMessages::hiddenKey);
     return text;
 }
 

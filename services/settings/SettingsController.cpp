@@ -4,7 +4,7 @@
 #include "services/files/SaveFiles.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/SecretStore.h"
-#include "services/settings/SettingsTexts.h"
+#include "services/settings/SettingsMessages.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -144,7 +144,7 @@ int SettingsController::validKeyCount() const
 
 QString SettingsController::summary() const
 {
-    return SettingsTexts::summary.arg(validKeyCount()).arg(keyNames().size());
+    return SettingsMessages::summary.arg(validKeyCount()).arg(keyNames().size());
 }
 
 bool SettingsController::save()
@@ -171,9 +171,9 @@ bool SettingsController::keepDamagedKeyFile()
     if (damage.kind == SecretStore::Damage::None)
         return true;
     const QString kept = QDir::toNativeSeparators(damage.keptAs);
-    const QString message = damage.keptAs.isEmpty()     ? SettingsTexts::keyFileNotKept
-        : damage.kind == SecretStore::Damage::WholeFile ? SettingsTexts::keyFileUnreadable.arg(kept)
-                                                        : SettingsTexts::someKeysUnreadable.arg(kept);
+    const QString message = damage.keptAs.isEmpty()     ? SettingsMessages::keyFileNotKept
+        : damage.kind == SecretStore::Damage::WholeFile ? SettingsMessages::keyFileUnreadable.arg(kept)
+                                                        : SettingsMessages::someKeysUnreadable.arg(kept);
     if (message != m_keyStoreMessage) {
         m_keyStoreMessage = message;
         emit keyStoreMessageChanged();

@@ -4,7 +4,7 @@
 #include "services/http/Endpoints.h"
 #include "services/http/Http.h"
 #include "services/providers/ProviderTable.h"
-#include "services/settings/SettingsTexts.h"
+#include "services/settings/SettingsMessages.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -57,14 +57,14 @@ qint64 createdTime(const QJsonObject& o)
 QString withoutKey(QString message, const QString& key)
 {
     static const QRegularExpression urlKey(QStringLiteral("(api_key=)[^&\\s]*"));
-    message.replace(urlKey, QStringLiteral("\\1") + SettingsTexts::maskedKey);
+    message.replace(urlKey, QStringLiteral("\\1") + SettingsMessages::maskedKey);
     // Whole occurrences only, so that a short key does not eat into words.
     for (const QString& form : {key, QString::fromLatin1(QUrl::toPercentEncoding(key))}) {
         if (form.isEmpty())
             continue;
         const QRegularExpression occurrence("(?<![A-Za-z0-9])" + QRegularExpression::escape(form)
                                             + "(?![A-Za-z0-9])");
-        message.replace(occurrence, SettingsTexts::maskedKey);
+        message.replace(occurrence, SettingsMessages::maskedKey);
     }
     return message;
 }
@@ -75,7 +75,7 @@ QString replyMessage(QNetworkReply* reply, int status, const QJsonObject& body, 
         return withoutKey(Http::refusedRedirect(reply->request().url(), reply->rawHeader("location")), key);
     QString message = body.value("error").toObject().value("message").toString();
     if (message.isEmpty())
-        message = status != 0 ? SettingsTexts::httpStatus.arg(status) : reply->errorString();
+        message = status != 0 ? SettingsMessages::httpStatus.arg(status) : reply->errorString();
     return withoutKey(message, key);
 }
 
@@ -148,7 +148,7 @@ void SettingsController::loadModels(const QString& provider)
         return;
     const QString key = apiKey(provider);
     if (key.isEmpty()) {
-        m_modelErrors.insert(provider, SettingsTexts::noKeyForListing);
+        m_modelErrors.insert(provider, SettingsMessages::noKeyForListing);
         emit modelsChanged();
         return;
     }
@@ -195,7 +195,7 @@ void SettingsController::testKey(const QString& id)
     if (providerIds().contains(id)) {
         if (key.isEmpty()) {
             m_testStates.insert(id, QStringLiteral("err"));
-            m_keyErrors.insert(id, SettingsTexts::noKeyEntered);
+            m_keyErrors.insert(id, SettingsMessages::noKeyEntered);
             emit keysChanged();
             return;
         }
@@ -209,7 +209,7 @@ void SettingsController::testKey(const QString& id)
     m_keyErrors.remove(id);
     if (key.isEmpty()) {
         m_testStates.insert(id, QStringLiteral("err"));
-        m_keyErrors.insert(id, SettingsTexts::noKeyEntered);
+        m_keyErrors.insert(id, SettingsMessages::noKeyEntered);
         emit keysChanged();
         return;
     }

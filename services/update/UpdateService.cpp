@@ -1,7 +1,7 @@
 #include "services/update/UpdateService.h"
 
 #include "services/update/ServerSsl.h"
-#include "services/update/UpdateTexts.h"
+#include "services/update/UpdateMessages.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -90,7 +90,7 @@ void Service::check(const QString& currentVersion)
     cancel();
     const QUrl url = manifestUrl(m_baseUrl);
     if (!transportAllowed(url)) {
-        emit checked(false, Info(), UpdateTexts::noConnection);
+        emit checked(false, Info(), UpdateMessages::noConnection);
         return;
     }
     QNetworkReply* reply = m_manager->get(makeRequest(url, manifestTimeoutMs));
@@ -109,12 +109,13 @@ void Service::onManifestReply(QNetworkReply* reply, const QString& currentVersio
 
     const int status = statusOf(reply);
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-        emit checked(false, Info(), status == 404 ? UpdateTexts::notPublished : UpdateTexts::noConnection);
+        emit checked(false, Info(),
+                     status == 404 ? UpdateMessages::notPublished : UpdateMessages::noConnection);
         return;
     }
     const Info info = parseManifest(reply->readAll(), reply->request().url());
     if (!info.isValid()) {
-        emit checked(false, Info(), UpdateTexts::badManifest);
+        emit checked(false, Info(), UpdateMessages::badManifest);
         return;
     }
     emit checked(isNewer(info.version, currentVersion), info, QString());
@@ -145,15 +146,15 @@ void Service::download(const Info& info, const QString& folder)
     m_writeFailed = false;
 
     if (!info.isValid() || !isSha256Hex(info.sha256)) {
-        finishDownload(false, UpdateTexts::corrupt);
+        finishDownload(false, UpdateMessages::corrupt);
         return;
     }
     if (!transportAllowed(info.file)) {
-        finishDownload(false, UpdateTexts::downloadFailed);
+        finishDownload(false, UpdateMessages::downloadFailed);
         return;
     }
     if (!makePrivateFolder(folder)) {
-        finishDownload(false, UpdateTexts::cannotWrite + m_path);
+        finishDownload(false, UpdateMessages::cannotWrite + m_path);
         return;
     }
     // The bytes arrive under a temporary name; only a verified installer gets
@@ -164,7 +165,7 @@ void Service::download(const Info& info, const QString& folder)
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
         delete m_file;
         m_file = nullptr;
-        finishDownload(false, UpdateTexts::cannotWrite + m_path);
+        finishDownload(false, UpdateMessages::cannotWrite + m_path);
         return;
     }
     m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
@@ -199,21 +200,21 @@ void Service::onInstallerReply(QNetworkReply* reply)
     takeBytes(reply);
 
     if (reply->error() != QNetworkReply::NoError || statusOf(reply) != 200) {
-        finishDownload(false, UpdateTexts::downloadFailed);
+        finishDownload(false, UpdateMessages::downloadFailed);
         return;
     }
     // An installer that did not reach the disk whole is never offered.
     if (m_writeFailed || !m_file->flush()) {
-        finishDownload(false, UpdateTexts::cannotWrite + m_path);
+        finishDownload(false, UpdateMessages::cannotWrite + m_path);
         return;
     }
     if (QString::fromLatin1(m_hash->result().toHex()) != m_info.sha256) {
-        finishDownload(false, UpdateTexts::corrupt);
+        finishDownload(false, UpdateMessages::corrupt);
         return;
     }
     m_file->close();
     if (!m_file->rename(m_path)) {
-        finishDownload(false, UpdateTexts::cannotWrite + m_path);
+        finishDownload(false, UpdateMessages::cannotWrite + m_path);
         return;
     }
     finishDownload(true, QString());

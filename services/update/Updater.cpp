@@ -1,7 +1,7 @@
 #include "services/update/Updater.h"
 
+#include "services/update/UpdateMessages.h"
 #include "services/update/UpdateService.h"
-#include "services/update/UpdateTexts.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -91,14 +91,14 @@ void Updater::onChecked(bool hasUpdate, const Update::Info& info, const QString&
     }
     setState(State::Idle, QString());
     if (m_manualCheck)
-        emit checkFinished(errorText.isEmpty() ? UpdateTexts::upToDate.arg(currentVersion()) : errorText);
+        emit checkFinished(errorText.isEmpty() ? UpdateMessages::upToDate.arg(currentVersion()) : errorText);
 }
 
 void Updater::install()
 {
     if (!m_info.isValid() || m_state == State::Downloading)
         return;
-    setProgress(0, UpdateTexts::connecting);
+    setProgress(0, UpdateMessages::connecting);
     setState(State::Downloading, QString());
     m_service->download(m_info, downloadFolder());
 }
@@ -106,14 +106,14 @@ void Updater::install()
 void Updater::onProgress(qint64 received, qint64 total)
 {
     if (total <= 0) {
-        setProgress(0, UpdateTexts::downloading);
+        setProgress(0, UpdateMessages::downloading);
         return;
     }
     const double share = double(received) / double(total);
     const auto megabytes = [](qint64 bytes) { return QString::number(double(bytes) / 1048576.0, 'f', 1); };
     setProgress(share,
-                UpdateTexts::downloadingOf.arg(QString::number(int(share * 100)), megabytes(received),
-                                               megabytes(total)));
+                UpdateMessages::downloadingOf.arg(QString::number(int(share * 100)), megabytes(received),
+                                                  megabytes(total)));
 }
 
 void Updater::onDownloaded(bool ok, const QString& path, const QString& errorText)
@@ -132,9 +132,9 @@ void Updater::launch(const QString& path)
         setState(State::Saved, QString());
         return;
     }
-    setProgress(m_progress, UpdateTexts::starting);
+    setProgress(m_progress, UpdateMessages::starting);
     if (!m_launcher(path)) {
-        setState(State::Error, UpdateTexts::launchFailed + path);
+        setState(State::Error, UpdateMessages::launchFailed + path);
         return;
     }
     QTimer::singleShot(m_quitDelay, QCoreApplication::instance(), m_quit);
@@ -148,7 +148,7 @@ void Updater::later()
     m_service->cancel();
     setState(m_info.isValid() ? State::Available : State::Idle, QString());
     if (endsManualCheck)
-        emit checkFinished(UpdateTexts::noConnection);
+        emit checkFinished(UpdateMessages::noConnection);
 }
 
 void Updater::setState(State state, const QString& message)

@@ -8,20 +8,23 @@
 // - Awkward: a model whose replies are awkward as real models' are
 //   (AwkwardReplies.h) and an index that finds the corpus;
 // - NoWorks: the sample model and an index whose every search finds nothing;
-// - NoIndex: the sample model and no index at all (nothing listens there).
+// - NoIndex: the sample model and no index at all (nothing listens there);
+// - Worded: a model that writes whole sentences and long titles
+//   (WordedReplies.h) and an index that finds the corpus.
 
 #include "app/engines/EventIntake.h"
 #include "app/sessions/SessionJson.h"
 #include "app/views/ScriptedViewsKit.h"
 #include "script/builtin/AwkwardReplies.h"
 #include "script/builtin/BuiltinRunKit.h"
+#include "script/builtin/WordedReplies.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace BuiltinSessionKit {
 
-enum class Condition { Clean, Awkward, NoWorks, NoIndex };
+enum class Condition { Clean, Awkward, NoWorks, NoIndex, Worded };
 
 inline const char* conditionName(Condition condition)
 {
@@ -34,6 +37,8 @@ inline const char* conditionName(Condition condition)
         return "no works";
     case Condition::NoIndex:
         return "no index";
+    case Condition::Worded:
+        return "worded";
     }
     return "";
 }
@@ -87,9 +92,12 @@ inline MethodSession runMethod(const QString& base, Condition condition)
 {
     using namespace BuiltinRunKit;
     MethodSession out;
-    Environment env(condition == Condition::Awkward ? Environment::Model::Loopback : Environment::Model::Sample);
+    const bool loopback = condition == Condition::Awkward || condition == Condition::Worded;
+    Environment env(loopback ? Environment::Model::Loopback : Environment::Model::Sample);
     if (condition == Condition::Awkward)
         env.server->setResponder(AwkwardReplies::reply);
+    if (condition == Condition::Worded)
+        env.server->setResponder(WordedReplies::reply);
     env.literature.empty = condition == Condition::NoWorks;
     if (condition == Condition::NoIndex)
         env.home.setEnv("QX_BASE_OPENALEX", "http://127.0.0.1:9");
@@ -132,6 +140,10 @@ inline MethodSession runMethod(const QString& base, Condition condition)
                     + document.value("text").toString();
             }
             text += QStringLiteral("\n\n======== КЛАСАЦИЯ\n");
+            const QVariantMap first = out.session.ranking.value("rows").toList().value(0).toMap();
+            if (!first.isEmpty())
+                text += QStringLiteral("(полета: ") + first.value("__keys").toStringList().join(QStringLiteral(", "))
+                    + QStringLiteral(")\n");
             for (const QVariant& row : out.rows())
                 text += row.toMap().value("rank").toString() + u' ' + row.toMap().value("title").toString() + u'\n';
             text += QStringLiteral("\n======== ЗНАЧКИ\n");

@@ -1,9 +1,9 @@
 // Every built-in research method run to its end under three conditions
 // (BuiltinSessionKit.h) and read as the scientist reads the session it
 // leaves: the ranking's rows are named, documents and their headings carry
-// no final full stop, reference lists hold only works the text names or the
-// method judged, and a search that found nothing is said plainly in the
-// documents (and only then). Then SciMON's unknown novelty on the saved
+// no final full stop, a document's title is its first line only, reference
+// lists hold only works the text names or the method judged, and a search
+// that found nothing is said plainly in the documents (and only then). Then SciMON's unknown novelty on the saved
 // session, and the searching methods with no index to reach: a failed search
 // is not reported as an empty one.
 
@@ -76,6 +76,20 @@ void TestBuiltinSessions::methodLeavesAReadableSession()
     for (const QVariant& row : run.rows())
         QVERIFY2(row.toMap().value("title").toString() != u"(без заглавие)",
                  qUtf8Printable(json(run.session.ranking.value("rows").toList().value(0))));
+    // A program in a ranked record is read as code, with its lines and their
+    // indent: in the code field or in a fenced block, never as prose.
+    for (const QVariant& record : run.session.ranking.value("rows").toList()) {
+        const QVariantMap fields = record.toMap();
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+            if (it.key() == u"код" || it.value().typeId() != QMetaType::QString)
+                continue;
+            bool fenced = false;
+            for (const QString& line : it.value().toString().split(u'\n')) {
+                fenced = fenced != line.startsWith(QStringLiteral("```"));
+                QVERIFY2(fenced || line.trimmed() != u"КРАЙ", qUtf8Printable(it.key() + u'\n' + it.value().toString()));
+            }
+        }
+    }
 
     QVERIFY(!run.session.documents.isEmpty());
     bool saysNoWorks = false;
@@ -84,10 +98,15 @@ void TestBuiltinSessions::methodLeavesAReadableSession()
         const QString text = d.toMap().value("text").toString();
         QVERIFY2(!name.trimmed().endsWith(u'.'), qUtf8Printable(name));
         bool inCode = false; // a program's comments begin with # too
+        bool first = true;
         for (const QString& line : text.split(u'\n')) {
             inCode = inCode != line.startsWith(QStringLiteral("```"));
             QVERIFY2(inCode || !(line.startsWith(u'#') && line.trimmed().endsWith(u'.')),
                      qUtf8Printable(name + u'\n' + line));
+            // The title, if any, is the first line, which the reader shows in
+            // its bar; one further down would stand in the text a second time.
+            QVERIFY2(first || inCode || !line.startsWith(QStringLiteral("# ")), qUtf8Printable(name + u'\n' + text.left(600)));
+            first = first && line.trimmed().isEmpty();
         }
         const QStringList unjudged = DocumentChecks::unjudgedReferences(text);
         QVERIFY2(unjudged.isEmpty(), qUtf8Printable(name + QStringLiteral(": ") + unjudged.join(u' ') + u'\n' + text.left(4000)));

@@ -2,11 +2,15 @@
 #include "app/sessions/SessionsFile.h"
 #include "support/FileTree.h"
 #include "support/FolderSyncs.h"
+#include "support/LoopbackServer.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +27,7 @@ class DataFolderTest : public QObject
 private slots:
     void keptAsideStaysInTheFolder_data();
     void keptAsideStaysInTheFolder();
+    void memoryKeptAsideStaysInTheFolder();
     void privateWhateverTheUmask();
     void leftoversGoAtStart();
     void sessionsRenameIsSynced();
@@ -45,13 +50,32 @@ struct Exit {
     QByteArray errors;
 };
 
+// A literature index that finds nothing, for the built-in method's searches.
+struct EmptyIndex {
+    EmptyIndex()
+    {
+        server.setHandler([](const LoopbackServer::Request&) {
+            LoopbackServer::Reply reply;
+            reply.body = R"({"meta": {"count": 0}, "results": []})";
+            return reply;
+        });
+    }
+    LoopbackServer server;
+};
+
 // Starts the app in `home` with the hooks given and waits for it to quit;
-// `umask` is the child's own.
+// `umask` is the child's own. No outside service is reached: the models
+// answer with samples and the literature comes from an empty index.
 Exit runIn(const QString& home, const QList<std::pair<QString, QString>>& variables, mode_t umask = 022)
 {
+    EmptyIndex index;
     QProcessEnvironment env = AppShellKit::childEnvironment(home);
     env.insert("QT_QUICK_BACKEND", "software");
     env.insert("QX_SCREENSHOT_DELAY", "300");
+    for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI", "QX_BASE_BRAVE",
+                             "QX_UPDATE_ROOT"})
+        env.insert(QString::fromLatin1(name), "http://127.0.0.1:9");
+    env.insert("QX_BASE_OPENALEX", index.server.baseUrl());
     for (const auto& [name, value] : variables)
         env.insert(name, value);
     QProcess app;
@@ -72,6 +96,20 @@ Exit runIn(const QString& home, const QList<std::pair<QString, QString>>& variab
 QStringList keptFiles(const QString& folder, const QString& prefix)
 {
     return QDir(folder).entryList({prefix + u'*'}, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+}
+
+// A built-in run as small as it gets: one cycle, two hypotheses.
+const QList<std::pair<QString, QString>> tinyBuiltinRun{
+    {"QX_FAKE_LLM", "1"},
+    {"QX_CREATE_GOAL", "Как да намалим шума от трафика в градските паркове?"},
+    {"QX_PARAMS", "hyps=2,k=1,b=1,d=1,t1=0,t2=0,t3=0,t4=0,cycles=1,stop=Цикли,topN=2,perDir=4,cite=0"}};
+
+QJsonObject firstSession(const QString& data)
+{
+    QFile file(data + "/sessions.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value("sessions").toArray().first().toObject();
 }
 
 // A method that runs without a model and writes one document.
@@ -154,8 +192,64 @@ void DataFolderTest::keptAsideStaysInTheFolder()
     }
 }
 
+// A built-in session's research memory is damaged, and every name it could
+// be kept under holds a link out of the data folder: a dangling one first,
+// then one to a file, then one to a folder. Its run keeps the memory as a
+// file of its own at the next free name and starts afresh; nothing outside
+// the data folder changes and no link is replaced.
+void DataFolderTest::memoryKeptAsideStaysInTheFolder()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString data = AppShellKit::dataDirOf(home.path());
+    const QString outside = home.filePath("outside");
+    QVERIFY(QDir().mkpath(outside + "/folder"));
+    QVERIFY(writeFile(outside + "/target.txt", "outside"));
+
+    // The session, waiting for its parameters to be confirmed.
+    Exit exit = runIn(home.path(), tinyBuiltinRun);
+    QVERIFY2(exit.finished && exit.code == 0, exit.errors.constData());
+    const QString id = firstSession(data).value("id").toString();
+    QVERIFY2(Sessions::isValidId(id) && id != Sessions::demoId, qPrintable(id));
+
+    const QString memory = data + "/memory/" + id + ".json";
+    const QByteArray damaged = "{\"cycle\": 2, \"hyps\": [";
+    QVERIFY(QDir().mkpath(data + "/memory") && writeFile(memory, damaged));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = -5; s < 300; ++s) {
+        const QString stem = memory + ".bad-" + now.addSecs(s).toString("yyyyMMdd-HHmmss");
+        QVERIFY(QFile::link(outside + "/new-" + QString::number(s + 5), stem));
+        QVERIFY(QFile::link(outside + "/target.txt", stem + "-2"));
+        QVERIFY(QFile::link(outside + "/folder", stem + "-3"));
+    }
+    const QStringList outsideBefore = FileTree::listing(outside);
+    const QStringList linksBefore = FileTree::listing(data).filter(" -> ");
+
+    // The session made above is current; its run starts once confirmed.
+    exit = runIn(home.path(), {{"QX_FAKE_LLM", "1"},
+                               {"QX_CONFIRM", ""},
+                               {"QX_QUIT_WHEN_DONE", ""},
+                               {"QX_SCREENSHOT_DELAY", "600000"}});
+    QVERIFY2(exit.finished, exit.errors.constData());
+    QVERIFY2(exit.code == 0, exit.errors.constData());
+
+    QCOMPARE(FileTree::listing(outside), outsideBefore);
+    QCOMPARE(FileTree::listing(data).filter(" -> "), linksBefore);
+    const QStringList kept = keptFiles(data + "/memory", id + ".json.bad-");
+    QVERIFY2(kept.size() == 1, qPrintable(kept.join(u' ') + "\n" + exit.errors));
+    QVERIFY2(kept.first().endsWith("-4"), qPrintable(kept.first()));
+    QCOMPARE(contentOf(data + "/memory/" + kept.first()), damaged);
+    QCOMPARE(modeOf(data + "/memory/" + kept.first()), 0600);
+    // The run went on from the start and saved a memory of its own.
+    QVERIFY(!QFileInfo(memory).isSymLink());
+    QVERIFY(contentOf(memory).contains("\"directions\""));
+    QCOMPARE(firstSession(data).value("runStatus").toString(), QStringLiteral("review"));
+}
+
 // Under umask 000 the app makes its folders 0700 and its files 0600: the
-// session list, a run's journal, the scripts, the keys and the settings.
+// session list, a scripted run's journal, a built-in run's memory and
+// overview, the scripts, the keys and the settings. The method file the
+// scientist chose keeps its mode.
 void DataFolderTest::privateWhateverTheUmask()
 {
     QTemporaryDir home;
@@ -164,15 +258,20 @@ void DataFolderTest::privateWhateverTheUmask()
     QVERIFY(writeFile(script, documentScript));
     QVERIFY(QFile::setPermissions(script, QFileDevice::Permissions(0x6644)));
 
-    const Exit exit = runIn(home.path(),
-                            {{"QX_SET_KEY", "openalex=key-for-the-test"},
-                             {"QX_PROVIDER", "claude"},
-                             {"QX_SCRIPT_FILE", script},
-                             {"QX_CREATE_GOAL", "Топлопроводност на графен"},
-                             {"QX_NO_LOOP", ""},
-                             {"QX_QUIT_WHEN_DONE", ""},
-                             {"QX_SCREENSHOT_DELAY", "60000"}},
-                            0);
+    Exit exit = runIn(home.path(),
+                      {{"QX_SET_KEY", "openalex=key-for-the-test"},
+                       {"QX_PROVIDER", "claude"},
+                       {"QX_SCRIPT_FILE", script},
+                       {"QX_CREATE_GOAL", "Топлопроводност на графен"},
+                       {"QX_NO_LOOP", ""},
+                       {"QX_QUIT_WHEN_DONE", ""},
+                       {"QX_SCREENSHOT_DELAY", "60000"}},
+                      0);
+    QVERIFY2(exit.finished, exit.errors.constData());
+    QVERIFY2(exit.code == 0, exit.errors.constData());
+    QList<std::pair<QString, QString>> builtin = tinyBuiltinRun;
+    builtin.append({{"QX_NO_LOOP", ""}, {"QX_QUIT_WHEN_DONE", ""}, {"QX_SCREENSHOT_DELAY", "600000"}});
+    exit = runIn(home.path(), builtin, 0);
     QVERIFY2(exit.finished, exit.errors.constData());
     QVERIFY2(exit.code == 0, exit.errors.constData());
 
@@ -190,8 +289,11 @@ void DataFolderTest::privateWhateverTheUmask()
     const QString list = modes.join(u'\n');
     QVERIFY2(open.isEmpty(), qPrintable(open.join(u'\n') + "\n---\n" + list));
     const QString data = AppShellKit::dataDirOf(home.path());
-    for (const QString& expected : {data + "/sessions.json", data + "/scripts.json", data + "/keys.dat",
-                                    made + "/config/QX/Velmora.ini"})
+    const QString id = firstSession(data).value("id").toString();
+    QVERIFY(Sessions::isValidId(id));
+    for (const QString& expected :
+         {data + "/sessions.json", data + "/scripts.json", data + "/keys.dat", made + "/config/QX/Velmora.ini",
+          data + "/memory/" + id + ".json", data + "/output/" + id + "/obzor_cikal_1.md"})
         QVERIFY2(QFileInfo::exists(expected), qPrintable(expected + "\n" + list));
     QCOMPARE(QDir(data + "/journal").entryList({"*.jsonl"}, QDir::Files).size(), 1);
     // The file the scientist chose is as it was.
@@ -218,7 +320,7 @@ void DataFolderTest::leftoversGoAtStart()
                                 config + "/Velmora.ini.MnBvCx"};
     const QStringList alike{data + "/sessions.json.bad-20250301-091530",
                             data + "/notes.json.AbCdEf",
-                            data + "/memory/not-an-id.json.AsDfGh",
+                            data + "/memory/notes.txt.AsDfGh",
                             data + "/journal/" + id + ".jsonl.toolong1",
                             data + "/output/" + id + "/picture.png.PoIuYt"};
     for (const QString& path : leftovers + alike)

@@ -5,6 +5,7 @@
 #include "app/engines/EventIntake.h"
 #include "app/sessions/SessionJson.h"
 
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,6 +24,7 @@ private slots:
     void eventsMarkWhatTheyChange_data();
     void eventsMarkWhatTheyChange();
     void badgeMovesTheProgress();
+    void onlyWhatTheFileKeepsIsSaved();
     void areasSignalOnlyWhenTheyReadDifferently();
 };
 
@@ -83,6 +85,42 @@ private:
     std::vector<std::pair<ViewArea::Area, std::unique_ptr<QSignalSpy>>> m_spies;
 };
 
+// The controller's properties that have a change signal, read once, and the
+// spies of their signals from then on.
+class PropertyValues
+{
+public:
+    explicit PropertyValues(RunController& rc) : m_rc(rc)
+    {
+        const QMetaObject* meta = rc.metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (!property.hasNotifySignal())
+                continue;
+            m_properties.append(property);
+            m_values.append(property.read(&rc));
+            m_spies.emplace_back(std::make_unique<QSignalSpy>(&rc, property.notifySignal()));
+        }
+    }
+    // The properties that read differently now though their signal has not
+    // fired since.
+    QString changedWithoutSignal() const
+    {
+        QStringList out;
+        for (qsizetype i = 0; i < m_properties.size(); ++i) {
+            if (m_properties.at(i).read(&m_rc) != m_values.at(i) && m_spies.at(i)->isEmpty())
+                out << QLatin1String(m_properties.at(i).name());
+        }
+        return out.join(QLatin1Char(' '));
+    }
+
+private:
+    RunController& m_rc;
+    QList<QMetaProperty> m_properties;
+    QVariantList m_values;
+    std::vector<std::unique_ptr<QSignalSpy>> m_spies;
+};
+
 QString names(ViewArea::Areas areas)
 {
     static const std::pair<ViewArea::Area, const char*> all[] = {
@@ -94,6 +132,15 @@ QString names(ViewArea::Areas areas)
             out << QLatin1String(name);
     }
     return out.join(QLatin1Char(' '));
+}
+
+// A running scripted session whose start is on disk (a busy disk may take its
+// time), so that the next save asked for is seen as the next event's.
+bool startedAndSaved(ScriptedTestKit::Fixture& f, RunControllerProbe& probe, QString* id)
+{
+    *id = f.create("два");
+    probe.onEngineEvent(*id, ev("status", {{"state", "running"}}));
+    return QTest::qWaitFor([&] { return !probe.store().savePending(); }, 30000);
 }
 
 } // namespace
@@ -174,10 +221,14 @@ void EventAreasTest::eventsMarkWhatTheyChange()
     const EventIntake::Outcome outcome = EventIntake::apply(session, event, QDateTime::currentDateTime());
     const ViewArea::Areas marked = SessionAreas::reading(outcome.changed);
 
-    // Every area refreshed: those that read differently signal.
+    // Every area refreshed: those that read differently signal, and none
+    // that the event did not mark.
     AreaSpies spies(f.rc());
+    const PropertyValues properties(f.rc());
     probe.views().mark(ViewArea::all());
     probe.views().flush();
+    const QString silent = properties.changedWithoutSignal();
+    QVERIFY2(silent.isEmpty(), qPrintable(QStringLiteral("read differently without a signal: ") + silent));
     const ViewArea::Areas changed = spies.fired();
     QVERIFY2((changed & ~marked) == ViewArea::Areas(),
              qPrintable(QStringLiteral("changed: %1; marked: %2").arg(names(changed), names(marked))));
@@ -188,18 +239,39 @@ void EventAreasTest::badgeMovesTheProgress()
 {
     ScriptedTestKit::Fixture f({{"два", method}});
     RunControllerProbe probe(f.rc());
-    const QString id = f.create("два");
-    probe.onEngineEvent(id, ev("status", {{"state", "running"}}));
+    QString id;
+    QVERIFY(startedAndSaved(f, probe, &id));
     const int before = f.rc().progress();
     QSignalSpy status(&f.rc(), &RunController::statusLineChanged);
     QSignalSpy diagram(&f.rc(), &RunController::diagramChanged);
     probe.takeEvent(id, ev("badge", {{"node", "класация"}, {"badge", "3 хипотези"}}));
+    // Asked for at once, before the event loop turns.
+    QVERIFY(probe.store().savePending());
     QTRY_VERIFY_WITH_TIMEOUT(!probe.views().pending(), 2000);
     QCOMPARE(diagram.size(), 1);
     QCOMPARE(status.size(), 1);
     // Two of the three nodes visited: the scientist and the badged one.
     QCOMPARE(f.rc().progress(), 66);
     QVERIFY(f.rc().progress() > before);
+}
+
+void EventAreasTest::onlyWhatTheFileKeepsIsSaved()
+{
+    ScriptedTestKit::Fixture f({{"два", method}});
+    RunControllerProbe probe(f.rc());
+    QString id;
+    QVERIFY(startedAndSaved(f, probe, &id));
+    // Shown, never saved: a question, progress, the log, a view, the cap.
+    const Events shownOnly{ev("ask", {{"node", "учен"}, {"text", "Кое?"}}),
+                           ev("progress", {{"node", "идеи"}, {"percent", 40}}),
+                           ev("log", {{"line", 3}, {"text", "2"}}), ev("view", {{"view", "schema"}}),
+                           ev("limit", {{"calls", 50}, {"limit", 50}})};
+    for (const QVariantMap& e : shownOnly) {
+        probe.takeEvent(id, e);
+        QVERIFY2(!probe.store().savePending(), qPrintable(e.value("type").toString()));
+    }
+    QVERIFY(!f.session(id).ask.isEmpty());
+    probe.takeEvent(id, ev("asked", {{"node", "учен"}, {"answer", "Първото"}}));
     QVERIFY(probe.store().savePending());
 }
 

@@ -95,8 +95,20 @@ void InstalledTest::installsEveryProgramStripped()
     QVERIFY(QFileInfo::exists(m_prefix.filePath("share/doc/Velmora/fonts/LICENSE-Onest.txt")));
 }
 
-// The installed tree, moved elsewhere, started from an empty folder with no
-// poppler tool to be found, reads a PDF attached to a goal.
+// Whether this user may hide folders from a child in a mount namespace of
+// its own (unprivileged user namespaces may be switched off).
+bool canHideFolders(const QString& unshare, const QString& mount)
+{
+    if (unshare.isEmpty() || mount.isEmpty())
+        return false;
+    QProcess probe;
+    probe.start(unshare, {"--mount", "--map-root-user", "true"});
+    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+// The installed tree, moved elsewhere and with the source and build trees
+// out of its sight, started from an empty folder with no poppler tool to be
+// found, reads a PDF attached to a goal.
 void InstalledTest::readsPdfWithoutPoppler()
 {
     QTemporaryDir elsewhere;
@@ -118,10 +130,11 @@ void InstalledTest::readsPdfWithoutPoppler()
     const QString script = home.filePath("method.txt");
     QVERIFY(writeFile(script, readingScript));
     const QString empty = home.filePath("empty");
-    QVERIFY(QDir().mkpath(empty));
+    QVERIFY(QDir().mkpath(empty) && QDir().mkpath(home.filePath("runtime")));
 
     QProcessEnvironment env = AppShellKit::childEnvironment(home.path());
     env.insert("PATH", empty); // no pdfinfo, no pdftotext
+    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
     env.insert("QT_QUICK_BACKEND", "software");
     env.insert("QX_SCRIPT_FILE", script);
     env.insert("QX_CREATE_GOAL", "Топлопроводност");
@@ -129,16 +142,42 @@ void InstalledTest::readsPdfWithoutPoppler()
     env.insert("QX_NO_LOOP", "");
     env.insert("QX_QUIT_WHEN_DONE", "");
     env.insert("QX_BASE_OPENALEX", "http://127.0.0.1:9");
+    env.insert("QX_UPDATE_ROOT", "http://127.0.0.1:9");
+
+    // As if the build folder had been moved away: an empty file system
+    // stands over the source tree and the build tree, for the app only.
+    const QString source = QDir(QStringLiteral(VELMORA_SOURCE_DIR)).canonicalPath();
+    const QString build = QDir(QStringLiteral(VELMORA_BINARY_DIR)).canonicalPath();
+    QStringList hidden{source};
+    if (!build.startsWith(source + u'/'))
+        hidden.append(build);
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    const QString mount = QStandardPaths::findExecutable(QStringLiteral("mount"));
+    QString program = copy + "/bin/velmora";
+    QStringList arguments;
+    if (canHideFolders(unshare, mount)) {
+        // sh -c '"$1" -t tmpfs none "$2" && ... && shift n && exec "$@"' sh mount folders... app
+        QString mounts;
+        for (int i = 0; i < hidden.size(); ++i)
+            mounts += QStringLiteral("\"$1\" -t tmpfs none \"$%1\" && ").arg(i + 2);
+        arguments = QStringList{"--mount", "--map-root-user", "/bin/sh", "-c",
+                                mounts + QStringLiteral("shift %1 && exec \"$@\"").arg(hidden.size() + 1), "sh",
+                                mount}
+            + hidden + QStringList{program};
+        program = unshare;
+    } else {
+        qWarning("No mount namespace for this user: the installed app runs with the build tree in place");
+    }
     QProcess app;
     app.setProcessEnvironment(env);
     app.setWorkingDirectory(empty);
-    app.start(copy + "/bin/velmora", {});
+    app.start(program, arguments);
     QVERIFY(app.waitForFinished(120000));
     const QByteArray errors = app.readAllStandardError();
     QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0, errors.constData());
 
     QFile sessions(AppShellKit::dataDirOf(home.path()) + "/sessions.json");
-    QVERIFY(sessions.open(QIODevice::ReadOnly));
+    QVERIFY2(sessions.open(QIODevice::ReadOnly), errors.constData());
     const QJsonArray list = QJsonDocument::fromJson(sessions.readAll()).object().value("sessions").toArray();
     QVERIFY(!list.isEmpty());
     const QByteArray saved = QJsonDocument(list.first().toObject()).toJson(QJsonDocument::Compact);

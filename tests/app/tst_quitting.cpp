@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <sched.h>
 #include <memory>
 
 // The program itself, quit (as a logout or a shutdown quits it, by SIGTERM)
@@ -31,7 +32,9 @@ private slots:
     void quitSavesTheSessionsAndNothingElse();
 
 private:
-    bool start(const QHash<QString, QString>& extra);
+    // Starts the program; `oneProcessor` holds it to the processor this test
+    // runs on, as on a machine with one.
+    bool start(const QHash<QString, QString>& extra, bool oneProcessor = false);
     // Quits the program and waits; the milliseconds it took, or -1 when it
     // did not end within a minute.
     qint64 quitAndWait();
@@ -163,7 +166,7 @@ QString QuittingTest::dataDir() const
     return m_home->filePath(".qttest/share/QX/Velmora");
 }
 
-bool QuittingTest::start(const QHash<QString, QString>& extra)
+bool QuittingTest::start(const QHash<QString, QString>& extra, bool oneProcessor)
 {
     QProcessEnvironment env = AppShellKit::childEnvironment(m_home->path());
     // Every outside service takes the request and never answers.
@@ -177,6 +180,15 @@ bool QuittingTest::start(const QHash<QString, QString>& extra)
     m_app = std::make_unique<QProcess>();
     m_app->setProcessEnvironment(env);
     m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (oneProcessor) {
+        const int processor = sched_getcpu();
+        m_app->setChildProcessModifier([processor] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(processor, &set);
+            sched_setaffinity(0, sizeof set, &set);
+        });
+    }
     m_app->start(QStringLiteral(VELMORA_BINARY_DIR "/velmora"), {});
     return m_app->waitForStarted(30000);
 }
@@ -196,6 +208,7 @@ void QuittingTest::quitsAtOnceWithWorkPending_data()
     QTest::addColumn<Variables>("variables");
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("attachPdf");
+    QTest::addColumn<bool>("oneProcessor");
     // Polled until the pending work is under way.
     QTest::addColumn<std::function<bool()>>("pending");
 
@@ -213,13 +226,13 @@ void QuittingTest::quitsAtOnceWithWorkPending_data()
 
     QTest::newRow("built-in run waiting for the model")
         << Variables{{"QX_CREATE_GOAL", goal}, {"QX_PARAMS", params}, {"QX_CONFIRM", ""}} << QString()
-        << false << std::function<bool()>(askedFor("/v1/messages"));
+        << false << false << std::function<bool()>(askedFor("/v1/messages"));
     QTest::newRow("scripted run waiting for the model")
-        << Variables{{"QX_CREATE_GOAL", goal}, {"QX_CONFIRM", ""}} << readingMethod << false
+        << Variables{{"QX_CREATE_GOAL", goal}, {"QX_CONFIRM", ""}} << readingMethod << false << false
         << std::function<bool()>(askedFor("/v1/messages"));
     // Reading a file that cannot be read in any time, or just past it.
     QTest::newRow("scripted run reading a file")
-        << Variables{{"QX_CREATE_GOAL", goal}, {"QX_CONFIRM", ""}} << readingMethod << true
+        << Variables{{"QX_CREATE_GOAL", goal}, {"QX_CONFIRM", ""}} << readingMethod << true << false
         << std::function<bool()>([this] {
                return openInTree(m_app->processId(), m_home->filePath("цикличен.pdf")) || m_silent->requestCount() > 0;
            });
@@ -228,9 +241,16 @@ void QuittingTest::quitsAtOnceWithWorkPending_data()
         << Variables{{"QX_CREATE_GOAL", goal},
                                    {"QX_SEND_FILES", ""},
                                    {"QX_SEND_TEXT", QStringLiteral("Какво мислиш за посоките досега?")}}
-        << QString() << false << std::function<bool()>(askedFor("/v1/messages"));
+        << QString() << false << false << std::function<bool()>(askedFor("/v1/messages"));
+    // Qt Gui waits on the GUI thread for image work it spreads over Qt's
+    // global pool: a reply waiting there would hold the window for good.
+    QTest::newRow("research conversation waiting for its reply, one processor")
+        << Variables{{"QX_CREATE_GOAL", goal},
+                     {"QX_SEND_FILES", ""},
+                     {"QX_SEND_TEXT", QStringLiteral("Какво мислиш за посоките досега?")}}
+        << QString() << false << true << std::function<bool()>(askedFor("/v1/messages"));
     QTest::newRow("update check waiting for the server")
-        << Variables{} << QString() << false << std::function<bool()>(askedFor("/manifest.txt"));
+        << Variables{} << QString() << false << false << std::function<bool()>(askedFor("/manifest.txt"));
 }
 
 void QuittingTest::quitsAtOnceWithWorkPending()
@@ -238,6 +258,7 @@ void QuittingTest::quitsAtOnceWithWorkPending()
     QFETCH(Variables, variables);
     QFETCH(QString, script);
     QFETCH(bool, attachPdf);
+    QFETCH(bool, oneProcessor);
     QFETCH(std::function<bool()>, pending);
 
     if (!script.isEmpty()) {
@@ -250,7 +271,7 @@ void QuittingTest::quitsAtOnceWithWorkPending()
         QVERIFY(writeFile(path, loopingPdf()));
         variables.insert("QX_CREATE_FILES", path);
     }
-    QVERIFY(start(variables));
+    QVERIFY(start(variables, oneProcessor));
     // The automatic update check starts 8 s after the window.
     QVERIFY2(QTest::qWaitFor(pending, 30000), "the work never got under way");
     QCOMPARE(m_app->state(), QProcess::Running);

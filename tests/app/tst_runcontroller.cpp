@@ -26,6 +26,17 @@ void touch(const QString& path)
     file.write("{}");
 }
 
+// Whether sessions.json comes to hold `count` sessions while the event
+// loop, and with it the save timer, stands still: a save begun at once.
+bool writtenAtOnce(qsizetype count)
+{
+    const auto written = [] { return SessionsFile::read(SessionFiles::sessionsPath(), readContext).sessions.size(); };
+    const QDeadlineTimer deadline(saveWaitMs);
+    while (written() != count && !deadline.hasExpired())
+        QThread::msleep(5);
+    return written() == count;
+}
+
 QStringList ids(RunController& rc)
 {
     QStringList out;
@@ -88,10 +99,17 @@ void RunControllerTest::savedRunComesBackStopped()
     const QString id = createBuiltIn();
     probe().onEngineEvent(id, {{"type", "status"}, {"state", "running"}});
     probe().onEngineEvent(id, {{"type", "step"}, {"node", "gen"}, {"working", true}});
+    probe().onEngineEvent(id, {{"type", "usage"}, {"calls", 40}});
     m_controller.reset(); // saves on the way out
+    // The engine saved its memory after the session heard of it last.
+    QFile memory(SessionFiles::memoryPath(id));
+    QVERIFY(memory.open(QIODevice::WriteOnly));
+    memory.write(R"({"cycle": 1, "usage": {"calls": 77, "queriesLimit": 400}})");
+    memory.close();
     m_controller = std::make_unique<RunController>(nullptr);
     QCOMPARE(rc().sessionId(), id);
     QCOMPARE(probe().store().current().runStatus, RunStatus::Stopped);
+    QCOMPARE(probe().store().current().usage.value("calls").toInt(), 77);
     QVERIFY(probe().store().current().live.isEmpty());
     QVERIFY(!rc().hasEngine(probe().store().current()));
 }
@@ -121,6 +139,8 @@ void RunControllerTest::createdSessionBecomesCurrent()
     QCOMPARE(confirmed, (QVariantMap{{"tot", !loop}, {"alg", !loop}, {"crit", !loop}}));
     // Without the loop the run starts at once: here it is refused for want of a key.
     QCOMPARE(probe().store().current().runStatus, loop ? RunStatus::Idle : RunStatus::Error);
+    // A crash from now on does not lose it.
+    QVERIFY(writtenAtOnce(2));
 }
 
 void RunControllerTest::refusedCreationSaysWhy()
@@ -163,6 +183,7 @@ void RunControllerTest::deletingRemovesTheSessionsFiles()
         touch(SessionFiles::outputDir(id) + "/overview.md");
     }
     rc().selectSession(keep);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs); // the creations' saves
     QSignalSpy switched(&rc(), &RunController::sessionSwitched);
     rc().deleteSession(gone);
     QCOMPARE(ids(rc()), (QStringList{keep, Sessions::demoId}));
@@ -173,13 +194,8 @@ void RunControllerTest::deletingRemovesTheSessionsFiles()
     QVERIFY(!QFileInfo::exists(SessionFiles::outputDir(gone)));
     QVERIFY(QFile::exists(SessionFiles::memoryPath(keep)));
     QVERIFY(QFile::exists(SessionFiles::outputDir(keep) + "/overview.md"));
-    // Written at once, not 400 ms later: the file changes while the event
-    // loop, and with it the save timer, stands still.
-    const auto written = [] { return SessionsFile::read(SessionFiles::sessionsPath(), readContext).sessions.size(); };
-    const QDeadlineTimer deadline(saveWaitMs);
-    while (written() != 2 && !deadline.hasExpired())
-        QThread::msleep(5);
-    QCOMPARE(written(), 2);
+    // Written at once, not 400 ms later.
+    QVERIFY(writtenAtOnce(2));
     QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
 
     rc().deleteSession(keep);

@@ -121,7 +121,7 @@ void RunControllerTest::batchedEventsRefreshOnce()
     QCOMPARE(probe().views().refreshCount(), before);
     QVERIFY(spies.fired().isEmpty());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().views().pending(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().views().pending(), settleWaitMs);
     QCOMPARE(probe().views().refreshCount(), before + 1);
     for (const char* name : {"sessionList", "statusLine", "diagram", "chat", "results", "state"})
         QCOMPARE(spies.count(name), 1);
@@ -184,6 +184,6 @@ void RunControllerTest::eventsTouchOnlyTheirAreas()
     probe().takeEvent(current ? shownId : other, event);
     // Asked for now or never: the event loop has not turned since.
     QCOMPARE(probe().store().savePending(), saved);
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().views().pending(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().views().pending(), settleWaitMs);
     QCOMPARE(spies.fired(), fired);
 }

@@ -12,6 +12,10 @@
 // How long a test waits for sessions.json: each save is synced to the disk,
 // which a busy machine can hold up for seconds.
 constexpr int saveWaitMs = 30000;
+// How long a test waits for what a run or the event loop always brings in
+// the end (the views refreshed, an engine's thread ended): a loaded machine
+// with two cores can starve a process for seconds.
+constexpr int settleWaitMs = 30000;
 
 // The session controller through its own surface, in a temporary home; the
 // cases are spread over tst_runcontroller*.cpp by subject.

@@ -156,7 +156,7 @@ void RunControllerTest::deletingARunningSessionWaitsOnlySoLong()
     QVERIFY(!QFile::exists(SessionFiles::journalPath(id)));
     QVERIFY(!QFile::exists(SessionFiles::memoryPath(id)));
     QVERIFY(!QFileInfo::exists(SessionFiles::outputDir(id)));
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().engines().has(id), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().engines().has(id), settleWaitMs);
     QCOMPARE(probe().store().sessions().size(), 1);
 }
 
@@ -252,7 +252,7 @@ void RunControllerTest::builtInRunReachesReview()
     QVERIFY(s.details.contains("goal"));
     QVERIFY(QFile::exists(SessionFiles::memoryPath(id)));
     QVERIFY(!QDir(SessionFiles::outputDir(id)).entryList(QDir::Files).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().engines().has(id), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().engines().has(id), settleWaitMs);
 
     // The finished run is what sessions.json holds 400 ms later.
     QTRY_VERIFY_WITH_TIMEOUT(!probe().store().savePending(), saveWaitMs);
@@ -284,7 +284,7 @@ void RunControllerTest::nextStartCountsOnFromTheSessionsUsage()
     QCOMPARE(used.exemptCalls, 40);
 
     // The run's first usage event already holds the earlier calls.
-    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->usage.value("calls").toLongLong(), qint64(258), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rc().sessionById(id)->usage.value("calls").toLongLong(), qint64(258), settleWaitMs);
     engines.gate.open();
 }
 
@@ -340,7 +340,7 @@ void RunControllerTest::damagedMemoryIsANoticeNotAnError()
     QVERIFY(rc().sessionById(id)->details.contains("goal"));
 
     // A deleted session takes its notice along.
-    QTRY_VERIFY_WITH_TIMEOUT(!probe().engines().has(id), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!probe().engines().has(id), settleWaitMs);
     rc().deleteSession(id);
     QVERIFY(rc().notices().isEmpty());
 }

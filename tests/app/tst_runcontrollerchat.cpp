@@ -1,4 +1,5 @@
 #include "app/ControllerProbe.h"
+#include "app/engines/WorkPool.h"
 #include "app/ControllerTestKit.h"
 #include "app/RunController.h"
 #include "app/sessions/SessionFiles.h"
@@ -96,7 +97,7 @@ void RunControllerChatTest::init()
 
 void RunControllerChatTest::cleanup()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPool::instance()->waitForDone();
     m_controller.reset();
     m_index.reset();
     m_home.reset();
@@ -134,7 +135,7 @@ QString RunControllerChatTest::file(const QString& name)
 
 bool RunControllerChatTest::answered()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPool::instance()->waitForDone();
     QCoreApplication::sendPostedEvents();
     for (const Sessions::ChatEntry& e : probe().store().current().extra) {
         if (e.pending != 0)
@@ -328,7 +329,7 @@ void RunControllerChatTest::eachReplyFindsItsOwnPlaceholder()
     rc().sendMessage(QStringLiteral("Какво следва?"));
     rc().save();
     m_controller.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPool::instance()->waitForDone();
     QCoreApplication::sendPostedEvents();
     m_controller = std::make_unique<RunController>(nullptr);
     const QList<Entry> chat = entries(probe().store().current());

@@ -69,10 +69,12 @@ void ScriptedRunTest::smallMethodRunsToItsEnd()
     QCOMPARE(s.runStatus, RunStatus::Running);
     QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 30000);
     QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
-    QTRY_VERIFY(!f.rc().hasEngine(s));
+    // Generous waits for what always comes: a loaded machine can starve
+    // the test for seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.rc().hasEngine(s), 30000);
     // Every event of the run is taken in by now; the views it changed are
     // refreshed at the next free turn of the event loop.
-    QTRY_VERIFY(!f.probe().views().pending());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.probe().views().pending(), 30000);
 
     // What the script made is what the session holds.
     const QVariantList rows = s.ranking.value("rows").toList();

@@ -20,6 +20,8 @@ inline const QString unsupported = QStringLiteral("форматът .%1 не с�
 inline const QString noText = QStringLiteral("във файла няма текст");
 inline const QString pdfScanned = QStringLiteral("PDF файлът няма текст - вероятно е сканиран (трябва OCR)");
 inline const QString pdfDamaged = QStringLiteral("PDF файлът е повреден и от него не се чете текст");
+// Qt PDF gave up on the file (it ran past its time or ended abnormally).
+inline const QString pdfUnreadable = QStringLiteral("PDF файлът не може да се прочете");
 inline const QString notPdf = QStringLiteral("файлът не е PDF, макар че името му завършва на .pdf");
 inline const QString pdfPassword = QStringLiteral("PDF файлът е защитен с парола");
 inline const QString pdfNoReader =

@@ -32,7 +32,7 @@ FileText::Result resultOf(PdfPass pass)
         result.error = FileTextMessages::stopped;
         break;
     case Outcome::Failed:
-        result.error = FileTextMessages::pdftotextFailed;
+        result.error = pass.damaged ? FileTextMessages::pdfDamaged : FileTextMessages::pdftotextFailed;
         break;
     }
     return result;
@@ -91,8 +91,11 @@ FileText::Result PdfText::read(const QString& path, qint64 maxChars, const std::
         return resultOf(std::move(qt));
 
     if (pdftotext.isEmpty()) {
+        // Qt PDF was asked and gave up: the file is at fault, not the program.
         FileText::Result result;
-        result.error = FileTextMessages::pdfNoReader;
+        result.error = QtPdfText::helperPath().isEmpty() ? FileTextMessages::pdfNoReader
+            : qt.damaged                                 ? FileTextMessages::pdfDamaged
+                                                         : FileTextMessages::pdfUnreadable;
         return result;
     }
     PdfPass layout = PopplerText::layout(pdftotext, path, deadline, stop);

@@ -69,15 +69,8 @@ void Parser::command(Atoms& atoms, Ctx& ctx)
         push(atoms, ctx, text(readRaw(), ctx, *it), Cls::Ord, false);
         return;
     }
-    if (name == u"operatorname") {
-        const bool star = pos < src.size() && src.at(pos) == u'*';
-        if (star)
-            ++pos;
-        Ctx c = ctx;
-        c.variant = Roman;
-        Atom& atom = push(atoms, ctx, argBox(c), Cls::Op, false);
-        atom.isOperator = true;
-        atom.displayLimits = star;
+    if (const auto it = namedCommands().constFind(name); it != namedCommands().constEnd()) {
+        (this->**it)(name, atoms, ctx);
         return;
     }
     if (const auto it = Commands::classCommands().constFind(name);
@@ -87,19 +80,6 @@ void Parser::command(Atoms& atoms, Ctx& ctx)
             atom.isOperator = true;
             atom.displayLimits = true;
         }
-        return;
-    }
-    if (name == u"frac" || name == u"dfrac" || name == u"tfrac" || name == u"cfrac" || name == u"binom"
-        || name == u"dbinom" || name == u"tbinom") {
-        fraction(name, atoms, ctx);
-        return;
-    }
-    if (name == u"sqrt") {
-        root(atoms, ctx);
-        return;
-    }
-    if (name == u"left") {
-        leftRight(atoms, ctx);
         return;
     }
     if (const auto it = Commands::bigDelimiters().constFind(name);
@@ -112,109 +92,152 @@ void Parser::command(Atoms& atoms, Ctx& ctx)
         accentCommand(name, atoms, ctx);
         return;
     }
-    if (namedCommand(name, atoms, ctx))
+    if (const auto it = Commands::styles().constFind(name); it != Commands::styles().constEnd()) {
+        ctx.style = *it;
         return;
+    }
     if (Commands::ignored().contains(name))
         return;
     push(atoms, ctx, unknown(name, ctx), Cls::Ord, false);
 }
 
-// The commands looked up by name after the tables: constructions over an
-// argument, styles, skipped arguments, lengths, colours, environments, limits.
-bool Parser::namedCommand(const QString& name, Atoms& atoms, Ctx& ctx)
+// The commands that read their own arguments, each with its handler; a
+// handler serves every name of its family and tells them apart by the name.
+const QHash<QString, Parser::Handler>& Parser::namedCommands()
 {
-    const double a = ctx.styleSize();
-    if (name == u"vec" || name == u"overleftarrow" || name == u"overrightarrow"
-        || name == u"overleftrightarrow") {
-        Atoms arg = argAtoms(ctx);
-        const bool single = arg.size() == 1 && arg.front().isChar;
-        BoxPtr label = finish(arg);
-        BoxPtr arrow;
-        if (name == u"vec")
-            arrow = Arrow::vec(label, a, single);
-        else
-            arrow = Arrow::over(label, a, name != u"overrightarrow", name != u"overleftarrow");
-        push(atoms, ctx, arrow, Cls::Ord, false);
-        return true;
-    }
-    if (name == u"not") {
-        negation(atoms, ctx);
-        return true;
-    }
-    if (name == u"fbox" || name == u"boxed") {
-        BoxPtr child;
-        if (name == u"fbox") {
-            child = text(readRaw(), ctx, Face::Text);
-        } else {
-            Ctx c = ctx;
-            c.style = Style::Display;
-            child = argBox(c);
-        }
-        push(atoms, ctx, std::make_shared<Frame>(child, a), Cls::Ord, false);
-        return true;
-    }
-    if (name == u"overset" || name == u"underset" || name == u"stackrel") {
-        stacking(name, atoms, ctx);
-        return true;
-    }
-    if (name == u"phantom" || name == u"hphantom" || name == u"vphantom") {
-        BoxPtr box = argBox(ctx);
-        const Phantom::Keep keep = name == u"phantom"
-            ? Phantom::All
-            : (name == u"hphantom" ? Phantom::WidthOnly : Phantom::HeightOnly);
-        push(atoms, ctx, std::make_shared<Phantom>(*box, keep), Cls::Ord, false);
-        return true;
-    }
-    if (name == u"overline" || name == u"underline") {
-        Ctx c = ctx;
-        c.cramped = true;
-        push(atoms, ctx, std::make_shared<Line>(argBox(c), name == u"overline", a), Cls::Ord, false);
-        return true;
-    }
-    if (name == u"overbrace" || name == u"underbrace") {
-        Atom& atom =
-            push(atoms, ctx, std::make_shared<Brace>(argBox(ctx), name == u"overbrace", a), Cls::Ord, false);
-        atom.isOperator = true;
-        atom.limitsMode = 1;
-        return true;
-    }
-    if (name == u"xrightarrow" || name == u"xleftarrow") {
-        extensibleArrow(name, atoms, ctx);
-        return true;
-    }
-    if (const auto it = Commands::styles().constFind(name); it != Commands::styles().constEnd()) {
-        ctx.style = *it;
-        return true;
-    }
-    if (name == u"tag" || name == u"label" || name == u"cline") {
-        if (pos < src.size() && src.at(pos) == u'*')
-            ++pos;
-        readRaw();
-        return true;
-    }
-    if (name == u"kern" || name == u"mkern" || name == u"hskip" || name == u"mskip" || name == u"hspace"
-        || name == u"mspace") {
-        lengthCommand(atoms, ctx);
-        return true;
-    }
-    if (name == u"color" || name == u"textcolor") {
-        colour(name, atoms, ctx);
-        return true;
-    }
-    if (name == u"begin") {
-        const QString env = readRaw().trimmed();
-        push(atoms, ctx, environment(env, ctx), Cls::Inner, false);
-        return true;
-    }
-    if (name == u"limits" || name == u"nolimits") {
-        if (!atoms.empty() && atoms.back().isOperator)
-            atoms.back().limitsMode = name == u"limits" ? 1 : 2;
-        return true;
-    }
-    return false;
+    // clang-format off
+    static const QHash<QString, Handler> table = {
+        {QStringLiteral("operatorname"),       &Parser::operatorName},
+        {QStringLiteral("frac"),               &Parser::fraction},
+        {QStringLiteral("dfrac"),              &Parser::fraction},
+        {QStringLiteral("tfrac"),              &Parser::fraction},
+        {QStringLiteral("cfrac"),              &Parser::fraction},
+        {QStringLiteral("binom"),              &Parser::fraction},
+        {QStringLiteral("dbinom"),             &Parser::fraction},
+        {QStringLiteral("tbinom"),             &Parser::fraction},
+        {QStringLiteral("sqrt"),               &Parser::root},
+        {QStringLiteral("left"),               &Parser::leftRight},
+        {QStringLiteral("vec"),                &Parser::overArrow},
+        {QStringLiteral("overleftarrow"),      &Parser::overArrow},
+        {QStringLiteral("overrightarrow"),     &Parser::overArrow},
+        {QStringLiteral("overleftrightarrow"), &Parser::overArrow},
+        {QStringLiteral("not"),                &Parser::negation},
+        {QStringLiteral("fbox"),               &Parser::framed},
+        {QStringLiteral("boxed"),              &Parser::framed},
+        {QStringLiteral("overset"),            &Parser::stacking},
+        {QStringLiteral("underset"),           &Parser::stacking},
+        {QStringLiteral("stackrel"),           &Parser::stacking},
+        {QStringLiteral("phantom"),            &Parser::phantom},
+        {QStringLiteral("hphantom"),           &Parser::phantom},
+        {QStringLiteral("vphantom"),           &Parser::phantom},
+        {QStringLiteral("overline"),           &Parser::ruled},
+        {QStringLiteral("underline"),          &Parser::ruled},
+        {QStringLiteral("overbrace"),          &Parser::brace},
+        {QStringLiteral("underbrace"),         &Parser::brace},
+        {QStringLiteral("xrightarrow"),        &Parser::extensibleArrow},
+        {QStringLiteral("xleftarrow"),         &Parser::extensibleArrow},
+        {QStringLiteral("tag"),                &Parser::skipArgument},
+        {QStringLiteral("label"),              &Parser::skipArgument},
+        {QStringLiteral("cline"),              &Parser::skipArgument},
+        {QStringLiteral("kern"),               &Parser::lengthCommand},
+        {QStringLiteral("mkern"),              &Parser::lengthCommand},
+        {QStringLiteral("hskip"),              &Parser::lengthCommand},
+        {QStringLiteral("mskip"),              &Parser::lengthCommand},
+        {QStringLiteral("hspace"),             &Parser::lengthCommand},
+        {QStringLiteral("mspace"),             &Parser::lengthCommand},
+        {QStringLiteral("color"),              &Parser::colour},
+        {QStringLiteral("textcolor"),          &Parser::colour},
+        {QStringLiteral("begin"),              &Parser::beginEnvironment},
+        {QStringLiteral("limits"),             &Parser::limitsChoice},
+        {QStringLiteral("nolimits"),           &Parser::limitsChoice},
+    };
+    // clang-format on
+    return table;
 }
 
-void Parser::fraction(const QString& name, Atoms& atoms, const Ctx& ctx)
+void Parser::operatorName(const QString&, Atoms& atoms, Ctx& ctx)
+{
+    const bool star = pos < src.size() && src.at(pos) == u'*';
+    if (star)
+        ++pos;
+    Ctx c = ctx;
+    c.variant = Roman;
+    Atom& atom = push(atoms, ctx, argBox(c), Cls::Op, false);
+    atom.isOperator = true;
+    atom.displayLimits = star;
+}
+
+void Parser::overArrow(const QString& name, Atoms& atoms, Ctx& ctx)
+{
+    const double a = ctx.styleSize();
+    Atoms arg = argAtoms(ctx);
+    const bool single = arg.size() == 1 && arg.front().isChar;
+    BoxPtr label = finish(arg);
+    BoxPtr arrow;
+    if (name == u"vec")
+        arrow = Arrow::vec(label, a, single);
+    else
+        arrow = Arrow::over(label, a, name != u"overrightarrow", name != u"overleftarrow");
+    push(atoms, ctx, arrow, Cls::Ord, false);
+}
+
+void Parser::framed(const QString& name, Atoms& atoms, Ctx& ctx)
+{
+    BoxPtr child;
+    if (name == u"fbox") {
+        child = text(readRaw(), ctx, Face::Text);
+    } else {
+        Ctx c = ctx;
+        c.style = Style::Display;
+        child = argBox(c);
+    }
+    push(atoms, ctx, std::make_shared<Frame>(child, ctx.styleSize()), Cls::Ord, false);
+}
+
+void Parser::phantom(const QString& name, Atoms& atoms, Ctx& ctx)
+{
+    BoxPtr box = argBox(ctx);
+    const Phantom::Keep keep =
+        name == u"phantom" ? Phantom::All : (name == u"hphantom" ? Phantom::WidthOnly : Phantom::HeightOnly);
+    push(atoms, ctx, std::make_shared<Phantom>(*box, keep), Cls::Ord, false);
+}
+
+void Parser::ruled(const QString& name, Atoms& atoms, Ctx& ctx)
+{
+    Ctx c = ctx;
+    c.cramped = true;
+    push(atoms, ctx, std::make_shared<Line>(argBox(c), name == u"overline", ctx.styleSize()), Cls::Ord,
+         false);
+}
+
+void Parser::brace(const QString& name, Atoms& atoms, Ctx& ctx)
+{
+    Atom& atom = push(atoms, ctx, std::make_shared<Brace>(argBox(ctx), name == u"overbrace", ctx.styleSize()),
+                      Cls::Ord, false);
+    atom.isOperator = true;
+    atom.limitsMode = 1;
+}
+
+void Parser::skipArgument(const QString&, Atoms&, Ctx&)
+{
+    if (pos < src.size() && src.at(pos) == u'*')
+        ++pos;
+    readRaw();
+}
+
+void Parser::beginEnvironment(const QString&, Atoms& atoms, Ctx& ctx)
+{
+    const QString env = readRaw().trimmed();
+    push(atoms, ctx, environment(env, ctx), Cls::Inner, false);
+}
+
+void Parser::limitsChoice(const QString& name, Atoms& atoms, Ctx&)
+{
+    if (!atoms.empty() && atoms.back().isOperator)
+        atoms.back().limitsMode = name == u"limits" ? 1 : 2;
+}
+
+void Parser::fraction(const QString& name, Atoms& atoms, Ctx& ctx)
 {
     Ctx f = ctx;
     Style partStyle;
@@ -239,7 +262,7 @@ void Parser::fraction(const QString& name, Atoms& atoms, const Ctx& ctx)
         push(atoms, ctx, frac(num, den, f, true), Cls::Inner, false);
 }
 
-void Parser::root(Atoms& atoms, const Ctx& ctx)
+void Parser::root(const QString&, Atoms& atoms, Ctx& ctx)
 {
     QString indexText;
     BoxPtr index;
@@ -254,7 +277,7 @@ void Parser::root(Atoms& atoms, const Ctx& ctx)
     push(atoms, ctx, radical(body, index, ctx), Cls::Ord, false);
 }
 
-void Parser::leftRight(Atoms& atoms, const Ctx& ctx)
+void Parser::leftRight(const QString&, Atoms& atoms, Ctx& ctx)
 {
     const char32_t left = readDelim();
     Ctx c = ctx;
@@ -315,7 +338,7 @@ void Parser::accentCommand(const QString& name, Atoms& atoms, const Ctx& ctx)
          false);
 }
 
-void Parser::negation(Atoms& atoms, const Ctx& ctx)
+void Parser::negation(const QString&, Atoms& atoms, Ctx& ctx)
 {
     skipSpace();
     if (!atEnd()) {
@@ -341,7 +364,7 @@ void Parser::negation(Atoms& atoms, const Ctx& ctx)
     push(atoms, ctx, std::make_shared<Overlay>(base, glyph('/', ctx)), cls, false);
 }
 
-void Parser::stacking(const QString& name, Atoms& atoms, const Ctx& ctx)
+void Parser::stacking(const QString& name, Atoms& atoms, Ctx& ctx)
 {
     Ctx scriptCtx = ctx;
     scriptCtx.style = scriptStyle(ctx.style);
@@ -354,7 +377,7 @@ void Parser::stacking(const QString& name, Atoms& atoms, const Ctx& ctx)
     push(atoms, ctx, Limits::stacked(baseBox, script, ctx.styleSize(), name != u"underset"), cls, false);
 }
 
-void Parser::extensibleArrow(const QString& name, Atoms& atoms, const Ctx& ctx)
+void Parser::extensibleArrow(const QString& name, Atoms& atoms, Ctx& ctx)
 {
     QString belowText;
     const bool hasBelow = readOptional(&belowText);
@@ -398,7 +421,7 @@ void Parser::colour(const QString& name, Atoms& atoms, Ctx& ctx)
     appendAtoms(atoms, argAtoms(c));
 }
 
-void Parser::lengthCommand(Atoms& atoms, const Ctx& ctx)
+void Parser::lengthCommand(const QString&, Atoms& atoms, Ctx& ctx)
 {
     static const QRegularExpression inlineLength(QStringLiteral("[-+]?[0-9]*\\.?[0-9]+\\s*[a-z]{2}"));
     if (pos < src.size() && src.at(pos) == u'*')

@@ -5,6 +5,7 @@
 #include "text/math/MathTables.h"
 
 #include <QColor>
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -99,16 +100,29 @@ private:
     bool pushFlat(Atoms& atoms, Ctx& ctx);
     BoxPtr subParse(const QString& text, const Ctx& ctx);
 
-    void fraction(const QString& name, Atoms& atoms, const Ctx& ctx);
-    void root(Atoms& atoms, const Ctx& ctx);
-    void leftRight(Atoms& atoms, const Ctx& ctx);
     void accentCommand(const QString& name, Atoms& atoms, const Ctx& ctx);
-    bool namedCommand(const QString& name, Atoms& atoms, Ctx& ctx);
-    void negation(Atoms& atoms, const Ctx& ctx);
-    void stacking(const QString& name, Atoms& atoms, const Ctx& ctx);
-    void extensibleArrow(const QString& name, Atoms& atoms, const Ctx& ctx);
+
+    // The commands that read their own arguments (namedCommands): `name` is
+    // the command as written, for handlers that serve a family of names.
+    using Handler = void (Parser::*)(const QString& name, Atoms& atoms, Ctx& ctx);
+    static const QHash<QString, Handler>& namedCommands();
+    void operatorName(const QString& name, Atoms& atoms, Ctx& ctx);
+    void fraction(const QString& name, Atoms& atoms, Ctx& ctx);
+    void root(const QString& name, Atoms& atoms, Ctx& ctx);
+    void leftRight(const QString& name, Atoms& atoms, Ctx& ctx);
+    void overArrow(const QString& name, Atoms& atoms, Ctx& ctx);
+    void negation(const QString& name, Atoms& atoms, Ctx& ctx);
+    void framed(const QString& name, Atoms& atoms, Ctx& ctx);
+    void stacking(const QString& name, Atoms& atoms, Ctx& ctx);
+    void phantom(const QString& name, Atoms& atoms, Ctx& ctx);
+    void ruled(const QString& name, Atoms& atoms, Ctx& ctx);
+    void brace(const QString& name, Atoms& atoms, Ctx& ctx);
+    void extensibleArrow(const QString& name, Atoms& atoms, Ctx& ctx);
+    void skipArgument(const QString& name, Atoms& atoms, Ctx& ctx);
+    void lengthCommand(const QString& name, Atoms& atoms, Ctx& ctx);
     void colour(const QString& name, Atoms& atoms, Ctx& ctx);
-    void lengthCommand(Atoms& atoms, const Ctx& ctx);
+    void beginEnvironment(const QString& name, Atoms& atoms, Ctx& ctx);
+    void limitsChoice(const QString& name, Atoms& atoms, Ctx& ctx);
 };
 
 } // namespace MathTeX

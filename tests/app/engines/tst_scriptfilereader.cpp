@@ -94,10 +94,12 @@ void ScriptFileReaderTest::attachedFiles_data()
         << "protected.pdf" << "protected"
         << M::attachedUnread.arg(QStringLiteral("protected.pdf"), QStringLiteral("PDF файлът е защитен с парола"))
         << "" << QStringList();
-    // Qt PDF alone would spin on its looping page tree for ever.
+    // Qt PDF alone would spin on its looping page tree for ever; poppler
+    // calls the file broken.
     QTest::newRow("PDF that never loads")
         << "page-tree-loop.pdf" << "page tree loop"
-        << M::attachedUnread.arg(QStringLiteral("page-tree-loop.pdf"), QStringLiteral("pdftotext не прочете файла"))
+        << M::attachedUnread.arg(QStringLiteral("page-tree-loop.pdf"),
+                                 QStringLiteral("PDF файлът е повреден и от него не се чете текст"))
         << "" << QStringList{"page tree loop"};
     QTest::newRow("missing file: looked up by its name, nothing found that is a file")
         << "no_such_file.txt" << "" << "" << "" << QStringList{"no such file"};

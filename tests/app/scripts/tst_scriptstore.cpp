@@ -1,4 +1,5 @@
 #include "app/editor/LiveCheck.h"
+#include "app/engines/WorkPool.h"
 #include "app/scripts/ScriptStore.h"
 #include "script/library/LibraryFixtures.h"
 #include "script/library/ScriptLibrary.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#include <sys/stat.h>
 
 using Script::ScriptLibrary;
 
@@ -72,6 +75,8 @@ private slots:
     void methodIsCheckedWithItsIncludes();
     void describesDataFiles_data();
     void describesDataFiles();
+    void dataFileThatIsNoFile_data();
+    void dataFileThatIsNoFile();
     void checkTaskRunsOnceAndReportsAfterItsEnd();
     void anEditCancelsTheRunningTaskCheck();
     void newerCheckOfAScriptDropsTheOlderAnswer();
@@ -104,7 +109,8 @@ void ScriptStoreTest::init()
 void ScriptStoreTest::cleanup()
 {
     m_store.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPool::instance()->waitForDone();
+    LiveCheck::pool().waitForDone();
 }
 
 void ScriptStoreTest::librariesAndMethodsBlocks()
@@ -239,6 +245,33 @@ void ScriptStoreTest::describesDataFiles()
     QCOMPARE(m_store->describeData(QUrl(path)).value("ok"), answer.value("ok"));
 }
 
+void ScriptStoreTest::dataFileThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    const QString special = QStringLiteral("това не е обикновен файл, а канал или устройство");
+    QTest::newRow("FIFO") << "fifo" << special;
+    QTest::newRow("link to /dev/zero") << "zero" << special;
+    QTest::newRow("folder") << "folder" << QStringLiteral("файлът не се отваря");
+}
+
+// Chosen as a data table, a FIFO with no writer and /dev/zero are refused
+// at once with their reason: the window is never held by them.
+void ScriptStoreTest::dataFileThatIsNoFile()
+{
+    QFETCH(QString, kind);
+    const QString path = m_dir->filePath(QStringLiteral("данни.csv"));
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "zero")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else
+        QVERIFY(QDir().mkdir(path));
+    const QVariantMap answer = m_store->describeData(QUrl::fromLocalFile(path));
+    QCOMPARE(answer.value("ok").toBool(), false);
+    QTEST(answer.value("error").toString(), "error");
+}
+
 void ScriptStoreTest::checkTaskRunsOnceAndReportsAfterItsEnd()
 {
     HeldTaskCheck held;
@@ -275,7 +308,7 @@ void ScriptStoreTest::anEditCancelsTheRunningTaskCheck()
     QVERIFY(!m_store->checking(task));
     QCOMPARE(checkingChanged.count(), 2);
     held.release.release();
-    QThreadPool::globalInstance()->waitForDone();
+    WorkPool::instance()->waitForDone();
     QCoreApplication::processEvents();
     QVERIFY(held.sawCancel);
     QCOMPARE(taskChecked.count(), 0);
@@ -297,7 +330,7 @@ void ScriptStoreTest::newerCheckOfAScriptDropsTheOlderAnswer()
     m_store->checkScript(m_user);
     m_store->checkScript(LibraryFixtures::methodId);
     QTRY_COMPARE(checked.count(), 2);
-    QThreadPool::globalInstance()->waitForDone();
+    LiveCheck::pool().waitForDone();
     QCoreApplication::processEvents();
     QCOMPARE(checked.count(), 2);
     QMap<QString, QVariantList> answers;

@@ -8,7 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
+#include <QUrl>
 
 #include <functional>
 
@@ -23,6 +25,7 @@ class SessionsFileTest : public QObject
 private slots:
     void textIsQJsonDocumentsLayout_data();
     void textIsQJsonDocumentsLayout();
+    void everySavedKeyHasAChange();
     void writerWritesWhatChangedAsAFullSaveWould_data();
     void writerWritesWhatChangedAsAFullSaveWould();
     void failedWriteIsWrittenAgain();
@@ -78,11 +81,51 @@ Session scripted(int i)
     s.scripted = true;
     s.scriptId = QStringLiteral("user-7");
     s.script = {{"name", "Метод"}, {"text", odd()}, {"includes", QJsonArray()}, {"nested", QJsonObject{}}};
+    s.dataName = QStringLiteral("data.csv");
     s.dataText = QStringLiteral("a;b\n1;2\n");
+    s.goalEmpty = true;
     s.nodeBadges = {{"n1", "3 кръга"}, {"n2", ""}};
     s.documents = {QVariantMap{{"name", "Отчет"}, {"text", "# Отчет"}}};
     s.ranking = {{"rows", QVariantList{}}, {"field", "оценка"}};
     s.round = 2;
+    s.rounds = 5;
+    return s;
+}
+
+// Values of every kind an event may carry, and keys QString orders
+// otherwise than code points would.
+Session oddValues()
+{
+    Session s = scripted(3);
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controls += QChar(c);
+    controls += QChar(0xdc00); // a low surrogate first
+    controls += QChar(0xd83d);
+    controls += QChar(0xd83d);
+    controls += QChar(0xde00);
+    const QVariantList numbers{0.0,       -0.0,     0.1,          1e15,     1e16,      1e18,
+                               1e20,      -2.5e-7,  1e-4,         9007199254740991.0, 9007199254740993.0,
+                               qQNaN(),   qInf(),   qint64(1) << 60, int(-7), uint(4000000000u),
+                               qulonglong(18446744073709551615ull), float(0.1f)};
+    const QVariantMap others{{"date", QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5))},
+                             {"url", QUrl("https://openalex.org/W1")},
+                             {"bytes", QByteArray("ab")},
+                             {"none", QVariant()},
+                             {"null", QVariant::fromValue(nullptr)},
+                             {"texts", QStringList{"а", ""}},
+                             {"hash", QVariantHash{{"b", 1}, {"a", 2}}},
+                             {"json", QVariant::fromValue(QJsonObject{{"x", 1.5}})},
+                             {"empty", QVariantMap()},
+                             {"nested", QVariantList{QVariantList{}, QVariantMap{{"", QVariantList{}}}}}};
+    s.details.clear();
+    for (const QString& node : {QStringLiteral("gen"), QStringLiteral("Агент"), QString(QChar(0xe000)),
+                                QString::fromUcs4(U"\U0001F600"), QString(), controls})
+        s.details.insert(node, {{"metrics", numbers}, {"sections", QVariantList{others}}, {node, controls}});
+    s.usage = {{"inputTokens", qint64(123456789012345)}, {"openAlexLimited", false}};
+    s.ranking = {{"rows", QVariantList{QVariantMap{{"оценка", 0.30000000000000004}}}}};
+    s.nodeBadges = {{controls, controls}, {"n1", ""}};
+    s.goalFiles.append({controls, controls, qint64(1) << 62});
     return s;
 }
 
@@ -117,59 +160,95 @@ QByteArray contents(const QString& path)
 
 using Change = std::function<void(QList<Session>&, QString& current)>;
 
-// What a session's owner may do to the list between two saves.
-const QList<std::pair<const char*, Change>>& changes()
+// What a session's owner may do to the list between two saves. A row with a
+// key changes that saved key of one session and nothing else; together the
+// rows change every key the sessions are saved with.
+struct ChangeRow {
+    const char* name;
+    const char* key; // null for a change of the list, or of nothing saved
+    bool saved;
+    Change apply;
+};
+
+const QList<ChangeRow>& changes()
 {
-    static const QList<std::pair<const char*, Change>> table{
-        {"title", [](QList<Session>& l, QString&) { l[0].title += u'.'; }},
-        {"goal", [](QList<Session>& l, QString&) { l[0].goal.clear(); }},
-        {"constraint added", [](QList<Session>& l, QString&) { l[0].constraints.append("ново"); }},
-        {"goal file resized", [](QList<Session>& l, QString&) { l[0].goalFiles[0].size = 1; }},
-        {"created", [](QList<Session>& l, QString&) { l[0].created = l[0].created.addSecs(1); }},
-        {"demo step", [](QList<Session>& l, QString&) { ++l[2].step; }},
-        {"demo paused", [](QList<Session>& l, QString&) { l[2].playing = false; }},
-        {"parameter", [](QList<Session>& l, QString&) { l[0].params["k"] = 4; }},
-        {"confirmed", [](QList<Session>& l, QString&) { l[0].confirmed["alg"] = true; }},
-        {"next pick", [](QList<Session>& l, QString&) { l[0].nextPick = "stop"; }},
-        {"reply arrives", [](QList<Session>& l, QString&) { l[0].extra[1].pending = 0; }},
-        {"message added", [](QList<Session>& l, QString&) { l[0].extra.append({true, "", "нов", "11:00", {}, 0, 2}); }},
-        {"step finished", [](QList<Session>& l, QString&) { l[0].live[1].working = false; }},
-        {"step text", [](QList<Session>& l, QString&) { l[0].live[0].text += u'!'; }},
-        {"step metric", [](QList<Session>& l, QString&) { l[0].live[0].metrics.append(QVariantMap{{"k", "x"}}); }},
-        {"details", [](QList<Session>& l, QString&) { l[0].details["gen"]["metrics"] = QVariantList{7}; }},
-        {"answer", [](QList<Session>& l, QString&) { l[0].answers["gen"].append(QVariantMap{{"text", "още"}}); }},
-        {"run status", [](QList<Session>& l, QString&) { l[0].runStatus = RunStatus::Stopped; }},
-        {"error", [](QList<Session>& l, QString&) { l[0].error = "грешка"; }},
-        {"usage", [](QList<Session>& l, QString&) { l[0].usage["calls"] = 43; }},
-        {"summary", [](QList<Session>& l, QString&) { l[0].summary["leader"] = "H2"; }},
-        {"guidance", [](QList<Session>& l, QString&) { l[0].pendingGuidance.append("насока"); }},
-        {"hypothesis", [](QList<Session>& l, QString&) { l[0].pendingHypotheses.append("х"); }},
-        {"pending file gone", [](QList<Session>& l, QString&) { l[0].pendingFiles.clear(); }},
-        {"script", [](QList<Session>& l, QString&) { l[1].script["name"] = "Друг"; }},
-        {"task", [](QList<Session>& l, QString&) { l[1].task = "задача"; }},
-        {"data", [](QList<Session>& l, QString&) { l[1].dataText.append("3;4\n"); }},
-        {"badge", [](QList<Session>& l, QString&) { l[1].nodeBadges["n2"] = "готово"; }},
-        {"document", [](QList<Session>& l, QString&) { l[1].documents.clear(); }},
-        {"ranking", [](QList<Session>& l, QString&) { l[1].ranking["unit"] = "%"; }},
-        {"round", [](QList<Session>& l, QString&) { l[1].round = 3; }},
-        {"session made", [](QList<Session>& l, QString&) { l.prepend(builtIn(9)); }},
-        {"session deleted", [](QList<Session>& l, QString&) { l.removeAt(1); }},
-        {"order", [](QList<Session>& l, QString&) { l.swapItemsAt(0, 2); }},
-        {"current", [](QList<Session>& l, QString& current) { current = l[1].id; }},
-        {"same title again", [](QList<Session>& l, QString&) { l[0].title = QString(l[0].title); }},
-        {"unsaved fields", [](QList<Session>& l, QString&) {
+    // clang-format off
+    static const QList<ChangeRow> table{
+        {"id", "id", true, [](QList<Session>& l, QString&) { l[0].id = Sessions::newId(); }},
+        {"title", "title", true, [](QList<Session>& l, QString&) { l[0].title += u'.'; }},
+        {"goal", "goal", true, [](QList<Session>& l, QString&) { l[0].goal.clear(); }},
+        {"provider", "provider", true, [](QList<Session>& l, QString&) { l[0].provider = "openai"; }},
+        {"model", "model", true, [](QList<Session>& l, QString&) { l[1].model = "gpt-test"; }},
+        {"constraint added", "constraints", true, [](QList<Session>& l, QString&) { l[0].constraints.append("ново"); }},
+        {"goal file resized", "goalFiles", true, [](QList<Session>& l, QString&) { l[0].goalFiles[0].size = 1; }},
+        {"created", "created", true, [](QList<Session>& l, QString&) { l[0].created = l[0].created.addSecs(1); }},
+        {"demo flag", "demo", true, [](QList<Session>& l, QString&) { l[0].demo = true; }},
+        {"loop", "loop", true, [](QList<Session>& l, QString&) { l[0].loop = false; }},
+        {"demo step", "step", true, [](QList<Session>& l, QString&) { ++l[2].step; }},
+        {"demo paused", "playing", true, [](QList<Session>& l, QString&) { l[2].playing = false; }},
+        {"parameter", "params", true, [](QList<Session>& l, QString&) { l[0].params["k"] = 4; }},
+        {"confirmed", "confirmed", true, [](QList<Session>& l, QString&) { l[0].confirmed["alg"] = true; }},
+        {"next pick", "nextPick", true, [](QList<Session>& l, QString&) { l[0].nextPick = "stop"; }},
+        {"reply arrives", "extra", true, [](QList<Session>& l, QString&) { l[0].extra[1].pending = 0; }},
+        {"message added", "extra", true, [](QList<Session>& l, QString&) { l[0].extra.append({true, "", "нов", "11:00", {}, 0, 2}); }},
+        {"step finished", "live", true, [](QList<Session>& l, QString&) { l[0].live[1].working = false; }},
+        {"step text", "live", true, [](QList<Session>& l, QString&) { l[0].live[0].text += u'!'; }},
+        {"step metric", "live", true, [](QList<Session>& l, QString&) { l[0].live[0].metrics.append(QVariantMap{{"k", "x"}}); }},
+        {"details", "details", true, [](QList<Session>& l, QString&) { l[0].details["gen"]["metrics"] = QVariantList{7}; }},
+        {"answer", "answers", true, [](QList<Session>& l, QString&) { l[0].answers["gen"].append(QVariantMap{{"text", "още"}}); }},
+        {"run status", "runStatus", true, [](QList<Session>& l, QString&) { l[0].runStatus = RunStatus::Stopped; }},
+        {"error", "error", true, [](QList<Session>& l, QString&) { l[0].error = "грешка"; }},
+        {"usage", "usage", true, [](QList<Session>& l, QString&) { l[0].usage["calls"] = 43; }},
+        {"summary", "summary", true, [](QList<Session>& l, QString&) { l[0].summary["leader"] = "H2"; }},
+        {"guidance", "pendingGuidance", true, [](QList<Session>& l, QString&) { l[0].pendingGuidance.append("насока"); }},
+        {"hypothesis", "pendingHypotheses", true, [](QList<Session>& l, QString&) { l[0].pendingHypotheses.append("х"); }},
+        {"pending file gone", "pendingFiles", true, [](QList<Session>& l, QString&) { l[0].pendingFiles.clear(); }},
+        {"scripted from now on", "scripted", true, [](QList<Session>& l, QString&) { l[0].scripted = true; }},
+        {"script id", "scriptId", true, [](QList<Session>& l, QString&) { l[1].scriptId = "user-8"; }},
+        {"script", "script", true, [](QList<Session>& l, QString&) { l[1].script["name"] = "Друг"; }},
+        {"task", "task", true, [](QList<Session>& l, QString&) { l[1].task = "задача"; }},
+        {"data name", "dataName", true, [](QList<Session>& l, QString&) { l[1].dataName = "нови.csv"; }},
+        {"data", "dataText", true, [](QList<Session>& l, QString&) { l[1].dataText.append("3;4\n"); }},
+        {"goal given", "goalEmpty", true, [](QList<Session>& l, QString&) { l[1].goalEmpty = false; }},
+        {"badge", "nodeBadges", true, [](QList<Session>& l, QString&) { l[1].nodeBadges["n2"] = "готово"; }},
+        {"document", "documents", true, [](QList<Session>& l, QString&) { l[1].documents.clear(); }},
+        {"ranking", "ranking", true, [](QList<Session>& l, QString&) { l[1].ranking["unit"] = "%"; }},
+        {"round", "round", true, [](QList<Session>& l, QString&) { l[1].round = 3; }},
+        {"rounds", "rounds", true, [](QList<Session>& l, QString&) { l[1].rounds = 6; }},
+        {"session made", nullptr, true, [](QList<Session>& l, QString&) { l.prepend(builtIn(9)); }},
+        {"session deleted", nullptr, true, [](QList<Session>& l, QString&) { l.removeAt(1); }},
+        {"order", nullptr, true, [](QList<Session>& l, QString&) { l.swapItemsAt(0, 2); }},
+        {"current", nullptr, true, [](QList<Session>& l, QString& current) { current = l[1].id; }},
+        {"same title again", nullptr, false, [](QList<Session>& l, QString&) { l[0].title = QString(l[0].title); }},
+        {"unsaved fields", nullptr, false, [](QList<Session>& l, QString&) {
              l[0].selectedNode = "gen";
              l[0].liveHyps.append(1);
              l[1].logs.append(QVariantMap{{"text", "ред"}});
              l[1].progressTexts["n1"] = "1 / 3";
          }},
-        {"list copied and back", [](QList<Session>& l, QString&) {
+        {"list copied and back", nullptr, false, [](QList<Session>& l, QString&) {
              QList<Session> copy = l;
              l.detach();
              copy[0].title = "x";
          }},
     };
+    // clang-format on
     return table;
+}
+
+// The saved keys whose values differ between two lists of one length.
+QSet<QString> keysChanged(const QList<Session>& before, const QList<Session>& after)
+{
+    QSet<QString> keys;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const QJsonObject a = SessionJson::toJson(before.at(i));
+        const QJsonObject b = SessionJson::toJson(after.at(i));
+        for (const QString& key : a.keys() + b.keys()) {
+            if (a.value(key) != b.value(key))
+                keys.insert(key);
+        }
+    }
+    return keys;
 }
 
 } // namespace
@@ -182,6 +261,7 @@ void SessionsFileTest::textIsQJsonDocumentsLayout_data()
     QTest::newRow("empty session") << 1 << QString();
     QTest::newRow("no sessions") << 2 << QStringLiteral("x");
     QTest::newRow("odd current id") << 3 << odd();
+    QTest::newRow("values of every kind") << 4 << QString();
 }
 
 void SessionsFileTest::textIsQJsonDocumentsLayout()
@@ -189,7 +269,7 @@ void SessionsFileTest::textIsQJsonDocumentsLayout()
     QFETCH(int, list);
     QFETCH(QString, current);
     const QList<Session> sessions =
-        QList<QList<Session>>{threeSessions(), {Session()}, {}, {demo()}}.at(list);
+        QList<QList<Session>>{threeSessions(), {Session()}, {}, {demo()}, {oddValues()}}.at(list);
     QList<QByteArray> texts;
     for (const Session& s : sessions)
         texts.append(SessionsFile::sessionText(s));
@@ -202,23 +282,37 @@ void SessionsFileTest::textIsQJsonDocumentsLayout()
     QCOMPARE(contents(path), expected);
 }
 
+void SessionsFileTest::everySavedKeyHasAChange()
+{
+    // A field added to the sessions' JSON without a row of its own here
+    // would go unchecked: whether a change to it is ever written.
+    QSet<QString> saved;
+    for (const Session& s : threeSessions()) {
+        const QStringList keys = SessionJson::toJson(s).keys();
+        saved.unite(QSet<QString>(keys.cbegin(), keys.cend()));
+    }
+    QSet<QString> changed;
+    for (const ChangeRow& row : changes()) {
+        if (row.key)
+            changed.insert(row.key);
+    }
+    QCOMPARE(changed, saved);
+    QCOMPARE(saved.size(), 38);
+}
+
 void SessionsFileTest::writerWritesWhatChangedAsAFullSaveWould_data()
 {
     QTest::addColumn<int>("change");
-    QTest::addColumn<bool>("written");
-    const QList<std::pair<const char*, Change>>& table = changes();
-    for (int i = 0; i < table.size(); ++i) {
-        const QByteArray name = table.at(i).first;
-        const bool unsaved =
-            name == "unsaved fields" || name == "same title again" || name == "list copied and back";
-        QTest::newRow(name) << i << !unsaved;
-    }
+    const QList<ChangeRow>& table = changes();
+    for (int i = 0; i < table.size(); ++i)
+        QTest::newRow(table.at(i).name) << i;
 }
 
 void SessionsFileTest::writerWritesWhatChangedAsAFullSaveWould()
 {
     QFETCH(int, change);
-    QFETCH(bool, written);
+    const ChangeRow& row = changes().at(change);
+    const bool written = row.saved;
     TempHome home;
     const QString path = home.filePath("sessions.json");
     QList<Session> sessions = threeSessions();
@@ -243,7 +337,16 @@ void SessionsFileTest::writerWritesWhatChangedAsAFullSaveWould()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(marker);
     }
-    changes().at(change).second(sessions, current);
+    const QList<Session> before = sessions;
+    row.apply(sessions, current);
+    if (row.key) {
+        // Making a session scripted adds its script keys as well.
+        const QSet<QString> changed = keysChanged(before, sessions);
+        if (QByteArrayView(row.key) == "scripted")
+            QVERIFY(changed.contains(row.key));
+        else
+            QCOMPARE(changed, QSet<QString>{row.key});
+    }
     QCOMPARE(writer.write(path, sessions, current, &wrote), QString());
     QCOMPARE(wrote, written);
     QCOMPARE(contents(path), written ? qtLayout(sessions, current) : marker);
@@ -315,6 +418,14 @@ void SessionsFileTest::readingSideBySideAgreesWithAWholeParse_data()
         << "{\"x\": [{\"sessions\": []}], \"sessions\": [" + a + "], \"y\": {\"z\": [1, \"]\"]}}";
     QTest::newRow("empty list") << QByteArray(R"({"current": "demo", "sessions": [ ]})");
     QTest::newRow("two lists") << "{\"sessions\": [" + a + "], \"sessions\": [" + b + ", " + a + "]}";
+    QTest::newRow("second list spelt with an escape")
+        << "{\"sessions\": [], \"sessi\\u006fns\": [" + a + "]}";
+    QTest::newRow("first list spelt with an escape")
+        << "{\"sessi\\u006fns\": [" + a + "], \"sessions\": [" + b + "]}";
+    QTest::newRow("only list spelt with an escape") << "{\"\\u0073essions\": [" + a + ", " + b + "]}";
+    QTest::newRow("current given twice")
+        << "{\"current\": \"x\", \"sessions\": [" + a + "], \"current\": \"demo\"}";
+    QTest::newRow("an escape in another key") << "{\"cur\\u0072ent\": \"demo\", \"sessions\": [" + a + "]}";
     QTest::newRow("byte order mark") << "\xef\xbb\xbf{\"sessions\": [" + a + "]}";
     QTest::newRow("not objects") << QByteArray(R"({"sessions": [1, "x", [], null]})");
     QTest::newRow("list not a list") << QByteArray(R"({"sessions": {"id": "demo"}})");
@@ -336,8 +447,10 @@ void SessionsFileTest::readingSideBySideAgreesWithAWholeParse()
     QFETCH(QByteArray, bytes);
     QJsonParseError error;
     const QJsonDocument whole = QJsonDocument::fromJson(bytes, &error);
-    const bool damaged = error.error != QJsonParseError::NoError || !whole.isObject() ||
-                         !whole.object().value("sessions").isArray();
+    // No list at all is an empty list; a list of another kind is damage.
+    const QJsonValue list = whole.object().value("sessions");
+    const bool damaged =
+        error.error != QJsonParseError::NoError || !whole.isObject() || !(list.isArray() || list.isUndefined());
     QStringList titles;
     if (!damaged) {
         for (const QJsonValue& value : whole.object().value("sessions").toArray()) {

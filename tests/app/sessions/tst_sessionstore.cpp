@@ -1,8 +1,10 @@
+#include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionStore.h"
 #include "app/sessions/SessionsFile.h"
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,13 +26,16 @@ private slots:
 
     void missingFileGivesTheFallbackAndIsWrittenLater();
     void burstOfChangesWritesOnce();
+    void busyListIsWrittenAllTheSame();
     void loadedFileIsWrittenOnlyWhenReadOtherwise_data();
     void loadedFileIsWrittenOnlyWhenReadOtherwise();
     void currentComesBackOrTheFirst();
-    void damagedFileIsKeptAsideAndNeverOverwritten_data();
-    void damagedFileIsKeptAsideAndNeverOverwritten();
-    void foreignIdsAreRefused_data();
-    void foreignIdsAreRefused();
+    void fileWithoutSessionsGivesTheFallback_data();
+    void fileWithoutSessionsGivesTheFallback();
+    void unsafeIdsAreRefused_data();
+    void unsafeIdsAreRefused();
+    void otherIdsAreKept_data();
+    void otherIdsAreKept();
     void duplicateIdsNeverShareFiles();
     void backgroundWritesLandNewestLast();
     void failedSaveIsReportedAndRetried();
@@ -130,6 +135,36 @@ void SessionStoreTest::burstOfChangesWritesOnce()
     QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("заглавие 19"));
 }
 
+void SessionStoreTest::busyListIsWrittenAllTheSame()
+{
+    // A change every 50 ms, for 4 s: far more often than the quiet period,
+    // as a fast run reports. The file follows all the same.
+    SessionStore store;
+    store.load(path(), context, named(idA, "0"));
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> changedAt{0};
+    QSet<int> seen;
+    qint64 worstLag = 0;
+    while (clock.elapsed() < 4000) {
+        store.current().title = QString::number(changedAt.size());
+        changedAt.append(clock.elapsed());
+        store.scheduleSave();
+        QTest::qWait(50);
+        const SessionsFile::Read read = SessionsFile::read(path(), context);
+        const int onDisk = read.sessions.isEmpty() ? -1 : read.sessions.first().title.toInt();
+        seen.insert(onDisk);
+        // The oldest change the file does not hold yet, and how long ago it was made.
+        if (onDisk + 1 < changedAt.size())
+            worstLag = std::max(worstLag, clock.elapsed() - changedAt.at(onDisk + 1));
+    }
+    seen.remove(-1);
+    qInfo("states written while the changes came: %d; the oldest change not on disk waited %lld ms at most",
+          int(seen.size()), worstLag);
+    // A second's longest wait gives about four; a loaded machine fewer.
+    QVERIFY2(seen.size() >= 2, qPrintable(QString::number(seen.size())));
+}
+
 void SessionStoreTest::loadedFileIsWrittenOnlyWhenReadOtherwise_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -186,51 +221,69 @@ void SessionStoreTest::currentComesBackOrTheFirst()
     QVERIFY(keptAside(m_home->path()).isEmpty());
 }
 
-void SessionStoreTest::damagedFileIsKeptAsideAndNeverOverwritten_data()
+void SessionStoreTest::fileWithoutSessionsGivesTheFallback_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("torn") << QByteArray(R"({"current": "demo", "sessions": [{"id": "de)");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("not an object") << QByteArray("[1, 2]");
-    QTest::newRow("no session list") << QByteArray(R"({"current": "demo"})");
+    QTest::addColumn<bool>("damaged"); // kept aside and never overwritten, and said so
+    QTest::newRow("torn") << QByteArray(R"({"current": "demo", "sessions": [{"id": "de)") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("not an object") << QByteArray("[1, 2]") << true;
+    QTest::newRow("a list of another kind") << QByteArray(R"({"current": "demo", "sessions": {"id": "demo"}})")
+                                            << true;
+    // Nothing there to lose: the fallback, silently.
+    QTest::newRow("empty object") << QByteArray("{}") << false;
+    QTest::newRow("current only") << QByteArray(R"({"current": "demo"})") << false;
+    QTest::newRow("other keys") << QByteArray(R"({"format": 2, "notes": ["а"]})") << false;
 }
 
-void SessionStoreTest::damagedFileIsKeptAsideAndNeverOverwritten()
+void SessionStoreTest::fileWithoutSessionsGivesTheFallback()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, damaged);
     writeFile(bytes);
     SessionStore store;
     QSignalSpy status(&store, &SessionStore::statusChanged);
     store.load(path(), context, named(Sessions::demoId, "Демо"));
     QCOMPARE(titles(store), QStringList{"Демо"});
-    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.count(), damaged ? 1 : 0);
 
     const QStringList aside = keptAside(m_home->path());
-    QCOMPARE(aside.size(), 1);
-    QVERIFY2(store.status().contains(aside.first()), qPrintable(store.status()));
+    QCOMPARE(aside.size(), damaged ? 1 : 0);
+    if (damaged) {
+        QVERIFY2(store.status().contains(aside.first()), qPrintable(store.status()));
+        QFile kept(m_home->filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), bytes);
+    } else {
+        QVERIFY(store.status().isEmpty());
+    }
+    // The next save writes the fallback.
     QVERIFY(store.save());
-    QFile kept(m_home->filePath(aside.first()));
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), bytes);
     QCOMPARE(SessionsFile::read(path(), context).sessions.size(), 1);
 }
 
-void SessionStoreTest::foreignIdsAreRefused_data()
+void SessionStoreTest::unsafeIdsAreRefused_data()
 {
     QTest::addColumn<QString>("id");
     QTest::newRow("path") << QStringLiteral("../../etc/passwd");
     QTest::newRow("folder") << QStringLiteral("a/b");
-    QTest::newRow("upper-case uuid") << idB.toUpper();
-    QTest::newRow("braces") << QStringLiteral("{%1}").arg(idA);
-    QTest::newRow("demo in capitals") << QStringLiteral("DEMO");
-    QTest::newRow("empty") << QString();
     QTest::newRow("uuid and more") << idA + QStringLiteral("/..");
+    QTest::newRow("backslash") << QStringLiteral("a\\b");
+    QTest::newRow("dot") << QStringLiteral(".");
+    QTest::newRow("dot dot") << QStringLiteral("..");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("line feed") << QStringLiteral("a\nb");
+    QTest::newRow("escape character") << QStringLiteral("a\x1b[2Jb");
+    QTest::newRow("lone surrogate") << QStringLiteral("a") + QChar(0xd800);
+    QTest::newRow("too long for a file name") << QString(201, u'x');
+    QTest::newRow("long in UTF-8") << QString(101, u'ж');
 }
 
-void SessionStoreTest::foreignIdsAreRefused()
+void SessionStoreTest::unsafeIdsAreRefused()
 {
     QFETCH(QString, id);
     QVERIFY(!Sessions::isValidId(id));
+    QVERIFY(SessionFiles::memoryPath(id).isEmpty() && SessionFiles::journalPath(id).isEmpty());
     writeFile(fileWith({sessionJson(idA, "a"), sessionJson(id, "чужда"), sessionJson(idB, "b")}, id));
     SessionStore store;
     store.load(path(), context, named(Sessions::demoId));
@@ -243,20 +296,55 @@ void SessionStoreTest::foreignIdsAreRefused()
              qPrintable(store.status()));
 }
 
+void SessionStoreTest::otherIdsAreKept_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("upper-case uuid") << idB.toUpper();
+    QTest::newRow("braces") << QStringLiteral("{%1}").arg(idA);
+    QTest::newRow("demo in capitals") << QStringLiteral("DEMO");
+    QTest::newRow("a word and a number") << QStringLiteral("session-7");
+    QTest::newRow("cyrillic") << QStringLiteral("сесия 3");
+    QTest::newRow("leading dot") << QStringLiteral(".hidden");
+    QTest::newRow("as long as allowed") << QString(200, u'x');
+}
+
+void SessionStoreTest::otherIdsAreKept()
+{
+    // Only an id that cannot name a file is refused: an id written by an
+    // older version, or by hand, keeps its session in the list.
+    QFETCH(QString, id);
+    QVERIFY(Sessions::isValidId(id));
+    writeFile(fileWith({sessionJson(idA, "a"), sessionJson(id, "своя")}, id));
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId));
+    QCOMPARE(titles(store), (QStringList{"a", "своя"}));
+    QCOMPARE(store.current().id, id);
+    QVERIFY(store.status().isEmpty());
+    QVERIFY(keptAside(m_home->path()).isEmpty());
+    // Its files are names inside their own folders.
+    const QString data = SessionFiles::dataDir();
+    QCOMPARE(SessionFiles::memoryPath(id), data + "/memory/" + id + ".json");
+    QCOMPARE(SessionFiles::journalPath(id), data + "/journal/" + id + ".jsonl");
+    QCOMPARE(SessionFiles::outputDir(id), data + "/output/" + id);
+    QFile journal(SessionFiles::journalPath(id));
+    QVERIFY2(journal.open(QIODevice::WriteOnly), qPrintable(journal.errorString()));
+}
+
 void SessionStoreTest::duplicateIdsNeverShareFiles()
 {
+    // A folder that does not tell the case apart would give "DEMO" the files of "demo".
     writeFile(fileWith({sessionJson(idA, "a"), sessionJson(idA, "a2"), sessionJson(Sessions::demoId, "d"),
-                        sessionJson(Sessions::demoId, "d2")},
+                        sessionJson(Sessions::demoId, "d2"), sessionJson("DEMO", "d3")},
                        idA));
     SessionStore store;
     store.load(path(), context, named(Sessions::demoId));
-    QCOMPARE(titles(store), (QStringList{"a", "a2", "d", "d2"}));
+    QCOMPARE(titles(store), (QStringList{"a", "a2", "d", "d2", "d3"}));
     QSet<QString> ids;
     for (const Sessions::Session& s : store.sessions()) {
         QVERIFY(Sessions::isValidId(s.id));
-        ids.insert(s.id);
+        ids.insert(s.id.toCaseFolded());
     }
-    QCOMPARE(ids.size(), 4);
+    QCOMPARE(ids.size(), 5);
     QCOMPARE(store.current().title, QStringLiteral("a"));
     QCOMPARE(store.sessions().at(2).id, Sessions::demoId);
 }

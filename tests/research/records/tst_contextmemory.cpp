@@ -76,6 +76,7 @@ ContextMemory filled()
     m.nextId = 3;
     m.overview = "# Overview";
     m.contacts = {"someone"};
+    m.usage = {{"calls", 77}, {"inputTokens", qint64(924)}, {"openAlexLimited", true}};
     return m;
 }
 
@@ -93,7 +94,7 @@ void ContextMemoryTest::emptyObjectGivesEmptyMemory()
     QCOMPARE(compact(m), compact(ContextMemory()));
     QCOMPARE(m.nextId, 1);
     QVERIFY(m.works.isEmpty());
-    QCOMPARE(ContextMemory().toJson().size(), 19);
+    QCOMPARE(ContextMemory().toJson().size(), 20);
 }
 
 void ContextMemoryTest::saveAndLoadReproduceEveryMember()

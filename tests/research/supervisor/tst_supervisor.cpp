@@ -316,6 +316,30 @@ void TestSupervisor::usageCountsOnFromEarlierStarts()
     QCOMPARE(run.log.last().value("calls").toLongLong(), usedCalls);
 }
 
+void TestSupervisor::resumedRunCountsWhatItsMemoryCost()
+{
+    // Killed after the memory's save and before the session heard of it:
+    // the session says 40 calls, the memory's answers cost 269, the whole
+    // budget of 7 exempt calls and two cycles of 131, so no cycle is left.
+    Run run({{"cycles", 2}, {"stop", QStringLiteral("Бюджет")}});
+    ContextMemory memory = resumable(1);
+    memory.usage = {{"calls", qint64(269)}, {"inputTokens", qint64(3228)}, {"outputTokens", qint64(1076)},
+                    {"openAlexSearches", 12}, {"exemptCalls", qint64(7)}};
+    run.writeMemory(memory);
+    run.setup.used = {40, 480, 160, 7, 3};
+    run.start();
+    QVERIFY(run.finish());
+
+    QVERIFY(run.log.on("step", "supervisor").isEmpty());
+    QVariantMap usage = run.log.ofType("usage").last();
+    QCOMPARE(usage.value("calls").toLongLong(), 269);
+    QCOMPARE(usage.value("inputTokens").toLongLong(), 3228);
+    QCOMPARE(usage.value("openAlexSearches").toInt(), 12);
+    // Every save keeps the counters of its answers.
+    usage.remove("type");
+    QCOMPARE(QJsonObject::fromVariantMap(run.savedMemory().usage), QJsonObject::fromVariantMap(usage));
+}
+
 void TestSupervisor::failedSaveIsToldNotHidden()
 {
     Run run;

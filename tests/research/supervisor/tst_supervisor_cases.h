@@ -24,6 +24,7 @@ private slots:
     void resumedRunNeverExceedsTheCycles();
     void usageCountsOnFromEarlierStarts_data();
     void usageCountsOnFromEarlierStarts();
+    void resumedRunCountsWhatItsMemoryCost();
     void failedSaveIsToldNotHidden();
 
     // tst_supervisor_controls.cpp: stop, pause, finish early, inbox

@@ -1,6 +1,6 @@
 #include "research/supervisor/TaskRunner.h"
 
-#include "research/supervisor/SupervisorTexts.h"
+#include "research/supervisor/SupervisorMessages.h"
 
 #include <QDeadlineTimer>
 #include <QSemaphore>

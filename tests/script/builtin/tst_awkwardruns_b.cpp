@@ -424,14 +424,25 @@ void TestAwkwardRunsB::searchWithoutGainSaysSo_data()
 {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QVariantMap>("parameters");
+    QTest::addColumn<bool>("reworded"); // else the model writes its prompt's program back
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("verdict");
-    QTest::newRow("funsearch") << "funsearch" << QVariantMap{{"заявки", 16}} << "P0"
-                               << "Никоя програма не надмина началната версия";
-    QTest::newRow("alphaevolve") << "alphaevolve" << QVariantMap{{"заявки", 16}} << "A0"
-                                 << "Никоя програма не надмина началната версия";
-    QTest::newRow("proba-kod") << "proba-kod" << QVariantMap{{"брой_заявки", 4}} << "начална"
-                               << "Нито една версия не надмина началната";
+    QTest::addColumn<QString>("basis"); // what the report says of the base
+    const QString same = QStringLiteral("Всички програми в базата се държат като началната версия");
+    QTest::newRow("funsearch") << "funsearch" << QVariantMap{{"заявки", 16}} << true << "P0"
+                               << "Никоя програма не надмина началната версия" << same;
+    QTest::newRow("funsearch, the start written back")
+        << "funsearch" << QVariantMap{{"заявки", 16}} << false << "P0" << "Никоя програма не надмина началната версия"
+        << same;
+    QTest::newRow("alphaevolve") << "alphaevolve" << QVariantMap{{"заявки", 16}} << true << "A0"
+                                 << "Никоя програма не надмина началната версия" << same;
+    // A copy of the start is no better than the start in its cell: nothing
+    // new enters the base, and the report does not speak of programs in it.
+    QTest::newRow("alphaevolve, the start written back")
+        << "alphaevolve" << QVariantMap{{"заявки", 16}} << false << "A0"
+        << "нито една не зае клетка в базата" << QStringLiteral("В базата остана само началната версия.");
+    QTest::newRow("proba-kod") << "proba-kod" << QVariantMap{{"брой_заявки", 4}} << true << "начална"
+                               << "Нито една версия не надмина началната" << QString();
 }
 
 // Every program the model writes behaves as the starting rule: the report
@@ -441,11 +452,22 @@ void TestAwkwardRunsB::searchWithoutGainSaysSo()
 {
     QFETCH(QString, base);
     QFETCH(QVariantMap, parameters);
+    QFETCH(bool, reworded);
     QFETCH(QString, start);
     QFETCH(QString, verdict);
-    Environment env(Environment::Model::Loopback);
+    QFETCH(QString, basis);
+    // The sample mode writes the program of its prompt back (or a faulty one).
+    Environment env(reworded ? Environment::Model::Loopback : Environment::Model::Sample);
     AwkwardModel model;
-    const std::unique_ptr<Run> run = runAgainst(env, model, base, parameters);
+    std::unique_ptr<Run> run;
+    if (reworded) {
+        run = runAgainst(env, model, base, parameters);
+    } else {
+        Script::RunSetup setup = setupOf(base);
+        setParameters(&setup, parameters);
+        run = std::make_unique<Run>(setup, env.services());
+        run->finish();
+    }
     const QString problem = endedWell(*run, base);
     QVERIFY2(problem.isEmpty(), qUtf8Printable(problem));
 
@@ -471,7 +493,8 @@ void TestAwkwardRunsB::searchWithoutGainSaysSo()
     }
     // The searches count behaviours: none but the start's, so the last
     // ranking holds the start alone and nothing went to the test inputs.
-    QVERIFY2(document.contains(QStringLiteral("Всички програми в базата се държат като началната версия")), qUtf8Printable(document));
+    QVERIFY2(document.contains(basis), qUtf8Printable(document));
+    QVERIFY2(reworded || !document.contains(QStringLiteral("различен текст")), qUtf8Printable(document));
     QVERIFY2(!document.contains(QStringLiteral("## Тест")), qUtf8Printable(document));
     const QList<QVariantMap> rankings = run->log.ofType(QStringLiteral("live"));
     QVERIFY(!rankings.isEmpty());

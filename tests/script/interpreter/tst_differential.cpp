@@ -141,7 +141,7 @@ private:
         case 4:
             return QStringLiteral("т = т & %1").arg(item());
         case 5:
-            return QStringLiteral("т = т + %1").arg(item());
+            return (pick(2) ? QStringLiteral("т = т + %1") : QStringLiteral("т += %1")).arg(item());
         case 6:
             return QStringLiteral("т = т & %1 & %2").arg(item(), item());
         case 7:
@@ -376,6 +376,13 @@ private slots:
             << "ЛОГ 9: а; ав\nготово";
         QTest::newRow("НИЩО added to a text with + fails")
             << "т = „а“\nн = НИЩО\nт = т + н"
+            << "грешка: Ред 3: „н“ няма стойност (НИЩО) - не може „+“";
+        // A text made by & has one owner, so += would grow it in place.
+        QTest::newRow("НИЩО added to a text with += fails")
+            << "т = „а“ & 1\nт += НИЩО"
+            << "грешка: Ред 2: „стойността“ е НИЩО - не може „+“";
+        QTest::newRow("a variable holding НИЩО added with += fails")
+            << "т = „а“ & 1\nн = НИЩО\nт += н\nЛОГ т"
             << "грешка: Ред 3: „н“ няма стойност (НИЩО) - не може „+“";
         QTest::newRow("a table takes a row and stays a table")
             << "т = ВЗЕМИ [а] ОТ [{а: 1}]\nт = ДОБАВИ(т; {а: 2})\nт = т + [{а: 3}]\nЛОГ ТИП(т); т"

@@ -18,9 +18,9 @@ const QString schedulingTask = QStringLiteral("Правило за приори�
 
 } // namespace
 
-// The library over the built-in scripts of the resources, as many as are
-// written: their order, their libraries, and every method put together with
-// what it includes without an error.
+// The library over the built-in scripts of the resources: their order, their
+// libraries, and every method put together with what it includes without an
+// error.
 class BuiltinLibraryTest : public QObject
 {
     Q_OBJECT
@@ -41,8 +41,7 @@ private:
 void BuiltinLibraryTest::initTestCase()
 {
     m_loaded = m_library.loadBuiltins(resources);
-    if (m_loaded == 0)
-        QSKIP("no built-in scripts in the resources yet");
+    QVERIFY(m_loaded > 0);
 }
 
 void BuiltinLibraryTest::loadsEveryScriptFileInCodeUnitOrder()
@@ -78,12 +77,8 @@ void BuiltinLibraryTest::methodsWithTheirIncludesHaveNoErrors()
             continue;
         ScriptSnapshot snapshot;
         QString error;
-        if (!m_library.snapshot(info.id, &snapshot, &error)) {
-            // Only the scheduling task may still be missing among the built-ins.
-            QVERIFY2(!m_library.findFunctions(schedulingTask) && error.contains(schedulingTask),
-                     qPrintable(info.name + QStringLiteral(": ") + error));
-            continue;
-        }
+        QVERIFY2(m_library.snapshot(info.id, &snapshot, &error),
+                 qPrintable(info.name + QStringLiteral(": ") + error));
         const auto bundle = Script::Bundle::load(snapshot);
         for (const Script::Diagnostic& diagnostic : bundle->diagnostics) {
             if (diagnostic.severity == Script::Diagnostic::Error)
@@ -94,8 +89,6 @@ void BuiltinLibraryTest::methodsWithTheirIncludesHaveNoErrors()
 
 void BuiltinLibraryTest::funSearchIncludesEachLibraryOnce()
 {
-    if (!m_library.contains(QStringLiteral("builtin:funsearch")))
-        QSKIP("FunSearch is not among the built-in scripts");
     ScriptSnapshot snapshot;
     QVERIFY(m_library.snapshot(QStringLiteral("builtin:funsearch"), &snapshot, nullptr));
     QStringList names;
@@ -107,17 +100,16 @@ void BuiltinLibraryTest::funSearchIncludesEachLibraryOnce()
 void BuiltinLibraryTest::methodsWantingATask()
 {
     for (const QString& id : {QStringLiteral("builtin:funsearch"), QStringLiteral("builtin:alphaevolve")}) {
-        if (!m_library.contains(id))
-            continue;
+        QVERIFY2(m_library.contains(id), qPrintable(id));
         QVERIFY(m_library.info(id).wantsTask);
         QCOMPARE(m_library.ownTask(id), QString());
     }
-    if (m_library.contains(QStringLiteral("builtin:proba-kod"))) {
-        const ScriptInfo info = m_library.info(QStringLiteral("builtin:proba-kod"));
-        QVERIFY(info.paper.isEmpty());
-        // Its own task resolves once the scheduling task is built in.
-        QCOMPARE(m_library.ownTask(info.id), m_library.findFunctions(schedulingTask) ? schedulingTask : QString());
-    }
+    // The code trial brings the scheduling task with it.
+    QVERIFY(m_library.contains(QStringLiteral("builtin:proba-kod")));
+    const ScriptInfo info = m_library.info(QStringLiteral("builtin:proba-kod"));
+    QVERIFY(info.paper.isEmpty());
+    QVERIFY(m_library.findFunctions(schedulingTask));
+    QCOMPARE(m_library.ownTask(info.id), schedulingTask);
 }
 
 QTEST_GUILESS_MAIN(BuiltinLibraryTest)

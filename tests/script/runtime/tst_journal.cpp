@@ -37,6 +37,7 @@ private slots:
     void unreadableSeedStartsAfresh();
     void missingDateIsToday();
     void metaIsWrittenOnlyWhenChanged();
+    void resultAndItsUsageAreOneWrite();
     void pruneKeepsWhatTheRunUsed();
     void tornLastLineIsDroppedAndReported();
     void linesThatAreNotWholeAreNoEntries_data();
@@ -289,6 +290,40 @@ void TestJournal::metaIsWrittenOnlyWhenChanged()
     QCOMPARE(linesOf(path).size(), 3);
 }
 
+void TestJournal::resultAndItsUsageAreOneWrite()
+{
+    // A result and the usage that counts it reach the file together, and
+    // the usage goes only when it changed; the last whole meta line is the
+    // one read back without opening the journal.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("j.jsonl");
+    QCOMPARE(Journal::lastMeta(path), QVariantMap());
+    {
+        Journal journal(path);
+        QCOMPARE(Journal::lastMeta(path), QVariantMap());
+        const QVariantMap one{{"calls", 1}, {"inputTokens", qint64(12)}};
+        journal.record("a", 1, &one);
+        journal.record("b", 2, &one);
+        journal.setMeta(one);
+        const QVariantMap two{{"calls", 2}, {"inputTokens", qint64(24)}};
+        journal.record("c", 3, &two);
+        QCOMPARE(journal.meta(), two);
+    }
+    QStringList kinds;
+    for (const QJsonObject& line : linesOf(path))
+        kinds.append(line.contains("meta") ? "meta " + QString::number(line["meta"]["calls"].toInt())
+                                           : line.contains("k") ? line["k"].toString() : "seed");
+    QCOMPARE(kinds, (QStringList{"seed", "a", "meta 1", "b", "c", "meta 2"}));
+    QCOMPARE(Journal::lastMeta(path).value("inputTokens").toLongLong(), 24);
+
+    // A torn last line is passed over.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(R"({"meta":{"calls":3,"inputTok)");
+    file.close();
+    QCOMPARE(Journal::lastMeta(path).value("calls").toInt(), 2);
+}
+
 void TestJournal::pruneKeepsWhatTheRunUsed()
 {
     QTemporaryDir dir;
@@ -371,6 +406,16 @@ void TestJournal::linesThatAreNotWholeAreNoEntries_data()
     QTest::newRow("nothing after the key") << QByteArray(R"({"k":"b","r":})") << false;
     QTest::newRow("nested deeper than the reader goes") << QByteArray(R"({"k":"b","r":)" + deep + "}") << false;
     QTest::newRow("a cut repeat leaves the earlier result") << QByteArray(R"({"k":"b","r":{"$w":"x"})") << true;
+    // Bytes that are not UTF-8, as a damaged disk or another program leaves them.
+    const QByteArray bad = "\xff\xfe\xc3\x28";
+    QTest::newRow("not UTF-8 in a kept text") << QByteArray(R"({"k":"b","r":{"$r":[["идея",")" + bad + R"("]]}})")
+                                              << false;
+    QTest::newRow("not UTF-8 in a field name") << QByteArray(R"({"k":"b","r":{"$r":[[")" + bad + R"(",1]]}})")
+                                               << false;
+    QTest::newRow("not UTF-8 in the key") << QByteArray(R"({"k":"b)" + bad + R"(","r":1})") << false;
+    QTest::newRow("not UTF-8 in a line read whole") << QByteArray(R"({"r":")" + bad + R"(","k":"b"})") << false;
+    QTest::newRow("a repeat not UTF-8 leaves the earlier result") << QByteArray(R"({"k":"b","r":")" + bad + "\"}")
+                                                                 << true;
 }
 
 void TestJournal::linesThatAreNotWholeAreNoEntries()

@@ -1,5 +1,6 @@
 #include "RuntimeTestKit.h"
 
+#include "script/runtime/Journal.h"
 #include "script/runtime/RuntimeMessages.h"
 
 #include <QFile>
@@ -23,6 +24,7 @@ private slots:
     void requestCap();
     void raisedCapOutlivesTheRun();
     void costIsReplayedAsFirstSeen();
+    void replayLeavesTheUsageAsKept();
     void programRunSettings_data();
     void programRunSettings();
     void taskFunctionsCountLiveAndReplayed();
@@ -225,6 +227,45 @@ void TestRunHostCalls::raisedCapOutlivesTheRun()
         QCOMPARE(services->count(), pass == 0 ? 11 : 0);
         QCOMPARE(run.log.ofType("usage").last().value("queriesLimit").toInt(), 14);
     }
+}
+
+void TestRunHostCalls::replayLeavesTheUsageAsKept()
+{
+    // A resumed run counts its replayed calls up from 0; until it reaches a
+    // call the journal lacks, the usage it has is not the run's, so neither
+    // the window nor the journal hears of it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("j.jsonl");
+    const QString script = QStringLiteral("МЕТОД „пет въпроса“\nИЗИСКВА МОДЕЛ\nЗА i ОТ 1 ДО 5\n"
+                                          "  х = ПОПИТАЙ(„в“ & i; „“)\nКРАЙ\n");
+    {
+        Run first(setupFor(script, path), std::make_shared<FakeServices>());
+        QVERIFY(first.finish());
+        QCOMPARE(first.log.ofType("usage").last().value("calls").toInt(), 5);
+    }
+    QCOMPARE(Script::Journal::lastMeta(path).value("inputTokens").toLongLong(), 50);
+    {
+        // Stopped before the replay is over.
+        Run stopped(setupFor(script, path), std::make_shared<FakeServices>());
+        stopped.runner.requestStop();
+        QVERIFY(stopped.finish());
+        QCOMPARE(stopped.log.last().value("state").toString(), QStringLiteral("stopped"));
+        QVERIFY(stopped.log.ofType("usage").isEmpty());
+    }
+    QCOMPARE(Script::Journal::lastMeta(path).value("calls").toInt(), 5);
+
+    // One question more: the first usage the resumed run reports is past
+    // the replay, and counts all six.
+    const QString longer = QString(script).replace(QStringLiteral("ДО 5"), QStringLiteral("ДО 6"));
+    auto services = std::make_shared<FakeServices>();
+    Run resumed(setupFor(longer, path), services);
+    QVERIFY(resumed.finish());
+    QCOMPARE(services->count(), 1);
+    const QList<QVariantMap> usage = resumed.log.ofType("usage");
+    QVERIFY(!usage.isEmpty());
+    QCOMPARE(usage.first().value("calls").toInt(), 6);
+    QCOMPARE(usage.first().value("inputTokens").toLongLong(), 60);
+    QCOMPARE(Script::Journal::lastMeta(path).value("calls").toInt(), 6);
 }
 
 void TestRunHostCalls::costIsReplayedAsFirstSeen()

@@ -1,5 +1,5 @@
 #include "LlmTestKit.h"
-#include "services/llm/LlmTexts.h"
+#include "services/llm/LlmMessages.h"
 
 // The gate a caller puts before every further request of one structured call.
 class LlmRequestGateTest : public QObject
@@ -59,7 +59,8 @@ void LlmRequestGateTest::gateSeesEveryFurtherRequest_data()
         const QByteArray p = provider.toUtf8();
         QTest::addRow("%s: first reply fits", p.data()) << provider << QByteArray("g") << 0 << QString();
         QTest::addRow("%s: asked again twice", p.data()) << provider << QByteArray("bbg") << 2 << QString();
-        QTest::addRow("%s: never fits", p.data()) << provider << QByteArray("bbb") << 2 << LlmTexts::invalidJson;
+        QTest::addRow("%s: never fits", p.data())
+            << provider << QByteArray("bbb") << 2 << LlmMessages::invalidJson;
         QTest::addRow("%s: posts repeated", p.data()) << provider << QByteArray("55g") << 2 << QString();
         QTest::addRow("%s: both kinds", p.data()) << provider << QByteArray("5b5g") << 3 << QString();
     }

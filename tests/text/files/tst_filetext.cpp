@@ -214,24 +214,25 @@ void FileTextTest::pdftotextFallback()
     QCOMPARE(QString::fromUtf8(recorded.readAll()),
              QString("-layout\n-enc\nUTF-8\n%1\n-\n").arg(path));
 
+    // Qt PDF refused the file as broken: whatever pdftotext then does, the
+    // file is called damaged - not scanned, and not a program without a reader.
+    const QString damaged = QStringLiteral("PDF файлът е повреден и от него не се чете текст");
     fakePdftotext("exit 1");
-    QCOMPARE(FileText::extract(path, 0).error, QString("pdftotext не прочете файла"));
+    QCOMPARE(FileText::extract(path, 0).error, damaged);
 
-    // No text from a file Qt PDF refused: a damaged file, not a scanned one.
     fakePdftotext("printf '  \\n'");
-    QCOMPARE(FileText::extract(path, 0).error, QString("PDF файлът е повреден и от него не се чете текст"));
+    QCOMPARE(FileText::extract(path, 0).error, damaged);
 
     PdfText::setPdftotextTimeoutMs(200);
     fakePdftotext("exec sleep 30");
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(FileText::extract(path, 0).error, QString("pdftotext не прочете файла"));
+    QCOMPARE(FileText::extract(path, 0).error, damaged);
     QVERIFY(timer.elapsed() < 5000);
 
     if (!QFile::exists("/usr/local/bin/pdftotext") && !QFile::exists("/opt/homebrew/bin/pdftotext")) {
         qputenv("PATH", m_tools->dir.filePath("nothing").toLocal8Bit());
-        QCOMPARE(FileText::extract(path, 0).error,
-                 QString("PDF не може да се прочете: програмата е без Qt PDF, а pdftotext не е намерен"));
+        QCOMPARE(FileText::extract(path, 0).error, damaged);
     }
 }
 

@@ -212,25 +212,28 @@ void PdfTextTest::pdfinfoReport()
 
 void PdfTextTest::pageTreeLoop_data()
 {
-    QTest::addColumn<bool>("poppler");
+    QTest::addColumn<QString>("tools");
     QTest::addColumn<QString>("error");
 
-    // Poppler refuses the file at once; Qt PDF, left alone, would spin on it
-    // for ever and is killed a little after poppler gave up.
-    QTest::newRow("poppler first") << true << unreadable;
-    // Without poppler, Qt PDF is killed at the whole reading's deadline.
-    QTest::newRow("Qt PDF alone") << false
-                                  << QStringLiteral("PDF не може да се прочете: програмата е без Qt PDF, "
-                                                    "а pdftotext не е намерен");
+    // Poppler refuses the file at once as broken; Qt PDF, left alone, would
+    // spin on it for ever and is killed a little after poppler gave up.
+    QTest::newRow("poppler first") << "poppler" << damagedText;
+    // Without poppler, Qt PDF is killed at the whole reading's deadline: the
+    // file could not be read, though the program has its reader.
+    QTest::newRow("Qt PDF alone") << "none" << QStringLiteral("PDF файлът не може да се прочете");
+    QTest::newRow("Qt PDF, then a pdftotext that fails") << "failing pdftotext" << unreadable;
 }
 
 void PdfTextTest::pageTreeLoop()
 {
-    QFETCH(bool, poppler);
+    QFETCH(QString, tools);
     QFETCH(QString, error);
-    if (const QString missing = readersAlone(poppler); !missing.isEmpty())
+    if (tools == "failing pdftotext") {
+        QVERIFY(this->tools({{"pdftotext", "exit 1"}}));
+    } else if (const QString missing = readersAlone(tools == "poppler"); !missing.isEmpty()) {
         QSKIP(qPrintable(missing));
-    if (!poppler)
+    }
+    if (tools != "poppler")
         PdfText::setPdftotextTimeoutMs(1500);
     QFile file(fixture("page-tree-loop.pdf"));
     QCOMPARE(file.size(), 344);

@@ -512,6 +512,46 @@ private slots:
         QVERIFY(as<Accent>(only("\\widehat{xyz}"))->scaleX > 1);
     }
 
+    // Every command that reads its own arguments takes them all and leaves
+    // what follows it (the x) as the next atom.
+    void commandsTakeTheirArguments_data()
+    {
+        QTest::addColumn<QString>("tex");
+        QTest::addColumn<int>("atoms");
+        const struct {
+            const char* tex;
+            int atoms;
+        } rows[] = {
+            {"\\operatorname{rank}x", 2}, {"\\frac{a}{b}x", 2},       {"\\dfrac{a}{b}x", 2},
+            {"\\tfrac{a}{b}x", 2},        {"\\cfrac{a}{b}x", 2},      {"\\binom{a}{b}x", 2},
+            {"\\dbinom{a}{b}x", 2},       {"\\tbinom{a}{b}x", 2},     {"\\sqrt[3]{a}x", 2},
+            {"\\left(a\\right)x", 2},     {"\\vec{ab}x", 2},          {"\\overleftarrow{ab}x", 2},
+            {"\\overrightarrow{ab}x", 2}, {"\\overleftrightarrow{ab}x", 2}, {"\\not=x", 2},
+            {"\\fbox{ab}x", 2},           {"\\boxed{ab}x", 2},        {"\\overset{a}{b}x", 2},
+            {"\\underset{a}{b}x", 2},     {"\\stackrel{a}{b}x", 2},   {"\\phantom{a}x", 2},
+            {"\\hphantom{a}x", 2},        {"\\vphantom{a}x", 2},      {"\\overline{a}x", 2},
+            {"\\underline{a}x", 2},       {"\\overbrace{a}x", 2},     {"\\underbrace{a}x", 2},
+            {"\\xrightarrow{a}x", 2},     {"\\xleftarrow{a}x", 2},    {"\\tag{1}x", 1},
+            {"\\label{eq}x", 1},          {"\\cline{1-2}x", 1},       {"\\kern1pt x", 2},
+            {"\\mkern3mu x", 2},          {"\\hskip1em x", 2},        {"\\mskip3mu x", 2},
+            {"\\hspace{1em}x", 2},        {"\\mspace{3mu}x", 2},      {"\\color{red}x", 1},
+            {"\\textcolor{red}{a}x", 2},  {"\\begin{matrix}a\\end{matrix}x", 2},
+            {"\\sum\\limits x", 2},       {"\\sum\\nolimits x", 2},   {"\\displaystyle x", 1},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row.tex) << QString::fromLatin1(row.tex) << row.atoms;
+    }
+
+    void commandsTakeTheirArguments()
+    {
+        QFETCH(QString, tex);
+        QFETCH(int, atoms);
+        const Parsed p = parsed(tex);
+        QVERIFY(!p.hadUnknown);
+        QCOMPARE(int(p.atoms.size()), atoms);
+        QVERIFY(p.atoms.back().isChar);
+    }
+
     void traceless_data()
     {
         QTest::addColumn<QString>("tex");

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The update service's and controller's texts for the interface.
-namespace UpdateTexts {
+namespace UpdateMessages {
 
 inline const QString notPublished = QStringLiteral("Още няма публикувана версия");
 inline const QString noConnection = QStringLiteral("Няма връзка със сървъра за обновления");
@@ -20,4 +20,4 @@ inline const QString downloadingOf = QStringLiteral("Изтегляне: %1% (%2
 inline const QString starting = QStringLiteral("Стартиране на инсталатора…");
 inline const QString launchFailed = QStringLiteral("Инсталаторът не се стартира: ");
 
-} // namespace UpdateTexts
+} // namespace UpdateMessages

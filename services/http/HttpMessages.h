@@ -3,7 +3,7 @@
 #include <QString>
 
 // The HTTP layer's own error texts, shown wherever a request's error is.
-namespace HttpTexts {
+namespace HttpMessages {
 
 // %1: the scheme, host and port the server sent the request on to.
 inline const QString redirectRefused = QStringLiteral(
@@ -11,4 +11,4 @@ inline const QString redirectRefused = QStringLiteral(
     "ключът до чужд сървър.");
 inline const QString droppedBeforeReply = QStringLiteral("Връзката прекъсна, преди да дойде отговор.");
 
-} // namespace HttpTexts
+} // namespace HttpMessages

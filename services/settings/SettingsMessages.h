@@ -3,7 +3,7 @@
 #include <QString>
 
 // The settings controller's texts for the interface.
-namespace SettingsTexts {
+namespace SettingsMessages {
 
 inline const QString noKeyForListing = QStringLiteral("няма ключ");
 inline const QString noKeyEntered = QStringLiteral("Няма въведен ключ.");
@@ -22,4 +22,4 @@ inline const QString keyFileNotKept =
 // Stands in for a key wherever a service's message repeats it.
 inline const QString maskedKey = QStringLiteral("•••");
 
-} // namespace SettingsTexts
+} // namespace SettingsMessages

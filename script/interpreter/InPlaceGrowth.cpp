@@ -1,8 +1,13 @@
-// Growing a text or a list in place. `т = т & x`, `т += x` and `л += [x]`
-// build a new value by the language's rules; when the variable holds the
-// only reference to its text or list, nobody can tell a new value from the
-// old one grown at its end, and growing is amortised O(1) instead of a copy
-// of the whole text or list on every step of a loop.
+// Growing a text or a list in place. `т = т & x`, `т = т + x`, `т += x`,
+// `л += [x]`, `л = л + [x]` and `л = ДОБАВИ(л; x)` build a new value by the
+// language's rules; when the variable holds the only reference to its text
+// or list (and, for a list, this interpreter made it), nobody can tell a new
+// value from the old one grown at its end, and growing is amortised O(1)
+// instead of a copy of the whole text or list on every step of a loop.
+// Otherwise, and whenever the operands bring what the plain operator would
+// refuse or treat otherwise, the value is made as eval makes it, with the
+// same steps and errors. A chain of & that does not grow a variable is made
+// once at its length here too (evalConcat).
 #include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
@@ -24,54 +29,6 @@ bool isJoin(const Expr& e)
 }
 
 } // namespace
-
-bool TreeWalker::isPlain(const Expr* e)
-{
-    if (!e)
-        return true;
-    switch (e->kind) {
-    case ExprKind::Literal:
-    case ExprKind::Name:
-    case ExprKind::Keyword:
-        return true;
-    case ExprKind::Text:
-        for (const TextExpr::Part& part : static_cast<const TextExpr*>(e)->parts) {
-            if (!isPlain(part.expr.get()))
-                return false;
-        }
-        return true;
-    case ExprKind::List:
-        for (const ExprPtr& item : static_cast<const ListExpr*>(e)->items) {
-            if (!isPlain(item.get()))
-                return false;
-        }
-        return true;
-    case ExprKind::Record:
-        for (const ExprPtr& value : static_cast<const RecordExpr*>(e)->values) {
-            if (!isPlain(value.get()))
-                return false;
-        }
-        return true;
-    case ExprKind::Unary:
-        return isPlain(static_cast<const UnaryExpr*>(e)->operand.get());
-    case ExprKind::Binary: {
-        const auto* b = static_cast<const BinaryExpr*>(e);
-        return isPlain(b->left.get()) && isPlain(b->right.get());
-    }
-    case ExprKind::Between: {
-        const auto* b = static_cast<const BetweenExpr*>(e);
-        return isPlain(b->value.get()) && isPlain(b->low.get()) && isPlain(b->high.get());
-    }
-    case ExprKind::Member:
-        return isPlain(static_cast<const MemberExpr*>(e)->object.get());
-    case ExprKind::Index: {
-        const auto* i = static_cast<const IndexExpr*>(e);
-        return isPlain(i->object.get()) && isPlain(i->index.get());
-    }
-    default:
-        return false;
-    }
-}
 
 Slot* TreeWalker::ownSlot(const NameExpr& name)
 {
@@ -102,7 +59,8 @@ bool TreeWalker::appendAssign(const AssignStmt& s, const Value& value)
 {
     const auto& name = static_cast<const NameExpr&>(*s.target);
     Slot* slot = ownSlot(name);
-    if (!slot || !growsInPlace(slot->value) || (slot->value.isList() && !value.isList()))
+    // НИЩО is no operand of +: the general path gives its error.
+    if (!slot || !growsInPlace(slot->value) || (slot->value.isList() && !value.isList()) || value.isNothing())
         return false;
     tick(); // the read of the target
     if (slot->value.isText()) {

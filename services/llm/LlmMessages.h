@@ -3,7 +3,7 @@
 #include <QString>
 
 // The model client's messages for the user, in one place.
-namespace LlmTexts {
+namespace LlmMessages {
 
 inline const QString noKey = QStringLiteral("Няма API ключ за %1. Въведете го в Настройки → Езикови модели.");
 inline const QString invalidJson = QStringLiteral("Моделът не върна валиден JSON.");
@@ -28,4 +28,4 @@ inline const QString schemaInSystem = QStringLiteral("\n\nОтговори са�
 // Stand-in for an API key wherever a provider's text would echo it.
 inline const QString hiddenKey = QStringLiteral("***");
 
-} // namespace LlmTexts
+} // namespace LlmMessages

@@ -4,7 +4,7 @@
 
 // Every text a built-in run shows, grouped by the phase that sends it.
 // %-placeholders are explained where they are not obvious.
-namespace SupervisorTexts {
+namespace SupervisorMessages {
 
 inline const QString dot = QStringLiteral(" · ");
 // Only part of the tasks succeeded: %1 of the count text of all, "2 от 3 посоки".
@@ -375,4 +375,4 @@ inline const QString reviewWithoutOverview =
     QStringLiteral("Водещите хипотези за проверка на обекта са в „За преглед“.");
 inline const QString folderNotCreated = QStringLiteral("папката не може да се създаде");
 
-} // namespace SupervisorTexts
+} // namespace SupervisorMessages

@@ -5,7 +5,7 @@
 
 // Every text the chat writes to the scientist, and the lines of the research
 // state that the conversation reads, side by side in one place.
-namespace ChatTexts {
+namespace ChatMessages {
 
 // The ways a message proposes a hypothesis of its own, in matching order.
 inline const QStringList hypothesisPrefixes = {
@@ -95,4 +95,4 @@ inline const QString memoryLeader = QStringLiteral("%1 „%2“ (Elo %3)");
 inline const QString memoryNamed =
     QStringLiteral("\nПодробно за %1 (%2):\n%3\nОбосновка: %4\nРецензия: %5\n");
 
-} // namespace ChatTexts
+} // namespace ChatMessages

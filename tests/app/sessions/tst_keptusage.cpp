@@ -1,0 +1,86 @@
+#include "app/sessions/KeptUsage.h"
+#include "app/sessions/SessionFiles.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+// A run the program did not see end shows the usage its kept answers cost:
+// the memory's counters for the built-in method, the journal's last usage
+// for a script; sessions whose files hold none keep what they said.
+class KeptUsageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void usageComesFromTheRunsFiles_data();
+    void usageComesFromTheRunsFiles();
+};
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+void KeptUsageTest::usageComesFromTheRunsFiles_data()
+{
+    QTest::addColumn<bool>("scripted");
+    QTest::addColumn<bool>("interrupted");
+    QTest::addColumn<QByteArray>("file"); // the memory or the journal
+    QTest::addColumn<int>("calls");        // shown afterwards; 4 is what the session said
+
+    const QByteArray memory = R"({"cycle": 2, "usage": {"calls": 77, "inputTokens": 924}})";
+    const QByteArray journal = R"({"date":"2025-01-02","seed":"9"})"
+                               "\n"
+                               R"({"k":"a","r":1})"
+                               "\n"
+                               R"({"meta":{"calls":10,"inputTokens":120}})"
+                               "\n"
+                               R"({"k":"b","r":2})"
+                               "\n"
+                               R"({"meta":{"calls":11,"inputTokens":132}})"
+                               "\n"
+                               R"({"k":"c","r":)";
+    QTest::newRow("built-in, from its memory") << false << true << memory << 77;
+    QTest::newRow("built-in, memory without usage") << false << true << QByteArray(R"({"cycle": 2})") << 4;
+    QTest::newRow("built-in, no memory") << false << true << QByteArray() << 4;
+    QTest::newRow("built-in, ended as seen") << false << false << memory << 4;
+    QTest::newRow("scripted, the journal's last whole usage") << true << true << journal << 11;
+    QTest::newRow("scripted, journal without usage") << true << true << journal.left(56) << 4;
+    QTest::newRow("scripted, ended as seen") << true << false << journal << 4;
+}
+
+void KeptUsageTest::usageComesFromTheRunsFiles()
+{
+    QFETCH(bool, scripted);
+    QFETCH(bool, interrupted);
+    QFETCH(QByteArray, file);
+    QFETCH(int, calls);
+    TempHome home;
+    Sessions::Session s;
+    s.id = Sessions::newId();
+    s.scripted = scripted;
+    s.usage = {{"type", "usage"}, {"calls", 4}, {"inputTokens", 48}};
+    if (!file.isEmpty())
+        write(scripted ? SessionFiles::journalPath(s.id) : SessionFiles::memoryPath(s.id), file);
+    QList<Sessions::Session> sessions{s};
+    const bool changed = KeptUsage::restore(sessions, interrupted ? QSet<QString>{s.id} : QSet<QString>{});
+    QCOMPARE(changed, calls != 4);
+    const QVariantMap& usage = sessions.first().usage;
+    QCOMPARE(usage.value("calls").toInt(), calls);
+    QCOMPARE(usage.value("inputTokens").toInt(), calls * 12);
+    QCOMPARE(usage.value("type").toString(), QStringLiteral("usage"));
+}
+
+QTEST_GUILESS_MAIN(KeptUsageTest)
+#include "tst_keptusage.moc"
