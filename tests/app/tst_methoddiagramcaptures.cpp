@@ -124,9 +124,10 @@ void MethodDiagramCapturesTest::everyMethodOpensReadable()
             for (const QVariant& node : scripts->schema(id).value(QStringLiteral("nodes")).toList())
                 titles << node.toMap().value(QStringLiteral("title")).toString();
             QTRY_COMPARE(shownTitles(shell), titles);
-            // The stage draws into a layer, which a grab shows as the last
-            // frame left it: without a frame drawn since the cards came, the
-            // picture could hold the previous method's.
+            // The stage draws its layer again a moment after the cards came;
+            // the picture is taken once it has.
+            QQuickItem* stage = shell.item("stage", shell.item("diagram"));
+            QTRY_VERIFY(!stage->property("redrawing").toBool());
             QSignalSpy frames(shell.window, &QQuickWindow::frameSwapped);
             shell.window->update();
             QVERIFY(frames.wait(5000));
@@ -144,8 +145,24 @@ void MethodDiagramCapturesTest::everyMethodOpensReadable()
             QCOMPARE(view.hbar, wider);
             QCOMPARE(view.vbar, taller);
             const QString file = QString(id).replace(QRegularExpression(QStringLiteral("[^a-z0-9-]")), "-");
-            shell.window->grabWindow().save(dir + u'/' + file + u'-' + QString::number(size.width()) +
-                                            QStringLiteral(".png"));
+            const QImage shown = shell.window->grabWindow();
+            shown.save(dir + u'/' + file + u'-' + QString::number(size.width()) + QStringLiteral(".png"));
+            // The picture is the method's own: the canvas drawn again whole
+            // looks the same (the layer once kept the last method's cards).
+            // The grid's opacity, which nothing binds, makes the layer draw
+            // everything on it again. The toolbar's progress line, which
+            // lies over the stage's top edge, may still be moving.
+            QQuickItem* grid = shell.item("grid", stage);
+            for (const double opacity : {0.5, 1.0}) {
+                grid->setOpacity(opacity);
+                QTest::qWait(60);
+            }
+            const QRect area =
+                stage->mapRectToScene(QRectF(0, 0, stage->width(), stage->height())).toRect().adjusted(0, 4, 0, 0);
+            const QImage again = shell.window->grabWindow();
+            QVERIFY2(again.convertToFormat(QImage::Format_RGB32).copy(area)
+                         == shown.convertToFormat(QImage::Format_RGB32).copy(area),
+                     qPrintable(name));
         }
         QCOMPARE(methods, 22);
     }
