@@ -116,6 +116,8 @@ private:
     // Which entries the lists show: a built-in hidden by a user script of the
     // same name and kind is left out. One pass, so lists stay linear.
     QList<bool> visibility() const;
+    // setText and setTextUnsaved: `header` as for replaceText.
+    bool putText(const QString& id, const QString& text, const ScriptInfo* header);
     // Puts in a new text at `time`, keeping the old one as a version when
     // asked, and saves; `header` holds the text's header facts when they
     // have been read already.

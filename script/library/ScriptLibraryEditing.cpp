@@ -97,18 +97,15 @@ QString ScriptLibrary::createCopy(const QString& id)
 
 bool ScriptLibrary::setText(const QString& id, const QString& text)
 {
-    Entry* entry = find(id);
-    if (!entry || entry->builtin)
-        return false;
-    if (entry->text == text)
-        return true;
-    const QDateTime t = now();
-    const qint64 sinceVersion = entry->lastVersion.isValid() ? entry->lastVersion.msecsTo(t) : 0;
-    replaceText(*entry, text, t, sinceVersion >= qint64(m_versionInterval) * 1000);
-    return true;
+    return putText(id, text, nullptr);
 }
 
 bool ScriptLibrary::setTextUnsaved(const QString& id, const QString& text, const ScriptInfo& header)
+{
+    return putText(id, text, &header);
+}
+
+bool ScriptLibrary::putText(const QString& id, const QString& text, const ScriptInfo* header)
 {
     Entry* entry = find(id);
     if (!entry || entry->builtin)
@@ -117,7 +114,7 @@ bool ScriptLibrary::setTextUnsaved(const QString& id, const QString& text, const
         return true;
     const QDateTime t = now();
     const qint64 sinceVersion = entry->lastVersion.isValid() ? entry->lastVersion.msecsTo(t) : 0;
-    replaceText(*entry, text, t, sinceVersion >= qint64(m_versionInterval) * 1000, &header);
+    replaceText(*entry, text, t, sinceVersion >= qint64(m_versionInterval) * 1000, header);
     return true;
 }
 
