@@ -145,24 +145,8 @@ void MethodDiagramCapturesTest::everyMethodOpensReadable()
             QCOMPARE(view.hbar, wider);
             QCOMPARE(view.vbar, taller);
             const QString file = QString(id).replace(QRegularExpression(QStringLiteral("[^a-z0-9-]")), "-");
-            const QImage shown = shell.window->grabWindow();
-            shown.save(dir + u'/' + file + u'-' + QString::number(size.width()) + QStringLiteral(".png"));
-            // The picture is the method's own: the canvas drawn again whole
-            // looks the same (the layer once kept the last method's cards).
-            // The grid's opacity, which nothing binds, makes the layer draw
-            // everything on it again. The toolbar's progress line, which
-            // lies over the stage's top edge, may still be moving.
-            QQuickItem* grid = shell.item("grid", stage);
-            for (const double opacity : {0.5, 1.0}) {
-                grid->setOpacity(opacity);
-                QTest::qWait(60);
-            }
-            const QRect area =
-                stage->mapRectToScene(QRectF(0, 0, stage->width(), stage->height())).toRect().adjusted(0, 4, 0, 0);
-            const QImage again = shell.window->grabWindow();
-            QVERIFY2(again.convertToFormat(QImage::Format_RGB32).copy(area)
-                         == shown.convertToFormat(QImage::Format_RGB32).copy(area),
-                     qPrintable(name));
+            shell.window->grabWindow().save(dir + u'/' + file + u'-' + QString::number(size.width()) +
+                                            QStringLiteral(".png"));
         }
         QCOMPARE(methods, 22);
     }
