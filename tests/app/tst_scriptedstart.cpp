@@ -242,7 +242,8 @@ void ScriptedStartTest::answerAndLimitReachTheRunner()
     RunController::Session& s = f.session(id);
     QVERIFY2(s.runStatus == RunStatus::Running, qPrintable(s.error));
     QTRY_VERIFY_WITH_TIMEOUT(!s.ask.isEmpty(), 20000);
-    QCOMPARE(f.rc().ask().value("text").toString(), QStringLiteral("Продължаваме ли?"));
+    // The chat shows the question at its next refresh, a frame after the event.
+    QTRY_COMPARE_WITH_TIMEOUT(f.rc().ask().value("text").toString(), QStringLiteral("Продължаваме ли?"), 20000);
     f.rc().answerAsk("   "); // blanks answer nothing
     f.rc().answerAsk("  да  ");
     QTRY_VERIFY_WITH_TIMEOUT(s.ask.isEmpty(), 20000);
