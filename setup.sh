@@ -9,7 +9,8 @@ packages=(
   qt6-pdf-dev qt6-tools-dev qt6-l10n-tools qt6-declarative-dev-tools
   qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtquick-templates
-  qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qt-labs-folderlistmodel
+  qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtqml-models
+  qml6-module-qt-labs-folderlistmodel
   qml6-module-qttest qml6-module-qtquick-pdf qt6-qpa-plugins
   libgl-dev libxkbcommon-dev libicu-dev
   xvfb xauth poppler-utils fonts-lmodern zlib1g-dev python3-fonttools

@@ -5,6 +5,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 const QColor warningWave(217, 138, 31);
@@ -40,6 +43,14 @@ bool inCapitals(const QString& word)
 
 } // namespace
 
+// The waves a line shows, from its start, in the order of the records.
+class ScriptHighlighter::LineMarks : public QTextBlockUserData
+{
+public:
+    explicit LineMarks(QList<Mark> marks) : marks(std::move(marks)) {}
+    QList<Mark> marks;
+};
+
 ScriptHighlighter::ScriptHighlighter(QObject* parent)
     : QSyntaxHighlighter(parent), m_keyword(colour(QColor(43, 87, 151))),
       m_function(colour(QColor(122, 79, 181))), m_text(colour(QColor(30, 123, 75))),
@@ -53,9 +64,15 @@ void ScriptHighlighter::setQuickDocument(QQuickTextDocument* doc)
 {
     if (doc == m_document)
         return;
+    if (QTextDocument* old = document())
+        disconnect(old, &QTextDocument::contentsChange, this, nullptr);
     m_document = doc;
     setDocument(doc ? doc->textDocument() : nullptr);
+    // The waves lie on the text: a change of it moves them.
+    if (QTextDocument* now = document())
+        connect(now, &QTextDocument::contentsChange, this, &ScriptHighlighter::noteMarksChanged);
     emit documentChanged();
+    noteMarksChanged();
 }
 
 void ScriptHighlighter::setDiagnostics(const QVariantList& diagnostics)
@@ -63,9 +80,9 @@ void ScriptHighlighter::setDiagnostics(const QVariantList& diagnostics)
     if (diagnostics == m_diagnostics)
         return;
     m_diagnostics = diagnostics;
-    const QList<Mark> before = m_marks;
     m_marks.clear();
     m_marks.reserve(diagnostics.size());
+    m_longestMark = 0;
     for (const QVariant& record : diagnostics) {
         const QVariantMap map = record.toMap();
         if (map.value(QStringLiteral("line")).toInt() < 1)
@@ -73,25 +90,102 @@ void ScriptHighlighter::setDiagnostics(const QVariantList& diagnostics)
         const int offset = map.value(QStringLiteral("offset")).toInt();
         const int length = std::max(1, map.value(QStringLiteral("length")).toInt());
         m_marks.append({offset, offset + length, map.value(QStringLiteral("warning")).toBool()});
+        m_longestMark = std::max(m_longestMark, length);
     }
+    m_marksByStart.resize(m_marks.size());
+    std::iota(m_marksByStart.begin(), m_marksByStart.end(), 0);
+    std::stable_sort(m_marksByStart.begin(), m_marksByStart.end(),
+                     [this](int a, int b) { return m_marks.at(a).from < m_marks.at(b).from; });
     emit diagnosticsChanged();
-    recolourLines(before);
-    recolourLines(m_marks);
+    recolourChangedLines();
+    noteMarksChanged();
 }
 
-// Only the lines that a wave leaves or reaches change: colouring those alone
-// spares a long script the layout of all its lines after every save.
-void ScriptHighlighter::recolourLines(const QList<Mark>& marks)
+QList<ScriptHighlighter::Mark> ScriptHighlighter::marksOnLine(int p, int length) const
+{
+    // Every record that reaches the line starts less than the longest record
+    // before the line's end.
+    const auto startsBefore = [this](int position) {
+        return std::lower_bound(m_marksByStart.cbegin(), m_marksByStart.cend(), position,
+                                [this](int index, int at) { return m_marks.at(index).from < at; });
+    };
+    QList<int> found;
+    for (auto it = startsBefore(p - m_longestMark), end = startsBefore(p + length); it != end; ++it) {
+        const Mark& mark = m_marks.at(*it);
+        if (std::max(mark.from, p) < std::min(mark.to, p + length))
+            found.append(*it);
+    }
+    std::sort(found.begin(), found.end());
+    QList<Mark> pieces;
+    pieces.reserve(found.size());
+    for (const int index : std::as_const(found)) {
+        const Mark& mark = m_marks.at(index);
+        pieces.append({std::max(mark.from, p) - p, std::min(mark.to, p + length) - p, mark.warning});
+    }
+    return pieces;
+}
+
+// Only the lines whose waves differ from the ones they show are coloured
+// again: that spares a long script the layout of all its lines after every
+// save, also when a line typed above the checks has moved their offsets.
+void ScriptHighlighter::recolourChangedLines()
 {
     QTextDocument* doc = document();
     if (!doc)
         return;
-    for (const Mark& mark : marks) {
-        const int end = std::min(mark.to, doc->characterCount());
-        for (QTextBlock block = doc->findBlock(mark.from); block.isValid() && block.position() < end;
-             block = block.next())
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const auto* shown = static_cast<const LineMarks*>(block.userData());
+        const QList<Mark> wanted = marksOnLine(block.position(), block.length() - 1);
+        if ((shown ? shown->marks : QList<Mark>()) != wanted)
             rehighlightBlock(block);
     }
+}
+
+QVariantList ScriptHighlighter::marksIn(int from, int to) const
+{
+    QTextDocument* doc = document();
+    if (!doc)
+        return {};
+    QVariantList pieces;
+    const auto piece = [&pieces](int a, int b, bool warning) {
+        pieces.append(QVariantMap{
+            {QStringLiteral("from"), a}, {QStringLiteral("to"), b}, {QStringLiteral("warning"), warning}});
+    };
+    for (QTextBlock block = doc->findBlock(std::max(0, from)); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (const auto* shown = static_cast<const LineMarks*>(block.userData())) {
+            for (const Mark& mark : shown->marks)
+                piece(block.position() + mark.from, block.position() + mark.to, mark.warning);
+        }
+    }
+    // A check past the last character (the script stops mid-expression) has
+    // nothing to lie under.
+    const int end = doc->characterCount() - 1;
+    if (to >= end) {
+        for (const Mark& mark : std::as_const(m_marks)) {
+            if (mark.from >= end) {
+                piece(end, end, mark.warning);
+                break;
+            }
+        }
+    }
+    return pieces;
+}
+
+// Told once per turn of the event loop, however many lines changed.
+void ScriptHighlighter::noteMarksChanged()
+{
+    if (m_revisionQueued)
+        return;
+    m_revisionQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_revisionQueued = false;
+            ++m_marksRevision;
+            emit marksChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void ScriptHighlighter::highlightBlock(const QString& text)
@@ -217,20 +311,22 @@ void ScriptHighlighter::highlightCode(const QString& text)
     setCurrentBlockState(lastWord == textWord ? InsideText : 0);
 }
 
-// Each record's part of this line gets a wave over the colour it has.
+// Each record's part of this line gets a wave over the colour it has; the
+// line keeps what it was given.
 void ScriptHighlighter::markDiagnostics(int length)
 {
-    if (m_marks.isEmpty())
+    const auto* shown = static_cast<const LineMarks*>(currentBlockUserData());
+    if (m_marks.isEmpty() && !shown)
         return;
-    const int p = currentBlock().position();
-    for (const Mark& mark : std::as_const(m_marks)) {
-        const int from = std::max(mark.from, p);
-        const int to = std::min(mark.to, p + length);
-        for (int position = from; position < to; ++position) {
-            QTextCharFormat f = format(position - p);
+    const QList<Mark> marks = marksOnLine(currentBlock().position(), length);
+    for (const Mark& mark : marks) {
+        for (int position = mark.from; position < mark.to; ++position) {
+            QTextCharFormat f = format(position);
             f.setUnderlineStyle(QTextCharFormat::WaveUnderline);
             f.setUnderlineColor(mark.warning ? warningWave : errorWave);
-            setFormat(position - p, 1, f);
+            setFormat(position, 1, f);
         }
     }
+    if (!shown || shown->marks != marks)
+        setCurrentBlockUserData(marks.isEmpty() ? nullptr : new LineMarks(marks));
 }

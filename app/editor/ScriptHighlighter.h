@@ -11,11 +11,19 @@
 // time, and underlines the places of its diagnostics with a wave. The one
 // state carried from line to line: the next line lies inside a text block
 // (a ТЕКСТ assignment up to a line КРАЙ).
+//
+// Each line keeps the waves it was given, so that a new list of checks
+// colours again only the lines whose waves differ (a line typed above the
+// checks moves their offsets, not their lines' waves), and so that the
+// editor can draw the waves of the lines it shows (marksIn) without reading
+// the text.
 class ScriptHighlighter : public QSyntaxHighlighter
 {
     Q_OBJECT
     Q_PROPERTY(QQuickTextDocument* document READ quickDocument WRITE setQuickDocument NOTIFY documentChanged)
     Q_PROPERTY(QVariantList diagnostics READ diagnostics WRITE setDiagnostics NOTIFY diagnosticsChanged)
+    // Counts the changes of the waves the lines show or of the text under them.
+    Q_PROPERTY(int marksRevision READ marksRevision NOTIFY marksChanged)
 
 public:
     // A line's state when the line after it lies inside a text block.
@@ -30,29 +38,45 @@ public:
     // Records {offset, length, line, warning}; an equal list changes nothing.
     void setDiagnostics(const QVariantList& diagnostics);
 
+    int marksRevision() const { return m_marksRevision; }
+    // The waves of the lines from the one holding `from` to the one holding
+    // `to`, as they are drawn: {from, to, warning}, one piece per line; a
+    // check past the last character gives a piece of no length at the end.
+    Q_INVOKABLE QVariantList marksIn(int from, int to) const;
+
 signals:
     void documentChanged();
     void diagnosticsChanged();
+    void marksChanged();
 
 protected:
     void highlightBlock(const QString& text) override;
 
 private:
+    class LineMarks;
     struct Mark {
         int from = 0;
         int to = 0;
         bool warning = false;
+        bool operator==(const Mark&) const = default;
     };
 
     int formatQuoted(const QString& text, int open);
     int formatTextRun(const QString& text, int from, int to);
     void highlightCode(const QString& text);
+    // Of the records, the pieces on the line from `p`, `length` long, in list order.
+    QList<Mark> marksOnLine(int p, int length) const;
     void markDiagnostics(int length);
-    void recolourLines(const QList<Mark>& marks);
+    void recolourChangedLines();
+    void noteMarksChanged();
 
     QPointer<QQuickTextDocument> m_document;
     QVariantList m_diagnostics;
-    QList<Mark> m_marks;
+    QList<Mark> m_marks;       // in list order
+    QList<int> m_marksByStart; // indices into m_marks, by `from`
+    int m_longestMark = 0;
+    int m_marksRevision = 0;
+    bool m_revisionQueued = false;
     QTextCharFormat m_keyword;
     QTextCharFormat m_function;
     QTextCharFormat m_text;

@@ -1,5 +1,6 @@
 #include "app/engines/QuitWait.h"
 
+#include "app/editor/LiveCheck.h"
 #include "app/engines/WorkPool.h"
 
 #include <QThread>
@@ -48,8 +49,11 @@ int leftRunning()
 int end(int code)
 {
     // A research conversation or a check may still be at work; nothing
-    // else would bound the wait for it.
-    const bool poolIdle = WorkPool::instance()->waitForDone(poolWaitMs);
+    // else would bound the wait for it. The editor's checks run on threads
+    // of their own and share the same short while.
+    const QDeadlineTimer poolWait(poolWaitMs);
+    const bool poolIdle = WorkPool::instance()->waitForDone(int(poolWait.remainingTime())) &&
+                          LiveCheck::pool().waitForDone(int(poolWait.remainingTime()));
     if (leftRunning() == 0 && poolIdle)
         return code;
     std::fflush(nullptr);

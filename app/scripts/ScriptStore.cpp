@@ -1,5 +1,6 @@
 #include "app/scripts/ScriptStore.h"
 
+#include "app/editor/LiveCheck.h"
 #include "app/engines/WorkPool.h"
 #include "app/scripts/ScriptStoreMessages.h"
 #include "script/evaluation/TaskCheck.h"
@@ -10,7 +11,10 @@
 
 #include <QFile>
 #include <QFutureWatcher>
+#include <QQuickTextDocument>
 #include <QStandardPaths>
+#include <QTextDocument>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -56,17 +60,20 @@ ScriptStore::ScriptStore(Script::ScriptLibrary* library, QObject* parent)
     // library tells its own through lastError.
     m_notice = m_library ? m_library->lastError() : processLibrary().loadMessage;
     m_seenError = lib().lastError();
+    m_writer.setMaxThreadCount(1);
     m_editTimer.setSingleShot(true);
     m_editTimer.setInterval(EditDelayMs);
-    connect(&m_editTimer, &QTimer::timeout, this, &ScriptStore::flushEdits);
+    connect(&m_editTimer, &QTimer::timeout, this, &ScriptStore::saveEdits);
 }
 
 ScriptStore::~ScriptStore()
 {
     // Quitting writes what was typed and lets running checks go.
     m_editTimer.stop();
-    if (!m_pendingId.isEmpty())
-        lib().setText(m_pendingId, m_pendingText);
+    if (!m_pendingId.isEmpty() && (!m_pendingInDocument || m_pendingDocument))
+        lib().setText(m_pendingId, pendingText());
+    if (m_saving)
+        m_saving->store(true);
     for (const CancelFlag& flag : std::as_const(m_taskChecks))
         flag->store(true);
     for (const CancelFlag& flag : std::as_const(m_scriptChecks))
@@ -119,6 +126,7 @@ void ScriptStore::announceChange()
 {
     // QML bindings hear `changed` before any connection does: drop the lists first.
     m_librariesValid = false;
+    ++m_revision;
     emit changed();
     // The library saves on every change and keeps only the latest failure.
     const QString error = lib().lastError();
@@ -252,25 +260,129 @@ QVariantMap ScriptStore::saveAsFunctions(const QString& name, const QString& des
 
 void ScriptStore::editText(const QString& id, const QString& text)
 {
+    keepEdit(id);
+    m_pendingText = text;
+    m_pendingDocument = nullptr;
+    m_pendingInDocument = false;
+}
+
+void ScriptStore::editDocument(const QString& id, QQuickTextDocument* document)
+{
+    keepEdit(id);
+    m_pendingText.clear();
+    m_pendingDocument = document;
+    m_pendingInDocument = document != nullptr;
+}
+
+void ScriptStore::keepEdit(const QString& id)
+{
     if (!m_pendingId.isEmpty() && m_pendingId != id)
         flushEdits();
     m_pendingId = id;
-    m_pendingText = text;
-    // The check under way is of a text the user has already changed.
+    // The check under way, and the save waiting for it, are of a text the
+    // user has already changed.
+    if (m_saving)
+        std::exchange(m_saving, nullptr)->store(true);
     if (const CancelFlag flag = m_scriptChecks.take(id))
         flag->store(true);
     m_editTimer.start();
 }
 
+QString ScriptStore::pendingText() const
+{
+    if (!m_pendingInDocument)
+        return m_pendingText;
+    return m_pendingDocument && m_pendingDocument->textDocument()
+        ? m_pendingDocument->textDocument()->toPlainText()
+        : QString();
+}
+
+void ScriptStore::clearPending()
+{
+    m_pendingId.clear();
+    m_pendingText.clear();
+    m_pendingDocument = nullptr;
+    m_pendingInDocument = false;
+}
+
 void ScriptStore::flushEdits()
 {
     m_editTimer.stop();
+    if (m_saving)
+        std::exchange(m_saving, nullptr)->store(true);
     if (m_pendingId.isEmpty())
         return;
-    const QString id = std::exchange(m_pendingId, QString());
-    const QString text = std::exchange(m_pendingText, QString());
-    if (setText(id, text))
+    // A document that went with its editor leaves nothing to write.
+    const bool gone = m_pendingInDocument && !m_pendingDocument;
+    const QString id = m_pendingId;
+    const QString text = pendingText();
+    clearPending();
+    if (!gone && setText(id, text))
         checkScript(id);
+}
+
+void ScriptStore::saveEdits()
+{
+    if (m_pendingId.isEmpty())
+        return;
+    const Script::ScriptLibrary::Entry* stored = lib().find(m_pendingId);
+    if (m_pendingInDocument && !m_pendingDocument) {
+        clearPending();
+        return;
+    }
+    Script::ScriptLibrary::Entry entry = stored ? *stored : Script::ScriptLibrary::Entry();
+    entry.text = pendingText();
+    // Refused, or nothing changed: no header to read, and a check as after any save.
+    if (!stored || stored->builtin || stored->text == entry.text) {
+        flushEdits();
+        return;
+    }
+    const QString id = m_pendingId;
+    if (const CancelFlag older = m_scriptChecks.take(id))
+        older->store(true);
+    const CancelFlag flag = std::make_shared<std::atomic_bool>(false);
+    m_saving = flag;
+    auto* watcher = new QFutureWatcher<LiveCheck::Result>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, text = entry.text, flag] {
+        watcher->deleteLater();
+        // Typed on, or written another way meanwhile: the next save comes.
+        if (flag->load() || m_saving != flag)
+            return;
+        m_saving = nullptr;
+        clearPending();
+        const LiveCheck::Result result = watcher->result();
+        if (lib().text(id) != text && lib().setTextUnsaved(id, text, result.header)) {
+            cancelChecks(id);
+            writeInBackground();
+            announceChange();
+        }
+        // The checks in the next turn of the event loop: a key typed
+        // meanwhile waits for one of the two, not for both.
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, checks = diagnosticsList(result.diagnostics)] { emit scriptChecked(id, checks); },
+            Qt::QueuedConnection);
+    });
+    watcher->setFuture(LiveCheck::start(lib(), std::move(entry), flag));
+}
+
+// scripts.json holds every script with its versions, and the disk may take
+// its time: what typing changed is written off the GUI thread, in order.
+void ScriptStore::writeInBackground()
+{
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QString failure = watcher->result();
+        if (!failure.isEmpty() && failure != m_notice) {
+            m_notice = failure;
+            emit noticeChanged();
+        }
+    });
+    watcher->setFuture(QtConcurrent::run(&m_writer, [write = lib().writeLater()] {
+        QString message;
+        return write(&message) ? QString() : message;
+    }));
 }
 
 void ScriptStore::checkScript(const QString& id)
@@ -288,10 +400,7 @@ void ScriptStore::checkScript(const QString& id)
         m_scriptChecks.remove(id);
         emit scriptChecked(id, diagnosticsList(watcher->result()));
     });
-    const Script::ScriptCheck::Request request = Script::ScriptCheck::prepare(lib(), id);
-    watcher->setFuture(QtConcurrent::run(WorkPool::instance(), [request, flag] {
-        return flag->load() ? QList<Script::Diagnostic>() : Script::ScriptCheck::run(request);
-    }));
+    watcher->setFuture(LiveCheck::check(Script::ScriptCheck::prepare(lib(), id), flag));
 }
 
 void ScriptStore::checkTask(const QString& id)

@@ -6,7 +6,9 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantList>
@@ -19,6 +21,7 @@
 namespace Script {
 class ScriptLibrary;
 }
+class QQuickTextDocument;
 
 // The interface's way into the script library: lists, info records, texts,
 // checks and diagrams of scripts, and the operations on user scripts. Lives
@@ -30,6 +33,9 @@ class ScriptStore : public QObject
     Q_OBJECT
     Q_PROPERTY(QVariantList libraries READ libraries NOTIFY changed)
     Q_PROPERTY(QVariantList methods READ methods NOTIFY changed)
+    // Counts the changes: a binding that reads it is evaluated again after
+    // each, without the lists being made for it.
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
     // What the scientist must know about scripts.json: scripts kept aside or
     // renamed at load, or the latest failed save; empty while all is well.
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
@@ -56,6 +62,7 @@ public:
 
     QVariantList libraries() const;
     QVariantList methods() const;
+    int revision() const { return m_revision; }
     QString notice() const { return m_notice; }
 
     Q_INVOKABLE bool contains(const QString& id) const;
@@ -79,8 +86,13 @@ public:
 
     // Typing in the editor: the edit is kept with its script's id and written
     // after a pause, or at once before anything else reads or changes the
-    // library, so it never lands in another script and is never lost.
+    // library, so it never lands in another script and is never lost. After
+    // a pause its header is read and it is checked off the GUI thread, and it
+    // is written, with its checks announced, only if nothing was typed since.
     Q_INVOKABLE void editText(const QString& id, const QString& text);
+    // The same for an editor's document, whose text is read only when it is
+    // written: a keystroke costs nothing however long the script.
+    Q_INVOKABLE void editDocument(const QString& id, QQuickTextDocument* document);
     Q_INVOKABLE void flushEdits();
     // Checks the stored text in the background; the answer is scriptChecked.
     // A newer check or edit of the same script cancels the older check.
@@ -100,6 +112,12 @@ private:
 
     Script::ScriptLibrary& lib() const;
     void announceChange();
+    void keepEdit(const QString& id);
+    QString pendingText() const;
+    void clearPending();
+    // The pause after typing: the edit read, checked and written off the GUI thread.
+    void saveEdits();
+    void writeInBackground();
     void cancelChecks(const QString& id);
     void finishTaskCheck(const QString& id, const CancelFlag& flag, const QVariantMap& result);
 
@@ -110,10 +128,15 @@ private:
     TaskCheck m_taskCheck;
     QString m_pendingId;
     QString m_pendingText;
+    QPointer<QQuickTextDocument> m_pendingDocument; // the text is read from it when set
+    bool m_pendingInDocument = false;
+    CancelFlag m_saving;  // the edit's background check and save under way
+    QThreadPool m_writer; // writes scripts.json after typing, one write after another
     QTimer m_editTimer;
     mutable QVariantList m_librariesCache;
     mutable QVariantList m_methodsCache;
     mutable bool m_librariesValid = false;
+    int m_revision = 0;
     QString m_notice;
     QString m_seenError; // the library's lastError when last looked at
 };

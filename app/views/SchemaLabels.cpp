@@ -1,6 +1,6 @@
-// Where a link's label reads: on its longest leg, or where a card would
-// hide it there, at the first spot along its legs that lies clear of every
-// card.
+// Where a link's label reads: on its longest leg, or where a card or
+// another link's line would cover it there, at the first spot along its
+// legs that lies clear of them.
 #include "app/views/SchemaLayouter.h"
 
 #include <algorithm>
@@ -48,12 +48,23 @@ bool SchemaLayouter::clearOfCards(const QRectF& box) const
     return true;
 }
 
+bool SchemaLayouter::clearOfLines(const QRectF& box, int edge, const std::vector<LineLeg>& lines)
+{
+    for (const LineLeg& line : lines)
+        if (line.edge != edge && line.box.intersects(box))
+            return false;
+    return true;
+}
+
 // The label of a route: on the middle of its longest leg (rightward, of its
 // longest horizontal leg), or, where a card would hide it there, at the
 // first spot along the legs, longest first, where it lies clear of every
 // card. Centred above a horizontal leg, starting beside a vertical one.
-// False when the label has no clear spot (it then stays in the middle).
-bool SchemaLayouter::placeLabel(SchemaLayout::Route& route, double width) const
+// A spot crossed by another link's line is passed over while a spot clear
+// of lines and cards exists. False when the label has no spot clear of the
+// cards (it then stays in the middle).
+bool SchemaLayouter::placeLabel(SchemaLayout::Route& route, double width,
+                                const std::vector<LineLeg>& lines) const
 {
     const QList<QPointF>& points = route.points;
     bool anyHorizontal = false;
@@ -75,16 +86,23 @@ bool SchemaLayouter::placeLabel(SchemaLayout::Route& route, double width) const
     const int first = legs.front();
     route.label = anchorAt(points, first, 0.5);
     route.labelStart = !horizontalLeg(points, first);
-    if (width <= 0 || clearOfCards(textBox(route.label, route.labelStart, width)))
+    if (width <= 0)
         return true;
-    return findClearSpot(route, legs, width);
+    const QRectF middle = textBox(route.label, route.labelStart, width);
+    if (clearOfCards(middle) && clearOfLines(middle, route.edge, lines))
+        return true;
+    if (!lines.empty() && findClearSpot(route, legs, width, lines))
+        return true;
+    if (clearOfCards(middle))
+        return true;
+    return findClearSpot(route, legs, width, {});
 }
 
 // Steps of 8 out from the middle of each leg, both ways, until the label
-// lies clear of the cards. Along a horizontal leg the text stays over the
+// lies clear of the cards and of `lines`. Along a horizontal leg the text stays over the
 // leg; beside a vertical one its line stays within the leg.
-bool SchemaLayouter::findClearSpot(SchemaLayout::Route& route, const std::vector<int>& legs,
-                                   double width) const
+bool SchemaLayouter::findClearSpot(SchemaLayout::Route& route, const std::vector<int>& legs, double width,
+                                   const std::vector<LineLeg>& lines) const
 {
     const QList<QPointF>& points = route.points;
     for (int leg : legs) {
@@ -97,7 +115,8 @@ bool SchemaLayouter::findClearSpot(SchemaLayout::Route& route, const std::vector
         for (int k = 0; k * step <= length / 2 - half; ++k) {
             for (const int sign : {1, -1}) {
                 const QPointF anchor = anchorAt(points, leg, 0.5 + sign * k * step / length);
-                if (clearOfCards(textBox(anchor, vertical, width))) {
+                const QRectF box = textBox(anchor, vertical, width);
+                if (clearOfCards(box) && clearOfLines(box, route.edge, lines)) {
                     route.label = anchor;
                     route.labelStart = vertical;
                     return true;

@@ -200,7 +200,7 @@ void SchemaLayouter::noteKeepClear()
 
 // The label of a route with points: under or beside a card's own loop, else
 // where placeLabel finds room.
-void SchemaLayouter::anchorLabel(SchemaLayout::Route& route) const
+void SchemaLayouter::anchorLabel(SchemaLayout::Route& route, const std::vector<LineLeg>& lines) const
 {
     const SchemaEdge& edge = m_schema.edges.at(route.edge);
     if (boxOf(edge.from) == boxOf(edge.to)) {
@@ -208,7 +208,7 @@ void SchemaLayouter::anchorLabel(SchemaLayout::Route& route) const
         route.label = mid + (m_rightward ? QPointF(0, 15) : QPointF(7, 4));
         route.labelStart = !m_rightward;
     } else {
-        placeLabel(route, labelWidth(edge.label));
+        placeLabel(route, labelWidth(edge.label), lines);
     }
 }
 
@@ -238,6 +238,15 @@ SchemaLayout SchemaLayouter::assemble(Pair size, const std::vector<QList<Pair>>&
     for (int i = stageCount; i < int(m_boxes.size()); ++i)
         out.nodes.append({m_boxes[i].name, toRect(m_boxes[i].rect)});
 
+    // Every line first, so that a label can keep clear of the lines of
+    // other links.
+    std::vector<LineLeg> lines;
+    for (int e = 0; e < int(routes.size()); ++e)
+        for (int k = 0; k + 1 < int(routes[e].size()); ++k)
+            lines.push_back({e,
+                             QRectF(toPoint(routes[e][k]), toPoint(routes[e][k + 1]))
+                                 .normalized()
+                                 .adjusted(-0.5, -0.5, 0.5, 0.5)});
     for (int e = 0; e < int(routes.size()); ++e) {
         SchemaLayout::Route r;
         r.edge = e;
@@ -245,7 +254,7 @@ SchemaLayout SchemaLayouter::assemble(Pair size, const std::vector<QList<Pair>>&
             r.points.append(toPoint(p));
         const double width = labelWidth(m_schema.edges.at(e).label);
         if (r.points.size() >= 2)
-            anchorLabel(r);
+            anchorLabel(r, lines);
         if (r.points.size() >= 2 && width > 0) {
             // The picture makes room for the label.
             const double counted = r.labelStart ? width : width / 2;

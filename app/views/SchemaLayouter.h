@@ -97,6 +97,12 @@ using BandSplit = std::vector<int>;
 // line along its edge does not count).
 bool touches(const QList<Pair>& points, const Rect& r);
 
+// One straight piece of a drawn link, in x and y, as the box its line covers.
+struct LineLeg {
+    int edge = -1;
+    QRectF box;
+};
+
 // How well a split of a container into rows serves.
 struct BandChoice {
     bool fits = false; // within the page (the top level) or its length (a stage)
@@ -173,7 +179,7 @@ private:
     const std::vector<Band>& bandsOf(int container) const;
     int depthOf(int container) const;
     SchemaLayout assemble(Pair size, const std::vector<QList<Pair>>& routes) const;
-    void anchorLabel(SchemaLayout::Route& route) const;
+    void anchorLabel(SchemaLayout::Route& route, const std::vector<LineLeg>& lines) const;
 
     // Layers of one container (SchemaLayers.cpp).
     Pair layoutContainer(int container);
@@ -240,10 +246,13 @@ private:
     int wrapObstacles(const QList<Pair>& points, int a, int b) const;
     void noteKeepClear();
 
-    // Labels (SchemaLabels.cpp).
-    bool placeLabel(SchemaLayout::Route& route, double width) const;
-    bool findClearSpot(SchemaLayout::Route& route, const std::vector<int>& legs, double width) const;
+    // Labels (SchemaLabels.cpp). `lines` are the legs of the links drawn so
+    // far; a label keeps clear of those of other links where it can.
+    bool placeLabel(SchemaLayout::Route& route, double width, const std::vector<LineLeg>& lines = {}) const;
+    bool findClearSpot(SchemaLayout::Route& route, const std::vector<int>& legs, double width,
+                       const std::vector<LineLeg>& lines) const;
     bool clearOfCards(const QRectF& box) const;
+    static bool clearOfLines(const QRectF& box, int edge, const std::vector<LineLeg>& lines);
 
     const Schema& m_schema;
     const LayoutOptions& m_options;

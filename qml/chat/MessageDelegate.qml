@@ -175,6 +175,7 @@ Item {
 
                             SequentialAnimation on glow {
                                 running: root.typing // qmllint disable unqualified
+                                paused: running && !dot.visible
                                 loops: Animation.Infinite
                                 PauseAnimation {
                                     duration: dot.index * 200

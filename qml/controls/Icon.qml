@@ -24,10 +24,14 @@ Text {
     rotation: spinning ? angle : 0
 
     NumberAnimation on angle {
+        objectName: "spin"
         from: 0
         to: 360
         duration: 1000
         loops: Animation.Infinite
         running: icon.spinning
+        // Hidden, it stands still: a turning icon out of sight would keep
+        // the window drawing frames.
+        paused: running && !icon.visible
     }
 }

@@ -19,7 +19,11 @@ Rectangle {
     border.color: Qt.rgba(43 / 255, 87 / 255, 151 / 255, alpha)
 
     SequentialAnimation {
+        objectName: "pulse"
         running: ring.running
+        // Out of sight (a pane not shown) it waits: it would keep the window
+        // drawing frames for nothing.
+        paused: running && !ring.visible
         loops: Animation.Infinite
 
         ParallelAnimation {

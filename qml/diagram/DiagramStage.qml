@@ -98,6 +98,10 @@ Item {
     // draws past.
     clip: true
     layer.enabled: true
+    onVisibleChanged: {
+        if (visible)
+            redraw()
+    }
     onHomeZoomChanged: resetView()
     Component.onCompleted: resetView()
 
@@ -168,9 +172,55 @@ Item {
         smooth: false
     }
 
+    // The software renderer does not always draw the stage's layer again
+    // when what lies on it changes: cards made anew where others stood, a
+    // change while the stage was hidden, and a new session's diagram opened
+    // showing the last one's cards. Whenever the rows, the frames or the
+    // canvas change, the canvas is dimmed for one frame by an amount no one
+    // sees, which draws it all again.
+    // The canvas comes back a moment after the last change, in a frame of
+    // its own: the change's own frame may draw the layer before the cards.
+    property bool redrawing: false
+
+    function redraw() {
+        redrawing = true
+        redrawTimer.restart()
+    }
+
+    Timer {
+        id: redrawTimer
+        interval: 50
+        onTriggered: stage.redrawing = false
+    }
+
+    Connections {
+        target: stage.nodes
+        ignoreUnknownSignals: true
+
+        function onDataChanged() { stage.redraw() }
+        function onRowsInserted() { stage.redraw() }
+        function onRowsRemoved() { stage.redraw() }
+        function onModelReset() { stage.redraw() }
+    }
+
+    Connections {
+        target: stage.edges
+        ignoreUnknownSignals: true
+
+        function onDataChanged() { stage.redraw() }
+        function onRowsInserted() { stage.redraw() }
+        function onRowsRemoved() { stage.redraw() }
+        function onModelReset() { stage.redraw() }
+    }
+
+    onStagesChanged: redraw()
+    onContentWChanged: redraw()
+    onContentHChanged: redraw()
+
     Item {
         id: content
         objectName: "content"
+        opacity: stage.redrawing ? 0.999 : 1
         x: (stage.width - stage.contentW * stage.sc) / 2 + stage.panX
         y: (stage.height - stage.contentH * stage.sc) / 2 + stage.panY
         width: stage.contentW

@@ -54,6 +54,8 @@ Item {
         duration: 700
         loops: Animation.Infinite
         running: edge.hot
+        // Out of sight the line does not flow, and the window draws no frames for it.
+        paused: running && !edge.visible
     }
 
     // The tip is the item's origin, turned along the last segment.

@@ -258,7 +258,9 @@ Item {
                 duration: node.stepDuration
                 loops: node.demo ? 1 : Animation.Infinite
                 running: node.active
-                paused: running && !node.playing
+                // Also while the diagram is not shown, which would otherwise
+                // draw frames for it.
+                paused: running && (!node.playing || !node.visible)
             }
         }
 

@@ -33,6 +33,8 @@ Rectangle {
 
     color: Theme.surface
     clip: true
+    // What was typed is written before the text goes with the editor.
+    Component.onDestruction: ScriptStore.flushEdits()
 
     EmptyState {
         objectName: "emptyEditor"
@@ -123,16 +125,34 @@ Rectangle {
             height: editorScroll.contentHeight
             color: Theme.canvas
 
+            // The numbers of the rows shown and a few around them, in one
+            // text: a long script costs the gutter no more than a short one.
+            // Every row is one line of the unwrapped text, all of one height.
             UiText {
                 id: numbers
                 objectName: "numbers"
+
+                readonly property int lines: Math.max(1, editor.lineCount)
+                readonly property real rowHeight: editor.contentHeight / lines
+                readonly property int first: Math.max(0, Math.min(lines - 1,
+                    Math.floor((editorScroll.contentY - editor.y) / rowHeight) - 2))
+                readonly property int count: Math.min(lines - first, Math.ceil(editorScroll.height / rowHeight) + 5)
+
                 x: 10
-                y: editor.y
+                y: editor.y + first * rowHeight
+                width: Math.ceil(widest.advanceWidth)
                 horizontalAlignment: Text.AlignRight
                 color: Theme.faint
                 font: editor.font
-                // One text for all numbers, rebuilt only when the count changes.
-                text: Array.from({length: Math.max(1, editor.lineCount)}, (_, i) => i + 1).join("\n")
+                lineHeightMode: Text.FixedHeight
+                lineHeight: rowHeight
+                text: Array.from({length: count}, (_, i) => numbers.first + i + 1).join("\n")
+
+                TextMetrics {
+                    id: widest
+                    font: editor.font
+                    text: String(numbers.lines)
+                }
             }
 
             Rectangle {
@@ -158,6 +178,10 @@ Rectangle {
             padding: 0
             font.family: Theme.mono
             font.pointSize: 12.5 * Theme.pt
+            // Every character as itself, without the font's ligatures: the
+            // text is laid out several times faster, which a long script
+            // feels at every opening and every keystroke.
+            font.preferShaping: false
             color: Theme.text
             selectionColor: Theme.selected
             selectedTextColor: Theme.text
@@ -168,9 +192,11 @@ Rectangle {
             selectByMouse: true
             persistentSelection: true
 
+            // The store is told which document changed, not given its text:
+            // it reads the text once, when it writes it.
             onTextChanged: {
                 if (!editorBox.loading && !editorBox.readOnly)
-                    ScriptStore.editText(editorBox.scriptId, text)
+                    ScriptStore.editDocument(editorBox.scriptId, textDocument)
             }
 
             onCursorRectangleChanged: {
@@ -203,6 +229,7 @@ Rectangle {
             }
 
             ScriptHighlighter {
+                id: highlighter
                 document: editor.textDocument
                 diagnostics: editorBox.diagnostics
             }
@@ -210,7 +237,7 @@ Rectangle {
             WaveMarks {
                 objectName: "waveMarks"
                 editor: editor
-                diagnostics: editorBox.diagnostics
+                highlighter: highlighter
                 shownTop: editorScroll.contentY - editor.y
                 shownBottom: editorScroll.contentY + editorScroll.height - editor.y
             }

@@ -1,9 +1,12 @@
 import QtQuick
+import QtQml.Models
 import QtQuick.Controls.Basic
 import Velmora
 
 // Every script of the store, library by library, with the session's copy of
 // its method on top; a row opens its script, the button makes a new one.
+// The rows live in a model that each change of the store updates in place:
+// the list is not built again after every save of the open script.
 Rectangle {
     id: side
 
@@ -90,6 +93,46 @@ Rectangle {
         return note
     }
 
+    // One row per library header, per empty library and per script.
+    function rowsOf(blocks) {
+        const made = []
+        const row = (kind, scriptId, name, icon, note, broken) => ({kind, scriptId, name, icon, note, broken})
+        for (const block of blocks) {
+            made.push(row("header", "", String(block.name), "", "", false))
+            if (block.scripts.length === 0)
+                made.push(row("empty", "", "", "", "", false))
+            for (const info of block.scripts)
+                made.push(row("script", String(info.id), String(info.name),
+                              info.isFunctions ? "function" : info.isTask ? "flag" : "account_tree",
+                              noteOf(info), info.errors > 0))
+        }
+        return made
+    }
+
+    function syncRows() {
+        const wanted = rowsOf(libraries)
+        for (let i = 0; i < wanted.length; ++i) {
+            if (i >= rows.count) {
+                rows.append(wanted[i])
+                continue
+            }
+            const now = rows.get(i)
+            const w = wanted[i]
+            if (now.kind !== w.kind || now.scriptId !== w.scriptId || now.name !== w.name || now.icon !== w.icon
+                    || now.note !== w.note || now.broken !== w.broken)
+                rows.set(i, w)
+        }
+        if (rows.count > wanted.length)
+            rows.remove(wanted.length, rows.count - wanted.length)
+    }
+
+    onLibrariesChanged: syncRows()
+    Component.onCompleted: syncRows()
+
+    ListModel {
+        id: rows
+    }
+
     width: 250
     color: Theme.panel
 
@@ -133,19 +176,24 @@ Rectangle {
             }
 
             Repeater {
-                model: side.libraries
+                model: rows
 
                 Column {
-                    id: block
+                    id: entry
 
-                    required property var modelData
+                    required property string kind
+                    required property string scriptId
+                    required property string name
+                    required property string icon
+                    required property string note
+                    required property bool broken
 
                     width: list.width // qmllint disable unqualified
-                    spacing: 2
 
                     UiText {
-                        objectName: "libraryHeader"
-                        text: String(block.modelData.name).toUpperCase()
+                        objectName: entry.kind === "header" ? "libraryHeader" : ""
+                        visible: entry.kind === "header"
+                        text: entry.name.toUpperCase()
                         size: 11
                         weight: Font.DemiBold
                         color: Theme.muted
@@ -156,7 +204,7 @@ Rectangle {
                     }
 
                     UiText {
-                        visible: block.modelData.scripts.length === 0
+                        visible: entry.kind === "empty"
                         text: "няма скриптове"
                         size: 12
                         color: Theme.faint
@@ -164,21 +212,16 @@ Rectangle {
                         bottomPadding: 4
                     }
 
-                    Repeater {
-                        model: block.modelData.scripts
-
-                        ScriptRow {
-                            required property var modelData
-
-                            objectName: "row:" + modelData.id
-                            width: block.width // qmllint disable unqualified
-                            icon: modelData.isFunctions ? "function" : modelData.isTask ? "flag" : "account_tree"
-                            title: modelData.name
-                            note: side.noteOf(modelData) // qmllint disable unqualified
-                            broken: modelData.errors > 0
-                            current: !side.sessionCopy && side.scriptId === modelData.id // qmllint disable unqualified
-                            onPicked: side.openRequested(modelData.id) // qmllint disable unqualified
-                        }
+                    ScriptRow {
+                        objectName: entry.kind === "script" ? "row:" + entry.scriptId : ""
+                        visible: entry.kind === "script"
+                        width: entry.width
+                        icon: entry.icon
+                        title: entry.name
+                        note: entry.note
+                        broken: entry.broken
+                        current: !side.sessionCopy && side.scriptId === entry.scriptId // qmllint disable unqualified
+                        onPicked: side.openRequested(entry.scriptId) // qmllint disable unqualified
                     }
                 }
             }

@@ -17,13 +17,13 @@ Rectangle {
     property bool checkingTask: false
 
     readonly property bool sessionCopy: scriptId === ""
-    // Read through the library, so that it follows every change of it.
-    readonly property var info: ScriptStore.libraries && scriptId !== "" ? ScriptStore.info(scriptId) : ({})
+    // Read again after every change of the library.
+    readonly property var info: ScriptStore.revision >= 0 && scriptId !== "" ? ScriptStore.info(scriptId) : ({})
     readonly property bool readOnly: sessionCopy || info.builtin === true
     readonly property int errorCount: diagnostics.filter(d => d.warning !== true).length
     readonly property int warningCount: diagnostics.length - errorCount
     // Laid out only while the diagram is shown.
-    readonly property var schema: ScriptStore.libraries && pane === "schema" && scriptId !== ""
+    readonly property var schema: ScriptStore.revision >= 0 && pane === "schema" && scriptId !== ""
                                   ? ScriptStore.schema(scriptId)
                                   : ({nodes: [], edges: [], stages: [], width: 1, height: 1})
 
@@ -51,11 +51,21 @@ Rectangle {
 
     function load() {
         ScriptStore.flushEdits()
+        const text = sessionCopy ? RunController.scriptText : ScriptStore.text(scriptId)
+        const checks = sessionCopy ? [] : ScriptStore.diagnostics(scriptId)
+        const editor = editorBox.editor
         loading = true
-        editorBox.editor.text = sessionCopy ? RunController.scriptText : ScriptStore.text(scriptId)
+        // A new text gets its checks before it comes, so that its first
+        // colouring draws their waves: marking them afterwards would lay out
+        // a long script again line by line.
+        if (editor.text !== text) {
+            editor.clear()
+            diagnostics = checks
+        }
+        editor.text = text
         loading = false
-        diagnostics = sessionCopy ? [] : ScriptStore.diagnostics(scriptId)
-        editorBox.editor.cursorPosition = 0
+        diagnostics = checks
+        editor.cursorPosition = 0
     }
 
     function checkTask() {

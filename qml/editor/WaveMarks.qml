@@ -5,48 +5,34 @@ import Velmora
 // Waves under the places of the checks, drawn over a text area. The
 // highlighter marks the same characters with a wave underline, which this
 // Qt's scene-graph text does not draw; the waves are drawn here instead,
-// one per line that a check covers.
+// one per line that a check covers, and only on the rows shown: a long
+// script with many checks costs a keystroke no more than a short one.
 Item {
     id: marks
 
     // The text area the marks lie on; the item fills it.
     required property TextEdit editor
-    // Diagnostic records {line, offset, length, warning}.
-    property var diagnostics: []
-    // The rows of the text area on screen: waves outside them stay hidden,
-    // since the software renderer does not clip shapes to a scrolled view.
-    property real shownTop: -Infinity
-    property real shownBottom: Infinity
+    // Its highlighter, which knows the waves each line shows.
+    required property ScriptHighlighter highlighter
+    // The rows of the text area on screen; the software renderer does not
+    // clip shapes to a scrolled view, and rows out of sight cost nothing.
+    property real shownTop: 0
+    property real shownBottom: editor.height
 
-    // One piece per line of each check: {x, y, w, warning}.
+    // One piece per line of each check on the rows shown: {x, y, w, warning}.
     readonly property var pieces: {
-        const text = editor.text
         // Laid out again with the text, so the pieces follow the glyphs.
-        const layout = editor.contentWidth + editor.contentHeight
+        const layout = editor.contentWidth + editor.contentHeight + highlighter.marksRevision
+        const from = editor.positionAt(0, Math.max(0, shownTop))
+        const to = editor.positionAt(editor.width, Math.max(0, shownBottom))
         const list = []
-        for (const d of diagnostics) {
-            if (!(d.line >= 1))
-                continue
-            let from = Math.min(text.length, Math.max(0, Number(d.offset) || 0))
-            const to = Math.min(text.length, from + Math.max(1, Number(d.length) || 0))
-            // A check at the very end (the script stops mid-expression) has
-            // no character to lie under: a short wave marks the place.
-            if (from === to) {
-                const at = editor.positionToRectangle(from)
-                list.push({x: at.x, y: at.y + at.height - 2, w: 8, warning: d.warning === true})
-                continue
-            }
-            while (from < to) {
-                let end = text.indexOf("\n", from)
-                if (end < 0 || end > to)
-                    end = to
-                if (end > from) {
-                    const a = editor.positionToRectangle(from)
-                    const b = editor.positionToRectangle(end)
-                    list.push({x: a.x, y: a.y + a.height - 2, w: Math.max(4, b.x - a.x), warning: d.warning === true})
-                }
-                from = end + 1
-            }
+        for (const m of highlighter.marksIn(from, to)) {
+            const a = editor.positionToRectangle(m.from)
+            // A check at the very end has no character: a short wave marks the place.
+            const w = m.to > m.from ? editor.positionToRectangle(m.to).x - a.x : 8
+            const y = a.y + a.height - 2
+            if (y + 4 > shownTop && y < shownBottom)
+                list.push({x: a.x, y: y, w: Math.max(4, w), warning: m.warning})
         }
         return layout >= 0 ? list : list
     }
@@ -66,7 +52,6 @@ Item {
             y: modelData.y
             width: modelData.w
             height: 4
-            visible: y + height > marks.shownTop && y < marks.shownBottom // qmllint disable unqualified
             antialiasing: true
 
             ShapePath {

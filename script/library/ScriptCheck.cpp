@@ -8,15 +8,18 @@ namespace Script::ScriptCheck {
 
 Request prepare(const ScriptLibrary& library, const QString& id)
 {
-    Request request;
     const ScriptLibrary::Entry* entry = library.find(id);
-    if (!entry)
-        return request;
+    return entry ? prepare(library, *entry) : Request();
+}
+
+Request prepare(const ScriptLibrary& library, const ScriptLibrary::Entry& entry)
+{
+    Request request;
     request.found = true;
-    request.text = entry->text;
+    request.text = entry.text;
     ScriptSnapshot snapshot;
     // A failed snapshot only means a plain parse; its message is not shown.
-    if (!entry->info.isFunctions && library.snapshot(id, &snapshot, nullptr))
+    if (!entry.info.isFunctions && library.snapshotOf(entry, &snapshot, nullptr))
         request.bundle = std::move(snapshot);
     return request;
 }

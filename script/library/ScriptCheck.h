@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/frontend/Diagnostic.h"
+#include "script/library/ScriptLibrary.h"
 #include "script/library/ScriptSnapshot.h"
 
 #include <QList>
@@ -9,8 +10,6 @@
 #include <optional>
 
 namespace Script {
-
-class ScriptLibrary;
 
 // The checks the editor shows for a script: a method or a task is checked
 // with everything it includes, as a run would load it; a function library, or
@@ -26,6 +25,8 @@ struct Request {
 };
 
 Request prepare(const ScriptLibrary& library, const QString& id);
+// For a script as `entry` holds it, which may be a text not stored yet.
+Request prepare(const ScriptLibrary& library, const ScriptLibrary::Entry& entry);
 QList<Diagnostic> run(const Request& request);
 
 } // namespace ScriptCheck

@@ -7,10 +7,12 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace Script {
 
@@ -74,6 +76,10 @@ public:
     QString create();
     QString createCopy(const QString& id);
     bool setText(const QString& id, const QString& text);
+    // The same with the header facts of `text` already read (off the GUI
+    // thread), and without writing the file: the caller writes it with
+    // writeLater().
+    bool setTextUnsaved(const QString& id, const QString& text, const ScriptInfo& header);
     static void pushVersion(Entry& entry);
     QList<Version> versions(const QString& id) const;
     bool restore(const QString& id, int index);
@@ -88,20 +94,35 @@ public:
     // name the original file was kept under.
     bool load(QString* message = nullptr);
     bool save(QString* message = nullptr);
+    // A write of scripts.json as the library stands now, to run later on any
+    // thread; its result and message are those of save(). Writes of one
+    // library never overlap, and one taken earlier never replaces a later
+    // one's file: it is then skipped and counts as done.
+    using Write = std::function<bool(QString* message)>;
+    Write writeLater() const;
     QString path() const { return m_path; }
     QString lastError() const { return m_lastError; }
 
     // Snapshots and new function libraries.
     bool snapshot(const QString& id, ScriptSnapshot* out, QString* error,
                   const QString& taskId = QString()) const;
+    // The snapshot of `entry`, which may hold a text not stored yet, with its
+    // includes resolved in this library.
+    bool snapshotOf(const Entry& entry, ScriptSnapshot* out, QString* error,
+                    const QString& taskId = QString()) const;
     QString createFunctions(const QString& name, const QString& description, const QString& code);
 
 private:
     // Which entries the lists show: a built-in hidden by a user script of the
     // same name and kind is left out. One pass, so lists stay linear.
     QList<bool> visibility() const;
-    // Puts in a new text at `time`, keeping the old one as a version when asked, and saves.
-    void replaceText(Entry& entry, const QString& text, const QDateTime& time, bool keepVersion);
+    // setText and setTextUnsaved: `header` as for replaceText.
+    bool putText(const QString& id, const QString& text, const ScriptInfo* header);
+    // Puts in a new text at `time`, keeping the old one as a version when
+    // asked, and saves; `header` holds the text's header facts when they
+    // have been read already.
+    void replaceText(Entry& entry, const QString& text, const QDateTime& time, bool keepVersion,
+                     const ScriptInfo* header = nullptr);
     // After the last built-in entry, ahead of the user's.
     Entry& insertBuiltin(Entry entry);
     // Gives the entry a new id and the current time, and appends it.
@@ -124,6 +145,13 @@ private:
     // Set when scripts.json could not be read or moved aside: saving then
     // would replace scripts the user still has on disk.
     QString m_saveBlocked;
+    // The order of the writes, shared by the copies of a library: each takes
+    // the next number, and only the latest taken is written.
+    struct WriteOrder {
+        QMutex mutex;
+        quint64 taken = 0;
+    };
+    std::shared_ptr<WriteOrder> m_writes = std::make_shared<WriteOrder>();
 };
 
 } // namespace Script

@@ -97,6 +97,16 @@ QString ScriptLibrary::createCopy(const QString& id)
 
 bool ScriptLibrary::setText(const QString& id, const QString& text)
 {
+    return putText(id, text, nullptr);
+}
+
+bool ScriptLibrary::setTextUnsaved(const QString& id, const QString& text, const ScriptInfo& header)
+{
+    return putText(id, text, &header);
+}
+
+bool ScriptLibrary::putText(const QString& id, const QString& text, const ScriptInfo* header)
+{
     Entry* entry = find(id);
     if (!entry || entry->builtin)
         return false;
@@ -104,11 +114,12 @@ bool ScriptLibrary::setText(const QString& id, const QString& text)
         return true;
     const QDateTime t = now();
     const qint64 sinceVersion = entry->lastVersion.isValid() ? entry->lastVersion.msecsTo(t) : 0;
-    replaceText(*entry, text, t, sinceVersion >= qint64(m_versionInterval) * 1000);
+    replaceText(*entry, text, t, sinceVersion >= qint64(m_versionInterval) * 1000, header);
     return true;
 }
 
-void ScriptLibrary::replaceText(Entry& entry, const QString& text, const QDateTime& time, bool keepVersion)
+void ScriptLibrary::replaceText(Entry& entry, const QString& text, const QDateTime& time, bool keepVersion,
+                                const ScriptInfo* header)
 {
     if (keepVersion) {
         pushVersion(entry);
@@ -116,6 +127,10 @@ void ScriptLibrary::replaceText(Entry& entry, const QString& text, const QDateTi
     }
     entry.text = text;
     entry.modified = time;
+    if (header) {
+        entry.info = *header;
+        return;
+    }
     parseHeader(entry);
     autosave();
 }

@@ -25,23 +25,31 @@ QString headerSafe(const QString& text)
 bool ScriptLibrary::snapshot(const QString& id, ScriptSnapshot* out, QString* error,
                              const QString& taskId) const
 {
+    const Entry* entry = find(id);
+    if (!entry) {
+        if (error)
+            *error = LibraryMessages::scriptGone;
+        return false;
+    }
+    return snapshotOf(*entry, out, error, taskId);
+}
+
+bool ScriptLibrary::snapshotOf(const Entry& entry, ScriptSnapshot* out, QString* error,
+                               const QString& taskId) const
+{
     auto fail = [error](const QString& message) {
         if (error)
             *error = message;
         return false;
     };
-    const Entry* entry = find(id);
-    if (!entry)
-        return fail(LibraryMessages::scriptGone);
-
     ScriptSnapshot snapshot;
-    snapshot.name = entry->info.name;
-    snapshot.text = entry->text;
+    snapshot.name = entry.info.name;
+    snapshot.text = entry.text;
     // Breadth-first, each name once; a function library never includes itself.
-    QStringList queue = entry->info.includes;
+    QStringList queue = entry.info.includes;
     QSet<QString> done;
-    if (entry->info.isFunctions)
-        done.insert(entry->info.name);
+    if (entry.info.isFunctions)
+        done.insert(entry.info.name);
     while (!queue.isEmpty()) {
         const QString name = queue.takeFirst();
         if (done.contains(name))
@@ -58,7 +66,7 @@ bool ScriptLibrary::snapshot(const QString& id, ScriptSnapshot* out, QString* er
             (isMethod ? LibraryMessages::includeIsMethod : LibraryMessages::includeMissing).arg(name));
     }
 
-    if (!taskId.isEmpty() && ownTask(id).isEmpty()) {
+    if (!taskId.isEmpty() && ownTask(entry.id).isEmpty()) {
         const Entry* task = find(taskId);
         if (!task || !task->info.isTask)
             return fail(LibraryMessages::chosenTaskGone);

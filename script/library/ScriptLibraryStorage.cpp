@@ -7,6 +7,7 @@
 #include "services/files/SaveFiles.h"
 
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
 #include <QSet>
 
@@ -119,29 +120,57 @@ bool ScriptLibrary::keepAside(bool copy, QString* asideName, QString* reason)
     return true;
 }
 
-bool ScriptLibrary::save(QString* message)
+namespace {
+
+bool writeFile(const QString& path, const QList<ScriptLibrary::Entry>& entries, const QString& blocked,
+               QString* message)
 {
-    if (m_path.isEmpty())
-        return true;
     auto fail = [message](const QString& reason) {
         if (message)
             *message = LibraryMessages::cannotWrite.arg(reason);
         return false;
     };
-    if (!m_saveBlocked.isEmpty())
-        return fail(m_saveBlocked);
-
-    PrivateFiles::makeFolder(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
+    if (!blocked.isEmpty())
+        return fail(blocked);
+    PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
     if (!PrivateFiles::open(file))
         return fail(file.errorString());
-    if (!ScriptsFile::write(file, m_entries)) {
+    if (!ScriptsFile::write(file, entries)) {
         file.cancelWriting();
         return fail(file.errorString());
     }
     if (!SaveFiles::commit(file))
         return fail(file.errorString());
     return true;
+}
+
+} // namespace
+
+bool ScriptLibrary::save(QString* message)
+{
+    if (m_path.isEmpty())
+        return true;
+    QMutexLocker lock(&m_writes->mutex);
+    ++m_writes->taken;
+    return writeFile(m_path, m_entries, m_saveBlocked, message);
+}
+
+ScriptLibrary::Write ScriptLibrary::writeLater() const
+{
+    if (m_path.isEmpty())
+        return [](QString*) { return true; };
+    quint64 number = 0;
+    {
+        QMutexLocker lock(&m_writes->mutex);
+        number = ++m_writes->taken;
+    }
+    // The entries share their data with the library's until either changes.
+    return [order = m_writes, number, path = m_path, entries = m_entries,
+            blocked = m_saveBlocked](QString* message) {
+        QMutexLocker lock(&order->mutex);
+        return order->taken != number || writeFile(path, entries, blocked, message);
+    };
 }
 
 void ScriptLibrary::autosave()

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 // A new session of every built-in method in the main window, as a scientist
@@ -123,7 +124,13 @@ void MethodDiagramCapturesTest::everyMethodOpensReadable()
             for (const QVariant& node : scripts->schema(id).value(QStringLiteral("nodes")).toList())
                 titles << node.toMap().value(QStringLiteral("title")).toString();
             QTRY_COMPARE(shownTitles(shell), titles);
-            QTest::qWait(50);
+            // The stage draws its layer again a moment after the cards came;
+            // the picture is taken once it has.
+            QQuickItem* stage = shell.item("stage", shell.item("diagram"));
+            QTRY_VERIFY(!stage->property("redrawing").toBool());
+            QSignalSpy frames(shell.window, &QQuickWindow::frameSwapped);
+            shell.window->update();
+            QVERIFY(frames.wait(5000));
             const StageView view = viewOf(shell);
             QVERIFY2(view.scale >= readable - 1e-9, qPrintable(name));
             const bool wider = view.canvas.width() > view.stage.width() - 40 + 1e-6;

@@ -256,10 +256,17 @@ void ViewCapturesTest::builtInScriptIsColouredWithItsGutter()
     QVERIFY(editor->property("readOnly").toBool());
     const int lines = editor->property("lineCount").toInt();
     QVERIFY(lines > 10);
-    const QStringList numbers = shell.item("numbers", view)->property("text").toString().split(u'\n');
-    QCOMPARE(numbers.size(), lines);
-    QCOMPARE(numbers.constLast(), QString::number(lines));
-    QTRY_VERIFY(pixelsOf(shell.grab(), sceneRect(shell.item("editorScroll", view)), keywordColour) > 100);
+    // The gutter numbers the rows shown: from 1 at the top, to the last line at the end.
+    QQuickItem* numbers = shell.item("numbers", view);
+    QQuickItem* scroll = shell.item("editorScroll", view);
+    const auto shownNumbers = [numbers] { return numbers->property("text").toString().split(u'\n'); };
+    QCOMPARE(shownNumbers().constFirst(), QStringLiteral("1"));
+    const double rowHeight = editor->property("contentHeight").toDouble() / lines;
+    QVERIFY(shownNumbers().size() * rowHeight >= scroll->height());
+    QTRY_VERIFY(pixelsOf(shell.grab(), sceneRect(scroll), keywordColour) > 100);
+    scroll->setProperty("contentY", scroll->property("contentHeight").toDouble() - scroll->height());
+    QTRY_COMPARE(shownNumbers().constLast(), QString::number(lines));
+    scroll->setProperty("contentY", 0);
     keep(shell, "script-scimon-inprocess");
 }
 

@@ -45,6 +45,39 @@ TestCase {
         return createTemporaryObject(stageComponent, testCase, properties)
     }
 
+    function differs(a, b) {
+        for (let y = 0; y < a.height; y += 2)
+            for (let x = 0; x < a.width; x += 2)
+                if (a.pixel(x, y) !== b.pixel(x, y))
+                    return true
+        return false
+    }
+
+    // What the software renderer left undrawn in the stage's layer: new
+    // cards where the last method's stood, and a change made while the
+    // stage was hidden.
+    function test_changesAreDrawn_data() {
+        return [{ tag: "new cards in the old places", hide: false }, { tag: "changed while hidden", hide: true }]
+    }
+
+    function test_changesAreDrawn(data) {
+        nodeRows.fill([card("a", 100, 100, 280, 76), card("b", 500, 100, 280, 76)])
+        edgeRows.fill([])
+        const stage = createTemporaryObject(stageComponent, testCase, {contentW: 1160, contentH: 700})
+        wait(100)
+        const before = grabImage(stage)
+        if (data.hide) {
+            stage.visible = false
+            wait(50)
+            nodeRows.setProperty(0, "title", "Литература")
+            wait(50)
+            stage.visible = true
+        } else {
+            nodeRows.fill([card("Литература", 100, 100, 280, 76), card("Рецензия", 500, 100, 280, 76)])
+        }
+        tryVerify(() => differs(grabImage(stage), before), 3000, "the change is drawn")
+    }
+
     function test_builtInSchemaFitsWhole() {
         const stage = make({contentW: 1160, contentH: 700})
         fuzzyCompare(stage.fit, Math.min(960 / 1160, 660 / 700), 1e-9)

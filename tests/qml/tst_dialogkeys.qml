@@ -20,6 +20,23 @@ TestCase {
     }
 
     Component {
+        id: spyComponent
+
+        SignalSpy {}
+    }
+
+    // A controller without sample replies, so that a provider without a
+    // key shows its note.
+    Component {
+        id: keylessControllerComponent
+
+        QtObject {
+            property bool sampleModel: false
+            property bool scientistLoop: true
+        }
+    }
+
+    Component {
         id: settingsComponent
 
         SettingsDialog {}
@@ -54,8 +71,8 @@ TestCase {
         SettingsController.setKey("claude", "sk-ant-test")
     }
 
-    function open(component) {
-        const dialog = createTemporaryObject(component, testCase)
+    function open(component, properties) {
+        const dialog = createTemporaryObject(component, testCase, properties ?? {})
         verify(dialog)
         dialog.open()
         tryCompare(dialog, "opened", true)
@@ -114,14 +131,41 @@ TestCase {
         return findChild(item, "focusRing")
     }
 
-    function test_newResearch() {
-        const dialog = open(newResearchComponent)
+    // Without a key the note's „Настройки“ follows the model picker, and
+    // Enter on it asks for the settings.
+    function test_newResearch_data() {
+        return [
+            { tag: "with a key", keyless: false,
+              order: ["goalField", "providerPicker", "modelPicker", "constraintsField", "titleField",
+                      "attachButton", "loopSwitch", "cancelButton", "startButton", "closeButton"] },
+            { tag: "without a key", keyless: true,
+              order: ["goalField", "providerPicker", "modelPicker", "keySettings", "constraintsField", "titleField",
+                      "attachButton", "loopSwitch", "cancelButton", "startButton", "closeButton"] }
+        ]
+    }
+
+    function test_newResearch(data) {
+        if (data.keyless)
+            SettingsController.setKey("claude", "")
+        const dialog = data.keyless
+                     ? open(newResearchComponent, { controller: createTemporaryObject(keylessControllerComponent, testCase) })
+                     : open(newResearchComponent)
         verify(dialog.contentItem.Window.activeFocusItem === dialog.goalField, "the goal has the focus on opening")
         dialog.goalField.text = "Как да намалим закъсненията?"
         verify(dialog.ready)
-        checkRound(dialog, ["goalField", "providerPicker", "modelPicker", "constraintsField", "titleField",
-                            "attachButton", "loopSwitch", "cancelButton", "startButton", "closeButton"])
+        checkRound(dialog, data.order)
         compare(dialog.goalField.text, "Как да намалим закъсненията?", "Tab adds no tab character")
+
+        if (data.keyless) {
+            const settings = findChild(dialog.contentItem, "keySettings")
+            settings.forceActiveFocus(Qt.TabFocusReason)
+            verify(ringOf(settings).visible)
+            const asked = createTemporaryObject(spyComponent, testCase, { target: dialog, signalName: "settingsRequested" })
+            keyClick(Qt.Key_Return)
+            compare(asked.count, 1)
+            dialog.close()
+            return
+        }
 
         // Space flips the loop; the switch shows that it has the focus.
         const loopSwitch = findChild(dialog.contentItem, "loopSwitch")

@@ -30,6 +30,43 @@ TestCase {
         Avatar {}
     }
 
+    Component {
+        id: hiddenComponent
+
+        Item {
+            visible: false
+            property alias ring: ring
+            property alias icon: icon
+
+            PulseRing {
+                id: ring
+                running: true
+            }
+
+            Icon {
+                id: icon
+                name: "progress_activity"
+                spinning: true
+            }
+        }
+    }
+
+    // A pulse or a turning icon out of sight waits, so the window draws no
+    // frames for it; shown again, it goes on.
+    function test_hiddenAnimationsWait() {
+        const pane = createTemporaryObject(hiddenComponent, testCase)
+        const pulse = findChild(pane.ring, "pulse")
+        const spin = findChild(pane.icon, "spin")
+        verify(pulse.running && pulse.paused)
+        verify(spin.running && spin.paused)
+        const spread = pane.ring.spread
+        wait(150)
+        compare(pane.ring.spread, spread)
+        pane.visible = true
+        verify(!pulse.paused && !spin.paused)
+        tryVerify(() => pane.ring.spread !== spread)
+    }
+
     function test_dot() {
         const dot = createTemporaryObject(dotComponent, testCase, { color: Theme.runDot("running") })
         compare(dot.width, 7)

@@ -78,7 +78,7 @@ TestCase {
         scroll.contentY = 0
         shoot("script-scimon-" + data.tag)
         scroll.contentY = scroll.contentHeight - scroll.height
-        compare(findChild(view.editorBox, "numbers").text.split("\n").length, view.editorBox.editor.lineCount)
+        compare(findChild(view.editorBox, "numbers").text.split("\n").pop(), String(view.editorBox.editor.lineCount))
         shoot("script-scimon-end-" + data.tag)
         view.width = 1208
         view.height = 856

@@ -141,6 +141,66 @@ TestCase {
         compare(numbers.y, view.editorBox.editor.y)
     }
 
+    // A long script scrolled to its middle: the gutter holds the numbers of
+    // the rows shown, one after the other, each level with its row, and is
+    // as wide as the last line's number.
+    function test_numbersOfTheRowsShown() {
+        const lines = ["МЕТОД „Дълъг“"]
+        for (let i = 2; i <= 3000; ++i)
+            lines.push("х" + i + " = " + i)
+        const view = make()
+        view.openScript(newScript(lines.join("\n")))
+        const editor = view.editorBox.editor
+        const scroll = view.editorBox.editorScroll
+        const numbers = part(view.editorBox, "numbers")
+        const lineAt = y => editor.text.substring(0, editor.positionAt(0, y)).split("\n").length
+        const startOf = n => lines.slice(0, n - 1).join("\n").length + (n > 1 ? 1 : 0)
+        for (const at of [0.5, 1]) {
+            scroll.contentY = Math.round(at * (scroll.contentHeight - scroll.height))
+            const shown = numbers.text.split("\n").map(Number)
+            for (let k = 1; k < shown.length; ++k)
+                compare(shown[k], shown[k - 1] + 1)
+            verify(shown[0] <= lineAt(scroll.contentY - editor.y))
+            verify(shown[shown.length - 1] >= Math.min(3000, lineAt(scroll.contentY + scroll.height - editor.y)))
+            for (const k of [0, shown.length - 1]) {
+                const row = editor.y + editor.positionToRectangle(startOf(shown[k])).y
+                verify(Math.abs(numbers.y + k * numbers.rowHeight - row) < 0.5, "line " + shown[k])
+            }
+        }
+        compare(numbers.text.split("\n").pop(), "3000")
+        verify(numbers.width >= numbers.contentWidth)
+    }
+
+    // Checks all through a long script: waves lie under the checked places
+    // on the rows shown, and only there.
+    function test_wavesOfTheRowsShown() {
+        const lines = ["МЕТОД „Грешки“"]
+        for (let i = 2; i <= 1500; ++i)
+            lines.push(i % 100 === 0 ? "х" + i + " = 1 @" : "х" + i + " = " + i)
+        const view = make()
+        view.openScript(newScript(lines.join("\n")))
+        compare(view.errorCount, 15)
+        const editor = view.editorBox.editor
+        const scroll = view.editorBox.editorScroll
+        const waves = part(view.editorBox, "waves")
+        for (const line of [100, 700, 1500]) {
+            const offset = lines.slice(0, line).join("\n").length - 1
+            scroll.contentY = Math.max(0, Math.min(editor.y + editor.positionToRectangle(offset).y - 100,
+                                                   scroll.contentHeight - scroll.height))
+            tryVerify(() => waves.count > 0)
+            verify(waves.count < 4)
+            const at = editor.positionToRectangle(offset)
+            let found = false
+            for (let i = 0; i < waves.count; ++i) {
+                const wave = waves.itemAt(i)
+                verify(wave.y + wave.height > scroll.contentY - editor.y)
+                verify(wave.y < scroll.contentY + scroll.height - editor.y)
+                found = found || (wave.x === at.x && Math.abs(wave.y - (at.y + at.height)) <= 2)
+            }
+            verify(found, "line " + line)
+        }
+    }
+
     function ink(image, x, y) {
         return image.red(x, y) + image.green(x, y) + image.blue(x, y) < 3 * 215
     }
@@ -270,6 +330,35 @@ TestCase {
         compare(ScriptStore.text(first), "МЕТОД „Първи“\nх = 1\n")
         compare(ScriptStore.text(second), "МЕТОД „Втори“\n")
         compare(view.editorBox.editor.text, "МЕТОД „Втори“\n")
+    }
+
+    // The store reads typing from the editor's document: an edit not yet
+    // written when the view goes is written before the document goes too.
+    function test_anEditIsWrittenWhenTheViewGoes() {
+        const id = newScript("МЕТОД „Краен“\n")
+        const view = viewComponent.createObject(testCase)
+        view.openScript(id)
+        view.editorBox.editor.insert(view.editorBox.editor.length, "х = 1\n")
+        view.destroy()
+        wait(50)
+        compare(ScriptStore.text(id), "МЕТОД „Краен“\nх = 1\n")
+    }
+
+    // A save changes the rows of the list in place: the open script's row
+    // tells of its errors, and no row is made anew.
+    function test_listRowsChangeInPlace() {
+        const id = newScript("МЕТОД „На място“\n")
+        const view = make()
+        view.openScript(id)
+        const row = part(view.side, "row:" + id)
+        const header = part(view.side, "libraryHeader")
+        verify(row.current)
+        compare(part(row, "rowNote").text, "собствен")
+        verify(ScriptStore.setText(id, "МЕТОД „На място“\n\nх = 1 @\n"))
+        compare(part(view.side, "row:" + id), row)
+        compare(part(view.side, "libraryHeader"), header)
+        compare(part(row, "rowNote").text, "собствен · грешки: 1")
+        verify(row.broken)
     }
 
     function test_goToALineWithoutAnOffset() {

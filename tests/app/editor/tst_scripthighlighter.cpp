@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -82,6 +83,8 @@ private slots:
     void movedWaveLeavesItsOldLine();
     void equalListsChangeNothing();
     void editsReopenAndCloseTextBlocks();
+    void movedChecksColourNoLineAgain();
+    void marksOfTheLinesAsked();
 };
 
 // Each row: a source, then the line and the piece of it (its first
@@ -267,6 +270,68 @@ void TestScriptHighlighter::editsReopenAndCloseTextBlocks()
     QCOMPARE(kindOf(formatAt(doc, 2, 0)), QStringLiteral("keyword"));
     QCOMPARE(doc.findBlockByNumber(2).userState(), 0);
     QCOMPARE(kindOf(formatAt(doc, 3, 0)), QStringLiteral("keyword"));
+}
+
+// A line typed above the checks moves all their offsets; the next list, of
+// the same places, colours no line again, and each check keeps its place.
+void TestScriptHighlighter::movedChecksColourNoLineAgain()
+{
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("x = %1 @").arg(i);
+    QTextDocument doc(lines.join(u'\n'));
+    doc.documentLayout();
+    CountingHighlighter highlighter;
+    highlighter.setDocument(&doc);
+    highlighter.rehighlight();
+    // A check on the "@" of every tenth line from the sixth, `above` lines down.
+    const auto checks = [&doc](int above, int moved = -1) {
+        QVariantList list;
+        for (int line = 5; line < 200; line += 10) {
+            const QTextBlock block = doc.findBlockByNumber(line + above);
+            const int column = line == moved ? 0 : int(block.text().indexOf(u'@'));
+            list << diagnostic(line + above + 1, block.position() + column, 1);
+        }
+        return list;
+    };
+    highlighter.setDiagnostics(checks(0));
+    QCOMPARE(waveAt(doc, 15, 7), errorWave);
+
+    QTextCursor(&doc).insertText(QStringLiteral("АКО x\n"));
+    highlighter.blocks = 0;
+    highlighter.setDiagnostics(checks(1));
+    QCOMPARE(highlighter.blocks, 0);
+    QCOMPARE(waveAt(doc, 16, 7), errorWave);
+    QVERIFY(!waveAt(doc, 15, 7).isValid());
+    // A check that moves within its line colours that line alone.
+    highlighter.setDiagnostics(checks(1, 55));
+    QCOMPARE(highlighter.blocks, 1);
+    QCOMPARE(waveAt(doc, 56, 0), errorWave);
+    QVERIFY(!waveAt(doc, 56, 7).isValid());
+}
+
+void TestScriptHighlighter::marksOfTheLinesAsked()
+{
+    // Lines start at 0, 6, 13, 17 and 21; the text ends at 25.
+    QTextDocument doc(QStringLiteral("АКО x\nПИШИ y\nа 1\nб 2\nКРАЙ"));
+    doc.documentLayout();
+    ScriptHighlighter highlighter;
+    highlighter.setDocument(&doc);
+    highlighter.rehighlight();
+    highlighter.setDiagnostics({diagnostic(1, 0, 3), diagnostic(5, 21, 4, true), diagnostic(5, 25, 1)});
+    const auto piece = [](int from, int to, bool warning) {
+        return QVariant(QVariantMap{{"from", from}, {"to", to}, {"warning", warning}});
+    };
+    QCOMPARE(highlighter.marksIn(0, 5), QVariantList{piece(0, 3, false)});
+    QCOMPARE(highlighter.marksIn(6, 20), QVariantList());
+    // The check past the last character: a piece of no length at the end.
+    QCOMPARE(highlighter.marksIn(17, 25), QVariantList({piece(21, 25, true), piece(25, 25, false)}));
+    // A line break typed into the second line: the last line's piece moves with it.
+    QTextCursor cursor(&doc);
+    cursor.setPosition(10);
+    cursor.insertText(QStringLiteral("\n"));
+    QCOMPARE(highlighter.marksIn(0, 5), QVariantList{piece(0, 3, false)});
+    QCOMPARE(highlighter.marksIn(22, 22), QVariantList{piece(22, 26, true)});
 }
 
 QTEST_MAIN(TestScriptHighlighter)

@@ -1,3 +1,4 @@
+#include "app/editor/LiveCheck.h"
 #include "app/engines/WorkPool.h"
 #include "app/scripts/ScriptStore.h"
 #include "script/library/LibraryFixtures.h"
@@ -85,6 +86,8 @@ private slots:
     void savesCodeAsAFunctionLibrary();
     void processLibraryKeepsGoingWithADamagedFile();
     void failedSaveBecomesTheNotice();
+    void typingOnWhileTheCheckWaitsDropsItsAnswer();
+    void failedWriteAfterTypingBecomesTheNotice();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -107,6 +110,7 @@ void ScriptStoreTest::cleanup()
 {
     m_store.reset();
     WorkPool::instance()->waitForDone();
+    LiveCheck::pool().waitForDone();
 }
 
 void ScriptStoreTest::librariesAndMethodsBlocks()
@@ -326,7 +330,7 @@ void ScriptStoreTest::newerCheckOfAScriptDropsTheOlderAnswer()
     m_store->checkScript(m_user);
     m_store->checkScript(LibraryFixtures::methodId);
     QTRY_COMPARE(checked.count(), 2);
-    WorkPool::instance()->waitForDone();
+    LiveCheck::pool().waitForDone();
     QCoreApplication::processEvents();
     QCOMPARE(checked.count(), 2);
     QMap<QString, QVariantList> answers;
@@ -445,6 +449,57 @@ void ScriptStoreTest::failedSaveBecomesTheNotice()
     // The same failure again is no news.
     QVERIFY(store.setText(id, QStringLiteral("МЕТОД „Друг“\n")));
     QCOMPARE(noticeChanged.count(), 1);
+}
+
+// The pause after typing has its text read and checked in the background;
+// more typing before that check ends leaves it unused: the library never
+// holds the older text, and the one answer is of the newer.
+void ScriptStoreTest::typingOnWhileTheCheckWaitsDropsItsAnswer()
+{
+    QThreadPool& checks = LiveCheck::pool();
+    QSemaphore held;
+    QSemaphore busy;
+    for (int i = 0; i < checks.maxThreadCount(); ++i)
+        checks.start([&] {
+            busy.release();
+            held.acquire();
+        });
+    QVERIFY(busy.tryAcquire(checks.maxThreadCount(), 5000));
+    QSignalSpy changed(m_store.get(), &ScriptStore::changed);
+    QSignalSpy checked(m_store.get(), &ScriptStore::scriptChecked);
+    const QString older = QStringLiteral("МЕТОД „Мой“\n\nЛОГ 2\n");
+    const QString newer = QStringLiteral("МЕТОД „Мой“\n\nх = 2 @\n");
+    m_store->editText(m_user, older);
+    // The pause is over: the older text's check waits for a thread.
+    QTest::qWait(ScriptStore::EditDelayMs + 100);
+    QCOMPARE(checks.activeThreadCount(), checks.maxThreadCount());
+    m_store->editText(m_user, newer);
+    held.release(checks.maxThreadCount());
+    QVERIFY(checked.wait(20000));
+    QCOMPARE(checked.count(), 1);
+    QCOMPARE(m_library->text(m_user), newer);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(checked.first().at(1).toList().size(), 1);
+    QTest::qWait(100);
+    QCOMPARE(checked.count(), 1);
+}
+
+void ScriptStoreTest::failedWriteAfterTypingBecomesTheNotice()
+{
+    QTemporaryDir dir;
+    ScriptLibrary library(dir.filePath("folder/scripts.json"));
+    LibraryFixtures::addBuiltins(library);
+    const QString id = LibraryFixtures::addUser(library, QStringLiteral("МЕТОД „Мой“\n"));
+    ScriptStore store(&library);
+    QVERIFY(store.notice().isEmpty());
+    // The library's folder becomes a file: nothing can be written below it.
+    QVERIFY(QDir(dir.filePath("folder")).removeRecursively());
+    QVERIFY(writeFile(dir.filePath("folder"), "не е папка"));
+    QSignalSpy noticeChanged(&store, &ScriptStore::noticeChanged);
+    store.editText(id, QStringLiteral("МЕТОД „Мой“\n\nЛОГ 2\n"));
+    QVERIFY(noticeChanged.wait(20000));
+    QVERIFY2(store.notice().startsWith(QStringLiteral("Скриптовете не могат да се запишат: ")), qPrintable(store.notice()));
+    QCOMPARE(library.text(id), QStringLiteral("МЕТОД „Мой“\n\nЛОГ 2\n"));
 }
 
 QTEST_GUILESS_MAIN(ScriptStoreTest)

@@ -619,6 +619,48 @@ private slots:
 
     // A labelled link back past a stage whose cards leave no room for its
     // label is routed where the label reads (around them).
+    // A label moves along its link off another link's line where a spot
+    // clear of lines and cards exists: built-in methods whose labels lay
+    // across a neighbour's line.
+    void labelsKeepClearOfOtherLines_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("AI Scientist") << QStringLiteral("ai-scientist.txt") << QStringLiteral("нови идеи");
+        QTest::newRow("DeLLMa") << QStringLiteral("dellma.txt") << QStringLiteral("сравнения");
+        QTest::newRow("MOOSE-Chem") << QStringLiteral("moose-chem.txt") << QStringLiteral("лъчът към следващ рунд");
+        QTest::newRow("SciMON") << QStringLiteral("scimon.txt") << QStringLiteral("вдъхновения");
+        QTest::newRow("Tree of Thoughts") << QStringLiteral("tree-of-thoughts.txt") << QStringLiteral("стойности");
+    }
+    void labelsKeepClearOfOtherLines()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, label);
+        QFile f(QStringLiteral(VELMORA_SOURCE_DIR "/scripts/") + file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto program = Script::Parser::parse(QString::fromUtf8(f.readAll()), Script::Dialect::scientist());
+        const Schema& schema = program->schema;
+        const SchemaLayout layout = SchemaLayout::compute(schema);
+        int labelled = 0;
+        for (const SchemaLayout::Route& route : layout.edges) {
+            if (schema.edges.at(route.edge).label != label)
+                continue;
+            ++labelled;
+            const QRectF box = labelBox(route, label);
+            for (const SchemaLayout::Route& other : layout.edges) {
+                if (other.edge == route.edge)
+                    continue;
+                for (int k = 0; k + 1 < other.points.size(); ++k) {
+                    const QRectF leg = QRectF(other.points.at(k), other.points.at(k + 1)).normalized();
+                    QVERIFY2(!overlaps(leg.adjusted(-0.5, -0.5, 0.5, 0.5), box),
+                             qPrintable(QStringLiteral("„%1“ under %2 -> %3")
+                                            .arg(label, schema.edges.at(other.edge).from, schema.edges.at(other.edge).to)));
+                }
+            }
+        }
+        QVERIFY(labelled > 0);
+    }
+
     void labelledLinkBackPastAStageShowsItsLabel()
     {
         SchemaBuilder b;

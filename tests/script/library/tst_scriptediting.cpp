@@ -47,6 +47,7 @@ private slots:
     void twoDamagedFilesInOneSecondAreBothKept();
     void unreadableFileIsNeverReplaced();
     void failedWriteKeepsTheChangeAndTheMessage();
+    void laterWritesNeverPutBackAnOlderFile();
 };
 
 void ScriptEditingTest::continuousEditingKeepsAVersionEveryInterval()
@@ -389,6 +390,37 @@ void ScriptEditingTest::failedWriteKeepsTheChangeAndTheMessage()
     QString message;
     QVERIFY(!library.save(&message));
     QCOMPARE(message, library.lastError());
+}
+
+// Writes taken to run elsewhere may run in any order: the file ends with
+// the library's latest state, and a write taken before a later one, or
+// before a save, is skipped.
+void ScriptEditingTest::laterWritesNeverPutBackAnOlderFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scripts.json"));
+    ScriptLibrary library(path);
+    const QString id = LibraryFixtures::addUser(library, method(QStringLiteral("Мой")));
+    const auto stored = [&path, &id] {
+        ScriptLibrary reloaded(path);
+        return reloaded.load() ? reloaded.text(id) : QStringLiteral("(unreadable)");
+    };
+    const ScriptLibrary::Entry* entry = library.find(id);
+
+    QVERIFY(library.setTextUnsaved(id, method(QStringLiteral("Мой"), QStringLiteral("ЛОГ 2")), entry->info));
+    QCOMPARE(stored(), method(QStringLiteral("Мой")));
+    const ScriptLibrary::Write first = library.writeLater();
+    QVERIFY(library.setTextUnsaved(id, method(QStringLiteral("Мой"), QStringLiteral("ЛОГ 3")), entry->info));
+    const ScriptLibrary::Write second = library.writeLater();
+    QVERIFY(second(nullptr));
+    QVERIFY(first(nullptr));
+    QCOMPARE(stored(), method(QStringLiteral("Мой"), QStringLiteral("ЛОГ 3")));
+
+    QVERIFY(library.setTextUnsaved(id, method(QStringLiteral("Мой"), QStringLiteral("ЛОГ 4")), entry->info));
+    const ScriptLibrary::Write beforeSave = library.writeLater();
+    QVERIFY(library.setText(id, method(QStringLiteral("Мой"), QStringLiteral("ЛОГ 5"))));
+    QVERIFY(beforeSave(nullptr));
+    QCOMPARE(stored(), method(QStringLiteral("Мой"), QStringLiteral("ЛОГ 5")));
 }
 
 QTEST_GUILESS_MAIN(ScriptEditingTest)
