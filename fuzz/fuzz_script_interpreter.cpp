@@ -86,7 +86,7 @@ public:
 };
 
 // What one run did, in a form two runs can be compared by.
-QString runOnce(const Script::Program& program, uint8_t mode, bool resolveNames)
+QString runOnce(const Script::Program& program, uint8_t mode, bool resolveNames, bool compact)
 {
     Script::Limits limits;
     limits.depth = 40;
@@ -97,6 +97,7 @@ QString runOnce(const Script::Program& program, uint8_t mode, bool resolveNames)
     Script::Interpreter interpreter(program, host);
     interpreter.setLimits(limits);
     interpreter.setResolveNames(resolveNames);
+    interpreter.setCompact(compact);
     if (mode & 8)
         interpreter.setVariable(QStringLiteral("брой"), QStringLiteral("пет"));
     QStringList outcome;
@@ -136,8 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const FuzzScriptInput input(data, size);
     const auto program = Script::Parser::parse(input.text, *input.dialect);
-    // Resolved names must behave exactly as names looked up at each use.
-    if (runOnce(*program, input.mode, true) != runOnce(*program, input.mode, false))
+    // Compact code must behave exactly as the tree walker, and resolved
+    // names exactly as names looked up at each use.
+    const QString plain = runOnce(*program, input.mode, false, false);
+    if (runOnce(*program, input.mode, true, true) != plain
+        || runOnce(*program, input.mode, true, false) != plain)
         std::abort();
     return 0;
 }

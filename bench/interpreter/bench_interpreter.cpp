@@ -1,16 +1,20 @@
 // CPU-bound DE Diruve programs beside the same algorithms in python3, in
 // one run: every shape is timed in turns with python3 (ours: parse and run;
 // python3: the same algorithm inside a function, in a process that stays
-// up), and the median of the per-turn ratios is printed. Then the growth of
+// up, written as a Python programmer writes it: append, comprehensions,
+// dict.get and setdefault, join), and the median of the per-turn ratios of
+// CPU time is printed with the load average. Then the growth of
 // the idiomatic forms from 10,000 to 40,000 items (linear is 4x), ПАРАЛЕЛНО
 // with six branches against one, and the scheduling task's 100 projects.
 // The shapes and the scheduling task run ours and python3 on one CPU.
 //
 //   bench_interpreter [turns] [shapes|growth|parallel|scheduling|all] [name filter]
 //   bench_interpreter [turns] only <name filter>   ours alone, for a profiler
+//   bench_interpreter [turns] walker <name filter> the same without the compact code
+//   bench_interpreter [turns] walker-shapes [name filter]  the shapes, the tree walker alone
 #include "bench/BenchTiming.h"
-#include "bench/interpreter/ParallelBench.h"
 #include "bench/SchedulingAnchor.h"
+#include "bench/interpreter/ParallelBench.h"
 #include "script/evaluation/Evaluator.h"
 #include "script/frontend/Parser.h"
 #include "script/interpreter/Host.h"
@@ -25,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include <sched.h>
@@ -54,10 +59,10 @@ for i in range(1, 2001):
         s += (i * j) % 7 - j / 4
 return s
 )"},
-    {"300k list += [x], ЗА ВСЕКИ sum",
+    {"append 300k, then a loop sums",
      R"(л = []
 ЗА i ОТ 1 ДО 300000
-  л += [i % 1000]
+  л = ДОБАВИ(л; i % 1000)
 КРАЙ
 с = 0
 ЗА ВСЕКИ х В л
@@ -67,11 +72,23 @@ return s
 )",
      R"(l = []
 for i in range(1, 300001):
-    l += [i % 1000]
+    l.append(i % 1000)
 s = 0
 for x in l:
     s += x
 return s
+)"},
+    {"append 300k, then СУМА",
+     R"(л = []
+ЗА i ОТ 1 ДО 300000
+  л += [i % 1000]
+КРАЙ
+резултат = СУМА(л)
+)",
+     R"(l = []
+for i in range(1, 300001):
+    l.append(i % 1000)
+return sum(l)
 )"},
     {"record fields, 500 keys, 300k",
      R"(з = {нула: 0}
@@ -90,8 +107,8 @@ for i in range(1, 501):
     z[f"к{i}"] = i
 t = {"x": 0, "y": 1, "score": 0}
 for i in range(1, 300001):
-    t["x"] = t["x"] + t["y"]
-    t["score"] = t["score"] + z[f"к{i % 500 + 1}"] * 0.5
+    t["x"] += t["y"]
+    t["score"] += z[f"к{i % 500 + 1}"] * 0.5
 return t["score"] + t["x"]
 )"},
     {"recursion, fib(25)",
@@ -117,31 +134,67 @@ return t["score"] + t["x"]
 КРАЙ
 резултат = т
 )",
-     R"(t = ""
-for i in range(1, 300001):
-    t = t + f"ред {i}; "
-return t
+     R"(return "".join([f"ред {i}; " for i in range(1, 300001)])
 )"},
     {"sort 100k numbers both ways",
      R"(л = []
 ЗА i ОТ 1 ДО 100000
-  л += [(i * 7919) % 100003 / 7]
+  л = ДОБАВИ(л; (i * 7919) % 100003 / 7)
 КРАЙ
 п = ПОДРЕДИ(л)
 н = ПОДРЕДИ(л; НАДОЛУ)
 резултат = п[1] + п[50000] + н[1] + н[50000]
 )",
-     R"(l = []
-for i in range(1, 100001):
-    l += [(i * 7919) % 100003 / 7]
+     R"(l = [(i * 7919) % 100003 / 7 for i in range(1, 100001)]
 p = sorted(l)
 n = sorted(l, reverse=True)
 return p[0] + p[49999] + n[0] + n[49999]
 )"},
+    {"grouping 100k records by key",
+     R"(записи = []
+ЗА i ОТ 1 ДО 100000
+  записи = ДОБАВИ(записи; {клиент: „клиент {i % 100}“; цена: i % 997})
+КРАЙ
+общо = {}
+ЗА ВСЕКИ з В записи
+  АКО з.клиент В общо
+    общо[з.клиент] = общо[з.клиент] + з.цена
+  ИНАЧЕ
+    общо[з.клиент] = з.цена
+  КРАЙ
+КРАЙ
+резултат = общо[„клиент 7“] + ДЪЛЖИНА(общо)
+)",
+     R"(records = [{"client": f"клиент {i % 100}", "price": i % 997} for i in range(1, 100001)]
+totals = {}
+for r in records:
+    totals[r["client"]] = totals.get(r["client"], 0) + r["price"]
+return totals["клиент 7"] + len(totals)
+)"},
+    {"grouping into lists by key",
+     R"(записи = []
+ЗА i ОТ 1 ДО 100000
+  записи = ДОБАВИ(записи; {клиент: „клиент {i % 100}“; цена: i % 997})
+КРАЙ
+групи = {}
+ЗА ВСЕКИ з В записи
+  АКО НЕ (з.клиент В групи)
+    групи[з.клиент] = []
+  КРАЙ
+  групи[з.клиент] = ДОБАВИ(групи[з.клиент]; з.цена)
+КРАЙ
+резултат = ДЪЛЖИНА(групи[„клиент 7“]) + ДЪЛЖИНА(групи)
+)",
+     R"(records = [{"client": f"клиент {i % 100}", "price": i % 997} for i in range(1, 100001)]
+groups = {}
+for r in records:
+    groups.setdefault(r["client"], []).append(r["price"])
+return len(groups["клиент 7"]) + len(groups)
+)"},
     {"lists: build and index",
      R"(л = []
 ЗА i ОТ 1 ДО 20000
-  л += [i * 2]
+  л = ДОБАВИ(л; i * 2)
 КРАЙ
 с = 0
 ЗА кръг ОТ 1 ДО 20
@@ -154,21 +207,19 @@ return p[0] + p[49999] + n[0] + n[49999]
 КРАЙ
 резултат = с + л[20000]
 )",
-     R"(l = []
-for i in range(1, 20001):
-    l += [i * 2]
+     R"(l = [i * 2 for i in range(1, 20001)]
 s = 0
 for r in range(20):
     for i in range(20000):
         s += l[i] - l[-i - 1]
 for i in range(20000):
-    l[i] = l[i] + 1
+    l[i] += 1
 return s + l[19999]
 )"},
     {"record fields",
      R"(точки = []
 ЗА i ОТ 1 ДО 2000
-  точки += [{x: i; y: i % 10; оценка: 0}]
+  точки = ДОБАВИ(точки; {x: i; y: i % 10; оценка: 0})
 КРАЙ
 ЗА кръг ОТ 1 ДО 50
   ЗА ВСЕКИ т В точки
@@ -177,12 +228,10 @@ return s + l[19999]
 КРАЙ
 резултат = точки[2000].оценка
 )",
-     R"(points = []
-for i in range(1, 2001):
-    points += [{"x": i, "y": i % 10, "score": 0}]
+     R"(points = [{"x": i, "y": i % 10, "score": 0} for i in range(1, 2001)]
 for r in range(50):
     for p in points:
-        p["score"] = p["score"] + p["x"] * 0.5 - p["y"]
+        p["score"] += p["x"] * 0.5 - p["y"]
 return points[1999]["score"]
 )"},
     {"text concatenation",
@@ -192,47 +241,35 @@ return points[1999]["score"]
 КРАЙ
 резултат = т
 )",
-     R"(t = ""
-for i in range(1, 30001):
-    t = t + f"ред {i}: {i * 2}; "
-return t
+     R"(return "".join([f"ред {i}: {i * 2}; " for i in range(1, 30001)])
 )"},
     {"query, group 100,000 rows",
      R"(т = []
 ЗА i ОТ 1 ДО 100000
-  т += [{клиент: „клиент {i % 100}“; цена: i % 997; бр: i % 7}]
+  т = ДОБАВИ(т; {клиент: „клиент {i % 100}“; цена: i % 997; бр: i % 7})
 КРАЙ
 г = ВЗЕМИ [клиент]; СУМА [цена] КАТО общо; БРОЙ ОТ т КЪДЕТО [бр] > 0 ГРУПИРАЙ ПО [клиент] ПОДРЕДИ ПО общо НАДОЛУ
 резултат = г[1].общо
 )",
-     R"(t = []
-for i in range(1, 100001):
-    t += [{"client": f"клиент {i % 100}", "price": i % 997, "n": i % 7}]
+     R"(t = [{"client": f"клиент {i % 100}", "price": i % 997, "n": i % 7} for i in range(1, 100001)]
 groups = {}
-order = []
 for r in t:
     if r["n"] > 0:
-        k = r["client"].strip().upper()
-        g = groups.get(k)
-        if g is None:
-            g = groups[k] = {"client": r["client"], "total": 0, "count": 0}
-            order.append(k)
+        g = groups.setdefault(r["client"].strip().upper(), {"client": r["client"], "total": 0, "count": 0})
         g["total"] += r["price"]
         g["count"] += 1
-rows = sorted((groups[k] for k in order), key=lambda g: -g["total"])
+rows = sorted(groups.values(), key=lambda g: g["total"], reverse=True)
 return rows[0]["total"]
 )"},
     {"sort 100,000 numbers",
      R"(л = []
 ЗА i ОТ 1 ДО 100000
-  л += [(i * 7919) % 100003 / 7]
+  л = ДОБАВИ(л; (i * 7919) % 100003 / 7)
 КРАЙ
 п = ПОДРЕДИ(л)
 резултат = п[1] + п[50000] + п[100000]
 )",
-     R"(l = []
-for i in range(1, 100001):
-    l += [(i * 7919) % 100003 / 7]
+     R"(l = [(i * 7919) % 100003 / 7 for i in range(1, 100001)]
 p = sorted(l)
 return p[0] + p[49999] + p[99999]
 )"},
@@ -241,7 +278,7 @@ return p[0] + p[49999] + p[99999]
 л = []
 ЗА i ОТ 1 ДО 100000
   к = (i * 7919) % 100003
-  л += [срички[к % 20 + 1] & срички[к / 20 % 20 - (к / 20 % 20) % 1 + 1] & „ “ & к]
+  л = ДОБАВИ(л; срички[к % 20 + 1] & срички[к / 20 % 20 - (к / 20 % 20) % 1 + 1] & „ “ & к)
 КРАЙ
 п = ПОДРЕДИ(л)
 резултат = п[1] & „|“ & п[100000]
@@ -250,7 +287,7 @@ return p[0] + p[49999] + p[99999]
 l = []
 for i in range(1, 100001):
     k = (i * 7919) % 100003
-    l += [syllables[k % 20] + syllables[k // 20 % 20] + " " + str(k)]
+    l.append(f"{syllables[k % 20]}{syllables[k // 20 % 20]} {k}")
 p = sorted(l, key=str.lower)
 return p[0] + "|" + p[99999]
 )"},
@@ -261,10 +298,7 @@ return p[0] + "|" + p[99999]
 КРАЙ
 резултат = с
 )",
-     R"(s = 0
-for i in range(1, 100001):
-    s += len(format(i * 13.7, ",.2f").replace(",", " ").replace(".", ",") + " лв.")
-return s
+     R"(return sum(len(f"{i * 13.7:,.2f}".replace(",", " ").replace(".", ",") + " лв.") for i in range(1, 100001))
 )"},
 };
 
@@ -348,24 +382,50 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Parses and runs a program once: its time in milliseconds, and its result
-// as text.
-double runOnce(const QString& text, QString* shown)
+// The time of one run, in milliseconds: the CPU time the running thread
+// took (what the ratios compare, as the machine may be busy) and the wall time.
+struct Time {
+    double cpu = -1;
+    double wall = -1;
+};
+
+double clockMs(clockid_t clock)
 {
-    QElapsedTimer timer;
-    timer.start();
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs without the compact code: the tree walker alone (the `walker` part).
+bool treeWalkerOnly = false;
+
+// Parses and runs a program once: its time, and its result as text.
+Time runOnce(const QString& text, QString* shown)
+{
+    const double cpu = clockMs(CLOCK_THREAD_CPUTIME_ID);
+    const double wall = clockMs(CLOCK_MONOTONIC);
     const auto program = Script::Parser::parse(text, Script::Dialect::scientist());
     if (program->hasErrors()) {
         *shown = QStringLiteral("ПРОБЛЕМ: ") + program->diagnostics.first().toString();
-        return timer.nsecsElapsed() / 1e6;
+        return {clockMs(CLOCK_THREAD_CPUTIME_ID) - cpu, clockMs(CLOCK_MONOTONIC) - wall};
     }
     Script::Host host;
     Script::Interpreter interpreter(*program, host);
+    interpreter.setCompact(!treeWalkerOnly);
     const Script::RunResult result = interpreter.run();
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const Time time{clockMs(CLOCK_THREAD_CPUTIME_ID) - cpu, clockMs(CLOCK_MONOTONIC) - wall};
     *shown = result.ok ? Script::ValueOps::toText(result.globals.value(QStringLiteral("резултат")))
                        : QStringLiteral("ГРЕШКА: ") + result.error.toString();
-    return ms;
+    return time;
+}
+
+// The machine's load over the last minute, as /proc/loadavg gives it.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
 }
 
 // A short, comparable form of a result: numbers as they are, texts by length.
@@ -395,23 +455,29 @@ public:
             m_process.kill();
     }
 
-    // One timed run: milliseconds, or -1 when python3 failed.
-    double once(QString* shown)
+    // One timed run; -1 when python3 failed.
+    Time once(QString* shown)
     {
         if (!m_ok)
-            return -1;
+            return {};
         m_process.write("\n");
         while (!m_process.canReadLine()) {
             if (!m_process.waitForReadyRead(600000)) {
                 m_ok = false;
                 std::printf("python3: %s\n", m_process.readAllStandardError().constData());
-                return -1;
+                return {};
             }
         }
         const QStringList parts = QString::fromUtf8(m_process.readLine()).trimmed().split(u'\t');
+        // CPU time, wall time and the result; or wall time and the result.
+        if (parts.size() < 3) {
+            if (shown)
+                *shown = parts.value(1);
+            return {parts.value(0).toDouble(), parts.value(0).toDouble()};
+        }
         if (shown)
-            *shown = parts.value(1);
-        return parts.value(0).toDouble();
+            *shown = parts.value(2);
+        return {parts.value(0).toDouble(), parts.value(1).toDouble()};
     }
 
 private:
@@ -427,16 +493,20 @@ QString pythonCode(const Program& p)
         + QStringLiteral("import sys, time\n"
                          "def run():\n    %1\n"
                          "for line in sys.stdin:\n"
-                         "    t = time.perf_counter(); r = run(); ms = (time.perf_counter() - t) * 1000\n"
+                         "    c = time.process_time(); t = time.perf_counter(); r = run()\n"
+                         "    ms = (time.perf_counter() - t) * 1000; cpu = (time.process_time() - c) * 1000\n"
                          "    shown = r if not isinstance(r, str) else 'text of %d characters' % len(r)\n"
-                         "    print('%.3f\\t%s' % (ms, shown), flush=True)\n")
+                         "    print('%.3f\\t%.3f\\t%s' % (cpu, ms, shown), flush=True)\n")
               .arg(body.trimmed());
 }
 
-// The shapes: ours and python3's in turns, one run each per turn.
+// The shapes: ours and python3's in turns, one run each per turn. The
+// ratio is python3's CPU time over ours in the same turn; wall times beside.
 void shapes(int turns, const QString& filter)
 {
-    std::printf("%-34s %10s %10s %8s   results (ours | python3)\n", "shape", "ours ms", "python ms", "ratio");
+    std::printf("load average at the start: %s\n", qPrintable(loadAverage()));
+    std::printf("%-34s %9s %9s %7s  %9s %9s   results (ours | python3)\n", "shape", "ours cpu", "py cpu",
+                "ratio", "ours wall", "py wall");
     std::vector<double> ratios;
     for (const Program& p : programs) {
         if (!QString::fromUtf8(p.name).contains(filter))
@@ -447,45 +517,51 @@ void shapes(int turns, const QString& filter)
         QString theirs = QStringLiteral("python3 not available");
         runOnce(text, &ours); // warm-up, as python's first run below
         python.once(nullptr);
-        std::vector<double> oursMs, theirsMs, turnRatios;
+        std::vector<double> oursCpu, oursWall, theirsCpu, theirsWall, turnRatios;
         for (int i = 0; i < turns; ++i) {
-            const double py = python.once(&theirs);
-            const double ms = runOnce(text, &ours);
-            oursMs.push_back(ms);
-            if (py > 0) {
-                theirsMs.push_back(py);
-                turnRatios.push_back(py / ms);
+            const Time py = python.once(&theirs);
+            const Time ms = runOnce(text, &ours);
+            oursCpu.push_back(ms.cpu);
+            oursWall.push_back(ms.wall);
+            if (py.cpu > 0) {
+                theirsCpu.push_back(py.cpu);
+                theirsWall.push_back(py.wall);
+                turnRatios.push_back(py.cpu / ms.cpu);
             }
         }
         const double ratio = median(turnRatios);
         ratios.push_back(ratio);
-        std::printf("%-34s %10.2f %10.2f %7.2fx   %s | %s\n", p.name, median(oursMs), median(theirsMs), ratio,
+        std::printf("%-34s %9.2f %9.2f %6.2fx  %9.2f %9.2f   %s | %s\n", p.name, median(oursCpu),
+                    median(theirsCpu), ratio, median(oursWall), median(theirsWall),
                     qPrintable(shortForm(ours)), qPrintable(theirs));
         std::fflush(stdout);
     }
-    std::printf("ratio: python3's time over ours, the median of %d turns; above 1 means ours is faster. "
-                "Median over the shapes: %.2fx\n",
-                turns, median(ratios));
+    std::printf("ratio: python3's CPU time over ours, the median of %d turns; above 1 means ours is faster. "
+                "Median over the shapes: %.2fx. Load average at the end: %s\n",
+                turns, median(ratios), qPrintable(loadAverage()));
 }
 
-// The growth of each idiomatic form from 10,000 to 40,000 items.
+// The growth of each idiomatic form from 10,000 to 40,000 items: the two
+// sizes in turns, the growth the median of the turns' ratios.
 void growth(int turns, const QString& filter)
 {
-    std::printf("\n%-34s %10s %10s %8s\n", "form (linear growth is 4x)", "10k ms", "40k ms", "growth");
+    std::printf("\n%-34s %10s %10s %8s\n", "form (linear growth is 4x)", "10k cpu", "40k cpu", "growth");
     for (const Growth& g : growthForms) {
         if (!QString::fromUtf8(g.name).contains(filter))
             continue;
-        double at[2] = {0, 0};
+        const QString small = growthText(g, 10000);
+        const QString large = growthText(g, 40000);
         QString shown;
-        for (int k = 0; k < 2; ++k) {
-            const int n = k == 0 ? 10000 : 40000;
-            const QString text = growthText(g, n);
-            std::vector<double> times;
-            for (int i = 0; i < std::max(3, turns / 2); ++i)
-                times.push_back(runOnce(text, &shown));
-            at[k] = median(times);
+        runOnce(small, &shown); // warm-up
+        std::vector<double> at10k, at40k, ratios;
+        for (int i = 0; i < std::max(5, turns); ++i) {
+            const double a = runOnce(small, &shown).cpu;
+            const double b = runOnce(large, &shown).cpu;
+            at10k.push_back(a);
+            at40k.push_back(b);
+            ratios.push_back(b / a);
         }
-        std::printf("%-34s %10.2f %10.2f %7.1fx   %s\n", g.name, at[0], at[1], at[1] / at[0],
+        std::printf("%-34s %10.2f %10.2f %7.1fx   %s\n", g.name, median(at10k), median(at40k), median(ratios),
                     qPrintable(shortForm(shown)));
         std::fflush(stdout);
     }
@@ -506,12 +582,14 @@ void scheduling(int turns)
     }
     const Script::Value inputs = SchedulingAnchor::allProjects(evaluator);
 
-    PythonAnchor python(SchedulingAnchor::program(SchedulingAnchor::python), SchedulingAnchor::projectsJson(inputs));
+    PythonAnchor python(SchedulingAnchor::program(SchedulingAnchor::python),
+                        SchedulingAnchor::projectsJson(inputs));
     Script::Value result;
     QString theirScore;
     std::vector<double> oursMs, theirsMs, ratios;
     for (int i = 0; i < turns; ++i) {
-        const double py = python.once(&theirScore);
+        // The anchor gives wall time only: both sides by wall time here.
+        const double py = python.once(&theirScore).wall;
         const double ms =
             BenchTiming::medianMs(1, [&] { result = evaluator.evaluate(evaluator.code(), inputs, {}); });
         oursMs.push_back(ms);
@@ -569,7 +647,7 @@ void only(int turns, const QString& filter)
         QString shown;
         std::vector<double> times;
         for (int i = 0; i < turns; ++i)
-            times.push_back(runOnce(QString::fromUtf8(p.script), &shown));
+            times.push_back(runOnce(QString::fromUtf8(p.script), &shown).cpu);
         std::printf("%-34s %10.2f ms   %s\n", p.name, median(times), qPrintable(shortForm(shown)));
     }
     for (const Growth& g : growthForms) {
@@ -578,7 +656,7 @@ void only(int turns, const QString& filter)
         QString shown;
         std::vector<double> times;
         for (int i = 0; i < turns; ++i)
-            times.push_back(runOnce(growthText(g, 40000), &shown));
+            times.push_back(runOnce(growthText(g, 40000), &shown).cpu);
         std::printf("%-34s %10.2f ms at 40k   %s\n", g.name, median(times), qPrintable(shortForm(shown)));
     }
 }
@@ -592,13 +670,20 @@ int main(int argc, char* argv[])
     const QString part = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("all");
     const QString filter = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     const bool all = part == u"all";
+    if (part == u"walker") {
+        treeWalkerOnly = true;
+        only(turns, filter);
+        return 0;
+    }
     if (part == u"only") {
         only(turns, filter);
         return 0;
     }
-    if (all || part == u"shapes") {
+    if (all || part == u"shapes" || part == u"walker-shapes") {
+        treeWalkerOnly = part == u"walker-shapes";
         const SameCpu pinned;
         shapes(turns, filter);
+        treeWalkerOnly = false;
     }
     if (all || part == u"growth")
         growth(turns, filter);

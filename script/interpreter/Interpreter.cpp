@@ -31,6 +31,11 @@ void Interpreter::setResolveNames(bool resolve)
     m_walker->setResolveNames(resolve);
 }
 
+void Interpreter::setCompact(bool compact)
+{
+    m_walker->setCompact(compact);
+}
+
 RunResult Interpreter::run()
 {
     return m_walker->run();

@@ -73,6 +73,10 @@ public:
     // if nothing had been resolved. Slower, the same behaviour: the tests
     // and the fuzz target compare the two.
     void setResolveNames(bool resolve);
+    // Off: every function body and the top level are run by the tree
+    // walker instead of their compact code. Slower, the same behaviour: the
+    // tests compare the two.
+    void setCompact(bool compact);
     RunResult run();
     bool describeParams(std::vector<ParamDescription>* out, Diagnostic* error);
     // The global variables after the run.

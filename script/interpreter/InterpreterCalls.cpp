@@ -4,6 +4,7 @@
 #include "script/frontend/FunctionTable.h"
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
+#include "script/interpreter/compact/CompactRunner.h"
 
 namespace Script {
 
@@ -184,6 +185,10 @@ Value TreeWalker::callUser(const Callee& callee, Slot* vars, int count, const Ca
     frame.sites = callee.sites;
     frame.siteCount = callee.siteCount;
     FrameSwitch enter(*this, frame);
+    if (callee.compact) {
+        Compact::Runner::run(*this, *callee.compact);
+        return std::move(frame.returnValue);
+    }
     for (const StmtPtr& statement : callee.decl->body.statements) {
         if (exec(*statement) != Flow::Next)
             break;

@@ -333,6 +333,9 @@ Value TreeWalker::evalRecord(const RecordExpr& e)
 {
     chargeMemory(e, qint64(e.values.size() * (sizeof(Value) + sizeof(QString)) + sizeof(RecordData)));
     auto record = makeRecord(m_branchId);
+    // Filled at once: the names and values take one allocation each.
+    record->keys.reserve(e.keys.size());
+    record->values.reserve(e.values.size());
     for (size_t i = 0; i < e.values.size() && i < size_t(e.keys.size()); ++i)
         record->set(treeText(e.keys.at(qsizetype(i))), eval(*e.values[i]));
     return record;

@@ -90,7 +90,9 @@ qint64 TreeWalker::liveBytes() const
     }
     for (const Slot& slot : *m_globalSlots)
         walk.add(slot.current());
-    for (const Value& preset : m_shared->presets)
+    // Read only: branch threads measure at the same time, and a non-const
+    // walk would detach the shared table on each of them.
+    for (const Value& preset : std::as_const(m_shared->presets))
         walk.add(preset);
     return walk.finish();
 }

@@ -5,6 +5,7 @@
 #include "script/frontend/FunctionTable.h"
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
+#include "script/interpreter/compact/CompactCompiler.h"
 
 namespace Script {
 
@@ -460,7 +461,24 @@ void TreeWalker::prepare()
     m_globals.resize(size_t(shared.globalNames.size()));
     m_rootFrame.sites = shared.sites[m_program].data();
     m_rootFrame.siteCount = int(shared.sites[m_program].size());
+    if (shared.compact && shared.resolveNames)
+        compileCompact();
     shared.prepared = true;
+}
+
+void TreeWalker::compileCompact()
+{
+    // Before the run, once: branches share the code and never change it.
+    Shared& shared = *m_shared;
+    for (Callee& callee : shared.callees) {
+        auto body = Compact::compileBody(callee.decl->body, callee.sites, callee.siteCount, true);
+        callee.compact = body.get();
+        shared.compactBodies.push_back(std::move(body));
+    }
+    const std::vector<SiteRef>& top = shared.sites[m_program];
+    auto body = Compact::compileBody(m_program->statements, top.data(), int(top.size()), false);
+    shared.compactTop = body.get();
+    shared.compactBodies.push_back(std::move(body));
 }
 
 const TreeWalker& TreeWalker::mainInterpreter() const

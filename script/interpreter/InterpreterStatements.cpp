@@ -2,6 +2,7 @@
 #include "script/interpreter/TreeWalker.h"
 
 #include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/ListWalk.h"
 #include "script/interpreter/NumberRules.h"
 #include "script/interpreter/ValueOps.h"
 
@@ -201,23 +202,6 @@ std::vector<Value> TreeWalker::iterationItems(const Value& value, const Node& at
     }
     return items;
 }
-
-struct TreeWalker::ListWalk {
-    // Held while its items are walked in place; null once copied.
-    std::shared_ptr<ListData> list;
-    std::vector<Value> copy;
-    const std::vector<Value>* items = nullptr;
-    size_t position = 0;
-    // A list of the caller's, walked by a branch: it outlives the branch's
-    // variables.
-    bool frozen = false;
-    // The loop variable: a slot of the loop's frame, or a global by number
-    // (the globals may grow while the loop runs).
-    Slot* local = nullptr;
-    int global = -1;
-
-    Slot& slot(const TreeWalker& in) const { return local ? *local : in.globalSlot(global); }
-};
 
 TreeWalker::Flow TreeWalker::walkList(const ForEachStmt& s, const SiteRef& variable,
                                       std::shared_ptr<ListData> hold, const ListData& list)

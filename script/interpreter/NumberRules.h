@@ -20,7 +20,7 @@ inline constexpr double wholeSlack = 1e-9;
 
 inline bool equal(double a, double b)
 {
-    return std::fabs(a - b) <= std::max({std::fabs(a), std::fabs(b), 1.0}) * tolerance;
+    return std::fabs(a - b) <= std::max(std::max(std::fabs(a), std::fabs(b)), 1.0) * tolerance;
 }
 
 // -1, 0 or 1; 0 for numbers that are equal.
@@ -50,10 +50,25 @@ inline bool satisfies(BinaryOp op, int order)
     }
 }
 
-// The yes/no of a comparison operator = <> < <= > >= for two numbers.
+// The yes/no of a comparison operator = <> < <= > >= for two numbers:
+// satisfies(op, order(a, b)), with the order's second test made only
+// when the operator needs it.
 inline bool compare(BinaryOp op, double a, double b)
 {
-    return satisfies(op, order(a, b));
+    switch (op) {
+    case BinaryOp::Equal:
+        return equal(a, b);
+    case BinaryOp::NotEqual:
+        return !equal(a, b);
+    case BinaryOp::Less:
+        return a < b && !equal(a, b);
+    case BinaryOp::LessEqual:
+        return a < b || equal(a, b);
+    case BinaryOp::Greater:
+        return !(a < b) && !equal(a, b);
+    default:
+        return !(a < b) || equal(a, b);
+    }
 }
 
 // Within rounding of a whole number (NaN is not). An index, a count or a

@@ -236,13 +236,19 @@ std::vector<size_t> positions(const std::vector<Column>& columns, size_t count)
         const bool plain = std::all_of(only.keys.begin(), only.keys.end(),
                                        [](const Placed& p) { return p.rank == Number && !p.nan; });
         if (plain) {
-            const auto& keys = only.keys;
+            // Each number beside its position, so that the sort reads them
+            // where it moves them.
+            std::vector<std::pair<double, size_t>> numbers(count);
+            for (size_t i = 0; i < count; ++i)
+                numbers[i] = {only.keys[i].number, i};
             if (only.descending)
-                std::stable_sort(order.begin(), order.end(),
-                                 [&](size_t x, size_t y) { return keys[y].number < keys[x].number; });
+                std::stable_sort(numbers.begin(), numbers.end(),
+                                 [](const auto& x, const auto& y) { return y.first < x.first; });
             else
-                std::stable_sort(order.begin(), order.end(),
-                                 [&](size_t x, size_t y) { return keys[x].number < keys[y].number; });
+                std::stable_sort(numbers.begin(), numbers.end(),
+                                 [](const auto& x, const auto& y) { return x.first < y.first; });
+            for (size_t i = 0; i < count; ++i)
+                order[i] = numbers[i].second;
             return order;
         }
         if (sortTexts(only, order))

@@ -4,6 +4,7 @@
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/StackBounds.h"
 #include "script/interpreter/ValueOps.h"
+#include "script/interpreter/compact/CompactRunner.h"
 
 #include <limits>
 
@@ -55,6 +56,11 @@ void TreeWalker::setResolveNames(bool resolve)
     m_shared->resolveNames = resolve;
 }
 
+void TreeWalker::setCompact(bool compact)
+{
+    m_shared->compact = compact;
+}
+
 bool TreeWalker::addLibrary(const Program& library, QString* error)
 {
     for (const auto& function : library.functions) {
@@ -99,6 +105,10 @@ RunResult TreeWalker::run()
 
 void TreeWalker::runStatements()
 {
+    if (m_shared->compactTop) {
+        Compact::Runner::run(*this, *m_shared->compactTop);
+        return;
+    }
     for (const StmtPtr& statement : m_program->statements.statements) {
         if (exec(*statement) != Flow::Next)
             return;

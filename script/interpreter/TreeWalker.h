@@ -25,6 +25,11 @@
 
 namespace Script {
 
+namespace Compact {
+struct CompactBody;
+class Runner;
+} // namespace Compact
+
 // The interpreter's inside, behind Interpreter: walks a parsed program's
 // syntax tree and reaches the outside only through a Host. ПАРАЛЕЛНО branches
 // run on copies made with the branch constructor.
@@ -80,6 +85,8 @@ public:
         int required = 0; // parameters without a default
         int total = 0;
         int slotCount = 0;
+        // The body compiled to compact code; null: the tree walker runs it.
+        const Compact::CompactBody* compact = nullptr;
     };
 
     // One activation: the root frame of an interpreter or a user-function call.
@@ -122,6 +129,12 @@ public:
         std::unordered_map<const FunctionDecl*, int> calleeOf;
         QStringList globalNames;
         QHash<QString, int> globalSlotOf;
+
+        // Function bodies and the method's top level compiled to compact
+        // code by prepare(), unless switched off.
+        bool compact = true;
+        std::vector<std::shared_ptr<const Compact::CompactBody>> compactBodies;
+        const Compact::CompactBody* compactTop = nullptr;
     };
 
     TreeWalker(const Program& program, Host& host);
@@ -137,6 +150,7 @@ public:
     void setVariable(const QString& name, const Value& value);
     void setLimits(const Limits& limits);
     void setResolveNames(bool resolve);
+    void setCompact(bool compact);
     RunResult run();
     bool describeParams(std::vector<ParamDescription>* out, Diagnostic* error);
     // The global variables (of the main interpreter).
@@ -159,6 +173,8 @@ public:
     qint64 liveBytes() const;
 
 private:
+    // Runs compact code, which executes what it does not compile here.
+    friend class Compact::Runner;
     using BuiltinFunction = Value (TreeWalker::*)(const CallExpr&, const std::vector<Value>&);
     struct FrameSwitch;
     struct SiteSwitch;
@@ -228,6 +244,7 @@ private:
     void convertHostError(const HostError& failure, const Node& at) const;
     void registerFunctions(const Program& program);
     void prepare();
+    void compileCompact();
     void runStatements();
 
     // Names.

@@ -94,6 +94,22 @@ public:
         return *this;
     }
 
+    // A number in place of what the value held, without a value made to be
+    // moved in.
+    void setNumber(double n) noexcept
+    {
+        destroy();
+        m_type = Number;
+        m_number = n;
+    }
+    // The same for a value known to own nothing (nothing, yes/no, a number,
+    // a date), which needs no test of what it held.
+    void setNumberOverPlain(double n) noexcept
+    {
+        Q_ASSERT(isPlain());
+        m_type = Number;
+        m_number = n;
+    }
     // Back to nothing, without a value made to be moved in.
     void reset() noexcept
     {
@@ -125,8 +141,10 @@ public:
     const KeywordValue& keyword() const { return m_keyword; }
 
 private:
-    // Nothing, yes/no, numbers and dates own no resources.
-    bool isPlain() const { return m_type <= Date && m_type != Text; }
+    // Nothing, yes/no, numbers and dates own no resources: one bit each of
+    // a mask, tested without a branch.
+    bool isPlain() const { return (0x17u >> m_type) & 1u; }
+    static_assert(Nothing == 0 && Bool == 1 && Number == 2 && Text == 3 && Date == 4 && Keyword == 7);
     // Yes/no, numbers and dates fit in the first eight bytes and are
     // trivially copyable: copying those bytes copies any of them.
     void copyPlain(const Value& other) noexcept

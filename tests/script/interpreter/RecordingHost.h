@@ -124,16 +124,18 @@ struct ScriptRun {
 };
 
 // Parses and runs `text` with the given limits; `setUp` may preset values
-// or add hooks to the host before the run.
+// or add hooks to the host before the run. `resolveNames` false: every name
+// looked up by name; `compact` false: the tree walker alone.
 inline std::unique_ptr<ScriptRun> runScript(const QString& text, const Script::Limits& limits = Script::Limits(),
                                             const std::function<void(ScriptRun&, Script::Interpreter&)>& setUp = {},
-                                            bool resolveNames = true)
+                                            bool resolveNames = true, bool compact = true)
 {
     auto run = std::make_unique<ScriptRun>();
     run->program = Script::Parser::parse(text, Script::Dialect::scientist());
     Script::Interpreter interpreter(*run->program, run->host);
     interpreter.setLimits(limits);
     interpreter.setResolveNames(resolveNames);
+    interpreter.setCompact(compact);
     if (setUp)
         setUp(*run, interpreter);
     run->result = interpreter.run();

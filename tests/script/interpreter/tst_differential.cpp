@@ -1,4 +1,9 @@
-// The interpreter's shortcuts against its plain path. Lists and texts grow
+// The interpreter's compact code against the tree walker alone, and both
+// against the plain path. Function bodies and the top level run as
+// compact code, which hands the tree walker whatever it does not compile:
+// random programs run both ways must give the same log lines, checkpoints,
+// errors, step counts and globals, also when cancelled at any step. And
+// the interpreter's shortcuts against its plain path. Lists and texts grow
 // in place when the variable holds the only reference, a chain of & makes
 // its text once instead of one text per join, and repeated values
 // are found by hashing; these must give exactly what building a new value
@@ -22,10 +27,26 @@ using Script::Value;
 
 namespace {
 
-class ProgramMaker
+// The random choices the program makers share.
+class RandomChoices
 {
 public:
-    explicit ProgramMaker(unsigned seed) : m_random(seed) {}
+    explicit RandomChoices(unsigned seed) : m_random(seed) {}
+
+protected:
+    int pick(int n) { return int(m_random() % unsigned(n)); }
+    QString oneOf(std::initializer_list<const char*> choices)
+    {
+        return QString::fromUtf8(*(choices.begin() + pick(int(choices.size()))));
+    }
+
+    std::mt19937 m_random;
+};
+
+class ProgramMaker : RandomChoices
+{
+public:
+    explicit ProgramMaker(unsigned seed) : RandomChoices(seed) {}
 
     QString program()
     {
@@ -84,11 +105,6 @@ public:
     }
 
 private:
-    int pick(int n) { return int(m_random() % unsigned(n)); }
-    QString oneOf(std::initializer_list<const char*> choices)
-    {
-        return QString::fromUtf8(*(choices.begin() + pick(int(choices.size()))));
-    }
     QString item()
     {
         return pick(12) == 0 ? QStringLiteral("НИЩО")
@@ -161,17 +177,16 @@ private:
         }
     }
 
-    std::mt19937 m_random;
 };
 
 // Arithmetic and comparisons over numbers, list items, fields and their
 // mix with values that are not numbers: the forms worked out without
 // values, with the errors (division by zero, results out of range, indexes
 // outside the list, operands that are not numbers) in every position.
-class ArithmeticMaker
+class ArithmeticMaker : RandomChoices
 {
 public:
-    explicit ArithmeticMaker(unsigned seed) : m_random(seed) {}
+    explicit ArithmeticMaker(unsigned seed) : RandomChoices(seed) {}
 
     QString program()
     {
@@ -200,11 +215,6 @@ public:
     }
 
 private:
-    int pick(int n) { return int(m_random() % unsigned(n)); }
-    QString oneOf(std::initializer_list<const char*> choices)
-    {
-        return QString::fromUtf8(*(choices.begin() + pick(int(choices.size()))));
-    }
     QString operand(int depth)
     {
         if (depth > 3 || pick(3) == 0)
@@ -252,8 +262,321 @@ private:
         }
     }
 
-    std::mt19937 m_random;
 };
+
+// Programs in the forms the compact code compiles, and the statements it
+// hands to the tree walker around and inside them: functions with
+// parameters, locals, recursion and ВЪРНИ inside loops, the three loops
+// with ПРЕКЪСНИ and ПРОДЪЛЖИ (also from inside ИЗБЕРИ and ОПИТАЙ), АКО
+// chains with И, ИЛИ and НЕ, calls inside expressions and conditions,
+// globals set from functions, lists and fields grown in place, ПАРАЛЕЛНО
+// branches calling functions, and values that are not numbers, missing
+// variables and broken operations where numbers are expected.
+class CompactMaker : RandomChoices
+{
+public:
+    explicit CompactMaker(unsigned seed) : RandomChoices(seed) {}
+
+    QString program()
+    {
+        QStringList lines{
+            QStringLiteral("г = 0"),
+            QStringLiteral("х = 2"),
+            QStringLiteral("т = „а“"),
+            QStringLiteral("л = [1; 2; 3]"),
+            QStringLiteral("м = л"),
+            QStringLiteral("з = {к: „б“; ч: 4}"),
+            QStringLiteral("гр = {а: []; б: [1]}"),
+            QStringLiteral("лл = [[1]; [2; 3]]"),
+            QStringLiteral("н = НИЩО"),
+            QStringLiteral("i = 1"),
+            QStringLiteral("ч = {а: 1; б: 2}"),
+        };
+        // Functions: one with locals and loops, a recursive one, one that
+        // sets a global.
+        lines << QStringLiteral("ФУНКЦИЯ ф(п; к)");
+        m_inFunction = true;
+        m_locals = {QStringLiteral("п"), QStringLiteral("к"), QStringLiteral("а"), QStringLiteral("б")};
+        lines << QStringLiteral("  а = %1").arg(number(1));
+        lines << QStringLiteral("  б = [к]");
+        block(lines, 1, 2 + pick(4), 0);
+        lines << QStringLiteral("  ВЪРНИ ") + value(1);
+        lines << QStringLiteral("КРАЙ");
+        lines << QStringLiteral("ФУНКЦИЯ р(п)");
+        lines << QStringLiteral("  АКО п < 1 ИЛИ п > %1").arg(3 + pick(5));
+        lines << QStringLiteral("    ВЪРНИ ") + oneOf({"п", "1", "„1“", "НИЩО", "[п]", "п * 2"});
+        lines << QStringLiteral("  КРАЙ");
+        lines << QStringLiteral("  ВЪРНИ р(п - 1) ") + oneOf({"+", "-", "*", "+", "&"}) + QStringLiteral(" р(п - 2)");
+        lines << QStringLiteral("КРАЙ");
+        lines << QStringLiteral("ФУНКЦИЯ гл(п)");
+        lines << QStringLiteral("  ГЛОБАЛНА г");
+        lines << QStringLiteral("  ГЛОБАЛНА л");
+        lines << QStringLiteral("  г ") + oneOf({"+=", "-=", "="}) + QStringLiteral(" п");
+        lines << QStringLiteral("  ") + oneOf({"л = ДОБАВИ(л; п)", "л += [п]", "ЛОГ г", "г = г * 2"});
+        lines << QStringLiteral("  ВЪРНИ г");
+        lines << QStringLiteral("КРАЙ");
+        m_inFunction = false;
+        m_locals = {};
+        const int statements = 4 + pick(10);
+        for (int k = 0; k < statements; ++k) {
+            // Most inside ОПИТАЙ, so that a run goes on past its errors.
+            if (pick(4) == 0) {
+                statement(lines, 0, 0);
+                continue;
+            }
+            lines << QStringLiteral("ОПИТАЙ");
+            statement(lines, 1, 1);
+            lines << QStringLiteral("ПРИ ГРЕШКА грешка");
+            lines << QStringLiteral("  ЛОГ „уловена: “ & грешка");
+            lines << QStringLiteral("КРАЙ");
+        }
+        lines << QStringLiteral("ЛОГ г; х; т; л; м; з; гр; лл; ч");
+        return lines.join(u'\n') + u'\n';
+    }
+
+private:
+    // A variable this context may read.
+    QString variable()
+    {
+        if (m_inFunction && pick(3) != 0)
+            return m_locals.at(pick(int(m_locals.size())));
+        // Mostly numbers; now and then a value that is none.
+        return pick(6) == 0 ? oneOf({"т", "н", "л", "з.к", "у", "ч[„в“]"})
+                            : oneOf({"г", "х", "х", "л[1]", "з.ч", "л[-1]", "i", "ч[„а“]", "ч[т]", "ч[з.к]"});
+    }
+    QString number(int depth)
+    {
+        if (depth > 2 || pick(3) == 0)
+            return pick(2) == 0 ? variable()
+                : pick(8) == 0  ? oneOf({"10 ^ 308", "„3“", "ИСТИНА", "0"})
+                                : oneOf({"1", "2", "3", "0,5", "-1", "7"});
+        switch (pick(6)) {
+        case 0:
+            return QStringLiteral("р(%1)").arg(oneOf({"3", "4", "х", "2"}));
+        case 1:
+            return QStringLiteral("ф(%1; %2)").arg(number(depth + 1), number(depth + 1));
+        case 2:
+            return QStringLiteral("-") + number(depth + 1);
+        case 3:
+            return QStringLiteral("ДЪЛЖИНА(%1)").arg(oneOf({"л", "т", "гр.б", "м"}));
+        default:
+            return QStringLiteral("(%1 %2 %3)")
+                .arg(number(depth + 1), oneOf({"+", "-", "*", "/", "%", "+", "*", "^"}), number(depth + 1));
+        }
+    }
+    QString value(int depth)
+    {
+        switch (pick(6)) {
+        case 0:
+            return oneOf({"т", "л", "з", "[1; т]", "„x{х}“", "НИЩО", "гр"});
+        case 1:
+            return QStringLiteral("гл(%1)").arg(number(depth + 1));
+        default:
+            return number(depth);
+        }
+    }
+    QString condition(int depth)
+    {
+        const auto comparison = [&] {
+            return QStringLiteral("%1 %2 %3").arg(number(2), oneOf({"=", "<>", "<", "<=", ">", ">="}), number(2));
+        };
+        switch (depth > 1 ? 4 : pick(8)) {
+        case 0:
+            return condition(depth + 1) + QStringLiteral(" И ") + condition(depth + 1);
+        case 1:
+            return condition(depth + 1) + QStringLiteral(" ИЛИ ") + condition(depth + 1);
+        case 2:
+            return QStringLiteral("НЕ (%1)").arg(condition(depth + 1));
+        case 3:
+            return oneOf({"р(х)", "ф(1; 2)", "т", "л", "н", "х В л", "т В ч", "з.к В гр", "т В гр", "н В ч",
+                          "з.ч В ч", "т В л"});
+        default:
+            return comparison();
+        }
+    }
+    // A place the context may assign.
+    QString target()
+    {
+        if (m_inFunction)
+            return m_locals.at(2 + pick(2));
+        return oneOf({"г", "х", "т", "л", "м", "i"});
+    }
+
+    void block(QStringList& lines, int indent, int count, int depth)
+    {
+        for (int k = 0; k < count; ++k)
+            statement(lines, indent, depth);
+    }
+
+    void statement(QStringList& lines, int indent, int depth)
+    {
+        const QString pad(indent * 2, u' ');
+        const int kinds = depth > 2 ? 9 : 17;
+        switch (pick(kinds)) {
+        case 0:
+        case 1:
+            lines << pad + QStringLiteral("%1 = %2").arg(target(), value(0));
+            return;
+        case 2:
+            lines << pad + QStringLiteral("%1 %2 %3").arg(target(), oneOf({"+=", "-="}), number(1));
+            return;
+        case 3: {
+            const QString list = m_inFunction ? QStringLiteral("б") : oneOf({"л", "м"});
+            if (m_inFunction && pick(2) == 0)
+                lines << pad + QStringLiteral("б = ") + oneOf({"[]", "[п]", "л", "НИЩО"});
+            lines << pad
+                    + QString::fromUtf8(*(std::initializer_list<const char*>{"%1 = ДОБАВИ(%1; %2)", "%1 += [%2]",
+                                                                               "%1 = %1 + [%2]", "%1 = ДОБАВИ(%1; [%1; %2])"}
+                                              .begin()
+                                          + pick(4)))
+                          .arg(list, oneOf({"х", "1", "„д“", "{к: 1}", "i * 2", "х / 0", "у", "[х]"}));
+            return;
+        }
+        case 4:
+            lines << pad
+                    + QStringLiteral("%1[%2] = ДОБАВИ(%1[%2]; %3)")
+                          .arg(oneOf({"гр", "гр", "лл", "з"}),
+                               oneOf({"„а“", "„б“", "„в“", "з.к", "т", "1", "2", "-1", "х"}),
+                               oneOf({"х", "1", "i", "„е“", "гр"}));
+            return;
+        case 5:
+            if (pick(2) == 0) {
+                lines << pad
+                        + QStringLiteral("%1 = %2")
+                              .arg(oneOf({"з.ч", "з.нов", "ч[„а“]", "ч[т]", "ч[з.к]", "л[2]", "лл[1]", "ч[1]", "м[-1]"}),
+                                   number(1));
+                return;
+            }
+            lines << pad + QStringLiteral("ЛОГ %1; %2").arg(value(0), number(1));
+            return;
+        case 6:
+            if (pick(2) == 0) {
+                // A text grown by pieces of every kind, up to the text limit.
+                lines << pad
+                        + QStringLiteral("т = т & %1%2")
+                              .arg(oneOf({"„-“", "х", "„{х}|{х * 2}“", "т", "н", "ИСТИНА", "л", "з.к", "i / 3"}),
+                                   pick(2) == 0 ? QStringLiteral(" & ") + oneOf({"„!“", "г", "ф(1; 2)", "„{л}“", "у"})
+                                                : QString());
+                return;
+            }
+            lines << pad + oneOf({"ф(х; 2)", "гл(1)", "р(3)", "ф(т; л)", "гл(х)"});
+            return;
+        case 7:
+            if (m_loops > 0) {
+                lines << pad + QStringLiteral("АКО %1").arg(condition(1));
+                lines << pad + QStringLiteral("  ") + oneOf({"ПРЕКЪСНИ", "ПРОДЪЛЖИ"});
+                lines << pad + QStringLiteral("КРАЙ");
+            } else if (m_inFunction) {
+                lines << pad + QStringLiteral("АКО %1").arg(condition(1));
+                lines << pad + QStringLiteral("  ВЪРНИ ") + value(1);
+                lines << pad + QStringLiteral("КРАЙ");
+            } else {
+                lines << pad + QStringLiteral("х = ") + number(0);
+            }
+            return;
+        case 8:
+            if (m_inFunction && m_loops > 0) {
+                lines << pad + QStringLiteral("АКО %1").arg(condition(1));
+                lines << pad + QStringLiteral("  ВЪРНИ ") + value(1);
+                lines << pad + QStringLiteral("КРАЙ");
+            } else {
+                lines << pad + QStringLiteral("ЛОГ ") + condition(0);
+            }
+            return;
+        case 9:
+        case 10: {
+            lines << pad + QStringLiteral("АКО %1").arg(condition(0));
+            block(lines, indent + 1, 1 + pick(2), depth + 1);
+            if (pick(2) == 0) {
+                lines << pad + QStringLiteral("ИНАЧЕ АКО %1").arg(condition(0));
+                block(lines, indent + 1, 1, depth + 1);
+            }
+            if (pick(2) == 0) {
+                lines << pad + QStringLiteral("ИНАЧЕ");
+                block(lines, indent + 1, 1, depth + 1);
+            }
+            lines << pad + QStringLiteral("КРАЙ");
+            return;
+        }
+        case 11: {
+            const QString var = m_inFunction ? QStringLiteral("а") : QStringLiteral("i");
+            lines << pad
+                    + QStringLiteral("ЗА %1 ОТ %2 ДО %3%4")
+                          .arg(var, oneOf({"1", "0", "х", "„2“", "5"}), oneOf({"3", "х", "5", "0", "ДЪЛЖИНА(л)", "н"}),
+                               pick(3) == 0 ? QStringLiteral(" СТЪПКА ") + oneOf({"2", "-1", "0,5", "0"}) : QString());
+            loop(lines, indent, depth);
+            return;
+        }
+        case 12: {
+            const QString var = m_inFunction ? QStringLiteral("б") : QStringLiteral("е");
+            lines << pad
+                    + QStringLiteral("ЗА ВСЕКИ %1 В %2")
+                          .arg(var, oneOf({"л", "м", "т", "з", "[1; 2; 3]", "гр.б", "лл", "н", "5", "гр"}));
+            loop(lines, indent, depth);
+            return;
+        }
+        case 13: {
+            // A counter that ends the loop, and a body that may end it sooner.
+            const QString counter = m_inFunction ? QStringLiteral("к") : QStringLiteral("i");
+            lines << pad + QStringLiteral("%1 = 0").arg(counter);
+            lines << pad + QStringLiteral("ДОКАТО %1 < %2").arg(counter).arg(1 + pick(5));
+            lines << pad + QStringLiteral("  %1 += 1").arg(counter);
+            loop(lines, indent, depth);
+            return;
+        }
+        case 14:
+            lines << pad + QStringLiteral("ИЗБЕРИ ") + number(1);
+            lines << pad + QStringLiteral("  СЛУЧАЙ 1; 2");
+            block(lines, indent + 2, 1, depth + 1);
+            lines << pad + QStringLiteral("  СЛУЧАЙ > 2");
+            lines << pad + QStringLiteral("    ") + (m_loops > 0 ? oneOf({"ПРЕКЪСНИ", "ПРОДЪЛЖИ", "ЛОГ 3"}) : QStringLiteral("ЛОГ 3"));
+            lines << pad + QStringLiteral("  ИНАЧЕ");
+            block(lines, indent + 2, 1, depth + 1);
+            lines << pad + QStringLiteral("КРАЙ");
+            return;
+        case 15:
+            lines << pad + QStringLiteral("ОПИТАЙ");
+            block(lines, indent + 1, 1 + pick(2), depth + 1);
+            lines << pad + QStringLiteral("ПРИ ГРЕШКА ") + (m_inFunction ? QStringLiteral("а") : QStringLiteral("грешка"));
+            lines << pad + QStringLiteral("  ЛОГ „уловена: “ & ") + (m_inFunction ? QStringLiteral("а") : QStringLiteral("грешка"));
+            lines << pad + QStringLiteral("КРАЙ");
+            return;
+        default:
+            if (m_inFunction) {
+                lines << pad + QStringLiteral("ЛОГ ") + number(0);
+                return;
+            }
+            // Branches run functions; what they may not do fails in them.
+            lines << pad + QStringLiteral("м = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2; 3]");
+            lines << pad + QStringLiteral("  ") + oneOf({"ВЪРНИ ф(е; 2)", "ВЪРНИ р(е)", "ВЪРНИ гл(е)", "ВЪРНИ ф(е; л)"});
+            lines << pad + QStringLiteral("КРАЙ");
+            return;
+        }
+    }
+
+    void loop(QStringList& lines, int indent, int depth)
+    {
+        ++m_loops;
+        block(lines, indent + 1, 1 + pick(3), depth + 1);
+        --m_loops;
+        lines << QString(indent * 2, u' ') + QStringLiteral("КРАЙ");
+    }
+
+    bool m_inFunction = false;
+    QStringList m_locals;
+    int m_loops = 0;
+};
+
+// The globals of a run in one text, by name.
+QString globalsText(const Script::RunResult& result)
+{
+    QStringList names = result.globals.keys();
+    names.sort();
+    QStringList shown;
+    for (const QString& name : names)
+        shown << name + u'=' + Script::ValueOps::toText(result.globals.value(name));
+    return shown.join(QStringLiteral(", "));
+}
 
 // Values on the edges of equality: numbers a tolerance apart, numbers
 // across a power of two, numeric texts written several ways, texts that
@@ -406,6 +729,9 @@ private slots:
         const auto byName = runScript(text, Script::Limits(), {}, false);
         QCOMPARE(byName->outcome(), expected);
         QCOMPARE(byName->steps, resolved->steps);
+        const auto walker = runScript(text, Script::Limits(), {}, true, false);
+        QCOMPARE(walker->outcome(), expected);
+        QCOMPARE(walker->steps, resolved->steps);
     }
 
     // A chain of & made at once checks, fails and evaluates its operands as
@@ -434,6 +760,14 @@ private slots:
         QTest::newRow("values of every kind")
             << "ЛОГ НИЩО & 1,5 & [1; „а“] & {а: 2} & ИСТИНА & НАДОЛУ & ДАТА(2024; 1; 2)" << 100
             << "ЛОГ 1: 1,5[1; а]{а: 2}ИСТИНАНАДОЛУ02.01.2024\nготово";
+        QTest::newRow("a text grown by itself past the limit")
+            << "i = 123\nт = „аб“\nт = т & „в“ & i\nЛОГ т" << 5
+            << "грешка: Ред 3: текстът е по-дълъг от 5 знака";
+        QTest::newRow("a text grown by itself to the limit")
+            << "i = 1\nт = „аб“\nт = т & „в{i}“ & i\nЛОГ т" << 5 << "ЛОГ 4: абв11\nготово";
+        QTest::newRow("a text grown in a loop until the limit")
+            << "т = „“\nЗА i ОТ 1 ДО 9\n  т = т & i\n  ЛОГ т\nКРАЙ" << 5
+            << "ЛОГ 4: 1\nЛОГ 4: 12\nЛОГ 4: 123\nЛОГ 4: 1234\nЛОГ 4: 12345\nгрешка: Ред 3: текстът е по-дълъг от 5 знака";
         QTest::newRow("chains inside chains, then + joins the text")
             << "ЛОГ „а“ & (1 + 2) & „б“ & („в“ & „г“ & 4) & 5 + 6" << 100 << "ЛОГ 1: а3бвг456\nготово";
     }
@@ -449,6 +783,42 @@ private slots:
         const auto byName = runScript(text, limits, {}, false);
         QCOMPARE(byName->outcome(), expected);
         QCOMPARE(byName->steps, resolved->steps);
+        const auto walker = runScript(text, limits, {}, true, false);
+        QCOMPARE(walker->outcome(), expected);
+        QCOMPARE(walker->steps, resolved->steps);
+    }
+
+    // Calls made from compact code give back what their frames held when
+    // they end: under a memory bound that one call's list fits but hundreds
+    // kept alive would not, hundreds of calls run to their end.
+    void callsGiveBackWhatTheirFramesHeld_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString builds = QStringLiteral("ФУНКЦИЯ направи(н)\n  л = []\n  ЗА i ОТ 1 ДО н\n    л += [i]\n"
+                                              "  КРАЙ\n  ВЪРНИ %1\nКРАЙ\n");
+        QTest::newRow("a list in the callee's variable")
+            << builds.arg(QStringLiteral("ДЪЛЖИНА(л)")) + "с = 0\nЗА к ОТ 1 ДО 400\n  с += направи(60)\nКРАЙ\nЛОГ с"
+            << "ЛОГ 12: 24000\nготово";
+        QTest::newRow("a list returned and replaced")
+            << builds.arg(QStringLiteral("л")) + "ЗА к ОТ 1 ДО 400\n  р = направи(60)\nКРАЙ\nЛОГ ДЪЛЖИНА(р)"
+            << "ЛОГ 11: 60\nготово";
+        QTest::newRow("a list returned into an operator")
+            << builds.arg(QStringLiteral("л")) + "ЗА к ОТ 1 ДО 400\n  р = направи(60) + направи(2)\nКРАЙ\n"
+                                                 "ЛОГ ДЪЛЖИНА(р)"
+            << "ЛОГ 11: 62\nготово";
+    }
+    void callsGiveBackWhatTheirFramesHeld()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        Script::Limits limits;
+        limits.memory = 40000;
+        const auto compact = runScript(text, limits);
+        QCOMPARE(compact->outcome(), expected);
+        const auto walker = runScript(text, limits, {}, true, false);
+        QCOMPARE(walker->outcome(), expected);
+        QCOMPARE(walker->steps, compact->steps);
     }
 
     void randomProgramsAgree()
@@ -466,10 +836,13 @@ private slots:
             const auto resolved = runScript(text, limits);
             QVERIFY2(!resolved->program->hasErrors(), qPrintable(text));
             const auto byName = runScript(text, limits, {}, false);
+            const auto walker = runScript(text, limits, {}, true, false);
             finished += resolved->result.ok;
-            if (resolved->outcome() != byName->outcome() || resolved->steps != byName->steps) {
+            if (resolved->outcome() != byName->outcome() || resolved->steps != byName->steps
+                || walker->outcome() != byName->outcome() || walker->steps != byName->steps) {
                 qWarning().noquote() << "seed" << seed << "\n" << text << "\nresolved:\n"
-                                     << resolved->outcome() << resolved->steps << "\nby name:\n"
+                                     << resolved->outcome() << resolved->steps << "\ntree walker:\n"
+                                     << walker->outcome() << walker->steps << "\nby name:\n"
                                      << byName->outcome() << byName->steps;
                 ++failed;
             }
@@ -503,9 +876,11 @@ private slots:
             QVERIFY2(!resolved->program->hasErrors(),
                      qPrintable(text + resolved->program->diagnostics.value(0).toString()));
             const auto byName = runScript(text, Script::Limits(), setUp, false);
+            const auto walker = runScript(text, Script::Limits(), setUp, true, false);
             caught += resolved->outcome().contains(QStringLiteral("уловена: "));
             checked += resolved->outcome().contains(QStringLiteral("проверка при "));
-            if (resolved->outcome() != byName->outcome() || resolved->steps != byName->steps) {
+            if (resolved->outcome() != byName->outcome() || resolved->steps != byName->steps
+                || walker->outcome() != byName->outcome() || walker->steps != byName->steps) {
                 qWarning().noquote() << "seed" << seed << "\n" << text << "\nresolved:\n"
                                      << resolved->outcome() << resolved->steps << "\nby name:\n"
                                      << byName->outcome() << byName->steps;
@@ -517,6 +892,133 @@ private slots:
         // The programs reach both the errors and the checkpoints.
         QVERIFY(caught > 50);
         QVERIFY(checked > 50);
+    }
+
+    // Random programs of the forms compiled to compact code run with it and
+    // with the tree walker alone: every log line, every checkpoint with the
+    // steps it sees, the error, the step count and the globals must agree,
+    // also when the run is cancelled at a checkpoint, when a list or the
+    // recursion reaches its limit and under a memory bound.
+    void compactCodeAgreesWithTheTreeWalker()
+    {
+        int failed = 0;
+        int finished = 0;
+        int caught = 0;
+        int cancelled = 0;
+        for (unsigned seed = 1; seed <= 600; ++seed) {
+            const QString text = CompactMaker(seed).program();
+            Script::Limits limits;
+            if (seed % 3 == 0) {
+                limits.listLength = 12;
+                limits.depth = 6;
+                limits.textLength = 40;
+            }
+            if (seed % 7 == 0)
+                limits.memory = 4000;
+            // Half of the runs are cancelled early; the others end long loops.
+            const int cancelAt = seed % 2 ? 40 : 1 + int(seed % 5);
+            const auto setUp = [cancelAt](ScriptRun& r, Script::Interpreter& in) {
+                Script::Interpreter* running = &in;
+                RecordingHost* host = &r.host;
+                r.host.onCheckpoint = [running, host, cancelAt](int n) {
+                    host->lines << QStringLiteral("проверка при %1 стъпки").arg(running->steps());
+                    if (n == cancelAt)
+                        throw Script::Cancelled();
+                };
+            };
+            const auto compact = runScript(text, limits, setUp);
+            QVERIFY2(!compact->program->hasErrors(),
+                     qPrintable(text + compact->program->diagnostics.value(0).toString()));
+            const auto walker = runScript(text, limits, setUp, true, false);
+            finished += compact->result.ok;
+            cancelled += compact->result.cancelled;
+            caught += compact->outcome().contains(QStringLiteral("уловена: "));
+            if (compact->outcome() != walker->outcome() || compact->steps != walker->steps
+                || globalsText(compact->result) != globalsText(walker->result)) {
+                if (failed < 3)
+                    qWarning().noquote() << "seed" << seed << "\n" << text << "\ncompact:\n" << compact->outcome()
+                                         << compact->steps << globalsText(compact->result) << "\ntree walker:\n"
+                                         << walker->outcome() << walker->steps << globalsText(walker->result);
+                ++failed;
+            }
+        }
+        qInfo("%d of 600 programs ran to their end, %d were cancelled, %d caught an error", finished, cancelled,
+              caught);
+        QCOMPARE(failed, 0);
+        // The programs reach the ends that matter.
+        QVERIFY(finished > 60);
+        QVERIFY(cancelled > 60);
+        QVERIFY(caught > 60);
+    }
+
+    // The first checkpoint falls on each step of a program in turn (a
+    // loop of a growing length before it moves it) and cancels the run
+    // there: what the run did before that step, its log and its globals,
+    // must be the tree walker's at every one of them.
+    void cancellingAtEveryStepAgrees()
+    {
+        const QString body = QStringLiteral(R"(ФУНКЦИЯ гл(п)
+  ГЛОБАЛНА г
+  г += п
+  ВЪРНИ г * 2
+КРАЙ
+ФУНКЦИЯ сума(п)
+  с = 0
+  ЗА j ОТ 1 ДО п
+    с += j
+  КРАЙ
+  ВЪРНИ с
+КРАЙ
+г = 0
+х = 1
+т = „“
+л = []
+гр = {а: []; б: 0}
+ЗА i ОТ 1 ДО 3
+  х += i * 2
+  л = ДОБАВИ(л; i)
+  гр[„а“] = ДОБАВИ(гр[„а“]; х)
+  гр.б = гр.б + х
+  гр[„б“] = гр[„б“] * 2
+  т = т & „ред {i}: {х / 2}; “ & i
+КРАЙ
+ЗА ВСЕКИ е В л
+  х = х + е
+  л += [е]
+КРАЙ
+ДОКАТО х > 10
+  х -= 7
+  ЛОГ х
+КРАЙ
+у = гл(х) + сума(3)
+ЛОГ у; х; л; гр; т
+)");
+        int failed = 0;
+        int cancelled = 0;
+        for (int before = 900; before <= 1030; ++before) {
+            const QString text = QStringLiteral("ЗА k ОТ 1 ДО %1\nКРАЙ\n").arg(before) + body;
+            const auto setUp = [](ScriptRun& r, Script::Interpreter& in) {
+                Script::Interpreter* running = &in;
+                RecordingHost* host = &r.host;
+                r.host.onCheckpoint = [running, host](int) {
+                    host->lines << QStringLiteral("проверка при %1 стъпки").arg(running->steps());
+                    throw Script::Cancelled();
+                };
+            };
+            const auto compact = runScript(text, Script::Limits(), setUp);
+            const auto walker = runScript(text, Script::Limits(), setUp, true, false);
+            cancelled += compact->result.cancelled;
+            if (compact->outcome() != walker->outcome() || compact->steps != walker->steps
+                || globalsText(compact->result) != globalsText(walker->result)) {
+                qWarning().noquote() << before << "\ncompact:" << compact->outcome() << compact->steps
+                                     << globalsText(compact->result) << "\ntree walker:" << walker->outcome()
+                                     << walker->steps << globalsText(walker->result);
+                ++failed;
+            }
+        }
+        QCOMPARE(failed, 0);
+        // Every run is cancelled, after as many steps of the program as the loop leaves it.
+        QCOMPARE(cancelled, 131);
     }
 
     // The remainder of whole numbers is taken with integers: it must be the

@@ -5,9 +5,12 @@
 // УНИКАЛНИ must agree on numbers at the tolerance's edge; and a counted
 // range must have the same values in ЗА, ПАРАЛЕЛНО ЗА and РЕДИЦА. Every
 // program runs with names resolved (where the shortcuts apply) and by name.
+#include "script/interpreter/NumberRules.h"
 #include "script/interpreter/RecordingHost.h"
 
 #include <QtTest>
+
+#include <limits>
 
 using namespace InterpreterTesting;
 
@@ -115,6 +118,28 @@ private slots:
                          qPrintable(QStringLiteral("%1 gives %2 (names %3)")
                                         .arg(QString::fromUtf8(form.name), got[i] ? "ИСТИНА" : "ЛЪЖА",
                                              resolved ? "resolved" : "looked up")));
+            }
+        }
+    }
+
+    // Each operator's yes/no for two numbers is what the order of the two
+    // gives it, also for NaN, infinities and numbers at the tolerance's edge
+    // either way round.
+    void compareFollowsTheOrder()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const double numbers[] = {0, 1, 1.0000000009, 1.0000000011, -5, -5.0000000045, 2.5, 1e15, nan, inf, -inf};
+        using Script::BinaryOp;
+        const BinaryOp ops[] = {BinaryOp::Equal, BinaryOp::NotEqual, BinaryOp::Less,
+                                BinaryOp::LessEqual, BinaryOp::Greater, BinaryOp::GreaterEqual};
+        for (const double a : numbers) {
+            for (const double b : numbers) {
+                for (const BinaryOp op : ops) {
+                    QVERIFY2(Script::NumberRules::compare(op, a, b)
+                                 == Script::NumberRules::satisfies(op, Script::NumberRules::order(a, b)),
+                             qPrintable(QStringLiteral("%1 (operator %2) %3").arg(a).arg(int(op)).arg(b)));
+                }
             }
         }
     }

@@ -175,6 +175,27 @@ private slots:
         }
     }
 
+    // A column of plain numbers with many ties, either way: equal numbers
+    // keep the order they came in.
+    void numbersKeepTheOrderOfTies()
+    {
+        QRandomGenerator random(5);
+        std::vector<Value> keys;
+        for (int i = 0; i < 5000; ++i)
+            keys.emplace_back(double(random.bounded(40)) / 4);
+        for (const bool descending : {false, true}) {
+            std::vector<Script::SortOrder::Column> columns(1);
+            columns[0].keys = keys;
+            columns[0].descending = descending;
+            std::vector<size_t> expected(keys.size());
+            std::iota(expected.begin(), expected.end(), size_t(0));
+            std::stable_sort(expected.begin(), expected.end(), [&](size_t x, size_t y) {
+                return descending ? keys[y].number() < keys[x].number() : keys[x].number() < keys[y].number();
+            });
+            QCOMPARE(Script::SortOrder::positions(columns, keys.size()), expected);
+        }
+    }
+
     // ПОДРЕДИ reads the list's own items as the keys; the borrowed keys give
     // the same order as a copy of them.
     void borrowedKeysSortAsCopied()

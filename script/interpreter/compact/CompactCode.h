@@ -1,0 +1,210 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace Script {
+
+struct Block;
+struct Expr;
+struct Node;
+struct Stmt;
+
+namespace Compact {
+
+// Where a value of a compact body lives: a variable of the running frame, a
+// global, or a temporary of the body's own.
+enum class Place : quint8 { Local, Global, Temp };
+
+struct Operand {
+    Place place = Place::Temp;
+    int index = 0;
+};
+
+// The key of an element, written as a text, a number, a variable or a
+// field of one: read without a step of its own, so that any doubt hands
+// the work to the tree walker.
+struct Key {
+    enum Kind : quint8 { Text, Number, Variable, Field };
+    Kind kind = Text;
+    const QString* text = nullptr; // Text; the field's name for Field
+    double number = 0;
+    Operand variable; // Variable, Field
+};
+
+// One step of a number program: arithmetic over numbers read from
+// variables, literals, their fields and their list items, kept on a small
+// stack of doubles. Any value that is not a number, a missing field, an
+// index outside its list or a result out of range ends the program without
+// a result; the expression is then evaluated by the tree walker, which
+// gives the value or the error.
+enum class NumOp : quint8 {
+    Variable, // push the number `place`/`index` holds
+    Constant, // push `constant`
+    Field,    // push field `name` of the record `place`/`index` holds
+    Item,     // pop an index, push that item of the list `place`/`index` holds
+    Negate,
+    Arithmetic,         // pop two, push `arithmetic` of them
+    ArithmeticConstant, // the top (`arithmetic`) `constant`
+    ArithmeticVariable, // the top (`arithmetic`) the number `place`/`index` holds
+    Element,            // push the element `key` of the record or list `place`/`index` holds
+};
+
+struct NumStep {
+    NumOp op = NumOp::Constant;
+    Place place = Place::Local;
+    quint8 arithmetic = 0; // a BinaryOp
+    int index = 0;
+    double constant = 0;
+    const QString* name = nullptr;
+    Key key; // Element
+};
+
+// The deepest stack a number program may use.
+constexpr int numberStack = 24;
+
+// A number program: its steps in postfix order and the steps of the tree
+// walker it stands for (one per node). The commonest programs, one operand
+// or one operator over two, are also described by their shape, so that
+// they run without the loop over the steps.
+struct NumProgram {
+    enum Shape : quint8 {
+        General,
+        Variable,         // x
+        Constant,         // 2
+        VariableConstant, // x (op) 2
+        VariableVariable, // x (op) y
+        Chain,            // x (op) 2 (op) y … : each operator takes a constant or a variable
+    };
+    int first = 0; // in CompactBody::steps
+    int count = 0;
+    int ticks = 0;
+    Shape shape = General;
+    quint8 arithmetic = 0; // a BinaryOp
+    Place place = Place::Local;
+    Place place2 = Place::Local;
+    int index = 0;
+    int index2 = 0;
+    double constant = 0;
+};
+
+// What an argument of a user-function call is: a number program, a
+// variable, or any expression the tree walker evaluates.
+struct Argument {
+    enum Kind : quint8 { Number, Variable, Tree };
+    Kind kind = Tree;
+    Operand variable;
+    int program = -1;
+    const Expr* expr = nullptr;
+};
+
+enum class Op : quint8 {
+    Nop,             // counts its ticks only
+    Fallback,        // the tree walker executes `stmt`; its outcome is followed
+    Eval,            // dest = the tree walker's value of `expr`
+    Number,          // dest = number program `program`, else the tree walker's value of `expr`
+    Load,            // dest = the variable `a` holds, else the tree walker's value of `expr`
+    Binary,          // dest = temps a (`compare`) b: numbers here, the rest by the tree walker's rules
+    Call,            // dest = user function `callee` of `expr`, arguments from `args`
+    Store,           // the variable `dest` = temp `a` (the site is `site`)
+    SetNumber,       // dest = number program: a whole `x = ...` statement, else `stmt` by the tree walker
+    AddNumber,       // dest += / -= number program: a whole statement, else `stmt` by the tree walker
+    Jump,            // to `target`
+    JumpUnless,      // to `target` unless the condition holds: both sides number programs
+                     // (`program`, `program2`, compared by `compare`; `a` the ticks of the
+                     // three), else the tree walker's condition of `expr`
+    JumpIf,          // the same, jumping when it holds
+    JumpIfHas,       // to `target` if the record in the variable `dest` has the field the text `key` names,
+    JumpUnlessHas,   // or unless; `a` the ticks; else the tree walker's condition of `expr`
+    JumpUnlessValue, // to `target` unless temp `a` is true
+    JumpIfValue,     // to `target` if temp `a` is true
+    CompareValues,   // jump to `target` unless temps a (compare) b holds
+    Return,         // ВЪРНИ: the frame's value = temp `a`, or nothing when `a` is -1; -2: the body's end
+    ReturnVariable, // ВЪРНИ of the variable `dest`, else of the tree walker's value of `expr`
+    ReturnNumber,   // ВЪРНИ of number program `program`, else of the tree walker's value of `expr`
+    RangeStart, // loop `loop`: ОТ, ДО and СТЪПКА of `stmt` (number programs program, program2, program3)
+    RangeNext,  // loop `loop`: the next value into `dest`, or to `target` when done
+    EachStart,  // loop `loop` over temp `a`, the variable `dest` (site `site`) of `stmt`
+    EachNext,   // loop `loop`: the next item into `dest`, or to `target` when done
+    WhileStart, // loop `loop` begins
+    LoopHead,   // a ДОКАТО pass begins: its tick and a checkpoint
+    LoopEnd,    // loop `loop` ends
+    Guard, // in a ПАРАЛЕЛНО branch the tree walker executes `stmt` and the code goes on at `target`
+    // The list the variable `dest` holds grows by the value of `expr` (number
+    // program `program`) when nothing else holds it: `л = ДОБАВИ(л; x)`,
+    // `л += [x]`, `л = л + [x]`; else the tree walker executes `stmt`. `a`
+    // and `b`: the ticks before and after the item's; `node`: where a list
+    // too long is reported; `compare` 1: ДОБАВИ, whose table stays one only
+    // while its rows are records.
+    Append,
+    // The same for a list held in a field or an element: `з[к] = ДОБАВИ(з[к]; x)`,
+    // the container in the variable `dest`, the key `key`.
+    AppendElement,
+    // A whole `р.поле = x` (`name`) or `р[к] = x` (`key`) statement with x a
+    // number program: the record or list in the variable `dest` has the
+    // field or element already; else `stmt` by the tree walker.
+    SetField,
+    SetElement,
+    // A whole `т = т & x & y …` statement whose parts change nothing: the
+    // text the variable `dest` holds, when nothing else shares it, grows by
+    // the text pieces `firstArg` … (`argCount` of them); `a` the ticks of
+    // the statement, its joins and its first operand, `b` those of the
+    // pieces; else `stmt` by the tree walker.
+    AppendText,
+    Last = AppendText, // the last of them: keep it so when adding one
+};
+
+// A piece of the text an AppendText adds: a text written out, a number
+// program's number, or a variable's text form.
+struct TextPiece {
+    enum Kind : quint8 { Literal, Number, Variable };
+    Kind kind = Literal;
+    const QString* text = nullptr;
+    int program = -1;
+    Operand variable;
+};
+
+struct Ins {
+    Op op = Op::Nop;
+    quint8 compare = 0; // a BinaryOp
+    // Ticks of the tree walker counted just before this instruction runs.
+    int pre = 0;
+    int a = -1;
+    int b = -1;
+    int target = -1;
+    int loop = -1;
+    int program = -1;
+    int program2 = -1;
+    int program3 = -1;
+    int callee = -1;
+    int site = -1;
+    int firstArg = 0;
+    int argCount = 0;
+    Operand dest;
+    const Expr* expr = nullptr;
+    const Stmt* stmt = nullptr;
+    const Node* node = nullptr;
+    const QString* name = nullptr;
+    Key key;
+    // Where a Fallback's ПРЕКЪСНИ and ПРОДЪЛЖИ go: the exit and the next
+    // pass of the innermost loop of this body around it (-1: none).
+    int breakTo = -1;
+    int continueTo = -1;
+};
+
+// A function body, or a program's top level, compiled once before the run.
+struct CompactBody {
+    std::vector<Ins> code;
+    std::vector<NumStep> steps;
+    std::vector<NumProgram> programs;
+    std::vector<Argument> args;
+    std::vector<TextPiece> pieces;
+    int temps = 0;
+    int loops = 0;
+    bool function = false;
+};
+
+} // namespace Compact
+} // namespace Script

@@ -1,0 +1,1166 @@
+// The compact code's loop. Steps are counted in `pending` and handed to the
+// tree walker's counter (with the checkpoints it would have reached on the
+// way) before anything the host or the result could see: a call, a store
+// into a global, a pass of a loop, an error, any work of the tree walker's.
+// The work between two such points only reads variables and computes, so
+// the checkpoints see the steps and the state the tree walker gives them.
+#include "script/interpreter/compact/CompactRunner.h"
+
+#include "script/interpreter/InPlaceReads.h"
+#include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/ListWalk.h"
+#include "script/interpreter/NumberRules.h"
+#include "script/interpreter/QuietArithmetic.h"
+#include "script/interpreter/ValueOps.h"
+
+#include <QVarLengthArray>
+
+#include <cmath>
+#include <iterator>
+#include <utility>
+
+namespace Script::Compact {
+
+using Flow = TreeWalker::Flow;
+
+// One loop of a running body.
+struct Runner::LoopState {
+    enum Kind : quint8 { Range, Walk, Items, While };
+    Kind kind = While;
+    bool started = false;
+    // Range.
+    double k = 0;
+    double count = 0;
+    double from = 0;
+    double step = 1;
+    // Walk: the list walked where it lies. Items: the values walked.
+    TreeWalker::ListWalk walk;
+    std::vector<Value> items;
+    size_t position = 0;
+};
+
+// What one run of a body holds: its temporaries, its loops, and the loop
+// depth of the frame to give back however the run ends. Temporaries are
+// values C++ holds for a moment, as the tree walker's locals are: they live
+// on the stack, not among the frame's variables.
+struct Runner::Activation {
+    static constexpr int inlineTemps = 8;
+    // Made only for a body with loops.
+    struct Loops {
+        std::vector<LoopState> states;
+        std::vector<int> open; // loops begun and not ended, innermost last
+    };
+    TreeWalker& in;
+    Value* temps = nullptr;
+    int tempCount = 0;
+    int loopDepth = 0;
+    Loops* loops = nullptr;
+    bool heap = false;
+    alignas(Value) unsigned char inlineStore[inlineTemps * sizeof(Value)];
+
+    Activation(TreeWalker& walker, const CompactBody& body) : in(walker), tempCount(body.temps)
+    {
+        heap = tempCount > inlineTemps;
+        temps = heap ? static_cast<Value*>(::operator new(sizeof(Value) * size_t(tempCount)))
+                     : reinterpret_cast<Value*>(inlineStore);
+        for (int i = 0; i < tempCount; ++i)
+            new (&temps[i]) Value();
+        if (body.loops > 0) {
+            loops = new Loops;
+            loops->states.resize(size_t(body.loops));
+            loopDepth = walker.m_frame->loopDepth;
+        }
+    }
+    [[gnu::always_inline]] ~Activation()
+    {
+        for (int i = 0; i < tempCount; ++i)
+            temps[i].~Value();
+        if (heap)
+            ::operator delete(temps);
+        if (loops)
+            closeAll();
+    }
+    Activation(const Activation&) = delete;
+    Activation& operator=(const Activation&) = delete;
+
+    void closeAll()
+    {
+        while (!loops->open.empty())
+            close(loops->open.back());
+        in.m_frame->loopDepth = loopDepth;
+        delete loops;
+    }
+    LoopState& loop(int index) { return loops->states[size_t(index)]; }
+    void begin(int loop)
+    {
+        loops->open.push_back(loop);
+        ++in.m_frame->loopDepth;
+    }
+    // Ends the innermost loop, `loop`; a walked list's variable keeps the
+    // last item, which must outlive the list, as the tree walker's does.
+    void close(int loop)
+    {
+        LoopState& state = this->loop(loop);
+        if (state.kind == LoopState::Walk) {
+            in.m_walks.pop_back();
+            state.walk.slot(in).own();
+            state.walk = TreeWalker::ListWalk();
+        } else if (state.kind == LoopState::Items) {
+            state.items.clear();
+        }
+        state.started = false;
+        state.position = 0;
+        loops->open.pop_back();
+        --in.m_frame->loopDepth;
+    }
+    Value& temp(int index) { return temps[index]; }
+};
+
+inline void Runner::flush(TreeWalker& walker, int* pending)
+{
+    if (*pending) {
+        walker.addSteps(*pending);
+        *pending = 0;
+    }
+}
+
+inline const Slot* Runner::variable(const TreeWalker& walker, Place place, int index)
+{
+    return place == Place::Local ? &walker.m_frame->variables[index] : &walker.globalSlot(index);
+}
+
+namespace {
+
+// The number a variable holds, when it holds one.
+[[gnu::always_inline]] inline bool numberIn(const Slot& slot, double* out)
+{
+    if (!slot.defined)
+        return false;
+    const Value& v = slot.current();
+    if (!v.isNumber())
+        return false;
+    *out = v.number();
+    return true;
+}
+
+// A number into a variable, without the general assignment.
+[[gnu::always_inline]] inline void assignNumber(Slot& slot, double x)
+{
+    slot.value.setNumber(x);
+    slot.borrowed = nullptr;
+    slot.defined = true;
+}
+
+// Copies a value, a number without the general assignment.
+[[gnu::always_inline]] inline void copyValue(Value& into, const Value& from)
+{
+    if (from.isNumber())
+        into.setNumber(from.number());
+    else
+        into = from;
+}
+
+// Moves a value, a number without the general assignment.
+[[gnu::always_inline]] inline void moveValue(Value& into, Value& from)
+{
+    if (from.isNumber())
+        into.setNumber(from.number());
+    else
+        into = std::move(from);
+}
+
+} // namespace
+
+namespace {
+
+// One arithmetic operator over two numbers, the operator known where it is
+// written so that the general form's switch folds away.
+template <BinaryOp op>
+[[gnu::always_inline]] inline bool arithmetic(double a, double b, double* out)
+{
+    if constexpr (op == BinaryOp::Add) {
+        *out = a + b;
+    } else if constexpr (op == BinaryOp::Subtract) {
+        *out = a - b;
+    } else if constexpr (op == BinaryOp::Multiply) {
+        *out = a * b;
+    } else if constexpr (op == BinaryOp::Divide) {
+        if (b == 0)
+            return false;
+        *out = a / b;
+    } else {
+        return Runner::quietArithmetic(op, a, b, out);
+    }
+    return std::isfinite(*out);
+}
+
+[[gnu::always_inline]] inline bool operate(quint8 op, double a, double b, double* out)
+{
+    switch (BinaryOp(op)) {
+    case BinaryOp::Add:
+        return arithmetic<BinaryOp::Add>(a, b, out);
+    case BinaryOp::Subtract:
+        return arithmetic<BinaryOp::Subtract>(a, b, out);
+    case BinaryOp::Multiply:
+        return arithmetic<BinaryOp::Multiply>(a, b, out);
+    case BinaryOp::Divide:
+        return arithmetic<BinaryOp::Divide>(a, b, out);
+    default:
+        return Runner::quietArithmetic(BinaryOp(op), a, b, out);
+    }
+}
+
+} // namespace
+
+inline bool Runner::number(const TreeWalker& walker, const Slot* locals, const CompactBody& body,
+                           const NumProgram& p, double* out)
+{
+    // The frame's variables come from the caller, which holds them in a
+    // register: read through the frame, each variable would wait for two loads.
+    const auto slot = [&](Place place, int index) -> const Slot& {
+        return place == Place::Local ? locals[index] : walker.globalSlot(index);
+    };
+    // Tested one by one, the commonest first, in place of a jump through a
+    // table of the shapes: fewer instructions, and each test a branch of
+    // its own where the program is used.
+    if (p.shape == NumProgram::Variable)
+        return numberIn(slot(p.place, p.index), out);
+    if (p.shape == NumProgram::VariableConstant) {
+        double a = 0;
+        return numberIn(slot(p.place, p.index), &a) && operate(p.arithmetic, a, p.constant, out);
+    }
+    if (p.shape == NumProgram::Constant) {
+        *out = p.constant;
+        return true;
+    }
+    if (p.shape == NumProgram::VariableVariable) {
+        double a = 0;
+        double b = 0;
+        return numberIn(slot(p.place, p.index), &a) && numberIn(slot(p.place2, p.index2), &b)
+            && operate(p.arithmetic, a, b, out);
+    }
+    if (p.shape == NumProgram::Chain)
+        return chain(walker, body, p, out);
+    return general(walker, body, p, out);
+}
+
+bool Runner::chain(const TreeWalker& walker, const CompactBody& body, const NumProgram& p, double* out)
+{
+    // One number carried from operator to operator: no stack.
+    const NumStep* step = body.steps.data() + p.first;
+    const NumStep* end = step + p.count;
+    double x = 0;
+    if (!numberIn(*variable(walker, step->place, step->index), &x))
+        return false;
+    for (++step; step != end; ++step) {
+        double right = step->constant;
+        if (step->op == NumOp::ArithmeticVariable
+            && !numberIn(*variable(walker, step->place, step->index), &right))
+            return false;
+        if (!operate(step->arithmetic, x, right, &x))
+            return false;
+    }
+    *out = x;
+    return true;
+}
+
+// Every step of a program, its operator and where its right operand comes
+// from in one switch.
+[[gnu::flatten]] bool Runner::general(const TreeWalker& walker, const CompactBody& body, const NumProgram& p,
+                                      double* out)
+{
+    Slot* const places[2] = {walker.m_frame->variables, walker.m_globalSlots->data()};
+    const auto slot = [&places](const NumStep& step) -> const Slot& {
+        return places[int(step.place)][step.index];
+    };
+    double stack[numberStack];
+    int top = 0;
+    const NumStep* step = body.steps.data() + p.first;
+    const NumStep* end = step + p.count;
+    double right = 0;
+    for (; step != end; ++step) {
+        switch (int(step->op) << 3 | step->arithmetic) {
+        case int(NumOp::Constant) << 3:
+            stack[top++] = step->constant;
+            break;
+        case int(NumOp::Variable) << 3:
+            if (!numberIn(slot(*step), &stack[top]))
+                return false;
+            ++top;
+            break;
+        case int(NumOp::Field) << 3: {
+            const Slot& s = slot(*step);
+            if (!s.defined)
+                return false;
+            const Value& v = s.current();
+            if (!v.isRecord())
+                return false;
+            const Value* field = v.record()->find(*step->name);
+            if (!field || !field->isNumber())
+                return false;
+            stack[top++] = field->number();
+            break;
+        }
+        case int(NumOp::Item) << 3: {
+            const Slot& s = slot(*step);
+            if (!s.defined)
+                return false;
+            const Value& v = s.current();
+            if (!v.isList())
+                return false;
+            const std::vector<Value>& items = v.list()->items;
+            const qint64 at = TreeWalker::wholePosition(stack[top - 1], qint64(items.size()));
+            if (at < 0 || !items[size_t(at)].isNumber())
+                return false;
+            stack[top - 1] = items[size_t(at)].number();
+            break;
+        }
+        case int(NumOp::Negate) << 3:
+            stack[top - 1] = -stack[top - 1];
+            break;
+        case int(NumOp::Element) << 3: {
+            const Slot& s = slot(*step);
+            const Value* element = s.defined ? keyed(walker, s.current(), step->key) : nullptr;
+            if (!element || !element->isNumber())
+                return false;
+            stack[top++] = element->number();
+            break;
+        }
+#define VELMORA_ARITHMETIC(OP)                                                                               \
+    case int(NumOp::Arithmetic) << 3 | int(BinaryOp::OP):                                                    \
+        --top;                                                                                               \
+        if (!arithmetic<BinaryOp::OP>(stack[top - 1], stack[top], &stack[top - 1]))                          \
+            return false;                                                                                    \
+        break;                                                                                               \
+    case int(NumOp::ArithmeticConstant) << 3 | int(BinaryOp::OP):                                            \
+        if (!arithmetic<BinaryOp::OP>(stack[top - 1], step->constant, &stack[top - 1]))                      \
+            return false;                                                                                    \
+        break;                                                                                               \
+    case int(NumOp::ArithmeticVariable) << 3 | int(BinaryOp::OP):                                            \
+        if (!numberIn(slot(*step), &right)                                                                   \
+            || !arithmetic<BinaryOp::OP>(stack[top - 1], right, &stack[top - 1]))                            \
+            return false;                                                                                    \
+        break;
+            VELMORA_ARITHMETIC(Add)
+            VELMORA_ARITHMETIC(Subtract)
+            VELMORA_ARITHMETIC(Multiply)
+            VELMORA_ARITHMETIC(Divide)
+            VELMORA_ARITHMETIC(Modulo)
+            VELMORA_ARITHMETIC(Power)
+#undef VELMORA_ARITHMETIC
+        default:
+            return false;
+        }
+    }
+    *out = stack[0];
+    return true;
+}
+
+inline double Runner::bound(TreeWalker& walker, const CompactBody& body, int program, const Expr& expr,
+                            const QString& word, int* pending)
+{
+    double x = 0;
+    if (program >= 0 && number(walker, walker.m_frame->variables, body, body.programs[size_t(program)], &x)) {
+        *pending += body.programs[size_t(program)].ticks;
+        return x;
+    }
+    flush(walker, pending);
+    return walker.number(walker.eval(expr), expr, word);
+}
+
+ListData* Runner::ownList(const TreeWalker& walker, const Value& value)
+{
+    // Grown in place only when nobody can tell: nothing else holds the
+    // list, this interpreter made it, and no memory bound counts what a
+    // new list would cost.
+    if (!value.isList() || value.list().use_count() != 1 || value.list()->owner != walker.m_branchId
+        || walker.m_shared->limits.memory > 0)
+        return nullptr;
+    return value.list().get();
+}
+
+Value* Runner::keyed(const TreeWalker& walker, const Value& held, const Key& key)
+{
+    // The key's value, read as the tree walker's element read would read it.
+    const Value* keyValue = nullptr;
+    const QString* name = nullptr;
+    double number = 0;
+    bool isNumber = false;
+    switch (key.kind) {
+    case Key::Text:
+        name = key.text;
+        break;
+    case Key::Number:
+        number = key.number;
+        isNumber = true;
+        break;
+    case Key::Variable: {
+        const Slot* k = variable(walker, key.variable.place, key.variable.index);
+        if (!k->defined)
+            return nullptr;
+        keyValue = &k->current();
+        break;
+    }
+    case Key::Field: {
+        const Slot* k = variable(walker, key.variable.place, key.variable.index);
+        if (!k->defined || !k->current().isRecord())
+            return nullptr;
+        keyValue = k->current().record()->find(*key.text);
+        if (!keyValue)
+            return nullptr;
+        break;
+    }
+    }
+    if (keyValue) {
+        if (keyValue->isText()) {
+            name = &keyValue->text();
+        } else if (keyValue->isNumber()) {
+            number = keyValue->number();
+            isNumber = true;
+        } else {
+            return nullptr;
+        }
+    }
+    if (held.isRecord() && name) {
+        RecordData& record = *held.record();
+        const qsizetype at = record.indexOf(*name);
+        return at < 0 ? nullptr : &record.values[size_t(at)];
+    }
+    if (held.isList() && isNumber) {
+        std::vector<Value>& items = held.list()->items;
+        const qint64 at = TreeWalker::wholePosition(number, qint64(items.size()));
+        return at < 0 ? nullptr : &items[size_t(at)];
+    }
+    return nullptr;
+}
+
+const Value* Runner::keyText(const TreeWalker& walker, const Key& key)
+{
+    // A key read where it lies, when its value is a text: a variable's or
+    // another record's field. A text written out is one already.
+    if (key.kind == Key::Variable || key.kind == Key::Field) {
+        const Slot* k = variable(walker, key.variable.place, key.variable.index);
+        if (!k->defined)
+            return nullptr;
+        const Value* v = &k->current();
+        if (key.kind == Key::Field)
+            v = v->isRecord() ? v->record()->find(*key.text) : nullptr;
+        return v && v->isText() ? v : nullptr;
+    }
+    return nullptr;
+}
+
+bool Runner::mayStore(const TreeWalker& walker, const Value& held)
+{
+    // The store's refusals (evaluated input, a table's row, a container
+    // from outside a branch) are the tree walker's to give.
+    const int branch = walker.m_branchId;
+    if (held.isRecord()) {
+        const RecordData& record = *held.record();
+        return record.owner != -1 && !record.isRow && (branch == 0 || record.owner == branch);
+    }
+    if (held.isList()) {
+        const ListData& list = *held.list();
+        return list.owner != -1 && (branch == 0 || list.owner == branch);
+    }
+    return false;
+}
+
+const Value* Runner::element(const TreeWalker& walker, const Ins& ins, const Value** container)
+{
+    const Slot* slot = variable(walker, ins.dest.place, ins.dest.index);
+    if (!slot->defined)
+        return nullptr;
+    const Value& held = slot->current();
+    // A list's element is replaced where a loop may walk the list: only
+    // with no loop walking any list in place.
+    if (!mayStore(walker, held) || (held.isList() && !walker.m_walks.empty()))
+        return nullptr;
+    *container = &held;
+    return keyed(walker, held, ins.key);
+}
+
+// The variables of a call's frame.
+struct Runner::CallSlots {
+    static constexpr int inlineSlots = 6;
+    TreeWalker& in;
+    Slot* vars = nullptr;
+    int count = 0;
+    bool onStack = false;
+    alignas(Slot) unsigned char store[inlineSlots * sizeof(Slot)];
+
+    CallSlots(TreeWalker& walker, int slotCount) : in(walker), count(slotCount)
+    {
+        onStack = slotCount > inlineSlots || walker.m_shared->limits.memory > 0;
+        if (onStack) {
+            vars = in.m_stack.push(count);
+            return;
+        }
+        vars = reinterpret_cast<Slot*>(store);
+        for (int i = 0; i < count; ++i)
+            new (&vars[i]) Slot();
+    }
+    ~CallSlots()
+    {
+        if (onStack) {
+            in.m_stack.pop(vars, count);
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            vars[i].~Slot();
+    }
+    CallSlots(const CallSlots&) = delete;
+    CallSlots& operator=(const CallSlots&) = delete;
+};
+
+bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
+                        ValueOps::TextBuffer* out)
+{
+    const int most = walker.m_shared->limits.textLength;
+    for (int i = 0; i < ins.argCount; ++i) {
+        const TextPiece& piece = body.pieces[size_t(ins.firstArg + i)];
+        switch (piece.kind) {
+        case TextPiece::Literal:
+            out->append(reinterpret_cast<const char16_t*>(piece.text->constData()), piece.text->size());
+            break;
+        case TextPiece::Number: {
+            double x = 0;
+            if (!number(walker, walker.m_frame->variables, body, body.programs[size_t(piece.program)], &x))
+                return false;
+            ValueOps::appendScalarText(*out, Value(x));
+            break;
+        }
+        case TextPiece::Variable: {
+            const Slot* slot = variable(walker, piece.variable.place, piece.variable.index);
+            if (!slot->defined)
+                return false;
+            const Value& v = slot->current();
+            if (v.isText())
+                out->append(reinterpret_cast<const char16_t*>(v.text().constData()), v.text().size());
+            else if (v.isList() || v.isRecord())
+                return false;
+            else
+                ValueOps::appendScalarText(*out, v);
+            break;
+        }
+        }
+        if (out->size() > most)
+            return false;
+    }
+    return true;
+}
+
+bool Runner::appendText(TreeWalker& in, const CompactBody& body, const Ins& ins, int pending)
+{
+    // The pieces are put together first; anything unusual (a value that is
+    // a list or missing, a text past its limit) hands the whole statement
+    // to the tree walker, which nothing has changed. Out of the loop: the
+    // buffer on the stack would weigh on every call's frame.
+    Slot* slot = ins.dest.place == Place::Local ? &in.m_frame->variables[ins.dest.index]
+        : in.m_branchId == 0                    ? &in.globalSlot(ins.dest.index)
+                                                : nullptr;
+    ValueOps::TextBuffer pieces;
+    if (!slot || !slot->defined || slot->borrowed || !slot->value.isText() || !slot->value.text().isDetached()
+        || in.m_shared->limits.memory > 0 || !textPieces(in, body, ins, &pieces)
+        || slot->value.text().size() + pieces.size() > in.m_shared->limits.textLength)
+        return false;
+    pending += ins.a + ins.b;
+    flush(in, &pending);
+    slot->value.mutableText().append(reinterpret_cast<const QChar*>(pieces.constData()), pieces.size());
+    return true;
+}
+
+TreeWalker::Flow Runner::handOver(TreeWalker& in, const Ins& ins, int pending)
+{
+    flush(in, &pending);
+    return in.exec(*ins.stmt);
+}
+
+// Makes a call's frame current while its body runs, also when an exception
+// leaves it.
+struct Runner::Enter {
+    TreeWalker& in;
+    TreeWalker::Frame* saved;
+    Enter(TreeWalker& walker, TreeWalker::Frame& frame) : in(walker), saved(walker.m_frame)
+    {
+        in.m_frame = &frame;
+        ++in.m_depth;
+    }
+    ~Enter()
+    {
+        in.m_frame = saved;
+        --in.m_depth;
+    }
+    Enter(const Enter&) = delete;
+    Enter& operator=(const Enter&) = delete;
+};
+
+TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
+{
+    TreeWalker& in = walker;
+    Activation act(walker, body);
+    Slot* const locals = in.m_frame->variables;
+    const Ins* const code = body.code.data();
+    int pending = 0;
+    // The instruction to run next.
+    const Ins* pc = code;
+    const NumProgram* const programs = body.programs.data();
+#define program(p, out) number(in, locals, body, programs[size_t(p)], (out))
+#define ticks(p) programs[size_t(p)].ticks
+    // Where a value goes.
+    const auto put = [&](const Operand& dest, Value&& value) {
+        if (dest.index >= 0)
+            act.temp(dest.index) = std::move(value);
+    };
+    const auto putNumber = [&](const Operand& dest, double x) {
+        if (dest.index >= 0)
+            act.temp(dest.index).setNumber(x);
+    };
+    // The slot an assignment writes in place, or null when the tree walker
+    // must write it (a global in a branch).
+    const auto own = [&](const Operand& dest) -> Slot* {
+        if (dest.place == Place::Local)
+            return &locals[dest.index];
+        return in.m_branchId == 0 ? &in.globalSlot(dest.index) : nullptr;
+    };
+    // After a statement the tree walker executed: where its outcome goes.
+    const auto follow = [&](Flow flow, const Ins& ins) -> bool {
+        switch (flow) {
+        case Flow::Next:
+            ++pc;
+            return true;
+        case Flow::Break:
+            if (ins.breakTo < 0)
+                return false;
+            pc = code + ins.breakTo;
+            return true;
+        case Flow::Continue:
+            if (ins.continueTo < 0)
+                return false;
+            pc = code + ins.continueTo;
+            return true;
+        case Flow::Return:
+            return false;
+        }
+        return false;
+    };
+
+    // The next instruction is dispatched by a jump through its address. An
+    // instruction ends with a plain goto to the dispatch, which leaves its
+    // scope with its values' destructors run (a jump through an address
+    // would skip them); the compiler copies the dispatch into each of
+    // those ends, so that the processor predicts each from the
+    // instruction it leaves, not all from one shared jump.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+    static const void* const dispatch[] = {
+        &&opNop,          &&opFallback,      &&opEval,          &&opNumber,
+        &&opLoad,         &&opBinary,        &&opCall,          &&opStore,
+        &&opSetNumber,    &&opAddNumber,     &&opJump,          &&opJumpUnless,
+        &&opJumpIf,       &&opJumpIfHas,     &&opJumpUnlessHas, &&opJumpUnlessValue,
+        &&opJumpIfValue,  &&opCompareValues, &&opReturn,        &&opReturnVariable,
+        &&opReturnNumber, &&opRangeStart,    &&opRangeNext,     &&opEachStart,
+        &&opEachNext,     &&opWhileStart,    &&opLoopHead,      &&opLoopEnd,
+        &&opGuard,        &&opAppend,        &&opAppendElement, &&opSetField,
+        &&opSetElement,   &&opAppendText};
+    static_assert(std::size(dispatch) == size_t(Op::Last) + 1);
+    const Ins* ins = code;
+#define VELMORA_NEXT() goto next
+
+next:
+    ins = pc;
+    pending += ins->pre;
+    goto* dispatch[size_t(ins->op)];
+opNop:
+    ++pc;
+    VELMORA_NEXT();
+opFallback : {
+    if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+        return flow;
+    VELMORA_NEXT();
+}
+opEval:
+    flush(in, &pending);
+    put(ins->dest, in.eval(*ins->expr));
+    ++pc;
+    VELMORA_NEXT();
+opNumber : {
+    double x = 0;
+    if (program(ins->program, &x)) {
+        pending += ticks(ins->program);
+        putNumber(ins->dest, x);
+    } else {
+        flush(in, &pending);
+        put(ins->dest, in.eval(*ins->expr));
+    }
+    ++pc;
+    VELMORA_NEXT();
+}
+opLoad : {
+    const Slot* slot = variable(in, Place(ins->b), ins->a);
+    if (slot->defined) {
+        pending += 1;
+        if (ins->dest.index >= 0)
+            copyValue(act.temp(ins->dest.index), slot->current());
+    } else {
+        flush(in, &pending);
+        put(ins->dest, in.eval(*ins->expr));
+    }
+    ++pc;
+    VELMORA_NEXT();
+}
+opBinary : {
+    Value& left = act.temp(ins->a);
+    Value& right = act.temp(ins->b);
+    double r = 0;
+    // Arithmetic on two numbers that gives one, the commonest: its result
+    // goes straight into its temporary.
+    if (left.isNumber() && right.isNumber() && TreeWalker::isArithmetic(BinaryOp(ins->compare))
+        && TreeWalker::quietArithmetic(BinaryOp(ins->compare), left.number(), right.number(), &r)) {
+        // The left operand's temporary is most often the result's, and a
+        // number there owns nothing to give back.
+        right.reset();
+        if (ins->dest.index == ins->a) {
+            left.setNumberOverPlain(r);
+        } else {
+            left.reset();
+            if (ins->dest.index >= 0)
+                act.temp(ins->dest.index).setNumber(r);
+        }
+        ++pc;
+        VELMORA_NEXT();
+    }
+    const auto& e = static_cast<const BinaryExpr&>(*ins->expr);
+    Value result;
+    if (left.isNumber() && right.isNumber() && e.op <= BinaryOp::GreaterEqual) {
+        const double a = left.number();
+        const double b = right.number();
+        if (TreeWalker::isArithmetic(e.op)) {
+            if (TreeWalker::quietArithmetic(e.op, a, b, &r)) {
+                result.setNumber(r);
+            } else {
+                flush(in, &pending);
+                in.arithmeticFailed(e.op, b, r, e);
+            }
+        } else {
+            result = in.numbers(e.op, a, b, e);
+        }
+    } else {
+        flush(in, &pending);
+        result = in.operate(e, left, right);
+    }
+    left.reset();
+    right.reset();
+    if (ins->dest.index >= 0)
+        moveValue(act.temp(ins->dest.index), result);
+    ++pc;
+    VELMORA_NEXT();
+}
+opCall : {
+    const auto& call = static_cast<const CallExpr&>(*ins->expr);
+    const TreeWalker::Callee& callee = in.m_shared->callees[size_t(ins->callee)];
+    if (in.m_branchId != 0 || ins->argCount != callee.total || !callee.compact) {
+        // The tree walker's call: a branch lends the caller's
+        // values to the parameters; default values and a wrong
+        // number of arguments are rare.
+        flush(in, &pending);
+        put(ins->dest, in.eval(call));
+        ++pc;
+        VELMORA_NEXT();
+    }
+    pending += 1;
+    // The callee's variables: on this stack unless a memory bound
+    // must see them among the interpreter's.
+    CallSlots frameSlots(in, callee.slotCount);
+    Slot* vars = frameSlots.vars;
+    const Argument* args = body.args.data() + ins->firstArg;
+    for (int i = 0; i < ins->argCount; ++i) {
+        const Argument& arg = args[i];
+        Value& into = vars[i].value;
+        double x = 0;
+        const Slot* slot = nullptr;
+        if (arg.kind == Argument::Number && program(arg.program, &x)) {
+            pending += ticks(arg.program);
+            into.setNumberOverPlain(x); // a new slot's: nothing yet
+        } else if (arg.kind == Argument::Variable
+                   && (slot = variable(in, arg.variable.place, arg.variable.index))->defined) {
+            pending += 1;
+            copyValue(into, slot->current());
+        } else {
+            flush(in, &pending);
+            into = in.eval(*arg.expr);
+        }
+        // Nothing sees the callee's variables before its body runs.
+        vars[i].defined = true;
+    }
+    flush(in, &pending);
+    if (in.m_depth >= in.m_shared->limits.depth)
+        throw in.limitError(call, InterpreterMessages::recursionTooDeep.arg(in.m_shared->limits.depth));
+    in.checkStack(call);
+    TreeWalker::Frame frame;
+    frame.isFunction = true;
+    frame.variables = vars;
+    frame.scope = callee.scope;
+    frame.sites = callee.sites;
+    frame.siteCount = callee.siteCount;
+    {
+        const Enter enter(in, frame);
+        run(in, *callee.compact);
+    }
+    if (ins->dest.index >= 0)
+        moveValue(act.temp(ins->dest.index), frame.returnValue);
+    ++pc;
+    VELMORA_NEXT();
+}
+opStore : {
+    Value value = std::move(act.temp(ins->a));
+    act.temp(ins->a).reset();
+    if (ins->dest.place == Place::Local) {
+        locals[ins->dest.index].assign(std::move(value));
+    } else {
+        flush(in, &pending);
+        const auto& name = static_cast<const NameExpr&>(*ins->expr);
+        in.writeSite(ins->site, name.name, std::move(value), *ins->stmt);
+    }
+    ++pc;
+    VELMORA_NEXT();
+}
+opSetNumber : {
+    double x = 0;
+    Slot* slot = own(ins->dest);
+    if (slot && program(ins->program, &x)) {
+        pending += 1 + ticks(ins->program);
+        if (ins->dest.place == Place::Global)
+            flush(in, &pending);
+        assignNumber(*slot, x);
+        ++pc;
+    } else {
+        if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+            return flow;
+    }
+    VELMORA_NEXT();
+}
+opAddNumber : {
+    double x = 0;
+    double r = 0;
+    Slot* slot = own(ins->dest);
+    if (slot && slot->defined && slot->current().isNumber() && program(ins->program, &x)
+        && operate(ins->compare, slot->current().number(), x, &r)) {
+        pending += 2 + ticks(ins->program);
+        if (ins->dest.place == Place::Global)
+            flush(in, &pending);
+        assignNumber(*slot, r);
+        ++pc;
+    } else {
+        if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+            return flow;
+    }
+    VELMORA_NEXT();
+}
+opJump:
+    pc = code + ins->target;
+    VELMORA_NEXT();
+opJumpIf:
+opJumpUnless : {
+    bool holds = false;
+    double x = 0;
+    double y = 0;
+    if (ins->program >= 0 && program(ins->program, &x) && program(ins->program2, &y)) {
+        pending += ins->a;
+        holds = NumberRules::compare(BinaryOp(ins->compare), x, y);
+    } else {
+        flush(in, &pending);
+        holds = in.condition(*ins->expr);
+    }
+    pc = holds == (ins->op == Op::JumpIf) ? code + ins->target : pc + 1;
+    VELMORA_NEXT();
+}
+opJumpIfHas:
+opJumpUnlessHas : {
+    bool holds = false;
+    const Value* name = nullptr;
+    const Slot* container = variable(in, ins->dest.place, ins->dest.index);
+    if (container->defined && container->current().isRecord() && (name = keyText(in, ins->key))) {
+        pending += ins->a;
+        holds = container->current().record()->contains(name->text());
+    } else {
+        flush(in, &pending);
+        holds = in.condition(*ins->expr);
+    }
+    pc = holds == (ins->op == Op::JumpIfHas) ? code + ins->target : pc + 1;
+    VELMORA_NEXT();
+}
+opJumpIfValue:
+opJumpUnlessValue : {
+    Value& v = act.temp(ins->a);
+    const bool holds = v.isBool() ? v.boolean() : ValueOps::isTruthy(v);
+    v.reset();
+    pc = holds == (ins->op == Op::JumpIfValue) ? code + ins->target : pc + 1;
+    VELMORA_NEXT();
+}
+opCompareValues : {
+    const auto& e = static_cast<const BinaryExpr&>(*ins->expr);
+    Value& left = act.temp(ins->a);
+    Value& right = act.temp(ins->b);
+    bool holds = false;
+    if (left.isNumber() && right.isNumber()) {
+        holds = NumberRules::compare(e.op, left.number(), right.number());
+    } else {
+        flush(in, &pending);
+        const Value v = in.operate(e, left, right);
+        holds = v.isBool() ? v.boolean() : ValueOps::isTruthy(v);
+    }
+    left.reset();
+    right.reset();
+    pc = holds == (ins->program == 1) ? code + ins->target : pc + 1;
+    VELMORA_NEXT();
+}
+opReturn:
+    flush(in, &pending);
+    if (ins->a == -2)
+        return Flow::Next;
+    if (ins->a >= 0)
+        moveValue(in.m_frame->returnValue, act.temp(ins->a));
+    else
+        in.m_frame->returnValue.reset();
+    return Flow::Return;
+opReturnVariable : {
+    const Slot* slot = variable(in, ins->dest.place, ins->dest.index);
+    if (slot->defined) {
+        pending += 1;
+        flush(in, &pending);
+        copyValue(in.m_frame->returnValue, slot->current());
+    } else {
+        flush(in, &pending);
+        in.m_frame->returnValue = in.eval(*ins->expr);
+    }
+    return Flow::Return;
+}
+opReturnNumber : {
+    double x = 0;
+    if (program(ins->program, &x)) {
+        pending += ticks(ins->program);
+        flush(in, &pending);
+        in.m_frame->returnValue.setNumber(x);
+    } else {
+        flush(in, &pending);
+        in.m_frame->returnValue = in.eval(*ins->expr);
+    }
+    return Flow::Return;
+}
+opRangeStart : {
+    const auto& s = static_cast<const ForRangeStmt&>(*ins->stmt);
+    LoopState& state = act.loop(ins->loop);
+    const double from = bound(in, body, ins->program, *s.from, QStringLiteral("ОТ"), &pending);
+    const double to = bound(in, body, ins->program2, *s.to, QStringLiteral("ДО"), &pending);
+    const double step =
+        s.step ? bound(in, body, ins->program3, *s.step, QStringLiteral("СТЪПКА"), &pending) : 1.0;
+    if (step == 0) {
+        flush(in, &pending);
+        throw in.runtimeError(s, InterpreterMessages::zeroStep);
+    }
+    state.kind = LoopState::Range;
+    state.from = from;
+    state.step = step;
+    state.count = NumberRules::rangeCount(from, to, step);
+    state.k = 0;
+    act.begin(ins->loop);
+    ++pc;
+    VELMORA_NEXT();
+}
+opRangeNext : {
+    LoopState& state = act.loop(ins->loop);
+    if (!(state.k < state.count)) {
+        pc = code + ins->target;
+        VELMORA_NEXT();
+    }
+    pending += 1;
+    flush(in, &pending);
+    const double value = NumberRules::rangeValue(state.from, state.step, state.k);
+    state.k += 1;
+    if (Slot* slot = own(ins->dest)) {
+        assignNumber(*slot, value);
+    } else {
+        const auto& s = static_cast<const ForRangeStmt&>(*ins->stmt);
+        in.writeSite(s.site, s.variable, value, s);
+    }
+    ++pc;
+    VELMORA_NEXT();
+}
+opGuard:
+    if (in.m_branchId != 0) {
+        flush(in, &pending);
+        const Flow flow = in.exec(*ins->stmt);
+        if (flow == Flow::Return)
+            return flow;
+        pc = code + ins->target;
+    } else {
+        ++pc;
+    }
+    VELMORA_NEXT();
+opEachStart : {
+    const auto& s = static_cast<const ForEachStmt&>(*ins->stmt);
+    LoopState& state = act.loop(ins->loop);
+    flush(in, &pending);
+    Value source = std::move(act.temp(ins->a));
+    act.temp(ins->a).reset();
+    state.position = 0;
+    state.started = false;
+    if (source.isList()) {
+        state.kind = LoopState::Walk;
+        TreeWalker::ListWalk& walk = state.walk;
+        walk.items = &source.list()->items;
+        walk.frozen = false;
+        walk.list = source.list();
+        if (ins->dest.place == Place::Local)
+            walk.local = &locals[ins->dest.index];
+        else
+            walk.global = ins->dest.index;
+        in.m_walks.push_back(&walk);
+    } else {
+        state.kind = LoopState::Items;
+        state.items = in.iterationItems(source, s, u"ЗА ВСЕКИ");
+    }
+    act.begin(ins->loop);
+    ++pc;
+    VELMORA_NEXT();
+}
+opEachNext : {
+    LoopState& state = act.loop(ins->loop);
+    if (state.kind == LoopState::Walk) {
+        TreeWalker::ListWalk& walk = state.walk;
+        if (state.started)
+            ++walk.position;
+        state.started = true;
+        if (walk.position >= walk.items->size()) {
+            pc = code + ins->target;
+            VELMORA_NEXT();
+        }
+        pending += 1;
+        flush(in, &pending);
+        Slot& slot = walk.slot(in);
+        slot.value.reset();
+        slot.borrowed = &(*walk.items)[walk.position];
+        slot.defined = true;
+    } else {
+        if (state.position >= state.items.size()) {
+            pc = code + ins->target;
+            VELMORA_NEXT();
+        }
+        pending += 1;
+        flush(in, &pending);
+        const auto& s = static_cast<const ForEachStmt&>(*ins->stmt);
+        in.writeSite(s.site, s.variable, std::move(state.items[state.position]), s);
+        ++state.position;
+    }
+    ++pc;
+    VELMORA_NEXT();
+}
+opWhileStart:
+    act.loop(ins->loop).kind = LoopState::While;
+    act.begin(ins->loop);
+    ++pc;
+    VELMORA_NEXT();
+opLoopHead:
+    pending += 1;
+    flush(in, &pending);
+    ++pc;
+    VELMORA_NEXT();
+opLoopEnd:
+    act.close(ins->loop);
+    ++pc;
+    VELMORA_NEXT();
+opSetField:
+opSetElement : {
+    // Everything is checked before anything is counted or changed:
+    // the tree walker may still execute the whole statement.
+    const Slot* slot = variable(in, ins->dest.place, ins->dest.index);
+    Value* into = nullptr;
+    const Value* held = slot->defined ? &slot->current() : nullptr;
+    if (held && mayStore(in, *held)) {
+        if (ins->op == Op::SetField) {
+            if (held->isRecord()) {
+                RecordData& record = *held->record();
+                const qsizetype at = record.indexOf(*ins->name);
+                into = at < 0 ? nullptr : &record.values[size_t(at)];
+            }
+        } else {
+            into = keyed(in, *held, ins->key);
+        }
+    }
+    double x = 0;
+    if (!into || !program(ins->program, &x)) {
+        if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+            return flow;
+        VELMORA_NEXT();
+    }
+    pending += ins->a + ticks(ins->program) + ins->b;
+    flush(in, &pending);
+    if (held->isList())
+        in.beforeListChange(*held->list());
+    into->setNumber(x);
+    ++pc;
+    VELMORA_NEXT();
+}
+opAppendText:
+    if (!appendText(in, body, *ins, pending)) {
+        if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+            return flow;
+        VELMORA_NEXT();
+    }
+    pending = 0;
+    ++pc;
+    VELMORA_NEXT();
+opAppend:
+opAppendElement : {
+    // Everything is checked before anything is counted or made: the
+    // tree walker may still execute the whole statement.
+    ListData* list = nullptr;
+    const Value* container = nullptr;
+    if (ins->op == Op::Append) {
+        Slot* slot = own(ins->dest);
+        if (slot && slot->defined && !slot->borrowed)
+            list = ownList(in, slot->value);
+    } else if (const Value* held = element(in, *ins, &container)) {
+        list = ownList(in, *held);
+    }
+    if (!list) {
+        if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+            return flow;
+        VELMORA_NEXT();
+    }
+    pending += ins->a;
+    Value item;
+    double x = 0;
+    if (ins->program >= 0 && program(ins->program, &x)) {
+        pending += ticks(ins->program);
+        item.setNumber(x);
+    } else {
+        flush(in, &pending);
+        item = in.eval(*ins->expr);
+    }
+    pending += ins->b;
+    flush(in, &pending);
+    const qint64 length = qint64(list->items.size()) + 1;
+    if (length > in.m_shared->limits.listLength)
+        in.checkList(*ins->node, length, 1);
+    in.beforeListChange(*list);
+    if (container)
+        in.noteStore(*container, *container);
+    // After ДОБАВИ a table stays one only while its rows are records;
+    // joining lists keeps what the left one was.
+    if (ins->compare == 1 && list->isTable && !item.isRecord()) {
+        list->isTable = false;
+        list->columns.clear();
+    }
+    list->items.push_back(std::move(item));
+    ++pc;
+    VELMORA_NEXT();
+#undef VELMORA_NEXT
+#pragma GCC diagnostic pop
+}
+#undef program
+#undef ticks
+}
+
+} // namespace Script::Compact

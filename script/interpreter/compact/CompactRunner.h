@@ -1,0 +1,66 @@
+#pragma once
+
+#include "script/interpreter/TreeWalker.h"
+#include "script/interpreter/ValueOps.h"
+#include "script/interpreter/compact/CompactCode.h"
+
+namespace Script::Compact {
+
+// Runs compact code in the tree walker's current frame: the function call's
+// frame, or the root frame for the top level. What the code does not
+// compile, and every rare case of what it does (a value that is not a
+// number, a missing variable, an error), the tree walker does, so results,
+// errors, steps and checkpoints are the tree walker's.
+class Runner
+{
+public:
+    static TreeWalker::Flow run(TreeWalker& walker, const CompactBody& body);
+
+    // The tree walker's arithmetic over two numbers, for the code here.
+    static bool quietArithmetic(BinaryOp op, double a, double b, double* out)
+    {
+        return TreeWalker::quietArithmetic(op, a, b, out);
+    }
+
+    // What the compiler asks of the tree walker: whether an expression can
+    // change nothing, and whether a language function is ДОБАВИ.
+    static bool isPlain(const Expr* e) { return TreeWalker::isPlain(e); }
+    static bool isAppend(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::append; }
+
+private:
+    struct LoopState;
+    struct Activation;
+    struct Enter;
+    struct CallSlots;
+    [[gnu::always_inline]] static bool number(const TreeWalker& walker, const Slot* locals,
+                                              const CompactBody& body, const NumProgram& p, double* out);
+    static bool general(const TreeWalker& walker, const CompactBody& body, const NumProgram& p, double* out);
+    [[gnu::noinline]] static bool chain(const TreeWalker& walker, const CompactBody& body,
+                                        const NumProgram& p, double* out);
+    [[gnu::always_inline]] static const Slot* variable(const TreeWalker& walker, Place place, int index);
+    [[gnu::always_inline]] static double bound(TreeWalker& walker, const CompactBody& body, int program,
+                                               const Expr& expr, const QString& word, int* pending);
+    [[gnu::always_inline]] static void flush(TreeWalker& walker, int* pending);
+    // The list an Append or AppendElement grows, when it may grow in place.
+    static ListData* ownList(const TreeWalker& walker, const Value& value);
+    static const Value* element(const TreeWalker& walker, const Ins& ins, const Value** container);
+    // The element `key` names in a record or a list, where it lies; null
+    // when the key is not a plain text or whole number or the element is missing.
+    static Value* keyed(const TreeWalker& walker, const Value& held, const Key& key);
+    static bool mayStore(const TreeWalker& walker, const Value& held);
+    // The text value a variable or field key holds, where it lies; null otherwise.
+    static const Value* keyText(const TreeWalker& walker, const Key& key);
+    // The tree walker executes the statement, with the steps counted so
+    // far. The counts are passed by value, so that the loop's own stays
+    // in a register.
+    [[gnu::noinline]] static TreeWalker::Flow handOver(TreeWalker& walker, const Ins& ins, int pending);
+    // An AppendText's work with the steps counted so far; false, having
+    // done nothing and counted nothing, for the tree walker.
+    [[gnu::noinline]] static bool appendText(TreeWalker& walker, const CompactBody& body, const Ins& ins,
+                                             int pending);
+    // The text an AppendText adds, when each piece gives it without the tree walker.
+    static bool textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
+                           ValueOps::TextBuffer* out);
+};
+
+} // namespace Script::Compact
