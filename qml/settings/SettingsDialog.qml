@@ -64,6 +64,20 @@ Popup {
         }
     }
 
+    // The dialog is mostly opened to give a key: the cursor waits in the
+    // default provider's key (OpenAlex's on the sources page), so what the
+    // scientist types or pastes goes in at once.
+    function focusKey() {
+        const wanted = tab === "ai" ? SettingsController.provider.toLowerCase() : "openalex"
+        for (let i = 0; i < page.children.length; ++i) {
+            const item = page.children[i]
+            if (item.keyId === wanted) {
+                item.input.forceActiveFocus(Qt.PopupFocusReason)
+                return
+            }
+        }
+    }
+
     function save() {
         // Older controllers return nothing; only an explicit false is a failure.
         if (SettingsController.save() === false) {
@@ -87,7 +101,10 @@ Popup {
         saveFailed = false
         body.contentY = 0
     }
-    onOpened: loadMissingModels()
+    onOpened: {
+        loadMissingModels()
+        focusKey()
+    }
     onTabChanged: body.contentY = 0
 
     T.Overlay.modal: Rectangle {

@@ -224,6 +224,21 @@ TestCase {
         SettingsController.setKey("openai", "")
     }
 
+    // Opened, the dialog waits for a key where the scientist expects to type it.
+    function test_settingsOpenAtTheKey_data() {
+        return [{ tag: "models", tab: "ai", provider: "OpenAI", field: "field_openai" },
+                { tag: "models, another provider", tab: "ai", provider: "Kimi", field: "field_kimi" },
+                { tag: "sources", tab: "src", provider: "Claude", field: "field_openalex" }]
+    }
+
+    function test_settingsOpenAtTheKey(data) {
+        SettingsController.provider = data.provider
+        const dialog = open(settingsComponent, { tab: data.tab })
+        tryCompare(testCase.Window, "activeFocusItem", findChild(findChild(dialog.contentItem, data.field), "input"))
+        compare(nameOf(focused()), data.field + "/input")
+        SettingsController.provider = "Claude"
+    }
+
     function test_settings() {
         const dialog = open(settingsComponent)
         dialog.tab = "ai"
