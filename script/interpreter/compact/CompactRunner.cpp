@@ -23,6 +23,49 @@ namespace Script::Compact {
 
 using Flow = TreeWalker::Flow;
 
+namespace {
+
+// Makes the first `n` objects at `at`, and ends them: one or two, the
+// commonest counts of a call's temporaries and variables, without a loop,
+// which costs a call more than the objects do.
+template <typename T>
+[[gnu::always_inline]] inline void makeEach(T* at, int n)
+{
+    switch (n) {
+    case 2:
+        new (&at[1]) T();
+        [[fallthrough]];
+    case 1:
+        new (&at[0]) T();
+        [[fallthrough]];
+    case 0:
+        break;
+    default:
+        for (int i = 0; i < n; ++i)
+            new (&at[i]) T();
+    }
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void endEach(T* at, int n)
+{
+    switch (n) {
+    case 2:
+        at[1].~T();
+        [[fallthrough]];
+    case 1:
+        at[0].~T();
+        [[fallthrough]];
+    case 0:
+        break;
+    default:
+        for (int i = 0; i < n; ++i)
+            at[i].~T();
+    }
+}
+
+} // namespace
+
 // One loop of a running body.
 struct Runner::LoopState {
     enum Kind : quint8 { Range, Walk, Items, While };
@@ -66,9 +109,7 @@ struct Runner::Activation {
         temps = t;
         // Through locals: a value's type is a byte, whose every store might
         // change `temps` or `tempCount` as far as the compiler knows.
-        const int n = tempCount;
-        for (int i = 0; i < n; ++i)
-            new (&t[i]) Value();
+        makeEach(t, tempCount);
         if (body.loops > 0) {
             loops = new Loops;
             loops->states.resize(size_t(body.loops));
@@ -80,8 +121,7 @@ struct Runner::Activation {
         Value* const t = temps;
         const int n = tempCount;
         const bool onHeap = heap;
-        for (int i = 0; i < n; ++i)
-            t[i].~Value();
+        endEach(t, n);
         if (onHeap)
             ::operator delete(t);
         if (loops)
@@ -505,8 +545,7 @@ struct Runner::CallSlots {
         }
         Slot* const v = reinterpret_cast<Slot*>(store);
         vars = v;
-        for (int i = 0; i < slotCount; ++i)
-            new (&v[i]) Slot();
+        makeEach(v, slotCount);
     }
     ~CallSlots()
     {
@@ -517,8 +556,7 @@ struct Runner::CallSlots {
             in.m_stack.pop(v, n);
             return;
         }
-        for (int i = 0; i < n; ++i)
-            v[i].~Slot();
+        endEach(v, n);
     }
     CallSlots(const CallSlots&) = delete;
     CallSlots& operator=(const CallSlots&) = delete;
