@@ -98,13 +98,14 @@ struct Runner::Activation {
     int tempCount = 0;
     int loopDepth = 0;
     Loops* loops = nullptr;
+    bool heap = false;
     alignas(Value) unsigned char inlineStore[inlineTemps * sizeof(Value)];
 
     Activation(TreeWalker& walker, const CompactBody& body) : in(walker), tempCount(body.temps)
     {
-        Value* const t = tempCount > inlineTemps
-            ? static_cast<Value*>(::operator new(sizeof(Value) * size_t(tempCount)))
-            : reinterpret_cast<Value*>(inlineStore);
+        heap = tempCount > inlineTemps;
+        Value* const t = heap ? static_cast<Value*>(::operator new(sizeof(Value) * size_t(tempCount)))
+                              : reinterpret_cast<Value*>(inlineStore);
         temps = t;
         // Through locals: a value's type is a byte, whose every store might
         // change `temps` or `tempCount` as far as the compiler knows.
@@ -119,7 +120,7 @@ struct Runner::Activation {
     {
         Value* const t = temps;
         const int n = tempCount;
-        const bool onHeap = n > inlineTemps;
+        const bool onHeap = heap;
         endEach(t, n);
         if (onHeap)
             ::operator delete(t);
