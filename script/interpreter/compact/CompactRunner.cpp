@@ -23,6 +23,49 @@ namespace Script::Compact {
 
 using Flow = TreeWalker::Flow;
 
+namespace {
+
+// Makes the first `n` objects at `at`, and ends them: one or two, the
+// commonest counts of a call's temporaries and variables, without a loop,
+// which costs a call more than the objects do.
+template <typename T>
+[[gnu::always_inline]] inline void makeEach(T* at, int n)
+{
+    switch (n) {
+    case 2:
+        new (&at[1]) T();
+        [[fallthrough]];
+    case 1:
+        new (&at[0]) T();
+        [[fallthrough]];
+    case 0:
+        break;
+    default:
+        for (int i = 0; i < n; ++i)
+            new (&at[i]) T();
+    }
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void endEach(T* at, int n)
+{
+    switch (n) {
+    case 2:
+        at[1].~T();
+        [[fallthrough]];
+    case 1:
+        at[0].~T();
+        [[fallthrough]];
+    case 0:
+        break;
+    default:
+        for (int i = 0; i < n; ++i)
+            at[i].~T();
+    }
+}
+
+} // namespace
+
 // One loop of a running body.
 struct Runner::LoopState {
     enum Kind : quint8 { Range, Walk, Items, While };
@@ -61,10 +104,12 @@ struct Runner::Activation {
     Activation(TreeWalker& walker, const CompactBody& body) : in(walker), tempCount(body.temps)
     {
         heap = tempCount > inlineTemps;
-        temps = heap ? static_cast<Value*>(::operator new(sizeof(Value) * size_t(tempCount)))
-                     : reinterpret_cast<Value*>(inlineStore);
-        for (int i = 0; i < tempCount; ++i)
-            new (&temps[i]) Value();
+        Value* const t = heap ? static_cast<Value*>(::operator new(sizeof(Value) * size_t(tempCount)))
+                              : reinterpret_cast<Value*>(inlineStore);
+        temps = t;
+        // Through locals: a value's type is a byte, whose every store might
+        // change `temps` or `tempCount` as far as the compiler knows.
+        makeEach(t, tempCount);
         if (body.loops > 0) {
             loops = new Loops;
             loops->states.resize(size_t(body.loops));
@@ -73,10 +118,12 @@ struct Runner::Activation {
     }
     [[gnu::always_inline]] ~Activation()
     {
-        for (int i = 0; i < tempCount; ++i)
-            temps[i].~Value();
-        if (heap)
-            ::operator delete(temps);
+        Value* const t = temps;
+        const int n = tempCount;
+        const bool onHeap = heap;
+        endEach(t, n);
+        if (onHeap)
+            ::operator delete(t);
         if (loops)
             closeAll();
     }
@@ -496,18 +543,20 @@ struct Runner::CallSlots {
             vars = in.m_stack.push(count);
             return;
         }
-        vars = reinterpret_cast<Slot*>(store);
-        for (int i = 0; i < count; ++i)
-            new (&vars[i]) Slot();
+        Slot* const v = reinterpret_cast<Slot*>(store);
+        vars = v;
+        makeEach(v, slotCount);
     }
     ~CallSlots()
     {
+        // Through locals, as the temporaries are.
+        Slot* const v = vars;
+        const int n = count;
         if (onStack) {
-            in.m_stack.pop(vars, count);
+            in.m_stack.pop(v, n);
             return;
         }
-        for (int i = 0; i < count; ++i)
-            vars[i].~Slot();
+        endEach(v, n);
     }
     CallSlots(const CallSlots&) = delete;
     CallSlots& operator=(const CallSlots&) = delete;
@@ -867,7 +916,10 @@ opJumpUnless : {
     double y = 0;
     if (ins->program >= 0 && program(ins->program, &x) && program(ins->program2, &y)) {
         pending += ins->a;
-        holds = NumberRules::compare(BinaryOp(ins->compare), x, y);
+        // Less, the commonest condition of a loop or a recursion, without
+        // the jump through the table of comparisons.
+        holds = BinaryOp(ins->compare) == BinaryOp::Less ? NumberRules::compare(BinaryOp::Less, x, y)
+                                                         : NumberRules::compare(BinaryOp(ins->compare), x, y);
     } else {
         flush(in, &pending);
         holds = in.condition(*ins->expr);
