@@ -1,6 +1,7 @@
 #pragma once
 // Timing shared by the benchmarks: the median resists one-off stalls better than the mean.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QStringList>
@@ -11,6 +12,16 @@
 #include <functional>
 
 namespace BenchTiming {
+
+// The machine's load over the last one, five and fifteen minutes, as
+// /proc/loadavg gives it, printed beside every figure.
+inline QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
 
 // Median wall time of `runs` calls of `work`, in milliseconds.
 inline double medianMs(int runs, const std::function<void()>& work)

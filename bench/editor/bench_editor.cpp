@@ -359,13 +359,6 @@ struct Summary {
     }
 };
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2)
-                                          : QStringLiteral("?");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -476,7 +469,7 @@ int main(int argc, char** argv)
         "Script editor, %d lines, typed at line %d in a 1440 x 900 window, software renderer, offscreen; "
         "%d rounds of %lld keys each; load average %s\n",
         Lines, line + 1, Rounds, qlonglong(std::max(oursValid.keys.size(), plainValid.keys.size()) / Rounds),
-        qPrintable(loadAverage()));
+        qPrintable(BenchTiming::loadAverage()));
     oursValid.print("ours, valid");
     plainValid.print("plain TextEdit, valid");
     oursBroken.print("ours, 200 errors");

@@ -8,6 +8,7 @@
 // six times the wall time (below 1 means the machine did not give them six
 // cores). Pin it with `taskset -c 0-5` and look at the load printed.
 #include "bench/interpreter/ParallelBench.h"
+#include "bench/BenchTiming.h"
 
 #include "script/frontend/Parser.h"
 #include "script/interpreter/Host.h"
@@ -175,14 +176,6 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
-}
-
 int allowedCpus()
 {
 #if defined(__linux__)
@@ -205,7 +198,7 @@ void run(int turns, const QString& filter)
     for (const Shape& shape : shapes) {
         if (!QString::fromUtf8(shape.name).contains(filter))
             continue;
-        const QString load = loadAverage();
+        const QString load = BenchTiming::loadAverage();
         const auto one =
             Script::Parser::parse(QString::fromUtf8(shape.script).arg(1), Script::Dialect::scientist());
         const auto six =
@@ -227,7 +220,7 @@ void run(int turns, const QString& filter)
                     median(oneCpu), median(sixCpu), median(share), qPrintable(load));
         std::fflush(stdout);
     }
-    std::printf("load after: %s\n", qPrintable(loadAverage()));
+    std::printf("load after: %s\n", qPrintable(BenchTiming::loadAverage()));
 }
 
 } // namespace ParallelBench

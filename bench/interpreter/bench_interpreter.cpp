@@ -419,15 +419,6 @@ Time runOnce(const QString& text, QString* shown)
     return time;
 }
 
-// The machine's load over the last minute, as /proc/loadavg gives it.
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
-}
-
 // A short, comparable form of a result: numbers as they are, texts by length.
 QString shortForm(const QString& text)
 {
@@ -504,7 +495,7 @@ QString pythonCode(const Program& p)
 // ratio is python3's CPU time over ours in the same turn; wall times beside.
 void shapes(int turns, const QString& filter)
 {
-    std::printf("load average at the start: %s\n", qPrintable(loadAverage()));
+    std::printf("load average at the start: %s\n", qPrintable(BenchTiming::loadAverage()));
     std::printf("%-34s %9s %9s %7s  %9s %9s   results (ours | python3)\n", "shape", "ours cpu", "py cpu",
                 "ratio", "ours wall", "py wall");
     std::vector<double> ratios;
@@ -538,7 +529,7 @@ void shapes(int turns, const QString& filter)
     }
     std::printf("ratio: python3's CPU time over ours, the median of %d turns; above 1 means ours is faster. "
                 "Median over the shapes: %.2fx. Load average at the end: %s\n",
-                turns, median(ratios), qPrintable(loadAverage()));
+                turns, median(ratios), qPrintable(BenchTiming::loadAverage()));
 }
 
 // The growth of each idiomatic form from 10,000 to 40,000 items: the two

@@ -12,6 +12,7 @@
 // Memory: one cycle resumed from a memory of 200 hypotheses and 2,000
 // matches; the peak resident size above the process's size before the run,
 // beside python3 loading the same memory file.
+#include "bench/BenchTiming.h"
 #include "research/agents/AgentContext.h"
 #include "research/records/ContextMemory.h"
 #include "research/supervisor/AgentCalls.h"
@@ -300,14 +301,6 @@ double pythonMb(const QString& memoryFile)
     return with < 0 || without < 0 ? -1 : (with - without) / 1024.0;
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -349,7 +342,7 @@ int main(int argc, char** argv)
 
     std::printf(
         "Fresh built-in run, 2 full cycles, QX_FAKE_LLM (%.0f ms a call), median of 3; load average %s\n",
-        callMs, qPrintable(loadAverage()));
+        callMs, qPrintable(BenchTiming::loadAverage()));
     QStringList nodes = median.callsByNode.keys();
     nodes.sort();
     for (const QString& node : nodes) {
