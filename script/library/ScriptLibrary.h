@@ -119,8 +119,9 @@ private:
     // setText and setTextUnsaved: `header` as for replaceText.
     bool putText(const QString& id, const QString& text, const ScriptInfo* header);
     // Puts in a new text at `time`, keeping the old one as a version when
-    // asked, and saves; `header` holds the text's header facts when they
-    // have been read already.
+    // asked. Without `header` it reads the text's header and saves; with
+    // the header facts already read, it saves nothing: the caller writes
+    // the file itself.
     void replaceText(Entry& entry, const QString& text, const QDateTime& time, bool keepVersion,
                      const ScriptInfo* header = nullptr);
     // After the last built-in entry, ahead of the user's.
