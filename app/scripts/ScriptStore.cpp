@@ -70,7 +70,7 @@ ScriptStore::~ScriptStore()
 {
     // Quitting writes what was typed and lets running checks go.
     m_editTimer.stop();
-    if (!m_pendingId.isEmpty() && (!m_pendingInDocument || m_pendingDocument))
+    if (!m_pendingId.isEmpty() && !pendingGone())
         lib().setText(m_pendingId, pendingText());
     if (m_saving)
         m_saving->store(true);
@@ -297,6 +297,12 @@ QString ScriptStore::pendingText() const
         : QString();
 }
 
+// A document that went with its editor leaves nothing to write.
+bool ScriptStore::pendingGone() const
+{
+    return m_pendingInDocument && !m_pendingDocument;
+}
+
 void ScriptStore::clearPending()
 {
     m_pendingId.clear();
@@ -312,8 +318,7 @@ void ScriptStore::flushEdits()
         std::exchange(m_saving, nullptr)->store(true);
     if (m_pendingId.isEmpty())
         return;
-    // A document that went with its editor leaves nothing to write.
-    const bool gone = m_pendingInDocument && !m_pendingDocument;
+    const bool gone = pendingGone();
     const QString id = m_pendingId;
     const QString text = pendingText();
     clearPending();
@@ -325,11 +330,11 @@ void ScriptStore::saveEdits()
 {
     if (m_pendingId.isEmpty())
         return;
-    const Script::ScriptLibrary::Entry* stored = lib().find(m_pendingId);
-    if (m_pendingInDocument && !m_pendingDocument) {
+    if (pendingGone()) {
         clearPending();
         return;
     }
+    const Script::ScriptLibrary::Entry* stored = lib().find(m_pendingId);
     Script::ScriptLibrary::Entry entry = stored ? *stored : Script::ScriptLibrary::Entry();
     entry.text = pendingText();
     // Refused, or nothing changed: no header to read, and a check as after any save.

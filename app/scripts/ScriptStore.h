@@ -114,6 +114,7 @@ private:
     void announceChange();
     void keepEdit(const QString& id);
     QString pendingText() const;
+    bool pendingGone() const;
     void clearPending();
     // The pause after typing: the edit read, checked and written off the GUI thread.
     void saveEdits();

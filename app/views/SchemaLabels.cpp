@@ -89,13 +89,12 @@ bool SchemaLayouter::placeLabel(SchemaLayout::Route& route, double width,
     if (width <= 0)
         return true;
     const QRectF middle = textBox(route.label, route.labelStart, width);
-    if (clearOfCards(middle) && clearOfLines(middle, route.edge, lines))
+    const bool middleClear = clearOfCards(middle);
+    if (middleClear && clearOfLines(middle, route.edge, lines))
         return true;
     if (!lines.empty() && findClearSpot(route, legs, width, lines))
         return true;
-    if (clearOfCards(middle))
-        return true;
-    return findClearSpot(route, legs, width, {});
+    return middleClear || findClearSpot(route, legs, width, {});
 }
 
 // Steps of 8 out from the middle of each leg, both ways, until the label

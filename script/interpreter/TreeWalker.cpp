@@ -163,8 +163,8 @@ Value TreeWalker::runBranchBody(const ParallelExpr& parallel, const Value& item)
 void TreeWalker::reachCheckpoint()
 {
     // Counted on before the host is asked, which may end the run.
-    m_nextCheckpoint += 1024;
-    m_untilCheckpoint = 1024;
+    m_nextCheckpoint += checkpointSteps;
+    m_untilCheckpoint = checkpointSteps;
     m_host->checkpoint();
 }
 
@@ -174,7 +174,7 @@ void TreeWalker::stepsCrossed(int added)
     // step count it would have seen.
     const qint64 end = steps();
     const qint64 before = end - added;
-    for (qint64 at = (before | 1023) + 1; at <= end; at += 1024) {
+    for (qint64 at = (before | (checkpointSteps - 1)) + 1; at <= end; at += checkpointSteps) {
         setSteps(at);
         m_host->checkpoint();
     }

@@ -182,19 +182,21 @@ private:
 
     // Core.
     Flow execBlock(const Block& block);
-    // A checkpoint every 1024 steps. The steps left until the next one are
-    // counted down, which costs a step one instruction on memory instead of
-    // a read, an add, a write and a test.
+    // A checkpoint every checkpointSteps steps. The steps left until the next
+    // one are counted down, which costs a step one instruction on memory
+    // instead of a read, an add, a write and a test.
+    static constexpr qint64 checkpointSteps = 1024;
     void tick()
     {
         if (--m_untilCheckpoint == 0) [[unlikely]]
             reachCheckpoint();
     }
     void reachCheckpoint();
-    // Sets the step count, the next checkpoint at the multiple of 1024 after it.
+    // Sets the step count, the next checkpoint at the multiple of
+    // checkpointSteps after it.
     void setSteps(qint64 steps)
     {
-        m_nextCheckpoint = (steps / 1024 + 1) * 1024;
+        m_nextCheckpoint = (steps / checkpointSteps + 1) * checkpointSteps;
         m_untilCheckpoint = m_nextCheckpoint - steps;
     }
     // Adds the steps of nodes evaluated without tick(), with the
@@ -618,8 +620,8 @@ private:
     Frame* m_frame = &m_rootFrame;
     int m_depth = 0;
     // steps() is m_nextCheckpoint - m_untilCheckpoint.
-    qint64 m_nextCheckpoint = 1024;
-    qint64 m_untilCheckpoint = 1024;
+    qint64 m_nextCheckpoint = checkpointSteps;
+    qint64 m_untilCheckpoint = checkpointSteps;
     // The current rows of a query, innermost last, and the nesting of
     // КЪДЕТО conditions being evaluated.
     std::vector<RowFrame> m_rows;

@@ -85,6 +85,11 @@ private:
         }
         return false;
     }
+    // Whether e names a variable of this body or of the program.
+    bool namedVariable(const Expr& e, Operand* out) const
+    {
+        return e.kind == ExprKind::Name && variable(static_cast<const NameExpr&>(e).site, out);
+    }
     bool sameVariable(const NameExpr& a, const NameExpr& b) const
     {
         Operand x;
@@ -216,8 +221,7 @@ private:
         case ExprKind::Member: {
             const auto& m = static_cast<const MemberExpr&>(e);
             Operand v;
-            if (m.object->kind != ExprKind::Name
-                || !variable(static_cast<const NameExpr&>(*m.object).site, &v))
+            if (!namedVariable(*m.object, &v))
                 return false;
             *ticks += 1;
             NumStep step;
@@ -230,8 +234,7 @@ private:
         case ExprKind::Index: {
             const auto& i = static_cast<const IndexExpr&>(e);
             Operand v;
-            if (i.object->kind != ExprKind::Name
-                || !variable(static_cast<const NameExpr&>(*i.object).site, &v))
+            if (!namedVariable(*i.object, &v))
                 return false;
             *ticks += 1;
             if (i.index->kind == ExprKind::Text || i.index->kind == ExprKind::Member) {
@@ -288,7 +291,7 @@ private:
         ins.expr = &e;
         ins.dest = dest;
         Operand v;
-        if (e.kind == ExprKind::Name && variable(static_cast<const NameExpr&>(e).site, &v)) {
+        if (namedVariable(e, &v)) {
             ins.op = Op::Load;
             ins.a = v.index;
             ins.b = int(v.place);
@@ -345,7 +348,7 @@ private:
             Argument a;
             a.expr = arg.get();
             Operand v;
-            if (arg->kind == ExprKind::Name && variable(static_cast<const NameExpr&>(*arg).site, &v)) {
+            if (namedVariable(*arg, &v)) {
                 a.kind = Argument::Variable;
                 a.variable = v;
             } else if (const int program = numberProgram(*arg); program >= 0) {
@@ -519,8 +522,7 @@ private:
             Ins ins;
             ins.op = Op::Return;
             Operand v;
-            if (r.value && r.value->kind == ExprKind::Name
-                && variable(static_cast<const NameExpr&>(*r.value).site, &v)) {
+            if (r.value && namedVariable(*r.value, &v)) {
                 ins.op = Op::ReturnVariable;
                 ins.dest = v;
                 ins.expr = r.value.get();
@@ -574,7 +576,7 @@ private:
     {
         Operand v;
         TextPiece piece;
-        if (e.kind == ExprKind::Name && variable(static_cast<const NameExpr&>(e).site, &v)) {
+        if (namedVariable(e, &v)) {
             piece.kind = TextPiece::Variable;
             piece.variable = v;
             m_body->pieces.push_back(piece);
@@ -661,8 +663,7 @@ private:
         } else {
             return false;
         }
-        if (object->kind != ExprKind::Name
-            || !variable(static_cast<const NameExpr&>(*object).site, &ins.dest))
+        if (!namedVariable(*object, &ins.dest))
             return false;
         ins.program = numberProgram(*s.value);
         if (ins.program < 0)
@@ -679,8 +680,7 @@ private:
         if (appendElement(s) || setInPlace(s))
             return;
         Operand target;
-        if (s.target->kind != ExprKind::Name
-            || !variable(static_cast<const NameExpr&>(*s.target).site, &target))
+        if (!namedVariable(*s.target, &target))
             return fallback(s);
         const auto& name = static_cast<const NameExpr&>(*s.target);
         if (s.op != AssignOp::Set) {
@@ -840,8 +840,7 @@ private:
             return true;
         case ExprKind::Member: {
             const auto& m = static_cast<const MemberExpr&>(e);
-            if (m.object->kind != ExprKind::Name
-                || !variable(static_cast<const NameExpr&>(*m.object).site, &v))
+            if (!namedVariable(*m.object, &v))
                 return false;
             out->kind = Key::Field;
             out->variable = v;
