@@ -2,6 +2,7 @@
 
 #include "app/sessions/IndentedJson.h"
 #include "app/sessions/SessionsFileLayout.h"
+#include "engine/RunStatus.h"
 #include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
 
@@ -76,8 +77,9 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
             object = array.at(i).toObject();
         }
         bool changed = false;
-        const QJsonValue status = object.value(QLatin1StringView("runStatus"));
-        goingAt[i] = status == QLatin1StringView("running") || status == QLatin1StringView("paused");
+        const std::optional<RunStatus> status =
+            RunStatuses::parse(object.value(QLatin1StringView("runStatus")).toString());
+        goingAt[i] = status == RunStatus::Running || status == RunStatus::Paused;
         place[i] = SessionJson::fromJson(object, context, &changed);
         if (changed)
             ++amended;

@@ -35,7 +35,6 @@
 #include <ctime>
 #include <memory>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -196,18 +195,11 @@ QByteArray qtDocumentText(const Sessions::Session& session)
     return out;
 }
 
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double threadCpuSeconds()
+// CPU time on `clock`: the whole process's or the calling thread's.
+double cpuSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
@@ -243,8 +235,8 @@ Busy busyRun(const QString& path, bool longestWait)
     QElapsedTimer clock;
     clock.start();
     double lastWrite = 0;
-    const double cpu = cpuSeconds(RUSAGE_SELF);
-    const double gui = threadCpuSeconds();
+    const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double gui = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const auto noteWrites = [&] {
         if (const ino_t now = inode(); now != seen) {
             seen = now;
@@ -282,8 +274,8 @@ Busy busyRun(const QString& path, bool longestWait)
         noteWrites();
     }
     noteWrites();
-    busy.cpuSeconds = cpuSeconds(RUSAGE_SELF) - cpu;
-    busy.guiSeconds = threadCpuSeconds() - gui;
+    busy.cpuSeconds = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+    busy.guiSeconds = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gui;
     return busy;
 }
 

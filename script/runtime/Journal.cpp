@@ -19,6 +19,12 @@ QByteArray lineOf(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
+// The usage counters as of the lines before it, {"meta":{…}}.
+QByteArray metaLine(const QVariantMap& meta)
+{
+    return lineOf(QJsonObject{{QStringLiteral("meta"), QJsonObject::fromVariantMap(meta)}});
+}
+
 // A result line in the form this journal writes, {"k":"…","r":…}, split
 // into its key and its result text without parsing either.
 struct ResultLine {
@@ -218,7 +224,7 @@ bool Journal::rewrite() const
     for (const QByteArray& line : m_entries)
         bytes += line + '\n';
     if (!m_meta.isEmpty())
-        bytes += lineOf(QJsonObject{{QStringLiteral("meta"), QJsonObject::fromVariantMap(m_meta)}});
+        bytes += metaLine(m_meta);
     file.write(bytes);
     if (!SaveFiles::commit(file)) {
         noteWriteError(file.errorString());
@@ -271,7 +277,7 @@ void Journal::record(const QString& key, const Value& value, const QVariantMap* 
     if (meta && !sameMeta(*meta, m_meta)) {
         // One write: a kill leaves both lines or neither.
         m_meta = *meta;
-        append(line + lineOf(QJsonObject{{QStringLiteral("meta"), QJsonObject::fromVariantMap(*meta)}}));
+        append(line + metaLine(*meta));
     } else {
         append(line);
     }
@@ -342,7 +348,7 @@ void Journal::setMeta(const QVariantMap& meta)
     if (sameMeta(meta, m_meta))
         return;
     m_meta = meta;
-    append(QJsonObject{{QStringLiteral("meta"), QJsonObject::fromVariantMap(meta)}});
+    append(metaLine(meta));
 }
 
 int Journal::size() const
