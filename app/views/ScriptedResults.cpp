@@ -80,8 +80,10 @@ QVariantMap ScriptedViews::results(const Context& ctx) const
     if (!candidates.isEmpty()) {
         tiles.append(QVariantMap{
             {"k", ScriptedMessages::tileBest.arg(unit.isEmpty() ? field : unit)},
-            {"v", std::isnan(candidates.first().measure) ? ScriptedMessages::noMeasure
-                                                            : NumberText::of(displayRounded(candidates.first().measure))},
+            {"v",
+             std::isnan(candidates.first().measure)
+                 ? ScriptedMessages::noMeasure
+                 : NumberText::of(displayRounded(candidates.first().measure))},
         });
     }
     if (s.round >= 1) {
