@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(best.value("elo").toDouble(), 5.0);
         QCOMPARE(best.value("status").toString(), QStringLiteral("reviewed"));
         QCOMPARE(best.keys().size(), 14);
-        QCOMPARE(tile(r, 1).value("k").toString(), QStringLiteral("Първо място · т."));
+        QCOMPARE(tile(r, 1).value("k").toString(), QStringLiteral("Водещ · т."));
         QCOMPARE(tile(r, 1).value("v").toString(), QStringLiteral("5"));
         QCOMPARE(r.value("measure").toString(), QStringLiteral("точки"));
         QCOMPARE(r.value("running").toBool(), false);
@@ -128,7 +128,7 @@ private slots:
         for (const QVariant& row : r.value("rows").toList())
             elo.append(row.toMap().value("elo").toDouble());
         QCOMPARE(elo, (QList<double>{1235, 12.35, -0.13}));
-        QCOMPARE(tile(r, 1).value("k").toString(), QStringLiteral("Първо място · точки"));
+        QCOMPARE(tile(r, 1).value("k").toString(), QStringLiteral("Водещ · точки"));
         QCOMPARE(tile(r, 1).value("v").toString(), QStringLiteral("1235"));
 
         s.ranking = ranking({record({{"ид", "b"}, {"точки", 12.3456}})}, "точки");
@@ -158,7 +158,7 @@ private slots:
 
         s.ranking = ranking({record({{"ид", "H1"}, {"точност", QVariant()}})}, "точност", "точност, %");
         r = f.views.results(f.context(s));
-        QCOMPARE(tile(r, 1).value("k").toString(), QStringLiteral("Първо място · точност, %"));
+        QCOMPARE(tile(r, 1).value("k").toString(), QStringLiteral("Водещ · точност, %"));
         QCOMPARE(tile(r, 1).value("v").toString(), QStringLiteral("—"));
         // Built twice from the same session, the map is the same, so the panel
         // is not redrawn for nothing.

@@ -263,7 +263,7 @@ void TestMethodResults::chainOfIdeasTrendsFollowTheChain()
     QVERIFY(m.hasMatch());
     QVERIFY(m.captured(2) != m.captured(4));
     QVERIFY(m.captured(1).toInt() <= m.captured(3).toInt());
-    QVERIFY2(text.contains(QStringLiteral("- Изпуснати: 3 тенденции от отговора на модела")), qUtf8Printable(text.left(4000)));
+    QVERIFY2(text.contains(QStringLiteral("- Изпуснати са 3 тенденции от отговора на модела: сочат един и същ труд")), qUtf8Printable(text.left(4000)));
     QVERIFY2(!text.contains(QStringLiteral("трудове 1 → 1")) && !text.contains(QStringLiteral("→ 9")),
              qUtf8Printable(text.left(4000)));
     int last = 0;
