@@ -275,7 +275,9 @@ private:
 class CompactMaker : RandomChoices
 {
 public:
-    explicit CompactMaker(unsigned seed) : RandomChoices(seed) {}
+    // `growing`: lists, elements and texts grow twice as often, so that
+    // programs run under a small list or text limit reach it in every form.
+    explicit CompactMaker(unsigned seed, bool growing = false) : RandomChoices(seed), m_growing(growing) {}
 
     QString program()
     {
@@ -412,7 +414,8 @@ private:
     {
         const QString pad(indent * 2, u' ');
         const int kinds = depth > 2 ? 9 : 17;
-        switch (pick(kinds)) {
+        static constexpr int growth[] = {3, 4, 4, 6};
+        switch (m_growing && pick(2) == 0 ? growth[pick(4)] : pick(kinds)) {
         case 0:
         case 1:
             lines << pad + QStringLiteral("%1 = %2").arg(target(), value(0));
@@ -432,13 +435,17 @@ private:
                           .arg(list, oneOf({"х", "1", "„д“", "{к: 1}", "i * 2", "х / 0", "у", "[х]"}));
             return;
         }
-        case 4:
+        case 4: {
+            // Mostly an element or a field the container has, now and then one it lacks.
+            const int form = pick(8);
+            const QString element = form < 4 ? oneOf({"гр[„а“]", "гр[„б“]", "гр[з.к]", "гр[т]", "гр.а"})
+                : form < 7                   ? QStringLiteral("лл[%1]").arg(oneOf({"1", "2", "х", "-1"}))
+                                             : QStringLiteral("%1[%2]").arg(oneOf({"з", "гр", "лл"}),
+                                                                            oneOf({"„в“", "1", "т", "з.к"}));
             lines << pad
-                    + QStringLiteral("%1[%2] = ДОБАВИ(%1[%2]; %3)")
-                          .arg(oneOf({"гр", "гр", "лл", "з"}),
-                               oneOf({"„а“", "„б“", "„в“", "з.к", "т", "1", "2", "-1", "х"}),
-                               oneOf({"х", "1", "i", "„е“", "гр"}));
+                    + QStringLiteral("%1 = ДОБАВИ(%1; %2)").arg(element, oneOf({"х", "1", "i", "„е“", "гр", "{к: х}"}));
             return;
+        }
         case 5:
             if (pick(2) == 0) {
                 lines << pad
@@ -562,6 +569,7 @@ private:
         lines << QString(indent * 2, u' ') + QStringLiteral("КРАЙ");
     }
 
+    bool m_growing = false;
     bool m_inFunction = false;
     QStringList m_locals;
     int m_loops = 0;
@@ -906,12 +914,29 @@ private slots:
         int caught = 0;
         int cancelled = 0;
         for (unsigned seed = 1; seed <= 600; ++seed) {
-            const QString text = CompactMaker(seed).program();
+            // All three limits small, or one of them so small that most
+            // programs reach it within a few statements.
+            enum Small { None, All, List, Text, Depth };
+            const Small small = seed % 3 ? None : Small(1 + seed / 3 % 4);
+            const QString text = CompactMaker(seed, small == List || small == Text).program();
             Script::Limits limits;
-            if (seed % 3 == 0) {
+            switch (small) {
+            case All:
                 limits.listLength = 12;
                 limits.depth = 6;
                 limits.textLength = 40;
+                break;
+            case List:
+                limits.listLength = 1 + int(seed / 12 % 4);
+                break;
+            case Text:
+                limits.textLength = 1 + int(seed / 12 % 8);
+                break;
+            case Depth:
+                limits.depth = 1 + int(seed / 12 % 3);
+                break;
+            case None:
+                break;
             }
             if (seed % 7 == 0)
                 limits.memory = 4000;
@@ -949,6 +974,75 @@ private slots:
         QVERIFY(finished > 60);
         QVERIFY(cancelled > 60);
         QVERIFY(caught > 60);
+    }
+
+    // A list that grows to its limit ends the run with the limit's error at
+    // the step the tree walker counts, and with no checkpoint it never
+    // reaches: the first checkpoint cancels the run, and a loop of a growing
+    // length before the program moves the limit's step over it.
+    void growingToTheListLimitAgrees_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("an element by a text") << "гр[„а“] = ДОБАВИ(гр[„а“]; х)";
+        QTest::newRow("an element by a variable") << "гр[к] = ДОБАВИ(гр[к]; х)";
+        QTest::newRow("an element by a field") << "гр[з.к] = ДОБАВИ(гр[з.к]; х * 2)";
+        QTest::newRow("an element of a list") << "лл[2] = ДОБАВИ(лл[2]; х)";
+        QTest::newRow("an element counted from the end") << "лл[-1] = ДОБАВИ(лл[-1]; „т“)";
+        QTest::newRow("a field") << "гр.а = ДОБАВИ(гр.а; х)";
+        QTest::newRow("a variable by ДОБАВИ") << "л = ДОБАВИ(л; х)";
+        QTest::newRow("a variable by +=") << "л += [х]";
+        QTest::newRow("a variable by +") << "л = л + [х]";
+    }
+    void growingToTheListLimitAgrees()
+    {
+        QFETCH(QString, statement);
+        const QString program = QStringLiteral("гр = {а: []}\nк = „а“\nз = {к: „а“}\nлл = [[1]; []]\nл = []\nх = 1\n"
+                                               "ЗА е ОТ 1 ДО 10\n  %1\nКРАЙ\n")
+                                    .arg(statement);
+        Script::Limits limits;
+        limits.listLength = 5;
+        const auto setUp = [](ScriptRun& r, Script::Interpreter& in) {
+            Script::Interpreter* running = &in;
+            RecordingHost* host = &r.host;
+            r.host.onCheckpoint = [running, host](int) {
+                host->lines << QStringLiteral("проверка при %1 стъпки").arg(running->steps());
+                throw Script::Cancelled();
+            };
+        };
+        int failed = 0;
+        int limited = 0;
+        for (int before = 900; before <= 1030; ++before) {
+            const QString text = QStringLiteral("ЗА k ОТ 1 ДО %1\nКРАЙ\n").arg(before) + program;
+            const auto compact = runScript(text, limits, setUp);
+            const auto walker = runScript(text, limits, setUp, true, false);
+            limited += walker->outcome().endsWith(QStringLiteral("списъкът е по-дълъг от 5 елемента"));
+            if (compact->outcome() != walker->outcome() || compact->steps != walker->steps
+                || globalsText(compact->result) != globalsText(walker->result)) {
+                qWarning().noquote() << before << "\ncompact:" << compact->outcome() << compact->steps
+                                     << globalsText(compact->result) << "\ntree walker:" << walker->outcome()
+                                     << walker->steps << globalsText(walker->result);
+                ++failed;
+            }
+        }
+        QCOMPARE(failed, 0);
+        // Both ends occur: the limit before the first checkpoint, and the checkpoint first.
+        QVERIFY(limited > 0 && limited < 131);
+    }
+
+    // The step at which a list reaches its limit is the one the rules give,
+    // with compact code as with the tree walker.
+    void theListLimitEndsTheRunAtItsStep()
+    {
+        const QString text = QStringLiteral("гр = {а: []}\nх = 1\nЗА е ОТ 1 ДО 10\n  гр[„а“] = ДОБАВИ(гр[„а“]; х)\nКРАЙ\n");
+        Script::Limits limits;
+        limits.listLength = 5;
+        for (const bool compact : {true, false}) {
+            const auto run = runScript(text, limits, {}, true, compact);
+            QCOMPARE(run->outcome(), QStringLiteral("грешка: Ред 4: списъкът е по-дълъг от 5 елемента"));
+            // 5 for the two assignments, 3 for the loop's start, 9 for each
+            // pass that adds, 7 up to ДОБАВИ in the pass that cannot.
+            QCOMPARE(run->steps, 60);
+        }
     }
 
     // The first checkpoint falls on each step of a program in turn (a
