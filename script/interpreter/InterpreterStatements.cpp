@@ -91,6 +91,8 @@ TreeWalker::Flow TreeWalker::execAssign(const AssignStmt& s)
     if (s.op == AssignOp::Set && toName
         && ((s.value->kind == ExprKind::Binary && appendChain(s)) || growAssign(s)))
         return Flow::Next;
+    if (s.op == AssignOp::Set && !toName && appendElement(s))
+        return Flow::Next;
     Value value = eval(*s.value);
     if (s.op == AssignOp::Set) {
         if (toName) {

@@ -727,6 +727,42 @@ private slots:
         QTest::newRow("a list that is not a list")
             << "л = „а“\nл = ДОБАВИ(л; 1)"
             << "грешка: Ред 2: ДОБАВИ иска списък, а стойността е текст";
+        // Lists held in an element or a field.
+        QTest::newRow("a second name keeps the old element")
+            << "гр = {а: [1]}\nм = гр[„а“]\nгр[„а“] = ДОБАВИ(гр[„а“]; 2)\nгр.а = ДОБАВИ(гр.а; 3)\nЛОГ м; гр"
+            << "ЛОГ 5: [1]; {а: [1; 2; 3]}\nготово";
+        QTest::newRow("a function replaces the element while the item is made")
+            << "ФУНКЦИЯ ф()\n  ГЛОБАЛНА гр\n  гр[„а“] = [9]\n  ВЪРНИ 5\nКРАЙ\nгр = {а: [1]}\n"
+               "гр[„а“] = ДОБАВИ(гр[„а“]; ф())\nЛОГ гр"
+            << "ЛОГ 8: {а: [1; 5]}\nготово";
+        QTest::newRow("a function keeps the element while the item is made")
+            << "ФУНКЦИЯ ф()\n  ГЛОБАЛНА гр\n  ГЛОБАЛНА м\n  м = гр[„а“]\n  ВЪРНИ 5\nКРАЙ\nгр = {а: [1]}\n"
+               "гр[„а“] = ДОБАВИ(гр[„а“]; ф())\nЛОГ м; гр"
+            << "ЛОГ 9: [1]; {а: [1; 5]}\nготово";
+        QTest::newRow("a function moves the key while the item is made")
+            << "ФУНКЦИЯ ф()\n  ГЛОБАЛНА к\n  к = „б“\n  ВЪРНИ 5\nКРАЙ\nк = „а“\nгр = {а: [1]; б: [2]}\n"
+               "гр[к] = ДОБАВИ(гр[к]; ф())\nЛОГ гр"
+            << "ЛОГ 9: {а: [1]; б: [1; 5]}\nготово";
+        QTest::newRow("an element stored under another key")
+            << "гр = {а: [1]}\nгр[„б“] = ДОБАВИ(гр[„а“]; 2)\nгр[„б“] = ДОБАВИ(гр[„б“]; 3)\nЛОГ гр"
+            << "ЛОГ 4: {а: [1]; б: [1; 2; 3]}\nготово";
+        QTest::newRow("a loop over the container keeps the element it walks")
+            << "лл = [[1]; [2]]\nЗА ВСЕКИ е В лл\n  лл[1] = ДОБАВИ(лл[1]; 9)\n  ЛОГ е\nКРАЙ\nЛОГ лл"
+            << "ЛОГ 4: [1]\nЛОГ 4: [2]\nЛОГ 6: [[1; 9; 9]; [2]]\nготово";
+        QTest::newRow("a loop over the element walks what it had")
+            << "гр = {а: [1; 2]}\nЗА ВСЕКИ е В гр[„а“]\n  гр[„а“] = ДОБАВИ(гр[„а“]; е * 10)\nКРАЙ\nЛОГ гр"
+            << "ЛОГ 5: {а: [1; 2; 10; 20]}\nготово";
+        QTest::newRow("an element table takes a row and then a number")
+            << "гр = {т: ВЗЕМИ [а] ОТ [{а: 1}]}\nгр[„т“] = ДОБАВИ(гр[„т“]; {а: 2})\nЛОГ ТИП(гр.т)\n"
+               "гр.т = ДОБАВИ(гр.т; 3)\nЛОГ ТИП(гр.т); гр"
+            << "ЛОГ 3: таблица\nЛОГ 5: списък; {т: [{а: 1}; {а: 2}; 3]}\nготово";
+        QTest::newRow("a list grown into its own element")
+            << "лл = [[1]]\nлл[1] = ДОБАВИ(лл[1]; лл)\nЛОГ ДЪЛЖИНА(лл[1]); ДЪЛЖИНА(лл[1][2])"
+            << "ЛОГ 3: 2; 1\nготово";
+        QTest::newRow("a branch does not grow a list from outside")
+            << "гр = {а: [1]}\nм = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1]\n  гр[„а“] = ДОБАВИ(гр[„а“]; е)\n  ВЪРНИ 1\nКРАЙ\n"
+            << "грешка: Ред 2: ПАРАЛЕЛНО: всички клонове завършиха с грешка - Ред 3: в ПАРАЛЕЛНО списъците и "
+               "записите отвън са само за четене - върнете резултата с ВЪРНИ";
     }
     void growingKeepsEveryViewOfTheOldValue()
     {
@@ -740,6 +776,46 @@ private slots:
         const auto walker = runScript(text, Script::Limits(), {}, true, false);
         QCOMPARE(walker->outcome(), expected);
         QCOMPARE(walker->steps, resolved->steps);
+    }
+
+    // A list that only its element or field holds grows where it lies, with
+    // compact code as with the tree walker: shown to the host after each
+    // ДОБАВИ, it is the same list every time, not a copy made for each item.
+    void elementListsGrowWhereTheyLie_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<bool>("compact");
+        const QList<std::pair<const char*, const char*>> forms{
+            {"гр[„а“] = ДОБАВИ(гр[„а“]; i)", "гр[„а“]"},
+            {"гр[к] = ДОБАВИ(гр[к]; {н: i})", "гр[к]"},
+            {"лл[-1] = ДОБАВИ(лл[-1]; „т{i}“)", "лл[2]"},
+            {"гр.а = ДОБАВИ(гр.а; i)", "гр.а"},
+        };
+        for (const auto& [statement, element] : forms) {
+            QTest::addRow("%s, compact code", statement) << statement << element << true;
+            QTest::addRow("%s, tree walker", statement) << statement << element << false;
+        }
+    }
+    void elementListsGrowWhereTheyLie()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, element);
+        QFETCH(bool, compact);
+        const QString text = QStringLiteral("гр = {а: []}\nк = „а“\nлл = [[]; []]\nЗА i ОТ 1 ДО 20\n  %1\n"
+                                            "  КРАТКО(%2)\nКРАЙ\nЛОГ ДЪЛЖИНА(%2)")
+                                 .arg(statement, element);
+        QSet<const void*> lists;
+        const auto setUp = [&lists](ScriptRun& r, Script::Interpreter&) {
+            r.host.functions = [&lists](const QString&, const std::vector<Value>& args, Value*) {
+                lists.insert(args.at(0).list().get());
+                return true;
+            };
+        };
+        const auto run = runScript(text, Script::Limits(), setUp, true, compact);
+        QVERIFY2(run->result.ok, qPrintable(run->result.error.toString()));
+        QVERIFY(run->host.lines.endsWith(QStringLiteral("ЛОГ 8: 20")));
+        QCOMPARE(lists.size(), 1);
     }
 
     // A chain of & made at once checks, fails and evaluates its operands as
