@@ -19,6 +19,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -586,6 +587,38 @@ QString globalsText(const Script::RunResult& result)
     return shown.join(QStringLiteral(", "));
 }
 
+// The first checkpoint falls on each step near the end of `program` in turn
+// (a loop of a growing length before it moves it) and cancels the run
+// there: compact code must give the tree walker's log, steps and globals
+// each time. Counts the runs that differ in *failed and gives the tree
+// walker's outcomes, to see which ends the runs reached.
+QStringList cancelAtEachStep(const QString& program, const Script::Limits& limits, int* failed)
+{
+    const auto setUp = [](ScriptRun& r, Script::Interpreter& in) {
+        Script::Interpreter* running = &in;
+        RecordingHost* host = &r.host;
+        r.host.onCheckpoint = [running, host](int) {
+            host->lines << QStringLiteral("проверка при %1 стъпки").arg(running->steps());
+            throw Script::Cancelled();
+        };
+    };
+    QStringList outcomes;
+    for (int before = 900; before <= 1030; ++before) {
+        const QString text = QStringLiteral("ЗА k ОТ 1 ДО %1\nКРАЙ\n").arg(before) + program;
+        const auto compact = runScript(text, limits, setUp);
+        const auto walker = runScript(text, limits, setUp, true, false);
+        outcomes << walker->outcome();
+        if (compact->outcome() != walker->outcome() || compact->steps != walker->steps
+            || globalsText(compact->result) != globalsText(walker->result)) {
+            qWarning().noquote() << before << "\ncompact:" << compact->outcome() << compact->steps
+                                 << globalsText(compact->result) << "\ntree walker:" << walker->outcome()
+                                 << walker->steps << globalsText(walker->result);
+            ++*failed;
+        }
+    }
+    return outcomes;
+}
+
 // Values on the edges of equality: numbers a tolerance apart, numbers
 // across a power of two, numeric texts written several ways, texts that
 // differ in case and spaces, and containers of those.
@@ -1077,32 +1110,14 @@ private slots:
                                     .arg(statement);
         Script::Limits limits;
         limits.listLength = 5;
-        const auto setUp = [](ScriptRun& r, Script::Interpreter& in) {
-            Script::Interpreter* running = &in;
-            RecordingHost* host = &r.host;
-            r.host.onCheckpoint = [running, host](int) {
-                host->lines << QStringLiteral("проверка при %1 стъпки").arg(running->steps());
-                throw Script::Cancelled();
-            };
-        };
         int failed = 0;
-        int limited = 0;
-        for (int before = 900; before <= 1030; ++before) {
-            const QString text = QStringLiteral("ЗА k ОТ 1 ДО %1\nКРАЙ\n").arg(before) + program;
-            const auto compact = runScript(text, limits, setUp);
-            const auto walker = runScript(text, limits, setUp, true, false);
-            limited += walker->outcome().endsWith(QStringLiteral("списъкът е по-дълъг от 5 елемента"));
-            if (compact->outcome() != walker->outcome() || compact->steps != walker->steps
-                || globalsText(compact->result) != globalsText(walker->result)) {
-                qWarning().noquote() << before << "\ncompact:" << compact->outcome() << compact->steps
-                                     << globalsText(compact->result) << "\ntree walker:" << walker->outcome()
-                                     << walker->steps << globalsText(walker->result);
-                ++failed;
-            }
-        }
+        const QStringList outcomes = cancelAtEachStep(program, limits, &failed);
+        const auto limited = std::count_if(outcomes.begin(), outcomes.end(), [](const QString& outcome) {
+            return outcome.endsWith(QStringLiteral("списъкът е по-дълъг от 5 елемента"));
+        });
         QCOMPARE(failed, 0);
         // Both ends occur: the limit before the first checkpoint, and the checkpoint first.
-        QVERIFY(limited > 0 && limited < 131);
+        QVERIFY(limited > 0 && limited < outcomes.size());
     }
 
     // The step at which a list reaches its limit is the one the rules give,
@@ -1164,31 +1179,11 @@ private slots:
 ЛОГ у; х; л; гр; т
 )");
         int failed = 0;
-        int cancelled = 0;
-        for (int before = 900; before <= 1030; ++before) {
-            const QString text = QStringLiteral("ЗА k ОТ 1 ДО %1\nКРАЙ\n").arg(before) + body;
-            const auto setUp = [](ScriptRun& r, Script::Interpreter& in) {
-                Script::Interpreter* running = &in;
-                RecordingHost* host = &r.host;
-                r.host.onCheckpoint = [running, host](int) {
-                    host->lines << QStringLiteral("проверка при %1 стъпки").arg(running->steps());
-                    throw Script::Cancelled();
-                };
-            };
-            const auto compact = runScript(text, Script::Limits(), setUp);
-            const auto walker = runScript(text, Script::Limits(), setUp, true, false);
-            cancelled += compact->result.cancelled;
-            if (compact->outcome() != walker->outcome() || compact->steps != walker->steps
-                || globalsText(compact->result) != globalsText(walker->result)) {
-                qWarning().noquote() << before << "\ncompact:" << compact->outcome() << compact->steps
-                                     << globalsText(compact->result) << "\ntree walker:" << walker->outcome()
-                                     << walker->steps << globalsText(walker->result);
-                ++failed;
-            }
-        }
+        const QStringList outcomes = cancelAtEachStep(body, Script::Limits(), &failed);
         QCOMPARE(failed, 0);
         // Every run is cancelled, after as many steps of the program as the loop leaves it.
-        QCOMPARE(cancelled, 131);
+        QVERIFY(std::all_of(outcomes.begin(), outcomes.end(),
+                            [](const QString& outcome) { return outcome.endsWith(QStringLiteral("\nспрян")); }));
     }
 
     // The remainder of whole numbers is taken with integers: it must be the
