@@ -328,8 +328,8 @@ private:
     void saveForQuit();
     // Writes the session list as a run begins: a run whose session cannot
     // be kept would be paid for and then lost, so it is refused (false),
-    // with the reason in the session.
-    bool recordStart(Session& session);
+    // with the reason in the session and its pending input as in `before`.
+    bool recordStart(Session& session, const Session& before);
     // Why the session list cannot be written, as a run's error text; empty
     // while it can.
     QString unsavedSessionsText() const;

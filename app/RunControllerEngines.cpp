@@ -45,27 +45,26 @@ void RunController::startEngine(int extraCycles)
     session.runStatus = RunStatus::Running;
     session.error.clear();
     session.nextPick.clear();
-    if (!recordStart(session)) {
-        // Nothing travels with a run that does not start.
-        session.pendingFiles = before.pendingFiles;
-        session.pendingGuidance = before.pendingGuidance;
-        session.pendingHypotheses = before.pendingHypotheses;
-        session.nextPick = before.nextPick;
-        rebuild();
+    if (!recordStart(session, before))
         return;
-    }
     m_engines.start(session.id, m_factories->supervisor(std::move(setup), nullptr));
     rebuild();
 }
 
-bool RunController::recordStart(Session& session)
+bool RunController::recordStart(Session& session, const Session& before)
 {
     // On disk as going before its first call: after a crash the session is
     // known to have been running, and shows what its files kept.
     if (m_store.save())
         return true;
+    // What was to travel with the run waits for the next one.
+    session.pendingFiles = before.pendingFiles;
+    session.pendingGuidance = before.pendingGuidance;
+    session.pendingHypotheses = before.pendingHypotheses;
+    session.nextPick = before.nextPick;
     session.runStatus = RunStatus::Error;
     session.error = unsavedSessionsText();
+    rebuild();
     return false;
 }
 

@@ -131,15 +131,8 @@ void RunController::startScript(Session& session)
     session.error.clear();
     session.nextPick.clear();
 
-    if (!recordStart(session)) {
-        // The run's views are gone already; what was to travel with it waits.
-        session.pendingFiles = before.pendingFiles;
-        session.pendingGuidance = before.pendingGuidance;
-        session.pendingHypotheses = before.pendingHypotheses;
-        session.nextPick = before.nextPick;
-        rebuild();
+    if (!recordStart(session, before))
         return;
-    }
     std::shared_ptr<Script::Services> services = m_factories->services(plan.services);
     auto* runner = new Script::MethodRunner(std::move(plan.setup), std::move(services));
     if (!before.pendingFiles.isEmpty())

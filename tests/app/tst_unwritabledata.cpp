@@ -80,11 +80,7 @@ void UnwritableDataTest::runOnAReadOnlyDataFolderPaysNothing()
                                                    : ControllerTestKit::emptyIndex(request);
     });
     QProcessEnvironment env = AppShellKit::childEnvironment(home.path());
-    for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI",
-                             "QX_BASE_OPENALEX", "QX_BASE_BRAVE", "QX_UPDATE_ROOT"})
-        env.insert(name, server.baseUrl());
-    env.insert("ANTHROPIC_API_KEY", "sk-test");
-    env.insert("QX_PROVIDER", "claude");
+    AppShellKit::servicesAt(env, server.baseUrl());
     env.insert("QX_PARAMS", "hyps=2,k=1,b=1,d=1,cycles=3,stop=Цикли,topN=2,perDir=4,cite=0");
     const QString app = QStringLiteral(VELMORA_BINARY_DIR "/velmora");
 

@@ -204,11 +204,7 @@ void KilledRunsTest::killedRunResumesWithItsUsage()
     });
 
     QProcessEnvironment env = AppShellKit::childEnvironment(home.path());
-    for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI",
-                             "QX_BASE_OPENALEX", "QX_BASE_BRAVE", "QX_UPDATE_ROOT"})
-        env.insert(name, server.baseUrl());
-    env.insert("ANTHROPIC_API_KEY", "sk-test");
-    env.insert("QX_PROVIDER", "claude");
+    AppShellKit::servicesAt(env, server.baseUrl());
     env.insert("QX_WORKERS", "4");
 
     const auto requests = [&] { return server.requestCount(); };
