@@ -82,6 +82,8 @@ void ScriptServices::openAlexFailure(const QString& label)
         throw error(M::openAlexLimited.arg(label), true);
     if (status == 0)
         throw error(M::openAlexOffline.arg(label));
+    if (status == OpenAlex::replyTooLarge)
+        throw error(M::openAlexTooLarge.arg(label));
     throw error(M::openAlexStatus.arg(label).arg(status));
 }
 
