@@ -3,20 +3,35 @@
 #include <QStringConverter>
 #include <QSysInfo>
 
+#include <array>
 #include <cstring>
 
 namespace {
 
 constexpr qint64 readChunk = 64 * 1024;
 
-bool isSpace(char32_t unit)
+constexpr bool isSpace(char32_t unit)
 {
     return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n';
 }
 
-bool isQuote(char32_t unit)
+constexpr bool isQuote(char32_t unit)
 {
     return unit == u'"' || unit == u'\'';
+}
+
+// The bytes that go on a name within a start tag: all but blanks, "=", "/",
+// ">" and quotes.
+constexpr std::array<bool, 256> nameBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = !isSpace(char32_t(c)) && c != '=' && c != '/' && c != '>' && !isQuote(char32_t(c));
+    return table;
+}();
+
+bool isNameByte(char c)
+{
+    return nameBytes[uchar(c)];
 }
 
 // Matches a keyword unit by unit; false at the first unit that differs.
@@ -125,7 +140,7 @@ void XmlPartGuard::scan()
     qsizetype passFrom = 0; // the first byte not yet handed on
     qsizetype holdFrom = m_holding ? 0 : -1;
     while (at + m_unit <= size) {
-        // Most bytes are text or attribute values: skipped in one go.
+        // Most bytes are text, attribute values and names: passed over in one go.
         if (m_unit == 1 && holdFrom < 0) {
             const char until = m_state == State::Content ? '<'
                 : m_state == State::StartTag && m_quote  ? char(m_quote)
@@ -137,9 +152,24 @@ void XmlPartGuard::scan()
                     break;
                 }
                 at = static_cast<const char*>(found) - bytes;
+            } else if (m_state == State::StartTag) {
+                if (!m_inElementName && !m_inAttributeName && size - at > 5 && isNameByte(bytes[at])) {
+                    // Whether a name declares a namespace shows in its first six bytes.
+                    m_inAttributeName = true;
+                    m_namespaceName = std::memcmp(bytes + at, "xmlns", 5) == 0
+                        && (bytes[at + 5] == ':' || !isNameByte(bytes[at + 5]));
+                    m_nameLength = 6;
+                    m_slashLast = false;
+                }
+                if (m_inElementName || (m_inAttributeName && m_nameLength > 5)) {
+                    while (at < size && isNameByte(bytes[at]))
+                        ++at;
+                    if (at == size)
+                        break;
+                }
             }
         }
-        switch (take(unitAt(at))) {
+        switch (take(m_unit == 1 ? char32_t(uchar(bytes[at])) : unitAt(at))) {
         case Verdict::Pass:
             holdFrom = -1; // held units pass with this one
             break;
