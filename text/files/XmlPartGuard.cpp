@@ -262,20 +262,12 @@ XmlPartGuard::Verdict XmlPartGuard::take(char32_t unit)
     case State::Comment:
         if (m_matched < 0)
             m_matched = 0;
-        else if (unit == u'-')
-            m_matched = qMin(m_matched + 1, 2);
-        else if (unit == u'>' && m_matched == 2)
+        else if (endsDoubled(unit, u'-'))
             m_state = State::Content;
-        else
-            m_matched = 0;
         return Verdict::Pass;
     case State::Section:
-        if (unit == u']')
-            m_matched = qMin(m_matched + 1, 2);
-        else if (unit == u'>' && m_matched == 2)
+        if (endsDoubled(unit, u']'))
             m_state = State::Content;
-        else
-            m_matched = 0;
         return Verdict::Pass;
     case State::Instruction:
         if (unit == u'>' && m_matched == 1)
@@ -306,6 +298,17 @@ XmlPartGuard::Verdict XmlPartGuard::take(char32_t unit)
         return Verdict::Pass;
     }
     return Verdict::Pass;
+}
+
+bool XmlPartGuard::endsDoubled(char32_t unit, char32_t repeated)
+{
+    if (unit == repeated) {
+        m_matched = qMin(m_matched + 1, 2);
+        return false;
+    }
+    const bool ends = unit == u'>' && m_matched == 2;
+    m_matched = 0;
+    return ends;
 }
 
 XmlPartGuard::Verdict XmlPartGuard::startTag(char32_t unit)
@@ -377,13 +380,8 @@ XmlPartGuard::Verdict XmlPartGuard::doctype(char32_t unit)
     // Everything up to the declaration's own ">" goes: quoted literals and
     // comments of the internal subset may hold any ">" or "]".
     if (m_doctypeComment) {
-        if (unit == u'-') {
-            m_matched = qMin(m_matched + 1, 2);
-        } else {
-            if (unit == u'>' && m_matched == 2)
-                m_doctypeComment = false;
-            m_matched = 0;
-        }
+        if (endsDoubled(unit, u'-'))
+            m_doctypeComment = false;
         return Verdict::Drop;
     }
     if (m_quote) {

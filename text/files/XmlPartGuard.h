@@ -55,6 +55,8 @@ private:
     // Scans the units read so far, adding what passes to the output.
     void scan();
     Verdict take(char32_t unit);
+    // Whether the unit ends a mark of two `repeated` and ">" ("-->", "]]>").
+    bool endsDoubled(char32_t unit, char32_t repeated);
     Verdict startTag(char32_t unit);
     Verdict doctype(char32_t unit);
     Verdict closeStartTag();
