@@ -127,12 +127,6 @@ void RunController::rebuild()
     m_store.scheduleSave();
 }
 
-void RunController::refreshResults()
-{
-    m_views->mark(ViewArea::Results);
-    m_views->flush();
-}
-
 void RunController::afterRefresh(ViewArea::Areas areas)
 {
     // The results alone have their own signal.

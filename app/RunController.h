@@ -266,7 +266,6 @@ public:
     // The end of every change of the scientist's: every area at once
     // (rows, results, stateChanged), then the delayed save.
     void rebuild();
-    void refreshResults();
     void save() { m_store.save(); }
     void scheduleSave() { m_store.scheduleSave(); }
 

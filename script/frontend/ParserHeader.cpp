@@ -2,6 +2,7 @@
 
 #include "script/frontend/Keywords.h"
 #include "script/frontend/ParserMessages.h"
+#include "script/interpreter/NumberRules.h"
 
 #include <cmath>
 
@@ -104,7 +105,7 @@ void Parser::parseHeader(Header& header)
                 const double low = cap ? 10 : 10000;
                 const double high = cap ? 100000 : 100000000;
                 const double value = number.number;
-                if (!(value >= low && value <= high) || std::abs(value - std::round(value)) > 1e-9) {
+                if (!(value >= low && value <= high) || !Script::NumberRules::isWhole(value)) {
                     throw errorAt(number,
                                   integerRange.arg(
                                       cap ? QStringLiteral("ТАВАН ЗАЯВКИ") : QStringLiteral("ЛИМИТ СТЪПКИ"),

@@ -103,7 +103,8 @@ public:
         int siteCount = 0;
     };
 
-    // The current row of a query (the query Parts push and pop these).
+    // The row a query's clause is reading, with its group when the query
+    // groups; each clause pushes and pops its own through RowScope.
     struct RowFrame {
         std::shared_ptr<RecordData> row;
         const std::vector<std::shared_ptr<RecordData>>* group = nullptr;

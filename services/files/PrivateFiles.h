@@ -15,7 +15,8 @@ inline constexpr QFileDevice::Permissions fileMode = QFileDevice::ReadOwner | QF
 
 // Creates the folder with every missing parent, each 0700. The folder itself,
 // when it is there already, is a real folder of this user and lets others in,
-// is closed to them: an earlier version made it under the user's umask.
+// is closed to them: a folder made by hand or by another program follows the
+// user's umask.
 bool makeFolder(const QString& path);
 
 // Opens a save file for writing; what it commits is 0600.

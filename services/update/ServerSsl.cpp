@@ -40,7 +40,8 @@ void addRoots(QNetworkRequest& request, const QList<QSslCertificate>& roots)
 
 void prepare(QNetworkRequest& request)
 {
-    Q_UNUSED(request);
+    if (isOurServer(request.url()))
+        addRoots(request, bundledRoots());
 }
 
 } // namespace ServerSsl

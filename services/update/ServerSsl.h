@@ -15,7 +15,8 @@ QList<QSslCertificate> bundledRoots();
 bool isOurServer(const QUrl& url);
 // Trusts the system's roots followed by the given ones.
 void addRoots(QNetworkRequest& request, const QList<QSslCertificate>& roots);
-// Prepares an update request; the system's trust store is enough today.
+// Prepares an update request: one to the maker's own server also trusts the
+// bundled roots, which a system's store may lack.
 void prepare(QNetworkRequest& request);
 
 } // namespace ServerSsl

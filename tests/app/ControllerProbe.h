@@ -9,6 +9,7 @@
 #include "app/engines/EngineFactories.h"
 #include "app/engines/EngineRegistry.h"
 #include "app/sessions/SessionStore.h"
+#include "app/views/ViewContext.h"
 
 class RunControllerProbe
 {
@@ -17,6 +18,8 @@ public:
 
     SessionStore& store() { return m_rc.m_store; }
     ViewBatch& views() { return *m_rc.m_views; }
+    // The snapshot the views are built from.
+    Views::Context context() const { return m_rc.ctx(); }
     EngineRegistry& engines() { return m_rc.m_engines; }
     // Shortens the wait for an engine that does not end.
     void setStopWait(int ms) { m_rc.m_stopWaitMs = ms; }

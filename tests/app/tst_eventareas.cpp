@@ -4,6 +4,10 @@
 #include "app/areas/SessionParts.h"
 #include "app/engines/EventIntake.h"
 #include "app/sessions/SessionJson.h"
+#include "app/views/ChatRows.h"
+#include "app/views/DiagramRows.h"
+#include "app/views/StripRows.h"
+#include "app/views/ViewContext.h"
 
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -23,6 +27,8 @@ class EventAreasTest : public QObject
 private slots:
     void eventsMarkWhatTheyChange_data();
     void eventsMarkWhatTheyChange();
+    void modelsEqualTheirViews_data() { eventsMarkWhatTheyChange_data(); }
+    void modelsEqualTheirViews();
     void badgeMovesTheProgress();
     void onlyWhatTheFileKeepsIsSaved();
     void areasSignalOnlyWhenTheyReadDifferently();
@@ -120,6 +126,42 @@ private:
     QVariantList m_values;
     std::vector<std::unique_ptr<QSignalSpy>> m_spies;
 };
+
+QList<QVariantMap> rowsOf(const VariantListModel* model)
+{
+    QList<QVariantMap> rows;
+    for (int i = 0; i < model->count(); ++i)
+        rows.append(model->get(i));
+    return rows;
+}
+
+QList<QVariantMap> logRows(const Views::Context& ctx)
+{
+    QList<QVariantMap> rows;
+    for (const QVariant& line : ctx.session.logs)
+        rows.append(line.toMap());
+    return rows;
+}
+
+// Each list model against its view function of the snapshot the areas were
+// refreshed from: the names of those that differ.
+QString modelsApartFromViews(RunController& rc, RunControllerProbe& probe)
+{
+    const Views::Context ctx = probe.context();
+    const std::pair<const char*, bool> models[] = {
+        {"messages", rowsOf(rc.messages()) == ChatRows::build(ctx)},
+        {"nodes", rowsOf(rc.nodes()) == DiagramRows::nodes(ctx)},
+        {"edges", rowsOf(rc.edges()) == DiagramRows::edges(ctx)},
+        {"strip", rowsOf(rc.strip()) == StripRows::build(ctx)},
+        {"logs", rowsOf(rc.logs()) == logRows(ctx)},
+    };
+    QStringList apart;
+    for (const auto& [name, equal] : models) {
+        if (!equal)
+            apart << QLatin1String(name);
+    }
+    return apart.join(QLatin1Char(' '));
+}
 
 QString names(ViewArea::Areas areas)
 {
@@ -233,6 +275,23 @@ void EventAreasTest::eventsMarkWhatTheyChange()
     QVERIFY2((changed & ~marked) == ViewArea::Areas(),
              qPrintable(QStringLiteral("changed: %1; marked: %2").arg(names(changed), names(marked))));
     QCOMPARE(outcome.save, SessionJson::toJson(session) != saved);
+}
+
+void EventAreasTest::modelsEqualTheirViews()
+{
+    // After every refresh, whatever the events changed and in whichever area.
+    QFETCH(bool, scripted);
+    QFETCH(Events, before);
+    QFETCH(QVariantMap, event);
+    ScriptedTestKit::Fixture f({{"два", method}});
+    RunControllerProbe probe(f.rc());
+    const QString id = scripted ? f.create("два") : f.rc().createSession({}, QStringLiteral("Цел"), {}, {});
+    QCOMPARE(modelsApartFromViews(f.rc(), probe), QString());
+    for (const QVariantMap& e : before + Events{event}) {
+        probe.onEngineEvent(id, e);
+        QVERIFY2(modelsApartFromViews(f.rc(), probe).isEmpty(),
+                 qPrintable(e.value("type").toString() + QStringLiteral(": ") + modelsApartFromViews(f.rc(), probe)));
+    }
 }
 
 void EventAreasTest::badgeMovesTheProgress()

@@ -159,10 +159,14 @@ void SessionStoreTest::busyListIsWrittenAllTheSame()
             worstLag = std::max(worstLag, clock.elapsed() - changedAt.at(onDisk + 1));
     }
     seen.remove(-1);
-    qInfo("states written while the changes came: %d; the oldest change not on disk waited %lld ms at most",
-          int(seen.size()), worstLag);
     // A second's longest wait gives about four; a loaded machine fewer.
     QVERIFY2(seen.size() >= 2, qPrintable(QString::number(seen.size())));
+    // The write of a list this small and the 50 ms between looks stay well
+    // within the margin; a longer wait before the write begins does not.
+    const qint64 bound = SessionStore::longestWaitMs + 400;
+    QVERIFY2(worstLag <= bound, qPrintable(QStringLiteral("the oldest change not on disk waited %1 ms, more than %2 ms")
+                                               .arg(worstLag)
+                                               .arg(bound)));
 }
 
 void SessionStoreTest::loadedFileIsWrittenOnlyWhenReadOtherwise_data()

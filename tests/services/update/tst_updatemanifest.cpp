@@ -181,10 +181,26 @@ void UpdateManifestTest::ourServer_data()
     QTest::newRow("suffix of other") << "https://velmora.app.evil.com/u" << false;
 }
 
+// Only a request to the maker's server trusts the bundled roots, after the system's.
 void UpdateManifestTest::ourServer()
 {
     QFETCH(QString, url);
-    QTEST(ServerSsl::isOurServer(QUrl(url)), "ours");
+    QFETCH(bool, ours);
+    QCOMPARE(ServerSsl::isOurServer(QUrl(url)), ours);
+    QNetworkRequest request{QUrl(url)};
+    const QSslConfiguration before = request.sslConfiguration();
+    ServerSsl::prepare(request);
+    if (!ours) {
+        QCOMPARE(request.sslConfiguration(), before);
+        return;
+    }
+    const QList<QSslCertificate> trusted = request.sslConfiguration().caCertificates();
+    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    const QList<QSslCertificate> roots = ServerSsl::bundledRoots();
+    QVERIFY(!roots.isEmpty());
+    QCOMPARE(trusted.size(), system.size() + roots.size());
+    QCOMPARE(trusted.mid(0, system.size()), system);
+    QCOMPARE(trusted.mid(system.size()), roots);
 }
 
 void UpdateManifestTest::bundledRootsAreIsrgCertificates()
@@ -197,10 +213,6 @@ void UpdateManifestTest::bundledRootsAreIsrgCertificates()
         QCOMPARE(cert.issuerInfo(QSslCertificate::CommonName), cert.subjectInfo(QSslCertificate::CommonName));
     }
     QCOMPARE(certs[0].subjectInfo(QSslCertificate::CommonName), QStringList{"ISRG Root X1"});
-    QNetworkRequest request(QUrl("https://velmora.app"));
-    const QSslConfiguration before = request.sslConfiguration();
-    ServerSsl::prepare(request);
-    QCOMPARE(request.sslConfiguration(), before);
 }
 
 QTEST_GUILESS_MAIN(UpdateManifestTest)

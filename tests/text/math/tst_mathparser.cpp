@@ -7,9 +7,14 @@
 #include <QFile>
 #include <QTest>
 
+#include <array>
+
 using namespace MathTeX;
 
 Q_DECLARE_METATYPE(MathTeX::Cls)
+// What A, Z, a, z, 0 and 9 become in one alphabet.
+using AlphabetEnds = std::array<char32_t, 6>;
+Q_DECLARE_METATYPE(AlphabetEnds)
 
 namespace {
 
@@ -81,6 +86,23 @@ QString glyphText(const BoxPtr& box)
         return glyphText(c->child);
     const Glyph* g = as<Glyph>(box);
     return g ? g->text : QStringLiteral("<not a glyph>");
+}
+
+// The first glyph of a formula, looked for through groups and colours.
+QString firstGlyph(const BoxPtr& box)
+{
+    if (auto c = as<Colored>(box))
+        return firstGlyph(c->child);
+    if (auto g = as<Glyph>(box))
+        return g->text;
+    if (auto l = as<HList>(box)) {
+        for (const auto& item : l->items) {
+            const QString text = firstGlyph(item.box);
+            if (!text.isEmpty())
+                return text;
+        }
+    }
+    return {};
 }
 
 QString goldenDir()
@@ -281,6 +303,48 @@ private slots:
         const HList& bf = list(layout(QStringLiteral("{\\bf a}b")));
         QCOMPARE(glyphText(list(bf.items[0].box).items[0].box), str(0x1D41A));
         QCOMPARE(glyphText(bf.items[1].box), str(0x1D44F));
+    }
+
+    void alphabets_data()
+    {
+        // Each alphabet's first and last code points of each kind, or the
+        // holes filled from the Letterlike Symbols.
+        using Ends = AlphabetEnds;
+        const Ends upright{'A', 'Z', 'a', 'z', '0', '9'};
+        const Ends italic{0x1D434, 0x1D44D, 0x1D44E, 0x1D467, '0', '9'};
+        const Ends bold{0x1D400, 0x1D419, 0x1D41A, 0x1D433, 0x1D7CE, 0x1D7D7};
+        const Ends boldItalic{0x1D468, 0x1D481, 0x1D482, 0x1D49B, 0x1D7CE, 0x1D7D7};
+        const Ends sans{0x1D5A0, 0x1D5B9, 0x1D5BA, 0x1D5D3, 0x1D7E2, 0x1D7EB};
+        const Ends mono{0x1D670, 0x1D689, 0x1D68A, 0x1D6A3, 0x1D7F6, 0x1D7FF};
+        const Ends script{0x1D49C, 0x1D4B5, 0x1D4B6, 0x1D4CF, '0', '9'};
+        const Ends doubleStruck{0x1D538, 0x2124, 0x1D552, 0x1D56B, 0x1D7D8, 0x1D7E1};
+        const Ends fraktur{0x1D504, 0x2128, 0x1D51E, 0x1D537, '0', '9'};
+        QTest::addColumn<QString>("format"); // %1: the character
+        QTest::addColumn<Ends>("ends");
+        const std::pair<const char*, Ends> commands[] = {
+            {"mathrm", upright},   {"mathup", upright},         {"mathnormal", italic}, {"mathit", italic},
+            {"mathbf", bold},      {"mathsf", sans},            {"mathtt", mono},       {"mathcal", script},
+            {"mathscr", script},   {"mathbb", doubleStruck},    {"Bbb", doubleStruck},  {"mathfrak", fraktur},
+            {"boldsymbol", boldItalic}, {"bm", boldItalic},     {"pmb", boldItalic},
+        };
+        for (const auto& [name, ends] : commands)
+            QTest::newRow(name) << QStringLiteral("\\%1{%2}").arg(QLatin1String(name), QStringLiteral("%1")) << ends;
+        const std::pair<const char*, Ends> switches[] = {
+            {"rm", upright}, {"bf", bold}, {"it", italic}, {"cal", script}, {"sf", sans}, {"tt", mono},
+        };
+        for (const auto& [name, ends] : switches)
+            QTest::newRow(name) << QStringLiteral("{\\%1 %2}").arg(QLatin1String(name), QStringLiteral("%1")) << ends;
+    }
+
+    void alphabets()
+    {
+        QFETCH(QString, format);
+        QFETCH(AlphabetEnds, ends);
+        const char typed[] = {'A', 'Z', 'a', 'z', '0', '9'};
+        for (int i = 0; i < 6; ++i) {
+            const QString tex = format.arg(QLatin1Char(typed[i]));
+            QCOMPARE(firstGlyph(layout(tex)), str(ends[size_t(i)]));
+        }
     }
 
     void unknownCommands()
