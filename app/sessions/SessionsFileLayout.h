@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 
@@ -21,5 +22,16 @@ struct Layout {
 // written plainly and once each (the caller then parses the file whole,
 // which judges it).
 std::optional<Layout> find(QByteArrayView bytes);
+
+// What is left whole of a damaged file laid out as this program writes it:
+// each session's object begins on a line of its own, "{" after eight
+// spaces, and ends on one, "}" after eight spaces (then a comma, or not).
+// Only the lines are looked at; each part is still parsed by the caller.
+struct Remains {
+    QList<QByteArrayView> sessions; // each from its "{" to its "}"
+    int broken = 0;                 // runs of lines that belong to no whole part
+    QByteArrayView current;         // the JSON value of a "current" line, if one is left
+};
+Remains recover(QByteArrayView bytes);
 
 } // namespace SessionsFileLayout
