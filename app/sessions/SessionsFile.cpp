@@ -21,6 +21,7 @@
 #include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace SessionsFile {
@@ -29,7 +30,9 @@ namespace {
 
 // The file's bytes while they are read: mapped, not copied, since a
 // thousand sessions make hundreds of megabytes; read where the system
-// cannot map the file.
+// cannot map the file. What was read can be let go of, so that the whole
+// file is never held at once beside the sessions made from it: the pages
+// come back from the file if they are read again.
 class Bytes
 {
 public:
@@ -67,6 +70,18 @@ public:
 
     QByteArrayView view() const { return m_view; }
     bool failed() const { return m_failed; }
+
+    // Lets go of the whole pages within `part` (of view()).
+    void release(QByteArrayView part) const
+    {
+        if (!m_mapped || part.isEmpty())
+            return;
+        static const quintptr page = quintptr(::sysconf(_SC_PAGESIZE));
+        const quintptr begin = (quintptr(part.data()) + page - 1) & ~(page - 1);
+        const quintptr end = (quintptr(part.data()) + quintptr(part.size())) & ~(page - 1);
+        if (end > begin)
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    }
 
 private:
     void* m_mapped = nullptr;
@@ -199,7 +214,12 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
 
     // The list's sessions are parsed side by side when the file is laid out
     // as this program writes it; else the file is parsed whole.
-    const std::optional<SessionsFileLayout::Layout> layout = SessionsFileLayout::find(all);
+    qsizetype scanned = 0;
+    const std::optional<SessionsFileLayout::Layout> layout =
+        SessionsFileLayout::find(all, [&](qsizetype offset) {
+            bytes.release(all.sliced(scanned, offset - scanned));
+            scanned = offset;
+        });
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(
         layout ? layout->rest : QByteArray::fromRawData(all.data(), all.size()), &error);
@@ -212,7 +232,11 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
         const QJsonArray array = list.toArray();
         ParsedList parsed = layout
             ? readEach(layout->sessions.size(), context,
-                       [&](int i, bool* whole) { return parsePart(layout->sessions.at(i), whole); })
+                       [&](int i, bool* whole) {
+                           const QJsonObject object = parsePart(layout->sessions.at(i), whole);
+                           bytes.release(layout->sessions.at(i));
+                           return object;
+                       })
             : readEach(array.size(), context, [&](int i, bool* whole) {
                   *whole = true;
                   return array.at(i).toObject();

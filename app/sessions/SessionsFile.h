@@ -23,7 +23,7 @@ struct Read {
     QList<Sessions::Session> sessions; // with valid, distinct ids, in file order
     QString currentId;
     bool found = false;        // the file exists
-    bool damaged = false;      // exists, but is not a session list or not only one
+    bool damaged = false;      // exists, but is not a whole session list of the shape written
     int unread = 0;            // of a damaged file: the parts of it that held no whole session
     int refused = 0;           // sessions dropped for an id that cannot name their files
     int renamed = 0;           // later duplicates given a fresh id

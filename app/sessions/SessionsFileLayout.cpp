@@ -90,7 +90,7 @@ private:
 
 } // namespace
 
-std::optional<Layout> find(QByteArrayView bytes)
+std::optional<Layout> find(QByteArrayView bytes, const std::function<void(qsizetype offset)>& passed)
 {
     if (bytes.startsWith("\xef\xbb\xbf"))
         return std::nullopt; // rare enough to leave to the whole parse
@@ -134,6 +134,8 @@ std::optional<Layout> find(QByteArrayView bytes)
                     if (!scan.skipValue())
                         return std::nullopt;
                     layout.sessions.append(QByteArrayView(at, scan.position() - at));
+                    if (passed)
+                        passed(scan.offset());
                 } while (scan.take(','));
                 if (!scan.take(']'))
                     return std::nullopt;

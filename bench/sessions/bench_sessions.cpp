@@ -420,34 +420,37 @@ QString makeRealFile(const QString& path, qint64* smallest, qint64* largest)
     return SessionsFile::replace(path, texts, current);
 }
 
-double peakMb()
+// A figure of /proc/self/status in MB: "VmHWM" (the peak resident memory)
+// or "VmRSS" (the resident memory now).
+double statusMb(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1000;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1000;
     }
     return 0;
 }
 
-// The child that measures peak memory: loads the list, changes one session
-// and saves, then prints the peak resident memory in MB.
+// The child that measures memory: loads the list, changes one session and
+// saves, then prints the peak resident memory and what it holds after, in MB.
 int peakChild(const QString& path)
 {
     SessionStore store;
     store.load(path, context, Sessions::Session());
     store.current().title += u'.';
     store.save();
-    std::printf("%.0f\n", peakMb());
+    std::printf("%.0f %.0f\n", statusMb("VmHWM"), statusMb("VmRSS"));
     return 0;
 }
 
 void benchRealList(const QString& path, qint64 smallest, qint64 largest, int seconds)
 {
     std::printf("real-size sessions: %d of %.0f to %.0f KB, %.0f MB in all; load average %s\n", sessionCount,
-                smallest / 1e3, largest / 1e3, QFileInfo(path).size() / 1e6, qPrintable(BenchTiming::loadAverage()));
+                smallest / 1e3, largest / 1e3, QFileInfo(path).size() / 1e6,
+                qPrintable(BenchTiming::loadAverage()));
 
     // Loading, and the memory at its peak with a save, beside python3's
     // json.load and json.dump of the same list, each on a copy of its own.
@@ -458,20 +461,21 @@ void benchRealList(const QString& path, qint64 smallest, qint64 largest, int sec
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("peak"), forPeak});
     child.waitForFinished(1800000);
-    const double ourPeak = child.readAllStandardOutput().trimmed().toDouble();
+    const QList<QByteArray> memory = child.readAllStandardOutput().trimmed().split(' ');
     QFile::remove(forPeak);
-    const QString pythonSave = QStringLiteral(
-        "import json, os, resource, sys, time\n"
-        "t = time.perf_counter()\n"
-        "with open(sys.argv[1], encoding='utf-8') as f: d = json.load(f)\n"
-        "loaded = (time.perf_counter() - t) * 1000\n"
-        "d['sessions'][0]['title'] += '.'\n"
-        "t = time.perf_counter()\n"
-        "with open(sys.argv[1] + '.tmp', 'w', encoding='utf-8') as f:\n"
-        "    json.dump(d, f, ensure_ascii=False, indent=4); f.flush(); os.fsync(f.fileno())\n"
-        "os.replace(sys.argv[1] + '.tmp', sys.argv[1])\n"
-        "saved = (time.perf_counter() - t) * 1000\n"
-        "print(len(d['sessions']), loaded, saved, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1000)\n");
+    const QString pythonSave =
+        QStringLiteral("import json, os, resource, sys, time\n"
+                       "t = time.perf_counter()\n"
+                       "with open(sys.argv[1], encoding='utf-8') as f: d = json.load(f)\n"
+                       "loaded = (time.perf_counter() - t) * 1000\n"
+                       "d['sessions'][0]['title'] += '.'\n"
+                       "t = time.perf_counter()\n"
+                       "with open(sys.argv[1] + '.tmp', 'w', encoding='utf-8') as f:\n"
+                       "    json.dump(d, f, ensure_ascii=False, indent=4); f.flush(); os.fsync(f.fileno())\n"
+                       "os.replace(sys.argv[1] + '.tmp', sys.argv[1])\n"
+                       "saved = (time.perf_counter() - t) * 1000\n"
+                       "print(len(d['sessions']), loaded, saved, "
+                       "resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1000)\n");
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), pythonSave, forPython});
     python.waitForFinished(1800000);
@@ -481,10 +485,10 @@ void benchRealList(const QString& path, qint64 smallest, qint64 largest, int sec
     const double ours = guiMs(
         1, [] {}, [&] { store->load(path, context, Sessions::Session()); });
     const bool sameCount = py.size() == 4 && py.at(0).toInt() == store->sessions().size();
-    std::printf("  load: %.0f ms, peak memory with a save %.0f MB; python3 json.load %.0f ms, peak memory with "
-                "its save %.0f MB%s\n",
-                ours, ourPeak, py.value(1).toDouble(), py.value(3).toDouble(),
-                sameCount ? "" : " (python3 read another number of sessions!)");
+    std::printf("  load: %.0f ms, peak memory with a save %.0f MB, held after it %.0f MB; python3 json.load "
+                "%.0f ms, peak memory with its save %.0f MB%s\n",
+                ours, memory.value(0).toDouble(), memory.value(1).toDouble(), py.value(1).toDouble(),
+                py.value(3).toDouble(), sameCount ? "" : " (python3 read another number of sessions!)");
 
     // One session changed: our save beside serializing every session again
     // and beside python3's json.dump of the whole list; both files must read
@@ -510,11 +514,12 @@ void benchRealList(const QString& path, qint64 smallest, qint64 largest, int sec
     QFile::remove(path + QStringLiteral(".full"));
     std::printf("  one session changed, saved: %.0f ms (CPU %.2f s); every session serialized again: %.0f ms "
                 "(CPU %.2f s); python3 json.dump %.0f ms%s\n",
-                saveMs, saveCpu, fullMs, fullCpu, py.value(2).toDouble(), same ? "" : " (the two files differ!)");
+                saveMs, saveCpu, fullMs, fullCpu, py.value(2).toDouble(),
+                same ? "" : " (the two files differ!)");
     store.reset();
 
-    std::printf("  a busy run of %d s (an event every 2 ms) on the current session; load average %s:\n", seconds,
-                qPrintable(BenchTiming::loadAverage()));
+    std::printf("  a busy run of %d s (an event every 2 ms) on the current session; load average %s:\n",
+                seconds, qPrintable(BenchTiming::loadAverage()));
     for (int turn = 0; turn < 2; ++turn) {
         for (const Pacing pacing : {Pacing::EverySecond, Pacing::Store})
             printBusy(pacing, busyRun(path, pacing, seconds * 500));

@@ -1,6 +1,5 @@
 #include "script/library/ScriptLibrary.h"
 #include "script/runtime/Journal.h"
-#include "support/FailingWrites.h"
 #include "support/FileTree.h"
 #include "support/FolderSyncs.h"
 #include "support/FullDisk.h"
@@ -63,8 +62,8 @@ void StoreDurableTest::fullDiskKeepsTheFile_data()
     QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("disk");
     for (const char* store : {"scripts.json", "journal"}) {
-        for (const char* disk : {"a write fails", "the sync fails", "full tmpfs"})
-            QTest::addRow("%s, %s", store, disk) << QString(store) << QString(disk);
+        for (const QString& disk : FullDisk::ways)
+            QTest::addRow("%s, %s", store, qPrintable(disk)) << QString(store) << disk;
     }
 }
 
@@ -72,19 +71,11 @@ void StoreDurableTest::fullDiskKeepsTheFile()
 {
     QFETCH(QString, store);
     QFETCH(QString, disk);
-    if (disk == "full tmpfs" && !FullDisk::inChild()) {
-        QString skipped;
-        const QString failed = FullDisk::runChild(__FILE__, &skipped);
-        if (!skipped.isEmpty())
-            QSKIP(qPrintable(skipped));
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        return;
-    }
+    FULL_DISK_ROW_IN_CHILD(disk);
     QTemporaryDir root;
     const QString folder = root.filePath(QStringLiteral("data"));
     QVERIFY(QDir().mkpath(folder));
-    if (disk == "full tmpfs")
-        QVERIFY(FullDisk::mount(folder));
+    QVERIFY(FullDisk::prepare(disk, folder));
     Script::ScriptLibrary library(folder + QStringLiteral("/scripts.json"));
     Script::Journal journal(folder + QStringLiteral("/s.jsonl"));
     QString id;
@@ -99,12 +90,7 @@ void StoreDurableTest::fullDiskKeepsTheFile()
     const QByteArray before = FileTree::contentOf(path);
     QVERIFY(!before.isEmpty());
 
-    if (disk == "a write fails")
-        FailingWrites::start(folder, FailingWrites::Step::Write);
-    else if (disk == "the sync fails")
-        FailingWrites::start(folder, FailingWrites::Step::Sync);
-    else
-        QVERIFY(FullDisk::fill(folder));
+    QVERIFY(FullDisk::begin(disk, folder));
     QString error;
     if (store == "scripts.json") {
         QVERIFY(library.setText(id, QStringLiteral("МЕТОД „Нов“\n"))); // kept in memory
@@ -113,7 +99,7 @@ void StoreDurableTest::fullDiskKeepsTheFile()
         QVERIFY(!journal.rewrite());
         error = journal.takeWriteError();
     }
-    FailingWrites::stop();
+    FullDisk::end();
 
     QCOMPARE(error, store == "scripts.json" ? QStringLiteral("Скриптовете не могат да се запишат: на диска няма място")
                                             : QStringLiteral("на диска няма място"));

@@ -1,5 +1,7 @@
 #include "support/FullDisk.h"
 
+#include "support/FailingWrites.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +92,27 @@ bool fill(const QString& folder)
     ::close(fd);
     struct statvfs disk;
     return ::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 && disk.f_bavail == 0;
+}
+
+bool prepare(const QString& disk, const QString& folder)
+{
+    return disk != ways.last() || mount(folder);
+}
+
+bool begin(const QString& disk, const QString& folder)
+{
+    if (disk == ways.at(0))
+        FailingWrites::start(folder, FailingWrites::Step::Write);
+    else if (disk == ways.at(1))
+        FailingWrites::start(folder, FailingWrites::Step::Sync);
+    else
+        return fill(folder);
+    return true;
+}
+
+void end()
+{
+    FailingWrites::stop();
 }
 
 } // namespace FullDisk

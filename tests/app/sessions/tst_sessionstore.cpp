@@ -1,7 +1,6 @@
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionStore.h"
 #include "app/sessions/SessionsFile.h"
-#include "support/FailingWrites.h"
 #include "support/FileTree.h"
 #include "support/FullDisk.h"
 #include "support/TempHome.h"
@@ -498,8 +497,8 @@ void SessionStoreTest::fullDiskKeepsTheSavedList_data()
     QTest::addColumn<QString>("disk");
     QTest::addColumn<int>("sessions");
     for (const int count : {1, 40}) {
-        for (const char* disk : {"a write fails", "the sync fails", "full tmpfs"})
-            QTest::addRow("%d sessions, %s", count, disk) << QString(disk) << count;
+        for (const QString& disk : FullDisk::ways)
+            QTest::addRow("%d sessions, %s", count, qPrintable(disk)) << disk << count;
     }
 }
 
@@ -510,16 +509,8 @@ void SessionStoreTest::fullDiskKeepsTheSavedList()
 {
     QFETCH(QString, disk);
     QFETCH(int, sessions);
-    if (disk == "full tmpfs" && !FullDisk::inChild()) {
-        QString skipped;
-        const QString failed = FullDisk::runChild(__FILE__, &skipped);
-        if (!skipped.isEmpty())
-            QSKIP(qPrintable(skipped));
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        return;
-    }
-    if (disk == "full tmpfs")
-        QVERIFY(FullDisk::mount(m_home->path()));
+    FULL_DISK_ROW_IN_CHILD(disk);
+    QVERIFY(FullDisk::prepare(disk, m_home->path()));
     SessionStore store;
     store.load(path(), context, named(idA, "преди"));
     for (int i = 1; i < sessions; ++i)
@@ -527,18 +518,13 @@ void SessionStoreTest::fullDiskKeepsTheSavedList()
     QVERIFY(store.save());
     const QByteArray saved = FileTree::contentOf(path());
 
-    if (disk == "a write fails")
-        FailingWrites::start(m_home->path(), FailingWrites::Step::Write);
-    else if (disk == "the sync fails")
-        FailingWrites::start(m_home->path(), FailingWrites::Step::Sync);
-    else
-        QVERIFY(FullDisk::fill(m_home->path()));
+    QVERIFY(FullDisk::begin(disk, m_home->path()));
     store.current().title = QStringLiteral("след");
     QVERIFY(!store.save());
     store.current().title = QStringLiteral("още по-късно");
     store.saveSoon();
     QTRY_VERIFY(!store.savePending());
-    FailingWrites::stop();
+    FullDisk::end();
     QCOMPARE(store.status(), QStringLiteral("Сесиите не могат да се запишат: на диска няма място. Ще опитам "
                                             "отново при следващата промяна."));
     QCOMPARE(FileTree::contentOf(path()), saved);

@@ -1,6 +1,5 @@
 #include "research/records/ContextMemory.h"
 #include "services/files/DataFolder.h"
-#include "support/FailingWrites.h"
 #include "support/FileTree.h"
 #include "support/FullDisk.h"
 #include "support/TempHome.h"
@@ -219,8 +218,8 @@ void ContextMemoryTest::failedSaveIsReportedAndKeepsOldFile()
 void ContextMemoryTest::fullDiskKeepsTheSavedMemory_data()
 {
     QTest::addColumn<QString>("disk");
-    for (const char* disk : {"a write fails", "the sync fails", "full tmpfs"})
-        QTest::newRow(disk) << QString(disk);
+    for (const QString& disk : FullDisk::ways)
+        QTest::newRow(qPrintable(disk)) << disk;
 }
 
 // A run's memory saved when the disk takes no more: the save fails, says
@@ -228,34 +227,21 @@ void ContextMemoryTest::fullDiskKeepsTheSavedMemory_data()
 void ContextMemoryTest::fullDiskKeepsTheSavedMemory()
 {
     QFETCH(QString, disk);
-    if (disk == "full tmpfs" && !FullDisk::inChild()) {
-        QString skipped;
-        const QString failed = FullDisk::runChild(__FILE__, &skipped);
-        if (!skipped.isEmpty())
-            QSKIP(qPrintable(skipped));
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        return;
-    }
+    FULL_DISK_ROW_IN_CHILD(disk);
     TempHome home;
     const QString folder = home.filePath("memory");
     QVERIFY(QDir().mkpath(folder));
-    if (disk == "full tmpfs")
-        QVERIFY(FullDisk::mount(folder));
+    QVERIFY(FullDisk::prepare(disk, folder));
     const QString path = folder + "/s.json";
     QVERIFY(filled().save(path));
     const QByteArray saved = FileTree::contentOf(path);
 
-    if (disk == "a write fails")
-        FailingWrites::start(folder, FailingWrites::Step::Write);
-    else if (disk == "the sync fails")
-        FailingWrites::start(folder, FailingWrites::Step::Sync);
-    else
-        QVERIFY(FullDisk::fill(folder));
+    QVERIFY(FullDisk::begin(disk, folder));
     ContextMemory later = filled();
     later.cycle = 5;
     QString error;
     const bool written = later.save(path, &error);
-    FailingWrites::stop();
+    FullDisk::end();
 
     QVERIFY(!written);
     QCOMPARE(error, "Паметта не може да се запише в „" + path + "“: на диска няма място");

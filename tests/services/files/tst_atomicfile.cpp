@@ -2,7 +2,6 @@
 #include "services/files/DataFolder.h"
 #include "services/files/RemoveFiles.h"
 #include "services/settings/SecretStore.h"
-#include "support/FailingWrites.h"
 #include "support/FileTree.h"
 #include "support/FullDisk.h"
 #include "support/TempHome.h"
@@ -43,25 +42,6 @@ bool writePlain(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-void addDiskRows(const char* what)
-{
-    QTest::addColumn<QString>("disk");
-    for (const char* disk : {"a write fails", "the sync fails", "full tmpfs"})
-        QTest::addRow("%s, %s", what, disk) << QString(disk);
-}
-
-// Sets the disk of `folder` up as the row says; the tmpfs row only in the
-// full-disk child, where `folder` is a fresh tmpfs from here on.
-void failFrom(const QString& disk, const QString& folder)
-{
-    if (disk == "a write fails")
-        FailingWrites::start(folder, FailingWrites::Step::Write);
-    else if (disk == "the sync fails")
-        FailingWrites::start(folder, FailingWrites::Step::Sync);
-    else
-        QVERIFY(FullDisk::fill(folder));
-}
-
 } // namespace
 
 void AtomicFileTest::failureKeepsTheOldFile_data()
@@ -69,8 +49,8 @@ void AtomicFileTest::failureKeepsTheOldFile_data()
     QTest::addColumn<QString>("disk");
     QTest::addColumn<int>("size");
     for (const int size : {189, 40000, 1 << 20}) {
-        for (const char* disk : {"a write fails", "the sync fails", "full tmpfs"})
-            QTest::addRow("%d bytes, %s", size, disk) << QString(disk) << size;
+        for (const QString& disk : FullDisk::ways)
+            QTest::addRow("%d bytes, %s", size, qPrintable(disk)) << disk << size;
     }
 }
 
@@ -78,25 +58,17 @@ void AtomicFileTest::failureKeepsTheOldFile()
 {
     QFETCH(QString, disk);
     QFETCH(int, size);
-    if (disk == "full tmpfs" && !FullDisk::inChild()) {
-        QString skipped;
-        const QString failed = FullDisk::runChild(__FILE__, &skipped);
-        if (!skipped.isEmpty())
-            QSKIP(qPrintable(skipped));
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        return;
-    }
+    FULL_DISK_ROW_IN_CHILD(disk);
     QTemporaryDir root;
     const QString folder = root.filePath("store");
     QVERIFY(QDir().mkpath(folder));
-    if (disk == "full tmpfs")
-        QVERIFY(FullDisk::mount(folder));
+    QVERIFY(FullDisk::prepare(disk, folder));
     const QString path = folder + "/store.json";
     QVERIFY(writePlain(path, "{\"old\": true}"));
-    failFrom(disk, folder);
+    QVERIFY(FullDisk::begin(disk, folder));
     const QStringList before = FileTree::listing(folder);
     const QString error = AtomicFile::replace(path, QByteArray(size, 'n'));
-    FailingWrites::stop();
+    FullDisk::end();
 
     QCOMPARE(error, QString("на диска няма място"));
     QCOMPARE(FileTree::listing(folder), before); // the old file, and nothing left beside it
@@ -104,7 +76,9 @@ void AtomicFileTest::failureKeepsTheOldFile()
 
 void AtomicFileTest::keysOnAFullDisk_data()
 {
-    addDiskRows("keys.dat");
+    QTest::addColumn<QString>("disk");
+    for (const QString& disk : FullDisk::ways)
+        QTest::newRow(qPrintable(disk)) << disk;
 }
 
 // A key saved on a full disk: the save says it failed and the keys stored
@@ -112,24 +86,16 @@ void AtomicFileTest::keysOnAFullDisk_data()
 void AtomicFileTest::keysOnAFullDisk()
 {
     QFETCH(QString, disk);
-    if (disk == "full tmpfs" && !FullDisk::inChild()) {
-        QString skipped;
-        const QString failed = FullDisk::runChild(__FILE__, &skipped);
-        if (!skipped.isEmpty())
-            QSKIP(qPrintable(skipped));
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        return;
-    }
+    FULL_DISK_ROW_IN_CHILD(disk);
     TempHome home;
-    if (disk == "full tmpfs")
-        QVERIFY(FullDisk::mount(home.path()));
+    QVERIFY(FullDisk::prepare(disk, home.path()));
     SecretStore::setMachineId("machine");
     QVERIFY(SecretStore::write("claude", "sk-old"));
     const QByteArray stored = contentOf(SecretStore::filePath());
 
-    failFrom(disk, QFileInfo(SecretStore::filePath()).absolutePath());
+    QVERIFY(FullDisk::begin(disk, QFileInfo(SecretStore::filePath()).absolutePath()));
     const bool saved = SecretStore::write("openai", "sk-new");
-    FailingWrites::stop();
+    FullDisk::end();
 
     QVERIFY(!saved);
     QCOMPARE(contentOf(SecretStore::filePath()), stored);
@@ -157,7 +123,7 @@ void AtomicFileTest::linksAreNeverFollowed()
     const QString data = DataFolder::make();
     const QString outside = home.filePath("outside");
     QVERIFY(QDir().mkpath(outside + "/folder"));
-    QVERIFY(writePlain(outside + "/keys.dat", "outside"));
+    QVERIFY(writePlain(outside + "/keys.dat", "{}")); // a key store as it reads
     QVERIFY(writePlain(outside + "/folder/obzor.md", "outside"));
     QVERIFY(QDir().mkpath(data + "/output"));
     const QString planted = data + "/" + link;
