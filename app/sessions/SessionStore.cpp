@@ -117,6 +117,7 @@ bool SessionStore::save()
     const QString error = m_fileWriter.write(m_path, m_sessions, current().id);
     if (!error.isEmpty())
         qWarning("Сесиите не могат да се запишат: %s", qPrintable(error));
+    m_saveError = error;
     setProblem(&m_saveProblem, error.isEmpty() ? QString() : SessionMessages::saveFailed.arg(error));
     return error.isEmpty();
 }
@@ -174,6 +175,7 @@ void SessionStore::written()
         return;
     if (!result.error.isEmpty())
         qWarning("Сесиите не могат да се запишат: %s", qPrintable(result.error));
+    m_saveError = result.error;
     setProblem(&m_saveProblem,
                result.error.isEmpty() ? QString() : SessionMessages::saveFailed.arg(result.error));
     if (m_writeAgain) {
