@@ -141,8 +141,9 @@ void SessionStoreTest::burstOfChangesWritesOnce()
         store.current().title = QStringLiteral("заглавие %1").arg(i);
         store.scheduleSave();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path()), 5000);
-    QVERIFY(!store.savePending());
+    // The file is in place before its write reports back: wait for the report.
+    QTRY_VERIFY_WITH_TIMEOUT(!store.savePending(), 5000);
+    QVERIFY(QFile::exists(path()));
     QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("заглавие 19"));
 }
 
