@@ -296,14 +296,14 @@ void Radical::draw(QPainter& painter, double x, double baseline) const
 Accent::Accent(BoxPtr b, char32_t accent, bool wide, bool skew, double a)
     : base(std::move(b)), text(str(accent)), font(MathTeX::font(a, Face::Math))
 {
-    const QRectF tight = tightInk(text, font);
-    if (wide && tight.width() > 0)
-        scaleX = std::clamp(base->width * 0.9 / tight.width(), 1.0, 8.0);
+    ink = tightInk(text, font);
+    if (wide && ink.width() > 0)
+        scaleX = std::clamp(base->width * 0.9 / ink.width(), 1.0, 8.0);
     const double skewBy = skew ? 0.05 * a + base->italic * 0.5 : 0;
-    dx = base->width * 0.5 + skewBy - scaleX * (tight.x() + tight.width() * 0.5);
+    dx = base->width * 0.5 + skewBy - scaleX * (ink.x() + ink.width() * 0.5);
     raise = std::max(base->height - 0.45 * a, 0.0);
     width = base->width;
-    height = std::max(base->height, raise - tight.y());
+    height = std::max(base->height, raise - ink.y());
     depth = base->depth;
 }
 

@@ -117,6 +117,7 @@ struct Accent : Box {
     double dx = 0;
     double raise = 0;
     double scaleX = 1;
+    QRectF ink; // the accent character's tight bounds in `font`, before scaling
     Accent(BoxPtr base, char32_t accent, bool wide, bool skew, double a);
     void draw(QPainter& painter, double x, double baseline) const override;
 };
