@@ -54,19 +54,21 @@ void MathFormula::paint(QPainter& painter, const QPointF& p) const
     box->draw(painter, p.x() + m_left, p.y());
 }
 
-QImage MathFormula::image(const QColor& color, double dpr, double top, double bottom, double side) const
+QImage MathFormula::image(const QColor& color, double dpr, double top, double bottom, double side,
+                          double after) const
 {
     dpr = finiteOr(dpr, 1);
     dpr = dpr <= 0 ? 1 : std::min(dpr, 8.0);
     top = finiteOr(top, 0);
     bottom = finiteOr(bottom, 0);
     side = finiteOr(side, 0);
+    after = std::max(finiteOr(after, 0), 0.0);
     const double w = finiteOr(width(), 0);
     const double h = std::max(finiteOr(box->height, 0), 0.0);
     const double d = std::max(finiteOr(box->depth, 0), 0.0);
 
     // Sizes are computed in doubles and bounded before they become ints.
-    const double fullW = std::ceil(std::ceil(w + 2 * side - 0.001) * dpr);
+    const double fullW = std::ceil(std::ceil(w + 2 * side + after - 0.001) * dpr);
     const double fullH = std::ceil(std::ceil(h + d + top + bottom - 0.001) * dpr);
     if (!(fullW >= 1) || !(fullH >= 1))
         return {};
