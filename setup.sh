@@ -15,6 +15,7 @@ packages=(
   libgl-dev libxkbcommon-dev libicu-dev
   xvfb xauth poppler-utils fonts-lmodern zlib1g-dev python3-fonttools
   qt6-translations-l10n
+  clang libclang-rt-14-dev
 )
 
 missing=()

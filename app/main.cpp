@@ -1,4 +1,5 @@
 #include "app/AutomationHooks.h"
+#include "app/LocalNetworkAccess.h"
 #include "app/MathImageProvider.h"
 #include "app/QtTranslations.h"
 #include "app/QuitSignals.h"
@@ -22,7 +23,9 @@ namespace {
 // The window and its controllers, from loading to the end of the event loop.
 int runWindow(QGuiApplication& app)
 {
+    LocalNetworkAccess localNetwork; // outlives the engine that uses it
     QQmlApplicationEngine engine;
+    engine.setNetworkAccessManagerFactory(&localNetwork);
     // The module lives in the executable's resources; this Qt does not look
     // there by itself, and a `Velmora/qmldir` beside the binary exists only
     // in the build folder.

@@ -363,6 +363,20 @@ TestCase {
         compare(texts(pane, "tileValue"), ["2", "\u221257,02"])
     }
 
+    // A candidate the method left without a measure (an untested hypothesis)
+    // shows „—“, not 0, has no bar, and does not stretch the others' scale.
+    function test_rowWithoutMeasure() {
+        const pane = makePane(Object.assign({}, fixtures.scriptedResults, {
+            rows: [fixtures.row("H1", "Изпитана", 1, 62.5, {}), fixtures.row("H2", "Изпитана по-слабо", 2, 50, {}),
+                   fixtures.row("H3", "Неизпитана", 3, null, {})] }))
+        const rows = rowsOf(pane, "rankedRows")
+        compare(findChild(rows[2], "elo").text, "\u2014")
+        verify(!findChild(rows[2], "bar").visible)
+        verify(findChild(rows[1], "bar").visible)
+        compare(pane.eloMin, 50)
+        compare(pane.eloMax, 62.5)
+    }
+
     function test_rowValueAndTitle() {
         const pane = makePane({ scripted: true, measure: "оценка", rows: [
             fixtures.row("К1", "Правило с $\\alpha_1$ и **удебелена** дума", 1, 0.88, {}),
