@@ -20,7 +20,6 @@
 #include <QProcess>
 
 #include <sched.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,13 +54,6 @@ QString digest(const QStringList& formulas)
         QCryptographicHash::hash(formulas.join(u'\n').toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-double nowUs(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
-}
-
 struct Figure {
     double cpu = 0;
     double wall = 0;
@@ -85,13 +77,13 @@ Figure perFormula(const QStringList& formulas, int reps, Work&& work, Check&& ch
     std::vector<double> cpu;
     std::vector<double> wall;
     for (qsizetype i = 0; i < formulas.size(); ++i) {
-        const double c0 = nowUs(CLOCK_PROCESS_CPUTIME_ID);
-        const double w0 = nowUs(CLOCK_MONOTONIC);
+        const double c0 = BenchTiming::clockMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double w0 = BenchTiming::clockMs(CLOCK_MONOTONIC);
         for (int k = 1; k < reps; ++k)
             work(formulas[i]);
         auto last = work(formulas[i]);
-        cpu.push_back((nowUs(CLOCK_PROCESS_CPUTIME_ID) - c0) / reps);
-        wall.push_back((nowUs(CLOCK_MONOTONIC) - w0) / reps);
+        cpu.push_back((BenchTiming::clockMs(CLOCK_PROCESS_CPUTIME_ID) - c0) * 1000 / reps);
+        wall.push_back((BenchTiming::clockMs(CLOCK_MONOTONIC) - w0) * 1000 / reps);
         check(i, last);
     }
     return {median(cpu), median(wall)};

@@ -46,6 +46,22 @@ double differingShare(const QImage& a, const QImage& b)
     return double(differing) / (qint64(a.width()) * a.height());
 }
 
+// The coverage summed over an image; `lastColumn` gets the rightmost column with ink.
+qint64 inkOf(const QImage& image, int* lastColumn = nullptr)
+{
+    qint64 sum = 0;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const int alpha = qAlpha(image.pixel(x, y)); alpha > 0) {
+                sum += alpha;
+                last = std::max(last, x);
+            }
+    if (lastColumn)
+        *lastColumn = last;
+    return sum;
+}
+
 } // namespace
 
 class TestMathFormula : public QObject {
@@ -160,13 +176,6 @@ private slots:
     {
         // An image without margins holds all the ink that one with wide margins holds.
         QFETCH(QString, tex);
-        const auto inkOf = [](const QImage& image) {
-            qint64 sum = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    sum += qAlpha(image.pixel(x, y));
-            return sum;
-        };
         for (const bool display : {false, true}) {
             const MathFormula formula(tex, display, 24);
             const qint64 tight = inkOf(formula.image(Qt::black, 2, 0, 0, 0));
@@ -193,17 +202,6 @@ private slots:
         // at least its ink: the accent adds ink above and cuts none off.
         QFETCH(QString, letter);
         QFETCH(QString, accented);
-        const auto inkOf = [](const QImage& image, int* lastColumn) {
-            qint64 sum = 0;
-            *lastColumn = -1;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    if (const int alpha = qAlpha(image.pixel(x, y)); alpha > 0) {
-                        sum += alpha;
-                        *lastColumn = std::max(*lastColumn, x);
-                    }
-            return sum;
-        };
         for (const double size : {16.0, 24.0}) {
             const MathFormula bare(letter, false, size);
             const MathFormula withAccent(accented, false, size);
