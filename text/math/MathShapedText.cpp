@@ -84,7 +84,7 @@ bool ShapedText::takeOneGlyph()
     run.setGlyphIndexes(glyphs);
     run.setPositions({QPointF(0, 0)});
     m_runs = {run};
-    std::call_once(m_shapedOnce, [] {});
+    std::call_once(m_shapedOnce, [] {}); // laid out already: painting keeps this run
     return true;
 }
 
