@@ -66,6 +66,7 @@ private slots:
     void hostileOffice();
     void stopDuringRead_data();
     void stopDuringRead();
+    void hugeStoredEntry();
 
 private:
     QString fixture(const QString& name) const
@@ -943,6 +944,65 @@ void FileTextTest::stopDuringRead()
     stopper.join();
     QCOMPARE(result.error, QString("четенето на файла е спряно"));
     QVERIFY2(afterStop >= 0 && afterStop < 1000, qPrintable(QString::number(afterStop)));
+}
+
+void FileTextTest::hugeStoredEntry()
+{
+    // One entry stored as it is, of 1 GB (a sparse file): no more of it is
+    // read than the inflate bound lets through.
+    const QString path = m_tools->dir.filePath("stored.docx");
+    const QByteArray name = "word/document.xml";
+    const quint32 size = 1u << 30;
+    QByteArray head;
+    testzip::put32(head, 0x04034b50);
+    testzip::put16(head, 20);
+    testzip::put16(head, 0);
+    testzip::put16(head, 0); // stored
+    testzip::put32(head, 0);
+    testzip::put32(head, 0);
+    testzip::put32(head, size);
+    testzip::put32(head, size);
+    testzip::put16(head, quint16(name.size()));
+    testzip::put16(head, 0);
+    head += name;
+    QByteArray directory;
+    testzip::put32(directory, 0x02014b50);
+    testzip::put16(directory, 20);
+    testzip::put16(directory, 20);
+    testzip::put16(directory, 0);
+    testzip::put16(directory, 0);
+    testzip::put32(directory, 0);
+    testzip::put32(directory, 0);
+    testzip::put32(directory, size);
+    testzip::put32(directory, size);
+    testzip::put16(directory, quint16(name.size()));
+    for (int i = 0; i < 4; ++i)
+        testzip::put16(directory, 0);
+    testzip::put32(directory, 0);
+    testzip::put32(directory, 0);
+    directory += name;
+    const qint64 directoryAt = head.size() + qint64(size);
+    testzip::put32(directory, 0x06054b50);
+    testzip::put16(directory, 0);
+    testzip::put16(directory, 0);
+    testzip::put16(directory, 1);
+    testzip::put16(directory, 1);
+    testzip::put32(directory, quint32(directory.size() - 12)); // the directory without the end record so far
+    testzip::put32(directory, quint32(directoryAt));
+    testzip::put16(directory, 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(head + "<w:document xmlns:w=\"w\"><w:t>начало") > 0);
+    QVERIFY(file.seek(directoryAt) && file.write(directory) == directory.size());
+    file.close();
+
+    const PeakMemory::Cap cap(1500);
+    QVERIFY(PeakMemory::reset());
+    const double before = PeakMemory::statusMb("VmRSS");
+    const FileText::Result result = FileText::extract(path, 400000);
+    const double rise = PeakMemory::riseMb(before);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.text, QStringLiteral("начало"));
+    QVERIFY2(rise < 500, qPrintable(QString::number(rise)));
 }
 
 QTEST_MAIN(FileTextTest)
