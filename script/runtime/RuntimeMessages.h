@@ -8,7 +8,8 @@ namespace Script::Messages {
 // clang-format off
 inline const QString journalTornLine = QStringLiteral("Дневникът на заявките завършваше с недописан ред (изпълнението е било прекъснато); редът е пропуснат, а заявката му ще се направи отново.");
 inline const QString journalUnknownWriteError = QStringLiteral("неизвестна грешка при запис");
-inline const QString journalWriteFailed = QStringLiteral("дневникът на заявките не се записва (%1) - изпълнението спира, за да не се плащат заявки, които после не могат да се възстановят");
+// %1 the system's reason; the run then stops (Engine::unsavedStop).
+inline const QString journalNotWritten = QStringLiteral("дневникът на заявките не се записва (%1)");
 
 inline const QString schemaOnly = QStringLiteral("методът е само схема и не се пуска: %1");
 inline const QString needsData = QStringLiteral("методът иска данни - прикачете таблица (CSV) в „Ново изследване“");
