@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/editor/ScriptHighlighter.h"
+#include "app/models/RowModel.h"
 #include "app/scripts/ScriptStore.h"
+#include "app/views/ResultsView.h"
 #include "services/settings/SettingsController.h"
 #include "services/update/Updater.h"
 
@@ -45,4 +47,19 @@ struct ScriptHighlighterForeign {
     Q_GADGET
     QML_FOREIGN(ScriptHighlighter)
     QML_NAMED_ELEMENT(ScriptHighlighter)
+};
+
+// The results' summary, read in QML as RunController.results.cycle, ….
+struct ResultsSummaryForeign {
+    Q_GADGET
+    QML_FOREIGN(Results::Summary)
+    QML_VALUE_TYPE(resultsSummary)
+};
+
+// The list models of the areas, made by the session controller only.
+struct RowModelForeign {
+    Q_GADGET
+    QML_FOREIGN(RowModel)
+    QML_NAMED_ELEMENT(RowModel)
+    QML_UNCREATABLE("Създава се от контролерите")
 };

@@ -4,6 +4,7 @@
 #include "app/engines/EngineRegistry.h"
 #include "app/sessions/Scenario.h"
 #include "app/sessions/SessionStore.h"
+#include "app/views/ResultsView.h"
 
 #include <QHash>
 #include <QList>
@@ -27,6 +28,7 @@ class LogArea;
 class QJSEngine;
 class QQmlEngine;
 class ResultsArea;
+class RowModel;
 class ScriptCatalog;
 class SessionListArea;
 class SettingsController;
@@ -44,6 +46,7 @@ class ScriptedRows;
 } // namespace Views
 
 Q_MOC_INCLUDE("app/VariantListModel.h")
+Q_MOC_INCLUDE("app/models/RowModel.h")
 
 // The research sessions as the interface sees them: the QML singleton
 // "RunController". A facade over the session list and its file
@@ -92,7 +95,10 @@ class RunController : public QObject
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY diagramChanged)
     Q_PROPERTY(QVariantList answers READ answers NOTIFY diagramChanged)
     Q_PROPERTY(QVariantList sessions READ sessions NOTIFY sessionListChanged)
-    Q_PROPERTY(QVariantMap results READ results NOTIFY resultsChanged)
+    Q_PROPERTY(Results::Summary results READ results NOTIFY resultsChanged)
+    // The ranking best first, and the hypotheses that dropped out of it.
+    Q_PROPERTY(RowModel* ranking READ ranking CONSTANT)
+    Q_PROPERTY(RowModel* dropped READ dropped CONSTANT)
     Q_PROPERTY(bool scripted READ scripted NOTIFY sessionListChanged)
     Q_PROPERTY(QString methodName READ methodName NOTIFY sessionListChanged)
     Q_PROPERTY(QString sessionModel READ sessionModel NOTIFY sessionListChanged)
@@ -179,7 +185,9 @@ public:
     QVariantMap detail() const;
     QVariantList answers() const;
     QVariantList sessions() const;
-    QVariantMap results() const;
+    const Results::Summary& results() const;
+    RowModel* ranking() const;
+    RowModel* dropped() const;
     bool scripted() const;
     QString methodName() const;
     QString sessionModel() const;

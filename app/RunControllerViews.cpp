@@ -159,9 +159,19 @@ QVariantList RunController::sessions() const
     return m_sessionList->values().sessions;
 }
 
-QVariantMap RunController::results() const
+const Results::Summary& RunController::results() const
 {
-    return m_results->results();
+    return m_results->summary();
+}
+
+RowModel* RunController::ranking() const
+{
+    return m_results->ranking();
+}
+
+RowModel* RunController::dropped() const
+{
+    return m_results->dropped();
 }
 
 bool RunController::scripted() const
@@ -273,7 +283,7 @@ QVariantMap RunController::node(const QString& id) const
 
 QVariantMap RunController::hypothesis(const QString& id) const
 {
-    return Results::hypothesis(ctx(), m_results->memory(), m_results->results(), id);
+    return Results::hypothesis(ctx(), m_results->memory(), m_results->view(), id);
 }
 
 QString RunController::overview() const

@@ -137,7 +137,7 @@ const QList<Hypothesis>& parsedLive(const MemoryCache& cache, const QVariantList
     return live.parsed;
 }
 
-QVariantMap builtInResults(const Views::Context& ctx, const MemoryCache& cache)
+View builtInResults(const Views::Context& ctx, const MemoryCache& cache)
 {
     int cycle = 0;
     const QList<Hypothesis> hyps = currentHyps(ctx, cache, &cycle);
@@ -150,37 +150,35 @@ QVariantMap builtInResults(const Views::Context& ctx, const MemoryCache& cache)
     }
     std::stable_sort(active.begin(), active.end(),
                      [](const Hypothesis* a, const Hypothesis* b) { return a->elo > b->elo; });
-    QVariantList rows;
-    rows.reserve(active.size());
-    int reviewed = 0;
+    View view;
+    view.rows.reserve(active.size());
     for (const Hypothesis* h : active) {
-        rows.append(hypothesisRow(*h, int(rows.size()) + 1, cycle));
-        reviewed += h->status == u"reviewed";
+        view.rows.append(hypothesisRow(*h, int(view.rows.size()) + 1, cycle));
+        view.summary.reviewed += h->status == u"reviewed";
     }
-    QVariantList dropped;
     for (const Hypothesis& h : hyps) {
         if (!isActive(h))
-            dropped.append(hypothesisRow(h, 0, cycle));
+            view.dropped.append(hypothesisRow(h, 0, cycle));
     }
-    return {{"rows", rows},
-            {"dropped", dropped},
-            {"reviewed", reviewed},
-            {"cycle", cycle},
-            {"matches", matches / 2},
-            {"hasOverview", cache.memory && !cache.memory->overview.trimmed().isEmpty()},
-            {"running", ctx.session.runStatus == RunStatus::Running}};
+    view.summary.cycle = cycle;
+    view.summary.matches = matches / 2;
+    view.summary.hasOverview = cache.memory && !cache.memory->overview.trimmed().isEmpty();
+    view.summary.running = ctx.session.runStatus == RunStatus::Running;
+    return view;
 }
 
-QVariantMap scriptedResults(const Views::Context& ctx)
+View scriptedResults(const Views::Context& ctx)
 {
     if (ctx.scripted)
         return ctx.scripted->results(ctx);
-    return {{"rows", QVariantList()}, {"dropped", QVariantList()}, {"scripted", true}};
+    View view;
+    view.summary.scripted = true;
+    return view;
 }
 
 } // namespace
 
-QVariantMap build(const Views::Context& ctx, MemoryCache& cache)
+View build(const Views::Context& ctx, MemoryCache& cache)
 {
     const Sessions::Session& s = ctx.session;
     if (s.demo || s.scripted)
@@ -188,40 +186,40 @@ QVariantMap build(const Views::Context& ctx, MemoryCache& cache)
     return build(ctx, cache, SessionFiles::memoryPath(s.id));
 }
 
-QVariantMap build(const Views::Context& ctx, MemoryCache& cache, const QString& memoryPath)
+View build(const Views::Context& ctx, MemoryCache& cache, const QString& memoryPath)
 {
     const Sessions::Session& s = ctx.session;
-    QVariantMap out;
+    View view;
     if (s.demo || s.scripted) {
         cache.clear();
-        out = s.demo ? demoResults(ctx) : scriptedResults(ctx);
+        view = s.demo ? demoResults(ctx) : scriptedResults(ctx);
     } else {
         refreshCache(cache, memoryPath);
-        out = builtInResults(ctx, cache);
+        view = builtInResults(ctx, cache);
     }
-    out.insert("sessionId", s.id);
-    out.insert("runStatus", RunStatuses::text(s.runStatus));
-    out.insert("demo", s.demo);
-    return out;
+    view.summary.sessionId = s.id;
+    view.summary.demo = s.demo;
+    return view;
 }
 
-QVariantMap hypothesisRow(const Hypothesis& h, int rank, int cycle)
+ResultRow hypothesisRow(const Hypothesis& h, int rank, int cycle)
 {
-    const double elo = h.elo >= 0 ? std::trunc(h.elo + 0.5) : std::trunc(h.elo - 0.5);
-    return {{"id", h.id},
-            {"title", h.title},
-            {"rank", rank},
-            {"elo", int(elo)},
-            {"score", h.score >= 0 ? QString::number(h.score, 'f', 1) : QString()},
-            {"verdict", h.verdict},
-            {"verdictLabel", verdictLabel(h.verdict)},
-            {"status", h.status},
-            {"statusLabel", statusLabel(h.status)},
-            {"wins", h.wins},
-            {"matches", h.matches},
-            {"origin", originLabel(h.origin)},
-            {"scientist", h.origin == u"scientist"},
-            {"fresh", cycle > 0 && h.cycle == cycle}};
+    ResultRow row;
+    row.id = h.id;
+    row.title = h.title;
+    row.rank = rank;
+    row.elo = h.elo >= 0 ? std::trunc(h.elo + 0.5) : std::trunc(h.elo - 0.5);
+    row.score = h.score >= 0 ? QString::number(h.score, 'f', 1) : QString();
+    row.verdict = h.verdict;
+    row.verdictLabel = verdictLabel(h.verdict);
+    row.status = h.status;
+    row.statusLabel = statusLabel(h.status);
+    row.wins = h.wins;
+    row.matches = h.matches;
+    row.origin = originLabel(h.origin);
+    row.scientist = h.origin == u"scientist";
+    row.fresh = cycle > 0 && h.cycle == cycle;
+    return row;
 }
 
 QList<Hypothesis> currentHyps(const Views::Context& ctx, const MemoryCache& cache, int* cycle)
@@ -251,11 +249,11 @@ QList<Hypothesis> currentHyps(const Views::Context& ctx, const MemoryCache& cach
     return hyps;
 }
 
-QVariantMap demoResults(const Views::Context& ctx)
+View demoResults(const Views::Context& ctx)
 {
     static const QRegularExpression winsPattern(QStringLiteral("(\\d+)\\s+побед"));
     static const QString separator = QStringLiteral(" · ");
-    QVariantList rows;
+    View view;
     if (RunState::visits(ctx).value(QStringLiteral("rank")) > 0) {
         const QJsonArray sections = ctx.scenario.details.value("rank").toObject().value("sections").toArray();
         const QJsonArray items =
@@ -268,46 +266,37 @@ QVariantMap demoResults(const Views::Context& ctx)
             bool ok = false;
             const int elo = item.value("val").toVariant().toString().toInt(&ok, 10);
             const QRegularExpressionMatch wins = winsPattern.match(sub);
-            const bool scientist = sub.contains(QStringLiteral("учения"));
-            rows.append(QVariantMap{
-                {"id", cut < 0 ? t : t.left(cut)},
-                {"title", cut < 0 ? QString() : t.mid(cut + separator.size())},
-                {"rank", int(rows.size()) + 1},
-                {"elo", ok ? elo : 0},
-                {"score", QString()},
-                {"verdict", QString()},
-                {"verdictLabel", QString()},
-                {"status", "reviewed"},
-                {"statusLabel", QString()},
-                {"wins", wins.hasMatch() ? wins.captured(1).toInt() : 0},
-                {"matches", 0},
-                {"origin", scientist ? ViewMessages::originScientist : ViewMessages::originGeneration},
-                {"scientist", scientist},
-                {"fresh", false}});
+            ResultRow row;
+            row.id = cut < 0 ? t : t.left(cut);
+            row.title = cut < 0 ? QString() : t.mid(cut + separator.size());
+            row.rank = int(view.rows.size()) + 1;
+            row.elo = ok ? elo : 0;
+            row.status = QStringLiteral("reviewed");
+            row.wins = wins.hasMatch() ? wins.captured(1).toInt() : 0;
+            row.scientist = sub.contains(QStringLiteral("учения"));
+            row.origin = row.scientist ? ViewMessages::originScientist : ViewMessages::originGeneration;
+            view.rows.append(row);
         }
     }
-    const bool any = !rows.isEmpty();
-    return {{"rows", rows},
-            {"dropped", QVariantList()},
-            {"reviewed", int(rows.size())},
-            {"cycle", any ? 1 : 0},
-            {"matches", any ? demoMatches : 0},
-            {"hasOverview", false},
-            {"running", ctx.session.playing}};
+    const bool any = !view.rows.isEmpty();
+    view.summary.reviewed = int(view.rows.size());
+    view.summary.cycle = any ? 1 : 0;
+    view.summary.matches = any ? demoMatches : 0;
+    view.summary.running = ctx.session.playing;
+    return view;
 }
 
-QVariantMap hypothesis(const Views::Context& ctx, const MemoryCache& cache, const QVariantMap& results,
+QVariantMap hypothesis(const Views::Context& ctx, const MemoryCache& cache, const View& results,
                        const QString& id)
 {
     const Sessions::Session& s = ctx.session;
     if (s.scripted)
         return ctx.scripted ? ctx.scripted->hypothesis(ctx, id) : QVariantMap();
-    const QVariantList rows = results.value("rows").toList();
     if (s.demo) {
-        for (const QVariant& element : rows) {
-            QVariantMap row = element.toMap();
-            if (row.value("id").toString() != id)
+        for (const ResultRow& shown : results.rows) {
+            if (shown.id != id)
                 continue;
+            QVariantMap row = RowRoles::toMap(shown);
             row.insert("statement", ViewMessages::demoStatement);
             row.insert("demo", true);
             return row;
@@ -328,15 +317,14 @@ QVariantMap hypothesis(const Views::Context& ctx, const MemoryCache& cache, cons
         return {};
     const Hypothesis& h = *found;
     int rank = 0;
-    for (const QVariant& element : rows) {
-        const QVariantMap row = element.toMap();
-        if (row.value("id").toString() == id) {
-            rank = row.value("rank").toInt();
+    for (const ResultRow& row : results.rows) {
+        if (row.id == id) {
+            rank = row.rank;
             break;
         }
     }
 
-    QVariantMap out = hypothesisRow(h, rank, cycle);
+    QVariantMap out = RowRoles::toMap(hypothesisRow(h, rank, cycle));
     QVariantList parents;
     for (const QString& parent : h.parents)
         parents.append(QVariantMap{{"id", parent}, {"title", titleOf(hyps, parent)}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/ResultsView.h"
 #include "app/views/ViewContext.h"
 #include "research/records/ContextMemory.h"
 #include "research/records/Hypothesis.h"
@@ -35,22 +36,23 @@ struct MemoryCache {
     void clear() { *this = {}; }
 };
 
-// The results map of the session; refreshes the cache from the session's
-// memory file as needed.
-QVariantMap build(const Views::Context& ctx, MemoryCache& cache);
+// The results of the session; refreshes the cache from the session's memory
+// file as needed.
+View build(const Views::Context& ctx, MemoryCache& cache);
 // The same for a memory file at `memoryPath`.
-QVariantMap build(const Views::Context& ctx, MemoryCache& cache, const QString& memoryPath);
+View build(const Views::Context& ctx, MemoryCache& cache, const QString& memoryPath);
 
-// The row of one ranked hypothesis: the fourteen keys the results panel and
-// the reader share.
-QVariantMap hypothesisRow(const Hypothesis& h, int rank, int cycle);
+// The row of one ranked hypothesis, which the results panel and the reader share.
+ResultRow hypothesisRow(const Hypothesis& h, int rank, int cycle);
 // The session's hypotheses as known now: the cached memory's, with the run's
 // newer live hypotheses laid over them; `cycle` receives the current cycle.
 QList<Hypothesis> currentHyps(const Views::Context& ctx, const MemoryCache& cache, int* cycle = nullptr);
 // The demo's ranking, once its playback has reached the tournament.
-QVariantMap demoResults(const Views::Context& ctx);
+View demoResults(const Views::Context& ctx);
 
-QVariantMap hypothesis(const Views::Context& ctx, const MemoryCache& cache, const QVariantMap& results,
+// The reader's record of one hypothesis of `results`: its row's roles and
+// what the reader shows beyond them; empty for an id not shown.
+QVariantMap hypothesis(const Views::Context& ctx, const MemoryCache& cache, const View& results,
                        const QString& id);
 QString overview(const Views::Context& ctx, const MemoryCache& cache);
 

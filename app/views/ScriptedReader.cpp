@@ -103,10 +103,9 @@ QVariantMap ScriptedViews::hypothesis(const Context& ctx, const QString& id) con
 
     QVariantMap out;
     bool shown = false;
-    for (const QVariant& element : results(ctx).value("rows").toList()) {
-        const QVariantMap row = element.toMap();
-        if (row.value("id").toString() == id) {
-            out = row;
+    for (const ResultRow& row : results(ctx).rows) {
+        if (row.id == id) {
+            out = RowRoles::toMap(row);
             shown = true;
         }
     }

@@ -12,17 +12,19 @@ namespace Views {
 
 namespace {
 
-// The row's measure: the rounded number, or no value (null) where there is
-// none, which the panel shows as „—“. A NaN would differ from itself and
-// make every rebuild look like a change.
-QVariant measureValue(double measure)
+// The row's measure: the rounded number, or none, which the panel shows as
+// „—“. A NaN would differ from itself and make every rebuild look like a
+// change.
+std::optional<double> measureValue(double measure)
 {
-    return std::isnan(measure) ? QVariant() : QVariant(ScriptedRecords::displayRounded(measure));
+    if (std::isnan(measure))
+        return std::nullopt;
+    return ScriptedRecords::displayRounded(measure);
 }
 
 } // namespace
 
-QVariantMap ScriptedViews::results(const Context& ctx) const
+Results::View ScriptedViews::results(const Context& ctx) const
 {
     using namespace ScriptedRecords;
     const Sessions::Session& s = ctx.session;
@@ -52,28 +54,20 @@ QVariantMap ScriptedViews::results(const Context& ctx) const
         return a.measure > b.measure;
     });
 
-    QVariantList rows;
+    Results::View view;
+    QList<ResultRow>& rows = view.rows;
     rows.reserve(candidates.size());
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         const QVariantMap& record = candidates.at(i).record;
         const QVariant id = aliasValue(record, columnAliases(Alias::Id));
         const QString title = aliasValue(record, columnAliases(Alias::Title)).toString();
-        rows.append(QVariantMap{
-            {"id", id.isValid() ? id.toString() : QString::number(i + 1)},
-            {"title", title.isEmpty() ? ScriptedMessages::untitled : title},
-            {"rank", int(i + 1)},
-            {"elo", measureValue(candidates.at(i).measure)},
-            {"score", QString()},
-            {"verdict", QString()},
-            {"verdictLabel", QString()},
-            {"status", QStringLiteral("reviewed")},
-            {"statusLabel", QString()},
-            {"wins", 0},
-            {"matches", 0},
-            {"origin", QString()},
-            {"scientist", false},
-            {"fresh", false},
-        });
+        ResultRow row;
+        row.id = id.isValid() ? id.toString() : QString::number(i + 1);
+        row.title = title.isEmpty() ? ScriptedMessages::untitled : title;
+        row.rank = int(i + 1);
+        row.elo = measureValue(candidates.at(i).measure);
+        row.status = QStringLiteral("reviewed");
+        rows.append(row);
     }
 
     QVariantList tiles{QVariantMap{{"k", ScriptedMessages::tileCandidates}, {"v", qint64(rows.size())}}};
@@ -96,22 +90,18 @@ QVariantMap ScriptedViews::results(const Context& ctx) const
 
     const QString lastDocument =
         s.documents.isEmpty() ? QString() : s.documents.last().toMap().value("name").toString();
-    return {
-        {"rows", rows},
-        {"dropped", QVariantList()},
-        {"reviewed", 0},
-        {"cycle", s.round},
-        {"matches", 0},
-        {"hasOverview", !lastDocument.isEmpty()},
-        {"overviewTitle", lastDocument},
-        {"overviewSub", ScriptedMessages::overviewSub},
-        {"running", s.runStatus == RunStatus::Running},
-        {"scripted", true},
-        {"tiles", tiles},
-        {"measure", field},
-        {"unit", unit},
-        {"cycleLabel", s.round >= 1 ? ScriptedMessages::cycleLabel.arg(s.round) : QString()},
-    };
+    Results::Summary& summary = view.summary;
+    summary.cycle = s.round;
+    summary.hasOverview = !lastDocument.isEmpty();
+    summary.overviewTitle = lastDocument;
+    summary.overviewSub = ScriptedMessages::overviewSub;
+    summary.running = s.runStatus == RunStatus::Running;
+    summary.scripted = true;
+    summary.tiles = tiles;
+    summary.measure = field;
+    summary.unit = unit;
+    summary.cycleLabel = s.round >= 1 ? ScriptedMessages::cycleLabel.arg(s.round) : QString();
+    return view;
 }
 
 } // namespace Views

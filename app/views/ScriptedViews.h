@@ -23,7 +23,7 @@ public:
     QList<QVariantMap> nodes(const Context& ctx) const override;
     QList<QVariantMap> edges(const Context& ctx) const override;
     QList<QVariantMap> strip(const Context& ctx) const override;
-    QVariantMap results(const Context& ctx) const override;
+    Results::View results(const Context& ctx) const override;
     QVariantMap hypothesis(const Context& ctx, const QString& id) const override;
     QString document(const Context& ctx, const QString& name) const override;
     void endMessages(const Context& ctx, QList<QVariantMap>& rows, const RowMaker& makeRow) const override;

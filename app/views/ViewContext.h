@@ -2,6 +2,7 @@
 
 #include "app/sessions/Scenario.h"
 #include "app/sessions/Session.h"
+#include "app/views/ResultsView.h"
 
 #include <QDateTime>
 #include <QList>
@@ -49,7 +50,7 @@ public:
     virtual QList<QVariantMap> nodes(const Context& ctx) const = 0;
     virtual QList<QVariantMap> edges(const Context& ctx) const = 0;
     virtual QList<QVariantMap> strip(const Context& ctx) const = 0;
-    virtual QVariantMap results(const Context& ctx) const = 0;
+    virtual Results::View results(const Context& ctx) const = 0;
     virtual QVariantMap hypothesis(const Context& ctx, const QString& id) const = 0;
     virtual QString document(const Context& ctx, const QString& name) const = 0;
     // Appends the stop or error row, the limit and question cards and the

@@ -7,7 +7,8 @@ import Velmora
 Item {
     id: row
 
-    required property var modelData
+    // The row's roles, by name (a row of RunController.ranking or .dropped).
+    required property var model
     required property int index
     property bool droppedRow: false
     // What the panel tells every row.
@@ -20,26 +21,26 @@ Item {
     property int rankedCount: 0
     property var tones: [Theme.cutBg, Theme.muted]
 
-    readonly property int rank: Number(modelData.rank) || 0
+    readonly property int rank: Number(model.rank) || 0
     readonly property bool leading: rank >= 1 && rank <= 3
-    readonly property real elo: Number(modelData.elo) || 0
+    readonly property real elo: Number(model.elo) || 0
     readonly property string tagText: {
-        const status = modelData.status ?? ""
-        const statusLabel = modelData.statusLabel ?? ""
-        const verdictLabel = modelData.verdictLabel ?? ""
+        const status = model.status ?? ""
+        const statusLabel = model.statusLabel ?? ""
+        const verdictLabel = model.verdictLabel ?? ""
         if (status === "merged" || status === "rejected")
             return statusLabel
         return verdictLabel !== "" ? verdictLabel : statusLabel
     }
     readonly property string meta: {
         const parts = []
-        const score = modelData.score ?? ""
+        const score = model.score ?? ""
         if (score !== "")
             parts.push("оценка " + Decimals.text(score))
-        const matches = Number(modelData.matches) || 0
+        const matches = Number(model.matches) || 0
         if (matches > 0)
-            parts.push((Number(modelData.wins) || 0) + "/" + matches + " победи")
-        if (modelData.scientist === true)
+            parts.push((Number(model.wins) || 0) + "/" + matches + " победи")
+        if (model.scientist === true)
             parts.push("от учения")
         return parts.join(" · ")
     }
@@ -91,7 +92,7 @@ Item {
             UiText {
                 objectName: "id"
                 anchors.verticalCenter: parent.verticalCenter
-                text: row.modelData.id ?? ""
+                text: row.model.id ?? ""
                 monospace: true
                 size: 11.5
                 weight: Font.DemiBold
@@ -113,7 +114,7 @@ Item {
             Tag {
                 objectName: "freshTag"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: row.modelData.fresh === true && !row.droppedRow
+                visible: row.model.fresh === true && !row.droppedRow
                 text: "нова"
                 fontSize: 10.5
                 padX: 6
@@ -126,7 +127,7 @@ Item {
         UiText {
             objectName: "title"
             width: parent.width
-            text: RichText.plain(row.modelData.title ?? "")
+            text: RichText.plain(row.model.title ?? "")
             size: 13
             weight: Font.Medium
             color: row.droppedRow ? Theme.muted : Theme.text
@@ -171,7 +172,7 @@ Item {
             id: valueText
             objectName: "elo"
             anchors.right: parent.right
-            text: Decimals.measure(row.modelData.elo)
+            text: Decimals.measure(row.model.elo)
             monospace: true
             size: 14
             weight: Font.DemiBold
@@ -193,7 +194,7 @@ Item {
     Rectangle {
         id: track
         objectName: "bar"
-        visible: !row.droppedRow && row.rankedCount > 1 && Decimals.measured(row.modelData.elo)
+        visible: !row.droppedRow && row.rankedCount > 1 && Decimals.measured(row.model.elo)
         x: 46
         y: row.height - 7 - height
         width: row.width - 58

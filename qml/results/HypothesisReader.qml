@@ -13,8 +13,8 @@ import Velmora
 Popup {
     id: reader
 
-    // The session controller (results, hypothesis(id), overview(),
-    // methodName, resultsChanged, sessionSwitched) and the script library
+    // The session controller (results, ranking, dropped, hypothesis(id),
+    // overview(), methodName, resultsChanged, sessionSwitched) and the script library
     // (saveAsFunctions); HypothesisView gives the application's own.
     property var source: null
     property var store: null
@@ -29,13 +29,19 @@ Popup {
     property bool copied: false
 
     readonly property var results: source && source.results ? source.results : ({})
-    readonly property var order: (results.rows || []).concat(results.dropped || []).map(row => String(row.id ?? ""))
+    // The ids of the ranking, then of the dropped: the order the reader steps through.
+    readonly property var order: ids(source ? source.ranking : null).concat(ids(source ? source.dropped : null))
     readonly property int pos: overviewMode ? -1 : order.indexOf(hypId)
-    readonly property int activeCount: (results.rows || []).length
+    readonly property int activeCount: source && source.ranking ? source.ranking.count : 0
     readonly property var games: h.games || []
     readonly property int rank: Number(h.rank) || 0
 
     signal openScript(string id)
+
+    // Read again whenever a row changes.
+    function ids(rows) {
+        return rows && rows.revision >= 0 ? rows.values("id").map(id => String(id ?? "")) : []
+    }
 
     function reload() {
         h = hypId !== "" && !overviewMode && source ? (source.hypothesis(hypId) || {}) : {}

@@ -2,26 +2,31 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Velmora
 
-// The results column of the chat view, drawn from one results map: the round
-// reached, the summary tiles, the overview card, the ranking and the
-// hypotheses that dropped out. Built-in, demo and scripted maps alike: keys
-// only a scripted map carries fall back to the built-in texts. It changes
+// The results column of the chat view, drawn from the results' summary and
+// their two row models: the round reached, the summary tiles, the overview
+// card, the ranking and the hypotheses that dropped out. Built-in, demo and
+// scripted results alike: texts only a scripted method gives fall back to the
+// built-in ones. A row's delegate lives as long as its row. It changes
 // nothing; clicks are raised as signals.
 Rectangle {
     id: panel
 
-    // The results map and whether the run has ended (ResultsPanel binds the
-    // session controller's).
+    // The summary, the ranking best first, the rows that dropped out and
+    // whether the run has ended (ResultsPanel binds the session controller's).
     property var r: ({})
+    property RowModel ranking: null
+    property RowModel dropped: null
     property bool finished: false
     // Kept across new maps and sessions, changed only by its toggle.
     property bool showDropped: false
 
-    readonly property var rows: r && r.rows ? r.rows : []
-    readonly property var dropped: r && r.dropped ? r.dropped : []
+    readonly property int rankedCount: ranking ? ranking.count : 0
+    readonly property int droppedCount: dropped ? dropped.count : 0
     readonly property bool scripted: r ? r.scripted === true : false
-    // The bar scale spans the measured rows; a row without a measure has no bar.
-    readonly property var measuredElo: rows.filter(row => Decimals.measured(row.elo)).map(row => row.elo)
+    // The bar scale spans the measured rows of the ranking; a row without a
+    // measure has no bar. Read again whenever a row changes.
+    readonly property var measuredElo: ranking && ranking.revision >= 0
+                                       ? ranking.values("elo").filter(elo => Decimals.measured(elo)) : []
     readonly property real eloMin: measuredElo.length > 0 ? Math.min(...measuredElo) : 0
     readonly property real eloMax: measuredElo.length > 0 ? Math.max(...measuredElo) : 0
     readonly property int cycle: r ? Number(r.cycle) || 0 : 0
@@ -31,9 +36,10 @@ Rectangle {
     readonly property string measureName: !scripted ? "Elo" : (r.unit || r.measure || "")
     readonly property string rankingLabel: "по " + (scripted ? (measureName || "мярката") : "Elo")
     readonly property var tiles: {
-        if (r && r.tiles !== undefined)
-            return r.tiles || []
-        return [{ k: "Хипотези", v: rows.length },
+        // A script's own figures, even none; the built-in method's are counted here.
+        if (r && r.tiles !== undefined && (scripted || r.tiles.length > 0))
+            return r.tiles
+        return [{ k: "Хипотези", v: rankedCount },
                 { k: "Рецензирани", v: (r && Number(r.reviewed)) || 0 },
                 { k: "Мачове", v: (r && Number(r.matches)) || 0 }]
     }
@@ -125,7 +131,7 @@ Rectangle {
 
             TileGrid {
                 objectName: "tiles"
-                visible: panel.rows.length > 0
+                visible: panel.rankedCount > 0
                 width: parent.width
                 height: implicitHeight
                 tiles: panel.tiles
@@ -227,7 +233,7 @@ Rectangle {
                     // heading instead of running over it.
                     ElidedText {
                         objectName: "rankingLabel"
-                        visible: panel.rows.length > 0
+                        visible: panel.rankedCount > 0
                         anchors.right: parent.right
                         anchors.rightMargin: 2
                         anchors.verticalCenter: parent.verticalCenter
@@ -242,7 +248,7 @@ Rectangle {
 
                 EmptyState {
                     objectName: "emptyRanking"
-                    visible: panel.rows.length === 0
+                    visible: panel.rankedCount === 0
                     width: parent.width
                     icon: "leaderboard"
                     title: panel.emptyTexts[0]
@@ -251,7 +257,7 @@ Rectangle {
 
                 Rectangle {
                     objectName: "rankingCard"
-                    visible: panel.rows.length > 0
+                    visible: panel.rankedCount > 0
                     width: parent.width
                     height: rankedColumn.height + 2
                     radius: 10
@@ -267,17 +273,17 @@ Rectangle {
 
                         Repeater {
                             objectName: "rankedRows"
-                            model: panel.rows
+                            model: panel.ranking
 
                             HypRow {
                                 scripted: panel.scripted // qmllint disable unqualified
                                 unit: panel.measureName // qmllint disable unqualified
                                 eloMin: panel.eloMin // qmllint disable unqualified
                                 eloMax: panel.eloMax // qmllint disable unqualified
-                                listCount: panel.rows.length // qmllint disable unqualified
-                                rankedCount: panel.rows.length // qmllint disable unqualified
-                                tones: panel.tone(modelData) // qmllint disable unqualified
-                                onActivated: panel.openHypothesis(String(modelData.id ?? "")) // qmllint disable unqualified
+                                listCount: panel.rankedCount // qmllint disable unqualified
+                                rankedCount: panel.rankedCount // qmllint disable unqualified
+                                tones: panel.tone(model) // qmllint disable unqualified
+                                onActivated: panel.openHypothesis(String(model.id ?? "")) // qmllint disable unqualified
                             }
                         }
                     }
@@ -286,7 +292,7 @@ Rectangle {
 
             Column {
                 objectName: "droppedBlock"
-                visible: panel.dropped.length > 0
+                visible: panel.droppedCount > 0
                 width: parent.width
                 spacing: 8
 
@@ -303,7 +309,7 @@ Rectangle {
                         UiText {
                             objectName: "droppedLabel"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: "ОТПАДНАЛИ · " + panel.dropped.length
+                            text: "ОТПАДНАЛИ · " + panel.droppedCount
                             size: 11.5
                             weight: Font.DemiBold
                             color: Theme.muted
@@ -345,7 +351,7 @@ Rectangle {
                         Repeater {
                             objectName: "droppedRows"
                             // Rows exist only while the list is open.
-                            model: panel.showDropped ? panel.dropped : []
+                            model: panel.showDropped ? panel.dropped : null
 
                             HypRow {
                                 droppedRow: true
@@ -353,10 +359,10 @@ Rectangle {
                                 unit: panel.measureName // qmllint disable unqualified
                                 eloMin: panel.eloMin // qmllint disable unqualified
                                 eloMax: panel.eloMax // qmllint disable unqualified
-                                listCount: panel.dropped.length // qmllint disable unqualified
-                                rankedCount: panel.rows.length // qmllint disable unqualified
-                                tones: panel.tone(modelData) // qmllint disable unqualified
-                                onActivated: panel.openHypothesis(String(modelData.id ?? "")) // qmllint disable unqualified
+                                listCount: panel.droppedCount // qmllint disable unqualified
+                                rankedCount: panel.rankedCount // qmllint disable unqualified
+                                tones: panel.tone(model) // qmllint disable unqualified
+                                onActivated: panel.openHypothesis(String(model.id ?? "")) // qmllint disable unqualified
                             }
                         }
                     }

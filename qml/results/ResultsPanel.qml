@@ -5,5 +5,7 @@ import Velmora
 // results from the session controller.
 ResultsPane {
     r: RunController.results
+    ranking: RunController.ranking
+    dropped: RunController.dropped
     finished: RunController.finished
 }

@@ -14,6 +14,7 @@
 
 #include "app/engines/EventIntake.h"
 #include "app/sessions/SessionJson.h"
+#include "app/views/ResultsMap.h"
 #include "app/views/ScriptedViewsKit.h"
 #include "script/builtin/AwkwardReplies.h"
 #include "script/builtin/BuiltinRunKit.h"
@@ -124,7 +125,7 @@ inline MethodSession runMethod(const QString& base, Condition condition)
     }
     out.session = SessionJson::fromJson(SessionJson::toJson(kept), {});
     ScriptedViewsKit::Fixture views;
-    out.results = views.views.results(views.context(out.session));
+    out.results = ResultsMap::of(views.views.results(views.context(out.session)));
 
     // For reading the runs by eye: VELMORA_METHOD_DUMP=<folder>.
     const QString dump = qEnvironmentVariable("VELMORA_METHOD_DUMP");

@@ -6,6 +6,8 @@
 #include "app/sessions/SessionJson.h"
 #include "app/views/ChatRows.h"
 #include "app/views/DiagramRows.h"
+#include "app/views/Results.h"
+#include "app/views/ResultsMap.h"
 #include "app/views/StripRows.h"
 #include "app/views/ViewContext.h"
 
@@ -148,12 +150,17 @@ QList<QVariantMap> logRows(const Views::Context& ctx)
 QString modelsApartFromViews(RunController& rc, RunControllerProbe& probe)
 {
     const Views::Context ctx = probe.context();
+    Results::MemoryCache cache;
+    const Results::View results = Results::build(ctx, cache);
     const std::pair<const char*, bool> models[] = {
         {"messages", rowsOf(rc.messages()) == ChatRows::build(ctx)},
         {"nodes", rowsOf(rc.nodes()) == DiagramRows::nodes(ctx)},
         {"edges", rowsOf(rc.edges()) == DiagramRows::edges(ctx)},
         {"strip", rowsOf(rc.strip()) == StripRows::build(ctx)},
         {"logs", rowsOf(rc.logs()) == logRows(ctx)},
+        {"ranking", ResultsMap::rows(rc.ranking()) == ResultsMap::rows(results.rows)},
+        {"dropped", ResultsMap::rows(rc.dropped()) == ResultsMap::rows(results.dropped)},
+        {"results", rc.results() == results.summary},
     };
     QStringList apart;
     for (const auto& [name, equal] : models) {

@@ -120,12 +120,12 @@ void ResultsCapturesTest::everyMethodReadsWhole()
             const QString picture = dir + u'/' + method.base + u'-' + QString::number(size.width());
             const QString what = method.name + QStringLiteral(", %1 px: ").arg(size.width());
             controller->selectSession(method.sessionId);
-            QTRY_COMPARE(controller->results().value("sessionId").toString(), method.sessionId);
+            QTRY_COMPARE(controller->results().sessionId, method.sessionId);
 
             // The results panel.
             QQuickItem* panel = shell.item("results");
             QTRY_VERIFY(panel && panel->isVisible() && panel->width() > 0);
-            const int ranked = controller->results().value("rows").toList().size();
+            const int ranked = controller->ranking()->count();
             QQuickItem* card = shell.item("rankingCard", panel);
             QTRY_COMPARE(ranked > 0 ? shell.shownWith("leading", card).size() : 0, ranked);
             QTest::qWait(30);

@@ -1,3 +1,4 @@
+#include "app/views/ResultsMap.h"
 #include "tst_runcontroller_cases.h"
 
 #include <QSignalSpy>
@@ -41,7 +42,7 @@ QList<QVariantMap> rowsOf(const VariantListModel* model)
 // Everything the views of the current session show, but which session it is.
 QVariantMap shown(RunController& rc)
 {
-    QVariantMap results = rc.results();
+    QVariantMap results = ResultsMap::of(rc);
     results.remove("sessionId");
     const auto list = [](const QList<QVariantMap>& rows) {
         QVariantList out;

@@ -103,8 +103,7 @@ void ScriptedRunTest::smallMethodRunsToItsEnd()
              QStringLiteral("Методът приключи. Документът „Обзор“ и класацията са в панела „Резултати“."));
     QCOMPARE(rc.document("Обзор"), QStringLiteral("Хипотези: %1; брой: 3").arg(rows.size()));
     QCOMPARE(rc.overview(), rc.document("Обзор"));
-    QVERIFY(!rc.results().isEmpty());
-    QCOMPARE(rc.results().value("sessionId").toString(), id);
+        QCOMPARE(rc.results().sessionId, id);
 }
 
 void ScriptedRunTest::resumedRunRepeatsNoCall()

@@ -1,3 +1,4 @@
+#include "app/views/ResultsMap.h"
 #include "AppShellKit.h"
 #include "app/scripts/ScriptStore.h"
 #include "app/Startup.h"
@@ -194,9 +195,9 @@ void ViewCapturesTest::demoRankingInTheResultsPanel()
     Shell shell(Variables{{"QX_PLAY", ""}}); // paused: the steps below are the only ones
     QVERIFY(shell.ready());
     RunController* controller = shell.controller();
-    for (int i = 0; i < 16 && controller->results().value("rows").toList().isEmpty(); ++i)
+    for (int i = 0; i < 16 && ResultsMap::of(*controller).value("rows").toList().isEmpty(); ++i)
         controller->next();
-    const QVariantList rows = controller->results().value("rows").toList();
+    const QVariantList rows = ResultsMap::of(*controller).value("rows").toList();
     QVERIFY(rows.size() >= 4);
     shell.window->setProperty("view", "chat");
     QQuickItem* panel = shell.item("results");
@@ -221,9 +222,9 @@ void ViewCapturesTest::readerOfAHypothesis()
     Shell shell(Variables{{"QX_OPEN_HYP", "H9"}, {"QX_PLAY", ""}});
     QVERIFY(shell.ready());
     RunController* controller = shell.controller();
-    for (int i = 0; i < 16 && controller->results().value("rows").toList().isEmpty(); ++i)
+    for (int i = 0; i < 16 && ResultsMap::of(*controller).value("rows").toList().isEmpty(); ++i)
         controller->next();
-    const int ranked = controller->results().value("rows").toList().size();
+    const int ranked = ResultsMap::of(*controller).value("rows").toList().size();
     QVERIFY(ranked > 0);
     // The reader is made when the hook opens it.
     QObject* reader = nullptr;
@@ -438,8 +439,8 @@ void ViewCapturesTest::scriptedCandidateCodeIsSaved()
     QVERIFY(shell.ready());
     RunController* controller = shell.controller();
     QVERIFY(controller->scripted());
-    QTRY_VERIFY_WITH_TIMEOUT(controller->results().value("rows").toList().size() >= 1, 20000);
-    const QString id = controller->results().value("rows").toList().constFirst().toMap().value("id").toString();
+    QTRY_VERIFY_WITH_TIMEOUT(ResultsMap::of(*controller).value("rows").toList().size() >= 1, 20000);
+    const QString id = ResultsMap::of(*controller).value("rows").toList().constFirst().toMap().value("id").toString();
     QVERIFY(!controller->hypothesis(id).value("code").toString().isEmpty());
     QMetaObject::invokeMethod(shell.window, "openHypothesis", Q_ARG(QVariant, id));
     QObject* reader = shell.root("reader");

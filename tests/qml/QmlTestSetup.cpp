@@ -1,6 +1,7 @@
 #include "QmlTestSetup.h"
 
 #include "LoopbackFixture.h"
+#include "ResultRowsFixture.h"
 #include "app/MathImageProvider.h"
 #include "app/Startup.h"
 #include "app/scripts/LibraryCatalog.h"
@@ -11,6 +12,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QtQml/qqml.h>
 #include <QQuickStyle>
 
 void OpenedUrls::clear()
@@ -48,6 +50,7 @@ void QmlTestSetup::applicationAvailable()
     Startup::loadFonts();
     QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    qmlRegisterType<ResultRowsFixture>("VelmoraTest", 1, 0, "ResultRows");
     // Every scheme a test may open: none of them reaches the desktop.
     for (const char* scheme : openedSchemes)
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_openedUrls, "open");

@@ -88,6 +88,8 @@ Rectangle {
         width: host.resultsWidth
         height: parent.height - titleBar.height
         r: session.results
+        ranking: session.ranking
+        dropped: session.dropped
         finished: host.finished
         onOpenHypothesis: id => reader.openHypothesis(id)
         onOpenOverview: reader.openOverview()

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Velmora
+import VelmoraTest
 
 // The results column over hand-made results maps: header, tiles, overview
 // card, ranking rows with their tags, meta lines, values and bars, the
@@ -40,9 +41,23 @@ TestCase {
         signalName: "openOverview"
     }
 
+    Component {
+        id: rowsComponent
+
+        ResultRows {}
+    }
+
+    function modelOf(rows) {
+        const model = createTemporaryObject(rowsComponent, testCase)
+        model.fill(rows || [])
+        return model
+    }
+
+    // The map's "rows" and "dropped" go to the pane's two models.
     function makePane(results, finished, width) {
         const pane = createTemporaryObject(paneComponent, testCase,
-                                           { r: results, finished: finished === true, width: width || 340 })
+                                           { r: results, ranking: modelOf(results.rows), dropped: modelOf(results.dropped),
+                                             finished: finished === true, width: width || 340 })
         verify(pane)
         hypSpy.clear()
         hypSpy.target = pane
@@ -50,6 +65,13 @@ TestCase {
         overviewSpy.target = pane
         waitForItemPolished(pane)
         return pane
+    }
+
+    // New results for a pane: its models take the new rows.
+    function show(pane, results) {
+        pane.r = results
+        pane.ranking.fill(results.rows || [])
+        pane.dropped.fill(results.dropped || [])
     }
 
     function part(pane, name) {
@@ -301,7 +323,7 @@ TestCase {
         compare(item.tagText, data.text)
         compare(findChild(item, "statusTag").visible, data.text !== "")
         if (data.text !== "")
-            verify(Qt.colorEqual(findChild(item, "statusTag").color, pane.tone(item.modelData)[0]))
+            verify(Qt.colorEqual(findChild(item, "statusTag").color, pane.tone(item.model)[0]))
     }
 
     function test_rowMeta_data() {
@@ -519,9 +541,9 @@ TestCase {
 
         // The toggle outlives a new map and an emptied list.
         mouseClick(reveal(pane, part(pane, "droppedToggle")))
-        pane.r = fixtures.demoResults
+        show(pane, fixtures.demoResults)
         verify(!part(pane, "droppedBlock").visible)
-        pane.r = fixtures.builtinResults
+        show(pane, fixtures.builtinResults)
         verify(pane.showDropped)
         compare(findChild(pane, "droppedRows").count, 2)
     }
@@ -552,8 +574,10 @@ TestCase {
         verify(panel)
         compare(panel.r.sessionId, RunController.results.sessionId)
         compare(panel.finished, RunController.finished)
-        compare(panel.rows.length, (RunController.results.rows || []).length)
-        if (panel.rows.length === 0 && RunController.results.demo === true)
+        compare(panel.ranking, RunController.ranking)
+        compare(panel.dropped, RunController.dropped)
+        compare(panel.rankedCount, RunController.ranking.count)
+        if (panel.rankedCount === 0 && RunController.results.demo === true)
             compare(findChild(panel, "emptyRanking").subtitle,
                     "В примерното изследване класацията се появява след Турнира.")
     }

@@ -16,7 +16,7 @@ public:
     QList<QVariantMap> nodes(const Views::Context&) const override { return nodeRows; }
     QList<QVariantMap> edges(const Views::Context&) const override { return edgeRows; }
     QList<QVariantMap> strip(const Views::Context&) const override { return stripRows; }
-    QVariantMap results(const Views::Context&) const override { return {}; }
+    Results::View results(const Views::Context&) const override { return {}; }
     QVariantMap hypothesis(const Views::Context&, const QString&) const override { return {}; }
     QString document(const Views::Context&, const QString&) const override { return {}; }
     void endMessages(const Views::Context&, QList<QVariantMap>& rows, const Views::RowMaker& make) const override

@@ -1,3 +1,4 @@
+#include "app/views/ResultsMap.h"
 #include "app/ControllerProbe.h"
 #include "app/RunController.h"
 #include "app/VariantListModel.h"
@@ -72,7 +73,7 @@ void ControllerViewsTest::demoAtRankingAndAfter()
     QCOMPARE(rc().detail().value("title").toString(), "Класиране");
     QCOMPARE(rc().detail().value("status").toString(), "Агентът работи тук");
     QCOMPARE(rc().answers().size(), 1);
-    QCOMPARE(rc().results().value("rows").toList().size(), 0);
+    QCOMPARE(ResultsMap::of(rc()).value("rows").toList().size(), 0);
     QCOMPARE(rc().nodes()->count(), int(rc().scenario().nodes.size()));
     QCOMPARE(rc().edges()->count(), int(rc().scenario().edges.size()));
     QCOMPARE(rc().strip()->count(), 11);
@@ -89,7 +90,7 @@ void ControllerViewsTest::demoAtRankingAndAfter()
     probe().store().current().step = 9;
     rc().rebuild();
     QCOMPARE(results.count(), 1);
-    const QVariantList rows = rc().results().value("rows").toList();
+    const QVariantList rows = ResultsMap::of(rc()).value("rows").toList();
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows.first().toMap().value("id").toString(), "H9");
     QCOMPARE(rc().hypothesis("H9").value("demo").toBool(), true);
@@ -124,7 +125,7 @@ void ControllerViewsTest::builtInSessionFromItsMemory()
     QSignalSpy results(&rc(), &RunController::resultsChanged);
     rc().rebuild();
     QCOMPARE(results.count(), 1);
-    QCOMPARE(rc().results().value("rows").toList().size(), 1);
+    QCOMPARE(ResultsMap::of(rc()).value("rows").toList().size(), 1);
     QCOMPARE(rc().hypothesis("H1").value("title").toString(), "Буфер");
     QCOMPARE(rc().overview(), "Текст");
 

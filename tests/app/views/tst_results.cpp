@@ -1,4 +1,6 @@
 #include "app/views/Results.h"
+#include "app/views/ResultsMap.h"
+#include "app/views/RowRoles.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -131,7 +133,7 @@ void ResultsTest::rowLabels()
     h.cycle = born;
     h.wins = 2;
     h.matches = 5;
-    const QVariantMap row = Results::hypothesisRow(h, 4, cycle);
+    const QVariantMap row = RowRoles::toMap(Results::hypothesisRow(h, 4, cycle));
     QCOMPARE(row.keys().size(), 14);
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(row.value(it.key()) == it.value(), qPrintable(it.key() + ": " + row.value(it.key()).toString()));
@@ -146,7 +148,7 @@ void ResultsTest::emptyBeforeTheFirstCycle()
 {
     const Sessions::Session s = builtIn();
     Results::MemoryCache cache;
-    const QVariantMap results = Results::build({s, m_scenario}, cache, m_home->filePath("none.json"));
+    const QVariantMap results = ResultsMap::of(Results::build({s, m_scenario}, cache, m_home->filePath("none.json")));
     QCOMPARE(results.value("rows").toList(), QVariantList());
     QCOMPARE(results.value("dropped").toList(), QVariantList());
     QCOMPARE(results.value("reviewed").toInt(), 0);
@@ -155,9 +157,11 @@ void ResultsTest::emptyBeforeTheFirstCycle()
     QCOMPARE(results.value("hasOverview").toBool(), false);
     QCOMPARE(results.value("running").toBool(), true);
     QCOMPARE(results.value("sessionId").toString(), s.id);
-    QCOMPARE(results.value("runStatus").toString(), "running");
     QCOMPARE(results.value("demo").toBool(), false);
-    QCOMPARE(results.keys().size(), 10);
+    // A built-in run's summary has none of a script's own texts.
+    QCOMPARE(results.value("scripted").toBool(), false);
+    QCOMPARE(results.value("tiles").toList(), QVariantList());
+    QCOMPARE(results.value("cycleLabel").toString(), QString());
 }
 
 void ResultsTest::ranksActiveAndDropsTheRest()
@@ -171,7 +175,7 @@ void ResultsTest::ranksActiveAndDropsTheRest()
     QVERIFY(!path.isEmpty());
     const Sessions::Session s = builtIn();
     Results::MemoryCache cache;
-    const QVariantMap results = Results::build({s, m_scenario}, cache, path);
+    const QVariantMap results = ResultsMap::of(Results::build({s, m_scenario}, cache, path));
     const QVariantList rows = results.value("rows").toList();
     QCOMPARE(ids(rows), QStringList({"H3", "H1", "H4"}));
     for (int i = 0; i < rows.size(); ++i)
@@ -210,7 +214,7 @@ void ResultsTest::liveOverlay()
     s.liveCycle = 3;
     s.liveAt = fileTime.addSecs(liveAfterFileSecs);
     const QString path = withMemory ? writeMemory(memory, fileTime) : m_home->filePath("absent.json");
-    const QVariantMap results = Results::build({s, m_scenario}, cache, path);
+    const QVariantMap results = ResultsMap::of(Results::build({s, m_scenario}, cache, path));
     int cycle = -1;
     const QList<Hypothesis> hyps = Results::currentHyps({s, m_scenario}, cache, &cycle);
     QStringList order;
@@ -230,7 +234,7 @@ void ResultsTest::unchangedFileIsNotReadAgain()
     const QString path = writeMemory(memory, fileTime);
     const Sessions::Session s = builtIn();
     Results::MemoryCache cache;
-    const QVariantMap first = Results::build({s, m_scenario}, cache, path);
+    const QVariantMap first = ResultsMap::of(Results::build({s, m_scenario}, cache, path));
     // Overwritten behind the cache's back with the same time: still the cached memory.
     {
         QFile file(path);
@@ -239,7 +243,7 @@ void ResultsTest::unchangedFileIsNotReadAgain()
         QVERIFY(file.flush());
         QVERIFY(file.setFileTime(fileTime, QFileDevice::FileModificationTime));
     }
-    QCOMPARE(Results::build({s, m_scenario}, cache, path), first);
+    QCOMPARE(ResultsMap::of(Results::build({s, m_scenario}, cache, path)), first);
     // A new time reads the file again.
     memory.hyps.append(hyp("H2", 1100));
     QVERIFY(memory.save(path));
@@ -248,7 +252,7 @@ void ResultsTest::unchangedFileIsNotReadAgain()
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(fileTime.addSecs(5), QFileDevice::FileModificationTime));
     }
-    QCOMPARE(ids(Results::build({s, m_scenario}, cache, path).value("rows").toList()), QStringList({"H1", "H2"}));
+    QCOMPARE(ids(ResultsMap::of(Results::build({s, m_scenario}, cache, path)).value("rows").toList()), QStringList({"H1", "H2"}));
 }
 
 void ResultsTest::failedLoadLeavesNoOtherSessionsHypotheses()
@@ -267,13 +271,14 @@ void ResultsTest::failedLoadLeavesNoOtherSessionsHypotheses()
     Sessions::Session b = builtIn();
     b.id = "00000000-0000-4000-8000-000000000006";
     Results::MemoryCache cache;
-    QCOMPARE(Results::build({a, m_scenario}, cache, otherPath).value("rows").toList().size(), 1);
-    const QVariantMap results = Results::build({b, m_scenario}, cache, broken);
+    QCOMPARE(ResultsMap::of(Results::build({a, m_scenario}, cache, otherPath)).value("rows").toList().size(), 1);
+    const Results::View view = Results::build({b, m_scenario}, cache, broken);
+    const QVariantMap results = ResultsMap::of(view);
     QCOMPARE(results.value("rows").toList(), QVariantList());
     QVERIFY(!results.value("hasOverview").toBool());
-    QVERIFY(Results::hypothesis({b, m_scenario}, cache, results, "H1").isEmpty());
+    QVERIFY(Results::hypothesis({b, m_scenario}, cache, view, "H1").isEmpty());
     QCOMPARE(Results::overview({b, m_scenario}, cache), QString());
-    QCOMPARE(Results::build({b, m_scenario}, cache, broken), results);
+    QCOMPARE(ResultsMap::of(Results::build({b, m_scenario}, cache, broken)), results);
 }
 
 void ResultsTest::demoResults()
@@ -282,7 +287,7 @@ void ResultsTest::demoResults()
     s.step = 8;
     Results::MemoryCache cache;
     cache.memory = ContextMemory();
-    QVariantMap results = Results::build({s, m_scenario}, cache);
+    QVariantMap results = ResultsMap::of(Results::build({s, m_scenario}, cache));
     QVERIFY(!cache.memory);
     QCOMPARE(results.value("rows").toList(), QVariantList());
     QCOMPARE(results.value("cycle").toInt(), 0);
@@ -292,7 +297,7 @@ void ResultsTest::demoResults()
 
     s.step = 9;
     s.playing = false;
-    results = Results::build({s, m_scenario}, cache);
+    results = ResultsMap::of(Results::build({s, m_scenario}, cache));
     const QVariantList rows = results.value("rows").toList();
     QCOMPARE(rows.size(), 5);
     const QVariantMap top = rows.first().toMap();
@@ -323,7 +328,7 @@ void ResultsTest::demoItemWithoutSeparator()
                                              {"items", QJsonArray{QJsonObject{{"t", "H7"}, {"val", "12a"}}}}}}}});
     Sessions::Session s = Sessions::makeDemoSession(scenario, QDateTime::currentDateTime());
     s.step = 9;
-    const QVariantMap row = Results::demoResults({s, scenario}).value("rows").toList().first().toMap();
+    const QVariantMap row = ResultsMap::of(Results::demoResults({s, scenario})).value("rows").toList().first().toMap();
     QCOMPARE(row.value("id").toString(), "H7");
     QCOMPARE(row.value("title").toString(), QString());
     QCOMPARE(row.value("elo").toInt(), 0);
@@ -374,7 +379,7 @@ void ResultsTest::reader()
     const QString path = writeMemory(memory, fileTime);
     const Sessions::Session s = builtIn();
     Results::MemoryCache cache;
-    const QVariantMap results = Results::build({s, m_scenario}, cache, path);
+    const Results::View results = Results::build({s, m_scenario}, cache, path);
 
     const QVariantMap record = Results::hypothesis({s, m_scenario}, cache, results, "H4");
     QCOMPARE(record.keys().size(), 28);
@@ -425,7 +430,7 @@ void ResultsTest::readerWithoutMemory()
     s.liveCycle = 1;
     s.liveAt = fileTime;
     Results::MemoryCache cache;
-    const QVariantMap results = Results::build({s, m_scenario}, cache, m_home->filePath("later.json"));
+    const Results::View results = Results::build({s, m_scenario}, cache, m_home->filePath("later.json"));
     const QVariantMap record = Results::hypothesis({s, m_scenario}, cache, results, "H1");
     QCOMPARE(record.value("statement").toString(), "Живо твърдение");
     QCOMPARE(record.value("rank").toInt(), 1);
@@ -439,7 +444,7 @@ void ResultsTest::demoReader()
     Sessions::Session s = Sessions::makeDemoSession(m_scenario, QDateTime::currentDateTime());
     s.step = 9;
     Results::MemoryCache cache;
-    const QVariantMap results = Results::build({s, m_scenario}, cache);
+    const Results::View results = Results::build({s, m_scenario}, cache);
     const QVariantMap record = Results::hypothesis({s, m_scenario}, cache, results, "H9");
     QCOMPARE(record.value("id").toString(), "H9");
     QCOMPARE(record.value("elo").toInt(), 1284);
@@ -468,7 +473,7 @@ void ResultsTest::overview()
     memory.overview = stored;
     const Sessions::Session s = builtIn();
     Results::MemoryCache cache;
-    const QVariantMap results = Results::build({s, m_scenario}, cache, writeMemory(memory, fileTime));
+    const QVariantMap results = ResultsMap::of(Results::build({s, m_scenario}, cache, writeMemory(memory, fileTime)));
     QTEST(Results::overview({s, m_scenario}, cache), "shown");
     QCOMPARE(results.value("hasOverview").toBool(), !stored.trimmed().isEmpty());
 }

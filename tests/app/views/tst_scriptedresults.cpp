@@ -1,3 +1,4 @@
+#include "app/views/ResultsMap.h"
 #include "ScriptedViewsKit.h"
 #include "app/views/Results.h"
 
@@ -37,7 +38,7 @@ private slots:
     {
         const Fixture f;
         const Sessions::Session s = session();
-        const QVariantMap r = f.views.results(f.context(s));
+        const QVariantMap r = ResultsMap::of(f.views.results(f.context(s)));
         QVERIFY(r.value("rows").toList().isEmpty());
         QCOMPARE(r.value("tiles").toList().size(), 1);
         QCOMPARE(tile(r, 0).value("k").toString(), QStringLiteral("Кандидати"));
@@ -58,7 +59,7 @@ private slots:
         s.ranking = ranking({record({{"ид", 7.0}, {"заглавие", "A"}, {"точки", 3.0}}),
                              record({{"ид", 9.0}, {"заглавие", "B"}, {"точки", 5.0}})},
                             "точки", "т.");
-        const QVariantMap r = f.views.results(f.context(s));
+        const QVariantMap r = ResultsMap::of(f.views.results(f.context(s)));
         QCOMPARE(column(r, "title"), (QStringList{"B", "A"}));
         QCOMPARE(column(r, "id"), (QStringList{"9", "7"}));
         QCOMPARE(column(r, "rank"), (QStringList{"1", "2"}));
@@ -110,7 +111,7 @@ private slots:
         const Fixture f;
         Sessions::Session s = session();
         s.ranking = ranking(rows, "т");
-        const QVariantMap r = f.views.results(f.context(s));
+        const QVariantMap r = ResultsMap::of(f.views.results(f.context(s)));
         QCOMPARE(column(r, "title"), titles);
         QCOMPARE(column(r, "id"), ids);
         QCOMPARE(tile(r, 0).value("v").toLongLong(), qint64(titles.size()));
@@ -123,7 +124,7 @@ private slots:
         s.ranking = ranking({record({{"ид", "b"}, {"точки", 12.3456}}), record({{"ид", "a"}, {"точки", 1234.567}}),
                              record({{"ид", "c"}, {"точки", -0.125}})},
                             "точки");
-        const QVariantMap r = f.views.results(f.context(s));
+        const QVariantMap r = ResultsMap::of(f.views.results(f.context(s)));
         QList<double> elo;
         for (const QVariant& row : r.value("rows").toList())
             elo.append(row.toMap().value("elo").toDouble());
@@ -132,11 +133,11 @@ private slots:
         QCOMPARE(tile(r, 1).value("v").toString(), QStringLiteral("1235"));
 
         s.ranking = ranking({record({{"ид", "b"}, {"точки", 12.3456}})}, "точки");
-        QCOMPARE(tile(f.views.results(f.context(s)), 1).value("v").toString(), QStringLiteral("12,35"));
+        QCOMPARE(tile(ResultsMap::of(f.views.results(f.context(s))), 1).value("v").toString(), QStringLiteral("12,35"));
 
         // A negative best value carries the minus the methods write in their badges.
         s.ranking = ranking({record({{"ид", "b"}, {"точки", -57.0249}})}, "точки");
-        QCOMPARE(tile(f.views.results(f.context(s)), 1).value("v").toString(), QStringLiteral("\u221257,02"));
+        QCOMPARE(tile(ResultsMap::of(f.views.results(f.context(s))), 1).value("v").toString(), QStringLiteral("\u221257,02"));
     }
 
     // A candidate the method left without a measure (an untested
@@ -149,7 +150,7 @@ private slots:
         s.ranking = ranking({record({{"ид", "H1"}, {"точност", QVariant()}}), record({{"ид", "H2"}, {"точност", 0.0}}),
                              record({{"ид", "H3"}, {"точност", -3.5}})},
                             "точност", "точност, %");
-        QVariantMap r = f.views.results(f.context(s));
+        QVariantMap r = ResultsMap::of(f.views.results(f.context(s)));
         QCOMPARE(column(r, "id"), (QStringList{"H2", "H3", "H1"}));
         const QVariantList rows = r.value("rows").toList();
         QCOMPARE(rows.at(0).toMap().value("elo"), QVariant(0.0));
@@ -157,12 +158,12 @@ private slots:
         QCOMPARE(tile(r, 1).value("v").toString(), QStringLiteral("0"));
 
         s.ranking = ranking({record({{"ид", "H1"}, {"точност", QVariant()}})}, "точност", "точност, %");
-        r = f.views.results(f.context(s));
+        r = ResultsMap::of(f.views.results(f.context(s)));
         QCOMPARE(tile(r, 1).value("k").toString(), QStringLiteral("Водещ · точност, %"));
         QCOMPARE(tile(r, 1).value("v").toString(), QStringLiteral("—"));
         // Built twice from the same session, the map is the same, so the panel
         // is not redrawn for nothing.
-        QCOMPARE(f.views.results(f.context(s)), r);
+        QCOMPARE(ResultsMap::of(f.views.results(f.context(s))), r);
     }
 
     void rounds_data()
@@ -185,7 +186,7 @@ private slots:
         Sessions::Session s = session();
         s.round = round;
         s.rounds = rounds;
-        const QVariantMap r = f.views.results(f.context(s));
+        const QVariantMap r = ResultsMap::of(f.views.results(f.context(s)));
         const QVariantList tiles = r.value("tiles").toList();
         QCOMPARE(tiles.size(), tile.isEmpty() ? 1 : 2);
         if (!tile.isEmpty()) {
@@ -212,7 +213,7 @@ private slots:
         Sessions::Session s = session();
         for (const QString& name : names)
             s.documents.append(QVariantMap{{"name", name}, {"text", "текст"}});
-        const QVariantMap r = f.views.results(f.context(s));
+        const QVariantMap r = ResultsMap::of(f.views.results(f.context(s)));
         QCOMPARE(r.value("overviewTitle").toString(), title);
         QCOMPARE(r.value("hasOverview").toBool(), !title.isEmpty());
     }
@@ -223,10 +224,9 @@ private slots:
         Sessions::Session s = session();
         s.ranking = ranking({record({{"ид", "h"}, {"т", 1.0}})}, "т");
         Results::MemoryCache cache;
-        const QVariantMap r = Results::build(f.context(s), cache);
+        const QVariantMap r = ResultsMap::of(Results::build(f.context(s), cache));
         QCOMPARE(column(r, "id"), QStringList{"h"});
         QCOMPARE(r.value("sessionId").toString(), s.id);
-        QCOMPARE(r.value("runStatus").toString(), QStringLiteral("running"));
         QCOMPARE(r.value("demo").toBool(), false);
     }
 };

@@ -1,0 +1,196 @@
+// Typing into the composer while a long built-in run streams: 20 cycles in
+// sample mode (QX_FAKE_LLM) bring the ranking to some 240 hypotheses, and
+// every change of it reaches the results column of the chat view. A second
+// thread types a key every 100 ms; a key's time is from the moment it was
+// typed to the first frame after the window took it. Printed per view, the
+// chat view beside the same run in the diagram view (which shows no ranking):
+// median, 99th percentile and slowest key to frame, the hypotheses reached,
+// CPU and wall time and the load. Goal: the chat view at most 16 ms median
+// and 50 ms slowest with 250 hypotheses. Pin it: `taskset -c 3 bench_streaming`.
+#include "app/ShellWindow.h"
+#include "app/models/RowModel.h"
+#include "bench/BenchTiming.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMutex>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+
+namespace {
+
+constexpr int keyEveryMs = 100;
+constexpr int hypothesisGoal = 250;
+constexpr int longestRunMs = 15 * 60 * 1000;
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Figures {
+    QList<double> keysMs;
+    int hypotheses = 0;
+    double cpu = 0;
+    double wall = 0;
+};
+
+double at(const QList<double>& sorted, double share)
+{
+    return sorted.isEmpty()
+        ? 0
+        : sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(sorted.size() * share)));
+}
+
+// Counts a key from its typing to the next frame after its delivery.
+class KeyClock : public QObject
+{
+public:
+    explicit KeyClock(QQuickWindow* window) : m_window(window)
+    {
+        m_clock.start();
+        window->installEventFilter(this);
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            for (const qint64 typed : std::as_const(m_delivered))
+                m_figures.append((now - typed) / 1e6);
+            m_delivered.clear();
+        });
+    }
+
+    // From the typist's thread.
+    void type()
+    {
+        const qint64 typed = m_clock.nsecsElapsed();
+        QCoreApplication::postEvent(m_window, new KeyPress(typed));
+        QCoreApplication::postEvent(
+            m_window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("а")));
+    }
+
+    const QList<double>& figures() const { return m_figures; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (auto* key = dynamic_cast<KeyPress*>(event)) {
+            m_delivered.append(key->typed);
+            m_window->update(); // the frame that shows it, even where the letter changes nothing
+        }
+        return false;
+    }
+
+private:
+    struct KeyPress : QKeyEvent {
+        explicit KeyPress(qint64 at)
+            : QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("а")), typed(at)
+        {}
+        qint64 typed;
+    };
+
+    QQuickWindow* m_window;
+    QElapsedTimer m_clock; // monotonic, shared by both threads
+    QList<qint64> m_delivered;
+    QList<double> m_figures;
+};
+
+Figures streamIn(const char* view)
+{
+    ShellWindow shell({{"QX_FAKE_LLM", "1"},
+                       {"QX_VIEW", view},
+                       {"QX_CREATE_GOAL", "Как да се съхранява енергия от слънцето в домакинствата"},
+                       {"QX_PARAMS", "cycles=20"},
+                       {"QX_CONFIRM", ""}});
+    Figures out;
+    if (!shell.window) {
+        std::printf("%s: the window did not load\n", view);
+        return out;
+    }
+    RunController* controller = shell.controller();
+    QQuickItem* input = shell.item("input");
+    if (!input) {
+        std::printf("%s: no composer\n", view);
+        return out;
+    }
+    input->forceActiveFocus();
+    KeyClock keys(shell.window);
+    std::atomic<bool> typing = true;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = cpuSeconds();
+    std::thread typist([&] {
+        while (typing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(keyEveryMs));
+            keys.type();
+        }
+    });
+    // The composer is emptied now and then, so that its own text stays short.
+    QTimer clear;
+    QObject::connect(&clear, &QTimer::timeout, input, [input] { input->setProperty("text", QString()); });
+    clear.start(5000);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        out.hypotheses = controller->ranking()->count() + controller->dropped()->count();
+        if (out.hypotheses >= hypothesisGoal || controller->finished() || wall.elapsed() > longestRunMs)
+            loop.quit();
+    });
+    poll.start(500);
+    loop.exec();
+    typing = false;
+    typist.join();
+    QCoreApplication::processEvents();
+    out.cpu = cpuSeconds() - cpuBefore;
+    out.wall = wall.elapsed() / 1000.0;
+    out.keysMs = keys.figures();
+    return out;
+}
+
+void print(const char* name, Figures figures)
+{
+    std::sort(figures.keysMs.begin(), figures.keysMs.end());
+    std::printf("%-13s %4d hypotheses, %5d keys: median %6.1f ms, p99 %6.1f ms, slowest %6.1f ms; "
+                "CPU %.1f s, wall %.1f s\n",
+                name, figures.hypotheses, int(figures.keysMs.size()), at(figures.keysMs, 0.5),
+                at(figures.keysMs, 0.99), figures.keysMs.isEmpty() ? 0 : figures.keysMs.last(), figures.cpu,
+                figures.wall);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    std::printf("load average before: %s\n", qPrintable(BenchTiming::loadAverage()));
+    // The anchor first, then the chat view, then each once more.
+    const Figures diagram = streamIn("diagram");
+    const Figures chat = streamIn("chat");
+    print("diagram view", diagram);
+    print("chat view", chat);
+    print("diagram view", streamIn("diagram"));
+    print("chat view", streamIn("chat"));
+    std::printf("load average after: %s\n", qPrintable(BenchTiming::loadAverage()));
+    // Both views saw the same run.
+    if (std::abs(diagram.hypotheses - chat.hypotheses) > hypothesisGoal / 10) {
+        std::printf("the two runs differ: %d and %d hypotheses\n", diagram.hypotheses, chat.hypotheses);
+        return 1;
+    }
+    return 0;
+}
