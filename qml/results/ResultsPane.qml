@@ -25,8 +25,16 @@ Rectangle {
     readonly property bool scripted: r ? r.scripted === true : false
     // The bar scale spans the measured rows of the ranking; a row without a
     // measure has no bar. Read again whenever a row changes.
-    readonly property var measuredElo: ranking && ranking.revision >= 0
-                                       ? ranking.values("elo").filter(elo => Decimals.measured(elo)) : []
+    readonly property var measuredElo: {
+        const out = []
+        if (ranking && ranking.revision >= 0) {
+            for (const elo of ranking.values("elo")) {
+                if (Decimals.measured(elo))
+                    out.push(elo)
+            }
+        }
+        return out
+    }
     readonly property real eloMin: measuredElo.length > 0 ? Math.min(...measuredElo) : 0
     readonly property real eloMax: measuredElo.length > 0 ? Math.max(...measuredElo) : 0
     readonly property int cycle: r ? Number(r.cycle) || 0 : 0
