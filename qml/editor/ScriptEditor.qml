@@ -33,8 +33,9 @@ Rectangle {
 
     color: Theme.surface
     clip: true
-    // What was typed is written before the text goes with the editor.
-    Component.onDestruction: ScriptStore.flushEdits()
+    // What was typed is read before the text goes with the editor, and
+    // written with the next save: nothing is announced to a view going away.
+    Component.onDestruction: ScriptStore.keepEditedText()
 
     EmptyState {
         objectName: "emptyEditor"
