@@ -16,7 +16,8 @@ Rectangle {
     required property bool readOnly
     // Set while the view puts a script's text in: that is no edit.
     required property bool loading
-    required property var diagnostics
+    // The checks to mark on the text.
+    required property var marks
     required property var taskCheck
 
     readonly property alias editor: editor
@@ -232,7 +233,7 @@ Rectangle {
             ScriptHighlighter {
                 id: highlighter
                 document: editor.textDocument
-                diagnostics: editorBox.diagnostics
+                diagnostics: editorBox.marks
             }
 
             WaveMarks {
