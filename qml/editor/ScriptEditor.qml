@@ -234,6 +234,9 @@ Rectangle {
                 id: highlighter
                 document: editor.textDocument
                 diagnostics: editorBox.marks
+                // New marks colour the rows shown; the others as they come into view.
+                shownFrom: editor.positionAt(0, Math.max(0, editorScroll.contentY - editor.y))
+                shownTo: editor.positionAt(editor.width, editorScroll.contentY + editorScroll.height - editor.y)
             }
 
             WaveMarks {
