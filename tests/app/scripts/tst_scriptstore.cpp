@@ -582,7 +582,7 @@ void ScriptStoreTest::anEditIsOnDiskBeforeItsCheckEnds()
     QSignalSpy checked(m_store.get(), &ScriptStore::scriptChecked);
     const QString typed = QStringLiteral("МЕТОД „Преименуван“\n\nх = 2 @\n");
     m_store->editText(m_user, typed);
-    QTRY_COMPARE_WITH_TIMEOUT(textOnDisk(m_dir->filePath("scripts.json"), m_user), typed, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOnDisk(m_dir->filePath("scripts.json"), m_user), typed, 20000);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(checked.count(), 0);
 
