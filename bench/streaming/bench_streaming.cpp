@@ -6,7 +6,8 @@
 // chat view beside the same run in the diagram view (which shows no ranking):
 // median, 99th percentile and slowest key to frame, the hypotheses reached,
 // CPU and wall time and the load. Goal: the chat view at most 16 ms median
-// and 50 ms slowest with 250 hypotheses. Pin it: `taskset -c 3 bench_streaming`.
+// and 50 ms slowest with 250 hypotheses. Each turn is a process of its own,
+// the views alternating. Pin it: `taskset -c 3 bench_streaming`.
 #include "app/ShellWindow.h"
 #include "app/models/RowModel.h"
 #include "bench/BenchTiming.h"
@@ -15,7 +16,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMutex>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -122,12 +123,10 @@ Figures streamIn(const char* view)
         return out;
     }
     RunController* controller = shell.controller();
+    // The diagram view has no composer: its keys go where its focus is.
     QQuickItem* input = shell.item("input");
-    if (!input) {
-        std::printf("%s: no composer\n", view);
-        return out;
-    }
-    input->forceActiveFocus();
+    if (input)
+        input->forceActiveFocus();
     KeyClock keys(shell.window);
     std::atomic<bool> typing = true;
     QElapsedTimer wall;
@@ -141,7 +140,10 @@ Figures streamIn(const char* view)
     });
     // The composer is emptied now and then, so that its own text stays short.
     QTimer clear;
-    QObject::connect(&clear, &QTimer::timeout, input, [input] { input->setProperty("text", QString()); });
+    QObject::connect(&clear, &QTimer::timeout, shell.window, [input] {
+        if (input)
+            input->setProperty("text", QString());
+    });
     clear.start(5000);
     QEventLoop loop;
     QTimer poll;
@@ -178,18 +180,29 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() > 1) {
+        // One turn: the run in one view.
+        const QByteArray view = arguments.at(1).toUtf8();
+        print(view == "chat" ? "chat view" : "diagram view", streamIn(view.constData()));
+        return 0;
+    }
     std::printf("load average before: %s\n", qPrintable(BenchTiming::loadAverage()));
-    // The anchor first, then the chat view, then each once more.
-    const Figures diagram = streamIn("diagram");
-    const Figures chat = streamIn("chat");
-    print("diagram view", diagram);
-    print("chat view", chat);
-    print("diagram view", streamIn("diagram"));
-    print("chat view", streamIn("chat"));
+    QList<int> reached;
+    for (const char* view : {"diagram", "chat", "diagram", "chat"}) {
+        QProcess turn;
+        turn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        turn.start(app.applicationFilePath(), {QString::fromLatin1(view)});
+        turn.waitForFinished(-1);
+        const QByteArray line = turn.readAllStandardOutput();
+        std::printf("%s", line.constData());
+        reached.append(line.mid(14).trimmed().split(' ').value(0).toInt());
+    }
     std::printf("load average after: %s\n", qPrintable(BenchTiming::loadAverage()));
     // Both views saw the same run.
-    if (std::abs(diagram.hypotheses - chat.hypotheses) > hypothesisGoal / 10) {
-        std::printf("the two runs differ: %d and %d hypotheses\n", diagram.hypotheses, chat.hypotheses);
+    const auto [least, most] = std::minmax_element(reached.begin(), reached.end());
+    if (*most - *least > *most / 10) {
+        std::printf("the runs differ: %d to %d hypotheses\n", *least, *most);
         return 1;
     }
     return 0;
