@@ -136,6 +136,12 @@ Rectangle {
         }
 
         onCountChanged: toEnd()
+        // A smaller window (or a taller composer) would leave the last
+        // message under the composer: the end comes back while the list sticks.
+        onHeightChanged: {
+            if (stick)
+                toEnd()
+        }
         onContentHeightChanged: {
             if (stick && !moving)
                 endTimer.restart()
