@@ -122,7 +122,15 @@ Rectangle {
         targetRadius: button.radius
     }
 
-    ToolTip.visible: tip !== "" && hovered
+    // The shared tip shows the text it had when it was asked for, and is
+    // asked again whenever its `visible` is re-read: a click that changes the
+    // tip (⏸/▶) while it shows or waits to show must reach it directly.
+    readonly property bool hasTip: tip !== ""
+    ToolTip.visible: hasTip && hovered
     ToolTip.text: tip
     ToolTip.delay: 600
+    onTipChanged: {
+        if (ToolTip.toolTip.parent === button)
+            ToolTip.toolTip.text = tip
+    }
 }

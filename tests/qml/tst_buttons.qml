@@ -188,6 +188,60 @@ TestCase {
         compare(button.border.width, 1)
     }
 
+    // A button whose tip names what a click will do (⏸/▶, the key's eye):
+    // clicked before its tip shows, or while it shows, the tip tells the
+    // state after the click.
+    Component {
+        id: toggleComponent
+        Item {
+            property bool on: false
+            property alias btn: btn
+            property alias iconBtn: iconBtn
+            width: 200
+            height: 40
+            Btn {
+                id: btn
+                text: "Пусни"
+                tip: parent.on ? "Пауза" : "Пусни"
+                onClicked: parent.on = !parent.on
+            }
+            IconButton {
+                id: iconBtn
+                x: 120
+                tip: parent.on ? "Скрий" : "Покажи"
+                onClicked: parent.on = !parent.on
+            }
+        }
+    }
+
+    function test_tipFollowsAClick_data() {
+        return [{ tag: "Btn, clicked before its tip shows", button: "btn", early: true, after: "Пауза" },
+                { tag: "Btn, clicked while it shows", button: "btn", early: false, after: "Пауза" },
+                { tag: "IconButton, clicked before its tip shows", button: "iconBtn", early: true, after: "Скрий" },
+                { tag: "IconButton, clicked while it shows", button: "iconBtn", early: false, after: "Скрий" }]
+    }
+
+    function test_tipFollowsAClick(data) {
+        const host = createTemporaryObject(toggleComponent, testCase)
+        const button = host[data.button]
+        const tip = button.ToolTip.toolTip
+        leave(button)
+        tryCompare(tip, "visible", false)
+        hover(button)
+        tryCompare(button, "hovered", true)
+        if (!data.early)
+            tryVerify(() => tip.visible && tip.parent === button)
+        mouseClick(button)
+        verify(host.on)
+        tryVerify(() => tip.visible && tip.parent === button)
+        compare(tip.text, data.after)
+        // And back on the next click.
+        mouseClick(button)
+        tryCompare(tip, "text", button.tip)
+        leave(button)
+        tryCompare(tip, "visible", false)
+    }
+
     // A split button squares the corners where its two halves meet.
     function test_cornersOfTheirOwn() {
         const button = makeBtn({ text: "Ново изследване", radius: 9, bg: Theme.primary,
