@@ -45,15 +45,17 @@ Rectangle {
 
     signal clicked()
 
-    // Tab reaches a button that acts; Space and Enter press it.
-    activeFocusOnTab: interactive && visible && enabled
+    // Tab reaches a button that acts (Tab passes by what is hidden or off
+    // by itself; one that stops acting while it has the keys keeps them till
+    // they move on); Space and Enter press it while it acts and shows.
+    activeFocusOnTab: interactive || activeFocus
     Keys.onSpacePressed: event => press(event)
     Keys.onReturnPressed: event => press(event)
     Keys.onEnterPressed: event => press(event)
 
     function press(event) {
         event.accepted = true
-        if (interactive)
+        if (interactive && visible)
             clicked()
     }
 

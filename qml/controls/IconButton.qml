@@ -24,15 +24,17 @@ Rectangle {
 
     signal clicked()
 
-    // Tab reaches it; Space and Enter press it.
-    activeFocusOnTab: visible && enabled
+    // Tab reaches it (Tab passes by what is hidden or off by itself); Space
+    // and Enter press it, unless it went out of sight with the keys.
+    activeFocusOnTab: true
     Keys.onSpacePressed: event => press(event)
     Keys.onReturnPressed: event => press(event)
     Keys.onEnterPressed: event => press(event)
 
     function press(event) {
         event.accepted = true
-        clicked()
+        if (visible)
+            clicked()
     }
 
     implicitWidth: 32

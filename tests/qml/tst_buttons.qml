@@ -242,6 +242,65 @@ TestCase {
         tryCompare(tip, "visible", false)
     }
 
+    // A button that has the keys when it goes out of sight, off or
+    // inactive (its message row gone after „Пусни отново“, a card's button
+    // after its sum went wrong) leaves the log quiet, acts no more on a key,
+    // and from then on Tab passes it by.
+    Component {
+        id: pairComponent
+        Item {
+            property alias first: first
+            property alias second: second
+            property alias third: third
+            width: 300
+            height: 40
+            Btn {
+                id: first
+                text: "Първи"
+            }
+            Btn {
+                id: second
+                x: 100
+                text: "Втори"
+            }
+            IconButton {
+                id: third
+                x: 200
+                icon: "close"
+            }
+        }
+    }
+
+    function test_focusedButtonGoesAway_data() {
+        return [{ tag: "Btn hidden", button: "second", change: b => b.visible = false },
+                { tag: "Btn off", button: "second", change: b => b.enabled = false },
+                { tag: "Btn inactive", button: "second", change: b => b.interactive = false },
+                { tag: "IconButton hidden", button: "third", change: b => b.visible = false },
+                { tag: "IconButton off", button: "third", change: b => b.enabled = false }]
+    }
+
+    function test_focusedButtonGoesAway(data) {
+        loopback.watchConsole()
+        const row = createTemporaryObject(pairComponent, testCase)
+        const button = row[data.button]
+        const spy = createTemporaryObject(spyComponent, testCase, { target: button, signalName: "clicked" })
+        button.forceActiveFocus(Qt.TabFocusReason)
+        data.change(button)
+        keyClick(Qt.Key_Space)
+        compare(spy.count, 0, "a key acted on it")
+        verify(loopback.console().indexOf("activeFocusOnTab") < 0, loopback.console())
+        row.first.forceActiveFocus(Qt.TabFocusReason)
+        for (let i = 0; i < 3; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(!button.activeFocus, "Tab reached it")
+        }
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
     // A split button squares the corners where its two halves meet.
     function test_cornersOfTheirOwn() {
         const button = makeBtn({ text: "Ново изследване", radius: 9, bg: Theme.primary,
