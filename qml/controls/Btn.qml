@@ -23,6 +23,8 @@ Rectangle {
     property real spacing: 6
     property bool interactive: true
     property string tip
+    // The focus ring's colour, for a button on a dark or accent background.
+    property color ringColor: Theme.primary
     property bool spinning: false
     property bool centered: false
     // Corners of their own, as on newer Qt's Rectangle (drawn by RoundedBox).
@@ -122,6 +124,7 @@ Rectangle {
 
     FocusRing {
         targetRadius: button.radius
+        ringColor: button.ringColor
     }
 
     // The shared tip shows the text it had when it was asked for, and is

@@ -13,6 +13,8 @@ Rectangle {
     property color hoverBg: Theme.hover
     property color borderColor: "transparent"
     property string tip
+    // The focus ring's colour, for a button on a dark or accent background.
+    property color ringColor: Theme.primary
     // Corners of their own, as on newer Qt's Rectangle (drawn by RoundedBox).
     property real topLeftRadius: radius
     property real topRightRadius: radius
@@ -77,6 +79,7 @@ Rectangle {
 
     FocusRing {
         targetRadius: button.radius
+        ringColor: button.ringColor
     }
 
     // The shared tip shows the text it had when it was asked for, and is

@@ -136,6 +136,10 @@ Popup {
     onAboutToShow: reset()
     onOpened: goalField.forceActiveFocus()
 
+    FocusReturn {
+        popup: dialog
+    }
+
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(20 / 255, 26 / 255, 36 / 255, 0.42)
     }

@@ -113,6 +113,10 @@ Rectangle {
 
         ScrollBar.vertical: ScrollBar {}
 
+        FocusFollower {
+            flickable: scroll
+        }
+
         Column {
             id: body
             objectName: "body"

@@ -112,6 +112,10 @@ Popup {
             focusKey()
     }
 
+    FocusReturn {
+        popup: dialog
+    }
+
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(20 / 255, 26 / 255, 36 / 255, 0.42)
     }

@@ -163,6 +163,36 @@ TestCase {
         }
     }
 
+    // Shift+Tab from the composer walks back through the cards' controls:
+    // each one it reaches is scrolled into sight, and the list stops
+    // following the end once the control is up in the conversation.
+    function test_listFollowsTheKeys() {
+        newSession()
+        const view = makeView(1000, 640)
+        const list = findChild(view, "list")
+        tryVerify(() => list.atYEnd)
+        findChild(view, "input").forceActiveFocus(Qt.TabFocusReason)
+        let reached = 0
+        let movedUp = false
+        for (let i = 0; i < 40; ++i) {
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            const item = testCase.Window.activeFocusItem
+            let inList = false
+            for (let p = item; p && !inList; p = p.parent)
+                inList = p === list.contentItem
+            if (!inList)
+                continue
+            ++reached
+            const at = item.mapToItem(list, 0, 0)
+            verify(at.y >= -0.5 && at.y + item.height <= list.height + 0.5,
+                   (item.objectName || String(item)) + " is in sight")
+            compare(list.stick, list.atYEnd)
+            movedUp = movedUp || !list.atYEnd
+        }
+        verify(reached > 3, "the keys reached the cards")
+        verify(movedUp, "the list left its end for a control up in the conversation")
+    }
+
     function test_newRowKeepsTheOtherDelegates() {
         newSession()
         const view = makeView()

@@ -47,6 +47,25 @@ TestCase {
             keyClick(ch)
     }
 
+    // Tab and Shift+Tab leave the text for the next or the previous control,
+    // typing nothing; Ctrl+Tab types the tab character.
+    function test_tabLeavesTheText_data() {
+        return [{ tag: "Tab", modifiers: Qt.NoModifier, key: Qt.Key_Tab, stays: false, text: "ab", next: "attach" },
+                { tag: "Shift+Tab", modifiers: Qt.ShiftModifier, key: Qt.Key_Backtab, stays: false, text: "ab",
+                  next: "sendButton" },
+                { tag: "Ctrl+Tab", modifiers: Qt.ControlModifier, key: Qt.Key_Tab, stays: true, text: "ab\t" }]
+    }
+
+    function test_tabLeavesTheText(data) {
+        const t = make()
+        type(t.input, "ab")
+        keyClick(data.key, data.modifiers)
+        compare(t.input.text, data.text)
+        compare(t.input.activeFocus, data.stays)
+        if (!data.stays)
+            compare(testCase.Window.activeFocusItem, findChild(t.composer, data.next))
+    }
+
     function test_blankTextSendsNothing() {
         const t = make()
         type(t.input, "   ")
