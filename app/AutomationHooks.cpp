@@ -311,4 +311,12 @@ void run(QQuickWindow* window, QQmlApplicationEngine& engine)
     QTimer::singleShot(captureDelayMs(), window, [window] { captureAndQuit(window, 0); });
 }
 
+void captureLater(QQuickWindow* window)
+{
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window] { QTimer::singleShot(captureDelayMs(), window, [window] { captureAndQuit(window, 0); }); },
+        Qt::SingleShotConnection);
+}
+
 } // namespace AutomationHooks

@@ -47,4 +47,8 @@ QPair<QString, QString> keyAssignment(const QString& value);
 // Schedules the hooks; returns at once.
 void run(QQuickWindow* window, QQmlApplicationEngine& engine);
 
+// Only the capture, captureDelayMs after the window's first frame, then the
+// quit: for a window of a start that runs no session.
+void captureLater(QQuickWindow* window);
+
 } // namespace AutomationHooks

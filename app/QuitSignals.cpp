@@ -15,11 +15,15 @@ namespace {
 int s_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t s_received = 0;
 
-// A signal handler may only write: the event loop reads and quits. A second
-// signal ends the program at once, as it would have without us.
+// A signal handler may only write: the event loop reads and quits. Once the
+// quit is under way, a logout's SIGHUP after its SIGTERM (or another
+// SIGTERM) waits for it; only a second Ctrl+C ends the program at once, as
+// it would have without us.
 void onSignal(int signal)
 {
     if (s_received) {
+        if (signal != SIGINT)
+            return;
         std::signal(signal, SIG_DFL);
         std::raise(signal);
         return;
@@ -49,8 +53,8 @@ void install(QCoreApplication& app)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace QuitSignals

@@ -16,6 +16,7 @@
 #include "app/views/ViewContext.h"
 #include "services/settings/SettingsController.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QQmlEngine>
 
@@ -51,7 +52,13 @@ RunController::RunController(const SettingsController* settings, QObject* parent
     KeptUsage::restore(m_store.sessions(), m_store.interrupted());
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::storeStatusChanged);
     connect(&m_store, &SessionStore::statusChanged, this, &RunController::noticesChanged);
+    connect(&m_store, &SessionStore::statusChanged, this, &RunController::onStoreStatus);
 
+    // The quit save happens as the event loop ends, before any window goes:
+    // also when the display is gone and no window may be touched again.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &RunController::saveForQuit);
     connect(&m_engines, &EngineRegistry::event, this, &RunController::takeEvent);
     connect(&m_engines, &EngineRegistry::ended, this, &RunController::onEngineEnded);
 
@@ -100,6 +107,11 @@ const SettingsController* RunController::settings() const
 }
 
 RunController::~RunController()
+{
+    saveForQuit();
+}
+
+void RunController::saveForQuit()
 {
     // Everything is told to stop before anything is waited for. Events still
     // queued are not taken in: the file keeps the last status seen.

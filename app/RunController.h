@@ -323,6 +323,19 @@ private:
 
     // An engine's thread has ended: a deleted session's files go now.
     void onEngineEnded(const QString& id);
+    // Stops every run and writes the session list: at the end of the event
+    // loop and again at destruction, which then finds little left to do.
+    void saveForQuit();
+    // Writes the session list as a run begins: a run whose session cannot
+    // be kept would be paid for and then lost, so it is refused (false),
+    // with the reason in the session and its pending input as in `before`.
+    bool recordStart(Session& session, const Session& before);
+    // Why the session list cannot be written, as a run's error text; empty
+    // while it can.
+    QString unsavedSessionsText() const;
+    // The list could not be written: every run stops, as a run stops that
+    // cannot write its own files.
+    void onStoreStatus();
 
     // Scripted sessions.
     void initScripted(Session& session);

@@ -38,17 +38,46 @@ void RunController::startEngine(int extraCycles)
     const QString openAlexKey = settings ? settings->apiKey(QStringLiteral("openalex")) : QString();
     Supervisor::Setup setup = SupervisorSetup::from(session, config, openAlexKey, extraCycles);
     // They travel with the run now.
+    const Session before = session;
     session.pendingFiles.clear();
     session.pendingGuidance.clear();
     session.pendingHypotheses.clear();
     session.runStatus = RunStatus::Running;
     session.error.clear();
     session.nextPick.clear();
-    // On disk as going before its first call: after a crash the session is
-    // known to have been running, and shows what its files kept.
-    m_store.save();
+    if (!recordStart(session, before))
+        return;
     m_engines.start(session.id, m_factories->supervisor(std::move(setup), nullptr));
     rebuild();
+}
+
+bool RunController::recordStart(Session& session, const Session& before)
+{
+    // On disk as going before its first call: after a crash the session is
+    // known to have been running, and shows what its files kept.
+    if (m_store.save())
+        return true;
+    // What was to travel with the run waits for the next one.
+    session.pendingFiles = before.pendingFiles;
+    session.pendingGuidance = before.pendingGuidance;
+    session.pendingHypotheses = before.pendingHypotheses;
+    session.nextPick = before.nextPick;
+    session.runStatus = RunStatus::Error;
+    session.error = unsavedSessionsText();
+    rebuild();
+    return false;
+}
+
+QString RunController::unsavedSessionsText() const
+{
+    const QString reason = m_store.saveError().isEmpty() ? m_store.status() : m_store.saveError();
+    return Engine::unsavedStop(EngineMessages::sessionsNotSaved.arg(reason));
+}
+
+void RunController::onStoreStatus()
+{
+    if (!m_store.saveError().isEmpty())
+        m_engines.stopAllWithError(unsavedSessionsText());
 }
 
 void RunController::takeEvent(const QString& id, const QVariantMap& event)

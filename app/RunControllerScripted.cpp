@@ -107,16 +107,8 @@ void RunController::startScript(Session& session)
     }
     plan.setup.journalPath = journalPath(session);
 
-    std::shared_ptr<Script::Services> services = m_factories->services(plan.services);
-    auto* runner = new Script::MethodRunner(std::move(plan.setup), std::move(services));
-
     // What waited for the run travels with it now.
-    if (!session.pendingFiles.isEmpty())
-        runner->addAttachments(session.pendingFiles);
-    for (const QString& text : std::as_const(session.pendingGuidance))
-        runner->addGuidance(text);
-    for (const QString& text : std::as_const(session.pendingHypotheses))
-        runner->addHypothesis(text);
+    const Session before = session;
     session.pendingFiles.clear();
     session.pendingGuidance.clear();
     session.pendingHypotheses.clear();
@@ -139,9 +131,16 @@ void RunController::startScript(Session& session)
     session.error.clear();
     session.nextPick.clear();
 
-    // On disk as going before its first call: after a crash the session is
-    // known to have been running, and shows what its files kept.
-    m_store.save();
+    if (!recordStart(session, before))
+        return;
+    std::shared_ptr<Script::Services> services = m_factories->services(plan.services);
+    auto* runner = new Script::MethodRunner(std::move(plan.setup), std::move(services));
+    if (!before.pendingFiles.isEmpty())
+        runner->addAttachments(before.pendingFiles);
+    for (const QString& text : std::as_const(before.pendingGuidance))
+        runner->addGuidance(text);
+    for (const QString& text : std::as_const(before.pendingHypotheses))
+        runner->addHypothesis(text);
     m_engines.start(session.id, runner);
     rebuild();
 }

@@ -1,10 +1,15 @@
+#include "app/AlreadyOpen.h"
 #include "app/AutomationHooks.h"
+#include "app/DisplayLoss.h"
+#include "app/LocalNetworkAccess.h"
 #include "app/MathImageProvider.h"
 #include "app/QtTranslations.h"
 #include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "app/engines/QuitWait.h"
 #include "app/scripts/LibraryCatalog.h"
+#include "app/sessions/SessionFiles.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -20,9 +25,11 @@ Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 namespace {
 
 // The window and its controllers, from loading to the end of the event loop.
-int runWindow(QGuiApplication& app)
+int runWindow(QGuiApplication& app, const QString& dataFolder)
 {
+    LocalNetworkAccess localNetwork; // outlives the engine that uses it
     QQmlApplicationEngine engine;
+    engine.setNetworkAccessManagerFactory(&localNetwork);
     // The module lives in the executable's resources; this Qt does not look
     // there by itself, and a `Velmora/qmldir` beside the binary exists only
     // in the build folder.
@@ -43,8 +50,12 @@ int runWindow(QGuiApplication& app)
     auto* window = engine.rootObjects().isEmpty()
         ? nullptr
         : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    if (window)
+    if (window) {
         Startup::readStoresAfterFirstFrame(window);
+        SingleInstance::answerLaterStarts(dataFolder, window);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, &DisplayLoss::guardExit,
+                         Qt::SingleShotConnection);
+    }
     if (window && AutomationHooks::active()) {
         // The hooks act on a laid-out window: on Qt 6.4 a pane shown before
         // the first frame keeps the zero geometry of its first polish.
@@ -54,9 +65,9 @@ int runWindow(QGuiApplication& app)
     }
 
     const int code = QGuiApplication::exec();
-    // The controllers go with the engine: they save, and wait only briefly
-    // for work that has not ended.
     QuitWait::begin();
+    // Without a display nothing of the window may be taken down.
+    DisplayLoss::endIfLost();
     return code;
 }
 
@@ -82,6 +93,18 @@ int main(int argc, char* argv[])
     // desktop must show through.
     QQuickWindow::setDefaultAlphaBuffer(true);
 
+    // Before anything is read or written: one program per data folder.
+    const QString dataFolder = SessionFiles::dataDir();
+    if (!SingleInstance::claim(dataFolder)) {
+        SingleInstance::askRunningToShow(dataFolder);
+        return AlreadyOpen::show(app);
+    }
+
     QuitSignals::install(app);
-    return QuitWait::end(runWindow(app));
+    DisplayLoss::watch(app);
+    // The controllers save as the event loop ends (aboutToQuit), and again
+    // as they go with the engine; from then on they wait only briefly for
+    // work that has not ended. Connected first, so it comes first.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { QuitWait::begin(); });
+    return QuitWait::end(runWindow(app, dataFolder));
 }

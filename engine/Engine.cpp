@@ -15,6 +15,29 @@ std::optional<RunStatus> Engine::statusOf(const QVariantMap& event)
     return RunStatuses::parse(event.value(QStringLiteral("state")).toString());
 }
 
+QString Engine::unsavedStop(const QString& what)
+{
+    return what
+        + QStringLiteral(
+               " - изпълнението спира, за да не се плащат заявки, които после не могат да се възстановят");
+}
+
+void Engine::stopWithError(const QString& text)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_stopError.isEmpty())
+            m_stopError = text;
+    }
+    requestStop();
+}
+
+QString Engine::stopError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_stopError;
+}
+
 void Engine::requestStop()
 {
     m_stopRequested.store(true);

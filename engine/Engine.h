@@ -36,6 +36,10 @@ public:
     // Ends the run at its next checkpoint: releases a paused run, and cuts
     // what the engine's own clients wait on (stopping()).
     void requestStop();
+    // Stops the run as requestStop does, but it ends with an error of this
+    // text instead of "stopped": something it relies on to keep its work
+    // cannot be kept any more.
+    void stopWithError(const QString& text);
     // true holds the run at its next checkpoint, false lets it go on.
     void setPaused(bool on);
     // Asks the run to end early with what it has, as its method decides.
@@ -52,6 +56,9 @@ public:
     static QVariantMap statusEvent(RunStatus status);
     // The status a "status" event tells; nothing for a word that names none.
     static std::optional<RunStatus> statusOf(const QVariantMap& event);
+    // The error of a run that stops because what it pays for could not be
+    // written: `what` says what could not be written, and why.
+    static QString unsavedStop(const QString& what);
 
 signals:
     void event(const QVariantMap& event);
@@ -81,10 +88,12 @@ protected:
 
     // Empties the inbox and gives what it held.
     Inbox takeInbox();
+    // The text given to stopWithError, or empty: what a stopped run ends with.
+    QString stopError() const;
 
     // Guards the controls' state and whatever else the engine's threads
     // share; m_wake is woken by every control that may end a wait.
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
     QWaitCondition m_wake;
     // Polled by the engine's model and literature clients, so that a stop
     // also cuts a request in flight.
@@ -96,4 +105,5 @@ private:
     std::atomic<bool> m_finishRequested{false};
     bool m_paused = false;        // guarded by m_mutex
     bool m_pauseReported = false; // guarded by m_mutex
+    QString m_stopError;          // guarded by m_mutex
 };

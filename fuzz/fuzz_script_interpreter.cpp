@@ -1,6 +1,8 @@
 // Parses arbitrary text and runs it under a step budget and small limits:
 // no input may crash, hang or exhaust memory. Bits 3 and 4 of the first
-// byte preset a parameter and describe the cards instead of running.
+// byte preset a parameter and describe the cards instead of running; bits 5
+// and 6 make one limit so small that a few statements reach it (the list,
+// the text or the depth).
 
 #include "FuzzScriptInput.h"
 #include "script/frontend/Parser.h"
@@ -92,6 +94,17 @@ QString runOnce(const Script::Program& program, uint8_t mode, bool resolveNames,
     limits.depth = 40;
     limits.listLength = 1000;
     limits.textLength = 4000;
+    switch ((mode >> 5) & 3) {
+    case 1:
+        limits.listLength = 3;
+        break;
+    case 2:
+        limits.textLength = 8;
+        break;
+    case 3:
+        limits.depth = 2;
+        break;
+    }
 
     FuzzHost host;
     Script::Interpreter interpreter(program, host);

@@ -53,6 +53,14 @@ void EngineRegistry::requestStopAll()
         engine->requestStop();
 }
 
+void EngineRegistry::stopAllWithError(const QString& text)
+{
+    for (const QPointer<Engine>& engine : std::as_const(m_engines)) {
+        if (engine)
+            engine->stopWithError(text);
+    }
+}
+
 void EngineRegistry::stopAll(QDeadlineTimer deadline)
 {
     requestStopAll();

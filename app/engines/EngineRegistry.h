@@ -45,6 +45,8 @@ public:
     bool stop(const QString& id, int waitMs);
     // Asks every engine to stop, also those still ending after a stop.
     void requestStopAll();
+    // Asks every live engine to stop and end with this error; no wait.
+    void stopAllWithError(const QString& text);
     // Asks every engine to stop first, then waits for each until `deadline`;
     // one still running then is left running (QuitWait).
     void stopAll(QDeadlineTimer deadline);

@@ -107,6 +107,7 @@ bool SessionStore::save()
     const QString error = m_fileWriter.write(m_path, m_sessions, current().id);
     if (!error.isEmpty())
         qWarning("Сесиите не могат да се запишат: %s", qPrintable(error));
+    m_saveError = error;
     setProblem(&m_saveProblem, error.isEmpty() ? QString() : SessionMessages::saveFailed.arg(error));
     return error.isEmpty();
 }
@@ -150,6 +151,7 @@ void SessionStore::written()
     const QString error = m_writing.result();
     if (!error.isEmpty())
         qWarning("Сесиите не могат да се запишат: %s", qPrintable(error));
+    m_saveError = error;
     setProblem(&m_saveProblem, error.isEmpty() ? QString() : SessionMessages::saveFailed.arg(error));
     if (m_writeAgain)
         startWrite();

@@ -79,6 +79,8 @@ public:
 
     // Empty while all is well; else a text for the interface.
     QString status() const;
+    // Why the last write failed, in the system's words; empty after a good one.
+    const QString& saveError() const { return m_saveError; }
 
 signals:
     void statusChanged();
@@ -106,5 +108,6 @@ private:
     int m_writingGeneration = 0;
     QString m_loadProblem;
     QString m_saveProblem;
+    QString m_saveError;
     bool m_writable = true; // false while a damaged file could not be kept aside
 };

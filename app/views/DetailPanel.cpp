@@ -59,6 +59,12 @@ QVariantMap reportedSection(const Views::Context& ctx, const QVariant& element)
             rows.append(QVariant(cells));
         }
         table["rows"] = rows;
+        // A list of texts, not a string list: QML reads only a list as an
+        // array, and without its columns the table draws every cell at once.
+        QVariantList columns;
+        for (const QString& column : table.value("columns").toStringList())
+            columns.append(column);
+        table["columns"] = columns;
         section["table"] = table;
     }
     return section;

@@ -22,8 +22,9 @@ inline const QString badgeWaiting = QStringLiteral("чака");
 inline const QString overviewSub = QStringLiteral("Документ на метода");
 inline const QString untitled = QStringLiteral("(без заглавие)");
 inline const QString tileCandidates = QStringLiteral("Кандидати");
-inline const QString tileBest = QStringLiteral("Най-много %1");
+inline const QString tileBest = QStringLiteral("Водещ · %1");
 inline const QString tileRound = QStringLiteral("Кръг");
+inline const QString noMeasure = QStringLiteral("—");
 inline const QString roundOf = QStringLiteral("%1 / %2");
 inline const QString cycleLabel = QStringLiteral("Кръг %1");
 

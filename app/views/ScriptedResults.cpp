@@ -10,6 +10,18 @@
 // with its summary tiles and the name of its last document.
 namespace Views {
 
+namespace {
+
+// The row's measure: the rounded number, or no value (null) where there is
+// none, which the panel shows as „—“. A NaN would differ from itself and
+// make every rebuild look like a change.
+QVariant measureValue(double measure)
+{
+    return std::isnan(measure) ? QVariant() : QVariant(ScriptedRecords::displayRounded(measure));
+}
+
+} // namespace
+
 QVariantMap ScriptedViews::results(const Context& ctx) const
 {
     using namespace ScriptedRecords;
@@ -26,7 +38,10 @@ QVariantMap ScriptedViews::results(const Context& ctx) const
         if (element.typeId() != QMetaType::QVariantMap)
             continue;
         QVariantMap record = element.toMap();
-        const double measure = record.value(field).toDouble();
+        // A candidate the method left without a measure (not yet tested,
+        // not scored) has none: read as 0 it would claim a result.
+        const QVariant value = record.value(field);
+        const double measure = value.isValid() && !value.isNull() ? value.toDouble() : qQNaN();
         candidates.append({std::move(record), measure});
     }
     // A measure that is not a number ranks last; compared as is it would
@@ -47,7 +62,7 @@ QVariantMap ScriptedViews::results(const Context& ctx) const
             {"id", id.isValid() ? id.toString() : QString::number(i + 1)},
             {"title", title.isEmpty() ? ScriptedMessages::untitled : title},
             {"rank", int(i + 1)},
-            {"elo", displayRounded(candidates.at(i).measure)},
+            {"elo", measureValue(candidates.at(i).measure)},
             {"score", QString()},
             {"verdict", QString()},
             {"verdictLabel", QString()},
@@ -65,7 +80,10 @@ QVariantMap ScriptedViews::results(const Context& ctx) const
     if (!candidates.isEmpty()) {
         tiles.append(QVariantMap{
             {"k", ScriptedMessages::tileBest.arg(unit.isEmpty() ? field : unit)},
-            {"v", NumberText::of(displayRounded(candidates.first().measure))},
+            {"v",
+             std::isnan(candidates.first().measure)
+                 ? ScriptedMessages::noMeasure
+                 : NumberText::of(displayRounded(candidates.first().measure))},
         });
     }
     if (s.round >= 1) {

@@ -2,7 +2,8 @@ import QtQuick
 import Velmora
 
 // The table of a result section: a header band and one row per record. With
-// three or more columns the first, usually a name, takes 42 % of the width.
+// three or more columns a first column of names takes 42 % of the width; a
+// first column of numbers (an island, a round) is as wide as the others.
 Rectangle {
     id: box
 
@@ -11,6 +12,13 @@ Rectangle {
 
     readonly property var tableColumns: Array.isArray(table.columns) ? table.columns : []
     readonly property var tableRows: Array.isArray(table.rows) ? table.rows : []
+
+    function isNumber(value) {
+        if (typeof value === "number")
+            return true
+        const text = String(value ?? "").trim().replace(",", ".").replace("\u2212", "-")
+        return text === "" || text === "\u2014" || isFinite(Number(text))
+    }
 
     implicitHeight: tableCol.height + 2
     radius: 10
@@ -24,7 +32,9 @@ Rectangle {
         objectName: "tableCol"
 
         readonly property int n: box.tableColumns.length
-        readonly property real firstWidth: n > 1 ? Math.max(0.42 * width, width / n) : width
+        readonly property bool firstIsName: box.tableRows.some(row => Array.isArray(row) && row.length > 0
+                                                               && !box.isNumber(row[0]))
+        readonly property real firstWidth: n > 1 ? (firstIsName ? Math.max(0.42 * width, width / n) : width / n) : width
         readonly property real otherWidth: n > 1 ? (width - firstWidth) / (n - 1) : 0
 
         function columnWidth(index) {
@@ -68,8 +78,10 @@ Rectangle {
                         size: 11.5
                         weight: Font.DemiBold
                         color: Theme.muted
+                        // A two-word header takes two lines rather than an ellipsis.
+                        wrapMode: Text.WordWrap
                         elide: Text.ElideRight
-                        maximumLineCount: 1
+                        maximumLineCount: 2
                     }
                 }
             }
@@ -112,7 +124,8 @@ Rectangle {
                             rightPadding: 6
                             text: modelData === null || modelData === undefined ? "" : String(modelData)
                             size: 12.5
-                            wrapMode: Text.WordWrap
+                            // A long number breaks inside rather than run past the edge.
+                            wrapMode: Text.Wrap
                             tabular: index > 0
                         }
                     }

@@ -12,6 +12,17 @@ QtObject {
         return text(value)
     }
 
+    // A candidate's measure: its number, or „—“ where the method gave none
+    // (an untested hypothesis), which must not read as 0.
+    function measure(value) {
+        return typeof value === "number" && isFinite(value) ? number(value) : "\u2014"
+    }
+
+    // Whether a row has a measure to place on the bar scale.
+    function measured(value) {
+        return typeof value === "number" && isFinite(value)
+    }
+
     // A text that is one plain decimal number ("7.5", "-3,25") gets the
     // comma and the minus; any other text stays as written.
     function text(value) {

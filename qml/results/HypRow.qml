@@ -187,7 +187,7 @@ Item {
             id: valueText
             objectName: "elo"
             anchors.right: parent.right
-            text: Decimals.number(row.elo)
+            text: Decimals.measure(row.modelData.elo)
             monospace: true
             size: 14
             weight: Font.DemiBold
@@ -209,7 +209,7 @@ Item {
     Rectangle {
         id: track
         objectName: "bar"
-        visible: !row.droppedRow && row.rankedCount > 1
+        visible: !row.droppedRow && row.rankedCount > 1 && Decimals.measured(row.modelData.elo)
         x: 46
         y: row.height - 7 - height
         width: row.width - 58

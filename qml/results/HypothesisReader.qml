@@ -102,7 +102,7 @@ Popup {
             blocks.push("**Посока:** " + h.direction)
         if (h.demo !== true) {
             const figures = ["**" + (h.scripted === true ? (h.measure || "Мярка") : "Elo") + "** "
-                             + Decimals.number(Number(h.elo) || 0)]
+                             + (h.scripted === true ? Decimals.measure(h.elo) : Decimals.number(Number(h.elo) || 0))]
             if (has(h.score))
                 figures.push("**Оценка** " + Decimals.text(h.score) + "/10")
             if ((Number(h.matches) || 0) > 0)

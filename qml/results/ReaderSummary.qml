@@ -17,7 +17,7 @@ Column {
     readonly property var tiles: {
         if (scripted) {
             const list = [{ k: "Място", v: (Number(h.rank) || 0) > 0 ? Decimals.number(Number(h.rank)) : "—" },
-                          { k: h.measure || "Мярка", v: Decimals.number(Number(h.elo) || 0) }]
+                          { k: h.measure || "Мярка", v: Decimals.measure(h.elo) }]
             for (const fact of h.facts || [])
                 list.push({ k: String(fact.k ?? ""), v: Decimals.text(fact.v) })
             return list

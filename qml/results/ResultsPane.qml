@@ -20,8 +20,10 @@ Rectangle {
     readonly property var rows: r && r.rows ? r.rows : []
     readonly property var dropped: r && r.dropped ? r.dropped : []
     readonly property bool scripted: r ? r.scripted === true : false
-    readonly property real eloMin: rows.length > 0 ? Math.min(...rows.map(row => Number(row.elo) || 0)) : 0
-    readonly property real eloMax: rows.length > 0 ? Math.max(...rows.map(row => Number(row.elo) || 0)) : 0
+    // The bar scale spans the measured rows; a row without a measure has no bar.
+    readonly property var measuredElo: rows.filter(row => Decimals.measured(row.elo)).map(row => row.elo)
+    readonly property real eloMin: measuredElo.length > 0 ? Math.min(...measuredElo) : 0
+    readonly property real eloMax: measuredElo.length > 0 ? Math.max(...measuredElo) : 0
     readonly property int cycle: r ? Number(r.cycle) || 0 : 0
     readonly property string cycleText: r && r.cycleLabel ? r.cycleLabel : "Цикъл " + cycle
     // The name of what the ranking is ordered by, under each value and in the

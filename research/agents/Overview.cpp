@@ -96,13 +96,22 @@ OverviewResult overview(const AgentContext& ctx, const QList<Hypothesis>& top)
         prompt += hypothesis.brief()
             + Text::eloLine.arg(QString::number(std::llround(hypothesis.elo)), hypothesis.review);
     }
-    prompt += Text::worksLabel + worksText(works, abstractLength) + Text::instruction;
+    // An overview with no work to stand on says so, to the model and in the
+    // document; else the model's text may claim support nobody saw.
+    const bool noSearchResult = ctx.memory->works.isEmpty();
+    prompt += Text::worksLabel + worksText(works, abstractLength);
+    if (works.isEmpty())
+        prompt += noSearchResult ? Text::noWorksFound : Text::noWorksCited;
+    prompt += Text::instruction;
     const QJsonObject reply = callAgent(ctx, Text::role, prompt, overviewSchema(), Effort::Medium);
 
     OverviewResult result;
     QString& markdown = result.markdown;
-    markdown = Text::documentStart + ctx.memory->goal + Text::paragraphEnd
-        + reply.value(QLatin1String("summary")).toString() + Text::paragraphEnd;
+    markdown = Text::documentStart + ctx.memory->goal + Text::paragraphEnd;
+    if (works.isEmpty())
+        markdown +=
+            (noSearchResult ? Text::noLiteratureNote : Text::noCitedLiteratureNote) + Text::paragraphEnd;
+    markdown += reply.value(QLatin1String("summary")).toString() + Text::paragraphEnd;
 
     const QJsonArray aims = reply.value(QLatin1String("aims")).toArray();
     for (int i = 0; i < aims.size(); ++i) {

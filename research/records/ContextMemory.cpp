@@ -64,6 +64,7 @@ QJsonObject ContextMemory::toJson() const
         {"overview", overview},
         {"contacts", QJsonArray::fromStringList(contacts)},
         {"usage", QJsonObject::fromVariantMap(usage)},
+        {"cycleProgress", progress.toJson()},
     };
 }
 
@@ -93,6 +94,7 @@ void ContextMemory::fromJson(const QJsonObject& o)
     overview = o.value("overview").toString();
     contacts = JsonRead::strings(o.value("contacts"));
     usage = o.value("usage").toObject().toVariantMap();
+    progress = CycleProgress::fromJson(o.value("cycleProgress").toObject());
 }
 
 bool ContextMemory::save(const QString& path, QString* error) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "research/records/CycleProgress.h"
 #include "research/records/Direction.h"
 #include "research/records/Hypothesis.h"
 #include "research/records/Match.h"
@@ -41,6 +42,7 @@ public:
     // The run's usage counters as of this save: what the answers kept here
     // cost, so that a run resumed after a crash counts on from them.
     QVariantMap usage;
+    CycleProgress progress; // of the cycle `cycle` while it is open
 
     QJsonObject toJson() const;
     // Replaces every member from the object; missing keys give defaults.

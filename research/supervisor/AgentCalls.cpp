@@ -63,3 +63,8 @@ qint64 AgentCalls::clockMs() const
 {
     return QDeadlineTimer::current().deadline();
 }
+
+bool AgentCalls::saveMemory(const ContextMemory& memory, const QString& path, QString* error) const
+{
+    return memory.save(path, error);
+}

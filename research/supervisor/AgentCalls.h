@@ -15,12 +15,13 @@
 #include <QString>
 #include <QStringList>
 
+class ContextMemory;
 struct AgentContext;
 struct Direction;
 struct Hypothesis;
 
 // The one seam between the supervisor and the work it orders: every agent
-// role and the literature lookup of an attached file. The base class calls
+// role, the literature lookup of an attached file and the memory's writes. The base class calls
 // the real roles; a test overrides what it scripts. Called from the
 // supervisor thread and from pool threads at once, so overrides must be
 // thread-safe.
@@ -47,4 +48,6 @@ public:
     virtual OpenAlex::WorksPage findWork(const AgentContext& ctx, const QString& title) const;
     // Monotonic milliseconds that phases time their progress by.
     virtual qint64 clockMs() const;
+    // Writes the research memory (ContextMemory::save); a test makes it fail.
+    virtual bool saveMemory(const ContextMemory& memory, const QString& path, QString* error) const;
 };

@@ -138,5 +138,5 @@ void Supervisor::phaseConfig()
     emitStep(QStringLiteral("config"), text, false, directionsText, metrics);
     for (const Direction& direction : std::as_const(m_memory.directions))
         emitAnswer(QStringLiteral("config"), Text::directionAnswer.arg(direction.title, direction.rationale));
-    save();
+    savePhase();
 }

@@ -68,5 +68,5 @@ void Supervisor::phaseEvolution()
         m_params.t2 ? Text::evolutionTotDone.arg(made).arg(abandoned) : Text::evolutionDone.arg(made);
     emitStep(QStringLiteral("evol"), text, false, countText(variants, Text::newOne, Text::newMany), metrics);
     emitAnswer(QStringLiteral("evol"), text);
-    save();
+    savePhase();
 }

@@ -160,7 +160,7 @@ void Supervisor::phaseGeneration()
     }
     emitStep(QStringLiteral("gen"), text, false, made, metrics);
     emitAnswer(QStringLiteral("gen"), text);
-    save();
+    savePhase();
 }
 
 // Called by a generation task between levels of its trees: holds the task

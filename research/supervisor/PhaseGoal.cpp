@@ -57,5 +57,5 @@ void Supervisor::phaseGoal()
         Text::goalRead.arg(countText(m_memory.constraints.size(), Text::constraintOne, Text::constraintMany),
                            countText(m_memory.attachments.size(), Text::attachmentOne, Text::attachmentMany));
     emitStep(QStringLiteral("goal"), text, false, Text::goalBadge, metrics);
-    save();
+    savePhase();
 }

@@ -140,5 +140,5 @@ void Supervisor::phaseTools()
     emitStep(QStringLiteral("tools"), text, false, countText(counters.works, Text::workOne, Text::workMany),
              metrics);
     emitAnswer(QStringLiteral("tools"), text);
-    save();
+    savePhase();
 }

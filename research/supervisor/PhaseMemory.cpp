@@ -22,8 +22,8 @@ bool Supervisor::phaseMemory()
     const QStringList top = m_memory.topIds(m_params.topN);
     const bool converged = StopRules::converged(m_memory.lastTop, top);
     m_memory.lastTop = top;
-    save();
-    const bool saved = m_saveError.isEmpty();
+    m_memory.progress.open = false; // a resumed run begins the next cycle
+    savePhase();
 
     const int reviews = int(std::count_if(m_memory.hyps.cbegin(), m_memory.hyps.cend(),
                                           [](const Hypothesis& h) { return !h.verdict.isEmpty(); }));
@@ -32,18 +32,16 @@ bool Supervisor::phaseMemory()
         metricItem(Text::reviewsMetric, reviews),
         metricItem(Text::matchesMetric, int(m_memory.matches.size())),
     };
-    const QVariantMap record =
-        resultItem(QFileInfo(m_setup.memoryPath).fileName(),
-                   {{QStringLiteral("sub"), saved ? Text::recordsSub : m_saveError},
-                    {QStringLiteral("tag"), saved ? Text::savedTag : Text::notSavedTag},
-                    {QStringLiteral("tone"), saved ? QStringLiteral("ok") : QStringLiteral("warn")}});
+    const QVariantMap record = resultItem(QFileInfo(m_setup.memoryPath).fileName(),
+                                          {{QStringLiteral("sub"), Text::recordsSub},
+                                           {QStringLiteral("tag"), Text::savedTag},
+                                           {QStringLiteral("tone"), QStringLiteral("ok")}});
     emitDetail(QStringLiteral("memory"), metrics, {resultSection(Text::recordsSection, {record})});
 
     const QString reason = StopRules::reason(stopInputs(converged));
 
-    const QString text = (saved ? Text::memorySaved : Text::memoryNotSaved)
-                             .arg(QString::number(m_memory.cycle),
-                                  reason.isEmpty() ? Text::goingOn : Text::reasonPrefix + reason);
+    const QString text = Text::memorySaved.arg(
+        QString::number(m_memory.cycle), reason.isEmpty() ? Text::goingOn : Text::reasonPrefix + reason);
     emitStep(QStringLiteral("memory"), text, false, Text::cycleBadge.arg(m_memory.cycle), metrics);
     return !reason.isEmpty();
 }

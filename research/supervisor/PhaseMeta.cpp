@@ -105,5 +105,5 @@ void Supervisor::phaseMeta()
              metrics);
     for (const auto& [agent, adviceText] : advice)
         emitAnswer(QStringLiteral("meta"), Text::adviceAnswer.arg(agent, adviceText));
-    save();
+    savePhase();
 }

@@ -85,7 +85,7 @@ void Supervisor::phaseOverview()
             errors.isEmpty() ? Text::overviewFailedUnknown : errors.last().mid(Text::taskError.size());
         failure = Text::overviewFailed.arg(why);
     }
-    save();
+    savePhase();
 
     QVariantList aimRows;
     if (result) {

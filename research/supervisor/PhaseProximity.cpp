@@ -85,5 +85,5 @@ void Supervisor::phaseProximity()
              Text::graphDone.arg(clusterText, countText(merged, Text::duplicateOne, Text::duplicateMany),
                                  countText(pairs, Text::pairOne, Text::pairMany)),
              false, clusterText, metrics);
-    save();
+    savePhase();
 }

@@ -138,5 +138,5 @@ void Supervisor::phaseRanking(int round)
     emitStep(QStringLiteral("rank"), text, false,
              countText(m_memory.matches.size(), Text::matchOne, Text::matchMany), metrics);
     emitAnswer(QStringLiteral("rank"), text + Text::leadingHypothesis + leader.title);
-    save();
+    savePhase();
 }

@@ -150,5 +150,5 @@ void Supervisor::phaseReflection()
         text += Text::rejectedSentence.arg(rejected);
     emitStep(QStringLiteral("refl"), text, false, countText(reviews, Text::reviewOne, Text::reviewMany),
              metrics);
-    save();
+    savePhase();
 }

@@ -47,10 +47,14 @@ void Supervisor::run()
         runCycles(start == Start::Resumed);
         phaseOverview();
     } catch (const Cancelled&) {
-        save();
-        emitStatus(RunStatus::Stopped);
+        saveOnTheWayOut();
+        const QString error = stopError();
+        if (error.isEmpty())
+            emitStatus(RunStatus::Stopped);
+        else
+            emitError(error);
     } catch (const FatalStop&) {
-        save();
+        saveOnTheWayOut();
         QString text;
         {
             QMutexLocker lock(&m_mutex);
@@ -58,14 +62,14 @@ void Supervisor::run()
         }
         emitError(text);
     } catch (const LlmError& error) {
-        save();
+        saveOnTheWayOut();
         emitError(error.message());
     } catch (const std::exception& error) {
-        save();
+        saveOnTheWayOut();
         const QString text = QString::fromUtf8(error.what());
         emitError(text.isEmpty() ? Text::unexpectedError : text);
     } catch (...) {
-        save();
+        saveOnTheWayOut();
         emitError(Text::unexpectedError);
     }
 }
@@ -81,14 +85,22 @@ Supervisor::Start Supervisor::openMemory()
         // last heard (a crash may have cut either short).
         if (!m_memory.usage.isEmpty())
             takeUsage(m_memory.usage);
-        emitAnswer(QStringLiteral("memory"), Text::resumed.arg(m_memory.cycle));
-        // Files attached while no run was active travel only in the setup:
-        // the ones the memory does not know yet go through the inbox.
-        QMutexLocker lock(&m_mutex);
-        for (const QString& file : std::as_const(m_setup.attachments)) {
-            if (!m_memory.attachments.contains(file) && !m_inbox.attachments.contains(file))
-                m_inbox.attachments.append(file);
+        emitAnswer(QStringLiteral("memory"),
+                   (m_memory.progress.open ? Text::resumedInCycle : Text::resumed).arg(m_memory.cycle));
+        {
+            // Files attached while no run was active travel only in the
+            // setup: the ones the memory does not know yet go through the inbox.
+            QMutexLocker lock(&m_mutex);
+            for (const QString& file : std::as_const(m_setup.attachments)) {
+                if (!m_memory.attachments.contains(file) && !m_inbox.attachments.contains(file))
+                    m_inbox.attachments.append(file);
+            }
         }
+        if (m_memory.progress.open)
+            takeProgress();
+        // Before any call is paid for: a memory that cannot be written ends
+        // the run here.
+        savePhase();
         return Start::Resumed;
     }
     case MemoryFile::Opened::NotKeptAside:
@@ -137,38 +149,114 @@ void Supervisor::runCycles(bool resumed)
         [this] { phaseMeta(); },
     };
     // clang-format on
-    // The cycle a resumed run was interrupted in counts as run.
-    if (resumed && !finishing() && endsBeforeACycle())
+    // A cycle stopped or killed on its way goes on after its last completed
+    // phase, with what those phases handed on: nothing kept is asked again.
+    bool continuing = resumed && m_memory.progress.open;
+    if (resumed && !continuing && !finishing() && endsBeforeACycle())
         return;
     for (;;) {
-        if (finishing())
+        if (finishing() && !continuing)
             return;
-        ++m_memory.cycle;
         ++m_sessionCycles;
-        {
+        if (!continuing) {
+            ++m_memory.cycle;
+            m_memory.progress = CycleProgress();
+            m_memory.progress.open = true;
+            m_literature.clear();
+            m_proximityPairs.clear();
             QMutexLocker lock(&m_mutex);
             m_cycleNotes.clear();
         }
-        for (const std::function<void()>& phase : phases) {
+        continuing = false;
+        for (int i = m_memory.progress.phasesDone; i < phases.size(); ++i) {
             if (finishing())
                 break;
-            phase();
+            m_phase = i;
+            phases.at(i)();
+            m_memory.progress.phasesDone = i + 1;
         }
+        m_phase = -1;
         if (phaseMemory())
             return;
     }
 }
 
-void Supervisor::save()
+bool Supervisor::save()
 {
+    keepProgress();
     m_memory.usage = usageCounters();
     QString error;
-    const bool saved = m_memory.save(m_setup.memoryPath, &error);
-    // A failed save is told once, not after every phase; a good one resets it.
-    if (!saved && error != m_saveError)
-        emitAnswer(QStringLiteral("memory"), error);
+    const bool saved = m_agents->saveMemory(m_memory, m_setup.memoryPath, &error);
     m_saveError = saved ? QString() : error;
     emitUsage();
+    return saved;
+}
+
+void Supervisor::savePhase()
+{
+    if (m_phase >= 0)
+        m_memory.progress.phasesDone = m_phase + 1;
+    if (save())
+        return;
+    // Every further answer would be paid for and then lost.
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fatalText = Engine::unsavedStop(m_saveError);
+    }
+    throw FatalStop();
+}
+
+void Supervisor::saveOnTheWayOut()
+{
+    const QString told = m_saveError;
+    if (!save() && m_saveError != told)
+        emitAnswer(QStringLiteral("memory"), m_saveError);
+}
+
+void Supervisor::keepProgress()
+{
+    CycleProgress& progress = m_memory.progress;
+    if (!progress.open) {
+        progress = CycleProgress();
+        return;
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        progress.notes = m_cycleNotes;
+    }
+    progress.similarPairs = m_proximityPairs;
+    progress.literature.clear();
+    // In the directions' order: the file must not depend on a hash's.
+    for (const Direction& direction : std::as_const(m_memory.directions)) {
+        const auto found = m_literature.constFind(direction.title);
+        if (found == m_literature.cend())
+            continue;
+        CycleProgress::Found kept{direction.title, found->total, {}};
+        for (const Work& work : found->works)
+            kept.works.append(work.id);
+        progress.literature.append(kept);
+    }
+}
+
+void Supervisor::takeProgress()
+{
+    const CycleProgress& progress = m_memory.progress;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_cycleNotes = progress.notes;
+    }
+    m_proximityPairs = progress.similarPairs;
+    m_literature.clear();
+    for (const CycleProgress::Found& kept : progress.literature) {
+        Agents::Literature found;
+        found.total = kept.total;
+        for (const QString& id : kept.works) {
+            const auto work = m_memory.works.constFind(id);
+            if (work != m_memory.works.cend())
+                found.works.append(*work);
+        }
+        m_literature.insert(kept.direction, found);
+    }
 }
 
 qint64 Supervisor::queryLimit() const

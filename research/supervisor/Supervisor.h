@@ -81,7 +81,17 @@ protected:
 
 private:
     // The run's shared operations.
-    void save();
+    // Writes the memory with the run's usage and the cycle's progress; false
+    // when it could not be written (m_saveError says why).
+    bool save();
+    // The end of a phase: its results and its place in the cycle in one
+    // write. A memory that cannot be written ends the run (FatalStop).
+    void savePhase();
+    // The last save of a run that ends: a failure is told, once.
+    void saveOnTheWayOut();
+    // The cycle's hand-overs between phases, into the memory and back.
+    void keepProgress();
+    void takeProgress();
     qint64 queryLimit() const;
     AgentContext context();
     bool finishing() const;
@@ -173,6 +183,7 @@ private:
     QList<QPair<QString, QString>> m_proximityPairs;
     int m_initialDirections = 4;
     int m_sessionCycles = 0;
+    int m_phase = -1; // the index of the cycle's phase under way, -1 outside them
     qint64 m_exemptCalls = 0;
     bool m_ultraLongSearched = false; // once per run, even when it found nothing
     QString m_saveError;              // the last failed save's reason; empty after a good save

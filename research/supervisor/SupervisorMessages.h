@@ -12,6 +12,9 @@ inline const QString partOf = QStringLiteral("%1 от %2");
 
 // Run, memory file and task errors.
 inline const QString resumed = QStringLiteral("Продължавам от записаното състояние след цикъл %1.");
+// A cycle stopped on its way; %1 = its number.
+inline const QString resumedInCycle =
+    QStringLiteral("Продължавам от последната завършена стъпка на цикъл %1.");
 // %1 = the name the unreadable file was kept under.
 inline const QString memoryDamaged =
     QStringLiteral("Записаната памет на изследването не може да се прочете. Запазих я настрана като „%1“ "
@@ -331,8 +334,6 @@ inline const QString cycleMany = QStringLiteral("цикъла");
 inline const QString stopBudget = QStringLiteral("изразходван е бюджетът от %1 заявки");
 inline const QString stopConverged = QStringLiteral("топ %1 не се промени — класирането е сходимо");
 inline const QString memorySaved = QStringLiteral("Състоянието е записано. Цикъл %1 приключи%2.");
-inline const QString memoryNotSaved =
-    QStringLiteral("Състоянието не можа да се запише. Цикъл %1 приключи%2.");
 inline const QString reasonPrefix = QStringLiteral(": ");
 inline const QString goingOn = QStringLiteral(", продължавам със следващия");
 inline const QString cycleBadge = QStringLiteral("цикъл %1");

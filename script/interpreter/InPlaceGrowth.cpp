@@ -1,6 +1,7 @@
 // Growing a text or a list in place. `т = т & x`, `т = т + x`, `т += x`,
-// `л += [x]`, `л = л + [x]` and `л = ДОБАВИ(л; x)` build a new value by the
-// language's rules; when the variable holds the only reference to its text
+// `л += [x]`, `л = л + [x]`, `л = ДОБАВИ(л; x)` and `з[к] = ДОБАВИ(з[к]; x)`
+// (or `з.к = ДОБАВИ(з.к; x)`) build a new value by the language's rules;
+// when the variable, element or field holds the only reference to its text
 // or list (and, for a list, this interpreter made it), nobody can tell a new
 // value from the old one grown at its end, and growing is amortised O(1)
 // instead of a copy of the whole text or list on every step of a loop.
@@ -253,14 +254,22 @@ bool TreeWalker::growAssign(const AssignStmt& s)
     return true;
 }
 
+bool TreeWalker::isAppendCall(const Expr& e) const
+{
+    if (e.kind != ExprKind::Call)
+        return false;
+    const auto& call = static_cast<const CallExpr&>(e);
+    if (!call.builtin || call.args.size() != 2)
+        return false;
+    const SiteRef* ref = siteOf(call.site);
+    return ref && ref->kind == SiteRef::LanguageFunction && builtinAt(ref->index) == &TreeWalker::append;
+}
+
 bool TreeWalker::appendCall(const AssignStmt& s, const CallExpr& call)
 {
     const auto& name = static_cast<const NameExpr&>(*s.target);
-    if (!call.builtin || call.args.size() != 2 || call.args[0]->kind != ExprKind::Name
+    if (!isAppendCall(call) || call.args[0]->kind != ExprKind::Name
         || !sameVariable(static_cast<const NameExpr&>(*call.args[0]), name))
-        return false;
-    const SiteRef* ref = siteOf(call.site);
-    if (!ref || ref->kind != SiteRef::LanguageFunction || builtinAt(ref->index) != &TreeWalker::append)
         return false;
     const Slot* slot = ownSlot(name);
     if (!slot || !slot->value.isList() || slot->value.list()->owner != m_branchId)
@@ -286,6 +295,55 @@ bool TreeWalker::appendCall(const AssignStmt& s, const CallExpr& call)
     args.push_back(std::move(held));
     args.push_back(std::move(item));
     store(*s.target, callLanguage(call, args), s);
+    return true;
+}
+
+bool TreeWalker::appendElement(const AssignStmt& s)
+{
+    // `з[к] = ДОБАВИ(з[к]; x)` and `з.поле = ДОБАВИ(з.поле; x)`: the call, then
+    // the store, as eval and store would do them. The list grows in place
+    // only when the store replaces that very list and nothing else holds it.
+    // A target that changes nothing while it is evaluated leaves the list as
+    // the call saw it.
+    if (!isAppendCall(*s.value))
+        return false;
+    const auto& call = static_cast<const CallExpr&>(*s.value);
+    if (call.args[0]->kind != s.target->kind || !isPlain(s.target.get()))
+        return false;
+    tick();
+    checkStack(call);
+    std::vector<Value> args;
+    args.reserve(2);
+    args.push_back(eval(*call.args[0]));
+    args.push_back(eval(*call.args[1]));
+    const Value& held = args[0];
+    // Besides `held`, only the element it was read from may hold the list.
+    if (!held.isList() || held.list().use_count() != 2 || held.list()->owner != m_branchId) {
+        store(*s.target, callLanguage(call, args), s);
+        return true;
+    }
+    ListData& list = *held.list();
+    checkList(call, qint64(list.items.size()) + 1, 1);
+    StorePlace place;
+    placeStore(*s.target, s, place);
+    // A loop walking the container in place keeps the element it saw.
+    if (place.container->isList())
+        beforeListChange(*place.container->list());
+    const Value* element = storedValue(place);
+    if (!element || !element->isList() || element->list() != held.list() || held.list().use_count() != 2) {
+        writeStore(place, append(call, args));
+        return true;
+    }
+    Value item = std::move(args[1]);
+    args.clear();
+    beforeListChange(list);
+    noteStore(*place.container, *element);
+    // A table stays one only while its rows are records.
+    if (list.isTable && !item.isRecord()) {
+        list.isTable = false;
+        list.columns.clear();
+    }
+    list.items.push_back(std::move(item));
     return true;
 }
 

@@ -440,63 +440,89 @@ void TreeWalker::checkOwner(int owner, const Node& at) const
 
 void TreeWalker::store(const Expr& target, const Value& value, const Node& at)
 {
-    switch (target.kind) {
-    case ExprKind::Name: {
+    if (target.kind == ExprKind::Name) {
         const auto& name = static_cast<const NameExpr&>(target);
         writeSite(name.site, name.name, value, at);
         return;
     }
+    StorePlace place;
+    placeStore(target, at, place);
+    writeStore(place, value);
+}
+
+void TreeWalker::placeStore(const Expr& target, const Node& at, StorePlace& place)
+{
+    switch (target.kind) {
     case ExprKind::Index: {
         // The container may be read where it lies, inside the very list or
         // record that changes (л[1][1] = 0 where л[1] is л): it is noted
         // before the change and not read after it.
         const auto& e = static_cast<const IndexExpr&>(target);
-        Value copy;
-        const Value& container =
-            isPlainIndex(e.index.get()) ? evalInPlace(*e.object, copy) : (copy = eval(*e.object));
+        place.container = isPlainIndex(e.index.get()) ? &evalInPlace(*e.object, place.copy)
+                                                      : &(place.copy = eval(*e.object));
         const Value index = eval(*e.index);
+        const Value& container = *place.container;
         if (container.isRecord()) {
-            RecordData& record = *container.record();
+            const RecordData& record = *container.record();
             if (record.owner == -1)
                 throw runtimeError(at, inputReadOnly);
             if (record.isRow)
                 throw runtimeError(at, rowReadOnly);
             checkOwner(record.owner, at);
-            const QString key = limitedText(index, at);
-            noteStore(container, value);
-            record.set(key, value);
+            place.key = limitedText(index, at);
             return;
         }
         if (container.isList()) {
-            ListData& list = *container.list();
+            const ListData& list = *container.list();
             checkOwner(list.owner, at);
-            const int position = listIndex(qint64(list.items.size()), index, e);
-            beforeListChange(list);
-            noteStore(container, value);
-            list.items[size_t(position)] = value;
+            place.position = listIndex(qint64(list.items.size()), index, e);
             return;
         }
         throw runtimeError(at, storeElementOther.arg(ValueOps::typeName(container)));
     }
     case ExprKind::Member: {
         const auto& e = static_cast<const MemberExpr&>(target);
-        Value copy;
-        const Value& container = evalInPlace(*e.object, copy);
+        place.container = &evalInPlace(*e.object, place.copy);
+        const Value& container = *place.container;
         if (!container.isRecord())
             throw runtimeError(at, storeFieldOther.arg(e.name, ValueOps::typeName(container)));
-        RecordData& record = *container.record();
+        const RecordData& record = *container.record();
         if (record.owner == -1)
             throw runtimeError(at, inputReadOnly);
         if (record.isRow)
             throw runtimeError(at, rowFieldReadOnly.arg(e.name));
         checkOwner(record.owner, at);
-        noteStore(container, value);
-        record.set(treeText(e.name), value);
+        place.key = treeText(e.name);
         return;
     }
     default:
         throw runtimeError(at, storeTarget);
     }
+}
+
+void TreeWalker::writeStore(const StorePlace& place, const Value& value)
+{
+    const Value& container = *place.container;
+    if (container.isRecord()) {
+        noteStore(container, value);
+        container.record()->set(place.key, value);
+        return;
+    }
+    ListData& list = *container.list();
+    beforeListChange(list);
+    noteStore(container, value);
+    list.items[size_t(place.position)] = value;
+}
+
+Value* TreeWalker::storedValue(const StorePlace& place)
+{
+    const Value& container = *place.container;
+    if (container.isRecord()) {
+        RecordData& record = *container.record();
+        const qsizetype at = record.indexOf(place.key);
+        return at < 0 ? nullptr : &record.values[size_t(at)];
+    }
+    return &container.list()->items[size_t(place.position)];
 }
 
 Diagnostic TreeWalker::nullOperand(const Expr& operand, const QString& operation) const

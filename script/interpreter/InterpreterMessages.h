@@ -19,6 +19,8 @@ inline const QString branchReadOnly =
 inline const QString needsNumber = QStringLiteral("%1 иска число, а е %2 „%3“");
 inline const QString listTooLong = QStringLiteral("списъкът е по-дълъг от %1 елемента");
 inline const QString textTooLong = QStringLiteral("текстът е по-дълъг от %1 знака");
+// Ends a ЛОГ line cut at the text limit.
+inline const QString logLineCut = QStringLiteral("… (редът е отрязан на %1 знака)");
 inline const QString memoryExceeded = QStringLiteral(
     "списъците, записите и текстовете заеха над %1 MB памет - пазете по-малко и по-къси стойности");
 inline const QString notInBranch =

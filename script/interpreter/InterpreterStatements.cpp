@@ -6,6 +6,7 @@
 #include "script/interpreter/NumberRules.h"
 #include "script/interpreter/ValueOps.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Script {
@@ -89,6 +90,8 @@ TreeWalker::Flow TreeWalker::execAssign(const AssignStmt& s)
     const bool toName = s.target->kind == ExprKind::Name;
     if (s.op == AssignOp::Set && toName
         && ((s.value->kind == ExprKind::Binary && appendChain(s)) || growAssign(s)))
+        return Flow::Next;
+    if (s.op == AssignOp::Set && !toName && appendElement(s))
         return Flow::Next;
     Value value = eval(*s.value);
     if (s.op == AssignOp::Set) {
@@ -415,13 +418,36 @@ TreeWalker::Flow TreeWalker::execTry(const TryStmt& s)
 
 TreeWalker::Flow TreeWalker::execLog(const LogStmt& s)
 {
+    // Logging a large value never ends the run: a line longer than the text
+    // limit is cut there and marked, the values after the cut still evaluated.
+    const qsizetype most = m_shared->limits.textLength;
     QString line;
+    bool cut = false;
     for (size_t i = 0; i < s.values.size(); ++i) {
+        const Value value = eval(*s.values[i]);
+        if (cut)
+            continue;
         if (i > 0)
             line += QStringLiteral("; ");
-        line += limitedText(eval(*s.values[i]), *s.values[i]);
-        checkText(s, line);
+        const qsizetype room = std::max<qsizetype>(0, most - line.size());
+        if (value.isText()) {
+            line += QStringView(value.text()).left(room);
+            cut = value.text().size() > room;
+        } else {
+            QString text;
+            cut = !ValueOps::toTextWithin(value, room, &text);
+            line += text;
+        }
+        cut = cut || line.size() > most;
     }
+    if (cut) {
+        line.truncate(most);
+        // Not between the two halves of a surrogate pair.
+        if (!line.isEmpty() && line.back().isHighSurrogate())
+            line.chop(1);
+        line += logLineCut.arg(most);
+    }
+    chargeMemory(s, qint64(line.size()) * 2);
     m_host->log(s.line, line);
     return Flow::Next;
 }

@@ -387,6 +387,21 @@ private:
                      const Expr& rightExpr, const Node& at) const;
     bool compare(BinaryOp op, const Value& left, const Value& right, const Node& at) const;
     void store(const Expr& target, const Value& value, const Node& at);
+    // Where a store into an element or a field writes: the container, the
+    // field of a record or the position in a list. placeStore evaluates the
+    // target with the store's steps and gives its refusals; nothing is
+    // changed until writeStore.
+    struct StorePlace {
+        Value copy; // the container, when it is not read where it lies
+        const Value* container = nullptr;
+        QString key;
+        int position = -1;
+    };
+    void placeStore(const Expr& target, const Node& at, StorePlace& place);
+    void writeStore(const StorePlace& place, const Value& value);
+    // The value a store would replace, where it lies; null for a field the
+    // record does not have yet.
+    static Value* storedValue(const StorePlace& place);
     // Only storing a list or record into one can close a cycle.
     void noteStore(const Value& container, const Value& value)
     {
@@ -478,14 +493,17 @@ private:
     [[noreturn]] void arithmeticFailed(BinaryOp op, double b, double result, const Node& at) const;
 
     // Growing in place (InPlaceGrowth.cpp).
-    // `т = т & x`, `т += x`, `л += [x]`, `л = л + [x]` and
-    // `л = ДОБАВИ(л; x)` grow the variable's own text or list when it holds
-    // the only reference. Each gives false, having done nothing, when it
-    // does not apply, and execAssign goes on as usual.
+    // `т = т & x`, `т += x`, `л += [x]`, `л = л + [x]`, `л = ДОБАВИ(л; x)`
+    // and `з[к] = ДОБАВИ(з[к]; x)` grow the variable's own text or list, or
+    // the list in an element or a field, when it holds the only reference.
+    // Each gives false, having done nothing, when it does not apply, and
+    // execAssign goes on as usual.
     bool appendAssign(const AssignStmt& s, const Value& value);
     bool appendChain(const AssignStmt& s);
     bool growAssign(const AssignStmt& s);
     bool appendCall(const AssignStmt& s, const CallExpr& call);
+    bool appendElement(const AssignStmt& s);
+    bool isAppendCall(const Expr& e) const;
     Slot* ownSlot(const NameExpr& name);
     bool growsInPlace(const Value& current) const;
     ListData* ownedAlone(const NameExpr& name, Value& held);

@@ -164,7 +164,8 @@ void MethodRunner::runMethod()
     if (!stoppedInReplay)
         host->emitUsage();
     if (result.cancelled) {
-        emit event(statusEvent(RunStatus::Stopped));
+        const QString error = stopError();
+        emit event(error.isEmpty() ? statusEvent(RunStatus::Stopped) : errorEvent(error, 0, false));
     } else if (result.ok) {
         host->journal().prune();
         QVariantMap finished = makeEvent(QStringLiteral("finished"));

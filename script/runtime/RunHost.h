@@ -34,6 +34,9 @@ public:
         QString prefix; // "" at top level, "<block>.<branch>|" in a branch
         QHash<QString, int> occurrences;
         quint64 rngState = 0;
+        // Requests admitted for the call under way in this context: counted
+        // in the usage once the call has ended, kept or failed.
+        int pendingRequests = 0;
     };
 
     struct DetailSection {
@@ -98,6 +101,7 @@ public:
     bool pastJournal() const { return m_pastJournal.load(); }
     Journal& journal() { return m_journal; }
     QStringList documentNames() const { return m_documentNames; }
+    // Model requests of calls that have ended (kept or failed), replayed ones included.
     int calls();
 
     QVariantMap usage();
@@ -153,6 +157,9 @@ private:
     QVariantMap stepEvent(const QString& node, const QString& text, bool working, const QString& badge,
                           const QVariantList& metrics) const;
     void failOnJournalWrite();
+    // Counts what the ended call of this context cost: its admitted requests
+    // and its tokens. The caller holds m_usageMutex when a record follows.
+    void settleCall();
     std::function<void()> checkpointer();
 
     QStringList m_documentNames;
@@ -172,7 +179,10 @@ private:
     QMutex m_tableMutex;
     RunEvaluation m_evaluation;
     Value m_dataSummary;
-    int m_calls = 0;
+    int m_calls = 0;           // requests of ended calls: what the usage counts
+    int m_admitted = 0;        // requests admitted, also those still in flight: what the cap counts
+    qint64 m_inputTokens = 0;  // of ended calls
+    qint64 m_outputTokens = 0; // of ended calls
     int m_evaluations = 0;
     int m_runs = 0;
     int m_queriesLimit = 300;

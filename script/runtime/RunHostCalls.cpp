@@ -89,13 +89,28 @@ bool MethodRunner::RunHost::journaledCall(const QString& name, const QByteArray&
     if (!m_pastJournal.exchange(true) && m_resumed)
         sendHeldView();
     Value value;
-    if (!compute(&value))
+    bool served = false;
+    try {
+        served = compute(&value);
+    } catch (...) {
+        // A failed call was paid for all the same, and nothing of it is in flight.
+        QMutexLocker order(&m_usageMutex);
+        settleCall();
+        throw;
+    }
+    if (!served) {
+        QMutexLocker order(&m_usageMutex);
+        settleCall();
         return false;
+    }
     if (counted)
         countInWork(counted);
     {
-        // In the order usage maps are made, as emitUsage keeps them.
+        // In the order usage maps are made, as emitUsage keeps them; the
+        // call's own cost and its answer land in one write, and calls still
+        // in flight elsewhere are in neither.
         QMutexLocker order(&m_usageMutex);
+        settleCall();
         const QVariantMap meta = usage();
         m_journal.record(key, value, &meta);
     }
@@ -112,7 +127,7 @@ void MethodRunner::RunHost::failOnJournalWrite()
 {
     const QString error = m_journal.takeWriteError();
     if (!error.isEmpty())
-        throw HostError{Messages::journalWriteFailed.arg(error), true};
+        throw HostError{Engine::unsavedStop(Messages::journalNotWritten.arg(error)), true};
 }
 
 bool MethodRunner::RunHost::call(const QString& name, const std::vector<Value>& args, Value* out)
@@ -173,8 +188,10 @@ bool MethodRunner::RunHost::callServices(const QString& name, const std::vector<
         return false;
     if (isAsk) {
         QMutexLocker lock(&m_runner->m_mutex);
-        if (!live)
+        if (!live) {
             ++m_calls;
+            ++m_admitted;
+        }
         if (!m_work.isEmpty())
             ++m_work.last().calls;
     }
@@ -280,8 +297,9 @@ void MethodRunner::RunHost::checkLimit()
     MethodRunner& r = *m_runner;
     QMutexLocker lock(&r.m_mutex);
     for (;;) {
-        if (m_calls < m_queriesLimit) {
-            ++m_calls;
+        if (m_admitted < m_queriesLimit) {
+            ++m_admitted;
+            ++context().pendingRequests;
             return;
         }
         if (m_limitFinal || !r.m_setup.interactive)
@@ -305,7 +323,7 @@ void MethodRunner::RunHost::checkLimit()
         m_limitAsked = true;
         r.m_limitAnswer = -1;
         QVariantMap prompt = makeEvent(QStringLiteral("limit"));
-        prompt.insert(QStringLiteral("calls"), m_calls);
+        prompt.insert(QStringLiteral("calls"), m_admitted);
         prompt.insert(QStringLiteral("limit"), m_queriesLimit);
         lock.unlock();
         send(prompt);
@@ -319,14 +337,28 @@ int MethodRunner::RunHost::calls()
     return m_calls;
 }
 
+void MethodRunner::RunHost::settleCall()
+{
+    const QVariantMap cost = m_runner->m_services ? m_runner->m_services->takeCallCost() : QVariantMap();
+    BranchState& ctx = context();
+    QMutexLocker lock(&m_runner->m_mutex);
+    m_calls += std::exchange(ctx.pendingRequests, 0);
+    m_inputTokens += cost.value(QStringLiteral("inputTokens")).toLongLong();
+    m_outputTokens += cost.value(QStringLiteral("outputTokens")).toLongLong();
+}
+
 QVariantMap MethodRunner::RunHost::usage()
 {
     QVariantMap m = m_runner->m_services ? m_runner->m_services->usage() : QVariantMap();
-    for (const char* key : {"inputTokens", "outputTokens", "openAlexSearches"}) {
-        const QString name = QString::fromLatin1(key);
-        m.insert(name, m.value(name).toLongLong() + m_baseUsage.value(name).toLongLong());
-    }
+    const QString searches = QStringLiteral("openAlexSearches");
+    m.insert(searches, m.value(searches).toLongLong() + m_baseUsage.value(searches).toLongLong());
     QMutexLocker lock(&m_runner->m_mutex);
+    // The tokens of calls still in flight are not counted yet: a journal
+    // cut short holds no usage its answers do not account for.
+    m.insert(QStringLiteral("inputTokens"),
+             m_inputTokens + m_baseUsage.value(QStringLiteral("inputTokens")).toLongLong());
+    m.insert(QStringLiteral("outputTokens"),
+             m_outputTokens + m_baseUsage.value(QStringLiteral("outputTokens")).toLongLong());
     m.insert(QStringLiteral("calls"), m_calls);
     m.insert(QStringLiteral("evaluations"), m_evaluations);
     m.insert(QStringLiteral("runs"), m_runs);

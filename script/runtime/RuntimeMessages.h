@@ -8,7 +8,8 @@ namespace Script::Messages {
 // clang-format off
 inline const QString journalTornLine = QStringLiteral("Дневникът на заявките завършваше с недописан ред (изпълнението е било прекъснато); редът е пропуснат, а заявката му ще се направи отново.");
 inline const QString journalUnknownWriteError = QStringLiteral("неизвестна грешка при запис");
-inline const QString journalWriteFailed = QStringLiteral("дневникът на заявките не се записва (%1) - изпълнението спира, за да не се плащат заявки, които после не могат да се възстановят");
+// %1 the system's reason; the run then stops (Engine::unsavedStop).
+inline const QString journalNotWritten = QStringLiteral("дневникът на заявките не се записва (%1)");
 
 inline const QString schemaOnly = QStringLiteral("методът е само схема и не се пуска: %1");
 inline const QString needsData = QStringLiteral("методът иска данни - прикачете таблица (CSV) в „Ново изследване“");
@@ -50,6 +51,7 @@ inline const QString countError = QStringLiteral("%1: броят е число �
 inline const QString workIdError = QStringLiteral("%1 иска ИД на труд („W2741809807“) или самия труд");
 inline const QString openAlexLimited = QStringLiteral("%1: OpenAlex отказа заявката — лимитът му за заявки е изчерпан (код 429). Добавете свой ключ за OpenAlex в настройките или продължете изследването по-късно; направеното дотук е запазено.");
 inline const QString openAlexOffline = QStringLiteral("%1: няма връзка с OpenAlex. Проверете интернет връзката и продължете изследването.");
+inline const QString openAlexTooLarge = QStringLiteral("%1: OpenAlex върна отговор над %2 MB и той е отказан. Продължете изследването по-късно.");
 inline const QString openAlexStatus = QStringLiteral("%1: OpenAlex не отговори (код %2). Продължете изследването по-късно.");
 inline const QString searchUsage = QStringLiteral("ТЪРСИ(заявка [; настройки])");
 inline const QString searchEmpty = QStringLiteral("ТЪРСИ: заявката е празна");

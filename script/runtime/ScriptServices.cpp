@@ -8,6 +8,8 @@
 
 #include <QMutexLocker>
 
+#include <utility>
+
 namespace {
 
 LlmConfig fastConfig(const ScriptServices::Config& config)
@@ -21,13 +23,38 @@ Effort effortOf(const QString& wire)
     return wire == u"low" ? Effort::Low : wire == u"high" ? Effort::High : Effort::Medium;
 }
 
+// The tokens of the calling thread's last question, until they are taken.
+thread_local qint64 t_inputTokens = 0;
+thread_local qint64 t_outputTokens = 0;
+
+// What one question costs, however it ends: into the run's totals and into
+// the thread's last cost.
+class QuestionCost
+{
+public:
+    explicit QuestionCost(LlmUsage* totals) : m_totals(totals) {}
+    ~QuestionCost()
+    {
+        t_inputTokens = m_cost.inputTokens.load();
+        t_outputTokens = m_cost.outputTokens.load();
+        m_totals->calls += m_cost.calls.load();
+        m_totals->inputTokens += t_inputTokens;
+        m_totals->outputTokens += t_outputTokens;
+    }
+    QuestionCost(const QuestionCost&) = delete;
+    QuestionCost& operator=(const QuestionCost&) = delete;
+    LlmUsage* usage() { return &m_cost; }
+
+private:
+    LlmUsage* m_totals;
+    LlmUsage m_cost;
+};
+
 } // namespace
 
 ScriptServices::ScriptServices(Config config)
-    : m_config(std::move(config)),
-      m_main(LlmConfig{m_config.provider, m_config.model, m_config.apiKey}, &m_cancel, &m_modelUsage),
-      m_fast(fastConfig(m_config), &m_cancel, &m_modelUsage),
-      m_literature(m_config.openAlexKey, &m_literatureUsage, &m_cancel)
+    : m_config(std::move(config)), m_mainModel{m_config.provider, m_config.model, m_config.apiKey},
+      m_fastModel(fastConfig(m_config)), m_literature(m_config.openAlexKey, &m_literatureUsage, &m_cancel)
 {}
 
 bool ScriptServices::call(const QString& name, const std::vector<Script::Value>& args, Script::Value* result)
@@ -59,6 +86,12 @@ void ScriptServices::setRole(const QString& role)
 {
     QMutexLocker lock(&m_roleMutex);
     m_role = role;
+}
+
+QVariantMap ScriptServices::takeCallCost()
+{
+    return {{QStringLiteral("inputTokens"), std::exchange(t_inputTokens, 0)},
+            {QStringLiteral("outputTokens"), std::exchange(t_outputTokens, 0)}};
 }
 
 QVariantMap ScriptServices::usage() const
@@ -115,7 +148,7 @@ Script::Value ScriptServices::ask(const std::vector<Script::Value>& args)
         gate = m_gate;
     }
     QString effort = QStringLiteral("medium");
-    const LlmClient* client = &m_main;
+    const LlmConfig* model = &m_mainModel;
     if (const Script::RecordData* settings =
             options(args, 2, QStringLiteral("ПОПИТАЙ"),
                     {QStringLiteral("усилие"), QStringLiteral("роля"), QStringLiteral("модел")})) {
@@ -123,19 +156,21 @@ Script::Value ScriptServices::ask(const std::vector<Script::Value>& args)
             effort = Bridge::effort(Script::ValueOps::toText(*word));
         if (const Script::Value* own = settings->find(QStringLiteral("роля")))
             role = Script::ValueOps::toText(*own);
-        if (const Script::Value* model = settings->find(QStringLiteral("модел")))
-            client = Bridge::fastModel(Script::ValueOps::toText(*model)) ? &m_fast : &m_main;
+        if (const Script::Value* chosen = settings->find(QStringLiteral("модел")))
+            model = Bridge::fastModel(Script::ValueOps::toText(*chosen)) ? &m_fastModel : &m_mainModel;
     }
     const QString trimmedRole = role.trimmed();
     const QString system =
         trimmedRole.isEmpty() ? styleRules() : trimmedRole + QStringLiteral("\n\n") + styleRules();
 
+    QuestionCost cost(&m_modelUsage);
+    const LlmClient client(*model, &m_cancel, cost.usage());
     for (int attempt = 1;; ++attempt) {
         // Every request after the first, here or inside the client, passes the
         // run's cap.
         if (attempt > 1 && gate)
             gate();
-        const QJsonObject reply = client->json(system, prompt, schema.schema(), effortOf(effort), gate);
+        const QJsonObject reply = client.json(system, prompt, schema.schema(), effortOf(effort), gate);
         try {
             return schema.read(reply);
         } catch (const Script::HostError&) {

@@ -44,6 +44,7 @@ public:
     bool call(const QString& name, const std::vector<Script::Value>& args, Script::Value* result) override;
     void setRole(const QString& role) override;
     QVariantMap usage() const override;
+    QVariantMap takeCallCost() override;
     void cancel() override;
     void setRequestGate(std::function<void()> gate) override;
 
@@ -79,8 +80,9 @@ private:
     std::atomic<bool> m_cancel{false};
     LlmUsage m_modelUsage;
     OpenAlexUsage m_literatureUsage;
-    LlmClient m_main;
-    LlmClient m_fast;
+    // A client per question, so that each question's own cost is known.
+    const LlmConfig m_mainModel;
+    const LlmConfig m_fastModel;
     OpenAlex m_literature;
     mutable QMutex m_roleMutex;
     QString m_role;

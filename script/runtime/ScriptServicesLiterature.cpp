@@ -4,6 +4,7 @@
 #include "script/interpreter/RunErrors.h"
 #include "script/interpreter/ValueOps.h"
 #include "script/runtime/RuntimeMessages.h"
+#include "services/http/Http.h"
 
 #include <QSet>
 
@@ -82,6 +83,8 @@ void ScriptServices::openAlexFailure(const QString& label)
         throw error(M::openAlexLimited.arg(label), true);
     if (status == 0)
         throw error(M::openAlexOffline.arg(label));
+    if (status == OpenAlex::replyTooLarge)
+        throw error(M::openAlexTooLarge.arg(label).arg(Http::maxReplyBytes / (1024 * 1024)));
     throw error(M::openAlexStatus.arg(label).arg(status));
 }
 

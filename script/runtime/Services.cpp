@@ -6,4 +6,9 @@ Services::~Services() = default;
 
 void Services::setRequestGate(std::function<void()>) {}
 
+QVariantMap Services::takeCallCost()
+{
+    return {};
+}
+
 } // namespace Script

@@ -24,6 +24,10 @@ public:
     virtual void setRole(const QString& role) = 0;
     // "inputTokens", "outputTokens", "openAlexSearches", "openAlexLimited".
     virtual QVariantMap usage() const = 0;
+    // What the calling thread's last call cost in model tokens
+    // ("inputTokens", "outputTokens"), once: a run counts it when the call
+    // has ended, not while other calls are in flight.
+    virtual QVariantMap takeCallCost();
     // Ends a request in flight; the services stay cancelled.
     virtual void cancel() = 0;
     // Services that send more than one model request for one call (a reply

@@ -16,6 +16,8 @@ namespace Http {
 namespace {
 
 constexpr int cancelPollMs = 200;
+// What Qt holds of a reply at a time before it is taken.
+constexpr qint64 replyPieceBytes = 1024 * 1024;
 
 // The headers and the query item that carry a service's key.
 bool isKeyHeader(const QByteArray& name)
@@ -86,6 +88,36 @@ Response request(const QByteArray& method, const QUrl& url, const Headers& heade
     QObject::connect(&manager, &QNetworkAccessManager::authenticationRequired, reply,
                      [](QNetworkReply* r, QAuthenticator*) { r->abort(); });
 
+    // The body is taken as it arrives, in pieces joined at the end, so that
+    // a reply past the bound is cut off there, or at its announced length,
+    // before it is held; Qt itself keeps little more than a piece.
+    reply->setReadBufferSize(replyPieceBytes);
+    QList<QByteArray> pieces;
+    qint64 received = 0;
+    const auto refuse = [&response, &pieces, reply] {
+        response.tooLarge = true;
+        pieces.clear();
+        reply->abort();
+    };
+    const auto take = [&response, &pieces, &received, reply, refuse] {
+        if (response.tooLarge || !reply->isOpen())
+            return;
+        while (reply->bytesAvailable() > 0) {
+            QByteArray piece = reply->read(replyPieceBytes);
+            received += piece.size();
+            pieces.append(std::move(piece));
+            if (received > maxReplyBytes) {
+                refuse();
+                return;
+            }
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxReplyBytes)
+            refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+
     QTimer poll;
     if (cancel) {
         poll.setInterval(cancelPollMs);
@@ -106,9 +138,13 @@ Response request(const QByteArray& method, const QUrl& url, const Headers& heade
     poll.stop();
 
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->isOpen())
-        response.body = reply->readAll();
-    if (reply->error() == QNetworkReply::InsecureRedirectError) {
+    take();
+    response.body = pieces.size() == 1 ? pieces.takeFirst() : QByteArray(pieces.join());
+    pieces.clear();
+    if (response.tooLarge) {
+        response.status = 0;
+        response.error = HttpMessages::replyTooLarge.arg(maxReplyBytes / (1024 * 1024));
+    } else if (reply->error() == QNetworkReply::InsecureRedirectError) {
         // The redirect's own body says nothing; the refusal is the message.
         response.body.clear();
         response.error = refusedRedirect(url, reply->rawHeader("location"));
@@ -139,7 +175,7 @@ Response post(const QUrl& url, const Headers& headers, const QByteArray& body, i
 
 bool retryable(const Response& response)
 {
-    if (response.cancelled)
+    if (response.cancelled || response.tooLarge)
         return false;
     const int s = response.status;
     return s == 0 || s == 408 || s == 409 || s == 429 || s >= 500;

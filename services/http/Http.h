@@ -14,12 +14,17 @@ namespace Http {
 
 using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
+// A reply past this many bytes is refused: far more than any model, search
+// or model list answers with, and a bound on what one request holds.
+constexpr qint64 maxReplyBytes = 64ll * 1024 * 1024;
+
 struct Response {
-    int status = 0; // 0 when no HTTP status arrived
+    int status = 0; // 0 when no HTTP status arrived, or the reply was refused
     QByteArray body;
     QString error;       // network error text when status is 0; the refusal of a redirect
     int retryAfter = -1; // "retry-after" in seconds, -1 when absent or not a number
     bool cancelled = false;
+    bool tooLarge = false; // the reply passed maxReplyBytes: status 0, no body, error says so
 };
 
 Response request(const QByteArray& method, const QUrl& url, const Headers& headers, const QByteArray& body,
@@ -30,7 +35,7 @@ Response get(const QUrl& url, const Headers& headers, int timeoutMs, const std::
 Response post(const QUrl& url, const Headers& headers, const QByteArray& body, int timeoutMs,
               const std::atomic<bool>* cancel);
 
-// Whether the same request may be tried again.
+// Whether the same request may be tried again (never a refused large reply).
 bool retryable(const Response& response);
 
 // Whether a request carries a service's key (an authorization, x-api-key or

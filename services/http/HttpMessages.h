@@ -9,6 +9,8 @@ namespace HttpMessages {
 inline const QString redirectRefused = QStringLiteral(
     "Сървърът пренасочи заявката към друг адрес (%1). Пренасочването е отказано, за да не стигне "
     "ключът до чужд сървър.");
+// %1: the bound in MB.
+inline const QString replyTooLarge = QStringLiteral("Отговорът на сървъра е над %1 MB и е отказан.");
 inline const QString droppedBeforeReply = QStringLiteral("Връзката прекъсна, преди да дойде отговор.");
 
 } // namespace HttpMessages

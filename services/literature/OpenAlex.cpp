@@ -83,6 +83,10 @@ QJsonObject OpenAlex::request(const QString& path, const QueryItems& items, Kind
         response = Http::get(url, headers, transferTimeoutMs, m_cancel);
         if (response.cancelled || (m_cancel && m_cancel->load()))
             throw Cancelled();
+        if (response.tooLarge) {
+            t_lastStatus = replyTooLarge;
+            return {};
+        }
         if (response.status == 429) {
             m_usage->limited.store(true, std::memory_order_release);
             t_lastStatus = 429;

@@ -40,8 +40,10 @@ public:
     Work work(const QString& id) const;
 
     // HTTP status of the calling thread's last finished request (200 on a
-    // fresh thread, 429 when the run is limited, 0 without a connection).
+    // fresh thread, 429 when the run is limited, 0 without a connection,
+    // replyTooLarge for a reply past Http::maxReplyBytes).
     static int lastStatus();
+    static constexpr int replyTooLarge = -1;
 
     static QString reconstructAbstract(const QJsonObject& invertedIndex);
     static Work parseWork(const QJsonObject& object);

@@ -154,6 +154,9 @@ void LlmClient::checkStatus(const Http::Response& response) const
     const int status = response.status;
     if (status >= 200 && status <= 299)
         return;
+    // No model answers with so much: the same request would bring it again.
+    if (response.tooLarge)
+        throw LlmError(LlmMessages::replyTooLarge.arg(response.error), true);
     const QString message = errorText(response);
     if (status == 401 || status == 403)
         throw LlmError(LlmMessages::keyRejected.arg(message), true);

@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -67,7 +68,16 @@ bool makePrivateFolder(const QString& folder)
 
 } // namespace
 
-Service::Service(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+Service::Service(QObject* parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_checkDeadline(new QTimer(this))
+{
+    m_checkDeadline->setSingleShot(true);
+    // Aborted, the check's reply finishes as a failed one.
+    connect(m_checkDeadline, &QTimer::timeout, this, [this] {
+        if (m_reply)
+            m_reply->abort();
+    });
+}
 
 Service::~Service()
 {
@@ -95,17 +105,37 @@ void Service::check(const QString& currentVersion)
     }
     QNetworkReply* reply = m_manager->get(makeRequest(url, manifestTimeoutMs));
     m_reply = reply;
+    // Qt reads on, a chunk short of its buffer, past the bound but no
+    // further; a reply that gets past it, or announces more, is no manifest.
+    reply->setReadBufferSize(2 * maxManifestBytes);
+    const auto tooLong = [reply] {
+        return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxManifestBytes
+            || reply->bytesAvailable() > maxManifestBytes;
+    };
+    const auto refuseLong = [this, reply, tooLong] {
+        if (m_reply == reply && tooLong()) {
+            m_reply = nullptr;
+            m_checkDeadline->stop();
+            reply->abort();
+            reply->deleteLater();
+            emit checked(false, Info(), UpdateMessages::badManifest);
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, refuseLong);
+    connect(reply, &QNetworkReply::readyRead, this, refuseLong);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, currentVersion] { onManifestReply(reply, currentVersion); });
+    m_checkDeadline->start(m_checkDeadlineMs);
 }
 
 void Service::onManifestReply(QNetworkReply* reply, const QString& currentVersion)
 {
     reply->deleteLater();
-    // A cancelled or superseded check says nothing: a newer activity owns the state.
+    // A cancelled, refused or superseded check says nothing: a newer activity owns the state.
     if (m_reply != reply)
         return;
     m_reply = nullptr;
+    m_checkDeadline->stop();
 
     const int status = statusOf(reply);
     if (reply->error() != QNetworkReply::NoError || status != 200) {
@@ -123,6 +153,7 @@ void Service::onManifestReply(QNetworkReply* reply, const QString& currentVersio
 
 void Service::cancel()
 {
+    m_checkDeadline->stop();
     if (m_reply) {
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
@@ -172,6 +203,8 @@ void Service::download(const Info& info, const QString& folder)
 
     QNetworkReply* reply = m_manager->get(makeRequest(info.file, installerTimeoutMs));
     m_reply = reply;
+    // The installer goes to the disk as it comes; Qt keeps no more of it in memory.
+    reply->setReadBufferSize(installerBufferBytes);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (m_reply == reply)
             takeBytes(reply);

@@ -13,6 +13,7 @@ class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class QTimer;
 
 namespace Update {
 
@@ -35,6 +36,16 @@ public:
 
     static QNetworkRequest makeRequest(const QUrl& url, int timeoutMs);
 
+    // A manifest is a few lines and notes: a longer reply is not one.
+    static constexpr qint64 maxManifestBytes = 1024 * 1024;
+    // A check ends by then whatever the server does: the transfer time-out
+    // only bounds the gaps between bytes.
+    static constexpr int checkDeadlineMs = 60000;
+    // What Qt holds of the installer before it is written.
+    static constexpr qint64 installerBufferBytes = 1024 * 1024;
+    // Replaceable for tests.
+    void setCheckDeadline(int ms) { m_checkDeadlineMs = ms; }
+
 signals:
     void checked(bool hasUpdate, const Update::Info& info, const QString& error);
     void progress(qint64 received, qint64 total);
@@ -50,6 +61,8 @@ private:
 
     QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
+    QTimer* m_checkDeadline = nullptr;
+    int m_checkDeadlineMs = checkDeadlineMs;
     QUrl m_baseUrl;
     QFile* m_file = nullptr;
     std::unique_ptr<QCryptographicHash> m_hash;

@@ -76,6 +76,17 @@ inline QProcessEnvironment childEnvironment(const QString& home)
     return env;
 }
 
+// Every outside service of the app at `base` (the loopback server of a
+// test), answering as the provider "claude" with a test key.
+inline void servicesAt(QProcessEnvironment& env, const QString& base)
+{
+    for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI",
+                             "QX_BASE_OPENALEX", "QX_BASE_BRAVE", "QX_UPDATE_ROOT"})
+        env.insert(QString::fromLatin1(name), base);
+    env.insert("ANTHROPIC_API_KEY", "sk-test");
+    env.insert("QX_PROVIDER", "claude");
+}
+
 // Runs the app with the hooks in `variables` in a fresh home with test data
 // and its capture at captures/<name>.png; no outside QX_ variable or key
 // reaches it. `prepare` may put files in its data folder first; `binary`

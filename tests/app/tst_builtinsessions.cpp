@@ -3,14 +3,20 @@
 // leaves: the ranking's rows are named, documents and their headings carry
 // no final full stop, a document's title is its first line only, reference
 // lists hold only works the text names or the method judged, and a search
-// that found nothing is said plainly in the documents (and only then). Then SciMON's unknown novelty on the saved
-// session, and the searching methods with no index to reach: a failed search
-// is not reported as an empty one.
+// that found nothing is said plainly in the documents (and only then), a
+// ranked title is never cut with an ellipsis, the panel's best value is a
+// number the documents show, and all the method writes uses the dash, the
+// minus sign and number agreement of Bulgarian text. Then SciMON's unknown
+// novelty on the saved session, and the searching methods with no index to
+// reach: a failed search is not reported as an empty one.
 
 #include "BuiltinSessionKit.h"
+#include "app/views/DetailPanel.h"
 #include "script/builtin/DocumentChecks.h"
 
 #include <QtTest>
+
+#include <cmath>
 
 using namespace BuiltinSessionKit;
 
@@ -30,6 +36,66 @@ const QString noWorksStop = QStringLiteral("OpenAlex не намери нито 
 QString json(const QVariant& value)
 {
     return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact));
+}
+
+// A program shown as a table cell or an item (its lines end in КРАЙ): the
+// hyphens in it are the language's.
+bool isProgram(const QString& text)
+{
+    static const QRegularExpression end(QStringLiteral("^\\s*КРАЙ(\\s|$)"), QRegularExpression::MultilineOption);
+    return text.contains(u'\n') && end.match(text).hasMatch();
+}
+
+// Every text of a value: the strings of a map or list, at any depth.
+void collectTexts(const QVariant& value, QStringList* out)
+{
+    if (value.typeId() == QMetaType::QString && !isProgram(value.toString()))
+        out->append(value.toString());
+    else if (value.typeId() == QMetaType::QVariantMap)
+        for (const QVariant& v : value.toMap())
+            collectTexts(v, out);
+    else if (value.typeId() == QMetaType::QVariantList)
+        for (const QVariant& v : value.toList())
+            collectTexts(v, out);
+}
+
+// What the method itself wrote for the scientist to read: its documents,
+// steps and badges, chat lines, node details and results panel.
+QStringList methodTexts(const MethodSession& run)
+{
+    QStringList out = run.documents();
+    for (const Sessions::LiveEntry& step : run.session.live)
+        out << step.text << step.badge;
+    for (const Sessions::ChatEntry& line : run.session.extra)
+        out << line.text;
+    out << run.session.nodeBadges.values();
+    // Each node's details as its panel shows them.
+    ScriptedViewsKit::Fixture views;
+    for (auto it = run.session.details.cbegin(); it != run.session.details.cend(); ++it) {
+        Sessions::Session shown = run.session;
+        shown.selectedNode = it.key();
+        collectTexts(DetailPanel::detail(views.context(shown)), &out);
+    }
+    collectTexts(run.results.value("tiles"), &out);
+    for (const QVariant& row : run.rows())
+        out << row.toMap().value("title").toString();
+    out << run.results.value("unit").toString();
+    return out;
+}
+
+// The numbers written in a text, in its Bulgarian form (decimal comma, the
+// minus sign or a hyphen).
+QList<double> numbersIn(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("(?<![\\w,])([−-]?)(\\d+)(?:,(\\d+))?(?![\\w])"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    QList<double> out;
+    for (auto it = number.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const double magnitude = (m.captured(2) + u'.' + (m.captured(3).isEmpty() ? QStringLiteral("0") : m.captured(3))).toDouble();
+        out.append(m.captured(1).isEmpty() ? magnitude : -magnitude);
+    }
+    return out;
 }
 
 } // namespace
@@ -114,10 +180,38 @@ void TestBuiltinSessions::methodLeavesAReadableSession()
     }
     // The note is there exactly when a searching method found nothing.
     QCOMPARE(saysNoWorks, condition == Condition::NoWorks && searches(base));
+
+    // A ranked title is whole: never cut mid-phrase with an ellipsis.
+    for (const QVariant& row : run.rows())
+        QVERIFY2(!row.toMap().value("title").toString().endsWith(u'…'), qUtf8Printable(row.toMap().value("title").toString()));
+    // The best value the panel shows is a number the documents show too.
+    const QVariant best = run.rows().value(0).toMap().value("elo");
+    if (!run.rows().isEmpty() && !best.isNull()) {
+        const double value = best.toDouble();
+        const double within = std::abs(value) < 100 ? 0.005 + 1e-9 : 0.5 + 1e-9;
+        bool shown = false;
+        for (const QString& text : run.documents())
+            for (const double x : numbersIn(text))
+                shown = shown || std::abs(x - value) <= within;
+        QVERIFY2(shown, qUtf8Printable(QString::number(value) + u'\n' + run.documents().join(u'\n').left(4000)));
+    }
+    // Dashes, minus signs and number agreement in all the method wrote; with
+    // an awkward model much of the text is the model's own, so only here.
+    if (condition != Condition::Awkward) {
+        // The language's own diagnostics, quoted where a program failed, are
+        // its text, not the method's.
+        static const QRegularExpression diagnostic(QStringLiteral("Ред \\d+(, колона \\d+)?: [^\\n]*"));
+        for (const QString& text : methodTexts(run)) {
+            const QStringList hyphens = DocumentChecks::hyphensAsDashes(QString(text).remove(diagnostic));
+            QVERIFY2(hyphens.isEmpty(), qUtf8Printable(hyphens.join(QStringLiteral(" | ")) + u'\n' + text.left(600)));
+            const QStringList disagreeing = DocumentChecks::numberDisagreements(text);
+            QVERIFY2(disagreeing.isEmpty(), qUtf8Printable(disagreeing.join(QStringLiteral(" | ")) + u'\n' + text.left(600)));
+        }
+    }
 }
 
 // Nothing found: no idea could be compared, so no novelty is claimed for
-// any, the ranking keeps the order of proposal and its measure says so.
+// any: the ranking keeps the order of proposal and its rows hold no value.
 void TestBuiltinSessions::sciMonRanksNothingOnUnknownNovelty()
 {
     const MethodSession run = runMethod(QStringLiteral("scimon"), Condition::NoWorks);
@@ -126,11 +220,12 @@ void TestBuiltinSessions::sciMonRanksNothingOnUnknownNovelty()
     QVERIFY(!records.isEmpty());
     QStringList order;
     for (const QVariant& record : records) {
-        QCOMPARE(record.toMap().value("новост").toString(), QStringLiteral("неизвестна"));
+        QVERIFY(record.toMap().value("новост").isNull());
         order.append(record.toMap().value("ид").toString());
     }
     QCOMPARE(order.first(), QStringLiteral("N1"));
-    QCOMPARE(run.results.value("unit").toString(), QStringLiteral("новостта не е проверена"));
+    for (const QVariant& row : run.rows())
+        QVERIFY(row.toMap().value("elo").isNull());
     const QString document = run.document(QStringLiteral("SciMON: нови идеи"));
     QVERIFY2(!document.contains(QStringLiteral("под прага")), qUtf8Printable(document));
     QCOMPARE(document.count(QStringLiteral("*Новост:* неизвестна")), records.size());

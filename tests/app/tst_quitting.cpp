@@ -1,6 +1,7 @@
 #include "AppShellKit.h"
 #include "support/LoopbackServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -9,13 +10,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
+#include <csignal>
 #include <functional>
-#include <sched.h>
 #include <memory>
+#include <sched.h>
 
 // The program itself, quit (as a logout or a shutdown quits it, by SIGTERM)
 // while work is pending that cannot finish: it must end at once all the
@@ -29,15 +32,18 @@ private slots:
     void cleanup();
     void quitsAtOnceWithWorkPending_data();
     void quitsAtOnceWithWorkPending();
+    void quitSavesTheSessionsAndNothingElse_data();
     void quitSavesTheSessionsAndNothingElse();
+    void lostDisplaySavesAndEnds_data();
+    void lostDisplaySavesAndEnds();
 
 private:
     // Starts the program; `oneProcessor` holds it to the processor this test
     // runs on, as on a machine with one.
     bool start(const QHash<QString, QString>& extra, bool oneProcessor = false);
-    // Quits the program and waits; the milliseconds it took, or -1 when it
-    // did not end within a minute.
-    qint64 quitAndWait();
+    // Quits the program with `quitSignals`, sent one right after the other, and
+    // waits; the milliseconds it took, or -1 when it did not end within a minute.
+    qint64 quitAndWait(const QList<int>& quitSignals = {SIGTERM});
     // The data folder the program uses under the fresh home.
     QString dataDir() const;
 
@@ -193,11 +199,12 @@ bool QuittingTest::start(const QHash<QString, QString>& extra, bool oneProcessor
     return m_app->waitForStarted(30000);
 }
 
-qint64 QuittingTest::quitAndWait()
+qint64 QuittingTest::quitAndWait(const QList<int>& quitSignals)
 {
     QElapsedTimer clock;
     clock.start();
-    m_app->terminate();
+    for (const int signal : quitSignals)
+        ::kill(pid_t(m_app->processId()), signal);
     if (!m_app->waitForFinished(60000))
         return -1;
     return clock.elapsed();
@@ -286,8 +293,19 @@ void QuittingTest::quitsAtOnceWithWorkPending()
     QVERIFY(QJsonDocument::fromJson(sessions.readAll()).isObject());
 }
 
+void QuittingTest::quitSavesTheSessionsAndNothingElse_data()
+{
+    QTest::addColumn<QList<int>>("quitSignals");
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM};
+    QTest::newRow("SIGHUP") << QList<int>{SIGHUP};
+    // A desktop logout: the session's end, then the terminal's.
+    QTest::newRow("SIGTERM then SIGHUP") << QList<int>{SIGTERM, SIGHUP};
+    QTest::newRow("SIGINT") << QList<int>{SIGINT};
+}
+
 void QuittingTest::quitSavesTheSessionsAndNothingElse()
 {
+    QFETCH(QList<int>, quitSignals);
     // The scientist's earlier sessions, which must come through whole.
     QJsonArray list;
     for (int i = 0; i < 100; ++i)
@@ -301,7 +319,7 @@ void QuittingTest::quitSavesTheSessionsAndNothingElse()
     // The new session and its question are made; the answer never comes.
     QVERIFY(m_silent->waitForRequests(1, 60000));
 
-    const qint64 took = quitAndWait();
+    const qint64 took = quitAndWait(quitSignals);
     QVERIFY2(took >= 0 && took <= quitBoundMs, qPrintable(QStringLiteral("quitting took %1 ms").arg(took)));
     QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_app->exitCode(), 0);
@@ -316,6 +334,93 @@ void QuittingTest::quitSavesTheSessionsAndNothingElse()
     const QJsonArray chat = made.value("extra").toArray();
     QVERIFY(!chat.isEmpty());
     QCOMPARE(chat.at(0).toObject().value("text").toString(), question);
+}
+
+void QuittingTest::lostDisplaySavesAndEnds_data()
+{
+    QTest::addColumn<bool>("software"); // Qt Quick's renderer: software, or OpenGL through the X server
+    QTest::newRow("software renderer") << true;
+    QTest::newRow("OpenGL renderer") << false;
+}
+
+// The X server ends under a busy run (a session that ends, a remote display
+// that goes): the program saves as it does on SIGTERM and ends, instead of
+// being ended by Qt's connection from under its threads.
+void QuittingTest::lostDisplaySavesAndEnds()
+{
+    QFETCH(bool, software);
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("no Xvfb on this machine");
+    // A display number no one uses: Xvfb ends at once on one that is taken.
+    QProcess server;
+    int display = 0;
+    for (int n = 70 + int(QCoreApplication::applicationPid() % 200); n < 400 && display == 0; ++n) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+        if (QFileInfo::exists(socket))
+            continue;
+        server.start(xvfb, {QStringLiteral(":%1").arg(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        if (!server.waitForStarted(10000))
+            break;
+        const bool up =
+            QTest::qWaitFor([&] { return QFileInfo::exists(socket) || server.state() == QProcess::NotRunning; },
+                            10000)
+            && QFileInfo::exists(socket);
+        if (up && server.state() == QProcess::Running)
+            display = n;
+        else if (server.state() != QProcess::NotRunning)
+            server.kill(), server.waitForFinished();
+    }
+    QVERIFY2(display > 0, "no X server could be started");
+
+    const QString params =
+        QStringLiteral("hyps=2,k=1,b=1,d=1,t1=0,t2=0,t3=0,t4=0,cycles=1000,stop=Цикли,topN=2,perDir=4,cite=0");
+    // A literature index that answers at once and finds nothing.
+    LoopbackServer index;
+    index.setHandler([](const LoopbackServer::Request&) {
+        LoopbackServer::Reply reply;
+        reply.body = R"({"meta": {"count": 0}, "results": []})";
+        return reply;
+    });
+    Variables variables{{"QX_CREATE_GOAL", goal}, {"QX_PARAMS", params}, {"QX_NO_LOOP", ""},
+                        {"QX_BASE_OPENALEX", index.baseUrl()},
+                        {"QX_FAKE_LLM", "1"},     {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", QStringLiteral(":%1").arg(display)}};
+    if (!software)
+        variables.insert("QT_QUICK_BACKEND", "");
+    QVERIFY(start(variables));
+    const QString sessionsPath = dataDir() + "/sessions.json";
+    // Busy: the run has reached its cycles.
+    const auto cycling = [&] {
+        QFile file(sessionsPath);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("\"node\": \"gen\"");
+    };
+    QVERIFY2(QTest::qWaitFor(cycling, 60000), "the run never got under way");
+
+    const QDateTime lost = QDateTime::currentDateTime();
+    QElapsedTimer clock;
+    clock.start();
+    server.kill();
+    QVERIFY(server.waitForFinished(10000));
+    // Its socket and lock stay behind after a kill.
+    QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
+    QFile::remove(QStringLiteral("/tmp/.X%1-lock").arg(display));
+    QVERIFY2(m_app->waitForFinished(60000), "the program did not end");
+    QVERIFY2(clock.elapsed() <= quitBoundMs, qPrintable(QStringLiteral("ending took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_app->exitCode(), 1);
+
+    // The quit save ran: the run was stopped and saved its memory after the
+    // display had gone, and the list is whole, with the run's session.
+    QFile sessions(sessionsPath);
+    QVERIFY(sessions.open(QIODevice::ReadOnly));
+    const QJsonArray saved = QJsonDocument::fromJson(sessions.readAll()).object().value("sessions").toArray();
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(saved.at(0).toObject().value("goal").toString(), goal);
+    const QString memoryPath = dataDir() + "/memory/" + saved.at(0).toObject().value("id").toString() + ".json";
+    QVERIFY(QFileInfo(memoryPath).lastModified() >= lost);
+    QFile memory(memoryPath);
+    QVERIFY(memory.open(QIODevice::ReadOnly));
+    QVERIFY(QJsonDocument::fromJson(memory.readAll()).object().value("cycle").toInt() >= 1);
 }
 
 QTEST_GUILESS_MAIN(QuittingTest)

@@ -15,7 +15,7 @@
 // are made against a model that writes whole sentences and long titles, so
 // names and titles take the room they take in real use. Each view is kept as
 // a picture beside the app's captures (captures/results, the panel alone); what is shown is
-// read from the items: no figure's name is cut, every row is named, each fact
+// read from the items: no figure's name or unit is cut, every row is named, each fact
 // stands once under one name, and a negative number carries the minus sign.
 class ResultsCapturesTest : public QObject
 {
@@ -130,6 +130,10 @@ void ResultsCapturesTest::everyMethodReadsWhole()
             QTRY_COMPARE(ranked > 0 ? shell.shownWith("leading", card).size() : 0, ranked);
             QTest::qWait(30);
             QVERIFY2(cutNames("tileKey", panel).isEmpty(), qUtf8Printable(what + cutNames("tileKey", panel).join(" | ")));
+            // The measure's unit is whole beside each value and over the ranking.
+            QVERIFY2(cutNames("unit", card).isEmpty(), qUtf8Printable(what + cutNames("unit", card).join(" | ")));
+            QVERIFY2(cutNames("rankingLabel", panel).isEmpty(),
+                     qUtf8Printable(what + cutNames("rankingLabel", panel).join(" | ")));
             if (ranked > 0) {
                 for (const QString& title : shownUnder("title", card))
                     QVERIFY2(!title.trimmed().isEmpty() && title != u"(без заглавие)", qUtf8Printable(what + title));

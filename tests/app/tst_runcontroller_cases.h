@@ -74,6 +74,7 @@ private slots:
     void builtInRunReachesReview();
     void nextStartCountsOnFromTheSessionsUsage();
     void damagedMemoryIsANoticeNotAnError();
+    void runWhoseSessionsCannotBeWrittenStops();
 
 private:
     RunController& rc() { return *m_controller; }

@@ -344,3 +344,45 @@ void RunControllerTest::damagedMemoryIsANoticeNotAnError()
     rc().deleteSession(id);
     QVERIFY(rc().notices().isEmpty());
 }
+
+void RunControllerTest::runWhoseSessionsCannotBeWrittenStops()
+{
+    m_home->setEnv("QX_FAKE_LLM", "1");
+    GatedEngines engines;
+    probe().setSupervisorFactory(engines.factory());
+    const QString id = createBuiltIn();
+    probe().store().current().pendingGuidance = {QStringLiteral("насока")};
+    const QString path = SessionFiles::sessionsPath();
+    // A folder where the file is replaced: no save can land.
+    const auto block = [&] { QVERIFY(QFile::remove(path) && QDir().mkdir(path)); };
+    const auto unblock = [&] { QVERIFY(QDir().rmdir(path)); };
+    const QString tail =
+        QStringLiteral(" - изпълнението спира, за да не се плащат заявки, които после не могат да се възстановят");
+
+    // Not started: the run would be paid for and lost with its session.
+    QVERIFY(probe().store().save()); // the list is on disk before the block
+    block();
+    rc().startEngine(0);
+    const Sessions::Session* s = rc().sessionById(id);
+    QCOMPARE(s->runStatus, RunStatus::Error);
+    QVERIFY2(s->error.startsWith(QStringLiteral("Сесиите не могат да се запишат (")) && s->error.endsWith(tail),
+             qPrintable(s->error));
+    QVERIFY(engines.setups.isEmpty());
+    QVERIFY(!rc().hasEngine(*s));
+    QCOMPARE(s->pendingGuidance, QStringList{"насока"});
+
+    // Started while it can be written; stopped once it cannot.
+    unblock();
+    rc().startEngine(0);
+    QCOMPARE(engines.setups.size(), 1);
+    QCOMPARE(rc().sessionById(id)->runStatus, RunStatus::Running);
+    block();
+    probe().store().saveSoon();
+    engines.gate.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!rc().hasEngine(*rc().sessionById(id)), 20000);
+    s = rc().sessionById(id);
+    QCOMPARE(s->runStatus, RunStatus::Error);
+    QVERIFY2(s->error.startsWith(QStringLiteral("Сесиите не могат да се запишат (")) && s->error.endsWith(tail),
+             qPrintable(s->error));
+    unblock();
+}

@@ -88,7 +88,7 @@ QtObject {
             status: "reviewed", statusLabel: "", wins: 0, matches: 0, origin: "", scientist: false, fresh: false }))
         const tiles = [{ k: "Кандидати", v: ranked.length }]
         if (ranked.length > 0)
-            tiles.push({ k: "Най-много " + (unit !== "" ? unit : field), v: decimal(ranked[0].elo) })
+            tiles.push({ k: "Водещ · " + (unit !== "" ? unit : field), v: decimal(ranked[0].elo) })
         if (round > 0)
             tiles.push({ k: "Кръг", v: round + " / 5" })
         return { rows: ranked, dropped: [], reviewed: 0, cycle: round, matches: 0, hasOverview: true,

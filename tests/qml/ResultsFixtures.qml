@@ -197,7 +197,7 @@ QtObject {
         rows: scriptedRows, dropped: [], reviewed: 0, cycle: 3, matches: 0, hasOverview: true, running: true,
         scripted: true, measure: "оценка", unit: "", cycleLabel: "Кръг 3",
         overviewTitle: "Отчет след кръг 3", overviewSub: "Документ на метода",
-        tiles: [{ k: "Кандидати", v: 6 }, { k: "Най-много оценка", v: "0,88" }, { k: "Кръг", v: "3 / 5" }],
+        tiles: [{ k: "Кандидати", v: 6 }, { k: "Водещ · оценка", v: "0,88" }, { k: "Кръг", v: "3 / 5" }],
         sessionId: "9a7e55d2-0c3b-4d4e-8f5a-6b1e2c3d4f50", runStatus: "running", demo: false
     })
 

@@ -388,6 +388,14 @@ TestCase {
         verify(sections.itemAt(1).y < part("literature").y)
     }
 
+    // An untested candidate has no measure: the reader says „—“, not 0.
+    function test_candidateWithoutMeasure() {
+        useEntries({ X: entry("X", { scripted: true, measure: "Точност, %", elo: null }) })
+        openAndSettle("X")
+        compare(valuesOf("statKey").map(t => t.text).slice(0, 2), ["Място", "Точност, %"])
+        compare(valuesOf("statValue")[1].text, "\u2014")
+    }
+
     function test_valueSizeAndColumns() {
         useEntries({ X: entry("X", { scripted: true, measure: "м", elo: 0.12345678,
             facts: [{ k: "a", v: "123456789" }, { k: "b", v: "1234567890" }, { k: "c", v: "0.1234567" },

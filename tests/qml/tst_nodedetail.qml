@@ -153,12 +153,14 @@ TestCase {
             {tag: "one", columns: ["Стойност"], first: 1, other: 0},
             {tag: "two", columns: ["Поле", "Стойност"], first: 0.5, other: 0.5},
             {tag: "three", columns: ["Кандидат", "Elo", "Победи"], first: 0.42, other: 0.29},
-            {tag: "four", columns: ["Кандидат", "Elo", "Победи", "Загуби"], first: 0.42, other: 0.58 / 3}
+            {tag: "four", columns: ["Кандидат", "Elo", "Победи", "Загуби"], first: 0.42, other: 0.58 / 3},
+            {tag: "numbers first", columns: ["остров", "клъстери", "програми", "най-добра оценка"], first: 0.25,
+             other: 0.25, numbered: true}
         ]
     }
 
     function test_tableColumnWidths(data) {
-        const row = data.columns.map((c, i) => i === 0 ? "H1" : 1200 + i)
+        const row = data.columns.map((c, i) => i === 0 && !data.numbered ? "H1" : 1200 + i)
         const panel = make({sections: [{h: "Класиране", note: "", items: [],
                                         table: {columns: data.columns, rows: [row, row]}}]})
         const section = sectionBlock(panel, 0)
@@ -177,6 +179,9 @@ TestCase {
         }
         verify(!cells.children[0].tabular)
         verify(!part(section, "itemsBox").visible)
+        // Every header is whole: a long one takes a second line.
+        for (let i = 0; i < data.columns.length; ++i)
+            verify(!head.children[i].truncated, data.columns[i])
     }
 
     function test_tableRowsLinesAndEmptyTable() {

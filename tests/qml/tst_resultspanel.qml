@@ -183,7 +183,7 @@ TestCase {
 
     function test_scriptedTiles() {
         const map = Object.assign({}, fixtures.scriptedResults, {
-            tiles: [{ k: "Кандидати", v: 6 }, { k: "Най-много оценка", v: 0.88 }, { k: "Кръг", v: "3 / 5" },
+            tiles: [{ k: "Кандидати", v: 6 }, { k: "Водещ · оценка", v: 0.88 }, { k: "Кръг", v: "3 / 5" },
                     { k: "Четвърта плочка с много дълго име, което не се побира", v: 12 }] })
         const pane = makePane(map)
         compare(texts(pane, "tileKey").length, 4)
@@ -203,13 +203,11 @@ TestCase {
     // in at most two lines, and no two tiles overlap or leave the panel.
     function test_tileNamesAreRead_data() {
         return [
-            { tag: "sum of three criteria", width: 340,
-              keys: ["Кандидати", "Най-много интересност + изпълнимост + новост (от 30)", "Кръг"] },
-            { tag: "training score", width: 340, keys: ["Кандидати", "Най-много средна оценка (обучение)", "Кръг"] },
-            { tag: "a range", width: 340, keys: ["Кандидати", "Най-много оценка като принос (1–10)", "Кръг"] },
-            { tag: "expected utility, narrow panel", width: 280,
-              keys: ["Кандидати", "Най-много очаквана полезност (Брадли-Тери, логаритмична скала)"] },
-            { tag: "short names stay in thirds", width: 340, keys: ["Кандидати", "Най-много Elo", "Кръг"] }
+            { tag: "sum of three criteria", width: 340, keys: ["Кандидати", "Водещ · сбор от 30", "Кръг"] },
+            { tag: "training score", width: 340, keys: ["Кандидати", "Водещ · оценка", "Кръг"] },
+            { tag: "a range", width: 340, keys: ["Кандидати", "Водещ · принос 1–10", "Кръг"] },
+            { tag: "a difference, narrow panel", width: 280, keys: ["Кандидати", "Водещ · 1 − сходство"] },
+            { tag: "short names stay in thirds", width: 340, keys: ["Кандидати", "Водещ · Elo", "Кръг"] }
         ]
     }
 
@@ -235,7 +233,7 @@ TestCase {
             }
         }
         if (data.tag === "a range")
-            verify(keyOf(shown[1]).text.indexOf("(1–\u206010)") >= 0, "a range does not break")
+            verify(keyOf(shown[1]).text.indexOf("1–\u206010") >= 0, "a range does not break")
         if (data.tag === "short names stay in thirds") {
             compare(shown[2].y, 0)
             compare(shown[0].height, 50)
@@ -356,13 +354,27 @@ TestCase {
     // tile, as the methods' own badges and reports write it.
     function test_negativeValues() {
         const pane = makePane(Object.assign({}, fixtures.scriptedResults, {
-            tiles: [{ k: "Кандидати", v: 2 }, { k: "Най-много оценка", v: "-57,02" }],
+            tiles: [{ k: "Кандидати", v: 2 }, { k: "Водещ · оценка", v: "-57,02" }],
             rows: [fixtures.row("A0", "Начална програма", 1, -57.02, {}),
                    fixtures.row("A1", "Промяна", 2, -101, {})] }))
         const rows = rowsOf(pane, "rankedRows")
         compare(findChild(rows[0], "elo").text, "\u221257,02")
         compare(findChild(rows[1], "elo").text, "\u2212101")
         compare(texts(pane, "tileValue"), ["2", "\u221257,02"])
+    }
+
+    // A candidate the method left without a measure (an untested hypothesis)
+    // shows „—“, not 0, has no bar, and does not stretch the others' scale.
+    function test_rowWithoutMeasure() {
+        const pane = makePane(Object.assign({}, fixtures.scriptedResults, {
+            rows: [fixtures.row("H1", "Изпитана", 1, 62.5, {}), fixtures.row("H2", "Изпитана по-слабо", 2, 50, {}),
+                   fixtures.row("H3", "Неизпитана", 3, null, {})] }))
+        const rows = rowsOf(pane, "rankedRows")
+        compare(findChild(rows[2], "elo").text, "\u2014")
+        verify(!findChild(rows[2], "bar").visible)
+        verify(findChild(rows[1], "bar").visible)
+        compare(pane.eloMin, 50)
+        compare(pane.eloMax, 62.5)
     }
 
     function test_rowValueAndTitle() {
@@ -398,9 +410,9 @@ TestCase {
     }
 
     function test_libraryReadsTheScripts() {
-        verify(library.units.indexOf("очаквана полезност (Брадли-Тери, логаритмична скала)") >= 0)
-        verify(library.units.indexOf("интересност + изпълнимост + новост (от 30)") >= 0)
-        compare(library.method("Проба: код от модела").unit, "средна оценка (обучение)")
+        verify(library.units.indexOf("полезност") >= 0)
+        verify(library.units.indexOf("сбор от 30") >= 0)
+        compare(library.method("Проба: код от модела").unit, "оценка")
         compare(library.method("DeLLMa").field, "очаквана_полезност")
     }
 
@@ -434,6 +446,9 @@ TestCase {
             verify(unitLeft >= textColumn.x + textColumn.width + 9.5, "the unit stays right of the title")
             verify(unitLeft + unit.width <= item.width - 11.5)
             compare(unit.tip, unit.truncated ? data.unit : "")
+            // The methods' units are short and whole in the default column.
+            if (data.width >= 340)
+                verify(!unit.truncated, data.unit)
             const title = findChild(item, "title")
             verify(title.lineCount <= 2)
         }

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <memory>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -100,7 +102,7 @@ private:
         if (reply.stall)
             return;
         QPointer<QTcpSocket> guard(socket);
-        auto send = [guard, reply] {
+        auto send = [this, guard, reply] {
             if (!guard)
                 return;
             if (reply.close) {
@@ -110,7 +112,8 @@ private:
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
                              + reasonPhrase(reply.status) + "\r\n";
             out += "content-type: " + reply.contentType + "\r\n";
-            out += "content-length: " + QByteArray::number(reply.body.size()) + "\r\n";
+            if (!reply.unannounced)
+                out += "content-length: " + QByteArray::number(reply.body.size() + reply.padding) + "\r\n";
             out += "connection: close\r\n";
             for (const auto& [name, value] : reply.headers)
                 out += name + ": " + value + "\r\n";
@@ -118,14 +121,60 @@ private:
                 guard->write(out + "\r\n" + reply.body.left(reply.partial));
                 return;
             }
-            out += "\r\n" + reply.body;
-            guard->write(out);
+            if (reply.trickleMs > 0) {
+                guard->write(out + "\r\n");
+                trickle(guard, reply.body, reply.padding, reply.trickleMs);
+                return;
+            }
+            guard->write(out + "\r\n" + reply.body);
+            if (reply.padding > 0) {
+                pad(guard, reply.padding);
+                return;
+            }
             guard->disconnectFromHost();
         };
         if (reply.delayMs > 0)
             QTimer::singleShot(reply.delayMs, this, send);
         else
             send();
+    }
+
+    // Blanks written as the client takes them, a megabyte at a time: a huge
+    // reply that the server never holds.
+    void pad(const QPointer<QTcpSocket>& socket, qint64 bytes)
+    {
+        static const QByteArray blanks(1 << 20, ' ');
+        auto left = std::make_shared<qint64>(bytes);
+        const auto more = [socket, left] {
+            if (!socket)
+                return;
+            while (*left > 0 && socket->bytesToWrite() < blanks.size()) {
+                const qint64 n = qMin<qint64>(*left, blanks.size());
+                socket->write(blanks.constData(), n);
+                *left -= n;
+            }
+            if (*left == 0 && socket->bytesToWrite() == 0)
+                socket->disconnectFromHost();
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
+    // The body and its blanks, one byte every `ms`.
+    void trickle(const QPointer<QTcpSocket>& socket, const QByteArray& body, qint64 padding, int ms)
+    {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qint64>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, body, padding, sent] {
+            if (*sent == body.size() + padding) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(*sent < body.size() ? body.mid(*sent, 1) : QByteArray(" "));
+            ++*sent;
+        });
+        timer->start(ms);
     }
 
     LoopbackServer* m_owner;

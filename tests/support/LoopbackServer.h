@@ -30,6 +30,9 @@ public:
         bool stall = false; // never answer; the connection stays open
         bool close = false; // drop the connection without an answer
         qsizetype partial = -1; // send the head and this many body bytes, then hold the connection
+        qint64 padding = 0;      // this many blanks after the body, written as the client reads them
+        bool unannounced = false; // no content-length: the body ends with the connection
+        int trickleMs = 0;       // write the body and padding one byte at a time, this far apart
     };
 
     struct Request {

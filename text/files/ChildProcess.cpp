@@ -7,9 +7,52 @@
 #include <unistd.h>
 #endif
 
+namespace {
+
+// Words of a variable's name that mark what it holds as secret, whole or
+// as the end of a word ("authToken").
+bool isSecretWord(QStringView word)
+{
+    static const char* const words[] = {"KEY",  "KEYS", "TOKENS",     "SECRETS",     "PASSWD",
+                                        "PASS", "AUTH", "CREDENTIAL", "CREDENTIALS", "PRIVATE"};
+    static const char* const endings[] = {"APIKEY", "TOKEN", "SECRET", "PASSWORD"};
+    for (const char* secret : words) {
+        if (word.compare(QLatin1String(secret), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    for (const char* ending : endings) {
+        if (word.endsWith(QLatin1String(ending), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ChildProcess::holdsSecret(const QString& name)
+{
+    for (const QStringView word : QStringView(name).split(u'_')) {
+        if (isSecretWord(word))
+            return true;
+    }
+    return false;
+}
+
+QProcessEnvironment ChildProcess::environment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QStringList names = environment.keys();
+    for (const QString& name : names) {
+        if (holdsSecret(name))
+            environment.remove(name);
+    }
+    return environment;
+}
+
 ChildProcess::ChildProcess() : m_process(std::make_unique<QProcess>())
 {
     m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setProcessEnvironment(environment());
 #ifdef Q_OS_LINUX
     // Dies with the thread that started it: a quitting app leaves no reader
     // spinning on a hostile file behind it.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <atomic>
@@ -38,6 +39,12 @@ public:
     };
 
     void start(const QString& program, const QStringList& arguments, const Output& output);
+
+    // The environment a child gets: this process's, without any variable
+    // that may hold a secret (an API key, a token, a password, an agent's
+    // socket). The children parse files that came from anywhere.
+    static QProcessEnvironment environment();
+    static bool holdsSecret(const QString& name);
 
     // Waits until the child ends, the deadline passes or the flag is set.
     End wait(const QDeadlineTimer& deadline, const std::atomic<bool>* stop);

@@ -41,13 +41,16 @@ FileText::Result archiveText(const QString& path, const QString& suffix, qint64 
     }
     // Past the bounds the text read before them is kept, as a cut one; only
     // an archive that gave no text at all is refused.
-    if (archive.exceededLimit() || walk.tooDeep) {
+    if (archive.exceededLimit() || walk.tooDeep || walk.overBounds) {
         if (FileText::cleanUp(result.text).isEmpty())
-            result.error = (walk.tooDeep ? FileTextMessages::tooDeep : FileTextMessages::archiveTooLarge)
+            result.error = (walk.tooDeep          ? FileTextMessages::tooDeep
+                                : walk.overBounds ? FileTextMessages::tooManyAttributes
+                                                  : FileTextMessages::archiveTooLarge)
                                .arg(suffix.toUpper());
         else
             result.truncated = true;
     }
+    result.truncated = result.truncated || walk.cut;
     return result;
 }
 
@@ -123,9 +126,9 @@ FileText::Result FileText::extract(const QString& path, qint64 maxChars, const s
         QByteArray bytes = file.read(maxFileBytes);
         file.close();
         if (suffix == QLatin1String("rtf") || bytes.startsWith("{\\rtf"))
-            result.text = rtfText(bytes);
+            result.text = rtfText(bytes, stop);
         else if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
-            result.text = htmlText(std::move(bytes));
+            result.text = htmlText(std::move(bytes), stop);
         else if (!plainSuffixes().contains(suffix) && looksBinary(bytes))
             result.error = FileTextMessages::unsupported.arg(suffix);
         else
@@ -195,6 +198,15 @@ QString FileText::decodeText(const QByteArray& bytes)
 bool FileText::looksBinary(const QByteArray& bytes)
 {
     return bytes.left(4096).contains('\0');
+}
+
+QString FileText::titleOf(QStringView raw)
+{
+    qsizetype end = qMin(raw.size(), maxTitleChars);
+    // Never half of a character outside the basic plane.
+    if (end < raw.size() && end > 0 && raw.at(end - 1).isHighSurrogate())
+        --end;
+    return raw.first(end).toString().simplified();
 }
 
 void FileText::closeCell(QString& text)

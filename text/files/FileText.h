@@ -33,12 +33,16 @@ public:
     static constexpr int maxXmlDepth = 4096;
     // The longest title kept from a document's metadata.
     static constexpr qsizetype maxTitleChars = 4096;
+    // The most characters a reader produces for one file, cut or not.
+    static constexpr qint64 maxTextChars = 64ll * 1024 * 1024;
 
     // How far a walk over a document part may go, and why it ended early.
     struct Walk {
         qint64 maxChars = 0;                     // stop once the text passes this (above 0)
         const std::atomic<bool>* stop = nullptr; // stop as soon as this is set
         bool tooDeep = false;                    // out: elements nested past maxXmlDepth
+        bool overBounds = false;                 // out: an element past XmlPartGuard's bounds
+        bool cut = false;                        // out: the text reached its bound
         bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
     };
 
@@ -64,12 +68,16 @@ public:
     static QString odtText(QIODevice* contentXml, Walk& walk);
     static QString elementText(QIODevice* xml, const QString& qualifiedName, Walk& walk);
     static QString xlsxText(ZipArchive& archive, Walk& walk);
-    static QString rtfText(const QByteArray& bytes);
+    // A set stop flag ends these walks early (the text is then not whole).
+    static QString rtfText(const QByteArray& bytes, const std::atomic<bool>* stop = nullptr);
     static QString htmlText(const QByteArray& bytes);
     // The same, letting go of the bytes once they are decoded, and of an
     // already decoded page (htmlPageText): a large page is never held twice.
-    static QString htmlText(QByteArray&& bytes);
-    static QString htmlPageText(QString page);
+    static QString htmlText(QByteArray&& bytes, const std::atomic<bool>* stop = nullptr);
+    static QString htmlPageText(QString page, const std::atomic<bool>* stop = nullptr);
+
+    // A title as documents keep it: at most maxTitleChars, simplified.
+    static QString titleOf(QStringView raw);
 
     static void closeCell(QString& text);
     static void closeRow(QString& text);

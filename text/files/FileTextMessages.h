@@ -28,6 +28,8 @@ inline const QString pdfNoReader =
     QStringLiteral("PDF не може да се прочете: програмата е без Qt PDF, а pdftotext не е намерен");
 inline const QString pdftotextFailed = QStringLiteral("pdftotext не прочете файла");
 inline const QString stopped = QStringLiteral("четенето на файла е спряно");
+inline const QString tooManyAttributes =
+    QStringLiteral("файлът не е валиден %1 (елемент с твърде много атрибути)");
 inline const QString tooDeep =
     QStringLiteral("файлът не е валиден %1 (елементите са вложени твърде дълбоко)");
 

@@ -274,20 +274,22 @@ QString FileText::htmlText(const QByteArray& bytes)
     return htmlPageText(decodePage(bytes));
 }
 
-QString FileText::htmlText(QByteArray&& bytes)
+QString FileText::htmlText(QByteArray&& bytes, const std::atomic<bool>* stop)
 {
     QString text = decodePage(bytes);
     bytes = QByteArray(); // the page is text now; its bytes need not stay
-    return htmlPageText(std::move(text));
+    return htmlPageText(std::move(text), stop);
 }
 
-QString FileText::htmlPageText(QString text)
+QString FileText::htmlPageText(QString text, const std::atomic<bool>* stop)
 {
-    // Each pass rewrites the one text in place.
-    removeHiddenElements(text);
-    breakLines(text);
-    separateCells(text);
-    removeTags(text);
-    decodeReferences(text);
+    // Each pass rewrites the one text in place; a large page takes a moment
+    // for each, so a stop is seen between them.
+    for (void (*pass)(QString&) :
+         {removeHiddenElements, breakLines, separateCells, removeTags, decodeReferences}) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            break;
+        pass(text);
+    }
     return text;
 }

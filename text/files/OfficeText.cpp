@@ -1,8 +1,10 @@
 #include "text/files/FileText.h"
 #include "text/files/FileTextCut.h"
+#include "text/files/XmlPartGuard.h"
 #include "text/files/ZipArchive.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 
 #include <QList>
 #include <QStringList>
@@ -12,14 +14,17 @@ namespace {
 
 // The pull loop every part reader here shares: it hands each opening tag,
 // closing tag and text run to the reader's own handling, up to the end, the
-// first XML error, an element nested too deep or the walk's stop flag.
-// `done` ends the loop early: the text being read has reached the cut.
+// first XML error, an element nested too deep or past the guard's bounds, or
+// the walk's stop flag. `done` ends the loop early: the text being read has
+// reached the cut.
 template <typename Start, typename End, typename Text, typename Done>
 void readEvents(QIODevice* part, FileText::Walk& walk, Start onStart, End onEnd, Text onText, Done done)
 {
     if (!part)
         return;
-    QXmlStreamReader xml(part);
+    XmlPartGuard guarded(part, walk.stop);
+    const auto guardEnded = qScopeGuard([&] { walk.overBounds = walk.overBounds || guarded.overBounds(); });
+    QXmlStreamReader xml(&guarded);
     int depth = 0;
     while (!xml.atEnd() && !xml.hasError() && !walk.stopped() && !done()) {
         switch (xml.readNext()) {
@@ -70,9 +75,9 @@ QString FileText::docxText(QIODevice* documentXml, Walk& walk)
             if (name == QLatin1String("w:t"))
                 inRun = true;
             else if (name == QLatin1String("w:tab"))
-                text.append(u'\t');
+                cut.append(text, u'\t');
             else if (name == QLatin1String("w:br") || name == QLatin1String("w:cr"))
-                text.append(u'\n');
+                cut.append(text, u'\n');
             else if (name == QLatin1String("w:tc"))
                 ++openCells;
         },
@@ -86,14 +91,15 @@ QString FileText::docxText(QIODevice* documentXml, Walk& walk)
             } else if (name == QLatin1String("w:tr")) {
                 closeRow(text);
             } else if (name == QLatin1String("w:p")) {
-                text.append(openCells > 0 ? u' ' : u'\n');
+                cut.append(text, openCells > 0 ? u' ' : u'\n');
             }
         },
         [&](QStringView chars) {
             if (inRun)
-                text.append(chars);
+                cut.append(text, chars);
         },
         [&] { return cut.reached(text); });
+    walk.cut = walk.cut || cut.bounded();
     return text;
 }
 
@@ -122,11 +128,11 @@ QString FileText::odtText(QIODevice* contentXml, Walk& walk)
                 bool ok = false;
                 const int count = xml.attributes().value(QLatin1String("text:c")).toInt(&ok);
                 // A few bytes must not ask for gigabytes of blanks.
-                text.append(QString(ok && count > 1 ? qMin(count, maxBlankRun) : 1, u' '));
+                cut.append(text, u' ', ok && count > 1 ? qMin(count, maxBlankRun) : 1);
             } else if (name == QLatin1String("text:tab")) {
-                text.append(u'\t');
+                cut.append(text, u'\t');
             } else if (name == QLatin1String("text:line-break")) {
-                text.append(u'\n');
+                cut.append(text, u'\n');
             } else if (name == QLatin1String("table:table-cell")) {
                 ++openCells;
             }
@@ -134,7 +140,7 @@ QString FileText::odtText(QIODevice* contentXml, Walk& walk)
         [&](QXmlStreamReader& xml) {
             const auto name = xml.qualifiedName();
             if (name == QLatin1String("text:p") || name == QLatin1String("text:h")) {
-                text.append(openCells > 0 ? u' ' : u'\n');
+                cut.append(text, openCells > 0 ? u' ' : u'\n');
                 --openParagraphs;
             } else if (name == QLatin1String("table:table-cell")) {
                 closeCell(text);
@@ -145,9 +151,10 @@ QString FileText::odtText(QIODevice* contentXml, Walk& walk)
         },
         [&](QStringView chars) {
             if (openParagraphs > 0)
-                text.append(chars);
+                cut.append(text, chars);
         },
         [&] { return cut.reached(text); });
+    walk.cut = walk.cut || cut.bounded();
     return text;
 }
 
@@ -186,12 +193,19 @@ QString FileText::elementText(QIODevice* xml, const QString& qualifiedName, Walk
                 text.append(chars.left(maxTitleChars - text.size()));
         },
         [&] { return closed || text.size() >= maxTitleChars; });
-    return text.simplified();
+    return titleOf(text);
 }
 
 namespace {
 
 constexpr int maxColumns = 512;
+// Excel keeps no more in one cell; a longer string is no spreadsheet's.
+constexpr qsizetype maxCellChars = 32767;
+
+void appendToCell(QString& cell, QStringView chars)
+{
+    cell.append(chars.first(qBound<qsizetype>(0, maxCellChars - cell.size(), chars.size())));
+}
 
 // The strings of a workbook, as many as its part yields within the bounds.
 QStringList sharedStrings(QIODevice* part, FileText::Walk& walk)
@@ -222,7 +236,7 @@ QStringList sharedStrings(QIODevice* part, FileText::Walk& walk)
         },
         [&](QStringView chars) {
             if (collecting)
-                current.append(chars);
+                appendToCell(current, chars);
         },
         [] { return false; });
     return strings;
@@ -290,13 +304,15 @@ void appendSheet(QIODevice* part, FileText::Walk& walk, const QStringList& share
             } else if (name == QLatin1String("row")) {
                 while (!cells.isEmpty() && cells.constLast().isEmpty())
                     cells.removeLast();
-                if (!cells.isEmpty())
-                    text += cells.join(u'\t') + u'\n';
+                if (!cells.isEmpty()) {
+                    cut.append(text, cells.join(u'\t'));
+                    cut.append(text, u'\n');
+                }
             }
         },
         [&](QStringView chars) {
             if (collecting)
-                value.append(chars);
+                appendToCell(value, chars);
         },
         [&] { return cut.reached(text); });
 }
@@ -358,9 +374,10 @@ QString FileText::xlsxText(ZipArchive& archive, Walk& walk)
         // An empty part is skipped without a heading.
         if (!part || part->peek(1).isEmpty())
             continue;
-        text += QStringLiteral("## Лист: %1\n").arg(name);
+        cut.append(text, QStringLiteral("## Лист: %1\n").arg(name));
         appendSheet(part.get(), walk, shared, text, cut);
-        text += u'\n';
+        cut.append(text, u'\n');
     }
+    walk.cut = walk.cut || cut.bounded();
     return text;
 }

@@ -20,7 +20,7 @@ FileText::Result resultOf(PdfPass pass)
     switch (pass.outcome) {
     case Outcome::Read:
         result.text = std::move(pass.text);
-        result.title = std::move(pass.title);
+        result.title = FileText::titleOf(pass.title);
         result.truncated = pass.truncated;
         if (result.text.trimmed().isEmpty())
             result.error = pass.damaged ? FileTextMessages::pdfDamaged : FileTextMessages::pdfScanned;

@@ -3,6 +3,7 @@
 #include "text/files/ChildProcess.h"
 #include "text/files/FileText.h"
 #include "text/files/FileTextCut.h"
+#include "text/files/PdfDamage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,6 +75,9 @@ PdfPass QtPdfText::readHere(const QString& path, qint64 maxChars)
             pass.text += QLatin1String("\n\n");
         pass.text += document.getAllText(page).text();
     }
+    // Qt PDF reads some broken files as pages without text, as it would a scan.
+    if (!pass.damaged && pass.text.trimmed().isEmpty())
+        pass.damaged = PdfDamage::foundInFile(path);
     return pass;
 }
 

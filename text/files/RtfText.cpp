@@ -65,9 +65,12 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// How many bytes are walked between looks at the stop flag.
+constexpr qsizetype stopLookBytes = 1 << 20;
+
 } // namespace
 
-QString FileText::rtfText(const QByteArray& bytes)
+QString FileText::rtfText(const QByteArray& bytes, const std::atomic<bool>* stop)
 {
     QString text;
     GroupStack groups;
@@ -90,7 +93,13 @@ QString FileText::rtfText(const QByteArray& bytes)
     };
 
     qsizetype i = 0;
+    qsizetype nextLook = stopLookBytes;
     while (i < n) {
+        if (i >= nextLook) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                break;
+            nextLook = i + stopLookBytes;
+        }
         const char c = bytes.at(i);
         if (c == '\r' || c == '\n') {
             ++i;

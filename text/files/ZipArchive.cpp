@@ -101,7 +101,10 @@ bool ZipArchive::readCompressed(const QString& name, quint16* method, QByteArray
     if (qint64(entry.compressedSize) > file.size() - file.pos())
         return false;
     *method = entry.method;
-    *compressed = file.read(entry.compressedSize);
+    // No more is read than could inflate to the limit and a byte past it:
+    // stored bytes one for one, deflated ones at worst at 15 bits a byte.
+    const qint64 needed = entry.method == 0 ? *limit + 1 : 2 * (*limit + 1) + 65536;
+    *compressed = file.read(qMin<qint64>(entry.compressedSize, needed));
     return true;
 }
 

@@ -57,6 +57,7 @@ QString RichText::render(const QString& markdown, double fontSize, const QColor&
     font.setPointSize(markdownPointSize);
     document.setDefaultFont(font);
     document.setMarkdown(source, QTextDocument::MarkdownFeatures(markdownFeatures));
+    linkRemoteImages(document);
     QString body = document.toHtml();
     const qsizetype bodyTag = body.indexOf(QLatin1String("<body"));
     const qsizetype bodyOpen = bodyTag >= 0 ? body.indexOf(u'>', bodyTag) : -1;

@@ -61,6 +61,13 @@ public:
     static void addMath(const QString& text, qsizetype open, qsizetype after, const QString& tex,
                         bool display, QList<MathSpan>& spans, QString& out);
 
+    // Rich text loads nothing from outside: only math images, resources and
+    // inline data are images. Any other image becomes its alternative text
+    // (or its address) linked to its address, and a background from outside
+    // goes.
+    static bool isLocalImage(const QString& address);
+    static void linkRemoteImages(QTextDocument& document);
+
     // Every math image of the HTML embedded as a PNG, with its TeX as the
     // alternative text.
     static QString embedMathImages(const QString& html);

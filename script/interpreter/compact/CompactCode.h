@@ -135,12 +135,14 @@ enum class Op : quint8 {
     // The list the variable `dest` holds grows by the value of `expr` (number
     // program `program`) when nothing else holds it: `л = ДОБАВИ(л; x)`,
     // `л += [x]`, `л = л + [x]`; else the tree walker executes `stmt`. `a`
-    // and `b`: the ticks before and after the item's; `node`: where a list
-    // too long is reported; `compare` 1: ДОБАВИ, whose table stays one only
-    // while its rows are records.
+    // and `b`: the ticks before the item's and after them up to the length
+    // check, `late` those after the check passed; `node`: where a list too
+    // long is reported; `compare` 1: ДОБАВИ, whose table stays one only while
+    // its rows are records.
     Append,
     // The same for a list held in a field or an element: `з[к] = ДОБАВИ(з[к]; x)`,
-    // the container in the variable `dest`, the key `key`.
+    // the container in the variable `dest`, the key `key`; the store's ticks
+    // are `late`, as the store comes after ДОБАВИ has made its list.
     AppendElement,
     // A whole `р.поле = x` (`name`) or `р[к] = x` (`key`) statement with x a
     // number program: the record or list in the variable `dest` has the
@@ -169,6 +171,7 @@ struct TextPiece {
 struct Ins {
     Op op = Op::Nop;
     quint8 compare = 0; // a BinaryOp
+    quint8 late = 0;    // Append, AppendElement: see there
     // Ticks of the tree walker counted just before this instruction runs.
     int pre = 0;
     int a = -1;

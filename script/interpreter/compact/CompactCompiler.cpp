@@ -903,9 +903,11 @@ private:
         ins.expr = item;
         ins.program = numberProgram(*item);
         // The statement, the call, the element read (the index, its
-        // container, its key); after the item, the store's container and key.
+        // container, its key); once ДОБАВИ has checked the length, the
+        // store's container and key.
         ins.a = 4 + keyTicks;
-        ins.b = 1 + keyTicks;
+        ins.b = 0;
+        ins.late = quint8(1 + keyTicks);
         ins.node = &call;
         ins.compare = 1; // ДОБАВИ
         add(ins);

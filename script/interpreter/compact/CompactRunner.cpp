@@ -1192,10 +1192,14 @@ opAppendElement : {
         item = in.eval(*ins->expr);
     }
     pending += ins->b;
-    flush(in, &pending);
     const qint64 length = qint64(list->items.size()) + 1;
-    if (length > in.m_shared->limits.listLength)
+    if (length > in.m_shared->limits.listLength) {
+        // The steps after the check are never reached, nor a checkpoint among them.
+        flush(in, &pending);
         in.checkList(*ins->node, length, 1);
+    }
+    pending += ins->late;
+    flush(in, &pending);
     in.beforeListChange(*list);
     if (container)
         in.noteStore(*container, *container);

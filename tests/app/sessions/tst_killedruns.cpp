@@ -53,6 +53,25 @@ const QString askingMethod = QStringLiteral("МЕТОД „Много въпро
                                             "  КРАЙ\n"
                                             "КРАЙ\n");
 
+// The same questions asked four at a time, in parallel branches: the answers
+// of some are kept while others are still in flight.
+const QString parallelMethod = QStringLiteral("МЕТОД „Много въпроси наведнъж“\n"
+                                              "ИЗИСКВА МОДЕЛ\n"
+                                              "ТАВАН ЗАЯВКИ %1\n"
+                                              "СХЕМА\n"
+                                              "  АГЕНТ питащ „Питащ“; „задава въпросите“\n"
+                                              "КРАЙ\n"
+                                              "РАБОТИ питащ „Питам…“\n"
+                                              "  ЗА кръг ОТ 1 ДО %2\n"
+                                              "    отговори = ПАРАЛЕЛНО ЗА ВСЕКИ i В [1; 2; 3; 4]\n"
+                                              "      отговор = ПОПИТАЙ(„Въпрос “ & кръг & „.“ & i; {текст: „текст“})\n"
+                                              "      ВЪРНИ отговор.текст\n"
+                                              "    КРАЙ\n"
+                                              "    ОТЧЕТ „кръг “ & кръг; „“ & кръг\n"
+                                              "  КРАЙ\n"
+                                              "КРАЙ\n");
+constexpr int branches = 4;
+
 const SessionJson::ReadContext readContext{16, {}};
 
 struct Kept {
@@ -113,8 +132,9 @@ int questionsKept(const QString& journalPath)
     QSet<QString> keys;
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QJsonObject object = QJsonDocument::fromJson(line).object();
+        // A branch's keys begin with its "<block>.<branch>|".
         const QString key = object.value("k").toString();
-        if (key.startsWith(QStringLiteral("ПОПИТАЙ:")) && object.contains("r"))
+        if (key.section(u'|', -1).startsWith(QStringLiteral("ПОПИТАЙ:")) && object.contains("r"))
             keys.insert(key);
     }
     return int(keys.size());
@@ -131,16 +151,20 @@ void KilledRunsTest::initTestCase()
 
 void KilledRunsTest::killedRunResumesWithItsUsage_data()
 {
-    QTest::addColumn<bool>("scripted");
-    QTest::addColumn<int>("replyMs"); // the provider's pace
-    QTest::newRow("scripted method") << true << 4;
-    QTest::newRow("built-in method") << false << 10;
+    QTest::addColumn<QString>("method"); // empty: the built-in method
+    QTest::addColumn<int>("replyMs");    // the provider's pace
+    QTest::addColumn<int>("inFlight");   // questions asked at once
+    QTest::newRow("scripted method") << askingMethod << 4 << 1;
+    QTest::newRow("scripted method, parallel branches") << parallelMethod << 4 << branches;
+    QTest::newRow("built-in method") << QString() << 10 << 1;
 }
 
 void KilledRunsTest::killedRunResumesWithItsUsage()
 {
-    QFETCH(bool, scripted);
+    QFETCH(QString, method);
     QFETCH(int, replyMs);
+    QFETCH(int, inFlight);
+    const bool scripted = !method.isEmpty();
     const int kills = qEnvironmentVariableIsSet("VELMORA_KILL_ROUNDS")
         ? qEnvironmentVariableIntValue("VELMORA_KILL_ROUNDS")
         : 4;
@@ -153,10 +177,11 @@ void KilledRunsTest::killedRunResumesWithItsUsage()
 
     TempHome home; // the child's home and this process's data folder alike
     const QString script = home.filePath("method.txt");
-    {
+    if (scripted) {
         QFile file(script);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(askingMethod.arg(questions + 10).arg(questions).toUtf8());
+        // As many questions either way: rounds of four for the branches.
+        file.write(method.arg(questions + 10).arg(questions / inFlight).toUtf8());
     }
     // The provider stand-in answers every few milliseconds; prompts are
     // counted, to find a question asked again.
@@ -179,11 +204,7 @@ void KilledRunsTest::killedRunResumesWithItsUsage()
     });
 
     QProcessEnvironment env = AppShellKit::childEnvironment(home.path());
-    for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK", "QX_BASE_KIMI",
-                             "QX_BASE_OPENALEX", "QX_BASE_BRAVE", "QX_UPDATE_ROOT"})
-        env.insert(name, server.baseUrl());
-    env.insert("ANTHROPIC_API_KEY", "sk-test");
-    env.insert("QX_PROVIDER", "claude");
+    AppShellKit::servicesAt(env, server.baseUrl());
     env.insert("QX_WORKERS", "4");
 
     const auto requests = [&] { return server.requestCount(); };
@@ -289,9 +310,9 @@ void KilledRunsTest::killedRunResumesWithItsUsage()
             if (memory.load(SessionFiles::memoryPath(id)))
                 QCOMPARE(calls, memory.usage.value("calls").toLongLong());
         }
-        // At most the question in flight is lost to a kill.
+        // At most the questions in flight are lost to a kill.
         if (scripted)
-            QVERIFY2(duplicates() <= killed, qPrintable(QString::number(duplicates())));
+            QVERIFY2(duplicates() <= killed * inFlight, qPrintable(QString::number(duplicates())));
         if (kept.status == RunStatus::Review)
             break; // the run ended before this kill
     }
@@ -304,7 +325,7 @@ void KilledRunsTest::killedRunResumesWithItsUsage()
     QCOMPARE(kept.usage.value("inputTokens").toLongLong(), calls * tokensPerReply);
     if (scripted) {
         QCOMPARE(calls, questions);
-        QVERIFY(duplicates() <= killed);
+        QVERIFY(duplicates() <= killed * inFlight);
     }
 }
 

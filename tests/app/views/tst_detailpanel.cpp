@@ -255,6 +255,10 @@ void DetailPanelTest::reportedNumbersCarryTheTypographicMinus()
         detail.value("sections").toList().at(0).toMap().value("table").toMap().value("rows").toList();
     QCOMPARE(shown.at(0).toList(), (QVariantList{"A-1", "\u221257,02", "1-2"}));
     QCOMPARE(shown.at(1).toList(), (QVariantList{"B", "\u22123", "-"}));
+    // The columns as a list, the form QML reads as an array.
+    const QVariant columns = detail.value("sections").toList().at(0).toMap().value("table").toMap().value("columns");
+    QCOMPARE(columns.typeId(), QMetaType::QVariantList);
+    QCOMPARE(columns.toStringList(), (QStringList{"ид", "Δ", "обхват"}));
     const QVariantList metrics = detail.value("metrics").toList();
     QCOMPARE(metrics.at(0).toMap().value("v").toString(), QStringLiteral("\u22124,5"));
     QCOMPARE(metrics.at(1).toMap().value("v").toString(), QStringLiteral("3-5"));

@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(best.value("elo").toDouble(), 5.0);
         QCOMPARE(best.value("status").toString(), QStringLiteral("reviewed"));
         QCOMPARE(best.keys().size(), 14);
-        QCOMPARE(tile(r, 1).value("k").toString(), QStringLiteral("Най-много т."));
+        QCOMPARE(tile(r, 1).value("k").toString(), QStringLiteral("Водещ · т."));
         QCOMPARE(tile(r, 1).value("v").toString(), QStringLiteral("5"));
         QCOMPARE(r.value("measure").toString(), QStringLiteral("точки"));
         QCOMPARE(r.value("running").toBool(), false);
@@ -128,7 +128,7 @@ private slots:
         for (const QVariant& row : r.value("rows").toList())
             elo.append(row.toMap().value("elo").toDouble());
         QCOMPARE(elo, (QList<double>{1235, 12.35, -0.13}));
-        QCOMPARE(tile(r, 1).value("k").toString(), QStringLiteral("Най-много точки"));
+        QCOMPARE(tile(r, 1).value("k").toString(), QStringLiteral("Водещ · точки"));
         QCOMPARE(tile(r, 1).value("v").toString(), QStringLiteral("1235"));
 
         s.ranking = ranking({record({{"ид", "b"}, {"точки", 12.3456}})}, "точки");
@@ -137,6 +137,32 @@ private slots:
         // A negative best value carries the minus the methods write in their badges.
         s.ranking = ranking({record({{"ид", "b"}, {"точки", -57.0249}})}, "точки");
         QCOMPARE(tile(f.views.results(f.context(s)), 1).value("v").toString(), QStringLiteral("\u221257,02"));
+    }
+
+    // A candidate the method left without a measure (an untested
+    // hypothesis) claims no value: it ranks after every measured one, its row
+    // holds none and, first alone, the best tile says „—“.
+    void candidateWithoutMeasure()
+    {
+        const Fixture f;
+        Sessions::Session s = session();
+        s.ranking = ranking({record({{"ид", "H1"}, {"точност", QVariant()}}), record({{"ид", "H2"}, {"точност", 0.0}}),
+                             record({{"ид", "H3"}, {"точност", -3.5}})},
+                            "точност", "точност, %");
+        QVariantMap r = f.views.results(f.context(s));
+        QCOMPARE(column(r, "id"), (QStringList{"H2", "H3", "H1"}));
+        const QVariantList rows = r.value("rows").toList();
+        QCOMPARE(rows.at(0).toMap().value("elo"), QVariant(0.0));
+        QVERIFY(rows.at(2).toMap().value("elo").isNull());
+        QCOMPARE(tile(r, 1).value("v").toString(), QStringLiteral("0"));
+
+        s.ranking = ranking({record({{"ид", "H1"}, {"точност", QVariant()}})}, "точност", "точност, %");
+        r = f.views.results(f.context(s));
+        QCOMPARE(tile(r, 1).value("k").toString(), QStringLiteral("Водещ · точност, %"));
+        QCOMPARE(tile(r, 1).value("v").toString(), QStringLiteral("—"));
+        // Built twice from the same session, the map is the same, so the panel
+        // is not redrawn for nothing.
+        QCOMPARE(f.views.results(f.context(s)), r);
     }
 
     void rounds_data()

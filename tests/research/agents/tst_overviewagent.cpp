@@ -16,6 +16,7 @@ private slots:
     void promptCarriesTopHypothesesAndUsedWorks();
     void documentMatchesGolden();
     void atMostTwelveWorks();
+    void noWorksAndEmptyReply_data();
     void noWorksAndEmptyReply();
 
 private:
@@ -175,17 +176,41 @@ void OverviewAgentTest::atMostTwelveWorks()
     QVERIFY(result.contacts.isEmpty()); // works without authors give no contacts
 }
 
+void OverviewAgentTest::noWorksAndEmptyReply_data()
+{
+    QTest::addColumn<bool>("searchFoundWorks");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("the search found nothing")
+        << false << QStringLiteral("Търсенето в литературата не намери нито един труд по целта: не пиши, че")
+        << QStringLiteral("> **Без литература.** Търсенето в OpenAlex не намери нито един труд. Хипотезите и "
+                          "целите стъпват само на знанието на модела: опората им в публикувани резултати не е "
+                          "проверена.");
+    QTest::newRow("works found, none cited by the top")
+        << true << QStringLiteral("Водещите хипотези не се позовават на нито един от намерените трудове")
+        << QStringLiteral("> **Без опора в литературата.** Водещите хипотези не се позовават на нито един от "
+                          "намерените в OpenAlex трудове: опората им в публикувани резултати не е проверена.");
+}
+
+// With no work to stand on, the model is told so before its instruction and
+// the document says it under the goal, so no text claims published support.
 void OverviewAgentTest::noWorksAndEmptyReply()
 {
+    QFETCH(bool, searchFoundWorks);
+    QFETCH(QString, told);
+    QFETCH(QString, note);
     Bench bench;
+    if (searchFoundWorks)
+        bench.memory.works.insert("W7", work("W7", "Uncited work", 2021, 3, {"A. Author"}));
     bench.reply(R"j({"aims":"не е масив"})j");
     const Agents::OverviewResult result =
         Agents::overview(bench.context(), {hypothesis("H1", "Т", 1200, {"W1"})});
 
-    QVERIFY(bench.call(0).prompt.contains(
-        QStringLiteral("Използвани трудове:\n(няма намерени трудове)\n\nНапиши")));
+    const QString prompt = bench.call(0).prompt;
+    QVERIFY(prompt.contains(QStringLiteral("Използвани трудове:\n(няма намерени трудове)\n") + told));
+    QVERIFY(prompt.indexOf(told) < prompt.indexOf(QStringLiteral("\nНапиши изследователски обзор")));
     QCOMPARE(result.markdown, QStringLiteral("# Изследователски обзор\n\n**Цел:** ") + bench.memory.goal
-                                  + QStringLiteral("\n\n\n\n"));
+                                  + QStringLiteral("\n\n") + note + QStringLiteral("\n\n\n\n"));
     QVERIFY(result.rows.isEmpty());
     QVERIFY(result.contacts.isEmpty());
 }

@@ -77,6 +77,11 @@ ContextMemory filled()
     m.overview = "# Overview";
     m.contacts = {"someone"};
     m.usage = {{"calls", 77}, {"inputTokens", qint64(924)}, {"openAlexLimited", true}};
+    m.progress.open = true;
+    m.progress.phasesDone = 4;
+    m.progress.notes = {"H1: weak"};
+    m.progress.similarPairs = {{"H1", "H2"}};
+    m.progress.literature = {{"Labour", 7, {"W2", "W1"}}};
     return m;
 }
 
@@ -94,7 +99,8 @@ void ContextMemoryTest::emptyObjectGivesEmptyMemory()
     QCOMPARE(compact(m), compact(ContextMemory()));
     QCOMPARE(m.nextId, 1);
     QVERIFY(m.works.isEmpty());
-    QCOMPARE(ContextMemory().toJson().size(), 20);
+    QCOMPARE(ContextMemory().toJson().size(), 21);
+    QVERIFY(!m.progress.open);
 }
 
 void ContextMemoryTest::saveAndLoadReproduceEveryMember()
@@ -114,6 +120,9 @@ void ContextMemoryTest::saveAndLoadReproduceEveryMember()
     QCOMPARE(back.matches.value(0).debate, true);
     QCOMPARE(back.topics.value(0).works, 99);
     QCOMPARE(back.directions.value(0).value, 0.8);
+    QCOMPARE(back.progress.phasesDone, 4);
+    QCOMPARE(back.progress.similarPairs.value(0).second, QString("H2"));
+    QCOMPARE(back.progress.literature.value(0).works, QStringList({"W2", "W1"}));
 }
 
 void ContextMemoryTest::fileIsCompactWithSortedKeys()

@@ -286,6 +286,19 @@ public:
         QMutexLocker lock(&m_mutex);
         m_clock = ms;
     }
+    // From the `failSavesFrom`-th save on (1 = the first), the memory is not
+    // written, as on a full disk; 0 never. Each save is noted as "save".
+    int failSavesFrom = 0;
+    static inline const QString diskFull = QStringLiteral("Паметта не може да се запише: няма място на диска");
+    bool saveMemory(const ContextMemory& memory, const QString& path, QString* error) const override
+    {
+        note(QStringLiteral("save"));
+        if (failSavesFrom > 0 && ++m_saves >= failSavesFrom) {
+            *error = diskFull;
+            return false;
+        }
+        return AgentCalls::saveMemory(memory, path, error);
+    }
     OpenAlex::WorksPage findWork(const AgentContext&, const QString& title) const override
     {
         note(QStringLiteral("findWork ") + title);
@@ -315,6 +328,7 @@ private:
 
     mutable QMutex m_mutex;
     mutable QStringList m_calls;
+    mutable int m_saves = 0; // the supervisor thread's only
     qint64 m_clock = 0; // the phases' clock stands still unless a test moves it
 };
 

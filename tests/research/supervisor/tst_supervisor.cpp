@@ -340,24 +340,55 @@ void TestSupervisor::resumedRunCountsWhatItsMemoryCost()
     QCOMPARE(QJsonObject::fromVariantMap(run.savedMemory().usage), QJsonObject::fromVariantMap(usage));
 }
 
-void TestSupervisor::failedSaveIsToldNotHidden()
+void TestSupervisor::runThatCannotSaveStopsBeforePayingMore_data()
 {
-    Run run;
-    // The memory's folder is a file: nothing can be saved below it.
-    blockFolder(run.home.filePath("memory"));
+    QTest::addColumn<int>("resumeAfter"); // cycles of a memory to resume; -1 a new run
+    QTest::addColumn<int>("failSavesFrom"); // 0: the memory's folder cannot be made
+    QTest::addColumn<QString>("lastCall");  // the last call before the failed save
+    // Saves: the goal's, the configuration's, then one per phase that changed the memory.
+    QTest::newRow("new run, folder that cannot be made") << -1 << 0 << QStringLiteral("findWork");
+    QTest::newRow("new run, disk full at the first save") << -1 << 1 << QStringLiteral("findWork");
+    QTest::newRow("disk full after the literature") << -1 << 3 << QStringLiteral("literature");
+    QTest::newRow("disk full after the generation") << -1 << 4 << QStringLiteral("generate");
+    QTest::newRow("resumed run, disk full at once") << 1 << 1 << QString();
+}
+
+void TestSupervisor::runThatCannotSaveStopsBeforePayingMore()
+{
+    QFETCH(int, resumeAfter);
+    QFETCH(int, failSavesFrom);
+    QFETCH(QString, lastCall);
+
+    Run run({{"cycles", 2}});
+    run.setup.attachments = {QStringLiteral("deep_learning-review.pdf")};
+    if (resumeAfter >= 0)
+        run.writeResumable(resumeAfter, {hypothesis("H1", "reviewed", 1250)});
+    const QByteArray before = readFile(run.setup.memoryPath).toUtf8();
+    if (failSavesFrom == 0)
+        blockFolder(run.home.filePath("memory")); // nothing can be saved below it
+    run.agents->failSavesFrom = failSavesFrom;
+    ScriptedAgents* agents = run.agents;
     run.start();
     QVERIFY(run.finish());
 
-    // Told once, though every phase saves.
-    const QList<QVariantMap> told = run.log.on("answer", "memory");
-    QCOMPARE(told.size(), 1);
-    QVERIFY(told.first().value("text").toString().startsWith(QStringLiteral("Паметта не може да се запише")));
-    const QVariantMap record =
-        run.log.on("detail", "memory").first().value("sections").toList().first().toMap().value("items").toList().first().toMap();
-    QCOMPARE(record.value("tag").toString(), QStringLiteral("не е записан"));
-    QVERIFY(run.log.on("step", "memory").first().value("text").toString().startsWith(
-        QStringLiteral("Състоянието не можа да се запише. Цикъл 1 приключи")));
-    QCOMPARE(run.lastType(), QStringLiteral("finished"));
+    // Nothing is asked once the memory could not be kept: at most the calls
+    // of the phase whose save failed were paid for.
+    QStringList calls = agents->calls();
+    calls.removeAll(QStringLiteral("save"));
+    QCOMPARE(calls.isEmpty() ? QString() : calls.last().section(u' ', 0, 0), lastCall);
+    QCOMPARE(run.lastType(), QStringLiteral("error"));
+    const QString text = run.log.last().value("text").toString();
+    QVERIFY2(text.startsWith(failSavesFrom == 0 ? QStringLiteral("Паметта не може да се запише в „")
+                                                : ScriptedAgents::diskFull),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral(
+                 " - изпълнението спира, за да не се плащат заявки, които после не могат да се възстановят")),
+             qPrintable(text));
+    // Told once, by the run's error, not by an answer besides.
+    QVERIFY(run.log.on("answer", "memory").size() == (resumeAfter >= 0 ? 1 : 0));
+    QVERIFY(run.log.ofType("finished").isEmpty());
+    if (failSavesFrom == 1)
+        QCOMPARE(readFile(run.setup.memoryPath).toUtf8(), before);
 }
 
 QTEST_GUILESS_MAIN(TestSupervisor)

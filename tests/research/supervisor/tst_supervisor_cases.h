@@ -25,7 +25,8 @@ private slots:
     void usageCountsOnFromEarlierStarts_data();
     void usageCountsOnFromEarlierStarts();
     void resumedRunCountsWhatItsMemoryCost();
-    void failedSaveIsToldNotHidden();
+    void runThatCannotSaveStopsBeforePayingMore_data();
+    void runThatCannotSaveStopsBeforePayingMore();
 
     // tst_supervisor_controls.cpp: stop, pause, finish early, inbox
     void stopDuringAPhaseEndsStopped_data();

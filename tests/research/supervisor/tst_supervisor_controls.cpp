@@ -205,8 +205,9 @@ void TestSupervisor::finishEarlyAtTheTopOfAPassSkipsTheMemoryPhase()
     supervisor.start();
     QVERIFY(run.finish());
 
-    QCOMPARE(run.log.trail().mid(0, 4),
-             (QStringList{"status running", "answer memory", "step loop", "step overview …"}));
+    // The usage of the save that checks the memory can still be written.
+    QCOMPARE(run.log.trail().mid(0, 5),
+             (QStringList{"status running", "answer memory", "usage", "step loop", "step overview …"}));
     QVERIFY(run.log.on("step", "memory").isEmpty());
     QCOMPARE(run.log.last().value("cycle").toInt(), 2);
     QVERIFY(QFileInfo::exists(QDir(run.setup.outputDir).filePath("obzor_cikal_2.md")));

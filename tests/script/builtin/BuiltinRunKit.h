@@ -709,6 +709,7 @@ public:
     }
     void setRole(const QString& role) override { m_inner.setRole(role); }
     QVariantMap usage() const override { return m_inner.usage(); }
+    QVariantMap takeCallCost() override { return m_inner.takeCallCost(); }
     void cancel() override { m_inner.cancel(); }
     void setRequestGate(std::function<void()> gate) override
     {

@@ -1,10 +1,14 @@
 #pragma once
 
 // Checks of the documents the built-in methods write (header only), shared by
-// the tests that run them.
+// the tests that run them: references, and how the texts read in Bulgarian
+// (dashes, the minus, number agreement, whole titles).
 
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
+#include <utility>
 
 namespace DocumentChecks {
 
@@ -28,6 +32,63 @@ inline QStringList unjudgedReferences(const QString& document)
         const bool judged = m.captured(2).contains(QStringLiteral("Уместност"));
         if (!cited && !judged)
             out.append(m.captured(1));
+    }
+    return out;
+}
+
+// The text as prose: without code blocks, inline code and formulas, where a
+// hyphen or a minus is the language's own.
+inline QString prose(const QString& text)
+{
+    static const QRegularExpression code(QStringLiteral("```.*?(```|$)|`[^`\n]*`|\\$\\$.*?\\$\\$|\\$[^$\n]*\\$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    return QString(text).replace(code, QStringLiteral(" "));
+}
+
+// Spaced hyphens standing for a dash, and hyphens standing for a minus before
+// a number, each with a little of its context.
+inline QStringList hyphensAsDashes(const QString& text)
+{
+    static const QRegularExpression hyphen(QStringLiteral("\\S - \\S|(^|[\\s(])-\\d"), QRegularExpression::MultilineOption);
+    const QString plain = prose(text);
+    QStringList out;
+    for (auto it = hyphen.globalMatch(plain); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.append(plain.mid(std::max<qsizetype>(0, m.capturedStart() - 30), m.capturedLength() + 60));
+    }
+    return out;
+}
+
+// Counted words that disagree with their number: after exactly 1 the
+// singular, after any other number the plural or count form (1 труд,
+// 2 труда, 21 труда). The pairs are the words the methods count.
+inline QStringList numberDisagreements(const QString& text)
+{
+    static const QList<std::pair<QString, QString>> words = {
+        {"труд", "труда"},       {"статия", "статии"},         {"идея", "идеи"},         {"решение", "решения"},
+        {"мисъл", "мисли"},      {"хипотеза", "хипотези"},     {"възел", "възела"},      {"вариант", "варианта"},
+        {"програма", "програми"}, {"вдъхновение", "вдъхновения"}, {"верига", "вериги"},   {"находка", "находки"},
+        {"рецензия", "рецензии"}, {"понятие", "понятия"},      {"остров", "острова"},    {"кръг", "кръга"},
+        {"цикъл", "цикъла"},     {"заявка", "заявки"},         {"стъпка", "стъпки"},     {"пример", "примера"},
+        {"версия", "версии"},    {"среща", "срещи"},           {"точка", "точки"},       {"единица", "единици"},
+        {"пасаж", "пасажа"},     {"блок", "блока"},            {"двойка", "двойки"},     {"цел", "цели"},
+        {"посока", "посоки"},    {"предложение", "предложения"}, {"клъстер", "клъстера"}, {"поправка", "поправки"}};
+    static const QRegularExpression counted = [] {
+        QStringList all;
+        for (const auto& [one, many] : words)
+            all << one << many;
+        return QRegularExpression(QStringLiteral("(?<![\\d,.\\w−-])(\\d+) (") + all.join(u'|') + QStringLiteral(")(?!\\w)"),
+                                  QRegularExpression::UseUnicodePropertiesOption);
+    }();
+    const QString plain = prose(text);
+    QStringList out;
+    for (auto it = counted.globalMatch(plain); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const bool one = m.captured(1) == u"1";
+        for (const auto& [singular, plural] : words) {
+            if ((one && m.captured(2) == plural && plural != singular) || (!one && m.captured(2) == singular))
+                out.append(m.captured(0));
+        }
     }
     return out;
 }

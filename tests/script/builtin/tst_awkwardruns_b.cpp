@@ -332,13 +332,26 @@ void TestAwkwardRunsB::citationHelpers_data()
     QTest::newRow("a short title is the first sentence, without bold")
         << "р = кратко_заглавие(„**Дълбоките корени** пазят добива.“ & НОВ_РЕД & „Второто изречение е обосновката.“)"
         << "Дълбоките корени пазят добива";
-    // Seventeen words of five characters with their spaces fill 85 of the 88.
-    QTest::newRow("a long first sentence is cut at a whole word")
+    // A long first sentence keeps its leading whole parts that fit in 90
+    // characters, or stays whole: a cut mid-phrase would say something else.
+    QTest::newRow("a long sentence without a boundary in reach stays whole")
         << "р = кратко_заглавие(„" + QString(QStringLiteral("дума ")).repeated(29) + "край, а после.“)"
-        << QString(QStringLiteral("дума ")).repeated(17).trimmed() + u'…';
-    QTest::newRow("a cut title loses the comma before its ellipsis")
+        << QString(QStringLiteral("дума ")).repeated(29) + "край, а после";
+    QTest::newRow("a long sentence ends at its comma, without an ellipsis")
         << "р = кратко_заглавие(„" + QString(QStringLiteral("дума ")).repeated(16) + "дума, " + QString(QStringLiteral("дума ")).repeated(10) + "“)"
-        << QString(QStringLiteral("дума ")).repeated(17).trimmed() + u'…';
+        << QString(QStringLiteral("дума ")).repeated(17).trimmed();
+    QTest::newRow("the parts before a dash and a comma that fit")
+        << QStringLiteral("р = кратко_заглавие(„Ранното цъфтене избягва засушаването при сортовете от юга – но цената е "
+                          "по-нисък добив в благоприятни години, когато водата стига.“)")
+        << "Ранното цъфтене избягва засушаването при сортовете от юга";
+    QTest::newRow("parts up to a comma after a dash")
+        << QStringLiteral("р = кратко_заглавие(„Ранното цъфтене избягва засушаването – но цената е по-нисък добив в "
+                          "благоприятните години, когато водата стига до края на наливането.“)")
+        << "Ранното цъфтене избягва засушаването – но цената е по-нисък добив в благоприятните години";
+    QTest::newRow("a part in parentheses is left out")
+        << QStringLiteral("р = кратко_заглавие(„Дълбоките корени черпят вода под един метър по време на цъфтежа "
+                          "(по изотопни проби от два сезона в полето край Пловдив и Садово).“)")
+        << "Дълбоките корени черпят вода под един метър по време на цъфтежа";
     QTest::newRow("an error without the script's line")
         << "р = [текст_на_грешка(„Ред 12: ТЪРСИ: няма връзка“); текст_на_грешка(„Ред без номер: х“)]"
         << "[ТЪРСИ: няма връзка; Ред без номер: х]";
@@ -486,7 +499,7 @@ void TestAwkwardRunsB::searchWithoutGainSaysSo()
         static const QRegularExpression valid(QStringLiteral("\\*\\*годни общо\\*\\* \\| \\*\\*(\\d+) от"));
         const QRegularExpressionMatch m = valid.match(document);
         QVERIFY2(m.hasMatch() && m.captured(1).toInt() > 0, qUtf8Printable(document));
-        QVERIFY2(document.contains(QStringLiteral("със същото като началната - %1; други поведения - 0")
+        QVERIFY2(document.contains(QStringLiteral("със същото като началната – %1; други поведения – 0")
                                        .arg(m.captured(1))),
                  qUtf8Printable(document));
         return;

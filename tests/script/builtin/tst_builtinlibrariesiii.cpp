@@ -410,7 +410,7 @@ void TestBuiltinLibrariesIII::appendixListsEveryAttempt()
             + "\n(програмата не е пускана)\n" + fence,
         "### П2. Втори опит\n\nСъстояние: мина.\n\n" + fence + "\nрезултат = 2\n" + fence + "\n\n" + fence
             + "\nРезултат: 2\nСтъпки: 3\n" + fence,
-        "### П3. експеримент\n\nСъстояние: грешка.\n\n" + fence + "\nу\n" + fence + "\n\n" + fence
+        "### П3. Експеримент\n\nСъстояние: грешка.\n\n" + fence + "\nу\n" + fence + "\n\n" + fence
             + "\nГрешка на ред 1: няма у\nСтъпки: 1\n" + fence}
                                  .join(QStringLiteral("\n\n"));
     QCOMPARE(run->text(QStringLiteral("т")), expected);
@@ -607,7 +607,7 @@ void TestBuiltinLibrariesIII::reviewDecisionsFollowTheScores()
     const QString document = run->text(QStringLiteral("документ"));
     QVERIFY(document.contains(QStringLiteral("**Решение на председателя на секцията: %1.**").arg(chair)));
     QVERIFY(document.contains(QStringLiteral("Решенията следват от оценките: рецензент приема статията при обща "
-                                             "оценка 6 и повече, председателят - при средна оценка 6 и повече.")));
+                                             "оценка 6 и повече, председателят – при средна оценка 6 и повече.")));
 }
 
 void TestBuiltinLibrariesIII::reviewDocumentTable()

@@ -118,7 +118,7 @@ const QHash<QString, QString>& corpusTriples()
 // other question gets the sample reply (an empty object).
 QJsonObject triplesReply(const ModelQuestion& question, const std::function<QString(const QString&)>& named)
 {
-    if (!question.prompt.contains(QStringLiteral("тройки понятие - връзка - понятие, които описват")))
+    if (!question.prompt.contains(QStringLiteral("тройки понятие – връзка – понятие, които описват")))
         return QJsonObject();
     QString lines;
     for (const CorpusWork& work : corpus()) {

@@ -19,6 +19,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -275,7 +276,9 @@ private:
 class CompactMaker : RandomChoices
 {
 public:
-    explicit CompactMaker(unsigned seed) : RandomChoices(seed) {}
+    // `growing`: lists, elements and texts grow twice as often, so that
+    // programs run under a small list or text limit reach it in every form.
+    explicit CompactMaker(unsigned seed, bool growing = false) : RandomChoices(seed), m_growing(growing) {}
 
     QString program()
     {
@@ -412,7 +415,8 @@ private:
     {
         const QString pad(indent * 2, u' ');
         const int kinds = depth > 2 ? 9 : 17;
-        switch (pick(kinds)) {
+        static constexpr int growth[] = {3, 4, 4, 6};
+        switch (m_growing && pick(2) == 0 ? growth[pick(4)] : pick(kinds)) {
         case 0:
         case 1:
             lines << pad + QStringLiteral("%1 = %2").arg(target(), value(0));
@@ -432,13 +436,17 @@ private:
                           .arg(list, oneOf({"х", "1", "„д“", "{к: 1}", "i * 2", "х / 0", "у", "[х]"}));
             return;
         }
-        case 4:
+        case 4: {
+            // Mostly an element or a field the container has, now and then one it lacks.
+            const int form = pick(8);
+            const QString element = form < 4 ? oneOf({"гр[„а“]", "гр[„б“]", "гр[з.к]", "гр[т]", "гр.а"})
+                : form < 7                   ? QStringLiteral("лл[%1]").arg(oneOf({"1", "2", "х", "-1"}))
+                                             : QStringLiteral("%1[%2]").arg(oneOf({"з", "гр", "лл"}),
+                                                                            oneOf({"„в“", "1", "т", "з.к"}));
             lines << pad
-                    + QStringLiteral("%1[%2] = ДОБАВИ(%1[%2]; %3)")
-                          .arg(oneOf({"гр", "гр", "лл", "з"}),
-                               oneOf({"„а“", "„б“", "„в“", "з.к", "т", "1", "2", "-1", "х"}),
-                               oneOf({"х", "1", "i", "„е“", "гр"}));
+                    + QStringLiteral("%1 = ДОБАВИ(%1; %2)").arg(element, oneOf({"х", "1", "i", "„е“", "гр", "{к: х}"}));
             return;
+        }
         case 5:
             if (pick(2) == 0) {
                 lines << pad
@@ -562,6 +570,7 @@ private:
         lines << QString(indent * 2, u' ') + QStringLiteral("КРАЙ");
     }
 
+    bool m_growing = false;
     bool m_inFunction = false;
     QStringList m_locals;
     int m_loops = 0;
@@ -576,6 +585,38 @@ QString globalsText(const Script::RunResult& result)
     for (const QString& name : names)
         shown << name + u'=' + Script::ValueOps::toText(result.globals.value(name));
     return shown.join(QStringLiteral(", "));
+}
+
+// The first checkpoint falls on each step near the end of `program` in turn
+// (a loop of a growing length before it moves it) and cancels the run
+// there: compact code must give the tree walker's log, steps and globals
+// each time. Counts the runs that differ in *failed and gives the tree
+// walker's outcomes, to see which ends the runs reached.
+QStringList cancelAtEachStep(const QString& program, const Script::Limits& limits, int* failed)
+{
+    const auto setUp = [](ScriptRun& r, Script::Interpreter& in) {
+        Script::Interpreter* running = &in;
+        RecordingHost* host = &r.host;
+        r.host.onCheckpoint = [running, host](int) {
+            host->lines << QStringLiteral("проверка при %1 стъпки").arg(running->steps());
+            throw Script::Cancelled();
+        };
+    };
+    QStringList outcomes;
+    for (int before = 900; before <= 1030; ++before) {
+        const QString text = QStringLiteral("ЗА k ОТ 1 ДО %1\nКРАЙ\n").arg(before) + program;
+        const auto compact = runScript(text, limits, setUp);
+        const auto walker = runScript(text, limits, setUp, true, false);
+        outcomes << walker->outcome();
+        if (compact->outcome() != walker->outcome() || compact->steps != walker->steps
+            || globalsText(compact->result) != globalsText(walker->result)) {
+            qWarning().noquote() << before << "\ncompact:" << compact->outcome() << compact->steps
+                                 << globalsText(compact->result) << "\ntree walker:" << walker->outcome()
+                                 << walker->steps << globalsText(walker->result);
+            ++*failed;
+        }
+    }
+    return outcomes;
 }
 
 // Values on the edges of equality: numbers a tolerance apart, numbers
@@ -719,6 +760,42 @@ private slots:
         QTest::newRow("a list that is not a list")
             << "л = „а“\nл = ДОБАВИ(л; 1)"
             << "грешка: Ред 2: ДОБАВИ иска списък, а стойността е текст";
+        // Lists held in an element or a field.
+        QTest::newRow("a second name keeps the old element")
+            << "гр = {а: [1]}\nм = гр[„а“]\nгр[„а“] = ДОБАВИ(гр[„а“]; 2)\nгр.а = ДОБАВИ(гр.а; 3)\nЛОГ м; гр"
+            << "ЛОГ 5: [1]; {а: [1; 2; 3]}\nготово";
+        QTest::newRow("a function replaces the element while the item is made")
+            << "ФУНКЦИЯ ф()\n  ГЛОБАЛНА гр\n  гр[„а“] = [9]\n  ВЪРНИ 5\nКРАЙ\nгр = {а: [1]}\n"
+               "гр[„а“] = ДОБАВИ(гр[„а“]; ф())\nЛОГ гр"
+            << "ЛОГ 8: {а: [1; 5]}\nготово";
+        QTest::newRow("a function keeps the element while the item is made")
+            << "ФУНКЦИЯ ф()\n  ГЛОБАЛНА гр\n  ГЛОБАЛНА м\n  м = гр[„а“]\n  ВЪРНИ 5\nКРАЙ\nгр = {а: [1]}\n"
+               "гр[„а“] = ДОБАВИ(гр[„а“]; ф())\nЛОГ м; гр"
+            << "ЛОГ 9: [1]; {а: [1; 5]}\nготово";
+        QTest::newRow("a function moves the key while the item is made")
+            << "ФУНКЦИЯ ф()\n  ГЛОБАЛНА к\n  к = „б“\n  ВЪРНИ 5\nКРАЙ\nк = „а“\nгр = {а: [1]; б: [2]}\n"
+               "гр[к] = ДОБАВИ(гр[к]; ф())\nЛОГ гр"
+            << "ЛОГ 9: {а: [1]; б: [1; 5]}\nготово";
+        QTest::newRow("an element stored under another key")
+            << "гр = {а: [1]}\nгр[„б“] = ДОБАВИ(гр[„а“]; 2)\nгр[„б“] = ДОБАВИ(гр[„б“]; 3)\nЛОГ гр"
+            << "ЛОГ 4: {а: [1]; б: [1; 2; 3]}\nготово";
+        QTest::newRow("a loop over the container keeps the element it walks")
+            << "лл = [[1]; [2]]\nЗА ВСЕКИ е В лл\n  лл[1] = ДОБАВИ(лл[1]; 9)\n  ЛОГ е\nКРАЙ\nЛОГ лл"
+            << "ЛОГ 4: [1]\nЛОГ 4: [2]\nЛОГ 6: [[1; 9; 9]; [2]]\nготово";
+        QTest::newRow("a loop over the element walks what it had")
+            << "гр = {а: [1; 2]}\nЗА ВСЕКИ е В гр[„а“]\n  гр[„а“] = ДОБАВИ(гр[„а“]; е * 10)\nКРАЙ\nЛОГ гр"
+            << "ЛОГ 5: {а: [1; 2; 10; 20]}\nготово";
+        QTest::newRow("an element table takes a row and then a number")
+            << "гр = {т: ВЗЕМИ [а] ОТ [{а: 1}]}\nгр[„т“] = ДОБАВИ(гр[„т“]; {а: 2})\nЛОГ ТИП(гр.т)\n"
+               "гр.т = ДОБАВИ(гр.т; 3)\nЛОГ ТИП(гр.т); гр"
+            << "ЛОГ 3: таблица\nЛОГ 5: списък; {т: [{а: 1}; {а: 2}; 3]}\nготово";
+        QTest::newRow("a list grown into its own element")
+            << "лл = [[1]]\nлл[1] = ДОБАВИ(лл[1]; лл)\nЛОГ ДЪЛЖИНА(лл[1]); ДЪЛЖИНА(лл[1][2])"
+            << "ЛОГ 3: 2; 1\nготово";
+        QTest::newRow("a branch does not grow a list from outside")
+            << "гр = {а: [1]}\nм = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1]\n  гр[„а“] = ДОБАВИ(гр[„а“]; е)\n  ВЪРНИ 1\nКРАЙ\n"
+            << "грешка: Ред 2: ПАРАЛЕЛНО: всички клонове завършиха с грешка - Ред 3: в ПАРАЛЕЛНО списъците и "
+               "записите отвън са само за четене - върнете резултата с ВЪРНИ";
     }
     void growingKeepsEveryViewOfTheOldValue()
     {
@@ -732,6 +809,46 @@ private slots:
         const auto walker = runScript(text, Script::Limits(), {}, true, false);
         QCOMPARE(walker->outcome(), expected);
         QCOMPARE(walker->steps, resolved->steps);
+    }
+
+    // A list that only its element or field holds grows where it lies, with
+    // compact code as with the tree walker: shown to the host after each
+    // ДОБАВИ, it is the same list every time, not a copy made for each item.
+    void elementListsGrowWhereTheyLie_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<bool>("compact");
+        const QList<std::pair<const char*, const char*>> forms{
+            {"гр[„а“] = ДОБАВИ(гр[„а“]; i)", "гр[„а“]"},
+            {"гр[к] = ДОБАВИ(гр[к]; {н: i})", "гр[к]"},
+            {"лл[-1] = ДОБАВИ(лл[-1]; „т{i}“)", "лл[2]"},
+            {"гр.а = ДОБАВИ(гр.а; i)", "гр.а"},
+        };
+        for (const auto& [statement, element] : forms) {
+            QTest::addRow("%s, compact code", statement) << statement << element << true;
+            QTest::addRow("%s, tree walker", statement) << statement << element << false;
+        }
+    }
+    void elementListsGrowWhereTheyLie()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, element);
+        QFETCH(bool, compact);
+        const QString text = QStringLiteral("гр = {а: []}\nк = „а“\nлл = [[]; []]\nЗА i ОТ 1 ДО 20\n  %1\n"
+                                            "  КРАТКО(%2)\nКРАЙ\nЛОГ ДЪЛЖИНА(%2)")
+                                 .arg(statement, element);
+        QSet<const void*> lists;
+        const auto setUp = [&lists](ScriptRun& r, Script::Interpreter&) {
+            r.host.functions = [&lists](const QString&, const std::vector<Value>& args, Value*) {
+                lists.insert(args.at(0).list().get());
+                return true;
+            };
+        };
+        const auto run = runScript(text, Script::Limits(), setUp, true, compact);
+        QVERIFY2(run->result.ok, qPrintable(run->result.error.toString()));
+        QVERIFY(run->host.lines.endsWith(QStringLiteral("ЛОГ 8: 20")));
+        QCOMPARE(lists.size(), 1);
     }
 
     // A chain of & made at once checks, fails and evaluates its operands as
@@ -906,12 +1023,29 @@ private slots:
         int caught = 0;
         int cancelled = 0;
         for (unsigned seed = 1; seed <= 600; ++seed) {
-            const QString text = CompactMaker(seed).program();
+            // All three limits small, or one of them so small that most
+            // programs reach it within a few statements.
+            enum Small { None, All, List, Text, Depth };
+            const Small small = seed % 3 ? None : Small(1 + seed / 3 % 4);
+            const QString text = CompactMaker(seed, small == List || small == Text).program();
             Script::Limits limits;
-            if (seed % 3 == 0) {
+            switch (small) {
+            case All:
                 limits.listLength = 12;
                 limits.depth = 6;
                 limits.textLength = 40;
+                break;
+            case List:
+                limits.listLength = 1 + int(seed / 12 % 4);
+                break;
+            case Text:
+                limits.textLength = 1 + int(seed / 12 % 8);
+                break;
+            case Depth:
+                limits.depth = 1 + int(seed / 12 % 3);
+                break;
+            case None:
+                break;
             }
             if (seed % 7 == 0)
                 limits.memory = 4000;
@@ -949,6 +1083,57 @@ private slots:
         QVERIFY(finished > 60);
         QVERIFY(cancelled > 60);
         QVERIFY(caught > 60);
+    }
+
+    // A list that grows to its limit ends the run with the limit's error at
+    // the step the tree walker counts, and with no checkpoint it never
+    // reaches: the first checkpoint cancels the run, and a loop of a growing
+    // length before the program moves the limit's step over it.
+    void growingToTheListLimitAgrees_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("an element by a text") << "гр[„а“] = ДОБАВИ(гр[„а“]; х)";
+        QTest::newRow("an element by a variable") << "гр[к] = ДОБАВИ(гр[к]; х)";
+        QTest::newRow("an element by a field") << "гр[з.к] = ДОБАВИ(гр[з.к]; х * 2)";
+        QTest::newRow("an element of a list") << "лл[2] = ДОБАВИ(лл[2]; х)";
+        QTest::newRow("an element counted from the end") << "лл[-1] = ДОБАВИ(лл[-1]; „т“)";
+        QTest::newRow("a field") << "гр.а = ДОБАВИ(гр.а; х)";
+        QTest::newRow("a variable by ДОБАВИ") << "л = ДОБАВИ(л; х)";
+        QTest::newRow("a variable by +=") << "л += [х]";
+        QTest::newRow("a variable by +") << "л = л + [х]";
+    }
+    void growingToTheListLimitAgrees()
+    {
+        QFETCH(QString, statement);
+        const QString program = QStringLiteral("гр = {а: []}\nк = „а“\nз = {к: „а“}\nлл = [[1]; []]\nл = []\nх = 1\n"
+                                               "ЗА е ОТ 1 ДО 10\n  %1\nКРАЙ\n")
+                                    .arg(statement);
+        Script::Limits limits;
+        limits.listLength = 5;
+        int failed = 0;
+        const QStringList outcomes = cancelAtEachStep(program, limits, &failed);
+        const auto limited = std::count_if(outcomes.begin(), outcomes.end(), [](const QString& outcome) {
+            return outcome.endsWith(QStringLiteral("списъкът е по-дълъг от 5 елемента"));
+        });
+        QCOMPARE(failed, 0);
+        // Both ends occur: the limit before the first checkpoint, and the checkpoint first.
+        QVERIFY(limited > 0 && limited < outcomes.size());
+    }
+
+    // The step at which a list reaches its limit is the one the rules give,
+    // with compact code as with the tree walker.
+    void theListLimitEndsTheRunAtItsStep()
+    {
+        const QString text = QStringLiteral("гр = {а: []}\nх = 1\nЗА е ОТ 1 ДО 10\n  гр[„а“] = ДОБАВИ(гр[„а“]; х)\nКРАЙ\n");
+        Script::Limits limits;
+        limits.listLength = 5;
+        for (const bool compact : {true, false}) {
+            const auto run = runScript(text, limits, {}, true, compact);
+            QCOMPARE(run->outcome(), QStringLiteral("грешка: Ред 4: списъкът е по-дълъг от 5 елемента"));
+            // 5 for the two assignments, 3 for the loop's start, 9 for each
+            // pass that adds, 7 up to ДОБАВИ in the pass that cannot.
+            QCOMPARE(run->steps, 60);
+        }
     }
 
     // The first checkpoint falls on each step of a program in turn (a
@@ -994,31 +1179,11 @@ private slots:
 ЛОГ у; х; л; гр; т
 )");
         int failed = 0;
-        int cancelled = 0;
-        for (int before = 900; before <= 1030; ++before) {
-            const QString text = QStringLiteral("ЗА k ОТ 1 ДО %1\nКРАЙ\n").arg(before) + body;
-            const auto setUp = [](ScriptRun& r, Script::Interpreter& in) {
-                Script::Interpreter* running = &in;
-                RecordingHost* host = &r.host;
-                r.host.onCheckpoint = [running, host](int) {
-                    host->lines << QStringLiteral("проверка при %1 стъпки").arg(running->steps());
-                    throw Script::Cancelled();
-                };
-            };
-            const auto compact = runScript(text, Script::Limits(), setUp);
-            const auto walker = runScript(text, Script::Limits(), setUp, true, false);
-            cancelled += compact->result.cancelled;
-            if (compact->outcome() != walker->outcome() || compact->steps != walker->steps
-                || globalsText(compact->result) != globalsText(walker->result)) {
-                qWarning().noquote() << before << "\ncompact:" << compact->outcome() << compact->steps
-                                     << globalsText(compact->result) << "\ntree walker:" << walker->outcome()
-                                     << walker->steps << globalsText(walker->result);
-                ++failed;
-            }
-        }
+        const QStringList outcomes = cancelAtEachStep(body, Script::Limits(), &failed);
         QCOMPARE(failed, 0);
         // Every run is cancelled, after as many steps of the program as the loop leaves it.
-        QCOMPARE(cancelled, 131);
+        QVERIFY(std::all_of(outcomes.begin(), outcomes.end(),
+                            [](const QString& outcome) { return outcome.endsWith(QStringLiteral("\nспрян")); }));
     }
 
     // The remainder of whole numbers is taken with integers: it must be the

@@ -286,8 +286,56 @@ private slots:
                      ->outcome(),
                  QStringLiteral("грешка: Ред 3: текстът е по-дълъг от 10 знака"));
         // The text form of a list that shares one long text many times is cut off while it is made.
-        QCOMPARE(runScript(QStringLiteral("т = „12345“\nл = [т; т; т]\nЛОГ л\n"), small)->outcome(),
+        QCOMPARE(runScript(QStringLiteral("т = „12345“\nл = [т; т; т]\nх = „“ & л\n"), small)->outcome(),
                  QStringLiteral("грешка: Ред 3: текстът е по-дълъг от 10 знака"));
+    }
+
+    // A ЛОГ line longer than the text limit is logged cut at the limit with
+    // a mark, and the run goes on; every value of the line is evaluated.
+    void logLinesPastTheTextLimit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString cut = QStringLiteral("… (редът е отрязан на 5 знака)");
+        QTest::newRow("a text at the limit")
+            << "т = „абвгд“\nЛОГ т" << "ЛОГ 2: абвгд\nготово";
+        QTest::newRow("a text past the limit")
+            << "т = „абвгдежз“\nЛОГ т\nЛОГ „после“" << "ЛОГ 2: абвгд" + cut + "\nЛОГ 3: после\nготово";
+        QTest::newRow("texts joined past the limit")
+            << "ЛОГ „абв“; „где“" << "ЛОГ 1: абв; " + cut + "\nготово";
+        QTest::newRow("a list whose text form passes the limit")
+            << "т = „12345“\nЛОГ [т; т; т]" << "ЛОГ 2: [1234" + cut + "\nготово";
+        QTest::newRow("the values after the cut are still evaluated")
+            << "ФУНКЦИЯ ф()\n  ЛОГ „ф“\n  ВЪРНИ 1\nКРАЙ\nЛОГ „абвгдеж“; ф(); 1 / 0"
+            << "ЛОГ 2: ф\nгрешка: Ред 5: делене на 0";
+        QTest::newRow("a pair of surrogates is not split")
+            << "ЛОГ „абвг😀“" << "ЛОГ 1: абвг" + cut + "\nготово";
+        // A text with parts is checked where it is made, as anywhere else.
+        QTest::newRow("a text with parts past the limit")
+            << "х = 12\nЛОГ „абв{х}{х}“" << "грешка: Ред 2: текстът е по-дълъг от 5 знака";
+    }
+    void logLinesPastTheTextLimit()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        Limits small;
+        small.textLength = 5;
+        for (const bool compact : {true, false}) {
+            const auto run = runScript(text, small, {}, true, compact);
+            QCOMPARE(run->outcome(), expected);
+        }
+    }
+    void aLargeValueIsLoggedUnderTheDefaultLimit()
+    {
+        // About twelve million characters as text.
+        const auto run = runScript(QStringLiteral("л = ПОВТОРИ(„123456789“; 1000000)\nЛОГ л\nЛОГ ДЪЛЖИНА(л)"));
+        QVERIFY2(run->result.ok, qPrintable(run->result.error.toString()));
+        QCOMPARE(run->host.lines.size(), 2);
+        const QString& line = run->host.lines.first();
+        QVERIFY(line.startsWith(QStringLiteral("ЛОГ 2: [123456789; 123456789; ")));
+        QVERIFY(line.endsWith(QStringLiteral("… (редът е отрязан на 10000000 знака)")));
+        QCOMPARE(line.size(), QStringLiteral("ЛОГ 2: … (редът е отрязан на 10000000 знака)").size() + 10000000);
+        QCOMPARE(run->host.lines.last(), QStringLiteral("ЛОГ 3: 1000000"));
     }
 
     void recursionLimits()

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 // Fakes and a driver for method runs in tests.
 namespace RuntimeTestKit {
@@ -38,6 +39,7 @@ public:
             n = ++m_count;
             m_asked.append(name + u' ' + (args.empty() ? QString() : Script::ValueOps::toText(args[0])));
         }
+        lastCost() = {qint64(10), qint64(1)}; // as usage() counts each call
         if (name == u"ПОПИТАЙ") {
             // The first request of the call is admitted by the host; further
             // tries pass the gate as a real client's retries would.
@@ -79,6 +81,11 @@ public:
         return {{"inputTokens", qint64(10) * m_count}, {"outputTokens", qint64(m_count)},
                 {"openAlexSearches", 0}, {"openAlexLimited", false}};
     }
+    QVariantMap takeCallCost() override
+    {
+        const std::pair<qint64, qint64> cost = std::exchange(lastCost(), {0, 0});
+        return {{"inputTokens", cost.first}, {"outputTokens", cost.second}};
+    }
     void cancel() override
     {
         QMutexLocker lock(&m_mutex);
@@ -114,6 +121,13 @@ public:
     bool holdCalls = false;
 
 private:
+    // The calling thread's last call's tokens, until taken.
+    static std::pair<qint64, qint64>& lastCost()
+    {
+        thread_local std::pair<qint64, qint64> cost{0, 0};
+        return cost;
+    }
+
     mutable QMutex m_mutex;
     QWaitCondition m_changed;
     std::function<void()> m_gate;

@@ -1,6 +1,7 @@
 #include "services/http/Http.h"
 #include "services/providers/ProviderTable.h"
 #include "support/LoopbackServer.h"
+#include "support/PeakMemory.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -31,6 +32,8 @@ private slots:
     void keylessGetFollowsRedirectElsewhere();
     void droppedPostIsSentOnce();
     void everyServiceKeyIsRecognised();
+    void hugeReplyIsRefused_data();
+    void hugeReplyIsRefused();
 };
 
 void HttpTest::sendsMethodPathHeadersAndBody()
@@ -363,6 +366,41 @@ void HttpTest::everyServiceKeyIsRecognised()
     }
     QVERIFY(!Http::carriesKey(QUrl("https://service.example/works?per-page=1"),
                               {{"accept", "application/json"}, {"content-type", "application/json"}}));
+}
+
+void HttpTest::hugeReplyIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("GET with its length") << QByteArray("GET") << true;
+    QTest::newRow("GET without a length") << QByteArray("GET") << false;
+    QTest::newRow("POST without a length") << QByteArray("POST") << false;
+}
+
+void HttpTest::hugeReplyIsRefused()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, announced);
+    // A reply that begins as any other, then 300 MB of blanks.
+    LoopbackServer server;
+    LoopbackServer::Reply reply;
+    reply.body = R"({"ok":true})";
+    reply.padding = 300ll << 20;
+    reply.unannounced = !announced;
+    server.enqueue(reply);
+
+    QVERIFY(PeakMemory::reset());
+    const double before = PeakMemory::statusMb("VmRSS");
+    const Http::Response r =
+        Http::request(method, QUrl(server.baseUrl() + "/v1/messages"), {}, "{}", 60000, nullptr);
+    const double rise = PeakMemory::riseMb(before);
+    QVERIFY(r.tooLarge);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.body, QByteArray());
+    QCOMPARE(r.error, QStringLiteral("Отговорът на сървъра е над 64 MB и е отказан."));
+    QVERIFY(!Http::retryable(r));
+    // No more than the bound is ever held.
+    QVERIFY2(rise < 150, qPrintable(QString::number(rise)));
 }
 
 QTEST_GUILESS_MAIN(HttpTest)

@@ -45,6 +45,7 @@ private slots:
     void stopDuringPauseEndsWithinOneSlice();
     void stopBeforeRequestThrows();
     void freshThreadReportsOk();
+    void hugeReplyIsRefusedOnce();
 
 private:
     QString base() const { return m_server->baseUrl(); }
@@ -462,6 +463,20 @@ void OpenAlexTest::freshThreadReportsOk()
     thread->start();
     QVERIFY(thread->wait(5000));
     QCOMPARE(status, 200);
+}
+
+void OpenAlexTest::hugeReplyIsRefusedOnce()
+{
+    LoopbackServer::Reply reply;
+    reply.body = page(1, {fullWork});
+    reply.padding = 300ll << 20;
+    m_server->enqueue(reply);
+    const OpenAlex::WorksPage page = client().searchWorks("a", 5, {});
+    QCOMPARE(page.works.size(), 0);
+    QCOMPARE(OpenAlex::lastStatus(), OpenAlex::replyTooLarge);
+    QCOMPARE(m_server->requestCount(), 1);
+    QVERIFY(m_slept.isEmpty());
+    QCOMPARE(m_usage.searches.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(OpenAlexTest)

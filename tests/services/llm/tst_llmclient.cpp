@@ -38,6 +38,8 @@ private slots:
     void stopSeenDuringSlicedWait();
     void rejectedKeyIsNeverEchoed();
     void sharedClientCountsCallsFromManyThreads();
+    void hugeReplyIsFatalAndAskedOnce_data();
+    void hugeReplyIsFatalAndAskedOnce();
 };
 
 void LlmClientTest::roundTripsEveryProviderThroughItsAddress_data()
@@ -615,6 +617,37 @@ void LlmClientTest::sharedClientCountsCallsFromManyThreads()
     QCOMPARE(f.usage.calls.load(), threadCount * callsEach);
     QCOMPARE(f.usage.inputTokens.load(), 10 * threadCount * callsEach);
     QCOMPARE(f.usage.outputTokens.load(), 3 * threadCount * callsEach);
+}
+
+void LlmClientTest::hugeReplyIsFatalAndAskedOnce_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::newRow("claude") << "claude";
+    QTest::newRow("openai") << "openai";
+}
+
+void LlmClientTest::hugeReplyIsFatalAndAskedOnce()
+{
+    QFETCH(QString, provider);
+    // A valid answer followed by 300 MB of blanks: still valid JSON, but no
+    // model answers with so much.
+    LlmFixture f;
+    PauseRecorder pauses;
+    LoopbackServer::Reply reply;
+    reply.body = provider == "claude" ? claudeReply(R"({"answer":"a"})") : chatReply(R"({"answer":"a"})");
+    reply.padding = 300ll << 20;
+    reply.unannounced = true;
+    f.server.enqueue(reply);
+    try {
+        f.client(provider, "m").json("s", "p", simpleSchema(), Effort::Low);
+        QFAIL("no error");
+    } catch (const LlmError& e) {
+        QVERIFY(e.fatal);
+        QCOMPARE(e.message(), QStringLiteral("Доставчикът на модела върна неприемлив отговор. "
+                                             "Отговорът на сървъра е над 64 MB и е отказан."));
+    }
+    QCOMPARE(f.server.requestCount(), 1);
+    QCOMPARE(pauses.totalMs(), 0);
 }
 
 QTEST_GUILESS_MAIN(LlmClientTest)

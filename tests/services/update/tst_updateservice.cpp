@@ -1,9 +1,11 @@
 #include "services/update/UpdateService.h"
 #include "support/LoopbackServer.h"
+#include "support/PeakMemory.h"
 #include "support/TempHome.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -48,6 +50,10 @@ private slots:
     void leftoverPartIsReplaced();
     void downloadSupersedesCheck();
     void foreignFolderIsRefused();
+    void manifestPastItsBound_data();
+    void manifestPastItsBound();
+    void tricklingCheckEndsAtItsDeadline();
+    void installerGoesToDiskAsItComes();
 
 private:
     QString manifestPath() const { return "/updates/velmora/" + Update::platform() + "/manifest.txt"; }
@@ -348,6 +354,87 @@ void UpdateServiceTest::foreignFolderIsRefused()
                                                                             | QFileDevice::WriteUser
                                                                             | QFileDevice::ExeUser),
              shared);
+}
+
+void UpdateServiceTest::manifestPastItsBound_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("with its length") << true;
+    QTest::newRow("without a length") << false;
+}
+
+void UpdateServiceTest::manifestPastItsBound()
+{
+    QFETCH(bool, announced);
+    // A valid manifest, then 200 MB of blanks in its notes.
+    LoopbackServer::Reply reply;
+    reply.contentType = "text/plain";
+    reply.body = "version=0.4.0\nfile=Velmora.bin\nsha256=" + sha(installer).toLatin1() + "\nnotes:\n";
+    reply.padding = 200ll << 20;
+    reply.unannounced = !announced;
+    m_server->enqueue(reply);
+
+    Update::Service service;
+    QSignalSpy checked(&service, &Update::Service::checked);
+    QVERIFY(PeakMemory::reset());
+    const double before = PeakMemory::statusMb("VmRSS");
+    service.check("0.3.2");
+    QVERIFY(checked.wait(20000));
+    QCOMPARE(checked.count(), 1);
+    QCOMPARE(checked[0][0].toBool(), false);
+    QCOMPARE(checked[0][2].toString(), QString("Неразбираем манифест на сървъра"));
+    const double rise = PeakMemory::riseMb(before);
+    QVERIFY2(rise < 50, qPrintable(QString::number(rise)));
+}
+
+void UpdateServiceTest::tricklingCheckEndsAtItsDeadline()
+{
+    // A byte every 100 ms: the transfer never pauses long enough to time out.
+    LoopbackServer::Reply reply;
+    reply.contentType = "text/plain";
+    reply.body = "version=0.4.0\nfile=Velmora.bin\nsha256=" + sha(installer).toLatin1() + "\nnotes:\n"
+        + QByteArray(1000, 'x');
+    reply.trickleMs = 100;
+    m_server->enqueue(reply);
+
+    Update::Service service;
+    service.setCheckDeadline(1500);
+    QSignalSpy checked(&service, &Update::Service::checked);
+    QElapsedTimer timer;
+    timer.start();
+    service.check("0.3.2");
+    QVERIFY(checked.wait(10000));
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(checked[0][0].toBool(), false);
+    QCOMPARE(checked[0][2].toString(), QString("Няма връзка със сървъра за обновления"));
+}
+
+void UpdateServiceTest::installerGoesToDiskAsItComes()
+{
+    // 300 MB that the server never holds; the digest is of the same bytes.
+    const qint64 size = 300ll << 20;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const QByteArray blanks(1 << 20, ' ');
+    digest.addData(installer);
+    for (qint64 done = 0; done < size; done += blanks.size())
+        digest.addData(blanks);
+    LoopbackServer::Reply reply;
+    reply.contentType = "application/octet-stream";
+    reply.body = installer;
+    reply.padding = size;
+    m_server->enqueue(reply);
+
+    Update::Service service;
+    QSignalSpy downloaded(&service, &Update::Service::downloaded);
+    QVERIFY(PeakMemory::reset());
+    const double before = PeakMemory::statusMb("VmRSS");
+    service.download(infoFor("Velmora.bin", QString::fromLatin1(digest.result().toHex())), m_folder);
+    QVERIFY(downloaded.wait(120000));
+    QCOMPARE(downloaded[0][2].toString(), QString());
+    QVERIFY(downloaded[0][0].toBool());
+    QCOMPARE(QFileInfo(m_folder + "/Velmora.bin").size(), installer.size() + size);
+    const double rise = PeakMemory::riseMb(before);
+    QVERIFY2(rise < 64, qPrintable(QString::number(rise)));
 }
 
 QTEST_GUILESS_MAIN(UpdateServiceTest)

@@ -1,7 +1,9 @@
 #include "text/files/FileText.h"
 #include "text/files/PdfText.h"
+#include "text/files/XmlPartGuard.h"
 #include "text/files/ZipArchive.h"
 #include "FakeTools.h"
+#include "support/PeakMemory.h"
 #include "tst_filetext_zip.h"
 
 #include <QDir>
@@ -13,6 +15,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,6 +62,11 @@ private slots:
     void deepRtf();
     void hugeHtml();
     void binaryNamedTxt();
+    void hostileOffice_data();
+    void hostileOffice();
+    void stopDuringRead_data();
+    void stopDuringRead();
+    void hugeStoredEntry();
 
 private:
     QString fixture(const QString& name) const
@@ -769,6 +779,230 @@ void FileTextTest::binaryNamedTxt()
     QVERIFY(big.resize(FileText::maxFileBytes + 1));
     big.close();
     QCOMPARE(FileText::extract(big.fileName(), 0).error, QString("файлът е твърде голям (над 128 MB)"));
+}
+
+namespace {
+
+// The document part of a small office file that asks for far more than it
+// holds: "начало" in a paragraph of its own, then the hostile rest.
+QByteArray hostilePart(const QString& kind, bool textBefore)
+{
+    const bool odt = kind.startsWith("odt");
+    QByteArray part = odt ? "<office:document-content xmlns:office=\"o\" xmlns:text=\"t\"><office:text>"
+                          : "<w:document xmlns:w=\"w\"><w:body>";
+    if (kind.contains("entity"))
+        part = "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY e \"" + QByteArray(4000, 'a') + "\">]>" + part;
+    if (textBefore)
+        part += odt ? "<text:p>начало</text:p>" : "<w:p><w:r><w:t>начало</w:t></w:r></w:p>";
+    if (kind.contains("entity")) {
+        part += "<w:p><w:r><w:t>" + QByteArray("&e;").repeated(100000) + "</w:t></w:r></w:p>";
+    } else if (kind.contains("blanks")) {
+        part += "<text:p>" + QByteArray("<text:s text:c=\"4096\"/>").repeated(150000) + "</text:p>";
+    } else if (kind.contains("attributes")) {
+        part += "<w:p";
+        for (int i = 0; i < 100000; ++i)
+            part += " a" + QByteArray::number(i) + "=\"\"";
+        part += "/>";
+    } else if (kind.contains("namespaces")) {
+        QByteArray open = "<text:section";
+        for (int i = 0; i < 100; ++i)
+            open += " xmlns:p" + QByteArray::number(i) + "=\"p\"";
+        open += ">";
+        part += open.repeated(4000) + QByteArray("<text:s/>").repeated(10000)
+            + QByteArray("</text:section>").repeated(4000);
+    }
+    return part + (odt ? "<text:p>край</text:p></office:text></office:document-content>"
+                       : "<w:p><w:r><w:t>край</w:t></w:r></w:p></w:body></w:document>");
+}
+
+} // namespace
+
+void FileTextTest::hostileOffice_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("textBefore");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("truncated");
+
+    // A reference to a 4,000-character entity 100,000 times in one run: the
+    // part's own entities are never expanded, so the text ends at the first.
+    QTest::newRow("docx: entities") << "docx entity" << true << "начало" << QString() << QString() << false;
+    QTest::newRow("docx: entities in the title") << "docx entity title" << true << "начало\nкрай" << "Заглавие"
+                                                 << QString() << false;
+    // 150,000 runs of 4,096 blanks, which the cleaning would take away: the
+    // text as produced reaches its bound and the reading ends there.
+    QTest::newRow("odt: blanks") << "odt blanks" << true << "начало" << QString() << QString() << true;
+    // 100,000 attributes on one element, and 4,000 nested elements of 100
+    // namespaces each: Qt's reader takes minutes over either.
+    QTest::newRow("docx: attributes") << "docx attributes" << true << "начало" << QString() << QString() << true;
+    QTest::newRow("docx: attributes, nothing before")
+        << "docx attributes" << false << QString() << QString()
+        << "файлът не е валиден DOCX (елемент с твърде много атрибути)" << false;
+    QTest::newRow("odt: namespaces") << "odt namespaces" << true << "начало" << QString() << QString() << true;
+}
+
+void FileTextTest::hostileOffice()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, textBefore);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(QString, error);
+    QFETCH(bool, truncated);
+
+    const bool odt = kind.startsWith("odt");
+    TestZip zip;
+    const QByteArray part = hostilePart(kind.contains("title") ? QString("docx") : kind, textBefore);
+    zip.add(odt ? "content.xml" : "word/document.xml", part);
+    if (kind.contains("title"))
+        zip.add("docProps/core.xml",
+                "<!DOCTYPE cp:coreProperties [<!ENTITY e \"" + QByteArray(4000, 'a')
+                    + "\">]><cp:coreProperties xmlns:cp=\"c\" xmlns:dc=\"d\"><dc:title>Заглавие "
+                    + QByteArray("&e;").repeated(100000) + "</dc:title></cp:coreProperties>");
+    const QString path = m_tools->dir.filePath(odt ? "hostile.odt" : "hostile.docx");
+    QVERIFY(zip.write(path));
+    QVERIFY2(QFileInfo(path).size() < 300 * 1024, qPrintable(QString::number(QFileInfo(path).size())));
+
+    // Should the bounds fail, the reading fails here rather than take the machine's memory.
+    const PeakMemory::Cap cap(1500);
+    QVERIFY(PeakMemory::reset());
+    const double before = PeakMemory::statusMb("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    const FileText::Result result = FileText::extract(path, 400000);
+    const qint64 elapsed = timer.elapsed();
+    const double rise = PeakMemory::riseMb(before);
+
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.text, text);
+    QCOMPARE(result.title, title);
+    QCOMPARE(result.truncated, truncated);
+    QVERIFY2(rise < 500, qPrintable(QString::number(rise)));
+    // Not a speed figure: a reading that took minutes shows here.
+    QVERIFY2(elapsed < 20000, qPrintable(QString::number(elapsed)));
+}
+
+void FileTextTest::stopDuringRead_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<QByteArray>("tail");
+
+    // Each reads for seconds: 60 MB in one text run, in elements with all the
+    // attributes the guard lets through, and of RTF and HTML.
+    QTest::newRow("docx: one long run") << "docx" << QByteArray("<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>")
+                                        << QByteArray("слово ") << QByteArray("</w:t></w:r></w:p></w:body></w:document>");
+    QByteArray crowded = "<text:span";
+    for (int i = 0; i < XmlPartGuard::maxAttributes; ++i)
+        crowded += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("odt: crowded elements")
+        << "odt" << QByteArray("<office:document-content xmlns:office=\"o\" xmlns:text=\"t\"><office:text><text:p>")
+        << crowded + "/>" << QByteArray("</text:p></office:text></office:document-content>");
+    QTest::newRow("rtf") << "rtf" << QByteArray("{\\rtf1\\ansi ") << QByteArray("{\\b слово}\\par \\'e0\\u1076? ")
+                         << QByteArray("}");
+    QTest::newRow("html") << "html" << QByteArray("<html><body>") << QByteArray("<p>слово <b>x</b> &amp; <br> ")
+                          << QByteArray("</body></html>");
+}
+
+void FileTextTest::stopDuringRead()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, unit);
+    QFETCH(QByteArray, tail);
+
+    // About 60 MB: the head, the unit over and over, the tail.
+    const QByteArray chunk = unit.repeated((1 << 20) / unit.size());
+    auto produce = [&, count = 0]() mutable {
+        ++count;
+        return count == 1 ? head : count < 62 ? chunk : count == 62 ? tail : QByteArray();
+    };
+    const QString path = m_tools->dir.filePath("long." + suffix);
+    if (suffix == "docx" || suffix == "odt") {
+        TestZip zip;
+        zip.addStreamed(suffix == "odt" ? "content.xml" : "word/document.xml", produce);
+        QVERIFY(zip.write(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (QByteArray part = produce(); !part.isEmpty(); part = produce())
+            QVERIFY(file.write(part) == part.size());
+    }
+
+    std::atomic<bool> stop{false};
+    QElapsedTimer sinceStop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sinceStop.start();
+        stop = true;
+    });
+    const FileText::Result result = FileText::extract(path, 0, &stop);
+    const qint64 afterStop = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+    stopper.join();
+    QCOMPARE(result.error, QString("четенето на файла е спряно"));
+    QVERIFY2(afterStop >= 0 && afterStop < 1000, qPrintable(QString::number(afterStop)));
+}
+
+void FileTextTest::hugeStoredEntry()
+{
+    // One entry stored as it is, of 1 GB (a sparse file): no more of it is
+    // read than the inflate bound lets through.
+    const QString path = m_tools->dir.filePath("stored.docx");
+    const QByteArray name = "word/document.xml";
+    const quint32 size = 1u << 30;
+    QByteArray head;
+    testzip::put32(head, 0x04034b50);
+    testzip::put16(head, 20);
+    testzip::put16(head, 0);
+    testzip::put16(head, 0); // stored
+    testzip::put32(head, 0);
+    testzip::put32(head, 0);
+    testzip::put32(head, size);
+    testzip::put32(head, size);
+    testzip::put16(head, quint16(name.size()));
+    testzip::put16(head, 0);
+    head += name;
+    QByteArray directory;
+    testzip::put32(directory, 0x02014b50);
+    testzip::put16(directory, 20);
+    testzip::put16(directory, 20);
+    testzip::put16(directory, 0);
+    testzip::put16(directory, 0);
+    testzip::put32(directory, 0);
+    testzip::put32(directory, 0);
+    testzip::put32(directory, size);
+    testzip::put32(directory, size);
+    testzip::put16(directory, quint16(name.size()));
+    for (int i = 0; i < 4; ++i)
+        testzip::put16(directory, 0);
+    testzip::put32(directory, 0);
+    testzip::put32(directory, 0);
+    directory += name;
+    const qint64 directoryAt = head.size() + qint64(size);
+    testzip::put32(directory, 0x06054b50);
+    testzip::put16(directory, 0);
+    testzip::put16(directory, 0);
+    testzip::put16(directory, 1);
+    testzip::put16(directory, 1);
+    testzip::put32(directory, quint32(directory.size() - 12)); // the directory without the end record so far
+    testzip::put32(directory, quint32(directoryAt));
+    testzip::put16(directory, 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(head + "<w:document xmlns:w=\"w\"><w:t>начало") > 0);
+    QVERIFY(file.seek(directoryAt) && file.write(directory) == directory.size());
+    file.close();
+
+    const PeakMemory::Cap cap(1500);
+    QVERIFY(PeakMemory::reset());
+    const double before = PeakMemory::statusMb("VmRSS");
+    const FileText::Result result = FileText::extract(path, 400000);
+    const double rise = PeakMemory::riseMb(before);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.text, QStringLiteral("начало"));
+    QVERIFY2(rise < 500, qPrintable(QString::number(rise)));
 }
 
 QTEST_MAIN(FileTextTest)

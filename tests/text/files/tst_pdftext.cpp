@@ -1,3 +1,4 @@
+#include "text/files/ChildProcess.h"
 #include "text/files/FileText.h"
 #include "text/files/PdfText.h"
 #include "text/files/PopplerText.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,6 +101,11 @@ private slots:
     void readerDiesWithItsApp();
     void damagedIsNotScanned_data();
     void damagedIsNotScanned();
+    void secretVariables_data();
+    void secretVariables();
+    void readersGetNoSecrets();
+    void longTitleIsCut_data();
+    void longTitleIsCut();
 
 private:
     QString fixture(const QString& name) const
@@ -359,12 +366,32 @@ void PdfTextTest::damagedIsNotScanned_data()
         QTest::addRow("%s: no text layer", reader) << onePage("") << poppler << scannedText;
         QTest::addRow("%s: page count past its objects", reader) << hugeCount << poppler << damagedText;
     }
-    // Qt PDF reads these two as pages without text, as it would a scan;
-    // poppler says what is wrong with them.
-    QTest::addRow("poppler: nested array in the content")
-        << onePage("BT /F1 24 Tf 72 700 Td " + nested + " TJ ET") << true << damagedText;
-    QTest::addRow("poppler: contents behind 50,000 references")
-        << onePage(shownText, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "6 0 R", chain) << true << damagedText;
+    // Qt PDF reads these as pages without text, as it would a scan: their
+    // bytes tell them apart, as poppler does.
+    for (const bool poppler : {true, false}) {
+        const char* reader = poppler ? "poppler" : "Qt PDF alone";
+        QTest::addRow("%s: nested array in the content", reader)
+            << onePage("BT /F1 24 Tf 72 700 Td " + nested + " TJ ET") << poppler << damagedText;
+        QTest::addRow("%s: nested dictionaries in the content", reader)
+            << onePage("BT /F1 24 Tf 72 700 Td " + QByteArray(100000, '<') + " TJ ET") << poppler << damagedText;
+        QTest::addRow("%s: contents behind 50,000 references", reader)
+            << onePage(shownText, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "6 0 R", chain) << poppler
+            << damagedText;
+    }
+    // Compressed content, and a scan whose image bytes hold brackets that nest nothing.
+    QTest::addRow("Qt PDF alone: nested array in compressed content")
+        << onePage("", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "6 0 R",
+                   {"<< /Length " + QByteArray::number(qCompress("BT " + nested + " TJ ET").size() - 4)
+                    + " /Filter /FlateDecode >>\nstream\n" + qCompress("BT " + nested + " TJ ET").mid(4)
+                    + "\nendstream"})
+        << false << damagedText;
+    const QByteArray scan = QByteArray(200000, '[');
+    QTest::addRow("Qt PDF alone: brackets in an image")
+        << onePage("q 612 0 0 792 0 0 cm /Im1 Do Q", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "4 0 R",
+                   {"<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 8 /Length "
+                    + QByteArray::number(scan.size()) + " >>\nstream\n" + scan + "\nendstream"})
+        << false << scannedText;
 }
 
 void PdfTextTest::damagedIsNotScanned()
@@ -382,6 +409,107 @@ void PdfTextTest::damagedIsNotScanned()
     const FileText::Result result = FileText::extract(path, 400000);
     QCOMPARE(result.error, error);
     QCOMPARE(result.text, error.isEmpty() ? QStringLiteral("Measured at 300 K") : QString());
+}
+
+void PdfTextTest::secretVariables_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("secret");
+
+    for (const char* name : {"ANTHROPIC_API_KEY", "OPENAI_API_KEY", "DEEPSEEK_API_KEY", "MOONSHOT_API_KEY",
+                             "OPENALEX_API_KEY", "BRAVE_API_KEY", "GITHUB_TOKEN", "AWS_SECRET_ACCESS_KEY",
+                             "SSH_AUTH_SOCK", "PGPASSWORD", "npm_config__authToken", "GPG_PRIVATE_KEYS", "APIKEY"})
+        QTest::newRow(name) << QString(name) << true;
+    for (const char* name : {"PATH", "HOME", "LANG", "TMPDIR", "XDG_RUNTIME_DIR", "KEYBOARD_LAYOUT", "MONKEY",
+                             "QX_TEST_DATA", "PASSAGE"})
+        QTest::newRow(name) << QString(name) << false;
+}
+
+void PdfTextTest::secretVariables()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, secret);
+    QCOMPARE(ChildProcess::holdsSecret(name), secret);
+}
+
+void PdfTextTest::readersGetNoSecrets()
+{
+    const QList<QByteArray> secrets = {"ANTHROPIC_API_KEY", "OPENAI_API_KEY", "DEEPSEEK_API_KEY", "MOONSHOT_API_KEY",
+                                       "OPENALEX_API_KEY", "BRAVE_API_KEY", "GITHUB_TOKEN"};
+    for (const QByteArray& name : secrets)
+        qputenv(name, "sk-secret-" + name);
+    qputenv("VELMORA_PLAIN_SETTING", "kept");
+    const auto restore = qScopeGuard([&] {
+        for (const QByteArray& name : secrets)
+            qunsetenv(name);
+        qunsetenv("VELMORA_PLAIN_SETTING");
+    });
+
+    // Poppler's tools, each writing its environment: pdfinfo and the page
+    // reader; then pdfinfo and the layout reader, Qt PDF refusing the file.
+    const QByteArray dump = "/usr/bin/env >> '" + m_tools->dir.filePath("env").toLocal8Bit() + "'; "; // PATH holds only the tools
+    QVERIFY(tools({{"pdfinfo", dump + "echo 'Pages: 1'"}, {"pdftotext", dump + "exit 1"}}));
+    QCOMPARE(FileText::extract(fixture("sample.pdf"), 0).error, QString());
+    const QString notReadable = m_tools->dir.filePath("words.pdf");
+    QFile words(notReadable);
+    QVERIFY(words.open(QIODevice::WriteOnly) && words.write("%PDF-1.4\nplain words\n") > 0);
+    words.close();
+    QVERIFY(tools({{"pdfinfo", dump + "exit 1"}, {"pdftotext", dump + "exit 1"}}));
+    FileText::extract(notReadable, 0);
+    QFile file(m_tools->dir.filePath("env"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray seen = file.readAll();
+    QCOMPARE(seen.count("VELMORA_PLAIN_SETTING=kept"), 4);
+
+    // Qt PDF's own reader, seen while it spins on a looping page tree.
+    QVERIFY(tools({{"pdftotext", "exit 1"}}));
+    PdfText::setPdftotextTimeoutMs(20000);
+    std::atomic<bool> stop{false};
+    std::thread reading([&] { FileText::extract(fixture("page-tree-loop.pdf"), 0, &stop); });
+    QByteArray helper;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const qint64 child : childProcesses()) {
+                QFile command(QStringLiteral("/proc/%1/cmdline").arg(child));
+                QFile environment(QStringLiteral("/proc/%1/environ").arg(child));
+                if (command.open(QIODevice::ReadOnly) && command.readAll().contains("velmora-pdfpages")
+                    && environment.open(QIODevice::ReadOnly))
+                    helper = environment.readAll();
+            }
+            return helper.contains("VELMORA_PLAIN_SETTING=kept");
+        }(),
+        10000);
+    stop = true;
+    reading.join();
+    seen += helper;
+    QVERIFY2(!seen.contains("sk-secret-"), seen.constData());
+}
+
+void PdfTextTest::longTitleIsCut_data()
+{
+    QTest::addColumn<bool>("poppler");
+    QTest::newRow("poppler") << true;
+    QTest::newRow("Qt PDF alone") << false;
+}
+
+void PdfTextTest::longTitleIsCut()
+{
+    QFETCH(bool, poppler);
+    if (const QString missing = readersAlone(poppler); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    // A 10 MB title in the document information, as DOCX and ODT titles are cut.
+    QByteArray pdf = onePage(shownText, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "4 0 R",
+                             {"<< /Title (" + QByteArray(10 << 20, 'T') + ") >>"});
+    pdf.replace("/Root 1 0 R", "/Root 1 0 R /Info 6 0 R");
+    const QString path = m_tools->dir.filePath(QStringLiteral("titled.pdf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
+    file.close();
+
+    const FileText::Result result = FileText::extract(path, 400000);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.text, QStringLiteral("Measured at 300 K"));
+    QCOMPARE(result.title.size(), FileText::maxTitleChars);
 }
 
 QTEST_MAIN(PdfTextTest)

@@ -71,8 +71,11 @@ private slots:
     void delimitersTurnOffBareMath();
     void renderedTextIsKept_data();
     void renderedTextIsKept();
+    void localImagesStay();
     void markdownReadToTheEnd();
     void linksKeepTheirAddresses();
+    void remoteImagesAreLinks_data();
+    void remoteImagesAreLinks();
     void plainLine_data();
     void plainLine();
     void listMarksAreText_data();
@@ -365,6 +368,20 @@ void RichTextTest::renderedTextIsKept()
         QCOMPARE(again.constData(), first.constData());
 }
 
+void RichTextTest::localImagesStay()
+{
+    // Inline data and the app's own math images are no fetch: they stay images.
+    const QString data = QStringLiteral("data:image/png;base64,iVBORw0KGgo=");
+    QString html = m_rich.html("<img src=\"" + data + "\" alt=\"d\"/> and <img src=\"qrc:/icon.png\"/>", 14,
+                               Qt::black, Qt::blue, 0);
+    QVERIFY2(html.contains("<img src=\"" + data + "\"") && html.contains("<img src=\"qrc:/icon.png\""),
+             qPrintable(html));
+    // A table cell's background from outside goes; the cell stays.
+    html = m_rich.html("<table><tr><td background=\"http://e.example/bg.png\">клетка</td></tr></table>", 14,
+                       Qt::black, Qt::blue, 0);
+    QVERIFY2(html.contains(QStringLiteral("клетка")) && !html.contains("e.example"), qPrintable(html));
+}
+
 void RichTextTest::markdownReadToTheEnd()
 {
     // An open void tag must not end the import: the rest of the message stays.
@@ -387,6 +404,43 @@ void RichTextTest::linksKeepTheirAddresses()
     const QString names = m_rich.html("the user_id column of data_set.csv", 14, Qt::black, Qt::blue, 0);
     QVERIFY(!names.contains("image://math/"));
     QVERIFY(names.contains("user_id") && names.contains("data_set.csv"));
+}
+
+void RichTextTest::remoteImagesAreLinks_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("link"); // the address the image became a link to, as the HTML writes it
+    QTest::addColumn<QString>("text"); // the link's text
+
+    QTest::newRow("Markdown image") << "Виж ![графика на цел](http://127.0.0.1:9/x.png?goal=цел) тук"
+                                    << "http://127.0.0.1:9/x.png?goal=цел" << "графика на цел";
+    QTest::newRow("reference image") << "![r][ref]\n\n[ref]: https://e.example/r.png \"t\""
+                                     << "https://e.example/r.png" << "r";
+    QTest::newRow("image inside a link") << "[![знак](https://e.example/b.svg)](https://e.example/)"
+                                         << "https://e.example/b.svg" << "знак";
+    QTest::newRow("HTML image") << "текст <img src=\"https://e.example/p.gif\" alt=\"пиксел\"> край"
+                                << "https://e.example/p.gif" << "пиксел";
+    QTest::newRow("HTML image without alternative text") << "<img src='http://e.example/z.png?a=1&b=2'/>"
+                                                         << "http://e.example/z.png?a=1&amp;b=2"
+                                                         << "http://e.example/z.png?a=1&amp;b=2";
+    QTest::newRow("image in a table cell") << "| a | b |\n|---|---|\n| ![c](//e.example/c.png) | d |"
+                                           << "//e.example/c.png" << "c";
+    QTest::newRow("local file") << "<img src=\"file:///etc/hostname\" alt=\"файл\"/>" << "file:///etc/hostname"
+                                << "файл";
+    QTest::newRow("relative address") << "![a](pics/a.png)" << "pics/a.png" << "a";
+}
+
+void RichTextTest::remoteImagesAreLinks()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, link);
+    QFETCH(QString, text);
+    const QString html = m_rich.html("Формула $x^2$.\n\n" + markdown, 14, Qt::black, QColor(0x123456), 0);
+    // The formula is still an image; the other image is gone, its address a
+    // link in the link colour.
+    QVERIFY2(html.count("<img ") == 1 && html.contains("<img src=\"image://math/"), qPrintable(html));
+    QVERIFY2(html.contains(QStringLiteral("<a href=\"%1\"><span style=\" color:#123456;\">%2</span></a>").arg(link, text)),
+             qPrintable(html));
 }
 
 void RichTextTest::plainLine_data()
