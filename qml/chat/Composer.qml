@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import Velmora
 
 // The unsent message of the current session: text, pending files, the
@@ -40,13 +39,10 @@ Item {
         }
     }
 
-    FileDialog {
+    AttachFilesDialog {
         id: picker
         objectName: "picker"
-        title: "Прикачи файлове"
-        fileMode: FileDialog.OpenFiles
-        nameFilters: ["Документи и данни (*.pdf *.docx *.odt *.rtf *.txt *.md *.csv *.tsv *.xlsx *.html *.htm *.tex *.bib *.json)",
-                      "Всички файлове (*)"]
+        host: root
         onAccepted: root.addFiles(selectedFiles)
     }
 

@@ -151,12 +151,9 @@ Popup {
         color: Theme.surface
     }
 
-    FileDialog {
+    AttachFilesDialog {
         id: picker
-        title: "Прикачи файлове"
-        fileMode: FileDialog.OpenFiles
-        nameFilters: ["Документи и данни (*.pdf *.docx *.odt *.rtf *.txt *.md *.csv *.tsv *.xlsx *.html *.htm *.tex *.bib *.json)",
-                      "Всички файлове (*)"]
+        host: dialog.parent
         onAccepted: dialog.addFiles(selectedFiles)
     }
 
