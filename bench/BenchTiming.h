@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <time.h>
 
 #include <algorithm>
 #include <functional>
@@ -21,6 +22,14 @@ inline QString loadAverage()
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
+// A clock_gettime clock (CLOCK_PROCESS_CPUTIME_ID, CLOCK_MONOTONIC, …) in milliseconds.
+inline double clockMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // Median wall time of `runs` calls of `work`, in milliseconds.
@@ -58,7 +67,8 @@ inline double fastestMs(int runs, const std::function<void()>& work)
 inline double pythonMs(const QString& code, const QStringList& arguments)
 {
     QProcess process;
-    process.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), code} + arguments);
+    // Debian's own python3, not whichever one PATH finds first.
+    process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + arguments);
     if (!process.waitForFinished(300000) || process.exitCode() != 0) {
         std::printf("python3 anchor: not available (%s)\n", process.readAllStandardError().constData());
         return -1;
