@@ -129,6 +129,10 @@ Rectangle {
 
         ScrollBar.vertical: ScrollBar {}
 
+        FocusFollower {
+            flickable: scroll
+        }
+
         Column {
             id: body
             objectName: "body"
