@@ -58,7 +58,8 @@ inline double fastestMs(int runs, const std::function<void()>& work)
 inline double pythonMs(const QString& code, const QStringList& arguments)
 {
     QProcess process;
-    process.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), code} + arguments);
+    // Debian's own python3, not whichever one PATH finds first.
+    process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + arguments);
     if (!process.waitForFinished(300000) || process.exitCode() != 0) {
         std::printf("python3 anchor: not available (%s)\n", process.readAllStandardError().constData());
         return -1;

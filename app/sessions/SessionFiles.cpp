@@ -1,12 +1,12 @@
 #include "app/sessions/SessionFiles.h"
 
 #include "app/sessions/Session.h"
+#include "services/files/DataFolder.h"
 #include "services/files/PrivateFiles.h"
+#include "services/files/RemoveFiles.h"
 #include "services/files/SaveFiles.h"
 
 #include <QDir>
-#include <QFile>
-#include <QStandardPaths>
 
 namespace SessionFiles {
 
@@ -31,9 +31,7 @@ bool isSessionFile(QStringView name, QLatin1StringView suffix)
 
 QString dataDir()
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    PrivateFiles::makeFolder(dir);
-    return dir;
+    return DataFolder::make();
 }
 
 QString sessionsPath()
@@ -58,21 +56,27 @@ QString outputDir(const QString& id)
     return dataDir() + QStringLiteral("/output/") + id;
 }
 
-void removeLeftovers()
+void tidy()
 {
     const QString data = dataDir();
-    SaveFiles::removeLeftovers(data + QStringLiteral("/memory"), [](QStringView name) {
-        return isSessionFile(name, QLatin1StringView(".json"));
-    });
-    SaveFiles::removeLeftovers(data + QStringLiteral("/journal"), [](QStringView name) {
-        return isSessionFile(name, QLatin1StringView(".jsonl"));
-    });
-    const QDir output(data + QStringLiteral("/output"));
-    const QStringList ids = output.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    const QString memory = data + QStringLiteral("/memory");
+    const QString journal = data + QStringLiteral("/journal");
+    const QString output = data + QStringLiteral("/output");
+    for (const QString& folder : {memory, journal, output}) {
+        if (QFileInfo(folder).isDir())
+            PrivateFiles::makeFolder(folder);
+    }
+    SaveFiles::removeLeftovers(
+        memory, [](QStringView name) { return isSessionFile(name, QLatin1StringView(".json")); });
+    SaveFiles::removeLeftovers(
+        journal, [](QStringView name) { return isSessionFile(name, QLatin1StringView(".jsonl")); });
+    const QStringList ids = QDir(output).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString& id : ids) {
-        if (Sessions::isValidId(id))
-            SaveFiles::removeLeftovers(output.filePath(id),
-                                       [](QStringView name) { return name.endsWith(u".md"); });
+        if (!Sessions::isValidId(id))
+            continue;
+        const QString folder = output + u'/' + id;
+        PrivateFiles::makeFolder(folder);
+        SaveFiles::removeLeftovers(folder, [](QStringView name) { return name.endsWith(u".md"); });
     }
 }
 
@@ -80,9 +84,9 @@ void remove(const QString& id)
 {
     if (!Sessions::isValidId(id))
         return;
-    QFile::remove(journalPath(id));
-    QFile::remove(memoryPath(id));
-    QDir(outputDir(id)).removeRecursively();
+    RemoveFiles::file(journalPath(id));
+    RemoveFiles::file(memoryPath(id));
+    RemoveFiles::tree(outputDir(id));
 }
 
 } // namespace SessionFiles

@@ -18,11 +18,13 @@ QString memoryPath(const QString& id);
 QString journalPath(const QString& id);
 QString outputDir(const QString& id); // not created
 
-// Removes what saves cut short by a kill left beside the sessions' memory
-// files, journals and documents (sessions.json's own are its store's).
-void removeLeftovers();
+// At every start: the sessions' folders closed to others (0700), and what
+// saves cut short by a kill left beside the sessions' memory files,
+// journals and documents removed (sessions.json's own are its store's).
+void tidy();
 
-// Deletes the journal, the memory file and the output folder of a session.
+// Deletes the journal, the memory file and the output folder of a session,
+// never through a link: a link there is removed, not what it points to.
 // Missing files are not an error; an invalid id deletes nothing.
 void remove(const QString& id);
 

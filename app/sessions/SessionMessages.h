@@ -10,6 +10,17 @@ namespace SessionMessages {
 inline const QString damagedKept = QStringLiteral(
     "Файлът със сесиите е повреден и е запазен непроменен като „%1“; нищо не е изтрито. Списъкът започва "
     "отначало.");
+// %1 the name the damaged file was kept under, %2 the number of whole
+// sessions read from it, %3 the number of its damaged parts.
+inline const QString damagedRead = QStringLiteral(
+    "Файлът със сесиите е повреден и е запазен непроменен като „%1“. Прочетени са целите сесии от него: %2. "
+    "Повредени части, които не могат да се прочетат: %3 (те остават само в запазения файл).");
+// %1 the name the file was kept under, %2 the number of sessions read from it.
+inline const QString unexpectedRead = QStringLiteral(
+    "Файлът със сесиите е с неочакван вид и е запазен непроменен като „%1“. Всичките му сесии са прочетени: "
+    "%2.");
+// %1 why the data folder is not used.
+inline const QString folderRefused = QStringLiteral("Сесиите не се зареждат и не се записват: %1.");
 // %1 the number of sessions left out, %2 the name the file was kept under.
 inline const QString refusedKept =
     QStringLiteral("Пропуснати сесии от файла: %1 (идентификаторът им не е от програмата). Файлът е запазен "

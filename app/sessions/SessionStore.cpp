@@ -2,6 +2,7 @@
 
 #include "app/sessions/SessionMessages.h"
 #include "app/sessions/SessionsFile.h"
+#include "services/files/DataFolder.h"
 #include "services/files/KeptAside.h"
 #include "services/files/SaveFiles.h"
 
@@ -10,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <limits>
 
 SessionStore::SessionStore(QObject* parent) : QObject(parent)
 {
@@ -17,43 +19,34 @@ SessionStore::SessionStore(QObject* parent) : QObject(parent)
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &SessionStore::saveSoon);
     m_writer.setMaxThreadCount(1);
-    connect(&m_watcher, &QFutureWatcher<QString>::finished, this, &SessionStore::written);
+    connect(&m_watcher, &QFutureWatcher<Written>::finished, this, &SessionStore::written);
 }
 
 SessionStore::~SessionStore()
 {
-    m_stopPreparing = true;
-    m_preparing.waitForFinished();
     m_writing.waitForFinished();
 }
 
 void SessionStore::load(const QString& path, const SessionJson::ReadContext& context,
                         const Sessions::Session& fallback)
 {
+    m_writing.waitForFinished();
     m_path = path;
-    SaveFiles::removeLeftovers(path);
-    SessionsFile::Read read = SessionsFile::read(path, context);
+    m_sessions.clear();
+    m_interrupted.clear();
+    SessionsFile::Read read;
+    const QString refusal = DataFolder::contains(path) ? DataFolder::refusal() : QString();
+    if (!refusal.isEmpty()) {
+        // Someone else's folder: what it holds is not read, nothing is written to it.
+        m_writable = false;
+        setProblem(&m_loadProblem, SessionMessages::folderRefused.arg(refusal));
+    } else {
+        SaveFiles::removeLeftovers(path);
+        read = SessionsFile::read(path, context);
+        keepAsideIfNeeded(read);
+    }
     if (read.renamed > 0)
         qWarning("Сесии с повтарящ се идентификатор получиха нов: %d", read.renamed);
-    if (read.damaged || read.refused > 0) {
-        // Whatever the program could not take whole stays on disk untouched.
-        const KeptAside::Kept kept = KeptAside::move(
-            path, KeptAside::stem(path, QStringLiteral(".bad-"), QDateTime::currentDateTime()));
-        const QString& keptAs = kept.path;
-        if (keptAs.isEmpty()) {
-            m_writable = false;
-            setProblem(&m_loadProblem, SessionMessages::notKeptAside.arg(kept.error));
-        } else if (read.damaged) {
-            setProblem(&m_loadProblem, SessionMessages::damagedKept.arg(QFileInfo(keptAs).fileName()));
-        } else {
-            setProblem(&m_loadProblem,
-                       SessionMessages::refusedKept.arg(read.refused).arg(QFileInfo(keptAs).fileName()));
-        }
-    }
-    m_stopPreparing = true;
-    m_preparing.waitForFinished();
-    m_writing.waitForFinished();
-    m_stopPreparing = false;
     const bool asRead = read.found && !read.damaged && read.refused == 0 && read.renamed == 0
         && read.amended == 0 && !read.sessions.isEmpty();
     m_sessions = std::move(read.sessions);
@@ -67,15 +60,33 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
             break;
         }
     }
-    m_fileWriter.readFrom(path, m_sessions, read.currentId, asRead);
-    QTimer::singleShot(prepareDelayMs, this, &SessionStore::startPreparing);
+    m_fileWriter.readFrom(path, m_sessions, read.currentId, asRead, read.spans, std::move(read.file));
 }
 
-void SessionStore::startPreparing()
+void SessionStore::keepAsideIfNeeded(const SessionsFile::Read& read)
 {
-    if (m_stopPreparing || !m_writing.isFinished())
-        return; // a write makes the texts it needs
-    m_preparing = QtConcurrent::run(&m_writer, [this] { m_fileWriter.prepare(m_stopPreparing); });
+    if (!read.damaged && read.refused == 0)
+        return;
+    // Whatever the program could not take whole stays on disk untouched.
+    const KeptAside::Kept kept = KeptAside::move(
+        m_path, KeptAside::stem(m_path, QStringLiteral(".bad-"), QDateTime::currentDateTime()));
+    if (kept.path.isEmpty()) {
+        m_writable = false;
+        setProblem(&m_loadProblem, SessionMessages::notKeptAside.arg(kept.error));
+        return;
+    }
+    const QString name = QFileInfo(kept.path).fileName();
+    QString problem;
+    if (!read.damaged)
+        problem = SessionMessages::refusedKept.arg(read.refused).arg(name);
+    else if (read.sessions.isEmpty() && read.refused == 0)
+        problem = SessionMessages::damagedKept.arg(name);
+    else if (read.unread + read.refused > 0)
+        problem =
+            SessionMessages::damagedRead.arg(name).arg(read.sessions.size()).arg(read.unread + read.refused);
+    else
+        problem = SessionMessages::unexpectedRead.arg(name).arg(read.sessions.size());
+    setProblem(&m_loadProblem, problem);
 }
 
 void SessionStore::setCurrentIndex(int index)
@@ -98,8 +109,7 @@ bool SessionStore::save()
     m_saveTimer.stop();
     m_owedSince.invalidate();
     m_writeAgain = false;
-    m_stopPreparing = true;
-    m_preparing.waitForFinished();
+    m_scheduleAgain = false;
     m_writing.waitForFinished(); // an older list must not land after this one
     if (!m_writable || m_path.isEmpty() || m_sessions.isEmpty())
         return false;
@@ -125,36 +135,55 @@ void SessionStore::scheduleSave()
 {
     if (!m_owedSince.isValid())
         m_owedSince.start();
-    const qint64 left = longestWaitMs - m_owedSince.elapsed();
-    m_saveTimer.start(int(std::clamp<qint64>(left, 0, saveDelayMs)));
+    if (!m_writing.isFinished()) {
+        m_scheduleAgain = true; // planned when the write under way ends
+        return;
+    }
+    const qint64 since = m_sinceWrite.isValid() ? m_sinceWrite.elapsed() : std::numeric_limits<int>::max();
+    const qint64 delay = SavePacing::delayMs(m_owedSince.elapsed(), m_lastWriteMs, since);
+    m_saveTimer.start(int(std::min<qint64>(delay, std::numeric_limits<int>::max())));
 }
 
 void SessionStore::startWrite()
 {
     m_owedSince.invalidate(); // what changes from now on waits anew
     m_writeAgain = false;
-    m_stopPreparing = true; // queued behind it on the one thread
+    m_scheduleAgain = false;
     if (!m_writable || m_path.isEmpty() || m_sessions.isEmpty())
         return;
     m_writingGeneration = ++m_generation;
     m_writing =
         QtConcurrent::run(&m_writer, [this, path = m_path, sessions = m_sessions, current = current().id] {
-            return m_fileWriter.write(path, sessions, current);
+            QElapsedTimer took;
+            took.start();
+            Written out;
+            out.error = m_fileWriter.write(path, sessions, current);
+            out.tookMs = took.elapsed();
+            return out;
         });
     m_watcher.setFuture(m_writing);
 }
 
 void SessionStore::written()
 {
-    if (m_writingGeneration != m_generation || m_writing.resultCount() == 0)
+    if (m_writing.resultCount() == 0)
         return;
-    const QString error = m_writing.result();
-    if (!error.isEmpty())
-        qWarning("Сесиите не могат да се запишат: %s", qPrintable(error));
-    m_saveError = error;
-    setProblem(&m_saveProblem, error.isEmpty() ? QString() : SessionMessages::saveFailed.arg(error));
-    if (m_writeAgain)
+    const Written result = m_writing.result();
+    m_lastWriteMs = result.tookMs;
+    m_sinceWrite.start();
+    if (m_writingGeneration != m_generation)
+        return;
+    if (!result.error.isEmpty())
+        qWarning("Сесиите не могат да се запишат: %s", qPrintable(result.error));
+    m_saveError = result.error;
+    setProblem(&m_saveProblem,
+               result.error.isEmpty() ? QString() : SessionMessages::saveFailed.arg(result.error));
+    if (m_writeAgain) {
         startWrite();
+    } else if (m_scheduleAgain) {
+        m_scheduleAgain = false;
+        scheduleSave();
+    }
 }
 
 QString SessionStore::status() const

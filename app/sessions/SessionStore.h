@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/sessions/SavePacing.h"
 #include "app/sessions/Session.h"
 #include "app/sessions/SessionJson.h"
+#include "app/sessions/SessionsFile.h"
 #include "app/sessions/SessionsFileWriter.h"
 
 #include <QElapsedTimer>
@@ -14,30 +16,27 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <atomic>
-
 // The session list with its current session, and its file: loaded once,
 // written 400 ms after the last change (or at once when asked), and however
-// busy a run is, at most a second after the first change not yet written,
-// so that a crash loses seconds, never a session. The list is
+// busy a run is, at most a second after the first change not yet written
+// (longer only for a list so large that writing it takes long: see
+// SavePacing), so that a crash loses seconds, never a session. The list is
 // copied (cheaply, the records are implicitly shared) and written on a
 // thread of the store's own, one write at a time, the newest last; only the
 // sessions changed since the last write are serialized again, and nothing is
 // written while nothing changed. A damaged file is kept aside, never
-// overwritten; a failed save is reported in `status` and tried again at the
-// next change. Called on the GUI thread only.
+// overwritten, and the sessions still whole in it are read; a failed save is
+// reported in `status` and tried again at the next change. A data folder of
+// another user is neither read nor written. Called on the GUI thread only.
 class SessionStore : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int saveDelayMs = 400;
+    static constexpr int saveDelayMs = SavePacing::quietMs;
     // The longest a change waits for its write to begin while changes keep
     // coming; the write itself then takes its time.
-    static constexpr int longestWaitMs = 1000;
-    // After loading, the sessions' texts are made on the store's thread,
-    // once the start is over, for the first save to need only what changed.
-    static constexpr int prepareDelayMs = 3000;
+    static constexpr int longestWaitMs = SavePacing::longestWaitMs;
 
     explicit SessionStore(QObject* parent = nullptr);
 
@@ -69,13 +68,16 @@ public:
     // Starts writing the file now, without waiting.
     void saveSoon();
     // Writes the file 400 ms after the last call, or longestWaitMs after the
-    // first call since the last write began, whichever is sooner; without
-    // waiting.
+    // first call since the last write began, whichever is sooner (see
+    // SavePacing); without waiting.
     void scheduleSave();
     // A write is scheduled or under way.
     // A change made while a write ran is still owed after that write ends,
     // until its report starts the next one.
-    bool savePending() const { return m_saveTimer.isActive() || !m_writing.isFinished() || m_writeAgain; }
+    bool savePending() const
+    {
+        return m_saveTimer.isActive() || !m_writing.isFinished() || m_writeAgain || m_scheduleAgain;
+    }
 
     // Empty while all is well; else a text for the interface.
     QString status() const;
@@ -86,9 +88,14 @@ signals:
     void statusChanged();
 
 private:
+    struct Written {
+        QString error;
+        qint64 tookMs = 0;
+    };
+
+    void keepAsideIfNeeded(const SessionsFile::Read& read);
     void setProblem(QString* slot, const QString& text);
     void startWrite();
-    void startPreparing();
     void written();
 
     QString m_path;
@@ -96,15 +103,16 @@ private:
     QSet<QString> m_interrupted;
     int m_current = 0;
     QTimer m_saveTimer;
-    QElapsedTimer m_owedSince; // the first change no write has begun for
-    QThreadPool m_writer;      // one thread: writes never overlap
-    QFuture<QString> m_writing;
-    QFutureWatcher<QString> m_watcher;
+    QElapsedTimer m_owedSince;  // the first change no write has begun for
+    QElapsedTimer m_sinceWrite; // since the last background write ended
+    qint64 m_lastWriteMs = 0;   // how long it took
+    QThreadPool m_writer;       // one thread: writes never overlap
+    QFuture<Written> m_writing;
+    QFutureWatcher<Written> m_watcher;
     SessionsFileWriter m_fileWriter; // used by one write at a time
-    QFuture<void> m_preparing;
-    std::atomic<bool> m_stopPreparing = false; // a write wants the thread
-    bool m_writeAgain = false;                 // the list changed while a write was under way
-    int m_generation = 0;                      // of the latest write, in the order they began
+    bool m_writeAgain = false;       // asked to write at once while a write was under way
+    bool m_scheduleAgain = false;    // the list changed while a write was under way
+    int m_generation = 0;            // of the latest write, in the order they began
     int m_writingGeneration = 0;
     QString m_loadProblem;
     QString m_saveProblem;

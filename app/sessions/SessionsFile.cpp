@@ -3,111 +3,254 @@
 #include "app/sessions/IndentedJson.h"
 #include "app/sessions/SessionsFileLayout.h"
 #include "engine/RunStatus.h"
-#include "services/files/PrivateFiles.h"
-#include "services/files/SaveFiles.h"
+#include "services/files/AtomicFile.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
-#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <numeric>
 #include <optional>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace SessionsFile {
 
-Read read(const QString& path, const SessionJson::ReadContext& context)
+namespace {
+
+// The file's bytes while they are read: mapped, not copied, since a
+// thousand sessions make hundreds of megabytes; read where the system
+// cannot map the file. What was read can be let go of, so that the whole
+// file is never held at once beside the sessions made from it: the pages
+// come back from the file if they are read again.
+class Bytes
 {
-    Read out;
-    QFile file(path);
-    if (!file.exists())
-        return out;
-    out.found = true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.damaged = true;
-        return out;
-    }
-    // Mapped, not copied: a thousand sessions make tens of megabytes.
-    const uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr;
-    const QByteArray bytes =
-        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size()) : file.readAll();
-    // The list's sessions are parsed side by side when the file is laid out
-    // as this program writes it; else the file is parsed whole.
-    const std::optional<SessionsFileLayout::Layout> layout = SessionsFileLayout::find(bytes);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(layout ? layout->rest : bytes, &error);
-    const QJsonObject root = document.object();
-    // An object without the list holds no session: nothing to keep aside.
-    const QJsonValue list = root.value(QLatin1StringView("sessions"));
-    if (error.error != QJsonParseError::NoError || !document.isObject()
-        || !(list.isArray() || list.isUndefined())) {
-        out.damaged = true;
-        return out;
-    }
-    out.currentId = root["current"].toString();
-    const QJsonArray array = list.toArray();
-    QList<Sessions::Session> read(layout ? layout->sessions.size() : array.size());
-    Sessions::Session* place = read.data();
-    std::vector<int> indices(read.size());
-    std::iota(indices.begin(), indices.end(), 0);
-    std::atomic<int> amended = 0;
-    std::atomic<bool> torn = false;
-    std::vector<char> going(read.size(), 0); // each worker sets its own
-    char* const goingAt = going.data();
-    QtConcurrent::blockingMap(indices, [&](int i) {
-        QJsonObject object;
-        if (layout) {
-            const QByteArrayView text = layout->sessions.at(i);
-            QJsonParseError partError;
-            object = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &partError)
-                         .object();
-            if (partError.error != QJsonParseError::NoError) {
-                torn = true;
+public:
+    explicit Bytes(int fd)
+    {
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            void* mapped = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped != MAP_FAILED) {
+                m_mapped = mapped;
+                m_view = QByteArrayView(static_cast<const char*>(mapped), info.st_size);
                 return;
             }
-        } else {
-            object = array.at(i).toObject();
         }
-        bool changed = false;
+        char chunk[1 << 16];
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                m_failed = got < 0;
+                break;
+            }
+            m_copy.append(chunk, got);
+        }
+        m_view = m_copy;
+    }
+    ~Bytes()
+    {
+        if (m_mapped)
+            ::munmap(m_mapped, size_t(m_view.size()));
+    }
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+
+    QByteArrayView view() const { return m_view; }
+    bool failed() const { return m_failed; }
+
+    // Lets go of the whole pages within `part` (of view()).
+    void release(QByteArrayView part) const
+    {
+        if (!m_mapped || part.isEmpty())
+            return;
+        static const quintptr page = quintptr(::sysconf(_SC_PAGESIZE));
+        const quintptr begin = (quintptr(part.data()) + page - 1) & ~(page - 1);
+        const quintptr end = (quintptr(part.data()) + quintptr(part.size())) & ~(page - 1);
+        if (end > begin)
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    }
+
+private:
+    void* m_mapped = nullptr;
+    QByteArray m_copy;
+    QByteArrayView m_view;
+    bool m_failed = false;
+};
+
+// A zero byte is never written (a string escapes it), yet Qt's parser
+// takes it inside a string: it is where the disk lost a block.
+bool hasZeros(QByteArrayView text)
+{
+    return std::memchr(text.data(), 0, size_t(text.size())) != nullptr;
+}
+
+QJsonObject parsePart(QByteArrayView text, bool* whole)
+{
+    if (hasZeros(text)) {
+        *whole = false;
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
+    *whole = error.error == QJsonParseError::NoError && document.isObject();
+    return document.object();
+}
+
+// The sessions of a list, read side by side.
+struct ParsedList {
+    QList<Sessions::Session> sessions;
+    std::vector<char> whole, going, changed;
+};
+
+template <typename ObjectAt>
+ParsedList readEach(qsizetype count, const SessionJson::ReadContext& context, ObjectAt objectAt)
+{
+    ParsedList out;
+    out.sessions.resize(count);
+    out.whole.assign(size_t(count), 0);
+    out.going.assign(size_t(count), 0);
+    out.changed.assign(size_t(count), 0);
+    std::vector<int> indices(static_cast<size_t>(count));
+    std::iota(indices.begin(), indices.end(), 0);
+    Sessions::Session* place = out.sessions.data();
+    char* whole = out.whole.data(); // each worker sets its own
+    char* going = out.going.data();
+    char* changed = out.changed.data();
+    QtConcurrent::blockingMap(indices, [&](int i) {
+        bool read = true;
+        const QJsonObject object = objectAt(i, &read);
+        if (!read)
+            return;
+        whole[i] = 1;
         const std::optional<RunStatus> status =
             RunStatuses::parse(object.value(QLatin1StringView("runStatus")).toString());
-        goingAt[i] = status == RunStatus::Running || status == RunStatus::Paused;
-        place[i] = SessionJson::fromJson(object, context, &changed);
-        if (changed)
-            ++amended;
+        going[i] = status == RunStatus::Running || status == RunStatus::Paused;
+        bool amended = false;
+        place[i] = SessionJson::fromJson(object, context, &amended);
+        changed[i] = amended;
     });
-    if (torn) {
-        out.damaged = true;
-        out.currentId.clear();
-        return out;
-    }
-    out.amended = amended;
-    out.sessions.reserve(read.size());
+    return out;
+}
+
+// The parsed sessions into the result, with ids that can name files, each once.
+void take(Read& out, ParsedList& parsed, const QList<QByteArrayView>* parts, QByteArrayView file)
+{
+    out.sessions.reserve(parsed.sessions.size());
     QSet<QString> ids; // case-folded: a folder may not tell "A" from "a"
-    for (qsizetype i = 0; i < read.size(); ++i) {
-        Sessions::Session& session = read[i];
+    for (qsizetype i = 0; i < parsed.sessions.size(); ++i) {
+        if (!parsed.whole[size_t(i)]) {
+            ++out.unread;
+            continue;
+        }
+        Sessions::Session& session = parsed.sessions[i];
         if (!Sessions::isValidId(session.id)) {
             ++out.refused;
             continue;
         }
+        Span span;
+        if (parts && !parsed.changed[size_t(i)])
+            span = {parts->at(i).data() - file.data(), parts->at(i).size()};
+        if (parsed.changed[size_t(i)])
+            ++out.amended;
         // Two sessions must never share a memory file, journal or output.
         if (ids.contains(session.id.toCaseFolded())) {
             session.id = Sessions::newId();
+            span = {};
             ++out.renamed;
         }
         ids.insert(session.id.toCaseFolded());
-        if (going[i])
+        if (parsed.going[size_t(i)])
             out.interrupted.insert(session.id);
         out.sessions.append(std::move(session));
+        out.spans.append(span);
     }
+}
+
+// What is left whole of a damaged file.
+void recover(Read& out, QByteArrayView bytes, const SessionJson::ReadContext& context)
+{
+    const SessionsFileLayout::Remains remains = SessionsFileLayout::recover(bytes);
+    ParsedList parsed = readEach(remains.sessions.size(), context, [&](int i, bool* whole) {
+        return parsePart(remains.sessions.at(i), whole);
+    });
+    take(out, parsed, nullptr, bytes);
+    out.unread += remains.broken;
+    if (!remains.current.isEmpty()) {
+        const QByteArray list = '[' + remains.current.toByteArray() + ']';
+        out.currentId = QJsonDocument::fromJson(list).array().at(0).toString();
+    }
+}
+
+} // namespace
+
+Read read(const QString& path, const SessionJson::ReadContext& context)
+{
+    Read out;
+    FileHandle file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen() && errno == ENOENT)
+        return out;
+    out.found = true;
+    out.damaged = true;
+    if (!file.isOpen())
+        return out;
+    const Bytes bytes(file.fd());
+    if (bytes.failed())
+        return out;
+    const QByteArrayView all = bytes.view();
+
+    // The list's sessions are parsed side by side when the file is laid out
+    // as this program writes it; else the file is parsed whole.
+    qsizetype scanned = 0;
+    const std::optional<SessionsFileLayout::Layout> layout =
+        SessionsFileLayout::find(all, [&](qsizetype offset) {
+            bytes.release(all.sliced(scanned, offset - scanned));
+            scanned = offset;
+        });
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(
+        layout ? layout->rest : QByteArray::fromRawData(all.data(), all.size()), &error);
+    const QJsonObject root = document.object();
+    const QJsonValue list = root.value(QLatin1StringView("sessions"));
+    // Only an empty object holds nothing; any other shape is kept aside.
+    const bool listed = error.error == QJsonParseError::NoError && document.isObject()
+        && (list.isArray() || root.isEmpty()) && !(layout ? hasZeros(layout->rest) : hasZeros(all));
+    if (listed) {
+        const QJsonArray array = list.toArray();
+        ParsedList parsed = layout
+            ? readEach(layout->sessions.size(), context,
+                       [&](int i, bool* whole) {
+                           const QJsonObject object = parsePart(layout->sessions.at(i), whole);
+                           bytes.release(layout->sessions.at(i));
+                           return object;
+                       })
+            : readEach(array.size(), context, [&](int i, bool* whole) {
+                  *whole = true;
+                  return array.at(i).toObject();
+              });
+        if (std::all_of(parsed.whole.cbegin(), parsed.whole.cend(), [](char c) { return c != 0; })) {
+            out.damaged = false;
+            out.currentId = root.value(QLatin1StringView("current")).toString();
+            take(out, parsed, layout ? &layout->sessions : nullptr, all);
+            if (layout)
+                out.file = std::move(file);
+            return out;
+        }
+    }
+    recover(out, all, context);
     return out;
 }
 
@@ -120,8 +263,8 @@ QString write(const QString& path, const QList<Sessions::Session>& sessions, con
 QByteArray sessionText(const Sessions::Session& session)
 {
     // Inside {"sessions": [...]}: two levels in. Made in a buffer that each
-    // thread keeps, then copied at its size: the texts are kept between
-    // saves, and a grown buffer holds twice what it must.
+    // thread keeps, then copied at its size: a grown buffer holds twice
+    // what it must.
     thread_local QByteArray buffer;
     buffer.resize(0);
     IndentedJson json(buffer);
@@ -133,41 +276,80 @@ QByteArray sessionText(const Sessions::Session& session)
     return text;
 }
 
-void composeInto(QIODevice& device, const QList<QByteArray>& texts, const QString& currentId)
+namespace {
+
+// Laid out as QJsonDocument lays out {"current": id, "sessions": [...]},
+// written piece by piece, so the whole file is never copied together.
+// False when the device refused a piece.
+// Parts to copy need `copier`, the file being written.
+bool composeInto(QIODevice& device, AtomicFile* copier, const QList<Part>& parts, int source,
+                 const QString& currentId, QList<Span>* spans)
 {
-    // Laid out as QJsonDocument lays out {"current": id, "sessions": [...]};
-    // written piece by piece, so the whole file is never copied together.
     const QByteArray quoted = QJsonDocument(QJsonArray{currentId}).toJson(QJsonDocument::Compact);
-    device.write("{\n    \"current\": ");
-    device.write(quoted.constData() + 1, quoted.size() - 2);
-    device.write(",\n    \"sessions\": [\n");
-    for (qsizetype i = 0; i < texts.size(); ++i) {
+    QByteArray head = "{\n    \"current\": ";
+    head.append(quoted.constData() + 1, quoted.size() - 2);
+    head += ",\n    \"sessions\": [\n";
+    qint64 at = 0;
+    const auto put = [&](QByteArrayView bytes) {
+        at += bytes.size();
+        return device.write(bytes.data(), bytes.size()) == bytes.size();
+    };
+    bool ok = put(head);
+    for (qsizetype i = 0; i < parts.size() && ok; ++i) {
+        const Part& part = parts.at(i);
         if (i > 0)
-            device.write(",\n");
-        device.write(texts.at(i));
+            ok = put(",\n");
+        const Span span{at, part.copy.isValid() ? part.copy.length : part.text.size()};
+        if (part.copy.isValid()) {
+            ok = ok && copier && copier->copyFrom(source, part.copy.offset, part.copy.length);
+            at += part.copy.length;
+        } else {
+            ok = ok && put(part.text);
+        }
+        if (spans)
+            spans->append(span);
     }
-    if (!texts.isEmpty())
-        device.write("\n");
-    device.write("    ]\n}\n");
+    if (ok && !parts.isEmpty())
+        ok = put("\n");
+    return ok && put("    ]\n}\n");
 }
+
+QList<Part> madeParts(const QList<QByteArray>& texts)
+{
+    QList<Part> parts;
+    parts.reserve(texts.size());
+    for (const QByteArray& text : texts)
+        parts.append({text, {}});
+    return parts;
+}
+
+} // namespace
 
 QByteArray compose(const QList<QByteArray>& texts, const QString& currentId)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    composeInto(buffer, texts, currentId);
+    composeInto(buffer, nullptr, madeParts(texts), -1, currentId, nullptr);
     return buffer.data();
+}
+
+Replaced replace(const QString& path, const QList<Part>& parts, int source, const QString& currentId)
+{
+    Replaced out;
+    AtomicFile file(path);
+    out.spans.reserve(parts.size());
+    if (!file.open() || !composeInto(file, &file, parts, source, currentId, &out.spans) || !file.commit()) {
+        out.error = file.errorString();
+        out.spans.clear();
+        return out;
+    }
+    out.file = file.takeCommitted();
+    return out;
 }
 
 QString replace(const QString& path, const QList<QByteArray>& texts, const QString& currentId)
 {
-    QSaveFile file(path);
-    if (!PrivateFiles::open(file))
-        return file.errorString();
-    composeInto(file, texts, currentId);
-    if (!SaveFiles::commit(file))
-        return file.errorString();
-    return {};
+    return replace(path, madeParts(texts), -1, currentId).error;
 }
 
 } // namespace SessionsFile

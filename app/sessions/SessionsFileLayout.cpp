@@ -90,7 +90,7 @@ private:
 
 } // namespace
 
-std::optional<Layout> find(QByteArrayView bytes)
+std::optional<Layout> find(QByteArrayView bytes, const std::function<void(qsizetype offset)>& passed)
 {
     if (bytes.startsWith("\xef\xbb\xbf"))
         return std::nullopt; // rare enough to leave to the whole parse
@@ -134,6 +134,8 @@ std::optional<Layout> find(QByteArrayView bytes)
                     if (!scan.skipValue())
                         return std::nullopt;
                     layout.sessions.append(QByteArrayView(at, scan.position() - at));
+                    if (passed)
+                        passed(scan.offset());
                 } while (scan.take(','));
                 if (!scan.take(']'))
                     return std::nullopt;
@@ -148,6 +150,63 @@ std::optional<Layout> find(QByteArrayView bytes)
         return std::nullopt;
     layout.rest = bytes.first(listBegin).toByteArray() + bytes.sliced(listEnd).toByteArray();
     return layout;
+}
+
+namespace {
+
+bool hasZero(QByteArrayView line)
+{
+    return std::memchr(line.data(), 0, size_t(line.size())) != nullptr;
+}
+
+} // namespace
+
+Remains recover(QByteArrayView bytes)
+{
+    static constexpr QByteArrayView open = "        {";
+    static constexpr QByteArrayView close = "        }";
+    static constexpr QByteArrayView currentKey = "    \"current\": ";
+    Remains remains;
+    qsizetype begin = -1; // of the part under way
+    bool stray = false;   // within a run of lines that belong to no part
+    const auto breakOff = [&] {
+        if (!stray)
+            ++remains.broken;
+        stray = true;
+    };
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line = bytes.sliced(at, end - at);
+        if (line == open) {
+            if (begin >= 0)
+                ++remains.broken; // the part before never closed
+            begin = at;
+            stray = false;
+        } else if (line == close
+                   || (line.size() == close.size() + 1 && line.startsWith(close) && line.back() == ',')) {
+            if (begin >= 0)
+                remains.sessions.append(bytes.sliced(begin, at + close.size() - begin));
+            else
+                breakOff(); // the end of a part whose beginning is lost
+            begin = -1;
+        } else if (begin < 0) {
+            // Between the parts only the lines of the file's frame: its
+            // brackets and the lines of its own members, whatever their keys.
+            const bool frame = line.isEmpty() || line == "{" || line == "}" || line == "    ]"
+                || (line.startsWith("    \"") && !hasZero(line));
+            if (line.startsWith(currentKey) && line.endsWith(',') && remains.current.isEmpty())
+                remains.current = line.sliced(currentKey.size()).chopped(1);
+            else if (!frame)
+                breakOff();
+        }
+        at = end + 1;
+    }
+    if (begin >= 0)
+        ++remains.broken;
+    return remains;
 }
 
 } // namespace SessionsFileLayout

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 // Where each session of sessions.json lies in the file's bytes, found by a
@@ -19,7 +21,19 @@ struct Layout {
 // Nothing when the bytes are not laid out as a root object with one
 // "sessions" list of objects, separated as JSON separates them, and keys
 // written plainly and once each (the caller then parses the file whole,
-// which judges it).
-std::optional<Layout> find(QByteArrayView bytes);
+// which judges it). `passed`, when given, hears after each session how far
+// the scan has come: it never looks back before that.
+std::optional<Layout> find(QByteArrayView bytes, const std::function<void(qsizetype offset)>& passed = {});
+
+// What is left whole of a damaged file laid out as this program writes it:
+// each session's object begins on a line of its own, "{" after eight
+// spaces, and ends on one, "}" after eight spaces (then a comma, or not).
+// Only the lines are looked at; each part is still parsed by the caller.
+struct Remains {
+    QList<QByteArrayView> sessions; // each from its "{" to its "}"
+    int broken = 0;                 // runs of lines that belong to no whole part
+    QByteArrayView current;         // the JSON value of a "current" line, if one is left
+};
+Remains recover(QByteArrayView bytes);
 
 } // namespace SessionsFileLayout

@@ -1,33 +1,42 @@
 #include "app/sessions/SessionsFileWriter.h"
 
 #include "app/sessions/SessionJson.h"
-#include "app/sessions/SessionsFile.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <vector>
 
 void SessionsFileWriter::readFrom(const QString& path, const QList<Sessions::Session>& sessions,
-                                  const QString& currentId, bool asRead)
+                                  const QString& currentId, bool asRead,
+                                  const QList<SessionsFile::Span>& spans, FileHandle file)
 {
     m_path = path;
     m_currentId = currentId;
     m_order.clear();
     m_kept.clear();
-    for (const Sessions::Session& session : sessions) {
+    holdFile(std::move(file));
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const Sessions::Session& session = sessions.at(i);
         m_order.append(session.id);
-        m_kept.insert(session.id, {session, {}});
+        m_kept.insert(session.id, {session, m_file.isOpen() ? spans.value(i) : SessionsFile::Span()});
     }
     // Two sessions with one id cannot both be kept: the file is written anew.
     m_fileCurrent = asRead && m_kept.size() == sessions.size();
 }
 
-void SessionsFileWriter::prepare(const std::atomic<bool>& stop)
+void SessionsFileWriter::holdFile(FileHandle file)
 {
-    for (auto it = m_kept.begin(); it != m_kept.end() && !stop; ++it) {
-        if (it->text.isEmpty())
-            it->text = SessionsFile::sessionText(it->session);
-    }
+    m_file = std::move(file);
+    if (m_file.isOpen() && ::fstat(m_file.fd(), &m_fileStamp) != 0)
+        m_file.reset();
+}
+
+bool SessionsFileWriter::fileUnchanged() const
+{
+    struct stat now;
+    return m_file.isOpen() && ::fstat(m_file.fd(), &now) == 0 && now.st_size == m_fileStamp.st_size
+        && now.st_mtim.tv_sec == m_fileStamp.st_mtim.tv_sec
+        && now.st_mtim.tv_nsec == m_fileStamp.st_mtim.tv_nsec;
 }
 
 QString SessionsFileWriter::write(const QString& path, const QList<Sessions::Session>& sessions,
@@ -35,7 +44,8 @@ QString SessionsFileWriter::write(const QString& path, const QList<Sessions::Ses
 {
     if (wrote)
         *wrote = false;
-    QList<QByteArray> texts(sessions.size());
+    const bool canCopy = fileUnchanged();
+    QList<SessionsFile::Part> parts(sessions.size());
     QHash<QString, Kept> kept;
     kept.reserve(sessions.size());
     QList<QString> order;
@@ -55,32 +65,39 @@ QString SessionsFileWriter::write(const QString& path, const QList<Sessions::Ses
         const auto before = m_kept.constFind(session.id);
         if (before != m_kept.cend() && SessionJson::sameSaved(before->session, session)) {
             kept.insert(session.id, *before);
-            texts[i] = before->text;
+            parts[i].copy = canCopy ? before->span : SessionsFile::Span();
         } else {
             same = false;
             kept.insert(session.id, {session, {}});
         }
-        if (texts.at(i).isEmpty())
+        if (!parts.at(i).copy.isValid())
             toMake.push_back(i);
     }
     if (same)
         return {};
 
-    QByteArray* place = texts.data(); // each worker fills its own
-    QtConcurrent::blockingMap(toMake,
-                              [&](qsizetype i) { place[i] = SessionsFile::sessionText(sessions.at(i)); });
-    for (qsizetype i : toMake) {
-        Kept& entry = kept[sessions.at(i).id];
-        if (entry.text.isEmpty() && SessionJson::sameSaved(entry.session, sessions.at(i)))
-            entry.text = texts.at(i);
+    SessionsFile::Part* place = parts.data(); // each worker fills its own
+    QtConcurrent::blockingMap(
+        toMake, [&](qsizetype i) { place[i].text = SessionsFile::sessionText(sessions.at(i)); });
+    SessionsFile::Replaced replaced = SessionsFile::replace(path, parts, m_file.fd(), currentId);
+    if (!replaced.error.isEmpty()) {
+        // The old file is as it was: what it holds, and where, stays known.
+        m_fileCurrent = false;
+        return replaced.error;
     }
-    const QString error = SessionsFile::replace(path, texts, currentId);
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        Kept& entry = kept[sessions.at(i).id];
+        // Of two sessions with one id only the first's text is the kept one's.
+        if (SessionJson::sameSaved(entry.session, sessions.at(i)))
+            entry.span = replaced.spans.at(i);
+    }
     m_path = path;
     m_currentId = currentId;
     m_order = std::move(order);
     m_kept = std::move(kept);
-    m_fileCurrent = error.isEmpty();
+    holdFile(std::move(replaced.file));
+    m_fileCurrent = true;
     if (wrote)
-        *wrote = error.isEmpty();
-    return error;
+        *wrote = true;
+    return {};
 }

@@ -1,14 +1,13 @@
 #include "research/records/ContextMemory.h"
 
+#include "services/files/AtomicFile.h"
 #include "services/files/PrivateFiles.h"
-#include "services/files/SaveFiles.h"
 #include "services/literature/JsonRead.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -106,21 +105,12 @@ bool ContextMemory::save(const QString& path, QString* error) const
     };
 
     const QString folder = QFileInfo(path).absolutePath();
-    if (!PrivateFiles::makeFolder(folder))
-        return fail(QStringLiteral("папката „%1“ не може да се създаде").arg(folder));
+    QString why;
+    if (!PrivateFiles::makeFolder(folder, &why))
+        return fail(QStringLiteral("папката „%1“ не може да се създаде: %2").arg(folder, why));
 
-    QSaveFile file(path);
-    if (!PrivateFiles::open(file))
-        return fail(file.errorString());
-    const QByteArray data = QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
-    if (file.write(data) != data.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!SaveFiles::commit(file))
-        return fail(file.errorString());
-    return true;
+    const QString reason = AtomicFile::replace(path, QJsonDocument(toJson()).toJson(QJsonDocument::Compact));
+    return reason.isEmpty() || fail(reason);
 }
 
 bool ContextMemory::load(const QString& path)

@@ -3,12 +3,11 @@
 #include "research/agents/DetailRows.h"
 #include "research/supervisor/EventRows.h"
 #include "research/supervisor/SupervisorMessages.h"
+#include "services/files/AtomicFile.h"
 #include "services/files/PrivateFiles.h"
-#include "services/files/SaveFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -39,18 +38,7 @@ QString writeFile(const QString& folder, const QString& path, const QString& mar
 {
     if (!PrivateFiles::makeFolder(folder))
         return Text::folderNotCreated;
-    QSaveFile file(path);
-    if (!PrivateFiles::open(file))
-        return file.errorString();
-    const QByteArray data = markdown.toUtf8();
-    if (file.write(data) != data.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!SaveFiles::commit(file))
-        return file.errorString();
-    return {};
+    return AtomicFile::replace(path, markdown.toUtf8());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "script/library/JsonBytes.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 
 namespace Script::JsonBytes {
@@ -220,10 +222,22 @@ bool Reader::skipValue(qsizetype* begin, qsizetype* end)
     return true;
 }
 
+namespace {
+
+// UTF-8 as it stands: QString::fromUtf8 drops a U+FEFF at the start.
+QString fromUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+} // namespace
+
 QString decodeString(QByteArrayView raw)
 {
     if (!raw.contains('\\'))
-        return QString::fromUtf8(raw);
+        return fromUtf8(raw);
     QString text;
     text.reserve(raw.size());
     qsizetype run = 0;
@@ -247,7 +261,7 @@ QString decodeString(QByteArrayView raw)
             ++i;
             continue;
         }
-        text += QString::fromUtf8(raw.sliced(run, i - run));
+        text += fromUtf8(raw.sliced(run, i - run));
         const char code = i + 1 < raw.size() ? raw[i + 1] : '\\';
         i += 2;
         char16_t unit = 0;
@@ -281,7 +295,7 @@ QString decodeString(QByteArrayView raw)
         }
         run = i;
     }
-    text += QString::fromUtf8(raw.sliced(qMin(run, raw.size())));
+    text += fromUtf8(raw.sliced(qMin(run, raw.size())));
     return text;
 }
 

@@ -16,7 +16,8 @@ namespace Script::JsonBytes {
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView bytes) : m_bytes(bytes) {}
+    // A byte order mark before the text is passed over, as Qt's parser does.
+    explicit Reader(QByteArrayView bytes) : m_bytes(bytes), m_pos(bytes.startsWith("\xef\xbb\xbf") ? 3 : 0) {}
 
     bool enterObject() { return enter('{'); }
     // The key of the object's next member, ready for its value; false at the end.
@@ -56,7 +57,8 @@ private:
     bool m_failed = false;
 };
 
-// The text of a JSON string, its bytes between the quotes.
+// The text of a JSON string, its bytes between the quotes; a U+FEFF in it is
+// a character like any other, at its start too.
 QString decodeString(QByteArrayView raw);
 // Appends `text` as a quoted JSON string in UTF-8.
 void appendString(QByteArray& out, const QString& text);

@@ -52,7 +52,9 @@ inline const QString idsRenewed = QStringLiteral(
 inline const QString notScriptsLeftOut =
     QStringLiteral("Записи от файла със скриптовете, които не са скриптове, бяха пропуснати.");
 inline const QString unreadTextsLeftOut =
-    QStringLiteral("Скриптове, чийто текст във файла е повреден, бяха пропуснати.");
+    QStringLiteral("Скриптове, чийто текст във файла е повреден или липсва, бяха пропуснати.");
+inline const QString unreadPartsLeftOut = QStringLiteral(
+    "На някои скриптове липсваха по-старите версии или времето на промяна; текстовете им са непокътнати.");
 // %1 the name of the copy, without its folder.
 inline const QString originalKept = QStringLiteral("Първоначалният файл е запазен като %1.");
 // %1 the system's reason.

@@ -16,6 +16,10 @@
 
 namespace Script {
 
+namespace ScriptsFile {
+struct Skipped;
+} // namespace ScriptsFile
+
 // Every script the program knows: the built-in ones from the resources and
 // the user's own, kept with their earlier versions in scripts.json. Lives on
 // the GUI thread; not locked. Built-in entries always stand before the user's.
@@ -135,7 +139,7 @@ private:
     bool keepAside(bool copy, QString* asideName, QString* reason);
     void keepAside(const QString& message);
     // Keeps the file as read aside and writes the mended library.
-    void mendLoaded(bool renamed, bool notScripts, bool textsUnread);
+    void mendLoaded(bool renamed, const ScriptsFile::Skipped& skipped);
 
     QString m_path;
     QList<Entry> m_entries;

@@ -2,13 +2,13 @@
 
 #include "script/library/LibraryMessages.h"
 #include "script/library/ScriptsFile.h"
+#include "services/files/AtomicFile.h"
 #include "services/files/KeptAside.h"
 #include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
 
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 
 namespace Script {
@@ -61,24 +61,26 @@ bool ScriptLibrary::load(QString* message)
     }
     parseHeaders(read);
     m_entries += read;
-    if (renamed > 0 || skipped.notObjects > 0 || skipped.textsUnread > 0) {
+    if (renamed > 0 || skipped.notObjects > 0 || skipped.textsUnread > 0 || skipped.partsUnread > 0) {
         file.reset();
-        mendLoaded(renamed > 0, skipped.notObjects > 0, skipped.textsUnread > 0);
+        mendLoaded(renamed > 0, skipped);
         if (message)
             *message = m_lastError;
     }
     return true;
 }
 
-void ScriptLibrary::mendLoaded(bool renamed, bool notScripts, bool textsUnread)
+void ScriptLibrary::mendLoaded(bool renamed, const ScriptsFile::Skipped& skipped)
 {
     QStringList parts;
     if (renamed)
         parts.append(LibraryMessages::idsRenewed);
-    if (notScripts)
+    if (skipped.notObjects > 0)
         parts.append(LibraryMessages::notScriptsLeftOut);
-    if (textsUnread)
+    if (skipped.textsUnread > 0)
         parts.append(LibraryMessages::unreadTextsLeftOut);
+    if (skipped.partsUnread > 0)
+        parts.append(LibraryMessages::unreadPartsLeftOut);
     // The file as it was stays beside the mended one, which is written at
     // once so that the fresh ids hold from this start on.
     QString aside;
@@ -133,14 +135,8 @@ bool writeFile(const QString& path, const QList<ScriptLibrary::Entry>& entries, 
     if (!blocked.isEmpty())
         return fail(blocked);
     PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!PrivateFiles::open(file))
-        return fail(file.errorString());
-    if (!ScriptsFile::write(file, entries)) {
-        file.cancelWriting();
-        return fail(file.errorString());
-    }
-    if (!SaveFiles::commit(file))
+    AtomicFile file(path);
+    if (!file.open() || !ScriptsFile::write(file, entries) || !file.commit())
         return fail(file.errorString());
     return true;
 }

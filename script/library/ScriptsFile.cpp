@@ -30,13 +30,20 @@ bool readText(JsonBytes::Reader& reader, QString* out)
     return reader.skipValue();
 }
 
-// False when the element is not JSON; `textRead` is false when its "text"
-// is there but not a string.
+// The parts of a script the program writes, by what reading found of them.
+struct Found {
+    bool text = false;
+    bool modified = false;
+    bool lastVersion = false;
+    bool versions = false;
+};
+
+// False when the element is not JSON; `found` tells which parts were there
+// as strings, and the versions as a list.
 bool readEntry(JsonBytes::Reader& reader, const std::shared_ptr<const MappedFile>& file,
-               ScriptLibrary::Entry* entry, bool* textRead)
+               ScriptLibrary::Entry* entry, Found* found)
 {
     reader.enterObject();
-    *textRead = true;
     QString key;
     QString text;
     while (reader.nextKey(&key)) {
@@ -44,15 +51,18 @@ bool readEntry(JsonBytes::Reader& reader, const std::shared_ptr<const MappedFile
         if (key == u"id") {
             ok = readText(reader, &entry->id);
         } else if (key == u"text") {
-            *textRead = reader.nextIs('"');
+            found->text = reader.nextIs('"');
             ok = readText(reader, &entry->text);
         } else if (key == u"modified") {
+            found->modified = reader.nextIs('"');
             ok = readText(reader, &text);
             entry->modified = timeFrom(text);
         } else if (key == u"lastVersion") {
+            found->lastVersion = reader.nextIs('"');
             ok = readText(reader, &text);
             entry->lastVersion = timeFrom(text);
         } else if (key == u"versions" && reader.nextIs('[')) {
+            found->versions = true;
             qsizetype begin = 0;
             qsizetype end = 0;
             ok = reader.skipValue(&begin, &end);
@@ -98,12 +108,19 @@ Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary:
     double format = 0;
     QList<ScriptLibrary::Entry> read;
     QString key;
+    bool members = false;
+    bool listed = false;
     while (reader.nextKey(&key)) {
+        members = true;
         if (key == u"format") {
             // Anything but a number reads as format 0: a damaged file either way.
             if (!reader.readNumber(&format))
                 return Verdict::Damaged;
-        } else if (key == u"scripts" && reader.nextIs('[')) {
+        } else if (key == u"scripts") {
+            // A list of another kind holds scripts that cannot be read.
+            if (!reader.nextIs('['))
+                return Verdict::Damaged;
+            listed = true;
             read.clear();
             passed = {};
             reader.enterArray();
@@ -115,13 +132,15 @@ Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary:
                     continue;
                 }
                 ScriptLibrary::Entry entry;
-                bool textRead = true;
-                if (!readEntry(reader, file, &entry, &textRead))
+                Found found;
+                if (!readEntry(reader, file, &entry, &found))
                     return Verdict::Damaged;
-                if (!textRead) {
+                if (!found.text) {
                     ++passed.textsUnread;
                     continue;
                 }
+                if (!found.modified || !found.lastVersion || !found.versions)
+                    ++passed.partsUnread;
                 read.append(std::move(entry));
             }
         } else if (!reader.skipValue()) {
@@ -130,9 +149,17 @@ Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary:
     }
     if (reader.failed() || !reader.atEnd())
         return Verdict::Damaged;
+    if (!members) { // {}: nothing kept yet
+        entries->clear();
+        if (skipped)
+            *skipped = {};
+        return Verdict::Read;
+    }
     const qint64 version = qint64(format);
     if (version != 1)
         return version >= 2 ? Verdict::Newer : Verdict::Damaged;
+    if (!listed)
+        return Verdict::Damaged;
     *entries = std::move(read);
     if (skipped)
         *skipped = passed;

@@ -18,16 +18,20 @@ namespace ScriptsFile {
 enum class Verdict { Read, Damaged, Newer };
 
 // What reading passed over: elements of "scripts" that are not objects
-// (they hold no script), and scripts whose "text" is there but no string
-// (their text cannot be read, and must not be written back empty).
+// (they hold no script), scripts without a "text" string (their text cannot
+// be read, and must not be written back empty), and scripts read without
+// a part the program writes ("versions", "modified", "lastVersion"), which
+// the next save would drop.
 struct Skipped {
     int notObjects = 0;
     int textsUnread = 0;
+    int partsUnread = 0;
 };
 
 // User entries in file order, headers not yet read, ids as the file has them.
+// An empty object holds none; a file without a "scripts" list is Damaged.
 // Entries of an unusable file are not handed out; the elements counted in
-// `skipped` (may be null) are passed over.
+// `skipped` (may be null) are passed over or read without the part.
 Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary::Entry>* entries,
              Skipped* skipped = nullptr);
 // The versions array of one script.

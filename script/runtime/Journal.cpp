@@ -1,14 +1,13 @@
 #include "script/runtime/Journal.h"
 
 #include "script/runtime/RuntimeMessages.h"
+#include "services/files/AtomicFile.h"
 #include "services/files/PrivateFiles.h"
-#include "services/files/SaveFiles.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace Script {
 
@@ -215,19 +214,13 @@ bool Journal::rewrite() const
 {
     if (m_path.isEmpty())
         return true;
-    QSaveFile file(m_path);
-    if (!PrivateFiles::open(file)) {
-        noteWriteError(file.errorString());
-        return false;
-    }
     QByteArray bytes = lineOf(seedLine(m_seed, m_date));
     for (const QByteArray& line : m_entries)
         bytes += line + '\n';
     if (!m_meta.isEmpty())
         bytes += metaLine(m_meta);
-    file.write(bytes);
-    if (!SaveFiles::commit(file)) {
-        noteWriteError(file.errorString());
+    if (const QString error = AtomicFile::replace(m_path, bytes); !error.isEmpty()) {
+        noteWriteError(error);
         return false;
     }
     return true;

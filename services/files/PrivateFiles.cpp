@@ -1,9 +1,10 @@
 #include "services/files/PrivateFiles.h"
 
-#include <QDir>
+#include "services/files/FileMessages.h"
+#include "services/files/FolderAccess.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,11 +15,10 @@ namespace PrivateFiles {
 
 namespace {
 
-constexpr mode_t folderBits = S_IRWXU;
 constexpr mode_t fileBits = S_IRUSR | S_IWUSR;
 
-// Tightens a folder or file of this user, never through a link: the link's
-// target may be anything.
+// Tightens a file of this user, never through a link: the link's target may
+// be anything.
 bool closeToOthers(const QString& path, mode_t bits)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -32,48 +32,27 @@ bool closeToOthers(const QString& path, mode_t bits)
 
 } // namespace
 
-bool makeFolder(const QString& path)
+bool makeFolder(const QString& path, QString* error)
 {
-    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    // Every missing component, from the top, 0700.
-    qsizetype next = clean.indexOf(u'/', 1);
-    for (;;) {
-        const QByteArray native = QFile::encodeName(next < 0 ? clean : clean.left(next));
-        struct stat info;
-        if (::stat(native.constData(), &info) != 0 && ::mkdir(native.constData(), folderBits) != 0
-            && errno != EEXIST)
-            return false;
-        if (next < 0)
-            break;
-        next = clean.indexOf(u'/', next + 1);
-    }
-    if (!QFileInfo(clean).isDir())
-        return false;
-    closeToOthers(clean, folderBits);
-    return true;
-}
-
-bool open(QSaveFile& file)
-{
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // On the temporary file until the commit: never readable by others, not
-    // even for a moment, and not made wider by the file it replaces.
-    if (!file.setPermissions(fileMode)) {
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    const FolderAccess::Opened made = FolderAccess::make(path);
+    if (error)
+        *error = made.error;
+    return made.folder.isOpen();
 }
 
 bool openAppend(QFile& file, QString* error, QIODevice::OpenMode extra)
 {
-    // Never through a link at the name: the file is made where it is named.
-    const QByteArray native = QFile::encodeName(file.fileName());
-    const int fd =
-        ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, fileBits);
+    const QFileInfo target(file.fileName());
+    const FolderAccess::Opened folder = FolderAccess::open(target.absolutePath());
+    if (!folder.folder.isOpen()) {
+        *error = folder.error;
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(target.fileName());
+    const int fd = ::openat(folder.folder.fd(), name.constData(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, fileBits);
     if (fd < 0) {
-        *error = qt_error_string(errno);
+        *error = FileMessages::systemError(errno);
         return false;
     }
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | extra, QFileDevice::AutoCloseHandle)) {

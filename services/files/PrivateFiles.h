@@ -4,26 +4,23 @@
 #include <QString>
 
 class QFile;
-class QSaveFile;
 
 // The program's own files hold goals, chats, hypotheses, attached texts and
 // keys: its folders are 0700 and its files 0600 whatever the umask. Files
-// the scientist chose (attachments, exports) never pass through here.
+// the scientist chose (attachments) never pass through here.
 namespace PrivateFiles {
 
 inline constexpr QFileDevice::Permissions fileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// Creates the folder with every missing parent, each 0700. The folder itself,
-// when it is there already, is a real folder of this user and lets others in,
-// is closed to them: an earlier version made it under the user's umask.
-bool makeFolder(const QString& path);
-
-// Opens a save file for writing; what it commits is 0600.
-bool open(QSaveFile& file);
+// Creates the folder with every missing parent, each 0700 (see
+// FolderAccess::make). A folder of this user that lets others in is closed
+// to them: its files are the program's. False when the folder cannot be
+// made or reached, with `error` (when given) saying why.
+bool makeFolder(const QString& path, QString* error = nullptr);
 
 // Opens the file named by `file` for appending (WriteOnly | Append, plus
-// `extra`), creating it 0600; never through a link at its name. On failure
-// `error` says why.
+// `extra`), creating it 0600; never through a link at its name, nor below
+// the data folder through a linked folder. On failure `error` says why.
 bool openAppend(QFile& file, QString* error, QIODevice::OpenMode extra = {});
 
 // A file of the program that another library writes (the settings): created

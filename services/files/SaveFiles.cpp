@@ -1,10 +1,11 @@
 #include "services/files/SaveFiles.h"
 
-#include <QDir>
+#include "services/files/FolderAccess.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,37 +28,14 @@ bool isTemplateTail(QStringView tail)
     return true;
 }
 
-bool removeIfOwnFile(const QString& path)
+bool isLeftover(const QString& name, const std::function<bool(QStringView name)>& isStoreName)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat info;
-    if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
-        return false;
-    return ::unlink(native.constData()) == 0;
+    const qsizetype dot = name.size() - templateLetters - 1;
+    return dot > 0 && name.at(dot) == u'.' && isTemplateTail(QStringView(name).sliced(dot + 1))
+        && isStoreName(QStringView(name).first(dot));
 }
 
 } // namespace
-
-bool commit(QSaveFile& file)
-{
-    if (!file.commit())
-        return false;
-    // The new file is whole and in place; a folder that cannot be synced
-    // only leaves the rename to the system's own time.
-    syncFolderOf(QFileInfo(file.fileName()).canonicalFilePath());
-    return true;
-}
-
-bool syncFolderOf(const QString& filePath)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(filePath).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
 
 int removeLeftovers(const QString& path)
 {
@@ -68,19 +46,27 @@ int removeLeftovers(const QString& path)
 
 int removeLeftovers(const QString& folder, const std::function<bool(QStringView name)>& isStoreName)
 {
-    const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral("*.??????")},
-                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    FolderAccess::Opened opened = FolderAccess::open(folder);
+    if (!opened.folder.isOpen())
+        return 0;
+    const int at = opened.folder.fd();
+    const int listed = ::dup(at);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return 0;
+    }
     int removed = 0;
-    for (const QString& name : names) {
-        const QStringView view(name);
-        const qsizetype dot = name.size() - templateLetters - 1;
-        if (dot <= 0 || name.at(dot) != u'.' || !isTemplateTail(view.sliced(dot + 1))
-            || !isStoreName(view.first(dot)))
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isLeftover(QFile::decodeName(entry->d_name), isStoreName))
             continue;
-        if (removeIfOwnFile(dir.filePath(name)))
+        struct stat info;
+        if (::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid() && ::unlinkat(at, entry->d_name, 0) == 0)
             ++removed;
     }
+    ::closedir(dir);
     return removed;
 }
 

@@ -1,7 +1,8 @@
 #include "services/settings/SecretStore.h"
 
+#include "services/files/AtomicFile.h"
+#include "services/files/DataFolder.h"
 #include "services/files/KeptAside.h"
-#include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
 #include "services/settings/Keychain.h"
 
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator64>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -171,9 +171,7 @@ QByteArray crypt(const QByteArray& key, const QByteArray& nonce, const QByteArra
 
 QString filePath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    PrivateFiles::makeFolder(folder);
-    return folder + QStringLiteral("/keys.dat");
+    return DataFolder::make() + QStringLiteral("/keys.dat");
 }
 
 QJsonObject loadFile()
@@ -208,13 +206,7 @@ Damage keepDamaged(const QList<QString>& names)
 
 bool saveFile(const QJsonObject& object)
 {
-    // Owner-only from the first byte: the temporary file is 0600 before
-    // anything is written to it.
-    QSaveFile file(filePath());
-    if (!PrivateFiles::open(file))
-        return false;
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    return file.write(bytes) == bytes.size() && SaveFiles::commit(file);
+    return AtomicFile::replace(filePath(), QJsonDocument(object).toJson(QJsonDocument::Compact)).isEmpty();
 }
 
 QString read(const QString& name)

@@ -1,5 +1,6 @@
 #include "services/update/UpdateService.h"
 
+#include "services/files/PrivateFiles.h"
 #include "services/update/ServerSsl.h"
 #include "services/update/UpdateMessages.h"
 
@@ -51,13 +52,12 @@ bool realFolder(const QString& folder)
 // The installer waits in a folder no one else can enter or swap.
 bool makePrivateFolder(const QString& folder)
 {
-    // Checked before the mode is set: a link in the folder's place would
-    // have its target's mode changed.
-    if (!QDir().mkpath(folder) || !realFolder(folder))
+    // Every missing folder 0700; a link in the folder's place keeps its
+    // target's mode and is refused.
+    if (!PrivateFiles::makeFolder(folder) || !realFolder(folder))
         return false;
-    QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner);
     const QFileInfo info(folder);
-    if (!realFolder(folder) || (info.permissions() & othersMay))
+    if (info.permissions() & othersMay)
         return false;
 #ifdef Q_OS_UNIX
     if (info.ownerId() != ::getuid())

@@ -31,6 +31,8 @@ private slots:
     void privateWhateverTheUmask();
     void leftoversGoAtStart();
     void sessionsRenameIsSynced();
+    void foldersAreClosedAtEveryStart();
+    void deletingNeverFollowsLinks();
 };
 
 namespace {
@@ -351,6 +353,57 @@ void DataFolderTest::sessionsRenameIsSynced()
     QVERIFY2(synced.contains(QFileInfo(root.path()).canonicalFilePath()), qPrintable(synced.join(u' ')));
     QVERIFY(contentOf(path).contains("Топлопроводност"));
     QCOMPARE(modeOf(path), 0600);
+}
+
+// Folders an older version, or another umask, left open are the program's
+// own all the same: each start closes them, the organisation's folder too.
+void DataFolderTest::foldersAreClosedAtEveryStart()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString data = AppShellKit::dataDirOf(home.path());
+    const QString id = QStringLiteral("0b4c2f7e-5d1a-4c3b-9a8e-2f6d7c1b0a95");
+    const QStringList folders{QFileInfo(data).absolutePath(), data, data + "/memory", data + "/journal",
+                              data + "/output", data + "/output/" + id};
+    for (const QString& folder : folders)
+        QVERIFY(QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+    const Exit exit = runIn(home.path(), {});
+    QVERIFY2(exit.finished, exit.errors.constData());
+    QCOMPARE(exit.code, 0);
+    for (const QString& folder : folders)
+        QVERIFY2(modeOf(folder) == 0700, qPrintable(folder + u' ' + QString::number(modeOf(folder), 8)));
+}
+
+// A session whose files are links planted to elsewhere: deleting it removes
+// the links, and what they point to stays.
+void DataFolderTest::deletingNeverFollowsLinks()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString data = AppShellKit::dataDirOf(home.path());
+    const QString gone = QStringLiteral("0b4c2f7e-5d1a-4c3b-9a8e-2f6d7c1b0a95");
+    const QString kept = QStringLiteral("6f1e2d3c-4b5a-4968-8776-655443322110");
+    const QString outside = home.filePath("outside");
+    QVERIFY(QDir().mkpath(outside + "/documents") && QDir().mkpath(data + "/memory")
+            && QDir().mkpath(data + "/journal") && QDir().mkpath(data + "/output"));
+    for (const QString& file : {outside + "/memory.json", outside + "/journal.jsonl", outside + "/documents/a.md"})
+        QVERIFY(writeFile(file, "elsewhere"));
+    QVERIFY(QFile::link(outside + "/memory.json", data + "/memory/" + gone + ".json"));
+    QVERIFY(QFile::link(outside + "/journal.jsonl", data + "/journal/" + gone + ".jsonl"));
+    QVERIFY(QFile::link(outside + "/documents", data + "/output/" + gone));
+    const QJsonArray sessions{QJsonObject{{"id", gone}, {"title", "a"}}, QJsonObject{{"id", kept}, {"title", "b"}}};
+    QVERIFY(writeFile(data + "/sessions.json",
+                      QJsonDocument(QJsonObject{{"current", kept}, {"sessions", sessions}}).toJson()));
+    const QStringList before = FileTree::listing(outside);
+
+    const Exit exit = runIn(home.path(), {{"QX_DELETE", gone}});
+    QVERIFY2(exit.finished, exit.errors.constData());
+    QCOMPARE(exit.code, 0);
+    QCOMPARE(FileTree::listing(outside), before);
+    for (const QString& link : {data + "/memory/" + gone + ".json", data + "/journal/" + gone + ".jsonl",
+                                data + "/output/" + gone})
+        QVERIFY2(!QFileInfo(link).isSymLink() && !QFileInfo::exists(link), qPrintable(link));
+    QCOMPARE(firstSession(data).value("id").toString(), kept);
 }
 
 QTEST_MAIN(DataFolderTest)

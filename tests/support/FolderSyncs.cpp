@@ -1,12 +1,13 @@
 #include "support/FolderSyncs.h"
 
+#include "support/SystemCalls.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QMutex>
 
 #include <atomic>
 #include <climits>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,35 +17,13 @@ std::atomic<bool> recording = false;
 QMutex mutex;
 QStringList synced;
 
-void note(int fd)
-{
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode))
-        return;
-    char target[PATH_MAX];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
-    if (length <= 0)
-        return;
-    const QMutexLocker lock(&mutex);
-    synced.append(QFile::decodeName(QByteArray(target, length)));
-}
-
 } // namespace
-
-extern "C" int fsync(int fd)
-{
-    using Real = int (*)(int);
-    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fsync"));
-    if (recording.load())
-        note(fd);
-    return real(fd);
-}
 
 namespace FolderSyncs {
 
 void start()
 {
+    SystemCalls::install();
     const QMutexLocker lock(&mutex);
     synced.clear();
     recording = true;
@@ -55,6 +34,22 @@ QStringList stop()
     recording = false;
     const QMutexLocker lock(&mutex);
     return std::exchange(synced, {});
+}
+
+void note(int fd)
+{
+    if (!recording.load())
+        return;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    if (length <= 0)
+        return;
+    const QMutexLocker lock(&mutex);
+    synced.append(QFile::decodeName(QByteArray(target, length)));
 }
 
 } // namespace FolderSyncs

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cstdio>
 #include <functional>
 
 // sessions.json made from kept per-session texts: byte for byte the layout
@@ -29,8 +30,8 @@ private slots:
     void writerWritesWhatChangedAsAFullSaveWould_data();
     void writerWritesWhatChangedAsAFullSaveWould();
     void failedWriteIsWrittenAgain();
-    void preparedTextsAreTheFilesOwn_data();
-    void preparedTextsAreTheFilesOwn();
+    void copiedTextsAreTheFilesOwn_data();
+    void copiedTextsAreTheFilesOwn();
     void readingSideBySideAgreesWithAWholeParse_data();
     void readingSideBySideAgreesWithAWholeParse();
 };
@@ -376,31 +377,50 @@ void SessionsFileTest::failedWriteIsWrittenAgain()
     QCOMPARE(contents(path), qtLayout(sessions, sessions.first().id));
 }
 
-void SessionsFileTest::preparedTextsAreTheFilesOwn_data()
+void SessionsFileTest::copiedTextsAreTheFilesOwn_data()
 {
-    QTest::addColumn<bool>("stopped");
-    QTest::newRow("prepared") << false;
-    QTest::newRow("stopped at once") << true;
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("another file put at its name") << "replaced";
+    QTest::newRow("the file changed in place") << "changed";
 }
 
-void SessionsFileTest::preparedTextsAreTheFilesOwn()
+void SessionsFileTest::copiedTextsAreTheFilesOwn()
 {
-    // Texts made ahead from the sessions as read, while the list changes.
-    QFETCH(bool, stopped);
+    // The texts of unchanged sessions come from the file as it was read.
+    QFETCH(QString, meanwhile);
     TempHome home;
     const QString path = home.filePath("sessions.json");
-    QList<Session> sessions = threeSessions();
-    const QString current = sessions.first().id;
-    QCOMPARE(SessionsFile::write(path, sessions, current), QString());
+    const QList<Session> written = threeSessions();
+    const QString current = written.first().id;
+    QCOMPARE(SessionsFile::write(path, written, current), QString());
+    SessionsFile::Read read = SessionsFile::read(path, {16, {}});
+    QCOMPARE(read.spans.size(), 3);
+    QVERIFY(read.file.isOpen());
+    QList<Session> sessions = read.sessions;
     SessionsFileWriter writer;
-    writer.readFrom(path, sessions, current, true);
-    sessions[1].script["name"] = "Променен преди текстовете";
-    const std::atomic<bool> stop = stopped;
-    writer.prepare(stop);
+    writer.readFrom(path, sessions, read.currentId, true, read.spans, std::move(read.file));
+    if (meanwhile == "replaced") {
+        QFile other(home.filePath("other.json"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(QByteArray(contents(path).size(), 'x'));
+        other.close();
+        QVERIFY(::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (meanwhile == "changed") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write("{\"current\": \"\", \"sessions\": []}");
+        QVERIFY(file.resize(file.pos()));
+    }
+    sessions[1].script["name"] = "Променен";
     sessions[2].step = 7;
     bool wrote = false;
     QCOMPARE(writer.write(path, sessions, current, &wrote), QString());
     QVERIFY(wrote);
+    QCOMPARE(contents(path), qtLayout(sessions, current));
+    // And again from the file just written.
+    sessions[0].title = QStringLiteral("още");
+    QCOMPARE(writer.write(path, sessions, current, &wrote), QString());
     QCOMPARE(contents(path), qtLayout(sessions, current));
 }
 
@@ -447,10 +467,12 @@ void SessionsFileTest::readingSideBySideAgreesWithAWholeParse()
     QFETCH(QByteArray, bytes);
     QJsonParseError error;
     const QJsonDocument whole = QJsonDocument::fromJson(bytes, &error);
-    // No list at all is an empty list; a list of another kind is damage.
+    // Only an empty object holds nothing; no list or one of another kind is
+    // damage (and these files, not laid out as the program writes them,
+    // have nothing left to read).
     const QJsonValue list = whole.object().value("sessions");
     const bool damaged =
-        error.error != QJsonParseError::NoError || !whole.isObject() || !(list.isArray() || list.isUndefined());
+        error.error != QJsonParseError::NoError || !whole.isObject() || !(list.isArray() || whole.object().isEmpty());
     QStringList titles;
     if (!damaged) {
         for (const QJsonValue& value : whole.object().value("sessions").toArray()) {

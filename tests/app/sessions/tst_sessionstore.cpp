@@ -1,6 +1,8 @@
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionStore.h"
 #include "app/sessions/SessionsFile.h"
+#include "support/FileTree.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+
+#include <unistd.h>
 
 // The session list on disk: loading with its fall-backs, the delayed and the
 // immediate save, ids that may name files, and files that are damaged or
@@ -40,6 +44,13 @@ private slots:
     void backgroundWritesLandNewestLast();
     void failedSaveIsReportedAndRetried();
     void fileThatCannotBeKeptAsideIsNotOverwritten();
+    void damagedFileGivesBackItsWholeSessions_data();
+    void damagedFileGivesBackItsWholeSessions();
+    void fullDiskKeepsTheSavedList_data();
+    void fullDiskKeepsTheSavedList();
+    void foreignDataFolderIsLeftAlone();
+    void writesTakeAtMostATenthOfTheTime_data();
+    void writesTakeAtMostATenthOfTheTime();
 
 private:
     QString path() const { return m_home->filePath("sessions.json"); }
@@ -130,8 +141,9 @@ void SessionStoreTest::burstOfChangesWritesOnce()
         store.current().title = QStringLiteral("заглавие %1").arg(i);
         store.scheduleSave();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path()), 5000);
-    QVERIFY(!store.savePending());
+    // The file is in place before its write reports back: wait for the report.
+    QTRY_VERIFY_WITH_TIMEOUT(!store.savePending(), 5000);
+    QVERIFY(QFile::exists(path()));
     QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("заглавие 19"));
 }
 
@@ -230,10 +242,11 @@ void SessionStoreTest::fileWithoutSessionsGivesTheFallback_data()
     QTest::newRow("not an object") << QByteArray("[1, 2]") << true;
     QTest::newRow("a list of another kind") << QByteArray(R"({"current": "demo", "sessions": {"id": "demo"}})")
                                             << true;
+    // Content of a shape the program never writes may hold what it cannot see.
+    QTest::newRow("current only") << QByteArray(R"({"current": "demo"})") << true;
+    QTest::newRow("other keys") << QByteArray(R"({"format": 2, "notes": ["а"]})") << true;
     // Nothing there to lose: the fallback, silently.
     QTest::newRow("empty object") << QByteArray("{}") << false;
-    QTest::newRow("current only") << QByteArray(R"({"current": "demo"})") << false;
-    QTest::newRow("other keys") << QByteArray(R"({"format": 2, "notes": ["а"]})") << false;
 }
 
 void SessionStoreTest::fileWithoutSessionsGivesTheFallback()
@@ -413,6 +426,173 @@ void SessionStoreTest::fileThatCannotBeKeptAsideIsNotOverwritten()
     QVERIFY2(store.status().contains("не може да се премести"), qPrintable(store.status()));
     QVERIFY(!store.save());
     QVERIFY(store.status().contains("не може да се премести"));
+}
+
+void SessionStoreTest::damagedFileGivesBackItsWholeSessions_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("read"); // the titles read back, in order
+    QTest::addColumn<int>("unread");
+    const QStringList all{"s0", "s1", "s2", "s3", "s4"};
+    QTest::newRow("a byte of the list's key") << "sessionz" << all << 0;
+    QTest::newRow("the list's key in capitals") << "SESSIONS" << all << 0;
+    QTest::newRow("zeros inside a session") << "zeros in s2" << QStringList{"s0", "s1", "s3", "s4"} << 1;
+    QTest::newRow("zeros across two sessions") << "zeros from s1 to s2" << QStringList{"s0", "s3", "s4"} << 1;
+    QTest::newRow("zeros over a session's first line") << "zeros at s3" << QStringList{"s0", "s1", "s2", "s4"} << 1;
+    QTest::newRow("cut short") << "cut in s4" << QStringList{"s0", "s1", "s2", "s3"} << 1;
+}
+
+// One damaged part of a large list: the file is kept aside, untouched, and
+// every session still whole in it is read back, with the count of those
+// that are not.
+void SessionStoreTest::damagedFileGivesBackItsWholeSessions()
+{
+    QFETCH(QString, damage);
+    QFETCH(QStringList, read);
+    QFETCH(int, unread);
+    QList<Sessions::Session> sessions;
+    for (int i = 0; i < 5; ++i) {
+        Sessions::Session s = named(Sessions::newId(), QStringLiteral("s%1").arg(i));
+        s.goal = QString(8000, u'ц'); // 16 KB of text: 4 KB of zeros fit inside
+        sessions.append(s);
+    }
+    QCOMPARE(SessionsFile::write(path(), sessions, sessions.at(3).id), QString());
+    QByteArray bytes = FileTree::contentOf(path());
+    // Where session i begins: its line "{", before its goal.
+    const auto start = [&](int i) { return bytes.lastIndexOf("        {\n", bytes.lastIndexOf(sessions.at(i).id.toUtf8())); };
+    const QByteArray zeros(4096, '\0');
+    if (damage == "sessionz" || damage == "SESSIONS")
+        bytes.replace("\"sessions\"", '"' + damage.toUtf8() + '"');
+    else if (damage == "zeros in s2")
+        bytes.replace(start(2) + 3000, zeros.size(), zeros);
+    else if (damage == "zeros from s1 to s2")
+        bytes.replace(start(2) - 2000, zeros.size(), zeros);
+    else if (damage == "zeros at s3")
+        bytes.replace(start(3), zeros.size(), zeros);
+    else
+        bytes.truncate(start(4) + 3000);
+    writeFile(bytes);
+
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId, "Демо"));
+    QCOMPARE(titles(store), read);
+    QCOMPARE(store.current().title, read.contains("s3") ? QString("s3") : read.first());
+    const QStringList aside = keptAside(m_home->path());
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(FileTree::contentOf(m_home->filePath(aside.first())), bytes);
+    const QString expected = unread == 0
+        ? QStringLiteral("Всичките му сесии са прочетени: %1.").arg(read.size())
+        : QStringLiteral("Прочетени са целите сесии от него: %1. Повредени части, които не могат да се "
+                         "прочетат: %2")
+              .arg(read.size())
+              .arg(unread);
+    QVERIFY2(store.status().contains(aside.first()) && store.status().contains(expected),
+             qPrintable(store.status()));
+    // The next save writes what was read.
+    QVERIFY(store.save());
+    QCOMPARE(SessionsFile::read(path(), context).sessions.size(), read.size());
+}
+
+void SessionStoreTest::fullDiskKeepsTheSavedList_data()
+{
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<int>("sessions");
+    for (const int count : {1, 40}) {
+        for (const QString& disk : FullDisk::ways)
+            QTest::addRow("%d sessions, %s", count, qPrintable(disk)) << disk << count;
+    }
+}
+
+// A save that cannot be written whole says so and leaves the list saved
+// before as it was, however small the file; once there is room, it is
+// written.
+void SessionStoreTest::fullDiskKeepsTheSavedList()
+{
+    QFETCH(QString, disk);
+    QFETCH(int, sessions);
+    FULL_DISK_ROW_IN_CHILD(disk);
+    QVERIFY(FullDisk::prepare(disk, m_home->path()));
+    SessionStore store;
+    store.load(path(), context, named(idA, "преди"));
+    for (int i = 1; i < sessions; ++i)
+        store.sessions().append(named(Sessions::newId(), QString(2000, u'щ')));
+    QVERIFY(store.save());
+    const QByteArray saved = FileTree::contentOf(path());
+
+    QVERIFY(FullDisk::begin(disk, m_home->path()));
+    store.current().title = QStringLiteral("след");
+    QVERIFY(!store.save());
+    store.current().title = QStringLiteral("още по-късно");
+    store.saveSoon();
+    QTRY_VERIFY(!store.savePending());
+    FullDisk::end();
+    QCOMPARE(store.status(), QStringLiteral("Сесиите не могат да се запишат: на диска няма място. Ще опитам "
+                                            "отново при следващата промяна."));
+    QCOMPARE(FileTree::contentOf(path()), saved);
+    QCOMPARE(QDir(m_home->path()).entryList({"sessions.json*"}, QDir::Files | QDir::Hidden),
+             QStringList{"sessions.json"});
+
+    if (disk == "full tmpfs")
+        QVERIFY(QFile::remove(m_home->filePath(".filler")));
+    QVERIFY(store.save());
+    QVERIFY(store.status().isEmpty());
+    QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("още по-късно"));
+}
+
+// A data folder of another user may hold anything: its list is not read,
+// and nothing is written there.
+void SessionStoreTest::foreignDataFolderIsLeftAlone()
+{
+    if (::geteuid() != 0)
+        QSKIP("a folder of another user is made by changing its owner: needs root");
+    const QString sessions = SessionFiles::sessionsPath();
+    const QString data = QFileInfo(sessions).absolutePath();
+    const QByteArray theirs = fileWith({sessionJson(idA, "чужда")}, idA);
+    QFile file(sessions);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(theirs) == theirs.size());
+    file.close();
+    QVERIFY(::chown(QFile::encodeName(data).constData(), 65534, 65534) == 0);
+    SessionStore store;
+    store.load(sessions, context, named(Sessions::demoId, "Демо"));
+    QCOMPARE(titles(store), QStringList{"Демо"});
+    QVERIFY2(store.status().startsWith("Сесиите не се зареждат и не се записват: папката с данни „"),
+             qPrintable(store.status()));
+    QVERIFY(!store.save());
+    QCOMPARE(FileTree::contentOf(sessions), theirs);
+    QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList{"sessions.json"});
+    QVERIFY(::chown(QFile::encodeName(data).constData(), 0, 0) == 0);
+}
+
+void SessionStoreTest::writesTakeAtMostATenthOfTheTime_data()
+{
+    QTest::addColumn<int>("owedMs");       // since the first change not yet written
+    QTest::addColumn<int>("lastWriteMs");  // what the last write took
+    QTest::addColumn<int>("sinceWriteMs"); // since it ended
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("a first change") << 0 << 0 << 60000 << 400;
+    QTest::newRow("changes for 0.7 s") << 700 << 5 << 700 << 300;
+    QTest::newRow("changes for a second") << 1000 << 5 << 1000 << 0;
+    QTest::newRow("changes for longer") << 1500 << 5 << 1500 << 0;
+    QTest::newRow("a small list written just now") << 0 << 20 << 0 << 400;
+    QTest::newRow("a large list written just now") << 0 << 3000 << 0 << 27000;
+    QTest::newRow("a large list, busy") << 20000 << 3000 << 20000 << 7000;
+    QTest::newRow("a large list, rested") << 2000 << 3000 << 27000 << 0;
+    QTest::newRow("a large list, quiet") << 0 << 3000 << 27000 << 400;
+}
+
+// The 400 ms quiet period and the 1 s longest wait hold while writing is
+// quick; a write that takes long waits nine times as long after it, so
+// that writing takes at most a tenth of the time however large the list.
+void SessionStoreTest::writesTakeAtMostATenthOfTheTime()
+{
+    QFETCH(int, owedMs);
+    QFETCH(int, lastWriteMs);
+    QFETCH(int, sinceWriteMs);
+    QFETCH(int, delayMs);
+    QCOMPARE(SavePacing::delayMs(owedMs, lastWriteMs, sinceWriteMs), qint64(delayMs));
+    // The next write begins no sooner than nine times the last one after it.
+    const qint64 start = sinceWriteMs + SavePacing::delayMs(owedMs, lastWriteMs, sinceWriteMs);
+    QVERIFY(start >= 9 * lastWriteMs);
 }
 
 QTEST_GUILESS_MAIN(SessionStoreTest)

@@ -1,4 +1,7 @@
 #include "research/records/ContextMemory.h"
+#include "services/files/DataFolder.h"
+#include "support/FileTree.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -20,6 +23,10 @@ private slots:
     void loadRejectsWhatIsNoObject();
     void saveCreatesMissingFolder();
     void failedSaveIsReportedAndKeepsOldFile();
+    void fullDiskKeepsTheSavedMemory_data();
+    void fullDiskKeepsTheSavedMemory();
+    void linksInTheDataFolderAreNotWrittenThrough_data();
+    void linksInTheDataFolderAreNotWrittenThrough();
     void rankingAndLookup();
 };
 
@@ -215,6 +222,73 @@ void ContextMemoryTest::failedSaveIsReportedAndKeepsOldFile()
     QVERIFY(!ContextMemory().save(path, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(QDir(path + "/inside").exists());
+}
+
+void ContextMemoryTest::fullDiskKeepsTheSavedMemory_data()
+{
+    QTest::addColumn<QString>("disk");
+    for (const QString& disk : FullDisk::ways)
+        QTest::newRow(qPrintable(disk)) << disk;
+}
+
+// A run's memory saved when the disk takes no more: the save fails, says
+// why, and the memory saved before is whole.
+void ContextMemoryTest::fullDiskKeepsTheSavedMemory()
+{
+    QFETCH(QString, disk);
+    FULL_DISK_ROW_IN_CHILD(disk);
+    TempHome home;
+    const QString folder = home.filePath("memory");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(FullDisk::prepare(disk, folder));
+    const QString path = folder + "/s.json";
+    QVERIFY(filled().save(path));
+    const QByteArray saved = FileTree::contentOf(path);
+
+    QVERIFY(FullDisk::begin(disk, folder));
+    ContextMemory later = filled();
+    later.cycle = 5;
+    QString error;
+    const bool written = later.save(path, &error);
+    FullDisk::end();
+
+    QVERIFY(!written);
+    QCOMPARE(error, "Паметта не може да се запише в „" + path + "“: на диска няма място");
+    QCOMPARE(FileTree::contentOf(path), saved);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"s.json"});
+}
+
+void ContextMemoryTest::linksInTheDataFolderAreNotWrittenThrough_data()
+{
+    QTest::addColumn<bool>("folderLinked"); // else the file's own name is a link
+    QTest::newRow("a link at the memory file") << false;
+    QTest::newRow("a link at the memory folder") << true;
+}
+
+// Links planted in the data folder point outside it: what they point to is
+// never written.
+void ContextMemoryTest::linksInTheDataFolderAreNotWrittenThrough()
+{
+    QFETCH(bool, folderLinked);
+    TempHome home;
+    const QString data = DataFolder::make();
+    const QString outside = home.filePath("outside");
+    QVERIFY(QDir().mkpath(outside));
+    QFile planted(outside + "/s.json");
+    QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write("theirs") == 6);
+    planted.close();
+    QVERIFY(QDir().mkpath(data + "/memory") || folderLinked);
+    if (folderLinked)
+        QVERIFY(QDir(data + "/memory").removeRecursively() && QFile::link(outside, data + "/memory"));
+    else
+        QVERIFY(QFile::link(outside + "/s.json", data + "/memory/s.json"));
+
+    QString error;
+    const bool saved = filled().save(data + "/memory/s.json", &error);
+    QCOMPARE(saved, !folderLinked);
+    if (folderLinked)
+        QVERIFY2(error.contains("„memory“ в папката с данни е връзка към друго място"), qPrintable(error));
+    QCOMPARE(FileTree::contentOf(outside + "/s.json"), QByteArray("theirs"));
 }
 
 void ContextMemoryTest::rankingAndLookup()

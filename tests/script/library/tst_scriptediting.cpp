@@ -211,12 +211,18 @@ void ScriptEditingTest::everyScriptOfTheFileIsKept_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("message");
 
+    // Every part the program writes is there (a missing one is mended, as
+    // scripts.json's own tests show), with a key the reader does not know.
     const QJsonObject first{{"id", "a"},
                             {"text", method(QStringLiteral("Първо"))},
                             {"unknownKey", 1},
-                            {"modified", "не е време"}};
+                            {"modified", "не е време"},
+                            {"lastVersion", ""},
+                            {"versions", QJsonArray{}}};
     auto second = [](const QJsonValue& id) {
         QJsonObject object{{"text", method(QStringLiteral("Второ"))},
+                           {"modified", ""},
+                           {"lastVersion", ""},
                            {"versions", QJsonArray{QJsonObject{{"text", "по-старо"}, {"saved", ""}}}}};
         if (!id.isUndefined())
             object.insert("id", id);
@@ -246,7 +252,7 @@ void ScriptEditingTest::everyScriptOfTheFileIsKept_data()
                       QJsonObject{{"id", "c"}, {"text", QJsonArray{method(QStringLiteral("Трето"))}}},
                       QJsonObject{{"id", "d"}, {"text", QJsonValue::Null}}}
         << QStringList{QStringLiteral("Първо")}
-        << QStringLiteral("Скриптове, чийто текст във файла е повреден, бяха пропуснати. "
+        << QStringLiteral("Скриптове, чийто текст във файла е повреден или липсва, бяха пропуснати. "
                           "Първоначалният файл е запазен като scripts.json.bad-20250301-091530.");
 }
 

@@ -1,3 +1,4 @@
+#include "services/files/AtomicFile.h"
 #include "services/files/KeptAside.h"
 #include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,10 +159,7 @@ void StoreFilesTest::privateWhateverTheUmask()
             QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
             QCOMPARE(modeOf(path), 0666);
         }
-        QSaveFile file(path);
-        QVERIFY(PrivateFiles::open(file));
-        file.write("{\"a\": 1}");
-        QVERIFY(SaveFiles::commit(file));
+        QCOMPARE(AtomicFile::replace(path, "{\"a\": 1}"), QString());
         QCOMPARE(modeOf(path), 0600);
     }
 
@@ -254,11 +251,11 @@ void StoreFilesTest::commitSyncsTheFolder()
     QTemporaryDir root;
     const QString path = root.filePath("store.json");
     QVERIFY(writeFile(path, "old"));
-    QSaveFile file(path);
-    QVERIFY(PrivateFiles::open(file));
+    AtomicFile file(path);
+    QVERIFY(file.open());
     file.write("new");
     FolderSyncs::start();
-    QVERIFY(SaveFiles::commit(file));
+    QVERIFY(file.commit());
     const QStringList synced = FolderSyncs::stop();
     QCOMPARE(contentOf(path), QByteArray("new"));
     QVERIFY2(synced.contains(QFileInfo(root.path()).canonicalFilePath()), qPrintable(synced.join(u' ')));

@@ -1,4 +1,5 @@
 #include "services/update/UpdateService.h"
+#include "support/FileTree.h"
 #include "support/LoopbackServer.h"
 #include "support/PeakMemory.h"
 #include "support/TempHome.h"
@@ -50,6 +51,7 @@ private slots:
     void leftoverPartIsReplaced();
     void downloadSupersedesCheck();
     void foreignFolderIsRefused();
+    void missingFoldersArePrivate();
     void manifestPastItsBound_data();
     void manifestPastItsBound();
     void tricklingCheckEndsAtItsDeadline();
@@ -354,6 +356,21 @@ void UpdateServiceTest::foreignFolderIsRefused()
                                                                             | QFileDevice::WriteUser
                                                                             | QFileDevice::ExeUser),
              shared);
+}
+
+// Every folder the download makes is closed to others, whatever the umask.
+void UpdateServiceTest::missingFoldersArePrivate()
+{
+    const FileTree::Umask open(0);
+    const QString deep = m_home->filePath("cache/a/b");
+    m_server->enqueue({200, {}, installer, "application/octet-stream", 0, false, false});
+    Update::Service service;
+    QSignalSpy downloaded(&service, &Update::Service::downloaded);
+    service.download(infoFor("Velmora.bin", sha(installer)), deep);
+    QVERIFY(downloaded.wait());
+    QVERIFY(downloaded[0][0].toBool());
+    for (const QString& folder : {m_home->filePath("cache"), m_home->filePath("cache/a"), deep})
+        QCOMPARE(FileTree::modeOf(folder), 0700);
 }
 
 void UpdateServiceTest::manifestPastItsBound_data()
