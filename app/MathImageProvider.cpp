@@ -28,12 +28,13 @@ QImage MathImageProvider::requestImage(const QString& id, QSize* size, const QSi
     const double top = bounded(url->top, -maxMargin, maxMargin);
     const double bottom = bounded(url->bottom, -maxMargin, maxMargin);
     const double side = bounded(url->side, -maxMargin, maxMargin);
+    const double after = bounded(url->after, 0, maxMargin);
 
     double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 2.0;
     ratio = std::max(ratio, 2.0);
 
     const QImage image =
-        MathFormula(url->tex, url->display, fontSize).image(url->color, ratio, top, bottom, side);
+        MathFormula(url->tex, url->display, fontSize).image(url->color, ratio, top, bottom, side, after);
     if (size)
         *size = image.size();
     return image;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <time.h>
 
 #include <algorithm>
 #include <functional>
@@ -21,6 +22,14 @@ inline QString loadAverage()
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
+// A clock_gettime clock (CLOCK_PROCESS_CPUTIME_ID, CLOCK_MONOTONIC, …) in milliseconds.
+inline double clockMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // Median wall time of `runs` calls of `work`, in milliseconds.

@@ -54,6 +54,15 @@ private slots:
             mathId("d", "16.00", "ff000000", "0", "0", "0", QStringLiteral("x^2")), &size, QSize(5, 5));
         const MathFormula expected(QStringLiteral("x^2"), true, 16);
         QCOMPARE(formula.size(), expected.image(Qt::black, ratio, 0, 0, 0).size());
+
+        // Room after the formula (an eighth field) widens the image on the right only.
+        const QString bareId = mathId("i", "16.00", "ff000000", "1", "1", "0", QStringLiteral("T"));
+        const QImage bare = provider.requestImage(bareId, &size, {});
+        const QImage roomy = provider.requestImage(bareId + QStringLiteral("/7.50"), &size, {});
+        const double w = MathFormula(QStringLiteral("T"), false, 16).width();
+        QCOMPARE(roomy.width(), int(std::ceil(std::ceil(w + 7.5 - 0.001) * ratio)));
+        QCOMPARE(roomy.height(), bare.height());
+        QCOMPARE(roomy.copy(0, 0, bare.width(), bare.height()), bare);
     }
 
     void providerColours_data()
@@ -94,6 +103,7 @@ private slots:
         QTest::newRow("huge margins") << mathId("d", "16", "ff000000", "1e9", "1e9", "1e9", "x");
         QTest::newRow("not numbers") << mathId("d", "nan", "zz", "inf", "-inf", "abc", "x");
         QTest::newRow("wide kern") << mathId("d", "16", "ff000000", "0", "0", "0", "\\kern 99999999999em x");
+        QTest::newRow("huge room after") << mathId("i", "16", "ff000000", "0", "0", "0", "x") + "/1e9";
         QTest::newRow("extra fields") << mathId("i", "16", "ff000000", "0", "0", "0", "x") + "/more/fields";
     }
 

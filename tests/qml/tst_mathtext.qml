@@ -226,6 +226,50 @@ TestCase {
         compare(clipboardText(), "запазено")
     }
 
+    // Punctuation that closes on a formula ends the formula's line with it, and
+    // an opening bracket or quote begins the formula's line, at every width.
+    function test_punctuationStaysWithItsFormula() {
+        const view = make({ source: "Сравнихме групите с t-тест ($p < 0.05$). Следва $x$, после „$y_i$“ и ($z$): "
+                                    + "край; и $E = mc^2$! Накрая [$\\alpha$]." })
+        const closing = ").,:;!“]"
+        let checked = 0
+        for (let width = 90; width <= 460; ++width) {
+            view.width = width
+            const text = view.getText(0, view.length)
+            for (let i = 0; i < text.length; ++i) {
+                if (text.charCodeAt(i) !== 0xFFFC)
+                    continue
+                const line = view.positionToRectangle(i).y
+                let next = i + 1
+                while (next < text.length && text.charCodeAt(next) === 0x2060)
+                    ++next
+                if (next < text.length && closing.indexOf(text[next]) >= 0) {
+                    ++checked
+                    compare(view.positionToRectangle(next).y, line,
+                            "width " + width + ": „" + text[next] + "“ after a formula begins a line")
+                }
+                if (i > 0 && "(„[".indexOf(text[i - 1]) >= 0)
+                    compare(view.positionToRectangle(i - 1).y, line,
+                            "width " + width + ": „" + text[i - 1] + "“ before a formula ends a line")
+            }
+        }
+        verify(checked > 0)
+    }
+
+    // The punctuation after a formula stands where it would without the rule:
+    // right after the formula, as after the same formula followed by a space.
+    function test_punctuationSitsRightAfterItsFormula() {
+        const view = make({ width: 500, source: "$x$ и $x$." })
+        const text = view.getText(0, view.length)
+        const first = text.indexOf("\ufffc")
+        const second = text.indexOf("\ufffc", first + 1)
+        let dot = text.indexOf(".", second)
+        const firstWidth = view.positionToRectangle(first + 1).x - view.positionToRectangle(first).x
+        const secondWidth = view.positionToRectangle(dot).x - view.positionToRectangle(second).x
+        verify(firstWidth > 3)
+        fuzzyCompare(secondWidth, firstWidth, 0.5)
+    }
+
     function test_setColourColoursFormulasToo() {
         const view = make({ source: "$x$", color: Theme.text })
         const plain = make({ source: "$x$" })

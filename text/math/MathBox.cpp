@@ -1,14 +1,11 @@
 #include "text/math/MathBox.h"
 
 #include "text/math/MathFonts.h"
+#include "text/math/MathShapedText.h"
 
-#include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <algorithm>
 
@@ -28,74 +25,6 @@ void setStroke(QPainter& painter, double width, Qt::PenCapStyle cap, Qt::PenJoin
 void fillRule(QPainter& painter, const QRectF& rect)
 {
     painter.fillRect(rect, painter.pen().color());
-}
-
-QRectF tightInk(const QString& text, const QFont& font)
-{
-    return QFontMetricsF(font, device()).tightBoundingRect(text);
-}
-
-// The same few symbols recur in every formula, so their measurement and their
-// shaped glyphs are kept per thread (font engines belong to the thread that
-// made them), and dropped wholesale when too many have gathered.
-struct TextKey {
-    QString text;
-    QFont font;
-    bool operator==(const TextKey& other) const { return text == other.text && font == other.font; }
-};
-
-size_t qHash(const TextKey& key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.text, key.font);
-}
-
-constexpr qsizetype maxCachedTexts = 4096;
-
-struct Measured {
-    double advance = 0;
-    QRectF ink;
-};
-
-Measured measure(const QString& text, const QFont& font)
-{
-    thread_local QHash<TextKey, Measured> cache;
-    TextKey key{text, font};
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    if (cache.size() >= maxCachedTexts)
-        cache.clear();
-    const QFontMetricsF metrics(font, device());
-    const Measured measured{metrics.horizontalAdvance(text, -1), metrics.tightBoundingRect(text)};
-    cache.insert(std::move(key), measured);
-    return measured;
-}
-
-struct Shaped {
-    QList<QGlyphRun> runs;
-    double ascent = 0; // the runs' baseline below their origin
-};
-
-const Shaped& shaped(const QString& text, const QFont& font)
-{
-    thread_local QHash<TextKey, Shaped> cache;
-    TextKey key{text, font};
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    if (cache.size() >= maxCachedTexts)
-        cache.clear();
-    QTextLayout layout(text, font, device());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid())
-        line.setLineWidth(1e6);
-    layout.endLayout();
-    Shaped result;
-    result.runs = layout.glyphRuns();
-    result.ascent = line.isValid() ? line.ascent() : 0;
-    return *cache.insert(std::move(key), std::move(result));
 }
 
 } // namespace
@@ -122,11 +51,10 @@ void Colored::draw(QPainter& painter, double x, double baseline) const
 
 // --- Glyph -----------------------------------------------------------------
 
-Glyph::Glyph(const QString& t, const QFont& f) : text(t), font(f)
+Glyph::Glyph(const QString& t, const QFont& f) : text(t), font(f), shaped(shapedText(t, f))
 {
-    const Measured measured = measure(text, font);
-    width = measured.advance;
-    ink = measured.ink;
+    width = shaped->advance();
+    ink = shaped->ink();
     if (ink.width() > 0 && ink.height() > 0) {
         height = std::max(-ink.y(), 0.0);
         depth = std::max(ink.y() + ink.height(), 0.0);
@@ -136,12 +64,7 @@ Glyph::Glyph(const QString& t, const QFont& f) : text(t), font(f)
 
 void Glyph::draw(QPainter& painter, double x, double baseline) const
 {
-    painter.setFont(font);
-    // Shaped once per thread and drawn as glyph runs: the pixels of drawText
-    // without laying the text out again on every paint.
-    const Shaped& s = shaped(text, font);
-    for (const QGlyphRun& run : s.runs)
-        painter.drawGlyphRun(QPointF(x, baseline - s.ascent), run);
+    shaped->draw(painter, x, baseline);
 }
 
 // --- HList -----------------------------------------------------------------
@@ -179,15 +102,15 @@ void Shift::draw(QPainter& painter, double x, double baseline) const
 
 // --- Stretched -------------------------------------------------------------
 
-Stretched::Stretched(const QString& t, const QFont& f, double h, double a, double widen) : text(t), font(f)
+Stretched::Stretched(const QString& t, const QFont& f, double h, double a, double widen)
+    : text(t), font(f), shaped(shapedText(t, f))
 {
-    const QFontMetricsF metrics(font, device());
-    const QRectF tight = metrics.tightBoundingRect(text);
+    const QRectF tight = shaped->ink();
     scaleY = h / std::max(tight.height(), 1.0);
     scaleX = std::min(1 + (scaleY - 1) * widen, 1.7);
     inkCenter = tight.y() + tight.height() * 0.5;
     axis = a;
-    width = metrics.horizontalAdvance(text, -1) * scaleX;
+    width = shaped->advance() * scaleX;
     height = h / 2 + axis;
     depth = h / 2 - axis;
 }
@@ -197,8 +120,7 @@ void Stretched::draw(QPainter& painter, double x, double baseline) const
     painter.save();
     painter.translate(x, baseline - axis);
     painter.scale(scaleX, scaleY);
-    painter.setFont(font);
-    painter.drawText(QPointF(0, -inkCenter), text);
+    shaped->draw(painter, 0, -inkCenter);
     painter.restore();
 }
 
@@ -294,16 +216,17 @@ void Radical::draw(QPainter& painter, double x, double baseline) const
 // --- Accent ----------------------------------------------------------------
 
 Accent::Accent(BoxPtr b, char32_t accent, bool wide, bool skew, double a)
-    : base(std::move(b)), text(str(accent)), font(MathTeX::font(a, Face::Math))
+    : base(std::move(b)), text(str(accent)), font(MathTeX::font(a, Face::Math)),
+      shaped(shapedText(text, font))
 {
-    const QRectF tight = tightInk(text, font);
-    if (wide && tight.width() > 0)
-        scaleX = std::clamp(base->width * 0.9 / tight.width(), 1.0, 8.0);
+    ink = shaped->ink();
+    if (wide && ink.width() > 0)
+        scaleX = std::clamp(base->width * 0.9 / ink.width(), 1.0, 8.0);
     const double skewBy = skew ? 0.05 * a + base->italic * 0.5 : 0;
-    dx = base->width * 0.5 + skewBy - scaleX * (tight.x() + tight.width() * 0.5);
+    dx = base->width * 0.5 + skewBy - scaleX * (ink.x() + ink.width() * 0.5);
     raise = std::max(base->height - 0.45 * a, 0.0);
     width = base->width;
-    height = std::max(base->height, raise - tight.y());
+    height = std::max(base->height, raise - ink.y());
     depth = base->depth;
 }
 
@@ -313,8 +236,7 @@ void Accent::draw(QPainter& painter, double x, double baseline) const
     painter.save();
     painter.translate(x + dx, baseline - raise);
     painter.scale(scaleX, 1);
-    painter.setFont(font);
-    painter.drawText(QPointF(0, 0), text);
+    shaped->draw(painter, 0, 0);
     painter.restore();
 }
 

@@ -14,6 +14,8 @@ class QPainter;
 
 namespace MathTeX {
 
+class ShapedText;
+
 // A laid-out piece of a formula: its advance, the extent above and below the
 // baseline, and how far its ink overhangs the advance on the right.
 // Boxes are complete once made; painting never changes them.
@@ -48,6 +50,7 @@ struct Glyph : Box {
     QString text;
     QFont font;
     QRectF ink; // tight ink bounds relative to the pen position
+    std::shared_ptr<const ShapedText> shaped;
     Glyph(const QString& text, const QFont& font);
     void draw(QPainter& painter, double x, double baseline) const override;
 };
@@ -78,6 +81,7 @@ struct Stretched : Box {
     double scaleY = 1;
     double inkCenter = 0;
     double axis = 0;
+    std::shared_ptr<const ShapedText> shaped;
     Stretched(const QString& text, const QFont& font, double height, double axis, double widen);
     void draw(QPainter& painter, double x, double baseline) const override;
 };
@@ -117,6 +121,8 @@ struct Accent : Box {
     double dx = 0;
     double raise = 0;
     double scaleX = 1;
+    QRectF ink; // the accent character's tight bounds in `font`, before scaling
+    std::shared_ptr<const ShapedText> shaped;
     Accent(BoxPtr base, char32_t accent, bool wide, bool skew, double a);
     void draw(QPainter& painter, double x, double baseline) const override;
 };

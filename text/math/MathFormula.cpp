@@ -1,6 +1,7 @@
 #include "text/math/MathFormula.h"
 
 #include "text/math/MathBox.h"
+#include "text/math/MathInk.h"
 #include "text/math/MathParser.h"
 
 #include <QPainter>
@@ -15,47 +16,6 @@ double finiteOr(double v, double fallback)
     return std::isfinite(v) ? v : fallback;
 }
 
-// How far the ink of the formula's first glyph reaches left of its start
-// (the tail of an italic f).
-double leadingOverhang(const MathTeX::Box* box)
-{
-    for (int steps = 0; box && steps < 1000; ++steps) {
-        if (auto glyph = dynamic_cast<const MathTeX::Glyph*>(box))
-            return glyph->ink.width() > 0 ? std::max(-glyph->ink.x(), 0.0) : 0.0;
-        if (auto colored = dynamic_cast<const MathTeX::Colored*>(box))
-            box = colored->child.get();
-        else if (auto scripts = dynamic_cast<const MathTeX::Scripts*>(box))
-            box = scripts->base.get();
-        else if (auto list = dynamic_cast<const MathTeX::HList*>(box))
-            box = list->items.empty() || list->items.front().x != 0 ? nullptr : list->items.front().box.get();
-        else
-            return 0;
-    }
-    return 0;
-}
-
-// How far the ink at the formula's right end reaches past its width: a final
-// slanted letter, also as a script.
-double trailingOverhang(const MathTeX::Box* box, int depth)
-{
-    if (!box || depth > 1000)
-        return 0;
-    const auto reach = [&](const MathTeX::Box* child, double x) {
-        return child ? x + child->width + trailingOverhang(child, depth + 1) - box->width : 0.0;
-    };
-    double over = 0;
-    if (auto glyph = dynamic_cast<const MathTeX::Glyph*>(box))
-        over = glyph->italic;
-    else if (auto colored = dynamic_cast<const MathTeX::Colored*>(box))
-        over = reach(colored->child.get(), 0);
-    else if (auto list = dynamic_cast<const MathTeX::HList*>(box))
-        over = list->items.empty() ? 0 : reach(list->items.back().box.get(), list->items.back().x);
-    else if (auto scripts = dynamic_cast<const MathTeX::Scripts*>(box))
-        over = std::max({reach(scripts->base.get(), 0), reach(scripts->sup.get(), scripts->supX),
-                         reach(scripts->sub.get(), scripts->subX)});
-    return std::max(over, 0.0);
-}
-
 } // namespace
 
 MathFormula::MathFormula(const QString& tex, bool display, double size)
@@ -66,10 +26,12 @@ MathFormula::MathFormula(const QString& tex, bool display, double size)
     MathTeX::Parser parser(tex.size() > maxSourceLength ? tex.left(maxSourceLength) : tex);
     box = parser.parse(ctx);
     hadUnknown = parser.hadUnknown;
-    // Ink past the box's ends (a final italic T, a leading f) is part of the
-    // formula's width, so no image cuts it off.
-    m_left = finiteOr(leadingOverhang(box.get()), 0);
-    m_right = finiteOr(trailingOverhang(box.get(), 0), 0);
+    // Ink past the box's ends (a final italic T, also under an accent; a
+    // leading f) is part of the formula's width, so no image cuts it off.
+    if (const MathTeX::InkSpan ink = MathTeX::inkSpan(*box); !ink.isEmpty()) {
+        m_left = std::max(finiteOr(-ink.left, 0), 0.0);
+        m_right = std::max(finiteOr(ink.right - box->width, 0), 0.0);
+    }
 }
 
 double MathFormula::width() const
@@ -92,19 +54,21 @@ void MathFormula::paint(QPainter& painter, const QPointF& p) const
     box->draw(painter, p.x() + m_left, p.y());
 }
 
-QImage MathFormula::image(const QColor& color, double dpr, double top, double bottom, double side) const
+QImage MathFormula::image(const QColor& color, double dpr, double top, double bottom, double side,
+                          double after) const
 {
     dpr = finiteOr(dpr, 1);
     dpr = dpr <= 0 ? 1 : std::min(dpr, 8.0);
     top = finiteOr(top, 0);
     bottom = finiteOr(bottom, 0);
     side = finiteOr(side, 0);
+    after = std::max(finiteOr(after, 0), 0.0);
     const double w = finiteOr(width(), 0);
     const double h = std::max(finiteOr(box->height, 0), 0.0);
     const double d = std::max(finiteOr(box->depth, 0), 0.0);
 
     // Sizes are computed in doubles and bounded before they become ints.
-    const double fullW = std::ceil(std::ceil(w + 2 * side - 0.001) * dpr);
+    const double fullW = std::ceil(std::ceil(w + 2 * side + after - 0.001) * dpr);
     const double fullH = std::ceil(std::ceil(h + d + top + bottom - 0.001) * dpr);
     if (!(fullW >= 1) || !(fullH >= 1))
         return {};

@@ -33,8 +33,10 @@ public:
     // Draws with the baseline at p.y() and the left edge at p.x(), in the painter's pen.
     void paint(QPainter& painter, const QPointF& p) const;
 
-    // A transparent image of the formula with margins, at `dpr` device pixels per logical one.
-    QImage image(const QColor& color, double dpr, double top, double bottom, double side) const;
+    // A transparent image of the formula with margins, at `dpr` device pixels
+    // per logical one; `after` widens it on the right only.
+    QImage image(const QColor& color, double dpr, double top, double bottom, double side,
+                 double after = 0) const;
 
     static QString fontFamily();
 

@@ -18,10 +18,14 @@ QString MathImageUrl::id() const
 {
     const QByteArray encoded =
         tex.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    return QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
-        .arg(display ? QStringLiteral("d") : QStringLiteral("i"), QString::number(fontSize, 'f', 2),
-             color.name(QColor::HexArgb).mid(1), QString::number(top, 'f', 2),
-             QString::number(bottom, 'f', 2), QString::number(side, 'f', 0), QString::fromLatin1(encoded));
+    QString fields = QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
+                         .arg(display ? QStringLiteral("d") : QStringLiteral("i"),
+                              QString::number(fontSize, 'f', 2), color.name(QColor::HexArgb).mid(1),
+                              QString::number(top, 'f', 2), QString::number(bottom, 'f', 2),
+                              QString::number(side, 'f', 0), QString::fromLatin1(encoded));
+    if (after > 0)
+        fields += u'/' + QString::number(after, 'f', 2);
+    return fields;
 }
 
 QString MathImageUrl::url() const
@@ -49,6 +53,8 @@ std::optional<MathImageUrl> MathImageUrl::fromId(const QString& id)
     image.side = fields.at(5).toDouble();
     image.tex =
         QString::fromUtf8(QByteArray::fromBase64(fields.at(6).toLatin1(), QByteArray::Base64UrlEncoding));
+    if (fields.size() > fieldCount)
+        image.after = fields.at(fieldCount).toDouble();
     return image;
 }
 

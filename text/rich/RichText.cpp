@@ -5,6 +5,7 @@
 #include "text/rich/MarkdownTables.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -25,6 +26,30 @@ constexpr int markdownPointSize = 18;
 int roundHalfAway(double x)
 {
     return int(std::round(x));
+}
+
+// Punctuation that closes on what stands before it: after a formula it must
+// not begin the next line.
+bool closesOnFormula(QChar c)
+{
+    static const QString closing = QStringLiteral(")]}.,;:!?\u2026%\u2030\u00BB\u201C\u201D\u2019");
+    return closing.contains(c);
+}
+
+// The closing punctuation that follows position `at` of the HTML body, past
+// any closing tags (a formula at the end of bold text).
+QString closingPunctuationAt(const QString& body, qsizetype at)
+{
+    while (body.mid(at, 2) == QLatin1String("</")) {
+        const qsizetype end = body.indexOf(u'>', at);
+        if (end < 0)
+            return {};
+        at = end + 1;
+    }
+    qsizetype end = at;
+    while (end < body.size() && closesOnFormula(body.at(end)))
+        ++end;
+    return body.mid(at, end - at);
 }
 
 } // namespace
@@ -169,6 +194,7 @@ QString RichText::placeFormulas(const QString& body, const QList<MathSpan>& span
     QFont font = QGuiApplication::font();
     font.setPixelSize(qMax(1, roundHalfAway(fontSize)));
     const double xHeight = QFontMetrics(font).xHeight();
+    const QFontMetricsF textMetrics(font);
 
     QString out;
     out.reserve(body.size() + spans.size() * 200);
@@ -201,11 +227,25 @@ QString RichText::placeFormulas(const QString& body, const QList<MathSpan>& span
         bottom += height - total;
         const double side = span.alone && w < maxWidth ? std::floor((maxWidth - w) / 2) : 0.0;
 
-        const MathImageUrl image{span.display, size, color, top, bottom, side, span.tex};
+        // Qt breaks a line after any inline image when the text that follows
+        // does not fit. The image leaves room for its closing punctuation, and
+        // a word joiner with a negative advance pulls that punctuation back
+        // over the room: the text after the image takes no width, so the line
+        // breaks before the formula or after its punctuation.
+        const QString punctuation = closingPunctuationAt(body, copied);
+        const int bare = int(std::ceil(2 * side + w - 0.001));
+        const int after = punctuation.isEmpty()
+            ? 0
+            : int(std::ceil(bare + textMetrics.horizontalAdvance(punctuation))) - bare;
+
+        const MathImageUrl image{span.display, size, color, top, bottom, side, span.tex, double(after)};
         out += QStringLiteral("<span style=\"font-size:%1px;\"><img src=\"%2\" "
                               "width=\"%3\" height=\"%4\" style=\"vertical-align: middle;\" /></span>")
-                   .arg(QString::number(roundHalfAway(fontSize)), image.url(),
-                        QString::number(int(std::ceil(2 * side + w - 0.001))), QString::number(height));
+                   .arg(QString::number(roundHalfAway(fontSize)), image.url(), QString::number(bare + after),
+                        QString::number(height));
+        if (after > 0)
+            out += QStringLiteral("<span style=\"letter-spacing:-%1px;\">%2</span>")
+                       .arg(QString::number(after), QChar(wordJoiner));
     }
     out += QStringView(body).mid(copied);
     return out;

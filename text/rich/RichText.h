@@ -21,6 +21,10 @@ class RichText : public QObject
         QObject* selectionOwner READ selectionOwner WRITE setSelectionOwner NOTIFY selectionOwnerChanged)
 
 public:
+    // Joins a formula to the punctuation after it (see placeFormulas); never
+    // part of copied text.
+    static constexpr char16_t wordJoiner = 0x2060;
+
     // One formula found while rendering; its index is its placeholder number.
     struct MathSpan {
         QString tex;

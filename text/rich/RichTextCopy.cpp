@@ -66,6 +66,8 @@ QString RichText::embedMathImages(const QString& html)
                         image->source().toHtmlEscaped());
     }
     out += QStringView(html).mid(copied);
+    // The copied images carry no room for the punctuation after them.
+    out.remove(QChar(wordJoiner));
     return out;
 }
 
@@ -103,6 +105,7 @@ void RichText::copyRange(const QTextDocument* doc, int from, int to)
         }
     }
     text.remove(QChar(0xFFFC));
+    text.remove(QChar(wordJoiner));
 
     QTextCursor cursor(const_cast<QTextDocument*>(doc));
     cursor.setPosition(lo);

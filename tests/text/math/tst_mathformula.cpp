@@ -46,6 +46,22 @@ double differingShare(const QImage& a, const QImage& b)
     return double(differing) / (qint64(a.width()) * a.height());
 }
 
+// The coverage summed over an image; `lastColumn` gets the rightmost column with ink.
+qint64 inkOf(const QImage& image, int* lastColumn = nullptr)
+{
+    qint64 sum = 0;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const int alpha = qAlpha(image.pixel(x, y)); alpha > 0) {
+                sum += alpha;
+                last = std::max(last, x);
+            }
+    if (lastColumn)
+        *lastColumn = last;
+    return sum;
+}
+
 } // namespace
 
 class TestMathFormula : public QObject {
@@ -150,26 +166,55 @@ private slots:
     void noInkIsClipped_data()
     {
         QTest::addColumn<QString>("tex");
-        for (const char* tex : {"V", "T", "P", "Y", "f", "Y \\mid Z", "x^2 + f", "W_V", "\\mathrm{T}"})
+        for (const char* tex : {"V", "T", "P", "Y", "f", "Y \\mid Z", "x^2 + f", "W_V", "\\mathrm{T}",
+                                "\\hat{F}", "\\vec{F}", "\\bar{T}", "\\widehat{V}", "\\tilde{f}", "x = \\dot{T}",
+                                "\\overrightarrow{F}", "\\overline{T}", "\\sqrt{T}", "\\hat{F}_1", "{\\hat{T}}{}",
+                                "\\begin{aligned} x &= F \\end{aligned}"})
             QTest::newRow(tex) << QString::fromLatin1(tex);
     }
     void noInkIsClipped()
     {
         // An image without margins holds all the ink that one with wide margins holds.
         QFETCH(QString, tex);
-        const auto inkOf = [](const QImage& image) {
-            qint64 sum = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    sum += qAlpha(image.pixel(x, y));
-            return sum;
-        };
         for (const bool display : {false, true}) {
             const MathFormula formula(tex, display, 24);
             const qint64 tight = inkOf(formula.image(Qt::black, 2, 0, 0, 0));
             const qint64 padded = inkOf(formula.image(Qt::black, 2, 0, 0, 20));
             QVERIFY(padded > 0);
             QVERIFY2(tight >= padded * 0.995, qPrintable(QStringLiteral("%1 of %2").arg(tight).arg(padded)));
+        }
+    }
+
+    void accentKeepsItsLettersInk_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("accented");
+        QTest::newRow("hat F") << "F" << "\\hat{F}";
+        QTest::newRow("vec F") << "F" << "\\vec{F}";
+        QTest::newRow("bar T") << "T" << "\\bar{T}";
+        QTest::newRow("widehat V") << "V" << "\\widehat{V}";
+        QTest::newRow("tilde T") << "T" << "\\tilde{T}";
+        QTest::newRow("overrightarrow F") << "F" << "\\overrightarrow{F}";
+    }
+    void accentKeepsItsLettersInk()
+    {
+        // The accented image reaches as far right as the bare letter's and holds
+        // at least its ink: the accent adds ink above and cuts none off.
+        QFETCH(QString, letter);
+        QFETCH(QString, accented);
+        for (const double size : {16.0, 24.0}) {
+            const MathFormula bare(letter, false, size);
+            const MathFormula withAccent(accented, false, size);
+            QVERIFY(!withAccent.hadUnknown);
+            int bareLast = 0;
+            int accentLast = 0;
+            const qint64 bareInk = inkOf(bare.image(Qt::black, 2, 0, 0, 0), &bareLast);
+            const qint64 accentInk = inkOf(withAccent.image(Qt::black, 2, 0, 0, 0), &accentLast);
+            QVERIFY(bareInk > 0);
+            QVERIFY2(accentLast >= bareLast,
+                     qPrintable(QStringLiteral("last ink column %1, bare letter %2").arg(accentLast).arg(bareLast)));
+            QVERIFY2(accentInk > bareInk,
+                     qPrintable(QStringLiteral("ink %1, bare letter %2").arg(accentInk).arg(bareInk)));
         }
     }
 

@@ -537,6 +537,13 @@ void RichTextTest::copyListsAndFormulas()
     QVERIFY(data->html().contains("alt=\"$a_1$\""));
     QVERIFY(!data->html().contains("image://math/"));
 
+    // Punctuation kept on a formula's line is copied as the text it is.
+    QTextDocument closing;
+    closing.setHtml(m_rich.html("Тест ($p < 0.05$). Край", 14, Qt::black, Qt::blue, 0));
+    RichText::copyRange(&closing, 0, closing.characterCount() - 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("Тест ($p < 0.05$). Край"));
+    QVERIFY(!QGuiApplication::clipboard()->mimeData()->html().contains(QChar(RichText::wordJoiner)));
+
     // An empty range copies nothing.
     QGuiApplication::clipboard()->setText("kept");
     RichText::copyRange(&doc, 5, 5);
