@@ -15,7 +15,7 @@
 #include "app/sessions/Session.h"
 #include "app/sessions/SessionFiles.h"
 #include "bench/BenchTiming.h"
-#include "services/llm/LlmClient.h"
+#include "bench/SampleReplies.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
@@ -23,8 +23,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
@@ -67,24 +65,6 @@ double trimmedMb()
     settle(700);
     malloc_trim(0);
     return residentMb();
-}
-
-// What the Messages API would answer: a well-formed sample of the schema.
-LoopbackServer::Reply messagesReply(const LoopbackServer::Request& request)
-{
-    const QJsonObject body = request.json().object();
-    const QJsonObject schema =
-        body.value("output_config").toObject().value("format").toObject().value("schema").toObject();
-    const QString prompt = body.value("messages").toArray().at(0).toObject().value("content").toString();
-    const QJsonValue sample = LlmClient::fakeValue(schema, 0, prompt);
-    const QString text = QString::fromUtf8(QJsonDocument(sample.toObject()).toJson(QJsonDocument::Compact));
-    LoopbackServer::Reply reply;
-    reply.body =
-        QJsonDocument(QJsonObject{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}},
-                                  {"stop_reason", "end_turn"},
-                                  {"usage", QJsonObject{{"input_tokens", 12}, {"output_tokens", 4}}}})
-            .toJson(QJsonDocument::Compact);
-    return reply;
 }
 
 struct Series {
@@ -187,7 +167,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
 
     LoopbackServer model;
-    model.setHandler(messagesReply);
+    model.setHandler(SampleReplies::messagesReply);
     LoopbackServer literature;
     literature.setHandler([](const LoopbackServer::Request&) {
         LoopbackServer::Reply reply;
