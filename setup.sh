@@ -16,6 +16,7 @@ packages=(
   xvfb xauth poppler-utils fonts-lmodern zlib1g-dev python3-fonttools
   qt6-translations-l10n
   clang libclang-rt-14-dev
+  lua5.4
 )
 
 missing=()

@@ -1,31 +1,33 @@
-// CPU-bound DE Diruve programs beside the same algorithms in python3, in
-// one run: every shape is timed in turns with python3 (ours: parse and run;
-// python3: the same algorithm inside a function, in a process that stays
-// up, written as a Python programmer writes it: append, comprehensions,
-// dict.get and setdefault, join), and the median of the per-turn ratios of
-// CPU time is printed with the load average. Then the growth of
-// the idiomatic forms from 10,000 to 40,000 items (linear is 4x), ПАРАЛЕЛНО
-// with six branches against one, and the scheduling task's 100 projects.
-// The shapes and the scheduling task run ours and python3 on one CPU.
+// CPU-bound DE Diruve programs beside the same algorithms in Debian's
+// python3 and in lua5.4, in one run. Ours runs with the memory bound of a
+// method (as every method and, with a smaller one, every evaluation runs);
+// each shape is timed in turns, python3, lua5.4, ours, one run each per
+// turn, all on one CPU, and the median of the per-turn ratios of CPU time
+// is printed with the wall times and the load average. Every side's result
+// must be the same, or the benchmark fails. Then fib(25) inside a
+// ПАРАЛЕЛНО branch against the top level, the growth of the idiomatic forms
+// from 10,000 to 40,000 and 160,000 items (linear is 4x), ПАРАЛЕЛНО with
+// six branches against one, and the scheduling task's 100 projects.
 //
 //   bench_interpreter [turns] [shapes|growth|parallel|scheduling|all] [name filter]
 //   bench_interpreter [turns] only <name filter>   ours alone, for a profiler
 //   bench_interpreter [turns] walker <name filter> the same without the compact code
 //   bench_interpreter [turns] walker-shapes [name filter]  the shapes, the tree walker alone
+//   BENCH_UNBOUNDED=1 bench_interpreter …          ours without the memory bound
 #include "bench/BenchTiming.h"
 #include "bench/SchedulingAnchor.h"
+#include "bench/interpreter/Anchors.h"
 #include "bench/interpreter/ParallelBench.h"
+#include "bench/interpreter/Shapes.h"
 #include "script/evaluation/Evaluator.h"
 #include "script/frontend/Parser.h"
 #include "script/interpreter/Host.h"
 #include "script/interpreter/Interpreter.h"
 #include "script/interpreter/ValueOps.h"
+#include "script/library/MemoryBound.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,354 +38,10 @@
 
 namespace {
 
-struct Program {
-    const char* name;
-    const char* script;            // DE Diruve; its result is the global „резултат“
-    const char* python;            // the body of run(), returning the result
-    const char* pythonModule = ""; // definitions run() uses
-};
-
-const Program programs[] = {
-    {"arithmetic loop, 1M iterations",
-     R"(с = 0
-ЗА i ОТ 1 ДО 2000
-  ЗА j ОТ 1 ДО 500
-    с += (i * j) % 7 - j / 4
-  КРАЙ
-КРАЙ
-резултат = с
-)",
-     R"(s = 0
-for i in range(1, 2001):
-    for j in range(1, 501):
-        s += (i * j) % 7 - j / 4
-return s
-)"},
-    {"append 300k, then a loop sums",
-     R"(л = []
-ЗА i ОТ 1 ДО 300000
-  л = ДОБАВИ(л; i % 1000)
-КРАЙ
-с = 0
-ЗА ВСЕКИ х В л
-  с += х
-КРАЙ
-резултат = с
-)",
-     R"(l = []
-for i in range(1, 300001):
-    l.append(i % 1000)
-s = 0
-for x in l:
-    s += x
-return s
-)"},
-    {"append 300k, then СУМА",
-     R"(л = []
-ЗА i ОТ 1 ДО 300000
-  л += [i % 1000]
-КРАЙ
-резултат = СУМА(л)
-)",
-     R"(l = []
-for i in range(1, 300001):
-    l.append(i % 1000)
-return sum(l)
-)"},
-    {"record fields, 500 keys, 300k",
-     R"(з = {нула: 0}
-ЗА i ОТ 1 ДО 500
-  з[„к{i}“] = i
-КРАЙ
-т = {x: 0; y: 1; оценка: 0}
-ЗА i ОТ 1 ДО 300000
-  т.x = т.x + т.y
-  т.оценка = т.оценка + з[„к{i % 500 + 1}“] * 0,5
-КРАЙ
-резултат = т.оценка + т.x
-)",
-     R"(z = {"нула": 0}
-for i in range(1, 501):
-    z[f"к{i}"] = i
-t = {"x": 0, "y": 1, "score": 0}
-for i in range(1, 300001):
-    t["x"] += t["y"]
-    t["score"] += z[f"к{i % 500 + 1}"] * 0.5
-return t["score"] + t["x"]
-)"},
-    {"recursion, fib(25)",
-     R"(ФУНКЦИЯ фиб(н)
-  АКО н < 2
-    ВЪРНИ н
-  КРАЙ
-  ВЪРНИ фиб(н - 1) + фиб(н - 2)
-КРАЙ
-резултат = фиб(25)
-)",
-     R"(return fib(25)
-)",
-     R"(def fib(n):
-    if n < 2:
-        return n
-    return fib(n - 1) + fib(n - 2)
-)"},
-    {"text building, 300k pieces",
-     R"(т = „“
-ЗА i ОТ 1 ДО 300000
-  т = т & „ред {i}; “
-КРАЙ
-резултат = т
-)",
-     R"(return "".join([f"ред {i}; " for i in range(1, 300001)])
-)"},
-    {"sort 100k numbers both ways",
-     R"(л = []
-ЗА i ОТ 1 ДО 100000
-  л = ДОБАВИ(л; (i * 7919) % 100003 / 7)
-КРАЙ
-п = ПОДРЕДИ(л)
-н = ПОДРЕДИ(л; НАДОЛУ)
-резултат = п[1] + п[50000] + н[1] + н[50000]
-)",
-     R"(l = [(i * 7919) % 100003 / 7 for i in range(1, 100001)]
-p = sorted(l)
-n = sorted(l, reverse=True)
-return p[0] + p[49999] + n[0] + n[49999]
-)"},
-    {"grouping 100k records by key",
-     R"(записи = []
-ЗА i ОТ 1 ДО 100000
-  записи = ДОБАВИ(записи; {клиент: „клиент {i % 100}“; цена: i % 997})
-КРАЙ
-общо = {}
-ЗА ВСЕКИ з В записи
-  АКО з.клиент В общо
-    общо[з.клиент] = общо[з.клиент] + з.цена
-  ИНАЧЕ
-    общо[з.клиент] = з.цена
-  КРАЙ
-КРАЙ
-резултат = общо[„клиент 7“] + ДЪЛЖИНА(общо)
-)",
-     R"(records = [{"client": f"клиент {i % 100}", "price": i % 997} for i in range(1, 100001)]
-totals = {}
-for r in records:
-    totals[r["client"]] = totals.get(r["client"], 0) + r["price"]
-return totals["клиент 7"] + len(totals)
-)"},
-    {"grouping into lists by key",
-     R"(записи = []
-ЗА i ОТ 1 ДО 100000
-  записи = ДОБАВИ(записи; {клиент: „клиент {i % 100}“; цена: i % 997})
-КРАЙ
-групи = {}
-ЗА ВСЕКИ з В записи
-  АКО НЕ (з.клиент В групи)
-    групи[з.клиент] = []
-  КРАЙ
-  групи[з.клиент] = ДОБАВИ(групи[з.клиент]; з.цена)
-КРАЙ
-резултат = ДЪЛЖИНА(групи[„клиент 7“]) + ДЪЛЖИНА(групи)
-)",
-     R"(records = [{"client": f"клиент {i % 100}", "price": i % 997} for i in range(1, 100001)]
-groups = {}
-for r in records:
-    groups.setdefault(r["client"], []).append(r["price"])
-return len(groups["клиент 7"]) + len(groups)
-)"},
-    {"lists: build and index",
-     R"(л = []
-ЗА i ОТ 1 ДО 20000
-  л = ДОБАВИ(л; i * 2)
-КРАЙ
-с = 0
-ЗА кръг ОТ 1 ДО 20
-  ЗА i ОТ 1 ДО 20000
-    с += л[i] - л[-i]
-  КРАЙ
-КРАЙ
-ЗА i ОТ 1 ДО 20000
-  л[i] = л[i] + 1
-КРАЙ
-резултат = с + л[20000]
-)",
-     R"(l = [i * 2 for i in range(1, 20001)]
-s = 0
-for r in range(20):
-    for i in range(20000):
-        s += l[i] - l[-i - 1]
-for i in range(20000):
-    l[i] += 1
-return s + l[19999]
-)"},
-    {"record fields",
-     R"(точки = []
-ЗА i ОТ 1 ДО 2000
-  точки = ДОБАВИ(точки; {x: i; y: i % 10; оценка: 0})
-КРАЙ
-ЗА кръг ОТ 1 ДО 50
-  ЗА ВСЕКИ т В точки
-    т.оценка = т.оценка + т.x * 0,5 - т.y
-  КРАЙ
-КРАЙ
-резултат = точки[2000].оценка
-)",
-     R"(points = [{"x": i, "y": i % 10, "score": 0} for i in range(1, 2001)]
-for r in range(50):
-    for p in points:
-        p["score"] += p["x"] * 0.5 - p["y"]
-return points[1999]["score"]
-)"},
-    {"text concatenation",
-     R"(т = „“
-ЗА i ОТ 1 ДО 30000
-  т = т & „ред {i}: {i * 2}; “
-КРАЙ
-резултат = т
-)",
-     R"(return "".join([f"ред {i}: {i * 2}; " for i in range(1, 30001)])
-)"},
-    {"query, group 100,000 rows",
-     R"(т = []
-ЗА i ОТ 1 ДО 100000
-  т = ДОБАВИ(т; {клиент: „клиент {i % 100}“; цена: i % 997; бр: i % 7})
-КРАЙ
-г = ВЗЕМИ [клиент]; СУМА [цена] КАТО общо; БРОЙ ОТ т КЪДЕТО [бр] > 0 ГРУПИРАЙ ПО [клиент] ПОДРЕДИ ПО общо НАДОЛУ
-резултат = г[1].общо
-)",
-     R"(t = [{"client": f"клиент {i % 100}", "price": i % 997, "n": i % 7} for i in range(1, 100001)]
-groups = {}
-for r in t:
-    if r["n"] > 0:
-        g = groups.setdefault(r["client"].strip().upper(), {"client": r["client"], "total": 0, "count": 0})
-        g["total"] += r["price"]
-        g["count"] += 1
-rows = sorted(groups.values(), key=lambda g: g["total"], reverse=True)
-return rows[0]["total"]
-)"},
-    {"sort 100,000 numbers",
-     R"(л = []
-ЗА i ОТ 1 ДО 100000
-  л = ДОБАВИ(л; (i * 7919) % 100003 / 7)
-КРАЙ
-п = ПОДРЕДИ(л)
-резултат = п[1] + п[50000] + п[100000]
-)",
-     R"(l = [(i * 7919) % 100003 / 7 for i in range(1, 100001)]
-p = sorted(l)
-return p[0] + p[49999] + p[99999]
-)"},
-    {"sort 100,000 texts",
-     R"(срички = [„ба“; „ве“; „ги“; „до“; „жу“; „зъ“; „ки“; „ло“; „ме“; „ню“; „пя“; „ре“; „си“; „ту“; „фа“; „хе“; „ци“; „чо“; „шу“; „щъ“]
-л = []
-ЗА i ОТ 1 ДО 100000
-  к = (i * 7919) % 100003
-  л = ДОБАВИ(л; срички[к % 20 + 1] & срички[к / 20 % 20 - (к / 20 % 20) % 1 + 1] & „ “ & к)
-КРАЙ
-п = ПОДРЕДИ(л)
-резултат = п[1] & „|“ & п[100000]
-)",
-     R"(syllables = ["ба", "ве", "ги", "до", "жу", "зъ", "ки", "ло", "ме", "ню", "пя", "ре", "си", "ту", "фа", "хе", "ци", "чо", "шу", "щъ"]
-l = []
-for i in range(1, 100001):
-    k = (i * 7919) % 100003
-    l.append(f"{syllables[k % 20]}{syllables[k // 20 % 20]} {k}")
-p = sorted(l, key=str.lower)
-return p[0] + "|" + p[99999]
-)"},
-    {"ФОРМАТ 100,000 numbers",
-     R"(с = 0
-ЗА i ОТ 1 ДО 100000
-  с += ДЪЛЖИНА(ФОРМАТ(i * 13,7; „# ##0,00 лв.“))
-КРАЙ
-резултат = с
-)",
-     R"(return sum(len(f"{i * 13.7:,.2f}".replace(",", " ").replace(".", ",") + " лв.") for i in range(1, 100001))
-)"},
-};
-
-// A form whose time should grow in proportion to its items; %1 is the
-// number of items, %2 half of it.
-struct Growth {
-    const char* name;
-    const char* script;
-};
-
-const Growth growthForms[] = {
-    {"л = ДОБАВИ(л; x)", R"(л = []
-ЗА i ОТ 1 ДО %1
-  л = ДОБАВИ(л; i)
-КРАЙ
-резултат = ДЪЛЖИНА(л)
-)"},
-    {"л = л + [x]", R"(л = []
-ЗА i ОТ 1 ДО %1
-  л = л + [i]
-КРАЙ
-резултат = ДЪЛЖИНА(л)
-)"},
-    {"л += [x]", R"(л = []
-ЗА i ОТ 1 ДО %1
-  л += [i]
-КРАЙ
-резултат = ДЪЛЖИНА(л)
-)"},
-    {"з[к] = ДОБАВИ(з[к]; x)", R"(гр = {а: []}
-ЗА i ОТ 1 ДО %1
-  гр[„а“] = ДОБАВИ(гр[„а“]; i)
-КРАЙ
-резултат = ДЪЛЖИНА(гр[„а“])
-)"},
-    {"з.к = ДОБАВИ(з.к; x)", R"(гр = {а: []}
-ЗА i ОТ 1 ДО %1
-  гр.а = ДОБАВИ(гр.а; i)
-КРАЙ
-резултат = ДЪЛЖИНА(гр.а)
-)"},
-    {"т = т & ТЕКСТ(i)", R"(т = „“
-ЗА i ОТ 1 ДО %1
-  т = т & ТЕКСТ(i)
-КРАЙ
-резултат = ДЪЛЖИНА(т)
-)"},
-    {"т = т & „ab“ & i", R"(т = „“
-ЗА i ОТ 1 ДО %1
-  т = т & „ab“ & i
-КРАЙ
-резултат = ДЪЛЖИНА(т)
-)"},
-    {"УНИКАЛНИ", R"(л = []
-ЗА i ОТ 1 ДО %1
-  л += [i % %2]
-КРАЙ
-резултат = ДЪЛЖИНА(УНИКАЛНИ(л))
-)"},
-    {"СТОЙНОСТИТЕ НА", R"(т = []
-ЗА i ОТ 1 ДО %1
-  т += [{к: „к{i % %2}“}]
-КРАЙ
-резултат = ДЪЛЖИНА(СТОЙНОСТИТЕ НА [к] В т)
-)"},
-    {"ЗА ВСЕКИ over a list, 20 passes", R"(л = []
-ЗА i ОТ 1 ДО %1
-  л += [i]
-КРАЙ
-с = 0
-ЗА кръг ОТ 1 ДО 20
-  ЗА ВСЕКИ х В л
-    с += х
-  КРАЙ
-КРАЙ
-резултат = с
-)"},
-};
-
-QString growthText(const Growth& g, int n)
-{
-    return QString::fromUtf8(g.script)
-        .replace(QStringLiteral("%1"), QString::number(n))
-        .replace(QStringLiteral("%2"), QString::number(n / 2));
-}
+using InterpreterAnchors::Anchor;
+using InterpreterAnchors::Time;
+using InterpreterShapes::Growth;
+using InterpreterShapes::Shape;
 
 double median(std::vector<double> values)
 {
@@ -394,13 +52,6 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// The time of one run, in milliseconds: the CPU time the running thread
-// took (what the ratios compare, as the machine may be busy) and the wall time.
-struct Time {
-    double cpu = -1;
-    double wall = -1;
-};
-
 double clockMs(clockid_t clock)
 {
     timespec t{};
@@ -408,10 +59,13 @@ double clockMs(clockid_t clock)
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Runs without the compact code: the tree walker alone (the `walker` part).
+// Runs without the compact code: the tree walker alone (the `walker` parts).
 bool treeWalkerOnly = false;
+// The memory bound ours runs with; 0 with BENCH_UNBOUNDED set.
+qint64 memoryBound = Script::methodMemoryBound;
 
-// Parses and runs a program once: its time, and its result as text.
+// Parses and runs a program once: its time, and its result as the anchors
+// show theirs.
 Time runOnce(const QString& text, QString* shown)
 {
     const double cpu = clockMs(CLOCK_THREAD_CPUTIME_ID);
@@ -424,150 +78,142 @@ Time runOnce(const QString& text, QString* shown)
     Script::Host host;
     Script::Interpreter interpreter(*program, host);
     interpreter.setCompact(!treeWalkerOnly);
+    Script::Limits limits;
+    limits.memory = memoryBound;
+    interpreter.setLimits(limits);
     const Script::RunResult result = interpreter.run();
     const Time time{clockMs(CLOCK_THREAD_CPUTIME_ID) - cpu, clockMs(CLOCK_MONOTONIC) - wall};
-    *shown = result.ok ? Script::ValueOps::toText(result.globals.value(QStringLiteral("резултат")))
+    const Script::Value value = result.globals.value(QStringLiteral("резултат"));
+    *shown = result.ok ? InterpreterAnchors::shownForm(Script::ValueOps::toText(value), value.isText())
                        : QStringLiteral("ГРЕШКА: ") + result.error.toString();
     return time;
 }
 
-// A short, comparable form of a result: numbers as they are, texts by length.
-QString shortForm(const QString& text)
-{
-    return text.size() > 40 ? QStringLiteral("text of %1 characters").arg(text.size()) : text;
-}
-
-// A python3 process that runs a program's function once for every line it
-// reads and answers with the time in milliseconds and the result.
-class PythonAnchor
-{
-public:
-    explicit PythonAnchor(const QString& code, const QByteArray& firstLine = {})
+// One side of a shape's turns.
+struct Side {
+    std::vector<double> cpu, wall;
+    QString shown;
+    void add(const Time& t)
     {
-        m_process.start(QStringLiteral("python3"), {QStringLiteral("-c"), code});
-        if (!m_process.waitForStarted(10000))
-            return;
-        if (!firstLine.isEmpty())
-            m_process.write(firstLine);
-        m_ok = true;
+        cpu.push_back(t.cpu);
+        wall.push_back(t.wall);
     }
-    ~PythonAnchor()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-    }
-
-    // One timed run; -1 when python3 failed.
-    Time once(QString* shown)
-    {
-        if (!m_ok)
-            return {};
-        m_process.write("\n");
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(600000)) {
-                m_ok = false;
-                std::printf("python3: %s\n", m_process.readAllStandardError().constData());
-                return {};
-            }
-        }
-        const QStringList parts = QString::fromUtf8(m_process.readLine()).trimmed().split(u'\t');
-        // CPU time, wall time and the result; or wall time and the result.
-        if (parts.size() < 3) {
-            if (shown)
-                *shown = parts.value(1);
-            return {parts.value(0).toDouble(), parts.value(0).toDouble()};
-        }
-        if (shown)
-            *shown = parts.value(2);
-        return {parts.value(0).toDouble(), parts.value(1).toDouble()};
-    }
-
-private:
-    QProcess m_process;
-    bool m_ok = false;
 };
 
-QString pythonCode(const Program& p)
+// The shapes: python3, lua5.4 and ours in turns, one run each per turn.
+// The ratios are an anchor's CPU time over ours in the same turn. False
+// when some anchor's result differs from ours.
+bool shapes(int turns, const QString& filter)
 {
-    QString body = QString::fromUtf8(p.python);
-    body.replace(QStringLiteral("\n"), QStringLiteral("\n    "));
-    return QString::fromUtf8(p.pythonModule)
-        + QStringLiteral("import sys, time\n"
-                         "def run():\n    %1\n"
-                         "for line in sys.stdin:\n"
-                         "    c = time.process_time(); t = time.perf_counter(); r = run()\n"
-                         "    ms = (time.perf_counter() - t) * 1000; cpu = (time.process_time() - c) * 1000\n"
-                         "    shown = r if not isinstance(r, str) else 'text of %d characters' % len(r)\n"
-                         "    print('%.3f\\t%.3f\\t%s' % (cpu, ms, shown), flush=True)\n")
-              .arg(body.trimmed());
-}
-
-// The shapes: ours and python3's in turns, one run each per turn. The
-// ratio is python3's CPU time over ours in the same turn; wall times beside.
-void shapes(int turns, const QString& filter)
-{
-    std::printf("load average at the start: %s\n", qPrintable(BenchTiming::loadAverage()));
-    std::printf("%-34s %9s %9s %7s  %9s %9s   results (ours | python3)\n", "shape", "ours cpu", "py cpu",
-                "ratio", "ours wall", "py wall");
-    std::vector<double> ratios;
-    for (const Program& p : programs) {
+    std::printf("load average at the start: %s; ours %s\n", qPrintable(BenchTiming::loadAverage()),
+                memoryBound > 0 ? qPrintable(
+                    QStringLiteral("with the memory bound of a method (%1 MiB)").arg(memoryBound >> 20))
+                                : "without a memory bound");
+    std::printf("%-34s %8s %8s %8s %7s %7s  %8s %8s %8s   result\n", "shape", "ours cpu", "py cpu", "lua cpu",
+                "vs py", "vs lua", "ours wl", "py wl", "lua wl");
+    std::vector<double> pythonRatios, luaRatios;
+    bool agree = true;
+    for (const Shape& p : InterpreterShapes::shapes()) {
         if (!QString::fromUtf8(p.name).contains(filter))
             continue;
         const QString text = QString::fromUtf8(p.script);
-        PythonAnchor python(pythonCode(p));
-        QString ours;
-        QString theirs = QStringLiteral("python3 not available");
-        runOnce(text, &ours); // warm-up, as python's first run below
+        Anchor python(Anchor::Python, p);
+        Anchor lua(Anchor::Lua, p);
+        Side ours, py, lu;
+        // Warm-up, as each side's first run.
+        runOnce(text, &ours.shown);
         python.once(nullptr);
-        std::vector<double> oursCpu, oursWall, theirsCpu, theirsWall, turnRatios;
+        lua.once(nullptr);
+        std::vector<double> vsPython, vsLua;
         for (int i = 0; i < turns; ++i) {
-            const Time py = python.once(&theirs);
-            const Time ms = runOnce(text, &ours);
-            oursCpu.push_back(ms.cpu);
-            oursWall.push_back(ms.wall);
-            if (py.cpu > 0) {
-                theirsCpu.push_back(py.cpu);
-                theirsWall.push_back(py.wall);
-                turnRatios.push_back(py.cpu / ms.cpu);
-            }
+            const Time a = python.once(&py.shown);
+            const Time b = lua.once(&lu.shown);
+            const Time ms = runOnce(text, &ours.shown);
+            ours.add(ms);
+            py.add(a);
+            lu.add(b);
+            vsPython.push_back(a.cpu / ms.cpu);
+            vsLua.push_back(b.cpu / ms.cpu);
         }
-        const double ratio = median(turnRatios);
-        ratios.push_back(ratio);
-        std::printf("%-34s %9.2f %9.2f %6.2fx  %9.2f %9.2f   %s | %s\n", p.name, median(oursCpu),
-                    median(theirsCpu), ratio, median(oursWall), median(theirsWall),
-                    qPrintable(shortForm(ours)), qPrintable(theirs));
+        const bool same = InterpreterAnchors::sameResult(ours.shown, py.shown)
+            && InterpreterAnchors::sameResult(ours.shown, lu.shown);
+        agree = agree && same;
+        pythonRatios.push_back(median(vsPython));
+        luaRatios.push_back(median(vsLua));
+        std::printf(
+            "%-34s %8.2f %8.2f %8.2f %6.2fx %6.2fx  %8.2f %8.2f %8.2f   %s%s\n", p.name, median(ours.cpu),
+            median(py.cpu), median(lu.cpu), median(vsPython), median(vsLua), median(ours.wall),
+            median(py.wall), median(lu.wall), qPrintable(ours.shown),
+            same ? ""
+                 : qPrintable(QStringLiteral("  DIFFERENT: python3 %1, lua5.4 %2").arg(py.shown, lu.shown)));
         std::fflush(stdout);
     }
-    std::printf("ratio: python3's CPU time over ours, the median of %d turns; above 1 means ours is faster. "
-                "Median over the shapes: %.2fx. Load average at the end: %s\n",
-                turns, median(ratios), qPrintable(BenchTiming::loadAverage()));
+    std::printf(
+        "vs py, vs lua: the anchor's CPU time over ours, the median of %d turns; above 1 means ours is "
+        "faster. Median over the shapes: %.2fx python3, %.2fx lua5.4; lowest %.2fx python3. Load average "
+        "at the end: %s\n",
+        turns, median(pythonRatios), median(luaRatios),
+        pythonRatios.empty() ? 0.0 : *std::min_element(pythonRatios.begin(), pythonRatios.end()),
+        qPrintable(BenchTiming::loadAverage()));
+    if (!agree)
+        std::printf("RESULTS DIFFER: some anchor computed another result than ours\n");
+    return agree;
 }
 
-// The growth of each idiomatic form from 10,000 to 40,000 items: the two
-// sizes in turns, the growth the median of the turns' ratios.
+// fib(25) inside one ПАРАЛЕЛНО branch against the top level, in turns.
+bool branchCalls(int turns)
+{
+    const QString top = InterpreterShapes::fibAtTop();
+    const QString branch = InterpreterShapes::fibInBranch();
+    QString atTop;
+    QString inBranch;
+    runOnce(top, &atTop);
+    runOnce(branch, &inBranch);
+    std::vector<double> topCpu, branchCpu, ratios;
+    for (int i = 0; i < turns; ++i) {
+        const double a = runOnce(top, &atTop).cpu;
+        const double b = runOnce(branch, &inBranch).cpu;
+        topCpu.push_back(a);
+        branchCpu.push_back(b);
+        ratios.push_back(b / a);
+    }
+    std::printf("\nfib(25) at the top level %.2f ms, inside a ПАРАЛЕЛНО branch %.2f ms CPU: the branch takes "
+                "%.2fx (goal: at most 1.10x); results %s | %s; load %s\n",
+                median(topCpu), median(branchCpu), median(ratios), qPrintable(atTop), qPrintable(inBranch),
+                qPrintable(BenchTiming::loadAverage()));
+    return atTop == inBranch;
+}
+
+// The growth of each idiomatic form from 10,000 to 40,000 and to 160,000
+// items: the sizes in turns, each growth the median of the turns' ratios.
 void growth(int turns, const QString& filter)
 {
-    std::printf("\n%-34s %10s %10s %8s\n", "form (linear growth is 4x)", "10k cpu", "40k cpu", "growth");
-    for (const Growth& g : growthForms) {
+    std::printf("\n%-34s %9s %9s %9s %8s %8s   (linear growth is 4x; * marks a goal of at most 4.5x)\n",
+                "form", "10k cpu", "40k cpu", "160k cpu", "10k→40k", "40k→160k");
+    for (const Growth& g : InterpreterShapes::growthForms()) {
         if (!QString::fromUtf8(g.name).contains(filter))
             continue;
-        const QString small = growthText(g, 10000);
-        const QString large = growthText(g, 40000);
+        const QString texts[] = {InterpreterShapes::growthText(g, 10000),
+                                 InterpreterShapes::growthText(g, 40000),
+                                 InterpreterShapes::growthText(g, 160000)};
         QString shown;
-        runOnce(small, &shown); // warm-up
-        std::vector<double> at10k, at40k, ratios;
+        runOnce(texts[0], &shown); // warm-up
+        std::vector<double> times[3], first, second;
         for (int i = 0; i < std::max(5, turns); ++i) {
-            const double a = runOnce(small, &shown).cpu;
-            const double b = runOnce(large, &shown).cpu;
-            at10k.push_back(a);
-            at40k.push_back(b);
-            ratios.push_back(b / a);
+            double t[3];
+            for (int k = 0; k < 3; ++k) {
+                t[k] = runOnce(texts[k], &shown).cpu;
+                times[k].push_back(t[k]);
+            }
+            first.push_back(t[1] / t[0]);
+            second.push_back(t[2] / t[1]);
         }
-        std::printf("%-34s %10.2f %10.2f %7.1fx   %s\n", g.name, median(at10k), median(at40k), median(ratios),
-                    qPrintable(shortForm(shown)));
+        std::printf("%-34s %9.2f %9.2f %9.2f %7.1fx %7.1fx %s  %s\n", g.name, median(times[0]),
+                    median(times[1]), median(times[2]), median(first), median(second), g.bounded ? "*" : " ",
+                    qPrintable(shown));
         std::fflush(stdout);
     }
+    std::printf("load average: %s\n", qPrintable(BenchTiming::loadAverage()));
 }
 
 // The scheduling task's starting version on all its 100 projects.
@@ -585,14 +231,22 @@ void scheduling(int turns)
     }
     const Script::Value inputs = SchedulingAnchor::allProjects(evaluator);
 
-    PythonAnchor python(SchedulingAnchor::program(SchedulingAnchor::python),
-                        SchedulingAnchor::projectsJson(inputs));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), SchedulingAnchor::program(SchedulingAnchor::python)});
+    python.waitForStarted(10000);
+    python.write(SchedulingAnchor::projectsJson(inputs));
     Script::Value result;
     QString theirScore;
     std::vector<double> oursMs, theirsMs, ratios;
     for (int i = 0; i < turns; ++i) {
         // The anchor gives wall time only: both sides by wall time here.
-        const double py = python.once(&theirScore).wall;
+        python.write("\n");
+        while (!python.canReadLine() && python.waitForReadyRead(600000)) {
+        }
+        const QStringList parts = QString::fromUtf8(python.readLine()).trimmed().split(u'\t');
+        const double py = parts.value(0).toDouble();
+        theirScore = parts.value(1);
         const double ms =
             BenchTiming::medianMs(1, [&] { result = evaluator.evaluate(evaluator.code(), inputs, {}); });
         oursMs.push_back(ms);
@@ -601,6 +255,9 @@ void scheduling(int turns)
             ratios.push_back(py / ms);
         }
     }
+    python.closeWriteChannel();
+    if (!python.waitForFinished(10000))
+        python.kill();
     std::printf(
         "\nscheduling task, starting version on %zu projects: ours %.1f ms, python3 %.1f ms, ratio %.2fx "
         "(goal: at least 1); mean score %.4f | %s\n",
@@ -608,11 +265,11 @@ void scheduling(int turns)
         SchedulingAnchor::field(result, "оценка").number(), qPrintable(theirScore));
 }
 
-// Keeps this process, and the python3 processes it starts, on the one CPU
-// it runs on now, for as long as it lives. Ours and python3 take turns, so
-// they never compete for it; unpinned, the scheduler put the two on CPUs
-// shared with different neighbours, and one shape's ratio moved by up to
-// 2x between runs on a busy machine.
+// Keeps this process, and the anchor processes it starts, on the one CPU it
+// runs on now, for as long as it lives (as taskset would). The sides take
+// turns, so they never compete for it; unpinned, the scheduler put them on
+// CPUs shared with different neighbours, and one shape's ratio moved by up
+// to 2x between runs on a busy machine.
 class SameCpu
 {
 public:
@@ -626,7 +283,7 @@ public:
         CPU_SET(cpu, &one);
         m_pinned = sched_setaffinity(0, sizeof one, &one) == 0;
         if (m_pinned)
-            std::printf("ours and python3 both on CPU %d, in turns\n", cpu);
+            std::printf("ours, python3 and lua5.4 all on CPU %d, in turns\n", cpu);
     }
     ~SameCpu()
     {
@@ -644,23 +301,22 @@ private:
 // Ours alone, over and over, for a profiler.
 void only(int turns, const QString& filter)
 {
-    for (const Program& p : programs) {
-        if (!QString::fromUtf8(p.name).contains(filter))
-            continue;
+    const auto timed = [turns](const char* name, const QString& text, const char* note) {
         QString shown;
         std::vector<double> times;
         for (int i = 0; i < turns; ++i)
-            times.push_back(runOnce(QString::fromUtf8(p.script), &shown).cpu);
-        std::printf("%-34s %10.2f ms   %s\n", p.name, median(times), qPrintable(shortForm(shown)));
+            times.push_back(runOnce(text, &shown).cpu);
+        std::printf("%-34s %10.2f ms%s   %s\n", name, median(times), note, qPrintable(shown));
+    };
+    for (const Shape& p : InterpreterShapes::shapes()) {
+        if (QString::fromUtf8(p.name).contains(filter))
+            timed(p.name, QString::fromUtf8(p.script), "");
     }
-    for (const Growth& g : growthForms) {
-        if (!QString::fromUtf8(g.name).contains(filter))
-            continue;
-        QString shown;
-        std::vector<double> times;
-        for (int i = 0; i < turns; ++i)
-            times.push_back(runOnce(growthText(g, 40000), &shown).cpu);
-        std::printf("%-34s %10.2f ms at 40k   %s\n", g.name, median(times), qPrintable(shortForm(shown)));
+    if (QStringLiteral("fib(25) in a branch").contains(filter))
+        timed("fib(25) in a branch", InterpreterShapes::fibInBranch(), "");
+    for (const Growth& g : InterpreterShapes::growthForms()) {
+        if (QString::fromUtf8(g.name).contains(filter))
+            timed(g.name, InterpreterShapes::growthText(g, 40000), " at 40k");
     }
 }
 
@@ -673,6 +329,8 @@ int main(int argc, char* argv[])
     const QString part = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("all");
     const QString filter = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     const bool all = part == u"all";
+    if (qEnvironmentVariableIsSet("BENCH_UNBOUNDED"))
+        memoryBound = 0;
     if (part == u"walker") {
         treeWalkerOnly = true;
         only(turns, filter);
@@ -682,14 +340,19 @@ int main(int argc, char* argv[])
         only(turns, filter);
         return 0;
     }
+    bool agree = true;
     if (all || part == u"shapes" || part == u"walker-shapes") {
         treeWalkerOnly = part == u"walker-shapes";
         const SameCpu pinned;
-        shapes(turns, filter);
+        agree = shapes(turns, filter);
+        if (filter.isEmpty() || QStringLiteral("fib(25) in a branch").contains(filter))
+            agree = branchCalls(turns) && agree;
         treeWalkerOnly = false;
     }
-    if (all || part == u"growth")
+    if (all || part == u"growth") {
+        const SameCpu pinned;
         growth(turns, filter);
+    }
     // Six branches need the CPUs this process was given.
     if (all || part == u"parallel")
         ParallelBench::run(std::max(3, turns / 2), filter);
@@ -697,5 +360,5 @@ int main(int argc, char* argv[])
         const SameCpu pinned;
         scheduling(turns);
     }
-    return 0;
+    return agree ? 0 : 1;
 }

@@ -6,8 +6,7 @@ namespace Script {
 
 Interpreter::Interpreter(const Program& program, Host& host)
     : m_walker(std::make_unique<TreeWalker>(program, host))
-{
-}
+{}
 
 Interpreter::~Interpreter() = default;
 
@@ -54,6 +53,11 @@ const QHash<QString, Value>& Interpreter::globals() const
 qint64 Interpreter::steps() const
 {
     return m_walker->steps();
+}
+
+qint64 Interpreter::treeWalkerFallbacks() const
+{
+    return m_walker->fallbacks();
 }
 
 } // namespace Script

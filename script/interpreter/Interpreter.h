@@ -83,6 +83,9 @@ public:
     const QHash<QString, Value>& globals() const;
     // The steps counted so far (the step bound and the checkpoints count them).
     qint64 steps() const;
+    // How often compact code handed a statement, a condition or a value to
+    // the tree walker: the tests check which forms it runs itself.
+    qint64 treeWalkerFallbacks() const;
 
 private:
     std::unique_ptr<TreeWalker> m_walker;

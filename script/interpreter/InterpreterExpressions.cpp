@@ -321,7 +321,7 @@ Value TreeWalker::evalList(const ListExpr& e)
             && !isDefined(static_cast<const NameExpr&>(*e.items.front()).name))
             throw columnNotFound(e.column, e);
     }
-    chargeMemory(e, qint64(e.items.size() * sizeof(Value) + sizeof(ListData)));
+    chargeList(e);
     auto list = makeList(m_branchId);
     list->items.reserve(e.items.size());
     for (const ExprPtr& item : e.items)

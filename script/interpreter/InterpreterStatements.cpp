@@ -93,7 +93,13 @@ TreeWalker::Flow TreeWalker::execAssign(const AssignStmt& s)
         return Flow::Next;
     if (s.op == AssignOp::Set && !toName && appendElement(s))
         return Flow::Next;
-    Value value = eval(*s.value);
+    assignValue(s, eval(*s.value));
+    return Flow::Next;
+}
+
+void TreeWalker::assignValue(const AssignStmt& s, Value&& value)
+{
+    const bool toName = s.target->kind == ExprKind::Name;
     if (s.op == AssignOp::Set) {
         if (toName) {
             const auto& name = static_cast<const NameExpr&>(*s.target);
@@ -101,7 +107,7 @@ TreeWalker::Flow TreeWalker::execAssign(const AssignStmt& s)
         } else {
             store(*s.target, value, s);
         }
-        return Flow::Next;
+        return;
     }
     if (toName && value.isNumber()) {
         // A number added to a variable that holds one: read and written in
@@ -111,15 +117,14 @@ TreeWalker::Flow TreeWalker::execAssign(const AssignStmt& s)
             tick();
             const BinaryOp op = s.op == AssignOp::Add ? BinaryOp::Add : BinaryOp::Subtract;
             slot->value = numbers(op, slot->value.number(), value.number(), s);
-            return Flow::Next;
+            return;
         }
     }
     if (s.op == AssignOp::Add && toName && appendAssign(s, value))
-        return Flow::Next;
+        return;
     const Value current = eval(*s.target);
     const BinaryOp op = s.op == AssignOp::Add ? BinaryOp::Add : BinaryOp::Subtract;
     store(*s.target, arithmetic(op, current, value, *s.target, *s.value, s), s);
-    return Flow::Next;
 }
 
 bool TreeWalker::condition(const Expr& e)

@@ -39,6 +39,8 @@ TreeWalker::~TreeWalker()
     m_globalsView.clear();
     m_rootFrame.returnValue = Value();
     m_cycles.collect(m_branchId == 0 ? CycleCollector::AnyOwner : m_branchId);
+    if (m_parent)
+        m_shared->branchFallbacks.fetch_add(m_fallbacks, std::memory_order_relaxed);
 }
 
 void TreeWalker::setVariable(const QString& name, const Value& value)

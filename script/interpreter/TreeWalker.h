@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -135,6 +136,8 @@ public:
         bool compact = true;
         std::vector<std::shared_ptr<const Compact::CompactBody>> compactBodies;
         const Compact::CompactBody* compactTop = nullptr;
+        // The fallbacks of the branches that ended (see m_fallbacks).
+        std::atomic<qint64> branchFallbacks{0};
     };
 
     TreeWalker(const Program& program, Host& host);
@@ -166,6 +169,12 @@ public:
     Value runBranchBody(const ParallelExpr& parallel, const Value& item);
 
     int branchId() const { return m_branchId; }
+    // What compact code handed to the tree walker so far, in this
+    // interpreter and in the branches it ran.
+    qint64 fallbacks() const
+    {
+        return m_fallbacks + m_shared->branchFallbacks.load(std::memory_order_relaxed);
+    }
     qint64 steps() const { return m_nextCheckpoint - m_untilCheckpoint; }
     // The bytes of the lists, records and texts this interpreter (and the
     // interpreters it runs in) can reach now; values only C++ holds for a
@@ -231,6 +240,11 @@ private:
             chargeMemorySlow(at, bytes);
     }
     void chargeMemorySlow(const Node& at, qint64 bytes) const;
+    // What a list written out costs before its items are made.
+    void chargeList(const ListExpr& e) const
+    {
+        chargeMemory(e, qint64(e.items.size() * sizeof(Value) + sizeof(ListData)));
+    }
     // The text form of a value, the text limit applied while it is made.
     QString limitedText(const Value& value, const Node& at) const;
     void notInBranch(const Node& at, QStringView word) const;
@@ -296,6 +310,8 @@ private:
     Flow execOther(const Stmt& s);
     Flow execReturn(const ReturnStmt& s);
     Flow execAssign(const AssignStmt& s);
+    // The assignment once its value is made: the store, or += and -=.
+    void assignValue(const AssignStmt& s, Value&& value);
     Flow execIf(const IfStmt& s);
     // Whether a condition holds: the truth of eval(e), with the same steps.
     bool condition(const Expr& e);
@@ -660,6 +676,9 @@ private:
     std::vector<ListWalk*> m_walks;
     // The lowest stack address this interpreter's thread may reach.
     std::uintptr_t m_stackFloor = 0;
+    // The statements and conditions compact code handed to the tree walker,
+    // and the values its compiled forms could not work out themselves.
+    qint64 m_fallbacks = 0;
     // Bytes made since live memory was last measured, and that measure.
     mutable qint64 m_made = 0;
     mutable qint64 m_lastLive = 0;

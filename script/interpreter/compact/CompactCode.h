@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script/interpreter/compact/CompactOps.h"
+
 #include <QString>
 
 #include <memory>
@@ -9,6 +11,7 @@ namespace Script {
 
 struct Block;
 struct Expr;
+struct ListExpr;
 struct Node;
 struct Stmt;
 
@@ -101,62 +104,19 @@ struct Argument {
 };
 
 enum class Op : quint8 {
-    Nop,             // counts its ticks only
-    Fallback,        // the tree walker executes `stmt`; its outcome is followed
-    Eval,            // dest = the tree walker's value of `expr`
-    Number,          // dest = number program `program`, else the tree walker's value of `expr`
-    Load,            // dest = the variable `a` holds, else the tree walker's value of `expr`
-    Binary,          // dest = temps a (`compare`) b: numbers here, the rest by the tree walker's rules
-    Call,            // dest = user function `callee` of `expr`, arguments from `args`
-    Store,           // the variable `dest` = temp `a` (the site is `site`)
-    SetNumber,       // dest = number program: a whole `x = ...` statement, else `stmt` by the tree walker
-    AddNumber,       // dest += / -= number program: a whole statement, else `stmt` by the tree walker
-    Jump,            // to `target`
-    JumpUnless,      // to `target` unless the condition holds: both sides number programs
-                     // (`program`, `program2`, compared by `compare`; `a` the ticks of the
-                     // three), else the tree walker's condition of `expr`
-    JumpIf,          // the same, jumping when it holds
-    JumpIfHas,       // to `target` if the record in the variable `dest` has the field the text `key` names,
-    JumpUnlessHas,   // or unless; `a` the ticks; else the tree walker's condition of `expr`
-    JumpUnlessValue, // to `target` unless temp `a` is true
-    JumpIfValue,     // to `target` if temp `a` is true
-    CompareValues,   // jump to `target` unless temps a (compare) b holds
-    Return,         // ВЪРНИ: the frame's value = temp `a`, or nothing when `a` is -1; -2: the body's end
-    ReturnVariable, // ВЪРНИ of the variable `dest`, else of the tree walker's value of `expr`
-    ReturnNumber,   // ВЪРНИ of number program `program`, else of the tree walker's value of `expr`
-    RangeStart, // loop `loop`: ОТ, ДО and СТЪПКА of `stmt` (number programs program, program2, program3)
-    RangeNext,  // loop `loop`: the next value into `dest`, or to `target` when done
-    EachStart,  // loop `loop` over temp `a`, the variable `dest` (site `site`) of `stmt`
-    EachNext,   // loop `loop`: the next item into `dest`, or to `target` when done
-    WhileStart, // loop `loop` begins
-    LoopHead,   // a ДОКАТО pass begins: its tick and a checkpoint
-    LoopEnd,    // loop `loop` ends
-    Guard, // in a ПАРАЛЕЛНО branch the tree walker executes `stmt` and the code goes on at `target`
-    // The list the variable `dest` holds grows by the value of `expr` (number
-    // program `program`) when nothing else holds it: `л = ДОБАВИ(л; x)`,
-    // `л += [x]`, `л = л + [x]`; else the tree walker executes `stmt`. `a`
-    // and `b`: the ticks before the item's and after them up to the length
-    // check, `late` those after the check passed; `node`: where a list too
-    // long is reported; `compare` 1: ДОБАВИ, whose table stays one only while
-    // its rows are records.
-    Append,
-    // The same for a list held in a field or an element: `з[к] = ДОБАВИ(з[к]; x)`,
-    // the container in the variable `dest`, the key `key`; the store's ticks
-    // are `late`, as the store comes after ДОБАВИ has made its list.
-    AppendElement,
-    // A whole `р.поле = x` (`name`) or `р[к] = x` (`key`) statement with x a
-    // number program: the record or list in the variable `dest` has the
-    // field or element already; else `stmt` by the tree walker.
-    SetField,
-    SetElement,
-    // A whole `т = т & x & y …` statement whose parts change nothing: the
-    // text the variable `dest` holds, when nothing else shares it, grows by
-    // the text pieces `firstArg` … (`argCount` of them); `a` the ticks of
-    // the statement, its joins and its first operand, `b` those of the
-    // pieces; else `stmt` by the tree walker.
-    AppendText,
-    Last = AppendText, // the last of them: keep it so when adding one
+#define VELMORA_OP(name) name,
+    VELMORA_COMPACT_OPS(VELMORA_OP)
+#undef VELMORA_OP
 };
+
+// The instructions' names, as the list writes them.
+const char* opName(Op op);
+// How many instructions there are.
+constexpr int opCount = 0
+#define VELMORA_OP(name) +1
+    VELMORA_COMPACT_OPS(VELMORA_OP)
+#undef VELMORA_OP
+    ;
 
 // A piece of the text an AppendText adds: a text written out, a number
 // program's number, or a variable's text form.
@@ -189,6 +149,7 @@ struct Ins {
     const Expr* expr = nullptr;
     const Stmt* stmt = nullptr;
     const Node* node = nullptr;
+    const ListExpr* list = nullptr; // Append: the list written out around the item, if any
     const QString* name = nullptr;
     Key key;
     // Where a Fallback's ПРЕКЪСНИ and ПРОДЪЛЖИ go: the exit and the next

@@ -675,20 +675,45 @@ private:
         return true;
     }
 
+    // The value into a temporary, then the rest of the assignment: += and
+    // -= on a variable (`onName`) in place, any other by the tree walker's rules.
+    void assignValue(const AssignStmt& s, const Operand* onName)
+    {
+        m_carry += 1;
+        const int mark = m_nextTemp;
+        Ins ins;
+        ins.op = Op::Assign;
+        ins.stmt = &s;
+        ins.a = temp();
+        expression(*s.value, {Place::Temp, ins.a});
+        if (onName) {
+            ins.dest = *onName;
+            ins.b = 1;
+            ins.compare = quint8(s.op == AssignOp::Add ? BinaryOp::Add : BinaryOp::Subtract);
+        }
+        add(ins);
+        release(mark);
+    }
+
     void assign(const AssignStmt& s)
     {
         if (appendElement(s) || setInPlace(s))
             return;
         Operand target;
-        if (!namedVariable(*s.target, &target))
-            return fallback(s);
+        if (!namedVariable(*s.target, &target)) {
+            // A field or an element: a list made by ДОБАВИ may grow in
+            // place there, which only the tree walker's statement sees.
+            if (s.op == AssignOp::Set && isAppendCall(*s.value))
+                return fallback(s);
+            return assignValue(s, nullptr);
+        }
         const auto& name = static_cast<const NameExpr&>(*s.target);
         if (s.op != AssignOp::Set) {
             if (s.op == AssignOp::Add && append(s, target))
                 return;
             const int program = numberProgram(*s.value);
             if (program < 0)
-                return fallback(s);
+                return assignValue(s, &target);
             Ins ins;
             ins.op = Op::AddNumber;
             ins.stmt = &s;
@@ -700,10 +725,12 @@ private:
         }
         if (append(s, target) || appendText(s, target))
             return;
-        if (growsInPlace(name, *s.value))
+        // A form the tree walker grows in place is a number program too when
+        // both sides are numbers: the tree walker only sees the others.
+        const int program = s.value->kind == ExprKind::Name ? -1 : numberProgram(*s.value);
+        if (program < 0 && growsInPlace(name, *s.value))
             return fallback(s);
-        if (const int program = s.value->kind == ExprKind::Name ? -1 : numberProgram(*s.value);
-            program >= 0) {
+        if (program >= 0) {
             Ins ins;
             ins.op = Op::SetNumber;
             ins.stmt = &s;
@@ -777,6 +804,7 @@ private:
         ins.dest = target;
         if (s.op == AssignOp::Add) {
             item = single(*s.value);
+            ins.list = item ? static_cast<const ListExpr*>(s.value.get()) : nullptr;
             ins.a = 2; // the statement and the list
             ins.b = 1; // the read of the variable
             ins.node = &s;
@@ -796,6 +824,7 @@ private:
                 || !sameVariable(static_cast<const NameExpr&>(*join.left), name))
                 return false;
             item = single(*join.right);
+            ins.list = item ? static_cast<const ListExpr*>(join.right.get()) : nullptr;
             ins.a = 4; // the statement, the sum, its left operand and the list
             ins.b = 0;
             ins.node = &join;

@@ -412,16 +412,14 @@ inline double Runner::bound(TreeWalker& walker, const CompactBody& body, int pro
         return x;
     }
     flush(walker, pending);
-    return walker.number(walker.eval(expr), expr, word);
+    return walker.number(fallbackValue(walker, expr), expr, word);
 }
 
 ListData* Runner::ownList(const TreeWalker& walker, const Value& value)
 {
     // Grown in place only when nobody can tell: nothing else holds the
-    // list, this interpreter made it, and no memory bound counts what a
-    // new list would cost.
-    if (!value.isList() || value.list().use_count() != 1 || value.list()->owner != walker.m_branchId
-        || walker.m_shared->limits.memory > 0)
+    // list and this interpreter made it.
+    if (!value.isList() || value.list().use_count() != 1 || value.list()->owner != walker.m_branchId)
         return nullptr;
     return value.list().get();
 }
@@ -481,10 +479,12 @@ Value* Runner::keyed(const TreeWalker& walker, const Value& held, const Key& key
     return nullptr;
 }
 
-const Value* Runner::keyText(const TreeWalker& walker, const Key& key)
+const QString* Runner::keyText(const TreeWalker& walker, const Key& key)
 {
-    // A key read where it lies, when its value is a text: a variable's or
-    // another record's field. A text written out is one already.
+    // A text written out, or a key read where it lies when its value is a
+    // text: a variable's or another record's field.
+    if (key.kind == Key::Text)
+        return key.text;
     if (key.kind == Key::Variable || key.kind == Key::Field) {
         const Slot* k = variable(walker, key.variable.place, key.variable.index);
         if (!k->defined)
@@ -492,7 +492,7 @@ const Value* Runner::keyText(const TreeWalker& walker, const Key& key)
         const Value* v = &k->current();
         if (key.kind == Key::Field)
             v = v->isRecord() ? v->record()->find(*key.text) : nullptr;
-        return v && v->isText() ? v : nullptr;
+        return v && v->isText() ? &v->text() : nullptr;
     }
     return nullptr;
 }
@@ -610,11 +610,13 @@ bool Runner::appendText(TreeWalker& in, const CompactBody& body, const Ins& ins,
                                                 : nullptr;
     ValueOps::TextBuffer pieces;
     if (!slot || !slot->defined || slot->borrowed || !slot->value.isText() || !slot->value.text().isDetached()
-        || in.m_shared->limits.memory > 0 || !textPieces(in, body, ins, &pieces)
+        || !textPieces(in, body, ins, &pieces)
         || slot->value.text().size() + pieces.size() > in.m_shared->limits.textLength)
         return false;
     pending += ins.a + ins.b;
     flush(in, &pending);
+    // What the text grows by, as the tree walker's joins charge it.
+    in.chargeMemory(*ins.stmt, qint64(pieces.size()) * 2);
     slot->value.mutableText().append(reinterpret_cast<const QChar*>(pieces.constData()), pieces.size());
     return true;
 }
@@ -622,7 +624,20 @@ bool Runner::appendText(TreeWalker& in, const CompactBody& body, const Ins& ins,
 TreeWalker::Flow Runner::handOver(TreeWalker& in, const Ins& ins, int pending)
 {
     flush(in, &pending);
+    ++in.m_fallbacks;
     return in.exec(*ins.stmt);
+}
+
+Value Runner::fallbackValue(TreeWalker& in, const Expr& e)
+{
+    ++in.m_fallbacks;
+    return in.eval(e);
+}
+
+bool Runner::fallbackCondition(TreeWalker& in, const Expr& e)
+{
+    ++in.m_fallbacks;
+    return in.condition(e);
 }
 
 // Makes a call's frame current while its body runs, also when an exception
@@ -703,16 +718,10 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
     static const void* const dispatch[] = {
-        &&opNop,          &&opFallback,      &&opEval,          &&opNumber,
-        &&opLoad,         &&opBinary,        &&opCall,          &&opStore,
-        &&opSetNumber,    &&opAddNumber,     &&opJump,          &&opJumpUnless,
-        &&opJumpIf,       &&opJumpIfHas,     &&opJumpUnlessHas, &&opJumpUnlessValue,
-        &&opJumpIfValue,  &&opCompareValues, &&opReturn,        &&opReturnVariable,
-        &&opReturnNumber, &&opRangeStart,    &&opRangeNext,     &&opEachStart,
-        &&opEachNext,     &&opWhileStart,    &&opLoopHead,      &&opLoopEnd,
-        &&opGuard,        &&opAppend,        &&opAppendElement, &&opSetField,
-        &&opSetElement,   &&opAppendText};
-    static_assert(std::size(dispatch) == size_t(Op::Last) + 1);
+#define VELMORA_OP(name) &&op##name,
+        VELMORA_COMPACT_OPS(VELMORA_OP)
+#undef VELMORA_OP
+    };
     const Ins* ins = code;
 #define VELMORA_NEXT() goto next
 
@@ -740,7 +749,7 @@ opNumber : {
         putNumber(ins->dest, x);
     } else {
         flush(in, &pending);
-        put(ins->dest, in.eval(*ins->expr));
+        put(ins->dest, fallbackValue(in, *ins->expr));
     }
     ++pc;
     VELMORA_NEXT();
@@ -753,7 +762,7 @@ opLoad : {
             copyValue(act.temp(ins->dest.index), slot->current());
     } else {
         flush(in, &pending);
-        put(ins->dest, in.eval(*ins->expr));
+        put(ins->dest, fallbackValue(in, *ins->expr));
     }
     ++pc;
     VELMORA_NEXT();
@@ -813,7 +822,7 @@ opCall : {
         // values to the parameters; default values and a wrong
         // number of arguments are rare.
         flush(in, &pending);
-        put(ins->dest, in.eval(call));
+        put(ins->dest, fallbackValue(in, call));
         ++pc;
         VELMORA_NEXT();
     }
@@ -874,6 +883,25 @@ opStore : {
     ++pc;
     VELMORA_NEXT();
 }
+opAssign : {
+    Value& value = act.temp(ins->a);
+    double r = 0;
+    Slot* slot = ins->b == 1 ? own(ins->dest) : nullptr;
+    if (slot && value.isNumber() && slot->defined && slot->current().isNumber()
+        && operate(ins->compare, slot->current().number(), value.number(), &r)) {
+        // The read of the variable.
+        pending += 1;
+        if (ins->dest.place == Place::Global)
+            flush(in, &pending);
+        assignNumber(*slot, r);
+    } else {
+        flush(in, &pending);
+        in.assignValue(static_cast<const AssignStmt&>(*ins->stmt), std::move(value));
+    }
+    value.reset();
+    ++pc;
+    VELMORA_NEXT();
+}
 opSetNumber : {
     double x = 0;
     Slot* slot = own(ins->dest);
@@ -922,7 +950,7 @@ opJumpUnless : {
                                                          : NumberRules::compare(BinaryOp(ins->compare), x, y);
     } else {
         flush(in, &pending);
-        holds = in.condition(*ins->expr);
+        holds = fallbackCondition(in, *ins->expr);
     }
     pc = holds == (ins->op == Op::JumpIf) ? code + ins->target : pc + 1;
     VELMORA_NEXT();
@@ -930,14 +958,14 @@ opJumpUnless : {
 opJumpIfHas:
 opJumpUnlessHas : {
     bool holds = false;
-    const Value* name = nullptr;
+    const QString* name = nullptr;
     const Slot* container = variable(in, ins->dest.place, ins->dest.index);
     if (container->defined && container->current().isRecord() && (name = keyText(in, ins->key))) {
         pending += ins->a;
-        holds = container->current().record()->contains(name->text());
+        holds = container->current().record()->contains(*name);
     } else {
         flush(in, &pending);
-        holds = in.condition(*ins->expr);
+        holds = fallbackCondition(in, *ins->expr);
     }
     pc = holds == (ins->op == Op::JumpIfHas) ? code + ins->target : pc + 1;
     VELMORA_NEXT();
@@ -984,7 +1012,7 @@ opReturnVariable : {
         copyValue(in.m_frame->returnValue, slot->current());
     } else {
         flush(in, &pending);
-        in.m_frame->returnValue = in.eval(*ins->expr);
+        in.m_frame->returnValue = fallbackValue(in, *ins->expr);
     }
     return Flow::Return;
 }
@@ -996,7 +1024,7 @@ opReturnNumber : {
         in.m_frame->returnValue.setNumber(x);
     } else {
         flush(in, &pending);
-        in.m_frame->returnValue = in.eval(*ins->expr);
+        in.m_frame->returnValue = fallbackValue(in, *ins->expr);
     }
     return Flow::Return;
 }
@@ -1042,6 +1070,7 @@ opRangeNext : {
 opGuard:
     if (in.m_branchId != 0) {
         flush(in, &pending);
+        ++in.m_fallbacks;
         const Flow flow = in.exec(*ins->stmt);
         if (flow == Flow::Return)
             return flow;
@@ -1182,6 +1211,12 @@ opAppendElement : {
         VELMORA_NEXT();
     }
     pending += ins->a;
+    const bool bounded = in.m_shared->limits.memory > 0;
+    if (bounded && ins->list) {
+        // The list written out to hold the item, as the tree walker makes it.
+        flush(in, &pending);
+        in.chargeList(*ins->list);
+    }
     Value item;
     double x = 0;
     if (ins->program >= 0 && program(ins->program, &x)) {
@@ -1193,8 +1228,9 @@ opAppendElement : {
     }
     pending += ins->b;
     const qint64 length = qint64(list->items.size()) + 1;
-    if (length > in.m_shared->limits.listLength) {
-        // The steps after the check are never reached, nor a checkpoint among them.
+    if (length > in.m_shared->limits.listLength || bounded) {
+        // The steps after the check are never reached, nor a checkpoint
+        // among them, when it fails.
         flush(in, &pending);
         in.checkList(*ins->node, length, 1);
     }

@@ -49,11 +49,14 @@ private:
     static Value* keyed(const TreeWalker& walker, const Value& held, const Key& key);
     static bool mayStore(const TreeWalker& walker, const Value& held);
     // The text value a variable or field key holds, where it lies; null otherwise.
-    static const Value* keyText(const TreeWalker& walker, const Key& key);
+    static const QString* keyText(const TreeWalker& walker, const Key& key);
     // The tree walker executes the statement, with the steps counted so
     // far. The counts are passed by value, so that the loop's own stays
     // in a register.
     [[gnu::noinline]] static TreeWalker::Flow handOver(TreeWalker& walker, const Ins& ins, int pending);
+    // What a compiled form could not work out itself, by the tree walker.
+    [[gnu::noinline]] static Value fallbackValue(TreeWalker& walker, const Expr& e);
+    [[gnu::noinline]] static bool fallbackCondition(TreeWalker& walker, const Expr& e);
     // An AppendText's work with the steps counted so far; false, having
     // done nothing and counted nothing, for the tree walker.
     [[gnu::noinline]] static bool appendText(TreeWalker& walker, const CompactBody& body, const Ins& ins,

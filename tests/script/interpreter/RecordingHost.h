@@ -106,6 +106,7 @@ struct ScriptRun {
     RecordingHost host;
     Script::RunResult result;
     qint64 steps = 0;
+    qint64 fallbacks = 0; // what compact code handed to the tree walker
 
     // The run's effect as one text: the host's lines, then the outcome.
     QString outcome() const
@@ -140,6 +141,7 @@ inline std::unique_ptr<ScriptRun> runScript(const QString& text, const Script::L
         setUp(*run, interpreter);
     run->result = interpreter.run();
     run->steps = interpreter.steps();
+    run->fallbacks = interpreter.treeWalkerFallbacks();
     return run;
 }
 

@@ -950,6 +950,10 @@ private slots:
                 limits.listLength = 40;
                 limits.textLength = 200;
             }
+            // The memory bound of a method on half of them. Not one they
+            // reach: by name nothing grows in place, so more is made.
+            if (seed % 4 < 2)
+                limits.memory = qint64(1) << 30;
             const auto resolved = runScript(text, limits);
             QVERIFY2(!resolved->program->hasErrors(), qPrintable(text));
             const auto byName = runScript(text, limits, {}, false);
@@ -1047,8 +1051,10 @@ private slots:
             case None:
                 break;
             }
-            if (seed % 7 == 0)
-                limits.memory = 4000;
+            // The memory bound a method runs with (never reached here), one
+            // some programs reach, and one most of them reach.
+            static constexpr qint64 bounds[] = {0, qint64(1) << 30, 0, 60000};
+            limits.memory = seed % 7 == 0 ? 4000 : bounds[seed % 4];
             // Half of the runs are cancelled early; the others end long loops.
             const int cancelAt = seed % 2 ? 40 : 1 + int(seed % 5);
             const auto setUp = [cancelAt](ScriptRun& r, Script::Interpreter& in) {

@@ -1,0 +1,86 @@
+// The forms compact code runs itself, without handing a statement, a
+// condition or a value to the tree walker, with and without the memory
+// bound every method runs with: a loop of them hands over no more in 40
+// passes than in 20. What they give is what the tree walker gives, step
+// for step.
+#include "script/interpreter/RecordingHost.h"
+
+#include <QtTest>
+
+using namespace InterpreterTesting;
+
+class TestCompactForms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runWithoutTheTreeWalker_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bounded");
+        const QList<std::pair<const char*, const char*>> forms{
+            {"ДОБАВИ into a variable", "л = []\nЗА i ОТ 1 ДО %1\n  л = ДОБАВИ(л; i * 2)\nКРАЙ\nЛОГ ДЪЛЖИНА(л); л[20]"},
+            {"+= [x]", "л = []\nЗА i ОТ 1 ДО %1\n  л += [i]\nКРАЙ\nЛОГ ДЪЛЖИНА(л); л[7]"},
+            {"л = л + [x]", "л = []\nЗА i ОТ 1 ДО %1\n  л = л + [i]\nКРАЙ\nЛОГ ДЪЛЖИНА(л); л[7]"},
+            {"ДОБАВИ into an element", "гр = {а: []}\nЗА i ОТ 1 ДО %1\n  гр[„а“] = ДОБАВИ(гр[„а“]; i)\nКРАЙ\nЛОГ гр.а[20]"},
+            {"a text grown by pieces", "т = „“\nЗА i ОТ 1 ДО %1\n  т = т & „ред “ & i & „; “\nКРАЙ\nЛОГ ДЪЛЖИНА(т)"},
+            {"x = x + y over numbers", "с = 0\nЗА i ОТ 1 ДО %1\n  с = с + i * 2\n  с = с - 1\nКРАЙ\nЛОГ с"},
+            {"a written-out key В a record",
+             "з = {а: 1}\nс = 0\nЗА i ОТ 1 ДО %1\n  АКО „а“ В з\n    с += 1\n  КРАЙ\n  АКО „б“ В з\n    с += 100\n  КРАЙ\nКРАЙ\n"
+             "ЛОГ с"},
+            {"calls from a loop", "ФУНКЦИЯ ф(н)\n  ВЪРНИ н * 2\nКРАЙ\nс = 0\nЗА i ОТ 1 ДО %1\n  с += ф(i)\nКРАЙ\nЛОГ с"},
+        };
+        for (const auto& [name, text] : forms) {
+            QTest::addRow("%s", name) << QString::fromUtf8(text) << false;
+            QTest::addRow("%s, memory bound", name) << QString::fromUtf8(text) << true;
+        }
+    }
+    void runWithoutTheTreeWalker()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, bounded);
+        Script::Limits limits;
+        if (bounded)
+            limits.memory = qint64(1) << 30;
+        qint64 fallbacks[2] = {};
+        for (const int passes : {20, 40}) {
+            const QString program = text.arg(passes);
+            const auto compact = runScript(program, limits);
+            const auto walker = runScript(program, limits, {}, true, false);
+            QVERIFY2(compact->result.ok, qPrintable(compact->outcome()));
+            QCOMPARE(compact->outcome(), walker->outcome());
+            QCOMPARE(compact->steps, walker->steps);
+            fallbacks[passes / 40] = compact->fallbacks;
+        }
+        QCOMPARE(fallbacks[1], fallbacks[0]);
+    }
+
+    // A bound the growing value reaches ends the run at the tree walker's
+    // step, with its error, whichever form grows it.
+    void theMemoryBoundEndsGrowthAtTheTreeWalkersStep_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("ДОБАВИ into a variable") << "л = ДОБАВИ(л; i)";
+        QTest::newRow("+= [x]") << "л += [i]";
+        QTest::newRow("л = л + [x]") << "л = л + [i * 2]";
+        QTest::newRow("ДОБАВИ into an element") << "гр[„а“] = ДОБАВИ(гр[„а“]; i)";
+        QTest::newRow("ДОБАВИ into a field") << "гр.а = ДОБАВИ(гр.а; i)";
+        QTest::newRow("a text grown by pieces") << "т = т & „ред “ & i & „; “";
+        QTest::newRow("a text grown by a variable") << "т = т & к";
+    }
+    void theMemoryBoundEndsGrowthAtTheTreeWalkersStep()
+    {
+        QFETCH(QString, statement);
+        const QString text = QStringLiteral("л = []\nгр = {а: []}\nт = „“\nк = „дълъг ред“\nЗА i ОТ 1 ДО 5000\n  %1\nКРАЙ\n")
+                                 .arg(statement);
+        Script::Limits limits;
+        limits.memory = 6000;
+        const auto compact = runScript(text, limits);
+        const auto walker = runScript(text, limits, {}, true, false);
+        QVERIFY2(compact->outcome().contains(QStringLiteral("памет")), qPrintable(compact->outcome()));
+        QCOMPARE(compact->outcome(), walker->outcome());
+        QCOMPARE(compact->steps, walker->steps);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompactForms)
+#include "tst_compactforms.moc"
