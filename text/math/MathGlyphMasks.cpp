@@ -19,7 +19,7 @@ namespace {
 // A glyph is placed to the nearest half device pixel: within a quarter pixel
 // of where the layout puts it, as with Qt's own four floored positions.
 // Both halves come from one raster at twice the width (coverage adds up), so
-// each glyph of each size is loaded and rasterised once.
+// each glyph of each size and stretch is loaded and rasterised once.
 constexpr int phases = 2;
 constexpr qsizetype maxCachedMasks = 8192;
 
@@ -37,26 +37,28 @@ struct Mask {
 struct MaskKey {
     QRawFont font;
     quint32 glyph = 0;
-    double scale = 1;
+    double scaleX = 1;
+    double scaleY = 1;
     int phase = 0;
     bool operator==(const MaskKey& other) const
     {
-        return glyph == other.glyph && phase == other.phase && scale == other.scale && font == other.font;
+        return glyph == other.glyph && phase == other.phase && scaleX == other.scaleX
+            && scaleY == other.scaleY && font == other.font;
     }
 };
 
 size_t qHash(const MaskKey& key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.font, key.glyph, key.scale, key.phase);
+    return qHashMulti(seed, key.font, key.glyph, key.scaleX, key.scaleY, key.phase);
 }
 
 // The masks of every phase from Qt's raster of the glyph at `phases` times
 // the width: device pixel x of phase p sums the wide columns that fall in it.
-std::vector<Mask> masksFromWideRaster(QFontEngine& engine, quint32 glyph, double scale)
+std::vector<Mask> masksFromWideRaster(QFontEngine& engine, quint32 glyph, double scaleX, double scaleY)
 {
     std::vector<Mask> masks(phases);
     const QFontEngine::Glyph* wide = engine.glyphData(glyph, QFixedPoint(), QFontEngine::Format_A8,
-                                                      QTransform::fromScale(phases * scale, scale));
+                                                      QTransform::fromScale(phases * scaleX, scaleY));
     if (!wide || wide->format != QFontEngine::Format_A8 || (wide->width > 0 && !wide->data))
         return masks;
     const int stride = (wide->width + 3) & ~3;
@@ -97,7 +99,7 @@ const Mask& maskFor(const MaskKey& key, QFontEngine& engine)
         return **it;
     if (cache.size() >= maxCachedMasks)
         cache.clear();
-    std::vector<Mask> masks = masksFromWideRaster(engine, key.glyph, key.scale);
+    std::vector<Mask> masks = masksFromWideRaster(engine, key.glyph, key.scaleX, key.scaleY);
     MaskKey other = key;
     const Mask* wanted = nullptr;
     for (int p = 0; p < phases; ++p) {
@@ -174,7 +176,7 @@ bool paintGlyphRun(QPainter& painter, const QPointF& origin, const QGlyphRun& ru
     if (image->format() != QImage::Format_ARGB32_Premultiplied)
         return false;
     const QTransform toDevice = painter.deviceTransform();
-    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != toDevice.m22() || toDevice.m11() <= 0)
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0 || toDevice.m22() <= 0)
         return false;
     const QRawFont font = run.rawFont();
     QFontEngine* engine = font.isValid() ? QRawFontPrivate::get(font)->fontEngine : nullptr;
@@ -185,10 +187,9 @@ bool paintGlyphRun(QPainter& painter, const QPointF& origin, const QGlyphRun& ru
     if (qAlpha(color) == 0)
         return true;
     const QRgb* ramp = colorRamp(color);
-    const double scale = toDevice.m11();
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
-    MaskKey key{font, 0, scale, 0};
+    MaskKey key{font, 0, toDevice.m11(), toDevice.m22(), 0};
     for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
         const QPointF at = toDevice.map(origin + positions[i]);
         // Far outside the image (or not a position at all): nothing to paint.
@@ -209,7 +210,7 @@ bool paintGlyphRun(QPainter& painter, const QPointF& origin, const QGlyphRun& ru
         // draws the glyph as a path.
         const QFontEngine::Glyph* glyph =
             engine->glyphData(glyphs[i], QFixedPoint(QFixed::fromFixed(key.phase * 64 / phases), 0),
-                              QFontEngine::Format_A8, QTransform::fromScale(scale, scale));
+                              QFontEngine::Format_A8, QTransform::fromScale(key.scaleX, key.scaleY));
         if (glyph && glyph->format == QFontEngine::Format_A8 && glyph->data) {
             blend(*image, glyph->data, (glyph->width + 3) & ~3, glyph->width, glyph->height,
                   int(column) + glyph->x, row - glyph->y, ramp);

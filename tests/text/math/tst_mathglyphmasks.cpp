@@ -51,6 +51,9 @@ private slots:
         QTest::newRow("fraction") << "\\frac{a+b}{2c} \\le \\sqrt{n}" << false << halfRed << QTransform() << true;
         QTest::newRow("words") << "\\text{скорост} = \\sin\\theta" << false << QColor(Qt::black) << QTransform() << true;
         QTest::newRow("large operators") << "\\sum_{k=1}^{n} \\int_0^1 f" << true << ink << QTransform() << true;
+        // Delimiters and wide accents are glyphs stretched more one way than the other.
+        QTest::newRow("stretched glyphs") << "\\left( \\frac{a}{b} \\right] \\Bigg\\{ \\widehat{xyz}" << true << ink
+                                          << QTransform() << true;
         QTest::newRow("colours") << "{\\color{red} F} \\hat{T} \\foo" << false << ink << QTransform() << false;
         QTest::newRow("scaled") << "x^2 + y" << false << ink << QTransform::fromScale(1.37, 1.37) << true;
         QTest::newRow("turned") << "x^2 + y" << false << ink << QTransform().rotate(12) << true;
