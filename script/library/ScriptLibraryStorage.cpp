@@ -3,6 +3,7 @@
 #include "script/library/LibraryMessages.h"
 #include "script/library/ScriptsFile.h"
 #include "services/files/AtomicFile.h"
+#include "services/files/DataFolder.h"
 #include "services/files/KeptAside.h"
 #include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
@@ -20,6 +21,15 @@ bool ScriptLibrary::load(QString* message)
     m_entries.removeIf([](const Entry& entry) { return !entry.builtin; });
     if (m_path.isEmpty())
         return true;
+    // Another user's folder: what it holds is not read, nothing is written to it.
+    if (const QString refusal = DataFolder::contains(m_path) ? DataFolder::refusal() : QString();
+        !refusal.isEmpty()) {
+        m_lastError = LibraryMessages::cannotRead.arg(refusal);
+        m_saveBlocked = refusal;
+        if (message)
+            *message = m_lastError;
+        return false;
+    }
     SaveFiles::removeLeftovers(m_path);
     if (!QFileInfo::exists(m_path))
         return true;

@@ -176,6 +176,8 @@ QString filePath()
 
 QJsonObject loadFile()
 {
+    if (!DataFolder::refusal().isEmpty())
+        return {}; // another user's keys are not this user's
     QFile file(filePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -185,6 +187,8 @@ QJsonObject loadFile()
 Damage keepDamaged(const QList<QString>& names)
 {
     const QString path = filePath();
+    if (!DataFolder::refusal().isEmpty())
+        return {};
     SaveFiles::removeLeftovers(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -3,11 +3,15 @@
 #include "support/FileTree.h"
 #include "support/FolderSyncs.h"
 #include "support/FullDisk.h"
+#include "support/TempHome.h"
+#include "services/files/DataFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 // The script area's files on disk: scripts.json and a run's journal are
 // private whatever the umask, a file replaced whole has its folder synced
@@ -24,6 +28,7 @@ private slots:
     void fullDiskKeepsTheFile();
     void linkAtTheNameIsReplaced_data();
     void linkAtTheNameIsReplaced();
+    void foreignDataFolderIsNotRead();
 };
 
 void StoreDurableTest::scriptsFile()
@@ -140,6 +145,36 @@ void StoreDurableTest::linkAtTheNameIsReplaced()
     QVERIFY(!QFileInfo(path).isSymLink());
     QVERIFY(!FileTree::contentOf(path).isEmpty());
     QCOMPARE(FileTree::contentOf(target), QByteArray("not a store"));
+}
+
+// A data folder of another user: its scripts are neither read nor written,
+// and the library says why.
+void StoreDurableTest::foreignDataFolderIsNotRead()
+{
+    if (::geteuid() != 0)
+        QSKIP("a folder of another user is made by changing its owner: needs root");
+    TempHome home;
+    const QString data = DataFolder::make();
+    const QString path = data + QStringLiteral("/scripts.json");
+    {
+        Script::ScriptLibrary theirs(path);
+        QVERIFY(theirs.setText(theirs.create(), QStringLiteral("МЕТОД „Техен“\n")));
+    }
+    const QByteArray before = FileTree::contentOf(path);
+    QVERIFY(::chown(QFile::encodeName(data).constData(), 65534, 65534) == 0);
+    Script::ScriptLibrary library(path);
+    QString message;
+    const bool loaded = library.load(&message);
+    QString error;
+    const bool saved = library.setText(library.create(), QStringLiteral("МЕТОД „Мой“\n")) && library.save(&error);
+    QVERIFY(::chown(QFile::encodeName(data).constData(), 0, 0) == 0);
+    QVERIFY(!loaded);
+    QCOMPARE(message, "Скриптовете не могат да се прочетат: папката с данни „" + data
+                          + "“ е на друг потребител, затова програмата не чете и не пише в нея");
+    QVERIFY(std::none_of(library.entries().cbegin(), library.entries().cend(),
+                         [](const Script::ScriptLibrary::Entry& entry) { return entry.text.contains(u"Техен"); }));
+    QVERIFY(!saved);
+    QCOMPARE(FileTree::contentOf(path), before);
 }
 
 QTEST_GUILESS_MAIN(StoreDurableTest)

@@ -152,16 +152,24 @@ void AtomicFileTest::foreignDataFolderIsRefused()
     if (::geteuid() != 0)
         QSKIP("a folder of another user is made by changing its owner: needs root");
     TempHome home;
+    SecretStore::setMachineId("machine");
     const QString data = DataFolder::make();
-    QVERIFY(writePlain(data + "/keys.dat", "theirs"));
+    QVERIFY(SecretStore::write("claude", "sk-theirs"));
+    const QByteArray theirs = contentOf(data + "/keys.dat");
     QVERIFY(::chown(QFile::encodeName(data).constData(), 65534, 65534) == 0);
     QCOMPARE(DataFolder::refusal(),
              "папката с данни „" + data + "“ е на друг потребител, затова програмата не чете и не пише в нея");
     QCOMPARE(AtomicFile::replace(data + "/keys.dat", "mine"), DataFolder::refusal());
     QVERIFY(!RemoveFiles::file(data + "/keys.dat"));
-    QCOMPARE(contentOf(data + "/keys.dat"), QByteArray("theirs"));
+    // Their keys are not read, nor taken for damaged.
+    QCOMPARE(SecretStore::read("claude"), QString());
+    QCOMPARE(SecretStore::keepDamaged({"claude"}).kind, SecretStore::Damage::None);
+    QVERIFY(!SecretStore::write("claude", "sk-mine"));
+    QCOMPARE(contentOf(data + "/keys.dat"), theirs);
     QVERIFY(::chown(QFile::encodeName(data).constData(), 0, 0) == 0);
     QCOMPARE(DataFolder::refusal(), QString());
+    QCOMPARE(SecretStore::read("claude"), QString("sk-theirs"));
+    SecretStore::setMachineId({});
 }
 
 QTEST_GUILESS_MAIN(AtomicFileTest)
