@@ -53,12 +53,4 @@ QFuture<Result> start(Script::ScriptLibrary library, Script::ScriptLibrary::Entr
         });
 }
 
-QFuture<QList<Script::Diagnostic>> check(Script::ScriptCheck::Request request, CancelFlag cancelled)
-{
-    return QtConcurrent::run(&pool(), [request = std::move(request), cancelled = std::move(cancelled)] {
-        giveWay();
-        return cancelled->load() ? QList<Script::Diagnostic>() : Script::ScriptCheck::run(request);
-    });
-}
-
 } // namespace LiveCheck

@@ -36,7 +36,4 @@ QThreadPool& pool();
 QFuture<Result> start(Script::ScriptLibrary library, Script::ScriptLibrary::Entry entry,
                       CancelFlag cancelled);
 
-// The checks alone, of a request taken on the GUI thread.
-QFuture<QList<Script::Diagnostic>> check(Script::ScriptCheck::Request request, CancelFlag cancelled);
-
 } // namespace LiveCheck

@@ -4,6 +4,7 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <numeric>
@@ -43,12 +44,17 @@ bool inCapitals(const QString& word)
 
 } // namespace
 
-// The waves a line shows, from its start, in the order of the records.
+// The waves a line shows, from its start, in the order of the records, and
+// those its characters' formats carry: behind while the line waits to be
+// shown.
 class ScriptHighlighter::LineMarks : public QTextBlockUserData
 {
 public:
-    explicit LineMarks(QList<Mark> marks) : marks(std::move(marks)) {}
+    LineMarks(QList<Mark> marks, QList<Mark> formatted)
+        : marks(std::move(marks)), formatted(std::move(formatted))
+    {}
     QList<Mark> marks;
+    QList<Mark> formatted;
 };
 
 ScriptHighlighter::ScriptHighlighter(QObject* parent)
@@ -125,20 +131,157 @@ QList<ScriptHighlighter::Mark> ScriptHighlighter::marksOnLine(int p, int length)
     return pieces;
 }
 
-// Only the lines whose waves differ from the ones they show are coloured
-// again: that spares a long script the layout of all its lines after every
-// save, also when a line typed above the checks has moved their offsets.
+// Every line takes its waves at once; only the lines whose waves differ are
+// coloured again, and only those shown now: a long script is spared the
+// layout of thousands of lines after a save, also when a line typed above
+// the checks has moved their offsets.
 void ScriptHighlighter::recolourChangedLines()
 {
     QTextDocument* doc = document();
     if (!doc)
         return;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        const auto* shown = static_cast<const LineMarks*>(block.userData());
-        const QList<Mark> wanted = marksOnLine(block.position(), block.length() - 1);
-        if ((shown ? shown->marks : QList<Mark>()) != wanted)
-            rehighlightBlock(block);
+        auto* shown = static_cast<LineMarks*>(block.userData());
+        QList<Mark> wanted = marksOnLine(block.position(), block.length() - 1);
+        if ((shown ? shown->marks : QList<Mark>()) == wanted)
+            continue;
+        if (shown)
+            shown->marks = std::move(wanted);
+        else
+            block.setUserData(new LineMarks(std::move(wanted), {}));
     }
+    recolourShownLines();
+}
+
+void ScriptHighlighter::setShownFrom(int position)
+{
+    if (position == m_shownFrom)
+        return;
+    m_shownFrom = position;
+    emit shownChanged();
+    recolourShownLines();
+}
+
+void ScriptHighlighter::setShownTo(int position)
+{
+    if (position == m_shownTo)
+        return;
+    m_shownTo = position;
+    emit shownChanged();
+    recolourShownLines();
+}
+
+// The framework lays the document out again after each line it colours; the
+// lines coloured here share one layout of their span.
+void ScriptHighlighter::recolourShownLines()
+{
+    QTextDocument* doc = document();
+    if (!doc || m_recolouring)
+        return;
+    // Lines either side of those shown: what is shown moves with typing
+    // before the editor tells it again.
+    constexpr int Margin = 40;
+    QTextBlock first = m_shownFrom <= 0 ? doc->begin() : doc->findBlock(m_shownFrom);
+    if (!first.isValid())
+        first = doc->lastBlock();
+    for (int i = 0; i < Margin && first.previous().isValid(); ++i)
+        first = first.previous();
+    QTextBlock last =
+        m_shownTo >= doc->characterCount() ? doc->lastBlock() : doc->findBlock(std::max(0, m_shownTo));
+    for (int i = 0; i < Margin && last.next().isValid(); ++i)
+        last = last.next();
+    int from = -1;
+    int to = -1;
+    QList<QTextBlock> followed; // lines whose state changes, and with it the lines after them
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        const auto* shown = static_cast<const LineMarks*>(block.userData());
+        if (shown && shown->marks != shown->formatted) {
+            if (recolourLine(block)) {
+                from = from < 0 ? block.position() : from;
+                to = block.position() + block.length();
+            } else {
+                followed.append(block);
+            }
+        }
+        if (block == last)
+            break;
+    }
+    if (from >= 0)
+        doc->markContentsDirty(from, to - from);
+    for (const QTextBlock& block : std::as_const(followed))
+        rehighlightBlock(block);
+}
+
+bool ScriptHighlighter::recolourLine(const QTextBlock& block)
+{
+    QTextLayout* layout = block.layout();
+    if (!layout || !layout->preeditAreaText().isEmpty())
+        return false;
+    Recolouring line{block, QList<QTextCharFormat>(block.length() - 1), -1};
+    m_recolouring = &line;
+    highlightBlock(block.text());
+    m_recolouring = nullptr;
+    if (line.state != block.userState())
+        return false;
+    // As the framework turns a line's formats into ranges.
+    QList<QTextLayout::FormatRange> ranges;
+    const QTextCharFormat none;
+    for (int i = 0; i < line.formats.size();) {
+        if (line.formats.at(i) == none) {
+            ++i;
+            continue;
+        }
+        QTextLayout::FormatRange range;
+        range.start = i;
+        range.format = line.formats.at(i);
+        while (i < line.formats.size() && line.formats.at(i) == range.format)
+            ++i;
+        range.length = i - range.start;
+        ranges.append(range);
+    }
+    layout->setFormats(ranges);
+    return true;
+}
+
+void ScriptHighlighter::paint(int start, int count, const QTextCharFormat& format)
+{
+    if (!m_recolouring) {
+        setFormat(start, count, format);
+        return;
+    }
+    QList<QTextCharFormat>& formats = m_recolouring->formats;
+    const qsizetype end = std::min<qsizetype>(qsizetype(start) + count, formats.size());
+    for (qsizetype i = std::max(0, start); i < end; ++i)
+        formats[i] = format;
+}
+
+QTextCharFormat ScriptHighlighter::formatOf(int position) const
+{
+    if (!m_recolouring)
+        return format(position);
+    return position >= 0 && position < m_recolouring->formats.size() ? m_recolouring->formats.at(position)
+                                                                     : QTextCharFormat();
+}
+
+int ScriptHighlighter::stateBefore() const
+{
+    if (!m_recolouring)
+        return previousBlockState();
+    const QTextBlock previous = m_recolouring->block.previous();
+    return previous.isValid() ? previous.userState() : -1;
+}
+
+void ScriptHighlighter::setState(int state)
+{
+    if (m_recolouring)
+        m_recolouring->state = state;
+    else
+        setCurrentBlockState(state);
+}
+
+QTextBlock ScriptHighlighter::lineBlock() const
+{
+    return m_recolouring ? m_recolouring->block : currentBlock();
 }
 
 QVariantList ScriptHighlighter::marksIn(int from, int to) const
@@ -190,13 +333,13 @@ void ScriptHighlighter::noteMarksChanged()
 
 void ScriptHighlighter::highlightBlock(const QString& text)
 {
-    if (previousBlockState() == InsideText) {
+    if (stateBefore() == InsideText) {
         if (text.trimmed() == QStringLiteral("КРАЙ")) {
-            setFormat(0, int(text.size()), m_keyword);
-            setCurrentBlockState(0);
+            paint(0, int(text.size()), m_keyword);
+            setState(0);
         } else {
             formatTextRun(text, 0, int(text.size()));
-            setCurrentBlockState(InsideText);
+            setState(InsideText);
         }
     } else {
         highlightCode(text);
@@ -220,7 +363,7 @@ int ScriptHighlighter::formatTextRun(const QString& text, int from, int to)
         const int start = i;
         while (i < to && text[i] != u'{')
             ++i;
-        setFormat(start, i - start, m_text);
+        paint(start, i - start, m_text);
     }
     return to;
 }
@@ -229,17 +372,17 @@ int ScriptHighlighter::formatTextRun(const QString& text, int from, int to)
 int ScriptHighlighter::formatQuoted(const QString& text, int open)
 {
     const int n = int(text.size());
-    setFormat(open, 1, m_text);
+    paint(open, 1, m_text);
     int i = open + 1;
     int runStart = i;
     while (i < n) {
         const QChar c = text[i];
         if (closesQuote(c)) {
-            setFormat(runStart, i + 1 - runStart, m_text);
+            paint(runStart, i + 1 - runStart, m_text);
             return i + 1;
         }
         if (c == u'{') {
-            setFormat(runStart, i - runStart, m_text);
+            paint(runStart, i - runStart, m_text);
             const int close = int(text.indexOf(u'}', i + 1));
             if (close < 0)
                 return n;
@@ -249,7 +392,7 @@ int ScriptHighlighter::formatQuoted(const QString& text, int open)
         }
         ++i;
     }
-    setFormat(runStart, n - runStart, m_text);
+    paint(runStart, n - runStart, m_text);
     return n;
 }
 
@@ -269,7 +412,7 @@ void ScriptHighlighter::highlightCode(const QString& text)
             lastWord.clear();
             afterEquals = false;
         } else if (c == u'#') {
-            setFormat(i, n - i, m_comment);
+            paint(i, n - i, m_comment);
             break;
         } else if (c.isDigit()) {
             const int start = i++;
@@ -277,7 +420,7 @@ void ScriptHighlighter::highlightCode(const QString& text)
                    && (text[i].isDigit()
                        || ((text[i] == u'.' || text[i] == u',') && i + 1 < n && text[i + 1].isDigit())))
                 ++i;
-            setFormat(start, i - start, m_number);
+            paint(start, i - start, m_number);
             lastWord.clear();
         } else if (startsWord(c)) {
             const int start = i++;
@@ -288,9 +431,9 @@ void ScriptHighlighter::highlightCode(const QString& text)
             const QString word = text.mid(start, i - start);
             if (inCapitals(word)) {
                 if (functions.contains(word) && !(afterEquals && word == textWord))
-                    setFormat(start, i - start, m_function);
+                    paint(start, i - start, m_function);
                 else if (reserved.contains(word))
-                    setFormat(start, i - start, m_keyword);
+                    paint(start, i - start, m_keyword);
             }
             if (afterEquals)
                 lastWord = word;
@@ -308,25 +451,31 @@ void ScriptHighlighter::highlightCode(const QString& text)
             ++i;
         }
     }
-    setCurrentBlockState(lastWord == textWord ? InsideText : 0);
+    setState(lastWord == textWord ? InsideText : 0);
 }
 
 // Each record's part of this line gets a wave over the colour it has; the
 // line keeps what it was given.
 void ScriptHighlighter::markDiagnostics(int length)
 {
-    const auto* shown = static_cast<const LineMarks*>(currentBlockUserData());
+    QTextBlock block = lineBlock();
+    const auto* shown = static_cast<const LineMarks*>(block.userData());
     if (m_marks.isEmpty() && !shown)
         return;
-    const QList<Mark> marks = marksOnLine(currentBlock().position(), length);
+    const QList<Mark> marks = marksOnLine(block.position(), length);
     for (const Mark& mark : marks) {
         for (int position = mark.from; position < mark.to; ++position) {
-            QTextCharFormat f = format(position);
+            QTextCharFormat f = formatOf(position);
             f.setUnderlineStyle(QTextCharFormat::WaveUnderline);
             f.setUnderlineColor(mark.warning ? warningWave : errorWave);
-            setFormat(position, 1, f);
+            paint(position, 1, f);
         }
     }
-    if (!shown || shown->marks != marks)
-        setCurrentBlockUserData(marks.isEmpty() ? nullptr : new LineMarks(marks));
+    if (shown && shown->marks == marks && shown->formatted == marks)
+        return;
+    auto* given = marks.isEmpty() ? nullptr : new LineMarks(marks, marks);
+    if (m_recolouring)
+        block.setUserData(given);
+    else
+        setCurrentBlockUserData(given);
 }

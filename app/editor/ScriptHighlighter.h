@@ -4,8 +4,11 @@
 #include <QPointer>
 #include <QQuickTextDocument>
 #include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QVariantList>
+
+#include <limits>
 
 // Colours source of the script language in a text document, one line at a
 // time, and underlines the places of its diagnostics with a wave. The one
@@ -16,7 +19,9 @@
 // colours again only the lines whose waves differ (a line typed above the
 // checks moves their offsets, not their lines' waves), and so that the
 // editor can draw the waves of the lines it shows (marksIn) without reading
-// the text.
+// the text. A new list gives every line its waves at once, but colours only
+// the lines shown (shownFrom to shownTo), in one pass laid out once; the
+// others are coloured as they are shown.
 class ScriptHighlighter : public QSyntaxHighlighter
 {
     Q_OBJECT
@@ -24,6 +29,9 @@ class ScriptHighlighter : public QSyntaxHighlighter
     Q_PROPERTY(QVariantList diagnostics READ diagnostics WRITE setDiagnostics NOTIFY diagnosticsChanged)
     // Counts the changes of the waves the lines show or of the text under them.
     Q_PROPERTY(int marksRevision READ marksRevision NOTIFY marksChanged)
+    // The document positions an editor shows; the whole document unless set.
+    Q_PROPERTY(int shownFrom READ shownFrom WRITE setShownFrom NOTIFY shownChanged)
+    Q_PROPERTY(int shownTo READ shownTo WRITE setShownTo NOTIFY shownChanged)
 
 public:
     // A line's state when the line after it lies inside a text block.
@@ -39,6 +47,10 @@ public:
     void setDiagnostics(const QVariantList& diagnostics);
 
     int marksRevision() const { return m_marksRevision; }
+    int shownFrom() const { return m_shownFrom; }
+    int shownTo() const { return m_shownTo; }
+    void setShownFrom(int position);
+    void setShownTo(int position);
     // The waves of the lines from the one holding `from` to the one holding
     // `to`, as they are drawn: {from, to, warning}, one piece per line; a
     // check past the last character gives a piece of no length at the end.
@@ -48,6 +60,7 @@ signals:
     void documentChanged();
     void diagnosticsChanged();
     void marksChanged();
+    void shownChanged();
 
 protected:
     void highlightBlock(const QString& text) override;
@@ -60,6 +73,20 @@ private:
         bool warning = false;
         bool operator==(const Mark&) const = default;
     };
+    // A line coloured outside the framework's pass: its formats, one per
+    // character, and the state it ends in.
+    struct Recolouring {
+        QTextBlock block;
+        QList<QTextCharFormat> formats;
+        int state = -1;
+    };
+
+    // The framework's colouring calls, or a line being coloured directly.
+    void paint(int start, int count, const QTextCharFormat& format);
+    QTextCharFormat formatOf(int position) const;
+    int stateBefore() const;
+    void setState(int state);
+    QTextBlock lineBlock() const;
 
     int formatQuoted(const QString& text, int open);
     int formatTextRun(const QString& text, int from, int to);
@@ -68,6 +95,11 @@ private:
     QList<Mark> marksOnLine(int p, int length) const;
     void markDiagnostics(int length);
     void recolourChangedLines();
+    // Colours the shown lines whose formats lag behind their waves, and
+    // lays the document out once for all of them.
+    void recolourShownLines();
+    // False when the line's state would change, which the framework's pass must follow.
+    bool recolourLine(const QTextBlock& block);
     void noteMarksChanged();
 
     QPointer<QQuickTextDocument> m_document;
@@ -77,6 +109,9 @@ private:
     int m_longestMark = 0;
     int m_marksRevision = 0;
     bool m_revisionQueued = false;
+    int m_shownFrom = 0;
+    int m_shownTo = std::numeric_limits<int>::max();
+    Recolouring* m_recolouring = nullptr; // set while a line is coloured directly
     QTextCharFormat m_keyword;
     QTextCharFormat m_function;
     QTextCharFormat m_text;

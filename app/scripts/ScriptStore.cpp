@@ -9,6 +9,7 @@
 #include "script/runtime/MethodOutline.h"
 #include "services/files/PrivateFiles.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QQuickTextDocument>
@@ -64,20 +65,43 @@ ScriptStore::ScriptStore(Script::ScriptLibrary* library, QObject* parent)
     m_editTimer.setSingleShot(true);
     m_editTimer.setInterval(EditDelayMs);
     connect(&m_editTimer, &QTimer::timeout, this, &ScriptStore::saveEdits);
+    m_longestTimer.setSingleShot(true);
+    m_longestTimer.setInterval(LongestEditWaitMs);
+    connect(&m_longestTimer, &QTimer::timeout, this, &ScriptStore::saveEdits);
+    // The window and its items go after the event loop: what they would hear
+    // of a write then reaches a scene already torn down.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &ScriptStore::writeForQuit);
 }
 
 ScriptStore::~ScriptStore()
 {
-    // Quitting writes what was typed and lets running checks go.
+    writeForQuit();
+}
+
+void ScriptStore::writeForQuit()
+{
     m_editTimer.stop();
-    if (!m_pendingId.isEmpty() && !pendingGone())
-        lib().setText(m_pendingId, pendingText());
-    if (m_saving)
-        m_saving->store(true);
+    m_longestTimer.stop();
     for (const CancelFlag& flag : std::as_const(m_taskChecks))
         flag->store(true);
-    for (const CancelFlag& flag : std::as_const(m_scriptChecks))
-        flag->store(true);
+    for (const LiveChecking& check : std::as_const(m_scriptChecks))
+        check.cancelled->store(true);
+    // A write under way may not end before the process does.
+    bool unwritten = m_writing || std::exchange(m_writeAgain, false) || !m_headerOwed.isEmpty();
+    for (const QString& id : std::exchange(m_headerOwed, {})) {
+        if (Script::ScriptLibrary::Entry* entry = lib().find(id))
+            Script::ScriptLibrary::parseHeader(*entry);
+    }
+    const QString id = m_pendingId;
+    const bool typed = !id.isEmpty() && !pendingGone();
+    const QString text = typed ? pendingText() : QString();
+    clearPending();
+    // A new text is written with the whole library.
+    if (typed && lib().text(id) != text && lib().setText(id, text))
+        unwritten = false;
+    if (unwritten)
+        lib().autosave();
 }
 
 Script::ScriptLibrary& ScriptStore::library()
@@ -125,9 +149,13 @@ QVariantList ScriptStore::methods() const
 void ScriptStore::announceChange()
 {
     // QML bindings hear `changed` before any connection does: drop the lists first.
+    const bool methodsKnown = m_librariesValid;
+    const QVariantList methodsBefore = m_methodsCache;
     m_librariesValid = false;
     ++m_revision;
     emit changed();
+    if (!methodsKnown || methods() != methodsBefore)
+        emit methodsChanged();
     // The library saves on every change and keeps only the latest failure.
     const QString error = lib().lastError();
     if (error != m_seenError) {
@@ -185,10 +213,16 @@ QString ScriptStore::createCopy(const QString& id)
 bool ScriptStore::setText(const QString& id, const QString& text)
 {
     flushEdits();
+    return writeNow(id, text);
+}
+
+bool ScriptStore::writeNow(const QString& id, const QString& text)
+{
     if (lib().text(id) == text)
         return true;
     if (!lib().setText(id, text))
         return false;
+    m_headerOwed.remove(id);
     // What was checked or is being checked is no longer the script's text.
     cancelChecks(id);
     announceChange();
@@ -274,18 +308,27 @@ void ScriptStore::editDocument(const QString& id, QQuickTextDocument* document)
     m_pendingInDocument = document != nullptr;
 }
 
+void ScriptStore::keepEditedText()
+{
+    if (!m_pendingInDocument)
+        return;
+    m_pendingText = pendingText();
+    m_pendingDocument = nullptr;
+    m_pendingInDocument = false;
+}
+
 void ScriptStore::keepEdit(const QString& id)
 {
     if (!m_pendingId.isEmpty() && m_pendingId != id)
         flushEdits();
     m_pendingId = id;
-    // The check under way, and the save waiting for it, are of a text the
-    // user has already changed.
-    if (m_saving)
-        std::exchange(m_saving, nullptr)->store(true);
-    if (const CancelFlag flag = m_scriptChecks.take(id))
-        flag->store(true);
+    // A check under way is of the text before this edit: its marks would
+    // land beside the places they name.
+    if (const auto check = m_scriptChecks.find(id); check != m_scriptChecks.end())
+        check->typedSince = true;
     m_editTimer.start();
+    if (!m_longestTimer.isActive())
+        m_longestTimer.start();
 }
 
 QString ScriptStore::pendingText() const
@@ -314,75 +357,121 @@ void ScriptStore::clearPending()
 void ScriptStore::flushEdits()
 {
     m_editTimer.stop();
-    if (m_saving)
-        std::exchange(m_saving, nullptr)->store(true);
-    if (m_pendingId.isEmpty())
+    m_longestTimer.stop();
+    if (!m_pendingId.isEmpty()) {
+        const bool gone = pendingGone();
+        const QString id = m_pendingId;
+        const QString text = pendingText();
+        clearPending();
+        if (!gone && writeNow(id, text))
+            startCheck(id);
+    }
+    settleHeaders();
+}
+
+// Whatever reads the library next sees each script with its own header.
+void ScriptStore::settleHeaders()
+{
+    if (m_headerOwed.isEmpty())
         return;
-    const bool gone = pendingGone();
-    const QString id = m_pendingId;
-    const QString text = pendingText();
-    clearPending();
-    if (!gone && setText(id, text))
-        checkScript(id);
+    bool renamed = false;
+    for (const QString& id : std::exchange(m_headerOwed, {})) {
+        Script::ScriptLibrary::Entry* entry = lib().find(id);
+        if (!entry)
+            continue;
+        const QString name = entry->info.name;
+        Script::ScriptLibrary::parseHeader(*entry);
+        renamed = renamed || entry->info.name != name;
+    }
+    if (renamed)
+        writeInBackground();
+    announceChange();
 }
 
 void ScriptStore::saveEdits()
 {
+    m_editTimer.stop();
+    m_longestTimer.stop();
     if (m_pendingId.isEmpty())
         return;
-    if (pendingGone()) {
-        clearPending();
-        return;
-    }
-    const Script::ScriptLibrary::Entry* stored = lib().find(m_pendingId);
-    Script::ScriptLibrary::Entry entry = stored ? *stored : Script::ScriptLibrary::Entry();
-    entry.text = pendingText();
-    // Refused, or nothing changed: no header to read, and a check as after any save.
-    if (!stored || stored->builtin || stored->text == entry.text) {
-        flushEdits();
-        return;
-    }
+    const bool gone = pendingGone();
     const QString id = m_pendingId;
-    if (const CancelFlag older = m_scriptChecks.take(id))
-        older->store(true);
+    const QString text = gone ? QString() : pendingText();
+    clearPending();
+    const Script::ScriptLibrary::Entry* stored = lib().find(id);
+    // Gone with its editor, or refused: nothing to write.
+    if (gone || !stored || stored->builtin)
+        return;
+    if (stored->text != text) {
+        // On disk now; reading the header parses the whole text, so it
+        // comes with the check.
+        const Script::ScriptInfo header = stored->info;
+        lib().setTextUnsaved(id, text, header);
+        m_headerOwed.insert(id);
+        writeInBackground();
+    }
+    startCheck(id);
+}
+
+// The header and the checks of the stored text, off the GUI thread. Any
+// change of that text cancels them; an edit typed meanwhile only makes
+// their marks stale.
+void ScriptStore::startCheck(const QString& id)
+{
+    if (const LiveChecking older = m_scriptChecks.take(id); older.cancelled)
+        older.cancelled->store(true);
+    const Script::ScriptLibrary::Entry* entry = lib().find(id);
+    if (!entry)
+        return;
     const CancelFlag flag = std::make_shared<std::atomic_bool>(false);
-    m_saving = flag;
+    m_scriptChecks.insert(id, {flag, m_pendingId == id});
     auto* watcher = new QFutureWatcher<LiveCheck::Result>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, text = entry.text, flag] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, flag, text = entry->text] {
         watcher->deleteLater();
-        // Typed on, or written another way meanwhile: the next save comes.
-        if (flag->load() || m_saving != flag)
+        if (flag->load())
             return;
-        m_saving = nullptr;
-        clearPending();
+        const LiveChecking check = m_scriptChecks.take(id);
         const LiveCheck::Result result = watcher->result();
-        if (lib().text(id) != text && lib().setTextUnsaved(id, text, result.header)) {
-            cancelChecks(id);
-            writeInBackground();
-            announceChange();
+        Script::ScriptLibrary::Entry* stored = lib().find(id);
+        const bool headerRead = stored && stored->text == text && m_headerOwed.remove(id);
+        if (headerRead) {
+            const bool renamed = stored->info.name != result.header.name;
+            stored->info = result.header;
+            // The file names the script as its header does.
+            if (renamed)
+                writeInBackground();
         }
-        // The checks in the next turn of the event loop: a key typed
-        // meanwhile waits for one of the two, not for both.
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, checks = diagnosticsList(result.diagnostics)] { emit scriptChecked(id, checks); },
-            Qt::QueuedConnection);
+        // The checks first, then the change, in one turn: whatever reads the
+        // library again finds the checks of the same text already there.
+        emit scriptChecked(id, diagnosticsList(result.diagnostics), !check.typedSince);
+        if (headerRead)
+            announceChange();
     });
-    watcher->setFuture(LiveCheck::start(lib(), std::move(entry), flag));
+    watcher->setFuture(LiveCheck::start(lib(), *entry, flag));
 }
 
 // scripts.json holds every script with its versions, and the disk may take
-// its time: what typing changed is written off the GUI thread, in order.
+// its time: what typing changed is written off the GUI thread, one write at a
+// time. A change made while one is under way is written after it, together
+// with any other: taking a write waits for the one under way.
 void ScriptStore::writeInBackground()
 {
+    if (m_writing) {
+        m_writeAgain = true;
+        return;
+    }
+    m_writing = true;
     auto* watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
+        m_writing = false;
         const QString failure = watcher->result();
         if (!failure.isEmpty() && failure != m_notice) {
             m_notice = failure;
             emit noticeChanged();
         }
+        if (std::exchange(m_writeAgain, false))
+            writeInBackground();
     });
     watcher->setFuture(QtConcurrent::run(&m_writer, [write = lib().writeLater()] {
         QString message;
@@ -393,19 +482,7 @@ void ScriptStore::writeInBackground()
 void ScriptStore::checkScript(const QString& id)
 {
     flushEdits();
-    if (const CancelFlag older = m_scriptChecks.take(id))
-        older->store(true);
-    const CancelFlag flag = std::make_shared<std::atomic_bool>(false);
-    m_scriptChecks.insert(id, flag);
-    auto* watcher = new QFutureWatcher<QList<Script::Diagnostic>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, flag] {
-        watcher->deleteLater();
-        if (flag->load())
-            return;
-        m_scriptChecks.remove(id);
-        emit scriptChecked(id, diagnosticsList(watcher->result()));
-    });
-    watcher->setFuture(LiveCheck::check(Script::ScriptCheck::prepare(lib(), id), flag));
+    startCheck(id);
 }
 
 void ScriptStore::checkTask(const QString& id)
@@ -446,8 +523,8 @@ bool ScriptStore::checking(const QString& id) const
 
 void ScriptStore::cancelChecks(const QString& id)
 {
-    if (const CancelFlag flag = m_scriptChecks.take(id))
-        flag->store(true);
+    if (const LiveChecking check = m_scriptChecks.take(id); check.cancelled)
+        check.cancelled->store(true);
     if (const CancelFlag flag = m_taskChecks.take(id)) {
         flag->store(true);
         m_checkingIds.removeAll(id);

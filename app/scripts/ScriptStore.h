@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
@@ -32,7 +33,9 @@ class ScriptStore : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariantList libraries READ libraries NOTIFY changed)
-    Q_PROPERTY(QVariantList methods READ methods NOTIFY changed)
+    // Told apart from `changed`: a menu built from it is built again only
+    // when one of its methods reads differently, not after every save.
+    Q_PROPERTY(QVariantList methods READ methods NOTIFY methodsChanged)
     // Counts the changes: a binding that reads it is evaluated again after
     // each, without the lists being made for it.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
@@ -44,8 +47,10 @@ public:
     // A task check: the task's text and a function that tells when to give up.
     using TaskCheck = std::function<QVariantMap(const QString& text, const std::function<bool()>& cancelled)>;
 
-    // How long an edit waits for more typing before it is written.
+    // How long an edit waits for more typing before it is written, and the
+    // longest it waits however steady the typing.
     static constexpr int EditDelayMs = 350;
+    static constexpr int LongestEditWaitMs = 1000;
 
     explicit ScriptStore(QObject* parent = nullptr);
     // Over a library of the caller's (tests).
@@ -85,14 +90,18 @@ public:
                                             const QString& code);
 
     // Typing in the editor: the edit is kept with its script's id and written
-    // after a pause, or at once before anything else reads or changes the
-    // library, so it never lands in another script and is never lost. After
-    // a pause its header is read and it is checked off the GUI thread, and it
-    // is written, with its checks announced, only if nothing was typed since.
+    // after a pause, after LongestEditWaitMs of steady typing, or at once
+    // before anything else reads or changes the library, so it never lands
+    // in another script and is never lost. It goes to disk as soon as it is
+    // taken; its header is read with its checks off the GUI thread, and the
+    // change is announced with them, in one turn of the event loop.
     Q_INVOKABLE void editText(const QString& id, const QString& text);
     // The same for an editor's document, whose text is read only when it is
     // written: a keystroke costs nothing however long the script.
     Q_INVOKABLE void editDocument(const QString& id, QQuickTextDocument* document);
+    // The editor of the pending edit is going: its text is read now and
+    // written with the next save. Announces nothing.
+    Q_INVOKABLE void keepEditedText();
     Q_INVOKABLE void flushEdits();
     // Checks the stored text in the background; the answer is scriptChecked.
     // A newer check or edit of the same script cancels the older check.
@@ -102,13 +111,21 @@ public:
 
 signals:
     void changed();
+    void methodsChanged();
     void taskChecked(const QString& id, const QVariantMap& result);
     void checkingChanged();
-    void scriptChecked(const QString& id, const QVariantList& diagnostics);
+    // The checks of the stored text of `id`. `current` when nothing was typed
+    // into the script since that text was taken: its marks lie on the text
+    // the editor shows.
+    void scriptChecked(const QString& id, const QVariantList& diagnostics, bool current);
     void noticeChanged();
 
 private:
     using CancelFlag = std::shared_ptr<std::atomic_bool>;
+    struct LiveChecking {
+        CancelFlag cancelled;
+        bool typedSince = false; // an edit of the script came after its text was taken
+    };
 
     Script::ScriptLibrary& lib() const;
     void announceChange();
@@ -116,8 +133,18 @@ private:
     QString pendingText() const;
     bool pendingGone() const;
     void clearPending();
-    // The pause after typing: the edit read, checked and written off the GUI thread.
+    // The pause after typing, or the longest wait: the edit is stored and
+    // written at once, with the header of the text it replaces until its
+    // check has read its own.
     void saveEdits();
+    // The library's text of `id` replaced at once and announced.
+    bool writeNow(const QString& id, const QString& text);
+    void startCheck(const QString& id);
+    void settleHeaders();
+    // Quitting (as the event loop ends, before any window goes): what was
+    // typed is written at once and quietly, and the checks under way are
+    // let go, so nothing reaches a scene being torn down.
+    void writeForQuit();
     void writeInBackground();
     void cancelChecks(const QString& id);
     void finishTaskCheck(const QString& id, const CancelFlag& flag, const QVariantMap& result);
@@ -125,15 +152,18 @@ private:
     Script::ScriptLibrary* m_library; // null: the process-wide library, made on first use
     QStringList m_checkingIds;
     QHash<QString, CancelFlag> m_taskChecks;
-    QHash<QString, CancelFlag> m_scriptChecks;
+    QHash<QString, LiveChecking> m_scriptChecks;
+    QSet<QString> m_headerOwed; // stored with an older text's header until their check reads theirs
     TaskCheck m_taskCheck;
     QString m_pendingId;
     QString m_pendingText;
     QPointer<QQuickTextDocument> m_pendingDocument; // the text is read from it when set
     bool m_pendingInDocument = false;
-    CancelFlag m_saving;  // the edit's background check and save under way
-    QThreadPool m_writer; // writes scripts.json after typing, one write after another
-    QTimer m_editTimer;
+    QThreadPool m_writer;      // writes scripts.json after typing, one write after another
+    bool m_writing = false;    // a write is under way
+    bool m_writeAgain = false; // and the library changed since it was taken
+    QTimer m_editTimer;        // the pause after the last edit
+    QTimer m_longestTimer;     // from the first edit not yet stored
     mutable QVariantList m_librariesCache;
     mutable QVariantList m_methodsCache;
     mutable bool m_librariesValid = false;

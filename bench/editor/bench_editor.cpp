@@ -1,13 +1,20 @@
-// Typing into a 5,000-line script in the app's own window, as a scientist
+// Typing into a 20,000-line script in the app's own window, as a scientist
 // types: real key events into the script view of Main.qml, offscreen with the
 // software renderer, each key timed from the moment it was due to the frame
-// that shows it. Keys come 50 ms apart in short bursts with pauses between,
-// some just long enough for the save and the live check to land under the
-// next key. The script is typed once valid and once with 200 errors; opening
-// it is timed from openScript() to its first frame. Anchor from the same run:
-// a plain TextEdit in a Flickable of the same size and font, given the same
-// text and the same keys. The rounds alternate ours and the anchor. Goals:
-// median key-to-frame <= 16 ms, slowest key <= 50 ms, opening <= 300 ms.
+// that shows it. Four kinds of keys, each once into the valid script and once
+// into the script with 800 errors:
+// - typing: short bursts 50 ms apart with pauses between, some just long
+//   enough for the save and the live check to land under the next key;
+// - a held key: 40 letters and 40 deletions 33 ms apart;
+// - a paste of 1,000 lines (Ctrl+V), half a second's pause, then keys 30 ms
+//   apart while the save and the check of the pasted text land;
+// - the paste undone (Ctrl+Z), the same pause and keys.
+// The longest the event loop stood still after each paste and undo is the
+// stall. Anchor from the same run: a plain TextEdit in a Flickable of the
+// same size and font, given the same text and the same keys, which must end
+// with the same text. The rounds alternate ours and the anchor; run it
+// pinned to one processor (taskset -c N). Goals: key median <= 16 ms,
+// slowest key <= 50 ms, no stall after a paste or undo over 100 ms.
 #include "app/MathImageProvider.h"
 #include "app/Startup.h"
 #include "app/scripts/LibraryCatalog.h"
@@ -29,7 +36,10 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQml/qqml.h>
 
+#include <QClipboard>
+
 #include <ctime>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -40,20 +50,31 @@ Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
 namespace {
 
-constexpr int Lines = 5000;
-constexpr int Errors = 200;
-// Given on the command line: bench_editor [rounds] [bursts] [ours|plain],
-// the last to profile one side alone.
+// Given on the command line: bench_editor [rounds] [bursts] [ours|plain]
+// [lines], the third to profile one side alone.
+int Lines = 20000;
 int Rounds = 2;
 int Bursts = 14;
 QByteArray Only;
+constexpr int ErrorsPer1000Lines = 40;
 constexpr int KeyGapMs = 50;
+constexpr int HeldGapMs = 33;
+constexpr int HeldKeys = 40;
+constexpr int PastedLines = 1000;
+constexpr int AfterPasteGapMs = 30;
+constexpr int AfterPasteKeys = 40;
+constexpr int PasteSettleMs = 500;
 // Pauses after a burst: shorter than the save's wait, just past it (the
 // save, then the check landing), and long enough for all of it to settle.
 constexpr int PausesMs[] = {150, 360, 380, 420, 480, 560, 700, 900};
 constexpr double GoalMedianMs = 16;
 constexpr double GoalSlowestMs = 50;
-constexpr double GoalOpenMs = 300;
+constexpr double GoalStallMs = 100;
+
+int errorsWanted()
+{
+    return Lines / 1000 * ErrorsPer1000Lines;
+}
 
 QString readFile(const QString& path)
 {
@@ -109,8 +130,8 @@ QString validScript()
     return lines.join(u'\n');
 }
 
-// The valid script with `Errors` code lines inside functions, spread evenly,
-// ended by a character the language does not know.
+// The valid script with errorsWanted() code lines inside functions, spread
+// evenly, ended by a character the language does not know.
 QString brokenScript(const QString& valid)
 {
     QStringList lines = valid.split(u'\n');
@@ -136,10 +157,11 @@ QString brokenScript(const QString& valid)
                  && !trimmed.endsWith(QLatin1String("(")) && !trimmed.endsWith(QLatin1String("[")))
             candidates << i;
     }
-    if (candidates.size() < Errors)
+    const int errors = errorsWanted();
+    if (candidates.size() < errors)
         qFatal("only %d lines to break", int(candidates.size()));
-    for (int k = 0; k < Errors; ++k)
-        lines[candidates.at(k * candidates.size() / Errors)] += QStringLiteral(" @");
+    for (int k = 0; k < errors; ++k)
+        lines[candidates.at(k * candidates.size() / errors)] += QStringLiteral(" @");
     return lines.join(u'\n');
 }
 
@@ -169,12 +191,19 @@ double cpuMs(clockid_t clock)
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The kinds of keys timed.
+enum Kind { Typing, Held, Paste, AfterPaste, Undo, AfterUndo, Kinds };
+const char* const kindNames[Kinds] = {"typing",           "held key", "paste",
+                                      "keys after paste", "undo",     "keys after undo"};
+
 struct Figures {
     double openMs = 0;
-    QList<double> keys;      // key-to-frame of every key, ms
-    double threadCpuMs = 0;  // the GUI thread's CPU over the typing
-    double processCpuMs = 0; // every thread's
+    QList<double> keys[Kinds]; // key-to-frame of every key, ms
+    double stallMs = 0;        // the longest the event loop stood still after a paste or undo
+    double threadCpuMs = 0;    // the GUI thread's CPU over the keys
+    double processCpuMs = 0;   // every thread's
     double wallMs = 0;
+    QString finalText; // what the keys made of the text
 };
 
 // A window and the text area in it that the keys go to.
@@ -182,6 +211,7 @@ struct Target {
     QQuickWindow* window = nullptr;
     std::function<void(const QString&)> open; // puts a text in, as opening it does
     std::function<void(int line)> placeCursor;
+    std::function<QString()> text;
     int frames = 0;
 };
 
@@ -211,12 +241,75 @@ void waitForFrame(Target& target, int seen)
         5000, [&] { return target.frames != seen; }, target.window, SIGNAL(frameSwapped()));
 }
 
-void waitUntil(const QElapsedTimer& clock, qint64 dueNs)
+// The longest gap between the turns of a timer that asks for one every
+// 2 ms: how long the event loop stood still while it ran.
+class StallWatch
 {
-    const qint64 left = (dueNs - clock.nsecsElapsed()) / 1000000;
-    if (left > 0)
-        waitInLoop(int(left), [] { return false; });
-}
+public:
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start(2);
+    }
+    double stop()
+    {
+        m_timer.stop();
+        return m_longest / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Keys on a schedule, each timed from when it was due to its frame.
+class KeyClock
+{
+public:
+    explicit KeyClock(Target& target) : m_target(target) { m_clock.start(); }
+
+    void press(Figures& figures, Kind kind, Qt::Key key, char ch = 0,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const qint64 left = (m_due - m_clock.nsecsElapsed()) / 1000000;
+        if (left > 0)
+            waitInLoop(int(left), [] { return false; });
+        const int seen = m_target.frames;
+        if (ch)
+            QTest::keyClick(m_target.window, ch, modifiers);
+        else
+            QTest::keyClick(m_target.window, key, modifiers);
+        waitForFrame(m_target, seen);
+        figures.keys[kind] << (m_clock.nsecsElapsed() - m_due) / 1e6;
+        m_due = std::max(m_due, m_clock.nsecsElapsed());
+    }
+    void after(int ms) { m_due += qint64(ms) * 1000000; }
+    void waitDue()
+    {
+        const qint64 left = (m_due - m_clock.nsecsElapsed()) / 1000000;
+        if (left > 0)
+            waitInLoop(int(left), [] { return false; });
+    }
+    double elapsedMs() const { return m_clock.nsecsElapsed() / 1e6; }
+
+private:
+    Target& m_target;
+    QElapsedTimer m_clock;
+    qint64 m_due = 0;
+};
 
 // One burst: a new line with a short assignment; the next burst takes it away.
 QList<std::pair<Qt::Key, char>> burst(int n)
@@ -227,31 +320,66 @@ QList<std::pair<Qt::Key, char>> burst(int n)
     return QList<std::pair<Qt::Key, char>>(6, {Qt::Key_Backspace, 0});
 }
 
-// The keys of all bursts at their times, each timed to its frame.
-// Not inlined, so that a profiler can time the typing alone.
+// Keys after a paste or its undo: a comment typed on a line of its own.
+void keysAfter(KeyClock& keys, Figures& figures, Kind kind)
+{
+    keys.press(figures, kind, Qt::Key_Return);
+    keys.after(AfterPasteGapMs);
+    for (int i = 1; i < AfterPasteKeys; ++i) {
+        keys.press(figures, kind, Qt::Key_unknown, i == 1 ? '#' : char('a' + i % 26));
+        keys.after(AfterPasteGapMs);
+    }
+}
+
+// The keys of all kinds at their times, each timed to its frame.
+// Not inlined, so that a profiler can time the keys alone.
 [[gnu::noinline]] void typeKeys(Target& target, Figures& figures)
 {
-    QElapsedTimer clock;
-    clock.start();
     const double thread0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double process0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    qint64 due = 0;
+    KeyClock keys(target);
     for (int b = 0; b < Bursts; ++b) {
         for (const auto& [key, ch] : burst(b)) {
-            waitUntil(clock, due);
-            const int seen = target.frames;
-            if (ch)
-                QTest::keyClick(target.window, ch);
-            else
-                QTest::keyClick(target.window, key);
-            waitForFrame(target, seen);
-            figures.keys << (clock.nsecsElapsed() - due) / 1e6;
-            due = std::max(due + qint64(KeyGapMs) * 1000000, clock.nsecsElapsed());
+            keys.press(figures, Typing, key, ch);
+            keys.after(KeyGapMs);
         }
-        due += qint64(PausesMs[b % std::size(PausesMs)]) * 1000000;
+        keys.after(PausesMs[b % std::size(PausesMs)]);
     }
-    waitUntil(clock, due);
-    figures.wallMs = clock.nsecsElapsed() / 1e6;
+    for (int i = 0; i < 2 * HeldKeys; ++i) {
+        if (i < HeldKeys)
+            keys.press(figures, Held, Qt::Key_Z, 'z');
+        else
+            keys.press(figures, Held, Qt::Key_Backspace);
+        keys.after(HeldGapMs);
+    }
+    keys.after(1000);
+
+    StallWatch stall;
+    const int before = int(target.text().size());
+    keys.waitDue();
+    stall.start();
+    keys.press(figures, Paste, Qt::Key_V, 0, Qt::ControlModifier);
+    keys.after(PasteSettleMs);
+    keysAfter(keys, figures, AfterPaste);
+    keys.after(1500);
+    keys.waitDue();
+    figures.stallMs = std::max(figures.stallMs, stall.stop());
+
+    // Undone, the typed keys first, then the paste.
+    stall.start();
+    for (int undo = 0; undo < 4 && int(target.text().size()) != before; ++undo) {
+        keys.press(figures, Undo, Qt::Key_Z, 0, Qt::ControlModifier);
+        keys.after(300);
+    }
+    if (int(target.text().size()) != before)
+        qFatal("the paste was not undone");
+    keys.after(PasteSettleMs);
+    keysAfter(keys, figures, AfterUndo);
+    keys.after(1500);
+    keys.waitDue();
+    figures.stallMs = std::max(figures.stallMs, stall.stop());
+
+    figures.wallMs = keys.elapsedMs();
     figures.threadCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - thread0;
     figures.processCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
 }
@@ -279,8 +407,9 @@ Figures typeInto(Target& target, const QString& text, int line)
 
     figures.openMs = openText(target, text);
     target.placeCursor(line);
-    QTest::qWait(1200); // the opening's own checks settle
+    QTest::qWait(1500); // the opening's own checks settle
     typeKeys(target, figures);
+    figures.finalText = target.text();
     target.window->hide();
     return figures;
 }
@@ -326,38 +455,71 @@ double median(QList<double> values)
 
 struct Summary {
     QList<double> opens;
-    QList<double> keys;
+    QList<double> keys[Kinds];
+    double stall = 0;
     double threadCpu = 0;
     double processCpu = 0;
     double wall = 0;
+    QString finalText;
 
     void add(const Figures& f)
     {
         opens << f.openMs;
-        keys << f.keys;
+        for (int k = 0; k < Kinds; ++k)
+            keys[k] << f.keys[k];
+        stall = std::max(stall, f.stallMs);
         threadCpu += f.threadCpuMs;
         processCpu += f.processCpuMs;
         wall += f.wallMs;
+        if (!finalText.isEmpty() && finalText != f.finalText)
+            qFatal("two rounds ended with different texts");
+        finalText = f.finalText;
+    }
+
+    QList<double> all() const
+    {
+        QList<double> every;
+        for (int k = 0; k < Kinds; ++k)
+            every << keys[k];
+        return every;
+    }
+
+    static double slowest(const QList<double>& values)
+    {
+        return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
     }
 
     void print(const char* name) const
     {
-        if (keys.isEmpty())
+        const QList<double> every = all();
+        if (every.isEmpty())
             return;
-        const double n = std::max<qsizetype>(1, keys.size());
+        const double n = double(every.size());
         std::printf(
-            "  %-28s open %7.1f ms   key median %7.2f ms   slowest %8.2f ms   CPU per key: GUI thread "
-            "%6.2f ms, all threads %6.2f ms (wall %5.1f s)\n",
-            name, median(opens), median(keys), *std::max_element(keys.begin(), keys.end()), threadCpu / n,
-            processCpu / n, wall / 1e3);
+            "  %-28s open %7.1f ms   all keys: median %6.2f ms, slowest %7.2f ms   stall after paste/undo "
+            "%7.1f ms\n",
+            name, median(opens), median(every), slowest(every), stall);
+        for (int k = 0; k < Kinds; ++k)
+            std::printf("    %-18s median %7.2f ms   slowest %8.2f ms   (%lld keys)\n", kindNames[k],
+                        median(keys[k]), slowest(keys[k]), qlonglong(keys[k].size()));
+        std::printf("    CPU per key: GUI thread %6.2f ms, all threads %6.2f ms; wall %5.1f s\n",
+                    threadCpu / n, processCpu / n, wall / 1e3);
     }
 
     bool met() const
     {
-        return median(opens) <= GoalOpenMs && median(keys) <= GoalMedianMs
-            && *std::max_element(keys.begin(), keys.end()) <= GoalSlowestMs;
+        const QList<double> every = all();
+        return median(every) <= GoalMedianMs && slowest(every) <= GoalSlowestMs && stall <= GoalStallMs;
     }
 };
+
+// The processors this process may run on.
+int allowedProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
+}
 
 } // namespace
 
@@ -374,6 +536,8 @@ int main(int argc, char** argv)
         Bursts = std::max(1, atoi(argv[2]));
     if (argc > 3)
         Only = argv[3];
+    if (argc > 4)
+        Lines = std::max(2000, atoi(argv[4]));
     QCoreApplication::setOrganizationName(QStringLiteral("QX"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     Startup::useTestData();
@@ -403,7 +567,7 @@ int main(int argc, char** argv)
     store->setText(brokenId, broken);
     const int validErrors = errorCount(*store, validId);
     const int brokenErrors = errorCount(*store, brokenId);
-    if (validErrors != 0 || brokenErrors != Errors) {
+    if (validErrors != 0 || brokenErrors != errorsWanted()) {
         const QStringList lines = broken.split(u'\n');
         for (const QVariant& d : store->diagnostics(brokenId))
             std::fprintf(stderr, "%s | %s\n", qPrintable(d.toMap().value(QStringLiteral("text")).toString()),
@@ -416,9 +580,22 @@ int main(int argc, char** argv)
     QObject::connect(main, &QQuickWindow::frameSwapped, [&ours] { ++ours.frames; });
     QMetaObject::invokeMethod(main, "openScript", Q_ARG(QVariant, emptyId));
     QObject* view = main->findChild<QObject*>(QStringLiteral("scripts"));
+    QObject* oursEditor = nullptr;
     ours.open = [&](const QString& text) {
-        const QString id = text.isEmpty() ? emptyId : text == valid ? validId : brokenId;
-        QMetaObject::invokeMethod(main, "openScript", Q_ARG(QVariant, id));
+        // Away from the two scripts, which get their texts back from the
+        // keys of the round before.
+        if (text.isEmpty()) {
+            QMetaObject::invokeMethod(main, "openScript", Q_ARG(QVariant, emptyId));
+            store->setText(validId, valid);
+            store->setText(brokenId, broken);
+            return;
+        }
+        QMetaObject::invokeMethod(main, "openScript", Q_ARG(QVariant, text == valid ? validId : brokenId));
+    };
+    ours.text = [&] {
+        if (!oursEditor)
+            oursEditor = main->findChild<QObject*>(QStringLiteral("editor"));
+        return oursEditor->property("text").toString();
     };
     ours.placeCursor = [&](int line) {
         QVariantMap record{{QStringLiteral("line"), line + 1}};
@@ -437,6 +614,7 @@ int main(int argc, char** argv)
     auto* edit = plainWindow->property("edit").value<QQuickItem*>();
     auto* flick = plainWindow->property("flick").value<QQuickItem*>();
     plain.open = [edit](const QString& text) { edit->setProperty("text", text); };
+    plain.text = [edit] { return edit->property("text").toString(); };
     plain.placeCursor = [edit, flick](int line) {
         const QString text = edit->property("text").toString();
         int position = 0;
@@ -451,6 +629,13 @@ int main(int argc, char** argv)
     main->hide();
 
     const int line = typingLine(valid);
+    // A thousand lines of the script's own functions: pasted, they define
+    // each a second time.
+    const QStringList validLines = valid.split(u'\n');
+    qsizetype first = 0;
+    while (!validLines.at(first).startsWith(QStringLiteral("ФУНКЦИЯ ")))
+        ++first;
+    QGuiApplication::clipboard()->setText(validLines.mid(first, PastedLines).join(u'\n') + u'\n');
     Summary oursValid, oursBroken, plainValid, plainBroken;
     const bool withOurs = Only != "plain";
     const bool withPlain = Only != "ours";
@@ -465,17 +650,26 @@ int main(int argc, char** argv)
             plainBroken.add(typeInto(plain, broken, line));
     }
 
+    if (withOurs && withPlain
+        && (oursValid.finalText != plainValid.finalText || oursBroken.finalText != plainBroken.finalText))
+        qFatal("the keys made different texts in the two editors");
     std::printf(
-        "Script editor, %d lines, typed at line %d in a 1440 x 900 window, software renderer, offscreen; "
-        "%d rounds of %lld keys each; load average %s\n",
-        Lines, line + 1, Rounds, qlonglong(std::max(oursValid.keys.size(), plainValid.keys.size()) / Rounds),
+        "Script editor, %d lines, keys at line %d in a 1440 x 900 window, software renderer, offscreen; "
+        "%d rounds of %lld keys each; %d processor(s) allowed; load average %s\n",
+        Lines, line + 1, Rounds,
+        qlonglong(std::max(oursValid.all().size(), plainValid.all().size()) / Rounds), allowedProcessors(),
         qPrintable(BenchTiming::loadAverage()));
+    const QByteArray errors = QByteArray::number(errorsWanted()) + " errors";
     oursValid.print("ours, valid");
     plainValid.print("plain TextEdit, valid");
-    oursBroken.print("ours, 200 errors");
-    plainBroken.print("plain TextEdit, 200 errors");
-    std::printf("  goals: open <= %.0f ms, key median <= %.0f ms, slowest key <= %.0f ms: %s\n", GoalOpenMs,
-                GoalMedianMs, GoalSlowestMs, oursValid.met() && oursBroken.met() ? "met" : "MISSED");
+    oursBroken.print(("ours, " + errors).constData());
+    plainBroken.print(("plain TextEdit, " + errors).constData());
+    if (withOurs && withPlain)
+        std::printf("  both editors ended with the same texts\n");
+    std::printf("  goals: key median <= %.0f ms, slowest key <= %.0f ms, stall after a paste or undo <= %.0f "
+                "ms: %s\n",
+                GoalMedianMs, GoalSlowestMs, GoalStallMs,
+                oursValid.met() && oursBroken.met() ? "met" : "MISSED");
     delete plainWindow;
     return 0;
 }

@@ -16,7 +16,8 @@ Rectangle {
     required property bool readOnly
     // Set while the view puts a script's text in: that is no edit.
     required property bool loading
-    required property var diagnostics
+    // The checks to mark on the text.
+    required property var marks
     required property var taskCheck
 
     readonly property alias editor: editor
@@ -33,8 +34,9 @@ Rectangle {
 
     color: Theme.surface
     clip: true
-    // What was typed is written before the text goes with the editor.
-    Component.onDestruction: ScriptStore.flushEdits()
+    // What was typed is read before the text goes with the editor, and
+    // written with the next save: nothing is announced to a view going away.
+    Component.onDestruction: ScriptStore.keepEditedText()
 
     EmptyState {
         objectName: "emptyEditor"
@@ -231,7 +233,10 @@ Rectangle {
             ScriptHighlighter {
                 id: highlighter
                 document: editor.textDocument
-                diagnostics: editorBox.diagnostics
+                diagnostics: editorBox.marks
+                // New marks colour the rows shown; the others as they come into view.
+                shownFrom: editor.positionAt(0, Math.max(0, editorScroll.contentY - editor.y))
+                shownTo: editor.positionAt(editor.width, editorScroll.contentY + editorScroll.height - editor.y)
             }
 
             WaveMarks {

@@ -10,7 +10,11 @@ Rectangle {
 
     property string scriptId: ""
     property string pane: "text"
+    // The checks of the open script's stored text: the bar, the problems and
+    // the start button read them.
     property var diagnostics: []
+    // The checks drawn on the text: only those of the text the editor shows.
+    property var marks: []
     property bool loading: false
     property bool confirmDelete: false
     property var taskCheck: ({})
@@ -60,11 +64,12 @@ Rectangle {
         // a long script again line by line.
         if (editor.text !== text) {
             editor.clear()
-            diagnostics = checks
+            marks = checks
         }
         editor.text = text
         loading = false
         diagnostics = checks
+        marks = checks
         editor.cursorPosition = 0
     }
 
@@ -118,11 +123,15 @@ Rectangle {
                 root.taskCheck = result
         }
 
-        // The checks of typing arrive from the background; older ones and
-        // those of another script are dropped.
-        function onScriptChecked(id, diagnostics) {
-            if (id === root.scriptId && !root.sessionCopy)
-                root.diagnostics = diagnostics
+        // The checks of typing arrive from the background with the change
+        // they belong to; those of another script are dropped, and those of
+        // a text typed over since mark nothing.
+        function onScriptChecked(id, diagnostics, current) {
+            if (id !== root.scriptId || root.sessionCopy)
+                return
+            root.diagnostics = diagnostics
+            if (current)
+                root.marks = diagnostics
         }
     }
 
@@ -156,7 +165,7 @@ Rectangle {
         sessionCopy: root.sessionCopy
         readOnly: root.readOnly
         loading: root.loading
-        diagnostics: root.diagnostics
+        marks: root.marks
         taskCheck: root.taskCheck
         onCheckDismissed: root.taskCheck = ({})
         visible: root.pane === "text"

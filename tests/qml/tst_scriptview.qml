@@ -16,6 +16,18 @@ TestCase {
     visible: true
 
     property var made: []
+    // The bar's tag each time the store announces a change, while watched.
+    property var tagsAtChange: []
+    property Item watchedBar: null
+
+    Connections {
+        target: ScriptStore
+        enabled: testCase.watchedBar !== null
+
+        function onChanged() {
+            testCase.tagsAtChange.push(testCase.part(testCase.watchedBar, "statusTag").text)
+        }
+    }
 
     Component {
         id: viewComponent
@@ -318,6 +330,51 @@ TestCase {
         compare(view.pane, "text")
         compare(view.editorBox.editor.cursorPosition, Math.min(problem.offset, view.editorBox.editor.length))
         verify(view.editorBox.editor.activeFocus)
+    }
+
+    // The text saved after typing reaches the list in the same turn as its
+    // checks reach the bar, the problems and the start button.
+    function test_aSavedTextAndItsChecksArriveTogether() {
+        const id = newScript("МЕТОД „Заедно“\n\nх = 1\n")
+        const view = make()
+        view.openScript(id)
+        const row = part(view.side, "row:" + id)
+        compare(part(row, "rowNote").text, "собствен")
+        tagsAtChange = []
+        watchedBar = view.bar
+        view.editorBox.editor.insert(view.editorBox.editor.length, "у = 2 @\n")
+        tryCompare(part(row, "rowNote"), "text", "собствен · грешки: 1", 10000)
+        watchedBar = null
+        compare(tagsAtChange, ["Грешки: 1"])
+        compare(part(view.bar, "statusTag").text, "Грешки: 1")
+        verify(!part(view.bar, "newResearch").interactive)
+        compare(part(view.problems, "problemList").count, 1)
+    }
+
+    // Checks of a text typed over since count for the bar, the problems and
+    // the start button, but their places are the older text's: they mark
+    // nothing until checks of the text shown come.
+    function test_checksOfAnOlderTextMarkNothing() {
+        const id = newScript("МЕТОД „Марки“\n\nх = 1 @\n")
+        const view = make()
+        view.openScript(id)
+        compare(view.errorCount, 1)
+        const waves = part(view.editorBox, "waves")
+        tryCompare(waves, "count", 1)
+        const older = [1, 2].map(n => ({line: 3, column: n, offset: 15 + n, length: 1, message: "стара " + n,
+                                        text: "Ред 3, колона " + n + ": стара " + n, fix: "", warning: false}))
+        ScriptStore.scriptChecked(id, older, false)
+        compare(view.errorCount, 2)
+        compare(part(view.bar, "statusTag").text, "Грешки: 2")
+        verify(!part(view.bar, "newResearch").interactive)
+        compare(part(view.problems, "problemList").count, 2)
+        wait(50)
+        compare(waves.count, 1)
+        ScriptStore.scriptChecked(id, older, true)
+        tryCompare(waves, "count", 2)
+        // Checks of another script change nothing here.
+        ScriptStore.scriptChecked("другой", [], true)
+        compare(view.errorCount, 2)
     }
 
     function test_anEditGoesToTheScriptItWasTypedIn() {

@@ -85,6 +85,7 @@ private slots:
     void editsReopenAndCloseTextBlocks();
     void movedChecksColourNoLineAgain();
     void marksOfTheLinesAsked();
+    void newChecksColourTheLinesShown();
 };
 
 // Each row: a source, then the line and the piece of it (its first
@@ -332,6 +333,54 @@ void TestScriptHighlighter::marksOfTheLinesAsked()
     cursor.insertText(QStringLiteral("\n"));
     QCOMPARE(highlighter.marksIn(0, 5), QVariantList{piece(0, 3, false)});
     QCOMPARE(highlighter.marksIn(22, 22), QVariantList{piece(22, 26, true)});
+}
+
+// New checks over a long text give every line its waves at once, but colour
+// only the lines shown, the others as they come into view; a line coloured
+// either way keeps its colours under its waves.
+void TestScriptHighlighter::newChecksColourTheLinesShown()
+{
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << QStringLiteral("АКО x%1 = 1 @").arg(i);
+    QTextDocument doc(lines.join(u'\n'));
+    doc.documentLayout();
+    CountingHighlighter highlighter;
+    highlighter.setDocument(&doc);
+    highlighter.rehighlight();
+    const auto at = [&doc](int line) { return doc.findBlockByNumber(line).position(); };
+    const auto column = [&doc](int line) { return int(doc.findBlockByNumber(line).text().indexOf(u'@')); };
+    QVariantList checks;
+    for (int line = 0; line < 2000; ++line)
+        checks << diagnostic(line + 1, at(line) + column(line), 1);
+    highlighter.setShownFrom(at(1000));
+    highlighter.setShownTo(at(1030));
+    highlighter.blocks = 0;
+    highlighter.setDiagnostics(checks);
+    QVERIFY2(highlighter.blocks < 200, qPrintable(QString::number(highlighter.blocks)));
+    for (const int line : {1000, 1015, 1030}) {
+        QCOMPARE(waveAt(doc, line, column(line)), errorWave);
+        QCOMPARE(kindOf(formatAt(doc, line, 0)), QStringLiteral("keyword"));
+        QCOMPARE(kindOf(formatAt(doc, line, column(line) - 2)), QStringLiteral("number"));
+    }
+    // Out of view: the wave is known, the line not coloured yet.
+    QVERIFY(!waveAt(doc, 10, column(10)).isValid());
+    QCOMPARE(highlighter.marksIn(at(10), at(10)).size(), 1);
+
+    highlighter.setShownFrom(0);
+    highlighter.setShownTo(at(20));
+    QCOMPARE(waveAt(doc, 10, column(10)), errorWave);
+    QCOMPARE(kindOf(formatAt(doc, 10, 0)), QStringLiteral("keyword"));
+
+    // Cleared: the lines shown lose their waves at once, keeping their colours.
+    highlighter.setDiagnostics({});
+    QVERIFY(!waveAt(doc, 10, column(10)).isValid());
+    QCOMPARE(kindOf(formatAt(doc, 10, 0)), QStringLiteral("keyword"));
+    QCOMPARE(highlighter.marksIn(at(1015), at(1015)), QVariantList());
+    highlighter.setShownFrom(at(1000));
+    highlighter.setShownTo(at(1030));
+    QVERIFY(!waveAt(doc, 1015, column(1015)).isValid());
+    QCOMPARE(kindOf(formatAt(doc, 1015, 0)), QStringLiteral("keyword"));
 }
 
 QTEST_MAIN(TestScriptHighlighter)

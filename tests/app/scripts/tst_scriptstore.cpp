@@ -5,7 +5,9 @@
 #include "script/library/ScriptLibrary.h"
 #include "support/TempHome.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -56,6 +60,46 @@ struct HeldTaskCheck {
     }
 };
 
+// Every thread of the live checks busy until release(), or the end of the
+// test whatever its outcome.
+class HeldLiveChecks
+{
+public:
+    HeldLiveChecks()
+    {
+        QThreadPool& checks = LiveCheck::pool();
+        QSemaphore busy;
+        for (int i = 0; i < checks.maxThreadCount(); ++i)
+            checks.start([this, &busy] {
+                busy.release();
+                m_held.acquire();
+            });
+        m_holding = busy.tryAcquire(checks.maxThreadCount(), 5000);
+    }
+    ~HeldLiveChecks()
+    {
+        release();
+        LiveCheck::pool().waitForDone();
+    }
+    bool holding() const { return m_holding; }
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_held.release(LiveCheck::pool().maxThreadCount());
+    }
+
+private:
+    QSemaphore m_held;
+    bool m_holding = false;
+    bool m_released = false;
+};
+
+QString textOnDisk(const QString& path, const QString& id)
+{
+    ScriptLibrary read(path);
+    return read.load() ? read.text(id) : QStringLiteral("(unreadable)");
+}
+
 } // namespace
 
 // The script store as the interface sees it: maps and lists of the library,
@@ -83,11 +127,14 @@ private slots:
     void pendingEditLandsInItsOwnScriptBeforeCopyOrOpen();
     void pendingEditIsWrittenAfterAPauseAndChecked();
     void pendingEditIsWrittenWhenTheStoreEnds();
+    void methodsAreAnnouncedOnlyWhenTheyChange();
     void savesCodeAsAFunctionLibrary();
     void processLibraryKeepsGoingWithADamagedFile();
     void failedSaveBecomesTheNotice();
     void typingOnWhileTheCheckWaitsDropsItsAnswer();
     void failedWriteAfterTypingBecomesTheNotice();
+    void anEditIsOnDiskBeforeItsCheckEnds();
+    void steadyTypingIsWrittenWithinTheLongestWait();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -392,6 +439,26 @@ void ScriptStoreTest::pendingEditIsWrittenWhenTheStoreEnds()
     QCOMPARE(reloaded.text(m_user), QStringLiteral("МЕТОД „Мой“\n\nЛОГ „последно“\n"));
 }
 
+// The menu of methods is built again when a method reads differently, not
+// after every save of a text.
+void ScriptStoreTest::methodsAreAnnouncedOnlyWhenTheyChange()
+{
+    m_library->setClock([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 15), Qt::UTC); });
+    m_library->setVersionInterval(3600);
+    const QString text = m_library->text(m_user);
+    QVERIFY(m_store->setText(m_user, text + QStringLiteral("# бележка\n")));
+    QCOMPARE(m_store->methods().size(), 2);
+    QSignalSpy changed(m_store.get(), &ScriptStore::changed);
+    QSignalSpy methodsChanged(m_store.get(), &ScriptStore::methodsChanged);
+    QVERIFY(m_store->setText(m_user, text + QStringLiteral("# друга бележка\n")));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(methodsChanged.count(), 0);
+    QVERIFY(m_store->setText(m_user, QStringLiteral("МЕТОД „Нов“\n") + text.mid(text.indexOf(u'\n') + 1)));
+    QCOMPARE(methodsChanged.count(), 1);
+    QVERIFY(m_store->methods().last().toMap().value("scripts").toList().first().toMap().value("name")
+            == QStringLiteral("Нов"));
+}
+
 void ScriptStoreTest::savesCodeAsAFunctionLibrary()
 {
     QSignalSpy changed(m_store.get(), &ScriptStore::changed);
@@ -451,37 +518,39 @@ void ScriptStoreTest::failedSaveBecomesTheNotice()
     QCOMPARE(noticeChanged.count(), 1);
 }
 
-// The pause after typing has its text read and checked in the background;
-// more typing before that check ends leaves it unused: the library never
-// holds the older text, and the one answer is of the newer.
+// The pause after typing writes the text and has it checked in the
+// background; more typing before that check ends leaves its answer valid for
+// the stored text but not current: its marks would lie beside the newer
+// text. The newer text's own answer follows its pause, current.
 void ScriptStoreTest::typingOnWhileTheCheckWaitsDropsItsAnswer()
 {
-    QThreadPool& checks = LiveCheck::pool();
-    QSemaphore held;
-    QSemaphore busy;
-    for (int i = 0; i < checks.maxThreadCount(); ++i)
-        checks.start([&] {
-            busy.release();
-            held.acquire();
-        });
-    QVERIFY(busy.tryAcquire(checks.maxThreadCount(), 5000));
+    HeldLiveChecks held;
+    QVERIFY(held.holding());
     QSignalSpy changed(m_store.get(), &ScriptStore::changed);
     QSignalSpy checked(m_store.get(), &ScriptStore::scriptChecked);
     const QString older = QStringLiteral("МЕТОД „Мой“\n\nЛОГ 2\n");
     const QString newer = QStringLiteral("МЕТОД „Мой“\n\nх = 2 @\n");
     m_store->editText(m_user, older);
-    // The pause is over: the older text's check waits for a thread.
+    // The pause is over: the older text is stored, its check waits for a thread.
     QTest::qWait(ScriptStore::EditDelayMs + 100);
-    QCOMPARE(checks.activeThreadCount(), checks.maxThreadCount());
+    QCOMPARE(LiveCheck::pool().activeThreadCount(), LiveCheck::pool().maxThreadCount());
+    QCOMPARE(m_library->text(m_user), older);
     m_store->editText(m_user, newer);
-    held.release(checks.maxThreadCount());
+    held.release();
+    // The older check ends before the newer edit's pause can.
+    LiveCheck::pool().waitForDone();
     QVERIFY(checked.wait(20000));
     QCOMPARE(checked.count(), 1);
+    QVERIFY(checked.first().at(1).toList().isEmpty());
+    QVERIFY(!checked.first().at(2).toBool());
+    QVERIFY(checked.wait(20000));
+    QCOMPARE(checked.count(), 2);
     QCOMPARE(m_library->text(m_user), newer);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(checked.first().at(1).toList().size(), 1);
+    QCOMPARE(checked.last().at(1).toList().size(), 1);
+    QVERIFY(checked.last().at(2).toBool());
+    QCOMPARE(changed.count(), 2);
     QTest::qWait(100);
-    QCOMPARE(checked.count(), 1);
+    QCOMPARE(checked.count(), 2);
 }
 
 void ScriptStoreTest::failedWriteAfterTypingBecomesTheNotice()
@@ -500,6 +569,62 @@ void ScriptStoreTest::failedWriteAfterTypingBecomesTheNotice()
     QVERIFY(noticeChanged.wait(20000));
     QVERIFY2(store.notice().startsWith(QStringLiteral("Скриптовете не могат да се запишат: ")), qPrintable(store.notice()));
     QCOMPARE(library.text(id), QStringLiteral("МЕТОД „Мой“\n\nЛОГ 2\n"));
+}
+
+
+// The pause over, the edit goes to disk at once; its header and checks come
+// later, and the change is announced with them, in one turn.
+void ScriptStoreTest::anEditIsOnDiskBeforeItsCheckEnds()
+{
+    HeldLiveChecks held;
+    QVERIFY(held.holding());
+    QSignalSpy changed(m_store.get(), &ScriptStore::changed);
+    QSignalSpy checked(m_store.get(), &ScriptStore::scriptChecked);
+    const QString typed = QStringLiteral("МЕТОД „Преименуван“\n\nх = 2 @\n");
+    m_store->editText(m_user, typed);
+    QTRY_COMPARE_WITH_TIMEOUT(textOnDisk(m_dir->filePath("scripts.json"), m_user), typed, 20000);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(checked.count(), 0);
+
+    int checksAtChange = -1;
+    connect(m_store.get(), &ScriptStore::changed, this, [&] { checksAtChange = int(checked.count()); });
+    held.release();
+    QVERIFY(changed.wait(20000));
+    QCOMPARE(checksAtChange, 1);
+    QCOMPARE(m_store->info(m_user).value("name").toString(), QStringLiteral("Преименуван"));
+    QCOMPARE(m_store->info(m_user).value("errors").toInt(), 1);
+    QCOMPARE(checked.first().at(1).toList().size(), 1);
+    QVERIFY(checked.first().at(2).toBool());
+    // The file names the script by its new header too.
+    LiveCheck::pool().waitForDone();
+    QTRY_VERIFY(LibraryFixtures::readFile(m_dir->filePath("scripts.json")).contains("\"name\": \"Преименуван\""));
+}
+
+// Keys four times as often as the pause allows: the library takes each
+// within the longest wait, and the file follows without a pause. (The kill
+// test of the editor bounds how soon it is on disk.)
+void ScriptStoreTest::steadyTypingIsWrittenWithinTheLongestWait()
+{
+    QString text = m_library->text(m_user);
+    QElapsedTimer clock;
+    clock.start();
+    QList<std::pair<qint64, QString>> typed;
+    while (clock.elapsed() < 3000) {
+        text += u'ж';
+        m_store->editText(m_user, text);
+        typed.append({clock.elapsed(), text});
+        QTest::qWait(ScriptStore::EditDelayMs / 4);
+        const qint64 now = clock.elapsed();
+        QString due;
+        for (const auto& [at, t] : std::as_const(typed))
+            if (at <= now - ScriptStore::LongestEditWaitMs - 400)
+                due = t;
+        if (!due.isEmpty())
+            QVERIFY2(m_library->text(m_user).size() >= due.size(), qPrintable(QStringLiteral("at %1 ms").arg(now)));
+    }
+    const QString stored = m_library->text(m_user);
+    QVERIFY(stored.size() > typed.constFirst().second.size());
+    QTRY_VERIFY_WITH_TIMEOUT(textOnDisk(m_dir->filePath("scripts.json"), m_user).size() >= stored.size(), 10000);
 }
 
 QTEST_GUILESS_MAIN(ScriptStoreTest)
