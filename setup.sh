@@ -13,7 +13,7 @@ packages=(
   qml6-module-qt-labs-folderlistmodel
   qml6-module-qttest qml6-module-qtquick-pdf qt6-qpa-plugins
   libgl-dev libxkbcommon-dev libicu-dev libx11-dev libxcb1-dev libglib2.0-dev
-  xvfb xauth poppler-utils fonts-lmodern zlib1g-dev python3-fonttools
+  xvfb xauth xdotool poppler-utils fonts-lmodern zlib1g-dev python3-fonttools
   qt6-translations-l10n
   clang libclang-rt-14-dev
   lua5.4

@@ -62,12 +62,17 @@ struct Row {
     }
 };
 
-// A run refused or ended for want of an API key (the refusal at the start
-// and the model client's error say it in the same words).
-bool isMissingKey(const QString& error)
+// A run refused or ended for want of an API key, or because the provider
+// refused the key: only the settings mend either. A scripted run puts the
+// script's line before the model client's words.
+bool isKeyProblem(const QString& error)
 {
     const auto lead = [](const QString& text) { return text.left(text.indexOf(QLatin1String("%1"))); };
-    return error.startsWith(lead(EngineMessages::noApiKey)) || error.startsWith(lead(LlmMessages::noKey));
+    const auto says = [&error](const QString& words) {
+        return error.startsWith(words) || error.contains(QStringLiteral(": ") + words);
+    };
+    return says(lead(EngineMessages::noApiKey)) || says(lead(LlmMessages::noKey))
+        || says(lead(LlmMessages::keyRejected));
 }
 
 Row messageRow(const QString& key, const QString& kind)
@@ -270,8 +275,8 @@ private:
 
 QString stopActions(const Sessions::Session& session)
 {
-    return session.runStatus == RunStatus::Error && isMissingKey(session.error)
-        ? ViewMessages::actionsNoKey
+    return session.runStatus == RunStatus::Error && isKeyProblem(session.error)
+        ? ViewMessages::actionsKey
         : ViewMessages::actionsStopped;
 }
 

@@ -12,7 +12,7 @@ namespace ChatRows {
 QList<QVariantMap> build(const Views::Context& ctx);
 
 // The `widget` of the message of a stopped or failed run: what the chat
-// offers under it ("stopped": play again; "noKey": the settings as well).
+// offers under it ("stopped": play again; "key": the settings as well).
 QString stopActions(const Sessions::Session& session);
 
 } // namespace ChatRows

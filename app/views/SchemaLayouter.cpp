@@ -167,7 +167,50 @@ SchemaLayout SchemaLayouter::run()
         QSet<int> secondDetoured;
         routes = routePass(firstDetoured, secondDetoured);
     }
-    return assemble(size, routes);
+    nudgeApart(routes);
+    return assemble(shiftInside(routes, size), routes);
+}
+
+// Routes that run out into the top or the left margin, or past it, take the
+// whole picture along, so that they keep half the margin to its edge.
+Pair SchemaLayouter::shiftInside(std::vector<QList<Pair>>& routes, Pair size)
+{
+    const double room = m_options.margin / 2;
+    Pair low{room, room};
+    for (const QList<Pair>& points : routes)
+        for (const Pair& p : points) {
+            low.cross = std::min(low.cross, p.cross);
+            low.flow = std::min(low.flow, p.flow);
+        }
+    const Pair by{room - low.cross, room - low.flow};
+    if (by.cross <= 0 && by.flow <= 0)
+        return size;
+    for (QList<Pair>& points : routes)
+        for (Pair& p : points) {
+            p.cross += by.cross;
+            p.flow += by.flow;
+        }
+    const auto shift = [&by](Rect& r) {
+        r.cs += by.cross;
+        r.fs += by.flow;
+    };
+    const auto shiftBands = [&by](std::vector<Band>& bands) {
+        for (Band& band : bands) {
+            band.start += by.cross;
+            band.end += by.cross;
+        }
+    };
+    for (WorkBox& box : m_boxes) {
+        shift(box.rect);
+        shiftBands(box.bands);
+    }
+    shiftBands(m_topBands);
+    for (std::vector<Rect>* rects : {&m_nodeRects, &m_keepClear, &m_titles})
+        for (Rect& r : *rects)
+            shift(r);
+    for (QRectF& card : m_cardRects)
+        card.translate(m_rightward ? QPointF(by.flow, by.cross) : QPointF(by.cross, by.flow));
+    return {size.cross + by.cross, size.flow + by.flow};
 }
 
 // What a route between rows should not run through besides cards: the
@@ -183,6 +226,12 @@ void SchemaLayouter::noteKeepClear()
         const double band = m_options.stageTitleHeight;
         m_keepClear.push_back(m_rightward ? Rect{box.rect.cs, box.rect.fs + 10, band, length}
                                           : Rect{box.rect.cs + 10, box.rect.fs, length, band});
+        // The text itself as the frame draws it: capitals from 14 in and 6
+        // down, about 7.8 px a letter, 14 high; with room around it.
+        const double text =
+            std::min(7.8 * box.title.size() + 10, (m_rightward ? box.rect.fz : box.rect.cz) - 20);
+        m_titles.push_back(m_rightward ? Rect{box.rect.cs + 3, box.rect.fs + 10, 20, text}
+                                       : Rect{box.rect.cs + 10, box.rect.fs + 3, text, 20});
     }
     for (const SchemaEdge& edge : m_schema.edges) {
         const int box = boxOf(edge.from);

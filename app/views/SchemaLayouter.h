@@ -151,6 +151,29 @@ struct WrapEnds {
     double targetEntry = 0; // cross position on the target's entry side
 };
 
+// One straight leg of a route: along the flow at cross `at`, or across it
+// at flow `at`, from `low` to `high`.
+struct Leg {
+    bool alongFlow = false;
+    double at = 0;
+    double low = 0;
+    double high = 0;
+    double length() const { return high - low; }
+};
+
+struct LineAt {
+    Leg leg;
+    int route = 0;
+};
+
+// The routes being nudged apart, with where each label would go and their
+// legs by the line they lie on (across the flow, along it).
+struct Nudging {
+    const std::vector<QList<Pair>>& routes;
+    std::vector<Rect> labels;
+    std::vector<LineAt> lines[2];
+};
+
 class SchemaLayouter
 {
 public:
@@ -178,6 +201,7 @@ private:
     std::vector<Band>& bandsOf(int container);
     const std::vector<Band>& bandsOf(int container) const;
     int depthOf(int container) const;
+    Pair shiftInside(std::vector<QList<Pair>>& routes, Pair size);
     SchemaLayout assemble(Pair size, const std::vector<QList<Pair>>& routes) const;
     void anchorLabel(SchemaLayout::Route& route, const std::vector<LineLeg>& lines) const;
 
@@ -246,6 +270,22 @@ private:
     int wrapObstacles(const QList<Pair>& points, int a, int b) const;
     void noteKeepClear();
 
+    // Legs moved apart from borders, titles and each other (SchemaNudges.cpp).
+    struct Faults {
+        int cards = 0;  // cards run through
+        int clear = 0;  // titles and loops
+        int reads = 0;  // borders and links run along, other labels crossed
+        int frames = 0; // stage frames crossed
+        int total() const { return cards * 10000 + clear * 100 + reads + frames; }
+    };
+    void nudgeApart(std::vector<QList<Pair>>& routes) const;
+    void noteLines(Nudging& all, int e) const;
+    bool labelHidden(int edge, const QList<Pair>& points) const;
+    Rect labelSpot(int edge, const QList<Pair>& points, bool* shows) const;
+    Faults routeFaults(const QList<Pair>& points, int edge, const Nudging& all, int source, int target,
+                       std::vector<int>* faulty = nullptr) const;
+    QList<Pair> movedLeg(const QList<Pair>& points, int k, double delta, int source, int target) const;
+
     // Labels (SchemaLabels.cpp). `lines` are the legs of the links drawn so
     // far; a label keeps clear of those of other links where it can.
     bool placeLabel(SchemaLayout::Route& route, double width, const std::vector<LineLeg>& lines = {}) const;
@@ -268,6 +308,7 @@ private:
     std::vector<Rect> m_nodeRects;   // final rectangles of m_nodeBoxes, packed for the crossing scans
     std::vector<QRectF> m_cardRects; // the same in x and y, for the labels
     std::vector<Rect> m_keepClear;   // stage titles and card loops, which routes between rows pass by
+    std::vector<Rect> m_titles;      // the stage titles' text, which no route may cross
     std::vector<double> m_loopRoom;  // per box
     QHash<QString, int> m_index;
 };

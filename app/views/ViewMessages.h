@@ -28,9 +28,10 @@ inline const QString cardCrit = QStringLiteral("Последно — тегла�
 inline const QString cardScripted = QStringLiteral("Преди да започна, потвърдете параметрите на метода.");
 inline const QString runStoppedWith = QStringLiteral("Изпълнението спря: ");
 // The `widget` of that bot row: which actions the chat offers under it
-// (play again; and the way to the settings when a key is missing).
+// (play again; and the way to the settings when the key is missing or the
+// provider refused it).
 inline const QString actionsStopped = QStringLiteral("stopped");
-inline const QString actionsNoKey = QStringLiteral("noKey");
+inline const QString actionsKey = QStringLiteral("key");
 inline const QString runStopped =
     QStringLiteral("Изпълнението е спряно. Натиснете ▶ в диаграмата, за да продължа от записаната памет.");
 inline const QString nextStop = QStringLiteral("Спрях. Обзорът е готов за преглед.");

@@ -135,7 +135,23 @@ Rectangle {
             }
         }
 
+        // Tab to a control of a row out of sight scrolls to it; the list
+        // follows the end again only when that is where the control is.
+        FocusFollower {
+            flickable: list
+            onFollowed: {
+                list.settleOn = -1
+                list.stick = list.atYEnd
+            }
+        }
+
         onCountChanged: toEnd()
+        // A smaller window (or a taller composer) would leave the last
+        // message under the composer: the end comes back while the list sticks.
+        onHeightChanged: {
+            if (stick)
+                toEnd()
+        }
         onContentHeightChanged: {
             if (stick && !moving)
                 endTimer.restart()

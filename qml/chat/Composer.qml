@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import Velmora
 
 // The unsent message of the current session: text, pending files, the
@@ -40,13 +39,10 @@ Item {
         }
     }
 
-    FileDialog {
+    AttachFilesDialog {
         id: picker
         objectName: "picker"
-        title: "Прикачи файлове"
-        fileMode: FileDialog.OpenFiles
-        nameFilters: ["Документи и данни (*.pdf *.docx *.odt *.rtf *.txt *.md *.csv *.tsv *.xlsx *.html *.htm *.tex *.bib *.json)",
-                      "Всички файлове (*)"]
+        host: root
         onAccepted: root.addFiles(selectedFiles)
     }
 
@@ -104,11 +100,23 @@ Item {
             placeholderTextColor: Theme.placeholder
             placeholderText: root.pending.length > 0 ? "Добавете бележка към файловете (по желание)…"
                                                      : "Насочете агента, добавете хипотеза или рецензия…"
+            // Tab and Shift+Tab move on as everywhere in the window; a tab
+            // character is Ctrl+Tab.
             Keys.onPressed: event => {
                 if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                         && !(event.modifiers & Qt.ShiftModifier)) {
                     event.accepted = true
                     root.send()
+                } else if (event.key === Qt.Key_Tab && (event.modifiers & Qt.ControlModifier)) {
+                    event.accepted = true
+                    input.remove(input.selectionStart, input.selectionEnd)
+                    input.insert(input.cursorPosition, "\t")
+                } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                    event.accepted = true
+                    const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+                    const next = input.nextItemInFocusChain(forward)
+                    if (next)
+                        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
                 }
             }
         }

@@ -230,16 +230,16 @@ Item {
                     }
                 }
 
-                // A stopped or refused run: go on from here, and where a key
-                // is missing, the way to it first.
+                // A stopped or refused run: go on from here, and where the key
+                // is missing or refused, the way to it first.
                 Row {
                     objectName: "stopActions"
-                    visible: column.isBot && (root.widget === "stopped" || root.widget === "noKey") // qmllint disable unqualified
+                    visible: column.isBot && (root.widget === "stopped" || root.widget === "key") // qmllint disable unqualified
                     spacing: 8
 
                     Btn {
                         objectName: "settingsAction"
-                        visible: root.widget === "noKey" // qmllint disable unqualified
+                        visible: root.widget === "key" // qmllint disable unqualified
                         height: 30
                         radius: 8
                         icon: "key"

@@ -23,6 +23,8 @@ Rectangle {
     property real spacing: 6
     property bool interactive: true
     property string tip
+    // The focus ring's colour, for a button on a dark or accent background.
+    property color ringColor: Theme.primary
     property bool spinning: false
     property bool centered: false
     // Corners of their own, as on newer Qt's Rectangle (drawn by RoundedBox).
@@ -45,15 +47,17 @@ Rectangle {
 
     signal clicked()
 
-    // Tab reaches a button that acts; Space and Enter press it.
-    activeFocusOnTab: interactive && visible && enabled
+    // Tab reaches a button that acts (Tab passes by what is hidden or off
+    // by itself; one that stops acting while it has the keys keeps them till
+    // they move on); Space and Enter press it while it acts and shows.
+    activeFocusOnTab: interactive || activeFocus
     Keys.onSpacePressed: event => press(event)
     Keys.onReturnPressed: event => press(event)
     Keys.onEnterPressed: event => press(event)
 
     function press(event) {
         event.accepted = true
-        if (interactive)
+        if (interactive && visible)
             clicked()
     }
 
@@ -120,9 +124,18 @@ Rectangle {
 
     FocusRing {
         targetRadius: button.radius
+        ringColor: button.ringColor
     }
 
-    ToolTip.visible: tip !== "" && hovered
+    // The shared tip shows the text it had when it was asked for, and is
+    // asked again whenever its `visible` is re-read: a click that changes the
+    // tip (⏸/▶) while it shows or waits to show must reach it directly.
+    readonly property bool hasTip: tip !== ""
+    ToolTip.visible: hasTip && hovered
     ToolTip.text: tip
     ToolTip.delay: 600
+    onTipChanged: {
+        if (ToolTip.toolTip.parent === button)
+            ToolTip.toolTip.text = tip
+    }
 }

@@ -70,7 +70,7 @@ Rectangle {
     }
 
     // Tab reaches a chip whose file is there; Space and Enter open it.
-    activeFocusOnTab: exists && visible
+    activeFocusOnTab: exists || activeFocus
     Keys.onSpacePressed: event => openFile(event)
     Keys.onReturnPressed: event => openFile(event)
     Keys.onEnterPressed: event => openFile(event)

@@ -9,6 +9,9 @@ Rectangle {
     property Item target: parent
     // Its corner radius; the ring keeps 2 px off it.
     property real targetRadius: 8
+    // At least 3:1 against what the ring lies on: the accent on the light
+    // panes, white on the title bar's accent.
+    property color ringColor: Theme.primary
 
     objectName: "focusRing"
     visible: target ? target.activeFocus : false
@@ -19,6 +22,6 @@ Rectangle {
     radius: targetRadius + 3
     color: "transparent"
     border.width: 2
-    border.color: Theme.primarySoft
+    border.color: ringColor
     z: 10
 }

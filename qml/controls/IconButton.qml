@@ -13,6 +13,8 @@ Rectangle {
     property color hoverBg: Theme.hover
     property color borderColor: "transparent"
     property string tip
+    // The focus ring's colour, for a button on a dark or accent background.
+    property color ringColor: Theme.primary
     // Corners of their own, as on newer Qt's Rectangle (drawn by RoundedBox).
     property real topLeftRadius: radius
     property real topRightRadius: radius
@@ -24,15 +26,17 @@ Rectangle {
 
     signal clicked()
 
-    // Tab reaches it; Space and Enter press it.
-    activeFocusOnTab: visible && enabled
+    // Tab reaches it (Tab passes by what is hidden or off by itself); Space
+    // and Enter press it, unless it went out of sight with the keys.
+    activeFocusOnTab: true
     Keys.onSpacePressed: event => press(event)
     Keys.onReturnPressed: event => press(event)
     Keys.onEnterPressed: event => press(event)
 
     function press(event) {
         event.accepted = true
-        clicked()
+        if (visible)
+            clicked()
     }
 
     implicitWidth: 32
@@ -75,9 +79,18 @@ Rectangle {
 
     FocusRing {
         targetRadius: button.radius
+        ringColor: button.ringColor
     }
 
-    ToolTip.visible: tip !== "" && hovered
+    // The shared tip shows the text it had when it was asked for, and is
+    // asked again whenever its `visible` is re-read: a click that changes the
+    // tip (⏸/▶) while it shows or waits to show must reach it directly.
+    readonly property bool hasTip: tip !== ""
+    ToolTip.visible: hasTip && hovered
     ToolTip.text: tip
     ToolTip.delay: 600
+    onTipChanged: {
+        if (ToolTip.toolTip.parent === button)
+            ToolTip.toolTip.text = tip
+    }
 }

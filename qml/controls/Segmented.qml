@@ -19,7 +19,7 @@ Rectangle {
     signal selected(var value)
 
     // Tab reaches the choice as one control; the arrow keys move it.
-    activeFocusOnTab: visible && enabled
+    activeFocusOnTab: true
     Keys.onLeftPressed: event => step(-1, event)
     Keys.onRightPressed: event => step(1, event)
 

@@ -11,7 +11,7 @@ Rectangle {
     signal toggled()
 
     // Tab reaches it; Space and Enter flip it.
-    activeFocusOnTab: visible && enabled
+    activeFocusOnTab: true
     Keys.onSpacePressed: event => flip(event)
     Keys.onReturnPressed: event => flip(event)
     Keys.onEnterPressed: event => flip(event)

@@ -90,7 +90,7 @@ Rectangle {
                 width: toggleRow.width
                 height: toggleRow.height + 2
                 // Tab reaches it; Space and Enter open or close the description.
-                activeFocusOnTab: visible
+                activeFocusOnTab: true
                 Keys.onSpacePressed: event => flip(event)
                 Keys.onReturnPressed: event => flip(event)
                 Keys.onEnterPressed: event => flip(event)

@@ -136,6 +136,10 @@ Popup {
     onAboutToShow: reset()
     onOpened: goalField.forceActiveFocus()
 
+    FocusReturn {
+        popup: dialog
+    }
+
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(20 / 255, 26 / 255, 36 / 255, 0.42)
     }
@@ -147,12 +151,9 @@ Popup {
         color: Theme.surface
     }
 
-    FileDialog {
+    AttachFilesDialog {
         id: picker
-        title: "Прикачи файлове"
-        fileMode: FileDialog.OpenFiles
-        nameFilters: ["Документи и данни (*.pdf *.docx *.odt *.rtf *.txt *.md *.csv *.tsv *.xlsx *.html *.htm *.tex *.bib *.json)",
-                      "Всички файлове (*)"]
+        host: dialog.parent
         onAccepted: dialog.addFiles(selectedFiles)
     }
 

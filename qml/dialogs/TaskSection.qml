@@ -81,7 +81,7 @@ Column {
             height: inner.implicitHeight + 20
             radius: 9
             // Tab reaches a task that can be chosen; Space and Enter choose it.
-            activeFocusOnTab: !broken
+            activeFocusOnTab: !broken || activeFocus
             Keys.onSpacePressed: event => choose(event)
             Keys.onReturnPressed: event => choose(event)
             Keys.onEnterPressed: event => choose(event)

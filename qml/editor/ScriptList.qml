@@ -31,9 +31,21 @@ Rectangle {
 
         signal picked()
 
+        // A row of the list's keyboard walk (KeyRows): the list is one stop
+        // of the Tab order, the arrows move between its rows, Enter or Space
+        // opens the script.
+        readonly property bool keyRow: true
+        property Item keyList
+
         height: texts.height + 14
         radius: 8
         color: current ? Theme.selected : rowMouse.containsMouse ? Theme.hover : "transparent"
+        activeFocusOnTab: true
+        Keys.onPressed: event => KeyRows.handle(event, row.keyList, row, () => row.picked())
+
+        FocusRing {
+            targetRadius: row.radius
+        }
 
         Icon {
             objectName: "rowIcon"
@@ -156,6 +168,10 @@ Rectangle {
 
         ScrollBar.vertical: ScrollBar {}
 
+        FocusFollower {
+            flickable: scroll
+        }
+
         Column {
             id: list
             objectName: "list"
@@ -167,6 +183,7 @@ Rectangle {
             ScriptRow {
                 objectName: "sessionRow"
                 width: list.width
+                keyList: list
                 visible: side.scripted
                 icon: "science"
                 title: "Това изследване"
@@ -216,6 +233,7 @@ Rectangle {
                         objectName: entry.kind === "script" ? "row:" + entry.scriptId : ""
                         visible: entry.kind === "script"
                         width: entry.width
+                        keyList: list // qmllint disable unqualified
                         icon: entry.icon
                         title: entry.name
                         note: entry.note

@@ -47,14 +47,30 @@ Item {
 
     signal activated()
 
+    // The rows of one list are one stop of the Tab order (KeyRows): the
+    // arrows move between them, Enter or Space opens the entry.
+    readonly property bool keyRow: true
+
     width: parent ? parent.width : 0
     height: textColumn.implicitHeight + 24
+    activeFocusOnTab: true
+    Keys.onPressed: event => KeyRows.handle(event, row.parent, row, () => row.activated())
 
     Rectangle {
+        id: surface
         anchors.fill: parent
         anchors.margins: 3
         radius: 8
-        color: mouse.containsMouse ? Theme.hoverSoft : "transparent"
+        color: mouse.containsMouse || row.activeFocus ? Theme.hoverSoft : "transparent"
+
+        FocusRing {
+            target: row
+            x: 0
+            y: 0
+            width: surface.width
+            height: surface.height
+            targetRadius: surface.radius - 3
+        }
     }
 
     Rectangle {

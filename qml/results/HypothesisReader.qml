@@ -147,6 +147,11 @@ Popup {
     onHypIdChanged: reload()
     onOverviewModeChanged: reload()
 
+    // A row opened by Enter has the keys again when the reader closes.
+    FocusReturn {
+        popup: reader
+    }
+
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(20 / 255, 26 / 255, 36 / 255, 0.42)
     }

@@ -115,6 +115,10 @@ Rectangle {
 
         ScrollBar.vertical: ScrollBar {}
 
+        FocusFollower {
+            flickable: scroll
+        }
+
         Column {
             id: body
             objectName: "body"

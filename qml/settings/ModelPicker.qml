@@ -70,7 +70,7 @@ Item {
 
     // Tab reaches the box; Space, Enter or ↓ open the list with its search
     // field, where the arrows move, Enter chooses and Escape closes.
-    activeFocusOnTab: visible && enabled
+    activeFocusOnTab: true
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
                 || event.key === Qt.Key_Down) {

@@ -47,7 +47,7 @@ Item {
 
     // Tab reaches the box; Space, Enter or ↓ open the list, the arrows move
     // in it, Space or Enter pick and Escape closes it.
-    activeFocusOnTab: visible && enabled
+    activeFocusOnTab: true
     Keys.onPressed: event => {
         const pick = event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
         if (!popup.visible) {

@@ -66,7 +66,8 @@ Popup {
 
     // The dialog is mostly opened to give a key: the cursor waits in the
     // default provider's key (OpenAlex's on the sources page), so what the
-    // scientist types or pastes goes in at once.
+    // scientist types or pastes goes in at once. A switch of section does the
+    // same, so that nothing typed goes into a field out of sight.
     function focusKey() {
         const wanted = tab === "ai" ? SettingsController.provider.toLowerCase() : "openalex"
         for (let i = 0; i < page.children.length; ++i) {
@@ -105,7 +106,15 @@ Popup {
         loadMissingModels()
         focusKey()
     }
-    onTabChanged: body.contentY = 0
+    onTabChanged: {
+        body.contentY = 0
+        if (visible)
+            focusKey()
+    }
+
+    FocusReturn {
+        popup: dialog
+    }
 
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(20 / 255, 26 / 255, 36 / 255, 0.42)

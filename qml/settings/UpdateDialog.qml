@@ -27,6 +27,10 @@ Popup {
     // The keys start on the first button.
     onOpened: first.forceActiveFocus(Qt.TabFocusReason)
 
+    FocusReturn {
+        popup: dialog
+    }
+
     // Whatever closed it, a run ends and a kept update stays on offer.
     onClosed: {
         if (!busy)

@@ -24,6 +24,10 @@ Popup {
     // The keys start on „Отказ“: Enter right after the question keeps the session.
     onOpened: cancelButton.forceActiveFocus(Qt.TabFocusReason)
 
+    FocusReturn {
+        popup: confirm
+    }
+
     // The dimming keeps to the window's rounded corners.
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(20 / 255, 26 / 255, 36 / 255, 0.42)

@@ -6,6 +6,8 @@ import Velmora
 // as RunController.sessions gives them; the current one marked. A tap picks
 // an entry; its menu button asks the panel for the item menu. Only the rows
 // in sight are made, so a thousand sessions cost no more than a few.
+// By the keyboard the list is one stop of the Tab order: the arrows move
+// between the entries, Enter opens one, Delete asks to delete it.
 Item {
     id: list
 
@@ -24,8 +26,52 @@ Item {
         return out
     }
 
+    // The entry the keys act on while the list has the focus; it starts on
+    // the current session.
+    property string keyId
+
     signal picked(string sessionId)
     signal menuRequested(string sessionId, string sessionTitle, Item button)
+    signal deleteRequested(string sessionId, string sessionTitle)
+
+    function entryIndex(id) {
+        return rows.findIndex(row => row.heading === undefined && row.id === id)
+    }
+
+    // Makes the entry at row `at` the keys' one and shows it, with its
+    // group's heading when it is the group's first.
+    function showEntry(at) {
+        keyId = rows[at].id
+        if (at > 0 && rows[at - 1].heading !== undefined)
+            view.positionViewAtIndex(at - 1, ListView.Contain)
+        view.positionViewAtIndex(at, ListView.Contain)
+    }
+
+    // The keys start on the current session, and go back to it when their
+    // entry is gone.
+    function settleKey() {
+        if (entryIndex(keyId) >= 0)
+            return
+        const current = rows.findIndex(row => row.heading === undefined && row.current === true)
+        const first = rows.findIndex(row => row.heading === undefined)
+        if (current >= 0 || first >= 0)
+            showEntry(current >= 0 ? current : first)
+    }
+
+    onRowsChanged: {
+        if (view.activeFocus)
+            settleKey()
+    }
+
+    // The entry `delta` entries from the keys' one; the ends stay.
+    function moveKey(delta) {
+        for (let i = entryIndex(keyId) + delta; i >= 0 && i < rows.length; i += delta) {
+            if (rows[i].heading === undefined) {
+                showEntry(i)
+                return
+            }
+        }
+    }
 
     ListView {
         id: view
@@ -42,6 +88,28 @@ Item {
         // whole, every session of a thousand; a row reads only its own.
         model: list.rows.length
         ScrollBar.vertical: ScrollBar {}
+
+        activeFocusOnTab: true
+        keyNavigationEnabled: false
+        onActiveFocusChanged: {
+            if (activeFocus)
+                list.settleKey()
+        }
+        Keys.onPressed: event => {
+            const at = list.entryIndex(list.keyId)
+            if (event.key === Qt.Key_Down || event.key === Qt.Key_Up) {
+                list.moveKey(event.key === Qt.Key_Down ? 1 : -1)
+            } else if (at < 0) {
+                return
+            } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                list.picked(list.keyId)
+            } else if (event.key === Qt.Key_Delete) {
+                list.deleteRequested(list.keyId, list.rows[at].title)
+            } else {
+                return
+            }
+            event.accepted = true
+        }
 
         delegate: Loader {
             id: row
@@ -88,6 +156,12 @@ Item {
 
                     HoverHandler {
                         id: hover
+                    }
+
+                    FocusRing {
+                        objectName: "entryRing"
+                        visible: view.activeFocus && list.keyId === entry.modelData.id // qmllint disable unqualified
+                        targetRadius: entry.radius
                     }
 
                     TapHandler {

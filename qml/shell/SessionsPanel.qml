@@ -25,6 +25,19 @@ Rectangle {
         methods.open()
     }
 
+    // Keys in the methods menu, as in a menu of the desktop: ↓ and Tab to the
+    // next row, ↑ and Shift+Tab back, Enter or Space to pick, Escape closes.
+    function menuKey(event, row) {
+        const forward = event.key === Qt.Key_Down || event.key === Qt.Key_Tab
+        if (forward || event.key === Qt.Key_Up || event.key === Qt.Key_Backtab) {
+            event.accepted = true
+            KeyRows.step(methodList, row, forward ? 1 : -1)
+        } else if (row && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            row.picked()
+        }
+    }
+
     function askDelete(id, title) {
         confirm.sessionId = id
         confirm.sessionTitle = title
@@ -46,10 +59,14 @@ Rectangle {
 
         signal picked()
 
+        // A row of the menu's keyboard walk (KeyRows, keys in menuKey): the
+        // arrows and Tab move, Enter and Space pick.
+        readonly property bool keyRow: true
+
         width: parent ? parent.width : 0
         height: Math.max(34, texts.implicitHeight + 14)
         radius: 7
-        color: mouse.containsMouse ? Theme.hover : "transparent"
+        color: mouse.containsMouse || activeFocus ? Theme.hover : "transparent"
 
         Icon {
             x: 9
@@ -166,10 +183,14 @@ Rectangle {
             hoverBorderColor: "transparent"
             tip: "Изследване по метод от библиотеките със скриптове"
             onClicked: {
-                if (methods.opened)
+                if (methods.opened) {
                     methods.close()
-                else
+                } else {
+                    // Opened by a key (a click leaves the focus where it was):
+                    // the first row takes the keys at once.
+                    methods.byKey = activeFocus
                     methods.open()
+                }
             }
         }
     }
@@ -181,6 +202,7 @@ Rectangle {
         objectName: "methods"
 
         property bool listed: panel.librariesRead
+        property bool byKey: false
 
         parent: newBtn
         x: 0
@@ -192,6 +214,15 @@ Rectangle {
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         onAboutToShow: listed = true
+        onOpened: {
+            if (byKey)
+                KeyRows.step(methodList, null, 1)
+            byKey = false
+        }
+
+        FocusReturn {
+            popup: methods
+        }
 
         background: Rectangle {
             radius: 10
@@ -201,11 +232,23 @@ Rectangle {
         }
 
         contentItem: Flickable { // qmllint disable deferred-property-id
+            id: methodScroll
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             contentWidth: width
             contentHeight: methodList.implicitHeight
             ScrollBar.vertical: ScrollBar {}
+            // The keys of the rows come here; a menu opened by the mouse
+            // takes them too: ↓ goes to its first row.
+            focus: true
+            Keys.onPressed: event => {
+                const item = methodScroll.Window.activeFocusItem
+                panel.menuKey(event, item && item["keyRow"] === true ? item : null)
+            }
+
+            FocusFollower {
+                flickable: methodScroll
+            }
 
             Column {
                 id: methodList
@@ -321,9 +364,13 @@ Rectangle {
         groups: panel.sessionGroups
         menuSessionId: menu.opened ? menu.sessionId : ""
         onPicked: id => panel.sessionPicked(id)
+        onDeleteRequested: (id, title) => panel.askDelete(id, title)
         onMenuRequested: (id, title, button) => {
             menu.sessionId = id
             menu.sessionTitle = title
+            // Opened by a key (a click leaves the focus where it was): its
+            // entry takes the keys at once.
+            menu.keyed = button.activeFocus
             const at = button.mapToItem(panel, 0, button.height + 4)
             menu.x = Math.min(at.x, panel.width - menu.width - 8)
             menu.y = at.y
@@ -337,6 +384,18 @@ Rectangle {
 
         property string sessionId
         property string sessionTitle
+        // Its entry is chosen by the keys: shown as under the pointer, and
+        // Enter or Space acts on it.
+        property bool keyed: false
+
+        function act() {
+            menu.close()
+            panel.askDelete(menu.sessionId, menu.sessionTitle)
+        }
+
+        FocusReturn {
+            popup: menu
+        }
 
         width: 180
         padding: 4
@@ -354,7 +413,27 @@ Rectangle {
             objectName: "deleteItem"
             implicitHeight: 34
             radius: 7
-            color: deleteMouse.containsMouse ? Theme.errBg : "transparent"
+            color: deleteMouse.containsMouse || menu.keyed ? Theme.errBg : "transparent"
+            focus: true
+            Keys.onPressed: event => {
+                switch (event.key) {
+                case Qt.Key_Down:
+                case Qt.Key_Up:
+                case Qt.Key_Tab:
+                case Qt.Key_Backtab:
+                    menu.keyed = true
+                    break
+                case Qt.Key_Return:
+                case Qt.Key_Enter:
+                case Qt.Key_Space:
+                    if (menu.keyed)
+                        menu.act()
+                    break
+                default:
+                    return
+                }
+                event.accepted = true
+            }
 
             Row {
                 x: 10
@@ -382,10 +461,7 @@ Rectangle {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: {
-                    menu.close()
-                    panel.askDelete(menu.sessionId, menu.sessionTitle)
-                }
+                onClicked: menu.act()
             }
         }
     }

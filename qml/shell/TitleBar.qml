@@ -149,6 +149,7 @@ Rectangle {
 
         IconButton {
             objectName: "settingsButton"
+            ringColor: "white"
             anchors.verticalCenter: parent.verticalCenter
             width: 36
             height: 32
@@ -167,6 +168,7 @@ Rectangle {
 
         IconButton {
             objectName: "sessionsToggle"
+            ringColor: "white"
             anchors.verticalCenter: parent.verticalCenter
             width: 36
             height: 32
@@ -206,6 +208,7 @@ Rectangle {
                         readonly property bool on: root.view === modelData.id // qmllint disable unqualified
 
                         objectName: "view_" + modelData.id
+                        ringColor: "white"
                         width: 92
                         height: 28
                         radius: 6
@@ -257,6 +260,7 @@ Rectangle {
 
         IconButton {
             objectName: "minimizeButton"
+            ringColor: "white"
             anchors.verticalCenter: parent.verticalCenter
             width: 44
             height: 34
@@ -270,6 +274,7 @@ Rectangle {
 
         IconButton {
             objectName: "maximizeButton"
+            ringColor: "white"
             anchors.verticalCenter: parent.verticalCenter
             width: 44
             height: 34
@@ -283,6 +288,7 @@ Rectangle {
 
         IconButton {
             objectName: "closeButton"
+            ringColor: "white"
             anchors.verticalCenter: parent.verticalCenter
             width: 44
             height: 34

@@ -38,9 +38,9 @@ inline const QString descriptionHeader = QStringLiteral("ОПИСАНИЕ „%1�
 // scripts.json.
 inline const QString cannotRead = QStringLiteral("Скриптовете не могат да се прочетат: %1");
 inline const QString cannotWrite = QStringLiteral("Скриптовете не могат да се запишат: %1");
-inline const QString damagedKept = QStringLiteral("Файлът със скриптовете е повреден и е запазен като %1.");
+inline const QString damagedKept = QStringLiteral("Файлът със скриптовете е повреден и е запазен като „%1“.");
 inline const QString newerKept =
-    QStringLiteral("Скриптовете са записани от по-нова версия на програмата. Файлът е запазен като %1.");
+    QStringLiteral("Скриптовете са записани от по-нова версия на програмата. Файлът е запазен като „%1“.");
 inline const QString notMovedAside =
     QStringLiteral("файлът „%1“ не може да се премести настрана, затова не се презаписва");
 inline const QString unreadableKept =
@@ -56,7 +56,7 @@ inline const QString unreadTextsLeftOut =
 inline const QString unreadPartsLeftOut = QStringLiteral(
     "На някои скриптове липсваха по-старите версии или времето на промяна; текстовете им са непокътнати.");
 // %1 the name of the copy, without its folder.
-inline const QString originalKept = QStringLiteral("Първоначалният файл е запазен като %1.");
+inline const QString originalKept = QStringLiteral("Първоначалният файл е запазен като „%1“.");
 // %1 the system's reason.
 inline const QString originalNotKept =
     QStringLiteral("Първоначалният файл не може да се запази настрана (%1), затова не се презаписва.");

@@ -6,7 +6,7 @@
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsMessages.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QSettings>
 
@@ -170,7 +170,7 @@ bool SettingsController::keepDamagedKeyFile()
     const SecretStore::Damage damage = SecretStore::keepDamaged(keyNames());
     if (damage.kind == SecretStore::Damage::None)
         return true;
-    const QString kept = QDir::toNativeSeparators(damage.keptAs);
+    const QString kept = QFileInfo(damage.keptAs).fileName();
     const QString message = damage.keptAs.isEmpty()     ? SettingsMessages::keyFileNotKept
         : damage.kind == SecretStore::Damage::WholeFile ? SettingsMessages::keyFileUnreadable.arg(kept)
                                                         : SettingsMessages::someKeysUnreadable.arg(kept);

@@ -15,8 +15,9 @@
 // A new session of every built-in method in the main window, as a scientist
 // opens it: in a 1440×900 window the whole method shows with its cards'
 // text at 11 px or more; in a 1000×640 one a method that does not fit shows
-// from its first card, top left, at that size, with scroll bars. Each view
-// is kept as a picture beside the app's captures (captures/methods).
+// from its first card, top left, at that size, with scroll bars. No link
+// runs through a stage's title as drawn. Each view is kept as a picture
+// beside the app's captures (captures/methods).
 class MethodDiagramCapturesTest : public QObject
 {
     Q_OBJECT
@@ -67,6 +68,61 @@ QStringList shownTitles(Shell& shell)
         titles << (card ? card->property("title").toString() : QString());
     }
     return titles;
+}
+
+// The points of an SVG path as the schema writes it: "M x y L x y ...".
+QList<QPointF> pathPoints(const QString& path)
+{
+    QList<QPointF> points;
+    const QStringList parts = path.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        points.append({parts.at(i).mid(1).toDouble(), parts.at(i + 1).toDouble()});
+    return points;
+}
+
+// Links through a stage's title as the frame draws it on the stage (its
+// text's own box, in canvas units), named.
+QStringList linksThroughTitles(Shell& shell, const QVariantMap& schema)
+{
+    QQuickItem* stage = shell.item("stage", shell.item("diagram"));
+    QObject* frames = shell.item("frames", stage);
+    QStringList through;
+    for (int i = 0; i < frames->property("count").toInt(); ++i) {
+        QQuickItem* frame = nullptr;
+        QMetaObject::invokeMethod(frames, "itemAt", Q_RETURN_ARG(QQuickItem*, frame), Q_ARG(int, i));
+        QQuickItem* title = frame ? shell.item("frameTitle", frame) : nullptr;
+        if (!title)
+            continue;
+        const QRectF box(frame->x() + title->x(), frame->y() + title->y(),
+                         std::min(title->property("contentWidth").toDouble(), title->width()),
+                         title->property("contentHeight").toDouble());
+        for (const QVariant& edge : schema.value(QStringLiteral("edges")).toList()) {
+            const QVariantMap e = edge.toMap();
+            const QList<QPointF> points = pathPoints(e.value(QStringLiteral("path")).toString());
+            for (int k = 0; k + 1 < points.size(); ++k)
+                if (QRectF(points.at(k), points.at(k + 1)).normalized().adjusted(-1, -1, 1, 1).intersects(box))
+                    through << e.value(QStringLiteral("from")).toString() + QStringLiteral(" -> ") +
+                                   e.value(QStringLiteral("to")).toString() + QStringLiteral(" through ") +
+                                   title->property("text").toString();
+        }
+    }
+    return through;
+}
+
+// Where the drawing itself starts on the canvas: its leftmost and topmost
+// card, frame or link.
+QPointF drawnStart(const QVariantMap& schema)
+{
+    QPointF start(1e9, 1e9);
+    const auto take = [&start](double x, double y) { start = {std::min(start.x(), x), std::min(start.y(), y)}; };
+    for (const QVariant& node : schema.value(QStringLiteral("nodes")).toList())
+        take(node.toMap().value(QStringLiteral("nx")).toDouble(), node.toMap().value(QStringLiteral("ny")).toDouble());
+    for (const QVariant& frame : schema.value(QStringLiteral("stages")).toList())
+        take(frame.toMap().value(QStringLiteral("x")).toDouble(), frame.toMap().value(QStringLiteral("y")).toDouble());
+    for (const QVariant& edge : schema.value(QStringLiteral("edges")).toList())
+        for (const QPointF& p : pathPoints(edge.toMap().value(QStringLiteral("path")).toString()))
+            take(p.x(), p.y());
+    return start;
 }
 
 } // namespace
@@ -144,6 +200,15 @@ void MethodDiagramCapturesTest::everyMethodOpensReadable()
                 QCOMPARE(view.canvas.top(), 20.0);
             QCOMPARE(view.hbar, wider);
             QCOMPARE(view.vbar, taller);
+            // A method that does not fit shows its drawing from its start,
+            // at the margin, with no empty band before it.
+            const QPointF start = drawnStart(scripts->schema(id));
+            if (wider)
+                QVERIFY2(start.x() <= 21, qPrintable(name + QStringLiteral(": starts at x %1").arg(start.x())));
+            if (taller)
+                QVERIFY2(start.y() <= 21, qPrintable(name + QStringLiteral(": starts at y %1").arg(start.y())));
+            const QStringList through = linksThroughTitles(shell, scripts->schema(id));
+            QVERIFY2(through.isEmpty(), qPrintable(name + QStringLiteral(": ") + through.join(QStringLiteral(", "))));
             const QString file = QString(id).replace(QRegularExpression(QStringLiteral("[^a-z0-9-]")), "-");
             shell.window->grabWindow().save(dir + u'/' + file + u'-' + QString::number(size.width()) +
                                             QStringLiteral(".png"));

@@ -188,6 +188,119 @@ TestCase {
         compare(button.border.width, 1)
     }
 
+    // A button whose tip names what a click will do (⏸/▶, the key's eye):
+    // clicked before its tip shows, or while it shows, the tip tells the
+    // state after the click.
+    Component {
+        id: toggleComponent
+        Item {
+            property bool on: false
+            property alias btn: btn
+            property alias iconBtn: iconBtn
+            width: 200
+            height: 40
+            Btn {
+                id: btn
+                text: "Пусни"
+                tip: parent.on ? "Пауза" : "Пусни"
+                onClicked: parent.on = !parent.on
+            }
+            IconButton {
+                id: iconBtn
+                x: 120
+                tip: parent.on ? "Скрий" : "Покажи"
+                onClicked: parent.on = !parent.on
+            }
+        }
+    }
+
+    function test_tipFollowsAClick_data() {
+        return [{ tag: "Btn, clicked before its tip shows", button: "btn", early: true, after: "Пауза" },
+                { tag: "Btn, clicked while it shows", button: "btn", early: false, after: "Пауза" },
+                { tag: "IconButton, clicked before its tip shows", button: "iconBtn", early: true, after: "Скрий" },
+                { tag: "IconButton, clicked while it shows", button: "iconBtn", early: false, after: "Скрий" }]
+    }
+
+    function test_tipFollowsAClick(data) {
+        const host = createTemporaryObject(toggleComponent, testCase)
+        const button = host[data.button]
+        const tip = button.ToolTip.toolTip
+        leave(button)
+        tryCompare(tip, "visible", false)
+        hover(button)
+        tryCompare(button, "hovered", true)
+        if (!data.early)
+            tryVerify(() => tip.visible && tip.parent === button)
+        mouseClick(button)
+        verify(host.on)
+        tryVerify(() => tip.visible && tip.parent === button)
+        compare(tip.text, data.after)
+        // And back on the next click.
+        mouseClick(button)
+        tryCompare(tip, "text", button.tip)
+        leave(button)
+        tryCompare(tip, "visible", false)
+    }
+
+    // A button that has the keys when it goes out of sight, off or
+    // inactive (its message row gone after „Пусни отново“, a card's button
+    // after its sum went wrong) leaves the log quiet, acts no more on a key,
+    // and from then on Tab passes it by.
+    Component {
+        id: pairComponent
+        Item {
+            property alias first: first
+            property alias second: second
+            property alias third: third
+            width: 300
+            height: 40
+            Btn {
+                id: first
+                text: "Първи"
+            }
+            Btn {
+                id: second
+                x: 100
+                text: "Втори"
+            }
+            IconButton {
+                id: third
+                x: 200
+                icon: "close"
+            }
+        }
+    }
+
+    function test_focusedButtonGoesAway_data() {
+        return [{ tag: "Btn hidden", button: "second", change: b => b.visible = false },
+                { tag: "Btn off", button: "second", change: b => b.enabled = false },
+                { tag: "Btn inactive", button: "second", change: b => b.interactive = false },
+                { tag: "IconButton hidden", button: "third", change: b => b.visible = false },
+                { tag: "IconButton off", button: "third", change: b => b.enabled = false }]
+    }
+
+    function test_focusedButtonGoesAway(data) {
+        loopback.watchConsole()
+        const row = createTemporaryObject(pairComponent, testCase)
+        const button = row[data.button]
+        const spy = createTemporaryObject(spyComponent, testCase, { target: button, signalName: "clicked" })
+        button.forceActiveFocus(Qt.TabFocusReason)
+        data.change(button)
+        keyClick(Qt.Key_Space)
+        compare(spy.count, 0, "a key acted on it")
+        verify(loopback.console().indexOf("activeFocusOnTab") < 0, loopback.console())
+        row.first.forceActiveFocus(Qt.TabFocusReason)
+        for (let i = 0; i < 3; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(!button.activeFocus, "Tab reached it")
+        }
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
     // A split button squares the corners where its two halves meet.
     function test_cornersOfTheirOwn() {
         const button = makeBtn({ text: "Ново изследване", radius: 9, bg: Theme.primary,

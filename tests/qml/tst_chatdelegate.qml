@@ -169,10 +169,10 @@ TestCase {
     }
 
     // Under the message of a stopped run: play again, and where the key is
-    // missing, the way to the settings; other messages offer neither.
+    // missing or refused, the way to the settings; other messages offer neither.
     function test_stopActions_data() {
         return [
-            { tag: "missing key", widget: "noKey", settings: true, play: true },
+            { tag: "missing or refused key", widget: "key", settings: true, play: true },
             { tag: "stopped or failed", widget: "stopped", settings: false, play: true },
             { tag: "any other message", widget: "", settings: false, play: false }
         ]

@@ -38,6 +38,8 @@ TestCase {
             RunController.deleteSession(sessionId)
         sessionId = ""
         RunController.selectSession("demo")
+        if (RunController.runState === "review")
+            RunController.restart()
     }
 
     function newSession() {
@@ -117,6 +119,78 @@ TestCase {
         verify(!list.stick)
         waitForItemPolished(list)
         fuzzyCompare(list.contentY, list.originY, 1) // the first row cannot be centred: the list stops at its top
+    }
+
+    // The window shrinks (or grows) under a list at its end, by its height
+    // alone, with its width, or in steps as a window manager resizes: the
+    // last row stays in sight. A list the scientist scrolled up stays where
+    // it is. The example session played to its end has rows enough.
+    function test_heightChangeKeepsTheEnd_data() {
+        return [{ tag: "shrinks", steps: [[868, 820], [868, 560]] },
+                { tag: "shrinks and narrows", steps: [[868, 820], [660, 560]] },
+                { tag: "shrinks in steps", steps: [[868, 820], [820, 760], [760, 700], [700, 640], [660, 560]] },
+                { tag: "grows", steps: [[868, 560], [868, 820]] },
+                { tag: "shrinks while reading older rows", steps: [[868, 820], [868, 560]], readingOlder: true }]
+    }
+
+    function test_heightChangeKeepsTheEnd(data) {
+        RunController.selectSession("demo")
+        for (let i = 0; i < 100 && RunController.runState !== "review"; ++i)
+            RunController.next()
+        compare(RunController.runState, "review")
+        const view = makeView(data.steps[0][0], data.steps[0][1])
+        const list = findChild(view, "list")
+        tryVerify(() => list.atYEnd)
+        wait(120) // past the list's second move to its end
+        if (data.readingOlder) {
+            list.contentY = list.originY + 40
+            list.stick = false
+        }
+        const y = list.contentY
+        for (const [width, height] of data.steps.slice(1)) {
+            view.width = width
+            view.height = height
+            wait(16)
+        }
+        waitForItemPolished(list)
+        wait(120)
+        if (data.readingOlder) {
+            compare(list.contentY, y)
+            verify(!list.stick)
+        } else {
+            fuzzyCompare(list.contentY + list.height, list.originY + list.contentHeight, 1, "the last row ends the view")
+            verify(list.stick)
+        }
+    }
+
+    // Shift+Tab from the composer walks back through the cards' controls:
+    // each one it reaches is scrolled into sight, and the list stops
+    // following the end once the control is up in the conversation.
+    function test_listFollowsTheKeys() {
+        newSession()
+        const view = makeView(1000, 640)
+        const list = findChild(view, "list")
+        tryVerify(() => list.atYEnd)
+        findChild(view, "input").forceActiveFocus(Qt.TabFocusReason)
+        let reached = 0
+        let movedUp = false
+        for (let i = 0; i < 40; ++i) {
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            const item = testCase.Window.activeFocusItem
+            let inList = false
+            for (let p = item; p && !inList; p = p.parent)
+                inList = p === list.contentItem
+            if (!inList)
+                continue
+            ++reached
+            const at = item.mapToItem(list, 0, 0)
+            verify(at.y >= -0.5 && at.y + item.height <= list.height + 0.5,
+                   (item.objectName || String(item)) + " is in sight")
+            compare(list.stick, list.atYEnd)
+            movedUp = movedUp || !list.atYEnd
+        }
+        verify(reached > 3, "the keys reached the cards")
+        verify(movedUp, "the list left its end for a control up in the conversation")
     }
 
     function test_newRowKeepsTheOtherDelegates() {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtTest
 import Velmora
 
@@ -45,6 +46,61 @@ TestCase {
         mouseClick(input)
         for (const ch of text)
             keyClick(ch)
+    }
+
+    // Tab and Shift+Tab leave the text for the next or the previous control,
+    // typing nothing; Ctrl+Tab types the tab character.
+    function test_tabLeavesTheText_data() {
+        return [{ tag: "Tab", modifiers: Qt.NoModifier, key: Qt.Key_Tab, stays: false, text: "ab", next: "attach" },
+                { tag: "Shift+Tab", modifiers: Qt.ShiftModifier, key: Qt.Key_Backtab, stays: false, text: "ab",
+                  next: "sendButton" },
+                { tag: "Ctrl+Tab", modifiers: Qt.ControlModifier, key: Qt.Key_Tab, stays: true, text: "ab\t" }]
+    }
+
+    function test_tabLeavesTheText(data) {
+        const t = make()
+        type(t.input, "ab")
+        keyClick(data.key, data.modifiers)
+        compare(t.input.text, data.text)
+        compare(t.input.activeFocus, data.stays)
+        if (!data.stays)
+            compare(testCase.Window.activeFocusItem, findChild(t.composer, data.next))
+    }
+
+    // The attach dialog's filter box reads whole: the filter's name, not a
+    // list of patterns cut at the box's edge; the other filter likewise.
+    function filterBoxIn(item, first) {
+        for (let i = 0; item && i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.textAt !== undefined && child.displayText !== undefined && child.textAt(0) === first)
+                return child
+            const found = filterBoxIn(child, first)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    function test_attachFilterReadsWhole() {
+        const t = make()
+        const picker = findChild(t.composer, "picker")
+        mouseClick(findChild(t.composer, "attach"))
+        tryVerify(() => picker.visible)
+        try {
+            const box = filterBoxIn(testCase.T.Overlay.overlay, picker.nameFilters[0])
+            verify(box, "the dialog's filter box")
+            const names = ["Документи и данни", "Всички файлове"]
+            for (let i = 0; i < names.length; ++i) {
+                box.currentIndex = i
+                compare(box.displayText, names[i])
+                const text = box.contentItem
+                verify(text.contentWidth <= text.width - text.leftPadding - text.rightPadding,
+                       box.displayText + ": " + text.contentWidth + " in " + text.width)
+            }
+        } finally {
+            picker.close()
+            tryVerify(() => !picker.visible)
+        }
     }
 
     function test_blankTextSendsNothing() {

@@ -536,6 +536,46 @@ TestCase {
         compare(hypSpy.signalArguments[0][0], "H10")
     }
 
+    // The ranking by keys: a row takes the focus and shows it, the arrows
+    // move between the rows (each kept in sight) and stop at the ends,
+    // Enter opens the row, Tab leaves the list.
+    Component {
+        id: afterComponent
+
+        Btn {
+            text: "След списъка"
+        }
+    }
+
+    function test_rowsByKeys() {
+        const pane = makePane(fixtures.builtinResults)
+        const after = createTemporaryObject(afterComponent, testCase, { y: 880 })
+        pane.height = 320
+        waitForItemPolished(pane)
+        const rows = rowsOf(pane, "rankedRows")
+        verify(rows.length >= 3)
+        const scroll = part(pane, "scroll")
+        rows[0].forceActiveFocus(Qt.TabFocusReason)
+        verify(findChild(rows[0], "focusRing").visible)
+        for (let i = 1; i < rows.length + 1; ++i) {
+            keyClick(Qt.Key_Down)
+            const row = rows[Math.min(i, rows.length - 1)]
+            verify(row.activeFocus, "row " + i)
+            const at = row.mapToItem(scroll, 0, 0)
+            verify(at.y >= -0.5 && at.y + row.height <= scroll.height + 0.5, "row " + i + " in sight")
+        }
+        keyClick(Qt.Key_Up)
+        verify(rows[rows.length - 2].activeFocus)
+        keyClick(Qt.Key_Return)
+        compare(hypSpy.signalArguments.map(a => a[0]), [String(rows[rows.length - 2].modelData.id)])
+        keyClick(Qt.Key_Tab)
+        verify(after.activeFocus, "Tab leaves the ranking")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(rows[rows.length - 1].activeFocus, "Shift+Tab comes back to its end")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(rows.every(r => !r.activeFocus), "and leaves it from there")
+    }
+
     // The view the main window places reads the session controller itself.
     Component {
         id: panelComponent

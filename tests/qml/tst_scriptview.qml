@@ -418,6 +418,37 @@ TestCase {
         verify(row.broken)
     }
 
+    // The script list by keys: a row takes the focus and shows it, ↓ and ↑
+    // move past the library headings, each row kept in sight, Enter opens
+    // the script, Tab goes on past the list.
+    function test_listRowsByKeys() {
+        const view = make()
+        const list = part(view.side, "list")
+        const scroll = part(view.side, "listScroll")
+        const rows = KeyRows.rowsIn(list)
+        verify(rows.length > 10, "more rows than the list shows")
+        rows[0].forceActiveFocus(Qt.TabFocusReason)
+        verify(part(rows[0], "focusRing").visible)
+        for (let i = 1; i < rows.length; ++i) {
+            keyClick(Qt.Key_Down)
+            verify(rows[i].activeFocus, "row " + i)
+            const at = rows[i].mapToItem(scroll, 0, 0)
+            verify(at.y >= -0.5 && at.y + rows[i].height <= scroll.height + 0.5, "row " + i + " in sight")
+        }
+        keyClick(Qt.Key_Down)
+        verify(rows[rows.length - 1].activeFocus, "the last row stays")
+        keyClick(Qt.Key_Up)
+        const row = rows[rows.length - 2]
+        verify(row.activeFocus)
+        keyClick(Qt.Key_Tab)
+        compare(testCase.Window.activeFocusItem, part(view.side, "newScript"))
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(rows[rows.length - 1].activeFocus, "Shift+Tab comes back to the list's end")
+        keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => row.current, 3000, "Enter opened its script")
+    }
+
     function test_goToALineWithoutAnOffset() {
         const id = newScript("МЕТОД „Редове“\nа\nб\n")
         const view = make()

@@ -229,6 +229,85 @@ TestCase {
         compare(schema.signalArguments[0][0], schemaOnly.id)
     }
 
+    function focused() {
+        return testCase.Window.activeFocusItem
+    }
+
+    // The methods menu by keys, as a desktop menu: opened by Space on the
+    // arrow it starts on its first row; ↓ and Tab go on, ↑ and Shift+Tab
+    // back, both stop at the ends; Enter picks; Escape closes and gives the
+    // keys back to the arrow. Each row in turn is kept in sight.
+    function test_methodsMenuByKeys_data() {
+        return [{ tag: "the built-in method", steps: [], signal: "research", arg: "" },
+                { tag: "down to the libraries", steps: ["end"], signal: "libraries" },
+                { tag: "down and back to the built-in", steps: ["end", "Up", "Backtab", "home"],
+                  signal: "research", arg: "" },
+                { tag: "Tab to the first library method", steps: ["Tab"], signal: "first method" },
+                { tag: "Escape", steps: ["Down"], escape: true }]
+    }
+
+    function test_methodsMenuByKeys(data) {
+        const arrow = part(panel, "methodsButton")
+        arrow.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        const menu = methods()
+        tryVerify(() => menu.opened)
+        const list = part(menu.contentItem, "methodList")
+        const rows = KeyRows.rowsIn(list)
+        verify(rows.length >= 4)
+        compare(focused(), rows[0], "the first row takes the keys")
+        const view = menu.contentItem
+        const press = key => {
+            keyClick(key, key === Qt.Key_Backtab ? Qt.ShiftModifier : Qt.NoModifier)
+            const at = focused().mapToItem(view, 0, 0)
+            verify(at.y >= -0.5 && at.y + focused().height <= view.height + 0.5, "the row is in sight")
+        }
+        for (const step of data.steps) {
+            if (step === "end" || step === "home") {
+                for (let i = 0; i < rows.length + 2; ++i)
+                    press(step === "end" ? Qt.Key_Down : Qt.Key_Up)
+                compare(focused(), rows[step === "end" ? rows.length - 1 : 0])
+            } else {
+                press(step === "Tab" ? Qt.Key_Tab : step === "Backtab" ? Qt.Key_Backtab
+                                       : step === "Up" ? Qt.Key_Up : Qt.Key_Down)
+            }
+        }
+        verify(Qt.colorEqual(focused().color, Theme.hover), "the row with the keys looks as under the pointer")
+        if (data.escape) {
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !menu.visible)
+            compare(focused(), arrow)
+            compare(research.count + newScript.count + libraries.count + schema.count, 0)
+            return
+        }
+        const row = focused()
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !menu.visible)
+        if (data.signal === "research") {
+            compare(research.count, 1)
+            compare(research.signalArguments[0][0], data.arg)
+        } else if (data.signal === "libraries") {
+            compare(libraries.count, 1)
+        } else {
+            const first = allScripts()[0]
+            compare(row.objectName, "method_" + first.id)
+            compare((first.schemaOnly ? schema : research).signalArguments[0][0], first.id)
+        }
+    }
+
+    // A menu opened by the mouse takes the keys too: ↑ goes to its last row.
+    function test_mouseOpenedMenuTakesKeys() {
+        const menu = openMenu()
+        const rows = KeyRows.rowsIn(part(menu.contentItem, "methodList"))
+        keyClick(Qt.Key_Return)
+        verify(menu.opened, "Enter with no row chosen does nothing")
+        keyClick(Qt.Key_Up)
+        compare(focused(), rows[rows.length - 1])
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !menu.visible)
+        compare(libraries.count, 1)
+    }
+
     // Groups in the shape RunController.sessions gives them.
     function groups(extra) {
         const today = [
@@ -400,6 +479,73 @@ TestCase {
         compare(entry("demo").color, Theme.hover)
         verify(button.visible)
         menu.close()
+    }
+
+    // The session list is one stop of the Tab order: it starts on the
+    // current session, the arrows move between the entries past the
+    // headings and stop at the ends, Enter opens, Delete asks first.
+    function test_sessionListByKeys_data() {
+        return [{ tag: "Enter on the current", keys: [], picks: "s1" },
+                { tag: "down past a heading", keys: [Qt.Key_Down, Qt.Key_Down], picks: "s3" },
+                { tag: "stops at the end", keys: [Qt.Key_Down, Qt.Key_Down, Qt.Key_Down, Qt.Key_Down], picks: "demo" },
+                { tag: "stops at the top", keys: [Qt.Key_Down, Qt.Key_Up, Qt.Key_Up], picks: "s1" },
+                { tag: "Delete asks", keys: [Qt.Key_Down], deletes: "s2" }]
+    }
+
+    function test_sessionListByKeys(data) {
+        panel.sessionGroups = groups()
+        waitForRendering(panel)
+        const view = part(panel, "groups")
+        view.forceActiveFocus(Qt.TabFocusReason)
+        const ringOn = id => part(entry(id), "entryRing").visible
+        verify(ringOn("s1"), "the keys start on the current session")
+        for (const key of data.keys)
+            keyClick(key)
+        const id = data.picks ?? data.deletes
+        verify(ringOn(id))
+        for (const other of ["s1", "s2", "s3", "demo"].filter(o => o !== id))
+            verify(!ringOn(other), other + " shows the keys too")
+        if (data.picks) {
+            keyClick(Qt.Key_Return)
+            compare(picked.signalArguments.map(a => a[0]), [data.picks])
+            return
+        }
+        keyClick(Qt.Key_Delete)
+        const confirm = confirmation()
+        tryVerify(() => confirm.opened)
+        compare(confirm.sessionId, data.deletes)
+        verify(part(confirm.contentItem, "message").text.startsWith("„Влияние на времето"))
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !confirm.visible)
+        compare(picked.count, 0)
+        tryVerify(() => view.activeFocus, 2000, "the keys come back to the list")
+    }
+
+    // The item menu opened by a key on its button acts on Enter; opened by
+    // the mouse, Enter waits for ↓ first. Escape closes it.
+    function test_itemMenuByKeys() {
+        panel.sessionGroups = groups()
+        waitForRendering(panel)
+        const button = part(entry("s1"), "menuButton")
+        const menu = part(panel, "menu")
+        mouseClick(button)
+        tryVerify(() => menu.opened)
+        keyClick(Qt.Key_Return)
+        verify(menu.opened)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !menu.visible)
+
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryVerify(() => menu.opened)
+        compare(menu.contentItem.color, Theme.errBg)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !menu.visible)
+        const confirm = confirmation()
+        tryVerify(() => confirm.opened)
+        compare(confirm.sessionId, "s1")
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !confirm.visible)
     }
 
     function confirmation() {

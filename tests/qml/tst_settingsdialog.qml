@@ -190,6 +190,34 @@ TestCase {
         compare(dialog.tab, "src")
     }
 
+    // What is typed after a switch of section goes into the section shown,
+    // never into the field the other section hid.
+    function test_typingAfterASectionSwitch_data() {
+        return [{ tag: "to the sources by a click", from: "ai", to: "src", byKey: false, field: "openalex" },
+                { tag: "to the sources by Space", from: "ai", to: "src", byKey: true, field: "openalex" },
+                { tag: "back to the models", from: "src", to: "ai", byKey: false,
+                  field: SettingsController.provider.toLowerCase() }]
+    }
+
+    function test_typingAfterASectionSwitch(data) {
+        openOn(data.from)
+        const before = testCase.Window.window.activeFocusItem
+        verify(before && before.visible, "a shown field has the focus on opening")
+        if (data.byKey) {
+            item("nav_" + data.to).forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+        } else {
+            mouseClick(item("nav_" + data.to))
+        }
+        compare(dialog.tab, data.to)
+        for (const ch of "typed27")
+            keyClick(ch)
+        compare(SettingsController.keys[data.field], "typed27")
+        for (const id of keyIds.filter(id => id !== data.field))
+            compare(SettingsController.keys[id] ?? "", "", id + " took what was typed")
+        verify(item("field_" + data.field).input.activeFocus)
+    }
+
     function test_escapeClosesAnOpenPickerFirst() {
         openOn("ai")
         const picker = findChild(item("field_openai"), "fastModel")

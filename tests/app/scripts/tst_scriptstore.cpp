@@ -484,12 +484,12 @@ void ScriptStoreTest::processLibraryKeepsGoingWithADamagedFile()
     QVERIFY(writeFile(folder + QStringLiteral("/scripts.json"), "{ счупен"));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^Скриптовете не се заредиха: Файлът със скриптовете е "
-                                                           "повреден и е запазен като scripts\\.json\\.bad-")));
+                                                           "повреден и е запазен като „scripts\\.json\\.bad-")));
     ScriptStore store;
     // The window says it too, naming the file kept aside.
     const QStringList kept = QDir(folder).entryList({"scripts.json.bad-*"}, QDir::Files);
     QCOMPARE(kept.size(), 1);
-    QCOMPARE(store.notice(), QStringLiteral("Файлът със скриптовете е повреден и е запазен като %1.").arg(kept.first()));
+    QCOMPARE(store.notice(), QStringLiteral("Файлът със скриптовете е повреден и е запазен като „%1“.").arg(kept.first()));
     const QString id = store.create();
     QCOMPARE(store.info(id).value("name").toString(), QStringLiteral("Нов метод"));
     QVERIFY(store.text(id).startsWith(QStringLiteral("МЕТОД „Нов метод“\nВЕРСИЯ „0.1“\n")));

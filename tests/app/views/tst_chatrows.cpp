@@ -146,15 +146,22 @@ void ChatRowsTest::closingRows_data()
     const QString refused =
         QStringLiteral("Няма API ключ за claude. Въведете го в Настройки → Езикови модели и натиснете ▶.");
     const QString clientNoKey = QStringLiteral("Няма API ключ за kimi. Въведете го в Настройки → Езикови модели.");
-    // A stopped or failed run offers to play again; a missing key also the way to it.
+    const QString rejected = QStringLiteral("Ключът е отхвърлен: invalid x-api-key");
+    // A stopped or failed run offers to play again; a missing or refused key
+    // also the way to the settings.
     QTest::newRow("stopped") << RunStatus::Stopped << true << "" << "" << "supervisor" << "stopped"
                              << "Изпълнението е спряно. Натиснете ▶ в диаграмата, за да продължа от записаната памет.";
     QTest::newRow("error") << RunStatus::Error << true << "" << "ключът липсва" << "supervisor" << "stopped"
                            << "Изпълнението спря: ключът липсва";
     QTest::newRow("refused for want of a key") << RunStatus::Error << true << "" << refused << "supervisor"
-                                               << "noKey" << "Изпълнението спря: " + refused;
+                                               << "key" << "Изпълнението спря: " + refused;
     QTest::newRow("model client without a key") << RunStatus::Error << true << "" << clientNoKey << "supervisor"
-                                                << "noKey" << "Изпълнението спря: " + clientNoKey;
+                                                << "key" << "Изпълнението спря: " + clientNoKey;
+    QTest::newRow("key refused by the provider") << RunStatus::Error << true << "" << rejected << "supervisor"
+                                                 << "key" << "Изпълнението спря: " + rejected;
+    QTest::newRow("a model's words about a key") << RunStatus::Error << true << ""
+                                                 << "Грешка 500: the key was rejected" << "supervisor" << "stopped"
+                                                 << "Изпълнението спря: Грешка 500: the key was rejected";
     QTest::newRow("review, in the loop") << RunStatus::Review << true << "" << "" << "next" << "budget"
                                          << "Цикъл 2 приключи. Как да продължа?";
     QTest::newRow("review, next") << RunStatus::Review << false << "next" << "" << "next" << "budget"

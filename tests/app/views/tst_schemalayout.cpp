@@ -165,6 +165,109 @@ void checkRoutesClearCards(const Schema& schema, const SchemaLayout& layout)
     }
 }
 
+// One straight leg of a route: along x (horizontal) or along y, at `at` on
+// the other axis, from `low` to `high`.
+struct Leg {
+    int edge = 0;
+    bool horizontal = false;
+    double at = 0;
+    double low = 0;
+    double high = 0;
+};
+
+QList<Leg> legsOf(const SchemaLayout& layout)
+{
+    QList<Leg> legs;
+    for (const SchemaLayout::Route& route : layout.edges) {
+        for (int k = 0; k + 1 < route.points.size(); ++k) {
+            const QPointF p = route.points.at(k);
+            const QPointF q = route.points.at(k + 1);
+            const bool horizontal = std::abs(p.y() - q.y()) < 1e-9;
+            legs.append({route.edge, horizontal, horizontal ? p.y() : p.x(),
+                         horizontal ? std::min(p.x(), q.x()) : std::min(p.y(), q.y()),
+                         horizontal ? std::max(p.x(), q.x()) : std::max(p.y(), q.y())});
+        }
+    }
+    return legs;
+}
+
+QString linkName(const Schema& schema, int edge)
+{
+    const Script::SchemaEdge& e = schema.edges.at(edge);
+    return QStringLiteral("%1 -> %2 „%3“").arg(e.from, e.to, e.label);
+}
+
+// The box a stage's title takes on the canvas: capitals at 10 px from 14 in
+// and 6 down, about 7.8 px a letter (as the frame draws them).
+QRectF stageTitleBox(const QRectF& stage, const QString& title)
+{
+    return {stage.left() + 14, stage.top() + 6, std::min(7.8 * title.size(), stage.width() - 28), 14};
+}
+
+// What reads wrong on a drawn diagram: a leg of a link that runs along the
+// side of a card or a stage frame (it reads as the border), a leg through a
+// stage's title, and two links side by side closer than a few pixels over
+// a stretch, or on one line end to end with a short gap (they read as one
+// line). Each one found, named.
+QStringList linesReadingWrong(const Schema& schema, const SchemaLayout& layout)
+{
+    constexpr double near = 5;
+    constexpr double stretch = 6;
+    constexpr double endToEnd = 32;
+    QStringList wrong;
+    const QList<Leg> legs = legsOf(layout);
+    const auto overlap = [](double a0, double a1, double b0, double b1) {
+        return std::min(a1, b1) - std::max(a0, b0);
+    };
+    QList<QPair<QString, QRectF>> boxes;
+    for (const SchemaLayout::Box& card : layout.nodes)
+        boxes.append({card.name, card.rect});
+    for (const SchemaLayout::StageBox& stage : layout.stages)
+        boxes.append({stage.name, stage.rect});
+    for (const Leg& leg : legs) {
+        if (leg.high - leg.low < 1)
+            continue;
+        for (const auto& [name, r] : boxes) {
+            const double sides[2] = {leg.horizontal ? r.top() : r.left(), leg.horizontal ? r.bottom() : r.right()};
+            const double along = leg.horizontal ? overlap(leg.low, leg.high, r.left(), r.right())
+                                                : overlap(leg.low, leg.high, r.top(), r.bottom());
+            for (const double side : sides)
+                if (std::abs(leg.at - side) < near && along > stretch)
+                    wrong << linkName(schema, leg.edge) + QStringLiteral(" along the border of ") + name;
+        }
+        const QRectF line = leg.horizontal ? QRectF(leg.low, leg.at - 0.5, leg.high - leg.low, 1)
+                                           : QRectF(leg.at - 0.5, leg.low, 1, leg.high - leg.low);
+        for (int i = 0; i < layout.stages.size(); ++i) {
+            const QString& title = schema.stages.at(i).title;
+            if (overlaps(line, stageTitleBox(layout.stages.at(i).rect, title)))
+                wrong << linkName(schema, leg.edge) + QStringLiteral(" through the title ") + title;
+        }
+    }
+    for (int i = 0; i < legs.size(); ++i) {
+        for (int j = i + 1; j < legs.size(); ++j) {
+            const Leg& a = legs.at(i);
+            const Leg& b = legs.at(j);
+            if (a.edge == b.edge || a.horizontal != b.horizontal || a.high - a.low < 1 || b.high - b.low < 1)
+                continue;
+            const double along = overlap(a.low, a.high, b.low, b.high);
+            // End to end on one line, a card between them keeps them apart.
+            const QRectF gap = a.horizontal ? QRectF(QPointF(std::min(a.high, b.high), a.at - 0.5),
+                                                     QPointF(std::max(a.low, b.low), a.at + 0.5))
+                                            : QRectF(QPointF(a.at - 0.5, std::min(a.high, b.high)),
+                                                     QPointF(a.at + 0.5, std::max(a.low, b.low)));
+            const bool cardBetween = std::any_of(layout.nodes.cbegin(), layout.nodes.cend(),
+                                                 [&](const SchemaLayout::Box& card) {
+                                                     return card.rect.contains(gap);
+                                                 });
+            if ((std::abs(a.at - b.at) < near && along > stretch) ||
+                (std::abs(a.at - b.at) < 1 && along > -endToEnd && !cardBetween))
+                wrong << linkName(schema, a.edge) + QStringLiteral(" on the line of ") + linkName(schema, b.edge);
+        }
+    }
+    wrong.removeDuplicates();
+    return wrong;
+}
+
 // A chain of `count` cards joined one to the next.
 SchemaBuilder chain(int count, bool rightward)
 {
@@ -540,6 +643,8 @@ private slots:
         checkProperties(program->schema);
         checkLabelsShow(program->schema);
         checkRoutesClearCards(program->schema, SchemaLayout::compute(program->schema));
+        const QStringList wrong = linesReadingWrong(program->schema, SchemaLayout::compute(program->schema));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
     // In a 1440 x 900 window the diagram's stage (the pane beside the open

@@ -56,7 +56,10 @@ private slots:
                                 << QStringList{"method|bot||stopped|Изпълнението спря: Таймаут"};
         const QString noKey = "Няма API ключ за claude. Въведете го в Настройки → Езикови модели и натиснете ▶.";
         QTest::newRow("refused for want of a key") << RunStatus::Error << noKey << 0 << "" << QStringList{} << 0
-                                                   << QStringList{"method|bot||noKey|Изпълнението спря: " + noKey};
+                                                   << QStringList{"method|bot||key|Изпълнението спря: " + noKey};
+        const QString rejected = "Ред 12, колона 9: Ключът е отхвърлен: Authentication Fails";
+        QTest::newRow("key refused at a script's call") << RunStatus::Error << rejected << 0 << "" << QStringList{} << 0
+                                                        << QStringList{"method|bot||key|Изпълнението спря: " + rejected};
         QTest::newRow("stopped") << RunStatus::Stopped << "" << 0 << "" << QStringList{} << 0
                                  << QStringList{"method|bot||stopped|" + stopped};
         QTest::newRow("request cap") << RunStatus::Paused << "" << 300 << "" << QStringList{} << 0 << QStringList{limit300};

@@ -231,7 +231,7 @@ void ScriptEditingTest::everyScriptOfTheFileIsKept_data()
     const QString renewed = QStringLiteral(
         "Някои скриптове нямаха собствен идентификатор (липсваше, повтаряше се или беше на вграден скрипт) и "
         "получиха нов; текстовете им са непокътнати. Първоначалният файл е запазен като "
-        "scripts.json.bad-20250301-091530.");
+        "„scripts.json.bad-20250301-091530“.");
     const QStringList both{QStringLiteral("Първо"), QStringLiteral("Второ")};
 
     QTest::newRow("nothing to mend") << QJsonArray{first, second("b")} << both << QString();
@@ -244,7 +244,7 @@ void ScriptEditingTest::everyScriptOfTheFileIsKept_data()
     QTest::newRow("elements that hold no script")
         << QJsonArray{first, 5, "текст", QJsonValue::Null, QJsonArray{}} << QStringList{QStringLiteral("Първо")}
         << QStringLiteral("Записи от файла със скриптовете, които не са скриптове, бяха пропуснати. "
-                          "Първоначалният файл е запазен като scripts.json.bad-20250301-091530.");
+                          "Първоначалният файл е запазен като „scripts.json.bad-20250301-091530“.");
     // A text the reader cannot take is never written back empty: the script
     // stays out of the library and whole in the kept file.
     QTest::newRow("texts that are not strings")
@@ -253,7 +253,7 @@ void ScriptEditingTest::everyScriptOfTheFileIsKept_data()
                       QJsonObject{{"id", "d"}, {"text", QJsonValue::Null}}}
         << QStringList{QStringLiteral("Първо")}
         << QStringLiteral("Скриптове, чийто текст във файла е повреден или липсва, бяха пропуснати. "
-                          "Първоначалният файл е запазен като scripts.json.bad-20250301-091530.");
+                          "Първоначалният файл е запазен като „scripts.json.bad-20250301-091530“.");
 }
 
 void ScriptEditingTest::everyScriptOfTheFileIsKept()
@@ -314,13 +314,13 @@ void ScriptEditingTest::damagedOrNewerFileIsKeptAside_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
-    const QString damaged = QStringLiteral("Файлът със скриптовете е повреден и е запазен като %1.");
+    const QString damaged = QStringLiteral("Файлът със скриптовете е повреден и е запазен като „%1“.");
     QTest::newRow("not JSON") << QByteArray("{\"format\": 1, \"scripts\": [") << damaged;
     QTest::newRow("not an object") << QByteArray("[1, 2]") << damaged;
     QTest::newRow("no format") << QByteArray("{\"scripts\": []}") << damaged;
     QTest::newRow("format 2") << QByteArray("{\"format\": 2, \"scripts\": []}")
                               << QStringLiteral("Скриптовете са записани от по-нова версия на програмата. "
-                                                "Файлът е запазен като %1.");
+                                                "Файлът е запазен като „%1“.");
 }
 
 void ScriptEditingTest::damagedOrNewerFileIsKeptAside()

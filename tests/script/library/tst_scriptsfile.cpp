@@ -319,9 +319,9 @@ void ScriptsFileTest::oneFlippedByteKeepsEveryText_data()
     QTest::addColumn<bool>("loads");   // the library takes the file, mended
     QTest::addColumn<QString>("said"); // part of the message
     QTest::newRow("the list's key") << QByteArray("\"scripts\"") << QByteArray("\"scriptz\"") << false
-                                    << "Файлът със скриптовете е повреден и е запазен като scripts.json.bad-";
+                                    << "Файлът със скриптовете е повреден и е запазен като „scripts.json.bad-";
     QTest::newRow("the format's key") << QByteArray("\"format\"") << QByteArray("\"formaT\"") << false
-                                      << "Файлът със скриптовете е повреден и е запазен като scripts.json.bad-";
+                                      << "Файлът със скриптовете е повреден и е запазен като „scripts.json.bad-";
     QTest::newRow("a text's key") << QByteArray("\"text\"") << QByteArray("\"texu\"") << true
                                   << "чийто текст във файла е повреден или липсва, бяха пропуснати";
     QTest::newRow("the versions' key") << QByteArray("\"versions\"") << QByteArray("\"versionz\"") << true

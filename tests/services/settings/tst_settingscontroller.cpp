@@ -295,8 +295,8 @@ void SettingsControllerTest::damagedKeyFileIsKeptAndReported()
     QCOMPARE(bytesOf(kept[0]), damaged);
     QCOMPARE(keyStoreMessage(c),
              QStringLiteral("Файлът с API ключовете не може да се прочете и ключовете от него не са заредени. "
-                            "Запазен е непроменен като %1. Въведете ключовете отново.")
-                 .arg(QDir::toNativeSeparators(kept[0])));
+                            "Запазен е непроменен като „%1“. Въведете ключовете отново.")
+                 .arg(QFileInfo(kept[0]).fileName()));
 
     // Saving starts a new file and leaves the kept one as it was.
     c.setKey("brave", "sk-brave-3");
@@ -324,7 +324,7 @@ void SettingsControllerTest::unreadableRecordIsKeptOnceAndReported()
 
     const QString expected = QStringLiteral(
         "Някои API ключове не могат да се прочетат (повреден запис или файл от друг компютър) и се "
-        "показват като липсващи. Копие на файла е запазено като %1.");
+        "показват като липсващи. Копие на файла е запазено като „%1“.");
     QStringList kept;
     {
         SettingsController c;
@@ -333,14 +333,14 @@ void SettingsControllerTest::unreadableRecordIsKeptOnceAndReported()
         kept = keptCopies();
         QCOMPARE(kept.size(), 1);
         QCOMPARE(bytesOf(kept[0]), damaged);
-        QCOMPARE(keyStoreMessage(c), expected.arg(QDir::toNativeSeparators(kept[0])));
+        QCOMPARE(keyStoreMessage(c), expected.arg(QFileInfo(kept[0]).fileName()));
         QCOMPARE(keyFileBytes(), damaged); // the readable keys stay where they are
     }
 
     // The same damage at the next start is the copy already kept.
     SettingsController again;
     QCOMPARE(keptCopies(), kept);
-    QCOMPARE(keyStoreMessage(again), expected.arg(QDir::toNativeSeparators(kept[0])));
+    QCOMPARE(keyStoreMessage(again), expected.arg(QFileInfo(kept[0]).fileName()));
 
     // Saving drops the record that does not read; the copy still holds it.
     QVERIFY(again.save());
