@@ -132,8 +132,7 @@ const Value* TreeWalker::borrowFixed(const Expr& e)
     int steps = 0;
     bool fixed = true;
     const Value* value = reachValue(e, &steps, &fixed);
-    // Numbers, yes/no and dates count no references: a copy costs less.
-    if (!value || !fixed || !(value->isText() || value->isList() || value->isRecord()))
+    if (!value || !fixed || !lentInBranch(*value))
         return nullptr;
     addSteps(steps);
     return value;

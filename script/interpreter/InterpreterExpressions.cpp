@@ -333,6 +333,14 @@ Value TreeWalker::evalRecord(const RecordExpr& e)
 {
     chargeMemory(e, qint64(e.values.size() * (sizeof(Value) + sizeof(QString)) + sizeof(RecordData)));
     auto record = makeRecord(m_branchId);
+    if (!m_treeTexts && e.values.size() == size_t(e.keys.size()) && RecordData::namesAsTheyAre(e.keys)) {
+        // Every record the literal makes shares its list of names.
+        record->values.reserve(e.values.size());
+        for (const ExprPtr& value : e.values)
+            record->values.push_back(eval(*value));
+        record->keys = e.keys;
+        return record;
+    }
     // Filled at once: the names and values take one allocation each.
     record->keys.reserve(e.keys.size());
     record->values.reserve(e.values.size());

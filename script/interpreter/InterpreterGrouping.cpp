@@ -4,6 +4,9 @@
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ValueOps.h"
 
+#include <bit>
+#include <cmath>
+
 namespace Script {
 
 using namespace InterpreterMessages;
@@ -171,10 +174,17 @@ QString TreeWalker::groupKey(const Value& value)
     switch (value.type()) {
     case Value::Nothing:
         return QString(QChar(0));
-    case Value::Number:
+    case Value::Number: {
         // + 0.0 makes −0 and 0 one group. round leaves numbers too large to
-        // scale as they are, so huge magnitudes keep keys of their own.
-        return QChar(0x0447) + QString::number(ValueOps::round(value.number(), 9) + 0.0, 'g', 17);
+        // scale as they are, so huge magnitudes keep keys of their own. The
+        // key is the rounded number's bits, which name it as exactly as its
+        // digits and cost no conversion to text.
+        const double x = ValueOps::round(value.number(), 9) + 0.0;
+        const quint64 bits = std::isnan(x) ? ~quint64(0) : std::bit_cast<quint64>(x);
+        const QChar key[5] = {QChar(0x0447), QChar(char16_t(bits >> 48)), QChar(char16_t(bits >> 32)),
+                              QChar(char16_t(bits >> 16)), QChar(char16_t(bits))};
+        return QString(key, 5);
+    }
     case Value::Text:
         return QChar(0x0442) + value.text().trimmed().toUpper();
     default:

@@ -465,6 +465,9 @@ private:
     // no call made now can change, so that a function's parameter can name
     // it where it lies for the length of the call.
     const Value* borrowFixed(const Expr& e);
+    // What borrowFixed lends: numbers, yes/no and dates count no
+    // references, so a copy costs less.
+    static bool lentInBranch(const Value& v) { return v.isText() || v.isList() || v.isRecord(); }
     bool walksOwnList(const Slot& slot) const;
     // An expression whose evaluation reaches no host and calls no function,
     // so it cannot change any variable or container: what is read in place

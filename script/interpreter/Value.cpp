@@ -251,6 +251,19 @@ void RecordData::addToIndex(qsizetype position)
     m_index->insert(keyHash(keys.at(position).constData(), keys.at(position).size()), position);
 }
 
+bool RecordData::namesAsTheyAre(const QStringList& names)
+{
+    if (names.size() > ScanLimit)
+        return false;
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        for (qsizetype k = 0; k < i; ++k) {
+            if (sameKey(names.at(k), names.at(i).constData(), names.at(i).size()))
+                return false;
+        }
+    }
+    return true;
+}
+
 void RecordData::set(const QString& name, const Value& value)
 {
     const qsizetype i = indexOf(name);

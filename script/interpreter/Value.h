@@ -237,6 +237,9 @@ struct RecordData {
     }
     // Removes every field.
     void clear();
+    // Whether `names` may be the keys of a record as they are, the list
+    // shared: no name twice, and few enough to need no index.
+    static bool namesAsTheyAre(const QStringList& names);
 
 private:
     // Built once a record has more fields than a scan handles well: an open

@@ -817,10 +817,9 @@ opBinary : {
 opCall : {
     const auto& call = static_cast<const CallExpr&>(*ins->expr);
     const TreeWalker::Callee& callee = in.m_shared->callees[size_t(ins->callee)];
-    if (in.m_branchId != 0 || ins->argCount != callee.total || !callee.compact) {
-        // The tree walker's call: a branch lends the caller's
-        // values to the parameters; default values and a wrong
-        // number of arguments are rare.
+    if (ins->argCount != callee.total || !callee.compact) {
+        // The tree walker's call: default values and a wrong number of
+        // arguments are rare.
         flush(in, &pending);
         put(ins->dest, fallbackValue(in, call));
         ++pc;
@@ -832,6 +831,7 @@ opCall : {
     CallSlots frameSlots(in, callee.slotCount);
     Slot* vars = frameSlots.vars;
     const Argument* args = body.args.data() + ins->firstArg;
+    const bool inBranch = in.m_branchId != 0;
     for (int i = 0; i < ins->argCount; ++i) {
         const Argument& arg = args[i];
         Value& into = vars[i].value;
@@ -841,12 +841,18 @@ opCall : {
             pending += ticks(arg.program);
             into.setNumberOverPlain(x); // a new slot's: nothing yet
         } else if (arg.kind == Argument::Variable
-                   && (slot = variable(in, arg.variable.place, arg.variable.index))->defined) {
+                   && (slot = variable(in, arg.variable.place, arg.variable.index))->defined
+                   && !(inBranch && TreeWalker::lentInBranch(slot->current()))) {
             pending += 1;
             copyValue(into, slot->current());
         } else {
             flush(in, &pending);
-            into = in.eval(*arg.expr);
+            // A branch lends the caller's texts, lists and records to the
+            // parameters, as the tree walker's call does.
+            if (const Value* fixed = inBranch ? in.borrowFixed(*arg.expr) : nullptr)
+                vars[i].borrowed = fixed;
+            else
+                into = in.eval(*arg.expr);
         }
         // Nothing sees the callee's variables before its body runs.
         vars[i].defined = true;
