@@ -1,14 +1,19 @@
 #include "app/Startup.h"
 
-#include "app/engines/WorkPool.h"
+#include "app/engines/QuitWait.h"
 #include "app/scripts/ScriptStore.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
-#include <QFutureWatcher>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace Startup {
 
@@ -17,6 +22,20 @@ const QString fontFolder = QStringLiteral(":/qt/qml/Velmora/resources/fonts/");
 const QString mathFont = QStringLiteral("LatinModernMath.otf");
 // Made at build time (Onest with tabular figures), a resource of this library.
 const QString tabularFolder = QStringLiteral(":/fonts/");
+
+// The nice value of the library's reader: on one processor the window keeps
+// the processor while the library is parsed beside it.
+constexpr int readerNice = 10;
+
+// The calling thread and the threads it starts yield to the others of the
+// program. Linux keeps a nice value per thread; a thread cannot take it back
+// unprivileged, so this is for threads of their own.
+void yieldToOtherThreads()
+{
+#ifdef Q_OS_LINUX
+    setpriority(PRIO_PROCESS, gettid(), readerNice);
+#endif
+}
 } // namespace
 
 QStringList fontResources()
@@ -68,12 +87,19 @@ void readStoresAfterFirstFrame(QQuickWindow* window)
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [window] {
-            auto* watcher = new QFutureWatcher<void>(window);
-            QObject::connect(watcher, &QFutureWatcherBase::finished, window, [window, watcher] {
-                window->setProperty("storesRead", true);
-                watcher->deleteLater();
+            QThread* reader = QThread::create([] {
+                yieldToOtherThreads();
+                ScriptStore::library();
             });
-            watcher->setFuture(QtConcurrent::run(WorkPool::instance(), [] { ScriptStore::library(); }));
+            QObject::connect(reader, &QThread::finished, window,
+                             [window] { window->setProperty("storesRead", true); });
+            QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+            // A quit does not wait for the read: the process ends without it.
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, reader, [reader] {
+                if (reader->isRunning())
+                    QuitWait::leaveRunning(reader);
+            });
+            reader->start();
         },
         Qt::SingleShotConnection);
 }

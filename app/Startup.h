@@ -20,10 +20,11 @@ int loadFonts();
 // Test mode: standard locations below the test folders, settings as INI.
 void useTestData();
 
-// Once `window` has shown its first frame, the script library is read on the
-// thread pool, and then the window's "storesRead" becomes true: what the
-// first frame does not show waits for it (the notices about scripts.json and
-// the key store). Reading the library first elsewhere only waits for it.
+// Once `window` has shown its first frame, the script library is read on a
+// thread of its own that yields to the window, and then the window's
+// "storesRead" becomes true: what the first frame does not show waits for it
+// (the notices about scripts.json and the key store). Reading the library
+// first elsewhere only waits for it.
 void readStoresAfterFirstFrame(QQuickWindow* window);
 
 // "view" from QX_VIEW (when non-empty) and "height" from QX_HEIGHT (when set).

@@ -34,7 +34,8 @@ Window {
     readonly property bool chatAttention: ("text" in RunController.ask) || ("limit" in RunController.limit)
     // The chat, the results, the script editor and the detail panel are made
     // when first shown, the dialogs and the reader when first opened: made at
-    // start they would cost more than the rest of the window.
+    // start they would cost more than the rest of the window. Their loaders
+    // name them by file, so that not even their types are read before then.
     property bool chatMade: false
     property bool scriptsMade: false
     property bool detailMade: false
@@ -46,6 +47,14 @@ Window {
     function made(loader) {
         loader.active = true
         return loader.item
+    }
+
+    // A pane or dialog as its loader has made it: its name, for the
+    // automation and the tests, and what its signals call here.
+    function wire(item, name, handlers) {
+        item.objectName = name
+        for (const signalName in handlers)
+            item[signalName].connect(handlers[signalName])
     }
 
     function scriptView() {
@@ -101,7 +110,7 @@ Window {
 
     function saveOpenCode() {
         if (readerLoader.item)
-            (readerLoader.item as HypothesisReader).saveCode()
+            made(readerLoader).saveCode()
     }
 
     function openMethodsMenu() {
@@ -287,13 +296,17 @@ Window {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
-                sourceComponent: Component {
-                    ChatView {
-                        objectName: "chat"
-                        flashKey: win.flashKey // qmllint disable unqualified
-                        onShowInDiagram: nodeId => win.toDiagram(nodeId)
-                        onSettingsRequested: win.openSettings("ai") // qmllint disable unqualified
-                    }
+                source: "chat/ChatView.qml"
+                onLoaded: win.wire(item, "chat", {
+                    showInDiagram: nodeId => win.toDiagram(nodeId),
+                    settingsRequested: () => win.openSettings("ai")
+                })
+
+                Binding {
+                    target: chatLoader.item
+                    property: "flashKey"
+                    value: win.flashKey
+                    when: chatLoader.status === Loader.Ready
                 }
             }
 
@@ -307,22 +320,21 @@ Window {
                 Layout.minimumWidth: win.effResults
                 Layout.maximumWidth: win.effResults
 
-                sourceComponent: Component {
-                    ResultsPanel {
-                        objectName: "results"
-                        onOpenHypothesis: id => win.openHypothesis(id) // qmllint disable unqualified
-                        onOpenOverview: win.openOverview() // qmllint disable unqualified
+                source: "results/ResultsPanel.qml"
+                onLoaded: win.wire(item, "results", {
+                    openHypothesis: id => win.openHypothesis(id),
+                    openOverview: () => win.openOverview()
+                })
 
-                        ResizeHandle {
-                            objectName: "resultsSplitter"
-                            anchors.left: parent.left
-                            anchors.leftMargin: -3
-                            height: parent.height
-                            property real w0
-                            onStarted: w0 = win.resultsW // qmllint disable unqualified
-                            onMoved: dx => win.dragResults(w0, dx)
-                        }
-                    }
+                ResizeHandle {
+                    objectName: "resultsSplitter"
+                    z: 1 // over the panel, which is made after it
+                    anchors.left: parent.left
+                    anchors.leftMargin: -3
+                    height: parent.height
+                    property real w0
+                    onStarted: w0 = win.resultsW
+                    onMoved: dx => win.dragResults(w0, dx)
                 }
             }
 
@@ -333,12 +345,8 @@ Window {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
-                sourceComponent: Component {
-                    ScriptView {
-                        objectName: "scripts"
-                        onNewResearch: scriptId => win.openNewResearch(scriptId)
-                    }
-                }
+                source: "editor/ScriptView.qml"
+                onLoaded: win.wire(item, "scripts", {newResearch: scriptId => win.openNewResearch(scriptId)})
             }
 
             DiagramView {
@@ -361,25 +369,24 @@ Window {
                 Layout.minimumWidth: win.effRight
                 Layout.maximumWidth: win.effRight
 
-                sourceComponent: Component {
-                    DetailPanel {
-                        objectName: "detail"
-                        onCloseRequested: {
-                            win.rightOpen = false // qmllint disable unqualified
-                            RunController.selectNode("")
-                        }
-                        onOpenInChat: nodeId => win.toChat(nodeId)
+                source: "diagram/DetailPanel.qml"
+                onLoaded: win.wire(item, "detail", {
+                    closeRequested: () => {
+                        win.rightOpen = false
+                        RunController.selectNode("")
+                    },
+                    openInChat: nodeId => win.toChat(nodeId)
+                })
 
-                        ResizeHandle {
-                            objectName: "detailSplitter"
-                            anchors.left: parent.left
-                            anchors.leftMargin: -3
-                            height: parent.height
-                            property real w0
-                            onStarted: w0 = win.rightW // qmllint disable unqualified
-                            onMoved: dx => win.dragRight(w0, dx)
-                        }
-                    }
+                ResizeHandle {
+                    objectName: "detailSplitter"
+                    z: 1 // over the panel, which is made after it
+                    anchors.left: parent.left
+                    anchors.leftMargin: -3
+                    height: parent.height
+                    property real w0
+                    onStarted: w0 = win.rightW
+                    onMoved: dx => win.dragRight(w0, dx)
                 }
             }
         }
@@ -402,46 +409,34 @@ Window {
         id: settingsLoader
         active: false
 
-        sourceComponent: Component {
-            SettingsDialog {
-                objectName: "settings"
-            }
-        }
+        source: "settings/SettingsDialog.qml"
+        onLoaded: win.wire(item, "settings", {})
     }
 
     Loader {
         id: updateLoader
         active: false
 
-        sourceComponent: Component {
-            UpdateDialog {
-                objectName: "updateDialog"
-            }
-        }
+        source: "settings/UpdateDialog.qml"
+        onLoaded: win.wire(item, "updateDialog", {})
     }
 
     Loader {
         id: newResearchLoader
         active: false
 
-        sourceComponent: Component {
-            NewResearchDialog {
-                objectName: "newResearch"
-                onCreated: win.view = "chat" // qmllint disable unqualified
-                onSettingsRequested: win.openSettings("ai") // qmllint disable unqualified
-            }
-        }
+        source: "dialogs/NewResearchDialog.qml"
+        onLoaded: win.wire(item, "newResearch", {
+            created: () => win.view = "chat",
+            settingsRequested: () => win.openSettings("ai")
+        })
     }
 
     Loader {
         id: readerLoader
         active: false
 
-        sourceComponent: Component {
-            HypothesisView {
-                objectName: "reader"
-                onOpenScript: id => win.openScript(id)
-            }
-        }
+        source: "results/HypothesisView.qml"
+        onLoaded: win.wire(item, "reader", {openScript: id => win.openScript(id)})
     }
 }

@@ -19,8 +19,8 @@
 #include "app/sessions/SessionStore.h"
 #include "app/sessions/SessionsFile.h"
 #include "bench/BenchTiming.h"
+#include "bench/SampleReplies.h"
 #include "research/records/ContextMemory.h"
-#include "services/llm/LlmClient.h"
 #include "services/settings/SettingsController.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
@@ -28,9 +28,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 
 #include <cstdio>
@@ -343,28 +340,10 @@ private:
     qint64 m_total = 0;
 };
 
-// What the Messages API would answer: a well-formed sample of the schema.
-LoopbackServer::Reply messagesReply(const LoopbackServer::Request& request)
-{
-    const QJsonObject body = request.json().object();
-    const QJsonObject schema =
-        body.value("output_config").toObject().value("format").toObject().value("schema").toObject();
-    const QString prompt = body.value("messages").toArray().at(0).toObject().value("content").toString();
-    const QJsonValue sample = LlmClient::fakeValue(schema, 0, prompt);
-    const QString text = QString::fromUtf8(QJsonDocument(sample.toObject()).toJson(QJsonDocument::Compact));
-    LoopbackServer::Reply reply;
-    reply.body =
-        QJsonDocument(QJsonObject{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}},
-                                  {"stop_reason", "end_turn"},
-                                  {"usage", QJsonObject{{"input_tokens", 12}, {"output_tokens", 4}}}})
-            .toJson(QJsonDocument::Compact);
-    return reply;
-}
-
 void benchRunStalls(TempHome& home, TimedApplication& app)
 {
     LoopbackServer model;
-    model.setHandler(messagesReply);
+    model.setHandler(SampleReplies::messagesReply);
     LoopbackServer index;
     index.setHandler([](const LoopbackServer::Request&) {
         LoopbackServer::Reply reply;

@@ -1,0 +1,30 @@
+#pragma once
+// The loopback model of the benchmarks that run research: what the Messages
+// API would answer to a request, a well-formed sample of its schema.
+#include "services/llm/LlmClient.h"
+#include "support/LoopbackServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace SampleReplies {
+
+inline LoopbackServer::Reply messagesReply(const LoopbackServer::Request& request)
+{
+    const QJsonObject body = request.json().object();
+    const QJsonObject schema =
+        body.value("output_config").toObject().value("format").toObject().value("schema").toObject();
+    const QString prompt = body.value("messages").toArray().at(0).toObject().value("content").toString();
+    const QJsonValue sample = LlmClient::fakeValue(schema, 0, prompt);
+    const QString text = QString::fromUtf8(QJsonDocument(sample.toObject()).toJson(QJsonDocument::Compact));
+    LoopbackServer::Reply reply;
+    reply.body =
+        QJsonDocument(QJsonObject{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}},
+                                  {"stop_reason", "end_turn"},
+                                  {"usage", QJsonObject{{"input_tokens", 12}, {"output_tokens", 4}}}})
+            .toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+} // namespace SampleReplies
