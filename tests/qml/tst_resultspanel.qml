@@ -589,7 +589,7 @@ TestCase {
         keyClick(Qt.Key_Up)
         verify(rows[rows.length - 2].activeFocus)
         keyClick(Qt.Key_Return)
-        compare(hypSpy.signalArguments.map(a => a[0]), [String(rows[rows.length - 2].modelData.id)])
+        compare(hypSpy.signalArguments.map(a => a[0]), [String(rows[rows.length - 2].model.id)])
         keyClick(Qt.Key_Tab)
         verify(after.activeFocus, "Tab leaves the ranking")
         keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
