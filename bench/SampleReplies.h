@@ -3,6 +3,7 @@
 // API would answer to a request, a well-formed sample of its schema.
 #include "services/llm/LlmClient.h"
 #include "support/LoopbackServer.h"
+#include "support/TempHome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,5 +27,25 @@ inline LoopbackServer::Reply messagesReply(const LoopbackServer::Request& reques
             .toJson(QJsonDocument::Compact);
     return reply;
 }
+
+// The model above and a literature index that finds nothing, both on the
+// loopback, with a key and the base addresses in the home's environment.
+struct Servers {
+    explicit Servers(TempHome& home)
+    {
+        model.setHandler(messagesReply);
+        literature.setHandler([](const LoopbackServer::Request&) {
+            LoopbackServer::Reply reply;
+            reply.body = R"({"meta": {"count": 0}, "results": []})";
+            return reply;
+        });
+        home.setEnv("ANTHROPIC_API_KEY", "sk-bench");
+        home.setEnv("QX_BASE_CLAUDE", model.baseUrl().toUtf8());
+        home.setEnv("QX_BASE_OPENALEX", literature.baseUrl().toUtf8());
+    }
+
+    LoopbackServer model;
+    LoopbackServer literature;
+};
 
 } // namespace SampleReplies

@@ -342,17 +342,7 @@ private:
 
 void benchRunStalls(TempHome& home, TimedApplication& app)
 {
-    LoopbackServer model;
-    model.setHandler(SampleReplies::messagesReply);
-    LoopbackServer index;
-    index.setHandler([](const LoopbackServer::Request&) {
-        LoopbackServer::Reply reply;
-        reply.body = R"({"meta": {"count": 0}, "results": []})";
-        return reply;
-    });
-    home.setEnv("ANTHROPIC_API_KEY", "sk-bench");
-    home.setEnv("QX_BASE_CLAUDE", model.baseUrl().toUtf8());
-    home.setEnv("QX_BASE_OPENALEX", index.baseUrl().toUtf8());
+    const SampleReplies::Servers servers(home);
     home.unsetEnv("QX_FAKE_LLM");
 
     SettingsController settings;

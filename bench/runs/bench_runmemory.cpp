@@ -166,17 +166,7 @@ int main(int argc, char* argv[])
     Startup::loadFonts();
     QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
 
-    LoopbackServer model;
-    model.setHandler(SampleReplies::messagesReply);
-    LoopbackServer literature;
-    literature.setHandler([](const LoopbackServer::Request&) {
-        LoopbackServer::Reply reply;
-        reply.body = R"({"meta": {"count": 0}, "results": []})";
-        return reply;
-    });
-    home.setEnv("ANTHROPIC_API_KEY", "sk-bench");
-    home.setEnv("QX_BASE_CLAUDE", model.baseUrl().toUtf8());
-    home.setEnv("QX_BASE_OPENALEX", literature.baseUrl().toUtf8());
+    SampleReplies::Servers servers(home);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -200,9 +190,9 @@ int main(int argc, char* argv[])
         runs, qPrintable(BenchTiming::loadAverage()));
     std::printf("at start: %.1f MB\n", startMb);
     std::printf("keeping every session:\n");
-    const Series kept = runMany(*controller, model, literature, runs, false);
+    const Series kept = runMany(*controller, servers.model, servers.literature, runs, false);
     std::printf("deleting each session once its run has ended:\n");
-    const Series deleted = runMany(*controller, model, literature, runs, true);
+    const Series deleted = runMany(*controller, servers.model, servers.literature, runs, true);
     if (!kept.ok || !deleted.ok) {
         std::printf("a run did not reach its review\n");
         return 1;
