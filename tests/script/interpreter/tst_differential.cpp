@@ -95,7 +95,7 @@ public:
                 for (int j = 0; j < inner; ++j)
                     lines << QStringLiteral("  ")
                             + oneOf({"ЛОГ е", "л = ДОБАВИ(л; е)", "л = л + [е]", "т = т & е", "л[1] = е", "л += [е]",
-                                     "м = л", "е = 5", "ЛОГ ф(е)", "ЛОГ е; л"});
+                                     "м = л", "е = 5", "ЛОГ ф(е)", "ЛОГ е; л", "т = т & е.в & „ “"});
                 lines << QStringLiteral("КРАЙ");
             } else {
                 lines << statement().replace(QStringLiteral("i"), QStringLiteral("7"));
