@@ -88,7 +88,7 @@ class RunController : public QObject
     Q_PROPERTY(int weightSum READ weightSum NOTIFY paramsChanged)
     Q_PROPERTY(int cycle READ cycle NOTIFY statusLineChanged)
     Q_PROPERTY(QVariantList usageChips READ usageChips NOTIFY statusLineChanged)
-    Q_PROPERTY(VariantListModel* messages READ messages CONSTANT)
+    Q_PROPERTY(RowModel* messages READ messages CONSTANT)
     Q_PROPERTY(VariantListModel* nodes READ nodes CONSTANT)
     Q_PROPERTY(VariantListModel* edges READ edges CONSTANT)
     Q_PROPERTY(VariantListModel* strip READ strip CONSTANT)
@@ -178,7 +178,7 @@ public:
     int weightSum() const;
     int cycle() const;
     QVariantList usageChips() const;
-    VariantListModel* messages() const;
+    RowModel* messages() const;
     VariantListModel* nodes() const;
     VariantListModel* edges() const;
     VariantListModel* strip() const;

@@ -4,6 +4,7 @@
 // plain copy of the same data into rows of the same shape, with none of the
 // views' rules.
 #include "app/VariantListModel.h"
+#include "app/models/AreaModels.h"
 #include "app/views/ChatRows.h"
 #include "app/views/DetailPanel.h"
 #include "app/views/DiagramRows.h"
@@ -27,8 +28,6 @@ constexpr int diagramNodes = 40;
 constexpr int sessionCount = 60;
 constexpr double frameMs = 16.0;
 
-const QStringList messageRoles = {"key", "kind", "node",   "nodeTitle", "icon",   "text",
-                                  "who", "time", "typing", "metrics",   "widget", "files"};
 const QStringList nodeRoles = {"nodeId", "nx",   "ny",  "w",          "h",     "icon",     "title", "sub",
                                "lines",  "kind", "tot", "totOutline", "phase", "selected", "badge"};
 const QStringList edgeRoles = {"path", "hot",        "dashed", "label", "lx",
@@ -108,7 +107,7 @@ Sessions::Session bigSession()
 }
 
 struct AllViews {
-    VariantListModel messages{messageRoles, nullptr};
+    ChatModel messages;
     VariantListModel nodes{nodeRoles, nullptr};
     VariantListModel edges{edgeRoles, nullptr};
     VariantListModel strip{stripRoles, nullptr};

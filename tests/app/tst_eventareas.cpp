@@ -3,6 +3,7 @@
 #include "app/VariantListModel.h"
 #include "app/areas/SessionParts.h"
 #include "app/engines/EventIntake.h"
+#include "app/models/RowMaps.h"
 #include "app/sessions/SessionJson.h"
 #include "app/views/ChatRows.h"
 #include "app/views/DiagramRows.h"
@@ -153,7 +154,7 @@ QString modelsApartFromViews(RunController& rc, RunControllerProbe& probe)
     Results::MemoryCache cache;
     const Results::View results = Results::build(ctx, cache);
     const std::pair<const char*, bool> models[] = {
-        {"messages", rowsOf(rc.messages()) == ChatRows::build(ctx)},
+        {"messages", RowMaps::of(rc.messages()) == RowMaps::of(ChatRows::build(ctx))},
         {"nodes", rowsOf(rc.nodes()) == DiagramRows::nodes(ctx)},
         {"edges", rowsOf(rc.edges()) == DiagramRows::edges(ctx)},
         {"strip", rowsOf(rc.strip()) == StripRows::build(ctx)},

@@ -1,3 +1,4 @@
+#include "app/models/RowMaps.h"
 #include "app/views/ResultsMap.h"
 #include "tst_runcontroller_cases.h"
 
@@ -37,6 +38,11 @@ QList<QVariantMap> rowsOf(const VariantListModel* model)
     for (int i = 0; i < model->count(); ++i)
         rows.append(model->get(i));
     return rows;
+}
+
+QList<QVariantMap> rowsOf(const RowModel* model)
+{
+    return RowMaps::of(model);
 }
 
 // Everything the views of the current session show, but which session it is.

@@ -1,3 +1,4 @@
+#include "app/models/RowModel.h"
 #include "app/views/ResultsMap.h"
 #include "app/ControllerProbe.h"
 #include "app/RunController.h"
@@ -33,7 +34,8 @@ private:
 
 namespace {
 
-QStringList column(const VariantListModel* model, const QString& role)
+template <typename Model>
+QStringList column(const Model* model, const QString& role)
 {
     QStringList out;
     for (int i = 0; i < model->count(); ++i)
