@@ -111,7 +111,9 @@ struct AllViews {
     VariantListModel nodes{nodeRoles, nullptr};
     VariantListModel edges{edgeRoles, nullptr};
     VariantListModel strip{stripRoles, nullptr};
-    QVariantMap results;
+    ResultRowsModel ranking;
+    ResultRowsModel dropped;
+    Results::Summary summary;
     Results::MemoryCache memory;
     int reads = 0;
 
@@ -124,9 +126,11 @@ struct AllViews {
         nodes.sync(DiagramRows::nodes(ctx));
         edges.sync(DiagramRows::edges(ctx));
         strip.sync(StripRows::build(ctx));
-        QVariantMap next = Results::build(ctx, memory, memoryPath);
-        if (next != results)
-            results = std::move(next);
+        Results::View next = Results::build(ctx, memory, memoryPath);
+        ranking.sync(std::move(next.rows));
+        dropped.sync(std::move(next.dropped));
+        if (!(next.summary == summary))
+            summary = std::move(next.summary);
         reads += DetailPanel::detail(ctx).size() + int(DetailPanel::answers(ctx).size());
         reads += int(SessionList::groups(sessions, scenario, 0, QDateTime::currentDateTime()).size());
         reads += SessionList::stepLabel(ctx).size() + SessionList::statusText(ctx).size();
@@ -258,6 +262,6 @@ int main(int argc, char* argv[])
     std::printf("  anchor, a plain copy of the same data into rows of the same shape: %.2f ms\n", anchor);
     std::printf("  rows now: %d messages, %d edges, %d strip, %d ranked (%d reads, %d copied)\n",
                 int(views.messages.count()), int(views.edges.count()), int(views.strip.count()),
-                int(views.results.value("rows").toList().size()), views.reads, copied);
+                int(views.ranking.count()), views.reads, copied);
     return 0;
 }

@@ -121,9 +121,9 @@ constexpr int opCount = 0
 // A piece of the text an AppendText adds: a text written out, a number
 // program's number, or a variable's text form.
 struct TextPiece {
-    enum Kind : quint8 { Literal, Number, Variable };
+    enum Kind : quint8 { Literal, Number, Variable, Field };
     Kind kind = Literal;
-    const QString* text = nullptr;
+    const QString* text = nullptr; // Literal; the field's name for Field
     int program = -1;
     Operand variable;
 };

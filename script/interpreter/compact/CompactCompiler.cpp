@@ -571,7 +571,8 @@ private:
     }
 
     // The pieces of one right operand of a & chain, and their ticks: a text
-    // (its node and its embedded parts), a number program or a variable.
+    // (its node and its embedded parts), a number program, a variable or a
+    // field of one.
     bool textPieces(const Expr& e, int* ticks)
     {
         Operand v;
@@ -581,6 +582,18 @@ private:
             piece.variable = v;
             m_body->pieces.push_back(piece);
             *ticks += 1;
+            return true;
+        }
+        if (e.kind == ExprKind::Member) {
+            const auto& m = static_cast<const MemberExpr&>(e);
+            if (!namedVariable(*m.object, &v))
+                return false;
+            piece.kind = TextPiece::Field;
+            piece.variable = v;
+            piece.text = &m.name;
+            m_body->pieces.push_back(piece);
+            // The member and its record's name.
+            *ticks += 2;
             return true;
         }
         if (e.kind == ExprKind::Text) {

@@ -579,11 +579,19 @@ bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const
             ValueOps::appendScalarText(*out, Value(x));
             break;
         }
-        case TextPiece::Variable: {
+        case TextPiece::Variable:
+        case TextPiece::Field: {
             const Slot* slot = variable(walker, piece.variable.place, piece.variable.index);
             if (!slot->defined)
                 return false;
-            const Value& v = slot->current();
+            const Value* held = &slot->current();
+            if (piece.kind == TextPiece::Field) {
+                // A missing field or no record at all is the tree walker's to report.
+                held = held->isRecord() ? held->record()->find(*piece.text) : nullptr;
+                if (!held)
+                    return false;
+            }
+            const Value& v = *held;
             if (v.isText())
                 out->append(reinterpret_cast<const char16_t*>(v.text().constData()), v.text().size());
             else if (v.isList() || v.isRecord())
