@@ -1,4 +1,3 @@
-#include "app/models/RowMaps.h"
 #include "app/views/ResultsMap.h"
 #include "tst_runcontroller_cases.h"
 
@@ -32,17 +31,14 @@ QList<QVariantMap> runEvents()
     };
 }
 
-QList<QVariantMap> rowsOf(const VariantListModel* model)
+// Either kind of list model the controller hands out.
+template <typename Model>
+QList<QVariantMap> rowsOf(const Model* model)
 {
     QList<QVariantMap> rows;
     for (int i = 0; i < model->count(); ++i)
         rows.append(model->get(i));
     return rows;
-}
-
-QList<QVariantMap> rowsOf(const RowModel* model)
-{
-    return RowMaps::of(model);
 }
 
 // Everything the views of the current session show, but which session it is.

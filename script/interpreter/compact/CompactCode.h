@@ -53,6 +53,9 @@ enum class NumOp : quint8 {
     ArithmeticConstant, // the top (`arithmetic`) `constant`
     ArithmeticVariable, // the top (`arithmetic`) the number `place`/`index` holds
     Element,            // push the element `key` of the record or list `place`/`index` holds
+    // ПОЛЕ_НА: push the field `key` of the record `place`/`index` holds; with
+    // `arithmetic` 1 the field, when missing, leaves the default on the top.
+    FieldOf,
 };
 
 struct NumStep {

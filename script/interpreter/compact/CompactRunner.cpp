@@ -373,6 +373,28 @@ bool Runner::chain(const TreeWalker& walker, const CompactBody& body, const NumP
             stack[top++] = element->number();
             break;
         }
+        case int(NumOp::FieldOf) << 3:
+        case int(NumOp::FieldOf) << 3 | 1: {
+            const Slot& s = slot(*step);
+            const QString* name = keyText(walker, step->key);
+            // The call trims its key; a key to trim is the tree walker's.
+            if (!s.defined || !s.current().isRecord() || !name || name->isEmpty() || name->front().isSpace()
+                || name->back().isSpace())
+                return false;
+            const Value* field = s.current().record()->find(*name);
+            if (!field) {
+                if (!step->arithmetic)
+                    return false;
+                break; // the default stays on the top
+            }
+            if (!field->isNumber())
+                return false;
+            if (step->arithmetic)
+                stack[top - 1] = field->number();
+            else
+                stack[top++] = field->number();
+            break;
+        }
 #define VELMORA_ARITHMETIC(OP)                                                                               \
     case int(NumOp::Arithmetic) << 3 | int(BinaryOp::OP):                                                    \
         --top;                                                                                               \

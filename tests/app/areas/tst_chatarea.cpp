@@ -1,5 +1,5 @@
 #include "app/areas/ChatArea.h"
-#include "app/models/RowMaps.h"
+#include "app/views/ResultsMap.h"
 #include "app/views/ChatRows.h"
 
 #include <QSignalSpy>
@@ -127,7 +127,7 @@ void ChatAreaTest::changesAreWhereTheyHappen()
     }
     QCOMPARE(seen, changes);
     QCOMPARE(resets.size(), 0);
-    QCOMPARE(RowMaps::of(model), RowMaps::of(ChatRows::build(ctx)));
+    QCOMPARE(ResultsMap::rows(model), ResultsMap::rows(ChatRows::build(ctx)));
 }
 
 QTEST_GUILESS_MAIN(ChatAreaTest)
