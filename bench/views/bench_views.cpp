@@ -30,10 +30,6 @@ constexpr double frameMs = 16.0;
 
 const QStringList messageRoles = {"key", "kind", "node",   "nodeTitle", "icon",   "text",
                                   "who", "time", "typing", "metrics",   "widget", "files"};
-const QStringList nodeRoles = {"nodeId", "nx",   "ny",  "w",          "h",     "icon",     "title", "sub",
-                               "lines",  "kind", "tot", "totOutline", "phase", "selected", "badge"};
-const QStringList edgeRoles = {"path", "hot",        "dashed", "label", "lx",
-                               "ly",   "labelStart", "endX",   "endY",  "endAngle"};
 const QStringList stripRoles = {"nodeId", "title", "icon", "phase", "last"};
 
 Hypothesis hypothesis(int i)
@@ -110,8 +106,9 @@ Sessions::Session bigSession()
 
 struct AllViews {
     VariantListModel messages{messageRoles, nullptr};
-    VariantListModel nodes{nodeRoles, nullptr};
-    VariantListModel edges{edgeRoles, nullptr};
+    NodeRowsModel nodes;
+    EdgeRowsModel edges;
+    SessionRowsModel sessionRows;
     VariantListModel strip{stripRoles, nullptr};
     ResultRowsModel ranking;
     ResultRowsModel dropped;
@@ -134,7 +131,7 @@ struct AllViews {
         if (!(next.summary == summary))
             summary = std::move(next.summary);
         reads += DetailPanel::detail(ctx).size() + int(DetailPanel::answers(ctx).size());
-        reads += int(SessionList::groups(sessions, scenario, 0, QDateTime::currentDateTime()).size());
+        sessionRows.sync(SessionList::rows(sessions, scenario, 0, QDateTime::currentDateTime()));
         reads += SessionList::stepLabel(ctx).size() + SessionList::statusText(ctx).size();
         reads += SessionList::progress(ctx) + RunState::runLabel(ctx).size() + RunState::runState(ctx).size();
     }
