@@ -2,6 +2,7 @@
 
 #include "app/models/RowModel.h"
 #include "app/views/AnswerRow.h"
+#include "app/views/ChatRow.h"
 #include "app/views/DiagramRow.h"
 #include "app/views/ResultRow.h"
 #include "app/views/ScriptListRow.h"
@@ -15,3 +16,4 @@ using EdgeRowsModel = RowList<EdgeRow>;         // the arrows between them
 using SessionRowsModel = RowList<SessionRow>;   // the sessions panel
 using ScriptListModel = RowList<ScriptListRow>; // the script list, library by library
 using AnswerRowsModel = RowList<AnswerRow>;     // the answers of the node the detail panel shows
+using ChatModel = RowList<ChatRow>;             // the chat's messages and cards
