@@ -3,13 +3,16 @@
 #include "app/models/AreaModels.h"
 #include "app/scripts/ScriptStore.h"
 #include "script/library/LibraryFixtures.h"
+#include "script/library/MappedFile.h"
 #include "script/library/ScriptLibrary.h"
+#include "script/library/ScriptsFile.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -95,10 +98,22 @@ private:
     bool m_released = false;
 };
 
+// The file as it stands. Not through a library's load: that tidies away the
+// temporary files beside the file, the store's write under way among them.
 QString textOnDisk(const QString& path, const QString& id)
 {
-    ScriptLibrary read(path);
-    return read.load() ? read.text(id) : QStringLiteral("(unreadable)");
+    if (!QFileInfo::exists(path))
+        return {};
+    QString error;
+    const std::shared_ptr<const Script::MappedFile> file = Script::MappedFile::open(path, &error);
+    QList<ScriptLibrary::Entry> entries;
+    if (!file || Script::ScriptsFile::read(file, &entries) != Script::ScriptsFile::Verdict::Read)
+        return QStringLiteral("(unreadable)");
+    for (const ScriptLibrary::Entry& entry : std::as_const(entries)) {
+        if (entry.id == id)
+            return entry.text;
+    }
+    return {};
 }
 
 } // namespace
