@@ -20,8 +20,8 @@ public:
     explicit ScriptedViews(MethodSource method);
 
     const MethodInfo& method(const Sessions::Session& session) const override;
-    QList<QVariantMap> nodes(const Context& ctx) const override;
-    QList<QVariantMap> edges(const Context& ctx) const override;
+    QList<NodeRow> nodes(const Context& ctx) const override;
+    QList<EdgeRow> edges(const Context& ctx) const override;
     QList<QVariantMap> strip(const Context& ctx) const override;
     Results::View results(const Context& ctx) const override;
     QVariantMap hypothesis(const Context& ctx, const QString& id) const override;

@@ -2,6 +2,7 @@
 
 #include "app/sessions/Scenario.h"
 #include "app/sessions/Session.h"
+#include "app/views/DiagramRow.h"
 #include "app/views/ResultsView.h"
 
 #include <QDateTime>
@@ -47,8 +48,8 @@ class ScriptedRows
 public:
     virtual ~ScriptedRows() = default;
     virtual const MethodInfo& method(const Sessions::Session& session) const = 0;
-    virtual QList<QVariantMap> nodes(const Context& ctx) const = 0;
-    virtual QList<QVariantMap> edges(const Context& ctx) const = 0;
+    virtual QList<NodeRow> nodes(const Context& ctx) const = 0;
+    virtual QList<EdgeRow> edges(const Context& ctx) const = 0;
     virtual QList<QVariantMap> strip(const Context& ctx) const = 0;
     virtual Results::View results(const Context& ctx) const = 0;
     virtual QVariantMap hypothesis(const Context& ctx, const QString& id) const = 0;
