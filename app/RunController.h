@@ -88,7 +88,7 @@ class RunController : public QObject
     Q_PROPERTY(int weightSum READ weightSum NOTIFY paramsChanged)
     Q_PROPERTY(int cycle READ cycle NOTIFY statusLineChanged)
     Q_PROPERTY(QVariantList usageChips READ usageChips NOTIFY statusLineChanged)
-    Q_PROPERTY(VariantListModel* messages READ messages CONSTANT)
+    Q_PROPERTY(RowModel* messages READ messages CONSTANT)
     // The diagram's cards and the arrows between them.
     Q_PROPERTY(RowModel* nodes READ nodes CONSTANT)
     Q_PROPERTY(RowModel* edges READ edges CONSTANT)
@@ -180,7 +180,7 @@ public:
     int weightSum() const;
     int cycle() const;
     QVariantList usageChips() const;
-    VariantListModel* messages() const;
+    RowModel* messages() const;
     RowModel* nodes() const;
     RowModel* edges() const;
     VariantListModel* strip() const;

@@ -124,7 +124,7 @@ QVariantList RunController::usageChips() const
     return m_statusLine->values().usageChips;
 }
 
-VariantListModel* RunController::messages() const
+RowModel* RunController::messages() const
 {
     return m_chat->messages();
 }

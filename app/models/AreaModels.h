@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/RowModel.h"
+#include "app/views/ChatRow.h"
 #include "app/views/DiagramRow.h"
 #include "app/views/ResultRow.h"
 #include "app/views/ScriptListRow.h"
@@ -13,3 +14,4 @@ using NodeRowsModel = RowList<NodeRow>;       // the cards of a method diagram
 using EdgeRowsModel = RowList<EdgeRow>;       // the arrows between them
 using SessionRowsModel = RowList<SessionRow>; // the sessions panel
 using ScriptListModel = RowList<ScriptListRow>; // the script list, library by library
+using ChatModel = RowList<ChatRow>;             // the chat's messages and cards

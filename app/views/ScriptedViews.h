@@ -26,7 +26,7 @@ public:
     Results::View results(const Context& ctx) const override;
     QVariantMap hypothesis(const Context& ctx, const QString& id) const override;
     QString document(const Context& ctx, const QString& name) const override;
-    void endMessages(const Context& ctx, QList<QVariantMap>& rows, const RowMaker& makeRow) const override;
+    void endMessages(const Context& ctx, QList<ChatRow>& rows, const RowMaker& makeRow) const override;
 
 private:
     MethodSource m_method;

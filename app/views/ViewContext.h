@@ -2,6 +2,7 @@
 
 #include "app/sessions/Scenario.h"
 #include "app/sessions/Session.h"
+#include "app/views/ChatRow.h"
 #include "app/views/DiagramRow.h"
 #include "app/views/ResultsView.h"
 
@@ -38,7 +39,7 @@ struct MethodInfo {
 };
 
 // Makes one chat row: key, kind, node.
-using RowMaker = std::function<QVariantMap(const QString&, const QString&, const QString&)>;
+using RowMaker = std::function<ChatRow(const QString&, const QString&, const QString&)>;
 
 // The scripted sessions' own rows. The views hand a scripted session to it
 // where its rows differ from the built-in method's; without one a scripted
@@ -56,7 +57,7 @@ public:
     virtual QString document(const Context& ctx, const QString& name) const = 0;
     // Appends the stop or error row, the limit and question cards and the
     // closing row of the run.
-    virtual void endMessages(const Context& ctx, QList<QVariantMap>& rows, const RowMaker& makeRow) const = 0;
+    virtual void endMessages(const Context& ctx, QList<ChatRow>& rows, const RowMaker& makeRow) const = 0;
 };
 
 struct Context {

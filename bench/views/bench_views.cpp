@@ -28,8 +28,6 @@ constexpr int diagramNodes = 40;
 constexpr int sessionCount = 60;
 constexpr double frameMs = 16.0;
 
-const QStringList messageRoles = {"key", "kind", "node",   "nodeTitle", "icon",   "text",
-                                  "who", "time", "typing", "metrics",   "widget", "files"};
 const QStringList stripRoles = {"nodeId", "title", "icon", "phase", "last"};
 
 Hypothesis hypothesis(int i)
@@ -105,7 +103,7 @@ Sessions::Session bigSession()
 }
 
 struct AllViews {
-    VariantListModel messages{messageRoles, nullptr};
+    ChatModel messages;
     NodeRowsModel nodes;
     EdgeRowsModel edges;
     SessionRowsModel sessionRows;

@@ -154,7 +154,7 @@ QString modelsApartFromViews(RunController& rc, RunControllerProbe& probe)
     Results::MemoryCache cache;
     const Results::View results = Results::build(ctx, cache);
     const std::pair<const char*, bool> models[] = {
-        {"messages", rowsOf(rc.messages()) == ChatRows::build(ctx)},
+        {"messages", ResultsMap::rows(rc.messages()) == ResultsMap::rows(ChatRows::build(ctx))},
         {"nodes", ResultsMap::rows(rc.nodes()) == ResultsMap::rows(DiagramRows::nodes(ctx))},
         {"edges", ResultsMap::rows(rc.edges()) == ResultsMap::rows(DiagramRows::edges(ctx))},
         {"strip", rowsOf(rc.strip()) == StripRows::build(ctx)},

@@ -19,7 +19,7 @@ public:
     Results::View results(const Views::Context&) const override { return {}; }
     QVariantMap hypothesis(const Views::Context&, const QString&) const override { return {}; }
     QString document(const Views::Context&, const QString&) const override { return {}; }
-    void endMessages(const Views::Context&, QList<QVariantMap>& rows, const Views::RowMaker& make) const override
+    void endMessages(const Views::Context&, QList<ChatRow>& rows, const Views::RowMaker& make) const override
     {
         rows.append(make("method", "bot", QString()));
     }

@@ -1,3 +1,4 @@
+#include "app/models/RowModel.h"
 #include "app/views/ResultsMap.h"
 #include "app/ControllerProbe.h"
 #include "app/RunController.h"
