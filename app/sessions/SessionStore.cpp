@@ -1,5 +1,6 @@
 #include "app/sessions/SessionStore.h"
 
+#include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionMessages.h"
 #include "app/sessions/SessionsFile.h"
 #include "services/files/DataFolder.h"
@@ -128,6 +129,13 @@ void SessionStore::shelveIdle()
         if (i == m_current || session.shelved || Sessions::awaitsReply(session)
             || (m_busy && m_busy(session.id)))
             continue;
+        // A run's last reported hypotheses are shown only while they are
+        // newer than its saved memory (see Results): older, they need not wait.
+        if (!session.liveHyps.isEmpty()) {
+            const QFileInfo memory(SessionFiles::memoryPath(session.id));
+            if (memory.exists() && memory.lastModified() >= session.liveAt)
+                session.liveHyps.clear();
+        }
         m_fileWriter.shelve(session);
     }
 }

@@ -706,6 +706,8 @@ void SessionStoreTest::sessionsNotShownWaitUnlessBusy_data()
     QTest::newRow("nothing more") << "nothing" << true;
     QTest::newRow("a pinned node and log lines") << "unsaved" << true;
     QTest::newRow("a running engine") << "engine" << false;
+    QTest::newRow("hypotheses newer than the saved memory") << "newer hypotheses" << true;
+    QTest::newRow("hypotheses older than the saved memory") << "older hypotheses" << true;
     QTest::newRow("an awaited reply") << "reply" << false;
 }
 
@@ -724,6 +726,14 @@ void SessionStoreTest::sessionsNotShownWaitUnlessBusy()
     if (holds == "unsaved") {
         shown.selectedNode = QStringLiteral("gen");
         shown.logs = {QVariantMap{{"line", 4}, {"text", "ред"}, {"time", "10:03"}}};
+    } else if (holds.endsWith("hypotheses")) {
+        // The run's memory was saved at 10:00; its last report came before or after.
+        QFile memory(SessionFiles::memoryPath(shown.id));
+        QVERIFY(memory.open(QIODevice::WriteOnly) && memory.write("{}") == 2 && memory.flush());
+        const QDateTime saved(QDate(2026, 12, 19), QTime(10, 0));
+        QVERIFY(memory.setFileTime(saved, QFileDevice::FileModificationTime));
+        shown.liveHyps = {QVariantMap{{"id", "h1"}, {"title", "Хипотеза"}}};
+        shown.liveAt = saved.addSecs(holds.startsWith("newer") ? 60 : -60);
     } else if (holds == "reply") {
         Sessions::ChatEntry awaited;
         awaited.node = QStringLiteral("supervisor");
@@ -741,6 +751,8 @@ void SessionStoreTest::sessionsNotShownWaitUnlessBusy()
     QCOMPARE(SessionJson::toJson(back), SessionJson::toJson(before));
     QCOMPARE(back.selectedNode, before.selectedNode);
     QCOMPARE(back.logs, before.logs);
+    // Hypotheses the results no longer show need not wait with it.
+    QCOMPARE(back.liveHyps, holds == "older hypotheses" ? QVariantList() : before.liveHyps);
     QCOMPARE(back.extra.size(), before.extra.size());
     QCOMPARE(back.extra.last().pending, before.extra.last().pending);
 }
