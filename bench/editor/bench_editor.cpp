@@ -275,6 +275,45 @@ private:
     qint64 m_longest = 0;
 };
 
+// One key and the frame that shows it.
+struct KeyPress {
+    Target& target;
+    Qt::Key key;
+    char ch;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void keyToFrame(const KeyPress& press)
+{
+    const int seen = press.target.frames;
+    if (press.ch)
+        QTest::keyClick(press.target.window, press.ch, press.modifiers);
+    else
+        QTest::keyClick(press.target.window, press.key, press.modifiers);
+    waitForFrame(press.target, seen);
+}
+
+// One function per kind of key, so that a profiler can collect each kind
+// alone: valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*keyOfKind<2>*' (the kinds below; Enter and Backspace
+// while typing have their own).
+template <int kind>
+[[gnu::noipa]] void keyOfKind(const KeyPress& press)
+{
+    keyToFrame(press);
+}
+[[gnu::noipa]] void enterKey(const KeyPress& press)
+{
+    keyToFrame(press);
+}
+[[gnu::noipa]] void backspaceKey(const KeyPress& press)
+{
+    keyToFrame(press);
+}
+constexpr void (*keyFunctions[Kinds])(const KeyPress&) = {keyOfKind<Typing>, keyOfKind<Held>,
+                                                          keyOfKind<Paste>,  keyOfKind<AfterPaste>,
+                                                          keyOfKind<Undo>,   keyOfKind<AfterUndo>};
+
 // Keys on a schedule, each timed from when it was due to its frame.
 class KeyClock
 {
@@ -287,12 +326,13 @@ public:
         const qint64 left = (m_due - m_clock.nsecsElapsed()) / 1000000;
         if (left > 0)
             waitInLoop(int(left), [] { return false; });
-        const int seen = m_target.frames;
-        if (ch)
-            QTest::keyClick(m_target.window, ch, modifiers);
+        const KeyPress press{m_target, key, ch, modifiers};
+        if (kind == Typing && key == Qt::Key_Return)
+            enterKey(press);
+        else if (kind == Typing && key == Qt::Key_Backspace)
+            backspaceKey(press);
         else
-            QTest::keyClick(m_target.window, key, modifiers);
-        waitForFrame(m_target, seen);
+            keyFunctions[kind](press);
         figures.keys[kind] << (m_clock.nsecsElapsed() - m_due) / 1e6;
         m_due = std::max(m_due, m_clock.nsecsElapsed());
     }
@@ -557,7 +597,7 @@ int main(int argc, char** argv)
     Startup::readStoresAfterFirstFrame(main);
     main->resize(1440, 900);
     if (!QTest::qWaitForWindowExposed(main)
-        || !QTest::qWaitFor([main] { return main->property("storesRead").toBool(); }, 20000))
+        || !QTest::qWaitFor([main] { return main->property("storesRead").toBool(); }, 180000))
         qFatal("the window did not start");
     auto* store = engine.singletonInstance<ScriptStore*>(qmlTypeId("Velmora", 1, 0, "ScriptStore"));
     const QString validId = store->create();
