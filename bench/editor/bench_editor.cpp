@@ -3,7 +3,7 @@
 // software renderer, each key timed from the moment it was due to the frame
 // that shows it. Four kinds of keys, each once into the valid script and once
 // into the script with 800 errors:
-// - typing: short bursts 50 ms apart with pauses between, some just long
+// - typing: short bursts 20 ms apart with pauses between, some just long
 //   enough for the save and the live check to land under the next key;
 // - a held key: 40 letters and 40 deletions 33 ms apart;
 // - a paste of 1,000 lines (Ctrl+V), half a second's pause, then keys 30 ms
@@ -50,14 +50,15 @@ Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
 namespace {
 
-// Given on the command line: bench_editor [rounds] [bursts] [ours|plain]
-// [lines], the third to profile one side alone.
+// Given on the command line: bench_editor [rounds] [bursts] [ours|plain|lines]
+// [lines], the third to profile one side alone, or to set ours beside ours
+// with a line to a block.
 int Lines = 20000;
 int Rounds = 2;
 int Bursts = 14;
 QByteArray Only;
 constexpr int ErrorsPer1000Lines = 40;
-constexpr int KeyGapMs = 50;
+constexpr int KeyGapMs = 20;
 constexpr int HeldGapMs = 33;
 constexpr int HeldKeys = 40;
 constexpr int PastedLines = 1000;
@@ -676,19 +677,44 @@ int main(int argc, char** argv)
     while (!validLines.at(first).startsWith(QStringLiteral("ФУНКЦИЯ ")))
         ++first;
     QGuiApplication::clipboard()->setText(validLines.mid(first, PastedLines).join(u'\n') + u'\n');
-    Summary oursValid, oursBroken, plainValid, plainBroken;
+    // Ours with a line to a block, as a text area holds a text it is given:
+    // what holding the lines a few to a block saves.
+    Target oursLines = ours;
+    oursLines.open = [&](const QString& text) {
+        ours.open(text);
+        if (text.isEmpty())
+            return;
+        auto* editor = main->findChild<QObject*>(QStringLiteral("editor"));
+        const QVariant checks = view->property("marks");
+        view->setProperty("loading", true);
+        view->setProperty("marks", QVariantList());
+        QMetaObject::invokeMethod(editor, "clear");
+        view->setProperty("marks", checks);
+        editor->setProperty("text", text);
+        view->setProperty("loading", false);
+    };
+
+    Summary oursValid, oursBroken, plainValid, plainBroken, linesValid, linesBroken;
     const bool withOurs = Only != "plain";
-    const bool withPlain = Only != "ours";
+    const bool withLines = Only == "lines";
+    const bool withPlain = Only != "ours" && !withLines;
     for (int round = 0; round < Rounds; ++round) {
         if (withOurs)
             oursValid.add(typeInto(ours, valid, line));
+        if (withLines)
+            linesValid.add(typeInto(oursLines, valid, line));
         if (withPlain)
             plainValid.add(typeInto(plain, valid, line));
         if (withOurs)
             oursBroken.add(typeInto(ours, broken, line));
+        if (withLines)
+            linesBroken.add(typeInto(oursLines, broken, line));
         if (withPlain)
             plainBroken.add(typeInto(plain, broken, line));
     }
+    if (withLines
+        && (oursValid.finalText != linesValid.finalText || oursBroken.finalText != linesBroken.finalText))
+        qFatal("the keys made different texts with a line to a block");
 
     if (withOurs && withPlain
         && (oursValid.finalText != plainValid.finalText || oursBroken.finalText != plainBroken.finalText))
@@ -701,8 +727,10 @@ int main(int argc, char** argv)
         qPrintable(BenchTiming::loadAverage()));
     const QByteArray errors = QByteArray::number(errorsWanted()) + " errors";
     oursValid.print("ours, valid");
+    linesValid.print("ours, a line a block, valid");
     plainValid.print("plain TextEdit, valid");
     oursBroken.print(("ours, " + errors).constData());
+    linesBroken.print(("ours, a line a block, " + errors).constData());
     plainBroken.print(("plain TextEdit, " + errors).constData());
     if (withOurs && withPlain)
         std::printf("  both editors ended with the same texts\n");
