@@ -680,6 +680,7 @@ int main(int argc, char** argv)
     // Ours with a line to a block, as a text area holds a text it is given:
     // what holding the lines a few to a block saves.
     Target oursLines = ours;
+    QObject::connect(main, &QQuickWindow::frameSwapped, [&oursLines] { ++oursLines.frames; });
     oursLines.open = [&](const QString& text) {
         ours.open(text);
         if (text.isEmpty())
