@@ -302,14 +302,17 @@ template <int kind>
 [[gnu::noipa]] void keyOfKind(const KeyPress& press)
 {
     keyToFrame(press);
+    asm volatile("" ::: "memory"); // no tail call: the function keeps its frame
 }
 [[gnu::noipa]] void enterKey(const KeyPress& press)
 {
     keyToFrame(press);
+    asm volatile("" ::: "memory"); // no tail call: the function keeps its frame
 }
 [[gnu::noipa]] void backspaceKey(const KeyPress& press)
 {
     keyToFrame(press);
+    asm volatile("" ::: "memory"); // no tail call: the function keeps its frame
 }
 constexpr void (*keyFunctions[Kinds])(const KeyPress&) = {keyOfKind<Typing>, keyOfKind<Held>,
                                                           keyOfKind<Paste>,  keyOfKind<AfterPaste>,
