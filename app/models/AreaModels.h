@@ -3,15 +3,19 @@
 #include "app/models/RowModel.h"
 #include "app/views/ChatRow.h"
 #include "app/views/DiagramRow.h"
+#include "app/views/LogRow.h"
 #include "app/views/ResultRow.h"
 #include "app/views/ScriptListRow.h"
 #include "app/views/SessionRow.h"
+#include "app/views/StripRow.h"
 
 // The list model of each area, over its row type; QML knows them all as
 // RowModel and reads each by its row type's roles.
-using ResultRowsModel = RowList<ResultRow>;   // a ranking, or the rows that dropped out of it
-using NodeRowsModel = RowList<NodeRow>;       // the cards of a method diagram
-using EdgeRowsModel = RowList<EdgeRow>;       // the arrows between them
-using SessionRowsModel = RowList<SessionRow>; // the sessions panel
+using ResultRowsModel = RowList<ResultRow>;     // a ranking, or the rows that dropped out of it
+using NodeRowsModel = RowList<NodeRow>;         // the cards of a method diagram
+using EdgeRowsModel = RowList<EdgeRow>;         // the arrows between them
+using SessionRowsModel = RowList<SessionRow>;   // the sessions panel
 using ScriptListModel = RowList<ScriptListRow>; // the script list, library by library
 using ChatModel = RowList<ChatRow>;             // the chat's messages and cards
+using StripModel = RowList<StripRow>;           // the agent strip above the chat
+using LogModel = RowList<LogRow>;               // a scripted run's log lines
