@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/RowModel.h"
+#include "app/views/AnswerRow.h"
 #include "app/views/ChatRow.h"
 #include "app/views/DiagramRow.h"
 #include "app/views/LogRow.h"
@@ -16,6 +17,7 @@ using NodeRowsModel = RowList<NodeRow>;         // the cards of a method diagram
 using EdgeRowsModel = RowList<EdgeRow>;         // the arrows between them
 using SessionRowsModel = RowList<SessionRow>;   // the sessions panel
 using ScriptListModel = RowList<ScriptListRow>; // the script list, library by library
+using AnswerRowsModel = RowList<AnswerRow>;     // the answers of the node the detail panel shows
 using ChatModel = RowList<ChatRow>;             // the chat's messages and cards
 using StripModel = RowList<StripRow>;           // the agent strip above the chat
 using LogModel = RowList<LogRow>;               // a scripted run's log lines

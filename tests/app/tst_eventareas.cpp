@@ -5,6 +5,7 @@
 #include "app/engines/EventIntake.h"
 #include "app/sessions/SessionJson.h"
 #include "app/views/ChatRows.h"
+#include "app/views/DetailPanel.h"
 #include "app/views/DiagramRows.h"
 #include "app/views/MethodViews.h"
 #include "app/views/Results.h"
@@ -143,6 +144,7 @@ QString modelsApartFromViews(RunController& rc, RunControllerProbe& probe)
         {"messages", ResultsMap::rows(rc.messages()) == ResultsMap::rows(ChatRows::build(ctx))},
         {"nodes", ResultsMap::rows(rc.nodes()) == ResultsMap::rows(DiagramRows::nodes(ctx))},
         {"edges", ResultsMap::rows(rc.edges()) == ResultsMap::rows(DiagramRows::edges(ctx))},
+        {"answers", ResultsMap::rows(rc.answers()) == ResultsMap::rows(DetailPanel::answers(ctx))},
         {"strip", ResultsMap::rows(rc.strip()) == ResultsMap::rows(StripRows::build(ctx))},
         {"logs", ResultsMap::rows(rc.logs()) == ResultsMap::rows(MethodViews::logRows(ctx))},
         {"ranking", ResultsMap::rows(rc.ranking()) == ResultsMap::rows(results.rows)},
