@@ -290,11 +290,11 @@ void run(QQuickWindow* window, QQmlApplicationEngine& engine)
         // Once per process: a later run in the same process changes nothing.
         auto quitWhenDone = [controller, window] {
             static bool seen = false;
-            const QString state = controller->runState();
-            if (seen || (state != QLatin1String("error") && state != QLatin1String("review")))
+            const RunState::State state = controller->runState();
+            if (seen || (state != RunState::State::Error && state != RunState::State::Review))
                 return;
             seen = true;
-            const int code = state == QLatin1String("error") ? exitRunFailed : 0;
+            const int code = state == RunState::State::Error ? exitRunFailed : 0;
             QTimer::singleShot(quitAfterRunMs, window, [window, code] { captureAndQuit(window, code); });
         };
         QObject::connect(controller, &RunController::stateChanged, window, quitWhenDone);

@@ -4,6 +4,7 @@
 #include "app/models/RowModel.h"
 #include "app/scripts/ScriptStore.h"
 #include "app/views/ResultsView.h"
+#include "app/views/RunState.h"
 #include "services/settings/SettingsController.h"
 #include "services/update/Updater.h"
 
@@ -63,3 +64,10 @@ struct RowModelForeign {
     QML_NAMED_ELEMENT(RowModel)
     QML_UNCREATABLE("Създава се от контролерите")
 };
+
+// The states a session's run is shown in, read in QML as RunState.Running, ….
+namespace RunStateForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(RunState)
+QML_NAMED_ELEMENT(RunState)
+} // namespace RunStateForeign

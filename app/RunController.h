@@ -5,6 +5,7 @@
 #include "app/sessions/Scenario.h"
 #include "app/sessions/SessionStore.h"
 #include "app/views/ResultsView.h"
+#include "app/views/RunState.h"
 
 #include <QHash>
 #include <QList>
@@ -33,7 +34,6 @@ class ScriptCatalog;
 class SessionListArea;
 class SettingsController;
 class StatusLineArea;
-class VariantListModel;
 class ViewBatch;
 struct EngineFactories;
 namespace ScriptMethod {
@@ -45,7 +45,6 @@ struct MethodInfo;
 class ScriptedRows;
 } // namespace Views
 
-Q_MOC_INCLUDE("app/VariantListModel.h")
 Q_MOC_INCLUDE("app/models/RowModel.h")
 
 // The research sessions as the interface sees them: the QML singleton
@@ -92,7 +91,7 @@ class RunController : public QObject
     // The diagram's cards and the arrows between them.
     Q_PROPERTY(RowModel* nodes READ nodes CONSTANT)
     Q_PROPERTY(RowModel* edges READ edges CONSTANT)
-    Q_PROPERTY(VariantListModel* strip READ strip CONSTANT)
+    Q_PROPERTY(RowModel* strip READ strip CONSTANT)
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY diagramChanged)
     // The answers of the node the detail panel shows.
     Q_PROPERTY(RowModel* answers READ answers CONSTANT)
@@ -113,11 +112,11 @@ class RunController : public QObject
     Q_PROPERTY(QVariantList paramGroups READ paramGroups NOTIFY chatChanged)
     Q_PROPERTY(QVariantMap ask READ ask NOTIFY chatChanged)
     Q_PROPERTY(QVariantMap limit READ limit NOTIFY chatChanged)
-    Q_PROPERTY(QVariantList documents READ documents NOTIFY logChanged)
-    Q_PROPERTY(VariantListModel* logs READ logs CONSTANT)
+    Q_PROPERTY(QStringList documents READ documents NOTIFY logChanged)
+    Q_PROPERTY(RowModel* logs READ logs CONSTANT)
     Q_PROPERTY(QString stepLabel READ stepLabel NOTIFY statusLineChanged)
     Q_PROPERTY(int progress READ progress NOTIFY statusLineChanged)
-    Q_PROPERTY(QString runState READ runState NOTIFY statusLineChanged)
+    Q_PROPERTY(RunState::State runState READ runState NOTIFY statusLineChanged)
     Q_PROPERTY(QString runLabel READ runLabel NOTIFY statusLineChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusLineChanged)
     Q_PROPERTY(QString usageText READ usageText NOTIFY statusLineChanged)
@@ -184,7 +183,7 @@ public:
     RowModel* messages() const;
     RowModel* nodes() const;
     RowModel* edges() const;
-    VariantListModel* strip() const;
+    RowModel* strip() const;
     QVariantMap detail() const;
     RowModel* answers() const;
     RowModel* sessions() const;
@@ -202,11 +201,11 @@ public:
     QVariantList paramGroups() const;
     QVariantMap ask() const;
     QVariantMap limit() const;
-    QVariantList documents() const;
-    VariantListModel* logs() const;
+    QStringList documents() const;
+    RowModel* logs() const;
     QString stepLabel() const;
     int progress() const;
-    QString runState() const;
+    RunState::State runState() const;
     QString runLabel() const;
     QString statusText() const;
     QString usageText() const;

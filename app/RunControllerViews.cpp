@@ -139,7 +139,7 @@ RowModel* RunController::edges() const
     return m_diagram->edges();
 }
 
-VariantListModel* RunController::strip() const
+RowModel* RunController::strip() const
 {
     return m_diagram->strip();
 }
@@ -229,12 +229,12 @@ QVariantMap RunController::limit() const
     return m_chat->values().limit;
 }
 
-QVariantList RunController::documents() const
+QStringList RunController::documents() const
 {
     return m_log->documents();
 }
 
-VariantListModel* RunController::logs() const
+RowModel* RunController::logs() const
 {
     return m_log->logs();
 }
@@ -249,7 +249,7 @@ int RunController::progress() const
     return m_statusLine->values().progress;
 }
 
-QString RunController::runState() const
+RunState::State RunController::runState() const
 {
     return m_statusLine->values().runState;
 }

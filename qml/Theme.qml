@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Velmora
 
 // The design tokens of the whole interface: colours, font families and the
 // factor that turns a mock-up pixel size into a point size.
@@ -83,12 +84,15 @@ QtObject {
     }
 
     function runDot(state) {
-        if (state === "running")
+        switch (state) {
+        case RunState.Running:
             return dotGreen
-        if (state === "paused" || state === "queued")
+        case RunState.Paused:
+        case RunState.Queued:
             return dotGrey
-        if (state === "error")
+        case RunState.Error:
             return danger
+        }
         return dotAmber
     }
 

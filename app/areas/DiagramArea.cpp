@@ -1,6 +1,5 @@
 #include "app/areas/DiagramArea.h"
 
-#include "app/VariantListModel.h"
 #include "app/models/AreaModels.h"
 #include "app/views/DetailPanel.h"
 #include "app/views/DiagramRows.h"
@@ -8,17 +7,9 @@
 #include "app/views/RunState.h"
 #include "app/views/StripRows.h"
 
-namespace {
-
-// clang-format off
-const QStringList stripRoles = {"nodeId", "title", "icon", "phase", "last"};
-// clang-format on
-
-} // namespace
-
 DiagramArea::DiagramArea(QObject* parent)
     : ViewArea(parent), m_nodes(new NodeRowsModel(this)), m_edges(new EdgeRowsModel(this)),
-      m_answers(new AnswerRowsModel(this)), m_strip(new VariantListModel(stripRoles, this))
+      m_answers(new AnswerRowsModel(this)), m_strip(new StripModel(this))
 {}
 
 bool DiagramArea::refresh(const Views::Context& ctx)

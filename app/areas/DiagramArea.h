@@ -7,8 +7,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-class VariantListModel;
-
 // The method diagram's nodes and edges and the agent strip, kept equal to
 // their rows of the session; the node followed or pinned, its detail panel
 // and its answers; a scripted method's stage frames and the diagram's size.
@@ -34,7 +32,7 @@ public:
     NodeRowsModel* nodes() const { return m_nodes; }
     EdgeRowsModel* edges() const { return m_edges; }
     AnswerRowsModel* answers() const { return m_answers; }
-    VariantListModel* strip() const { return m_strip; }
+    StripModel* strip() const { return m_strip; }
     const Values& values() const { return m_values; }
     bool refresh(const Views::Context& ctx) override;
 
@@ -42,6 +40,6 @@ private:
     NodeRowsModel* m_nodes;
     EdgeRowsModel* m_edges;
     AnswerRowsModel* m_answers;
-    VariantListModel* m_strip;
+    StripModel* m_strip;
     Values m_values;
 };

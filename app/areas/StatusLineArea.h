@@ -1,40 +1,16 @@
 #pragma once
 
 #include "app/areas/ViewArea.h"
+#include "app/views/StatusLine.h"
 
-#include <QString>
-#include <QVariantList>
-#include <QVariantMap>
-
-// The status bar and the run's controls: the run state, the step and its
-// caption, the progress, the usage, and the confirmation of the parameters
-// that a run waits for.
+// The status bar and the run's controls, kept equal to the status line of
+// the session.
 class StatusLineArea : public ViewArea
 {
     Q_OBJECT
 
 public:
-    struct Values {
-        int step = 0;
-        int stepCount = 0;
-        bool playing = false;
-        bool canPlay = false;
-        bool finished = false;
-        bool scientistLoop = false;
-        QVariantMap confirmed;
-        bool waitingParams = false;
-        QString nextPick;
-        int cycle = 0;
-        QVariantList usageChips;
-        QString stepLabel;
-        int progress = 0;
-        QString runState;
-        QString runLabel;
-        QString statusText;
-        QString usageText;
-
-        bool operator==(const Values&) const = default;
-    };
+    using Values = StatusLine::View;
 
     using ViewArea::ViewArea;
     const Values& values() const { return m_values; }

@@ -4,9 +4,11 @@
 #include "app/views/AnswerRow.h"
 #include "app/views/ChatRow.h"
 #include "app/views/DiagramRow.h"
+#include "app/views/LogRow.h"
 #include "app/views/ResultRow.h"
 #include "app/views/ScriptListRow.h"
 #include "app/views/SessionRow.h"
+#include "app/views/StripRow.h"
 
 // The list model of each area, over its row type; QML knows them all as
 // RowModel and reads each by its row type's roles.
@@ -17,3 +19,5 @@ using SessionRowsModel = RowList<SessionRow>;   // the sessions panel
 using ScriptListModel = RowList<ScriptListRow>; // the script list, library by library
 using AnswerRowsModel = RowList<AnswerRow>;     // the answers of the node the detail panel shows
 using ChatModel = RowList<ChatRow>;             // the chat's messages and cards
+using StripModel = RowList<StripRow>;           // the agent strip above the chat
+using LogModel = RowList<LogRow>;               // a scripted run's log lines

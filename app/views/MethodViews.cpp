@@ -59,11 +59,23 @@ QVariantList paramGroups(const Views::Context& ctx)
     return out;
 }
 
-QVariantList documents(const Views::Context& ctx)
+QStringList documents(const Views::Context& ctx)
 {
-    QVariantList out;
+    QStringList out;
     for (const QVariant& element : ctx.session.documents)
-        out.append(QVariantMap{{"name", element.toMap().value("name")}});
+        out.append(element.toMap().value("name").toString());
+    return out;
+}
+
+QList<LogRow> logRows(const Views::Context& ctx)
+{
+    QList<LogRow> out;
+    out.reserve(ctx.session.logs.size());
+    for (const QVariant& element : ctx.session.logs) {
+        const QVariantMap line = element.toMap();
+        out.append(
+            {line.value("line").toInt(), line.value("text").toString(), line.value("time").toString()});
+    }
     return out;
 }
 

@@ -45,11 +45,11 @@ bool notStarted(const Sessions::Session& s)
 }
 
 struct Shown {
-    QString state; // the run state word
+    State state;
     QString label;
 };
 
-// The one place a run status gets its word and its label on screen. A stopped
+// The one place a run status gets its state and its label on screen. A stopped
 // run reads as paused, since it can be resumed, but is labelled "Спряно".
 Shown shown(RunStatus status)
 {
@@ -57,17 +57,17 @@ Shown shown(RunStatus status)
     case RunStatus::Idle:
         break;
     case RunStatus::Running:
-        return {QStringLiteral("running"), ViewMessages::labelRunning};
+        return {State::Running, ViewMessages::labelRunning};
     case RunStatus::Paused:
-        return {QStringLiteral("paused"), ViewMessages::labelPaused};
+        return {State::Paused, ViewMessages::labelPaused};
     case RunStatus::Stopped:
-        return {QStringLiteral("paused"), ViewMessages::labelStopped};
+        return {State::Paused, ViewMessages::labelStopped};
     case RunStatus::Error:
-        return {QStringLiteral("error"), ViewMessages::labelError};
+        return {State::Error, ViewMessages::labelError};
     case RunStatus::Review:
-        return {QStringLiteral("review"), ViewMessages::labelReview};
+        return {State::Review, ViewMessages::labelReview};
     }
-    return {QStringLiteral("queued"), ViewMessages::labelQueued};
+    return {State::Queued, ViewMessages::labelQueued};
 }
 
 } // namespace
@@ -114,15 +114,15 @@ bool isWaiting(const Views::Context& ctx)
     return anyUnconfirmed(ctx.session) && notStarted(ctx.session);
 }
 
-QString runState(const Views::Context& ctx)
+State runState(const Views::Context& ctx)
 {
     const Sessions::Session& s = ctx.session;
     if (isWaiting(ctx))
-        return QStringLiteral("waiting");
+        return State::Waiting;
     if (s.demo) {
         if (s.step == demoSteps(ctx) - 1)
-            return QStringLiteral("review");
-        return s.playing ? QStringLiteral("running") : QStringLiteral("paused");
+            return State::Review;
+        return s.playing ? State::Running : State::Paused;
     }
     return shown(s.runStatus).state;
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
 
@@ -11,14 +12,25 @@
 // panel, the status bar and the session list are drawn from. Read-only and
 // recomputed on every call.
 namespace RunState {
+Q_NAMESPACE
+
+// The state a session's run is shown in: the dot's colour is chosen by it.
+// A stopped run shows as paused, since it can be resumed.
+enum class State {
+    Waiting, // for the scientist to confirm the parameters
+    Queued,  // not started
+    Running,
+    Paused,
+    Review, // finished, or waiting for a review
+    Error,
+};
+Q_ENUM_NS(State)
 
 QList<Sessions::LiveEntry> stepsOf(const Views::Context& ctx);
 bool isFinished(const Views::Context& ctx);
 QString timeAt(const Views::Context& ctx, int step);
 bool isWaiting(const Views::Context& ctx);
-// "waiting", "queued", "running", "paused", "review" or "error": the word the
-// dot colours are chosen by.
-QString runState(const Views::Context& ctx);
+State runState(const Views::Context& ctx);
 QString runLabel(const Views::Context& ctx);
 
 int step(const Views::Context& ctx);

@@ -74,25 +74,22 @@ QList<EdgeRow> ScriptedViews::edges(const Context& ctx) const
     return rows;
 }
 
-QList<QVariantMap> ScriptedViews::strip(const Context& ctx) const
+QList<StripRow> ScriptedViews::strip(const Context& ctx) const
 {
     const QString active = activeOf(ctx);
     const QHash<QString, int> visits = RunState::visits(ctx);
 
-    QList<QVariantMap> rows;
+    QList<StripRow> rows;
     for (const QVariantMap& node : method(ctx.session).nodes) {
         const QString role = node.value("role").toString();
         if (role == u"human" || role == u"data")
             continue;
         const QString id = node.value("nodeId").toString();
-        rows.append({{"nodeId", id},
-                     {"title", node.value("title").toString()},
-                     {"icon", node.value("icon").toString()},
-                     {"phase", phaseOf(id, active, visits)},
-                     {"last", false}});
+        rows.append({id, node.value("title").toString(), node.value("icon").toString(),
+                     phaseOf(id, active, visits), false});
     }
     if (!rows.isEmpty())
-        rows.last().insert(QStringLiteral("last"), true);
+        rows.last().last = true;
     return rows;
 }
 

@@ -22,7 +22,7 @@ public:
     const MethodInfo& method(const Sessions::Session& session) const override;
     QList<NodeRow> nodes(const Context& ctx) const override;
     QList<EdgeRow> edges(const Context& ctx) const override;
-    QList<QVariantMap> strip(const Context& ctx) const override;
+    QList<StripRow> strip(const Context& ctx) const override;
     Results::View results(const Context& ctx) const override;
     QVariantMap hypothesis(const Context& ctx, const QString& id) const override;
     QString document(const Context& ctx, const QString& name) const override;

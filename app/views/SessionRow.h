@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/views/RowRoles.h"
+#include "app/views/RunState.h"
 
 #include <QString>
 
@@ -20,8 +21,8 @@ struct SessionRow {
     QString heading; // the group's name on a heading row, else ""
     QString sessionId;
     QString title;
-    QString status; // the run state as the panel words it
-    QString state;  // the run state word, for its dot
+    QString status;                                  // the run state as the panel words it
+    RunState::State state = RunState::State::Queued; // for its dot
     QString time;
     bool current = false;
 
@@ -36,7 +37,7 @@ struct SessionRow {
         RowRole<SessionRow, QString>{SessionIdRole, "sessionId", &SessionRow::sessionId},
         RowRole<SessionRow, QString>{TitleRole, "title", &SessionRow::title},
         RowRole<SessionRow, QString>{StatusRole, "status", &SessionRow::status},
-        RowRole<SessionRow, QString>{StateRole, "state", &SessionRow::state},
+        RowRole<SessionRow, RunState::State>{StateRole, "state", &SessionRow::state},
         RowRole<SessionRow, QString>{TimeRole, "time", &SessionRow::time},
         RowRole<SessionRow, bool>{CurrentRole, "current", &SessionRow::current},
     };

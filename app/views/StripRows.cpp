@@ -50,7 +50,8 @@ QVariantList loopSections(const Sessions::Session& s)
                 entry.text,
                 {{"sub", entry.time},
                  {"tag",
-                  !ChatRouting::hypothesisIn(entry.text).isEmpty() ? ViewMessages::tagHypothesis : ViewMessages::tagGuidance},
+                  !ChatRouting::hypothesisIn(entry.text).isEmpty() ? ViewMessages::tagHypothesis
+                                                                   : ViewMessages::tagGuidance},
                  {"tone", "info"}}));
         }
         for (const Sessions::Attachment& file : entry.files) {
@@ -68,23 +69,20 @@ QVariantList loopSections(const Sessions::Session& s)
 
 } // namespace
 
-QList<QVariantMap> build(const Views::Context& ctx)
+QList<StripRow> build(const Views::Context& ctx)
 {
     if (ctx.session.scripted)
-        return ctx.scripted ? ctx.scripted->strip(ctx) : QList<QVariantMap>();
+        return ctx.scripted ? ctx.scripted->strip(ctx) : QList<StripRow>();
     const QHash<QString, int> visits = RunState::visits(ctx);
-    QList<QVariantMap> rows;
+    QList<StripRow> rows;
     rows.reserve(builtinNodeIds.size());
     for (const QString& id : builtinNodeIds) {
         const QVariantMap node = ctx.scenario.nodeIndex.value(id);
         const QString phase = RunState::isActive(ctx, id) ? QStringLiteral("active")
             : visits.value(id) > 0                        ? QStringLiteral("done")
                                                           : QStringLiteral("idle");
-        rows.append({{"nodeId", id},
-                     {"title", node.value("title")},
-                     {"icon", node.value("icon")},
-                     {"phase", phase},
-                     {"last", id == builtinNodeIds.last()}});
+        rows.append({id, node.value("title").toString(), node.value("icon").toString(), phase,
+                     id == builtinNodeIds.last()});
     }
     return rows;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/StripRow.h"
 #include "app/views/ViewContext.h"
 
 #include <QList>
@@ -11,7 +12,7 @@
 // session itself (goal, constraints, files).
 namespace StripRows {
 
-QList<QVariantMap> build(const Views::Context& ctx);
+QList<StripRow> build(const Views::Context& ctx);
 QVariantList customSections(const Views::Context& ctx, const QString& node);
 
 } // namespace StripRows

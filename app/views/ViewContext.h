@@ -5,6 +5,7 @@
 #include "app/views/ChatRow.h"
 #include "app/views/DiagramRow.h"
 #include "app/views/ResultsView.h"
+#include "app/views/StripRow.h"
 
 #include <QDateTime>
 #include <QList>
@@ -51,7 +52,7 @@ public:
     virtual const MethodInfo& method(const Sessions::Session& session) const = 0;
     virtual QList<NodeRow> nodes(const Context& ctx) const = 0;
     virtual QList<EdgeRow> edges(const Context& ctx) const = 0;
-    virtual QList<QVariantMap> strip(const Context& ctx) const = 0;
+    virtual QList<StripRow> strip(const Context& ctx) const = 0;
     virtual Results::View results(const Context& ctx) const = 0;
     virtual QVariantMap hypothesis(const Context& ctx, const QString& id) const = 0;
     virtual QString document(const Context& ctx, const QString& name) const = 0;

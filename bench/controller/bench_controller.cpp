@@ -12,7 +12,7 @@
 // whole time on the GUI thread.
 #include "app/ControllerProbe.h"
 #include "app/RunController.h"
-#include "app/VariantListModel.h"
+#include "app/models/RowModel.h"
 #include "app/engines/EngineRegistry.h"
 #include "app/models/RowModel.h"
 #include "app/sessions/SessionFiles.h"

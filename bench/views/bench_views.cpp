@@ -3,7 +3,6 @@
 // rows, a 40-node diagram. Printed beside its anchor from the same run: a
 // plain copy of the same data into rows of the same shape, with none of the
 // views' rules.
-#include "app/VariantListModel.h"
 #include "app/models/AreaModels.h"
 #include "app/views/ChatRows.h"
 #include "app/views/DetailPanel.h"
@@ -27,8 +26,6 @@ constexpr int chatRows = 2000; // half steps of the run, half messages
 constexpr int diagramNodes = 40;
 constexpr int sessionCount = 60;
 constexpr double frameMs = 16.0;
-
-const QStringList stripRoles = {"nodeId", "title", "icon", "phase", "last"};
 
 Hypothesis hypothesis(int i)
 {
@@ -107,7 +104,7 @@ struct AllViews {
     NodeRowsModel nodes;
     EdgeRowsModel edges;
     SessionRowsModel sessionRows;
-    VariantListModel strip{stripRoles, nullptr};
+    StripModel strip;
     ResultRowsModel ranking;
     ResultRowsModel dropped;
     Results::Summary summary;
@@ -131,7 +128,7 @@ struct AllViews {
         reads += DetailPanel::detail(ctx).size() + int(DetailPanel::answers(ctx).size());
         sessionRows.sync(SessionList::rows(sessions, scenario, 0, QDateTime::currentDateTime()));
         reads += SessionList::stepLabel(ctx).size() + SessionList::statusText(ctx).size();
-        reads += SessionList::progress(ctx) + RunState::runLabel(ctx).size() + RunState::runState(ctx).size();
+        reads += SessionList::progress(ctx) + RunState::runLabel(ctx).size() + int(RunState::runState(ctx));
     }
 };
 

@@ -21,7 +21,7 @@ Column {
         return null
     }
     readonly property bool isScript: group !== null
-    readonly property bool locked: isScript && controller.runState !== "waiting" && controller.runState !== "queued"
+    readonly property bool locked: isScript && controller.runState !== RunState.Waiting && controller.runState !== RunState.Queued
     readonly property bool isBudget: widget === "budget"
     readonly property bool done: !isBudget && controller.confirmed !== undefined
                                  && controller.confirmed[widget] === true

@@ -8,7 +8,7 @@ Rectangle {
 
     property real cornerRadius: 0
     // The current session's, unless a test gives its own.
-    property string runState: RunController.runState
+    property int runState: RunController.runState
     property string runLabel: RunController.runLabel
     property string statusText: RunController.statusText
     property string usage: RunController.usageText + " · "

@@ -3,7 +3,7 @@
 // Shared fixtures of the session controller's tests (header only).
 
 #include "app/RunController.h"
-#include "app/VariantListModel.h"
+#include "app/models/RowModel.h"
 #include "app/engines/EngineFactories.h"
 #include "research/supervisor/AgentCalls.h"
 #include "research/supervisor/SupervisorTestKit.h"

@@ -292,8 +292,8 @@ void ChatCapturesTest::scriptedQuestionIsAnsweredByItsCard()
 
     // The eleventh model call meets the cap of ten: the cap card waits; its
     // first button grants a hundred more and the method runs to its end.
-    QTRY_VERIFY2_WITH_TIMEOUT(!controller->limit().isEmpty(), qPrintable(controller->runState() + " " + controller->statusText()), 20000);
-    QVERIFY(controller->runState() != QLatin1String("review"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!controller->limit().isEmpty(), qPrintable(controller->runLabel() + " " + controller->statusText()), 20000);
+    QVERIFY(controller->runState() != RunState::State::Review);
     QTRY_VERIFY(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("limit")) > 0);
     const int limitRow = controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("limit"));
     QTRY_VERIFY(rowItem(list, limitRow));
@@ -310,7 +310,7 @@ void ChatCapturesTest::scriptedQuestionIsAnsweredByItsCard()
     save(shell, QStringLiteral("chat-scripted-limit"));
     QTest::mouseClick(shell.window, Qt::LeftButton, {}, more->mapToScene(QPointF(more->width() / 2, more->height() / 2)).toPoint());
     QTRY_VERIFY_WITH_TIMEOUT(controller->limit().isEmpty(), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(controller->runState(), QString("review"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->runState(), RunState::State::Review, 20000);
     QTRY_COMPARE(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("limit")), -1);
     bool answered = false;
     for (int i = 0; i < controller->messages()->rowCount(); ++i) {

@@ -1,15 +1,17 @@
 #include "app/ControllerProbe.h"
 #include "app/ScriptedTestKit.h"
-#include "app/VariantListModel.h"
+#include "app/models/RowModel.h"
 #include "app/areas/SessionParts.h"
 #include "app/engines/EventIntake.h"
 #include "app/sessions/SessionJson.h"
 #include "app/views/ChatRows.h"
 #include "app/views/DetailPanel.h"
 #include "app/views/DiagramRows.h"
+#include "app/views/MethodViews.h"
 #include "app/views/Results.h"
 #include "app/views/ResultsMap.h"
 #include "app/views/SessionList.h"
+#include "app/views/StatusLine.h"
 #include "app/views/StripRows.h"
 #include "app/views/ViewContext.h"
 
@@ -131,22 +133,6 @@ private:
     std::vector<std::unique_ptr<QSignalSpy>> m_spies;
 };
 
-QList<QVariantMap> rowsOf(const VariantListModel* model)
-{
-    QList<QVariantMap> rows;
-    for (int i = 0; i < model->count(); ++i)
-        rows.append(model->get(i));
-    return rows;
-}
-
-QList<QVariantMap> logRows(const Views::Context& ctx)
-{
-    QList<QVariantMap> rows;
-    for (const QVariant& line : ctx.session.logs)
-        rows.append(line.toMap());
-    return rows;
-}
-
 // Each list model against its view function of the snapshot the areas were
 // refreshed from: the names of those that differ.
 QString modelsApartFromViews(RunController& rc, RunControllerProbe& probe)
@@ -159,8 +145,8 @@ QString modelsApartFromViews(RunController& rc, RunControllerProbe& probe)
         {"nodes", ResultsMap::rows(rc.nodes()) == ResultsMap::rows(DiagramRows::nodes(ctx))},
         {"edges", ResultsMap::rows(rc.edges()) == ResultsMap::rows(DiagramRows::edges(ctx))},
         {"answers", ResultsMap::rows(rc.answers()) == ResultsMap::rows(DetailPanel::answers(ctx))},
-        {"strip", rowsOf(rc.strip()) == StripRows::build(ctx)},
-        {"logs", rowsOf(rc.logs()) == logRows(ctx)},
+        {"strip", ResultsMap::rows(rc.strip()) == ResultsMap::rows(StripRows::build(ctx))},
+        {"logs", ResultsMap::rows(rc.logs()) == ResultsMap::rows(MethodViews::logRows(ctx))},
         {"ranking", ResultsMap::rows(rc.ranking()) == ResultsMap::rows(results.rows)},
         {"dropped", ResultsMap::rows(rc.dropped()) == ResultsMap::rows(results.dropped)},
         {"results", rc.results() == results.summary},
@@ -172,6 +158,14 @@ QString modelsApartFromViews(RunController& rc, RunControllerProbe& probe)
     for (const auto& [name, equal] : models) {
         if (!equal)
             apart << QLatin1String(name);
+    }
+    // The status line's properties, each under its own name on the controller.
+    const StatusLine::View status = StatusLine::build(ctx);
+    const QMetaObject& meta = StatusLine::View::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        if (rc.property(property.name()) != property.readOnGadget(&status))
+            apart << QLatin1String(property.name());
     }
     return apart.join(QLatin1Char(' '));
 }
@@ -365,7 +359,7 @@ void EventAreasTest::areasSignalOnlyWhenTheyReadDifferently()
     // The log lines come as rows of a list model, appended in place.
     probe.onEngineEvent(id, ev("log", {{"line", 3}, {"text", "2"}}));
     probe.onEngineEvent(id, ev("log", {{"line", 3}, {"text", "5"}}));
-    const VariantListModel* logs = f.rc().logs();
+    const RowModel* logs = f.rc().logs();
     QCOMPARE(logs->count(), 2);
     QCOMPARE(logs->get(1).value("text").toString(), QStringLiteral("5"));
     QCOMPARE(logs->get(1).value("line").toInt(), 3);

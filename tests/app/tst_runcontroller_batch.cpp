@@ -31,9 +31,7 @@ QList<QVariantMap> runEvents()
     };
 }
 
-// Either kind of list model the controller hands out.
-template <typename Model>
-QList<QVariantMap> rowsOf(const Model* model)
+QList<QVariantMap> rowsOf(const RowModel* model)
 {
     QList<QVariantMap> rows;
     for (int i = 0; i < model->count(); ++i)
@@ -54,7 +52,7 @@ QVariantMap shown(RunController& rc)
     };
     return {{"messages", list(rowsOf(rc.messages()))}, {"nodes", list(rowsOf(rc.nodes()))},
             {"edges", list(rowsOf(rc.edges()))},       {"strip", list(rowsOf(rc.strip()))},
-            {"results", results},                 {"runState", rc.runState()},
+            {"results", results},                 {"runState", int(rc.runState())},
             {"statusText", rc.statusText()},           {"usageText", rc.usageText()},
             {"detail", rc.detail()},                   {"answers", list(rowsOf(rc.answers()))},
             {"activeNode", rc.activeNode()},           {"progress", rc.progress()}};
@@ -111,7 +109,7 @@ void RunControllerTest::batchedEventsRefreshOnce()
     for (const QVariantMap& event : runEvents())
         probe().onEngineEvent(oneByOne, event);
     const QVariantMap expected = shown(rc());
-    QCOMPARE(rc().runState(), QStringLiteral("paused"));
+    QCOMPARE(rc().runState(), RunState::State::Paused);
 
     rc().selectSession(batched);
     const int before = probe().views().refreshCount();

@@ -2,7 +2,7 @@
 
 #include "app/ControllerProbe.h"
 #include "app/RunController.h"
-#include "app/VariantListModel.h"
+#include "app/models/RowModel.h"
 #include "support/TempHome.h"
 
 #include <QObject>

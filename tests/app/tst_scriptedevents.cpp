@@ -1,5 +1,5 @@
 #include "app/ScriptedTestKit.h"
-#include "app/VariantListModel.h"
+#include "app/models/RowModel.h"
 #include "app/engines/EventIntake.h"
 #include "app/engines/ScriptEvents.h"
 
@@ -234,7 +234,7 @@ void ScriptedEventsTest::logBurstRefreshesTheLogOnce()
     QCOMPARE(log.size(), 1);
     QCOMPARE(state.size(), 1);
     QCOMPARE(chat.size() + diagram.size() + status.size(), 0);
-    const VariantListModel* logs = f.rc().logs();
+    const RowModel* logs = f.rc().logs();
     QCOMPARE(logs->count(), ScriptEvents::maxLogs);
     QCOMPARE(logs->get(logs->count() - 1).value("text").toString(), QStringLiteral("1000"));
 }

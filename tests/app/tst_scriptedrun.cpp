@@ -87,7 +87,7 @@ void ScriptedRunTest::smallMethodRunsToItsEnd()
     QCOMPARE(document.value("name").toString(), QStringLiteral("Обзор"));
     // The parameter set in the card reached the run.
     QCOMPARE(document.value("text").toString(), QStringLiteral("Хипотези: %1; брой: 3").arg(rows.size()));
-    QCOMPARE(f.rc().documents(), QVariantList({QVariantMap{{"name", "Обзор"}}}));
+    QCOMPARE(f.rc().documents(), QStringList{"Обзор"});
     // The work block's report is its step.
     QVERIFY(!s.live.isEmpty());
     QCOMPARE(s.live.last().node, QStringLiteral("идеи"));

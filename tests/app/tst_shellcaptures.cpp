@@ -298,26 +298,26 @@ void ShellCapturesTest::narrowWindowWithSessions()
     shell.window->setProperty("rightOpen", true);
 
     const auto heading = [](const char* label) { return SessionRow{.heading = QString::fromUtf8(label)}; };
-    const auto item = [](const char* id, const char* title, const char* status, const char* state, const char* time,
+    const auto item = [](const char* id, const char* title, const char* status, RunState::State state, const char* time,
                          bool current) {
         return SessionRow{.sessionId = QString::fromUtf8(id),
                           .title = QString::fromUtf8(title),
                           .status = QString::fromUtf8(status),
-                          .state = QString::fromUtf8(state),
+                          .state = state,
                           .time = QString::fromUtf8(time),
                           .current = current};
     };
     auto* rows = new SessionRowsModel(shell.window);
     rows->sync({heading("Днес"),
-                item("s1", "Закъснения при доставката на бетон", "Работи", "running", "14:05", true),
-                item("s2", "Влияние на времето върху графика на кофражните работи", "Чака параметри", "waiting",
+                item("s1", "Закъснения при доставката на бетон", "Работи", RunState::State::Running, "14:05", true),
+                item("s2", "Влияние на времето върху графика на кофражните работи", "Чака параметри", RunState::State::Waiting,
                      "09:12", false),
                 heading("Вчера"),
-                item("s3", "Риск от преразход", "Грешка", "error", "ср", false),
+                item("s3", "Риск от преразход", "Грешка", RunState::State::Error, "ср", false),
                 heading("Тази седмица"),
-                item("s4", "Подбор на подизпълнители", "Спряно", "paused", "пн", false),
+                item("s4", "Подбор на подизпълнители", "Спряно", RunState::State::Paused, "пн", false),
                 heading("По-рано"),
-                item("demo", "ПСОВ – закъснения в строителния график", "Чака преглед", "review", "03.12", false)});
+                item("demo", "ПСОВ – закъснения в строителния график", "Чака преглед", RunState::State::Review, "03.12", false)});
     shell.item("sessions")->setProperty("sessionRows", QVariant::fromValue<QObject*>(rows));
     QTest::qWait(50); // one frame for the layout
     const QImage image = shell.grab();

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora
 
 // What the chat cards and the composer ask of the session controller, over
 // hand-made values; every call is recorded as [name, arguments...] and the
@@ -9,7 +10,7 @@ QtObject {
     property var params: ({})
     property var paramGroups: []
     property var confirmed: ({})
-    property string runState: "waiting"
+    property int runState: RunState.Waiting
     property string nextPick: ""
     property int step: 0
     property int weightSum: 100

@@ -428,13 +428,14 @@ Rectangle {
                 spacing: 14
 
                 Repeater {
-                    model: ["running", "paused", "queued", "error", "idle", "review"]
+                    model: [[RunState.Running, "running"], [RunState.Paused, "paused"], [RunState.Queued, "queued"],
+                            [RunState.Error, "error"], [RunState.Waiting, "waiting"], [RunState.Review, "review"]]
 
                     Row {
-                        required property string modelData
+                        required property var modelData
                         spacing: 6
-                        Dot { color: Theme.runDot(parent.modelData); anchors.verticalCenter: parent.verticalCenter }
-                        UiText { text: parent.modelData; size: 12; color: Theme.muted; anchors.verticalCenter: parent.verticalCenter }
+                        Dot { color: Theme.runDot(parent.modelData[0]); anchors.verticalCenter: parent.verticalCenter }
+                        UiText { text: parent.modelData[1]; size: 12; color: Theme.muted; anchors.verticalCenter: parent.verticalCenter }
                     }
                 }
 

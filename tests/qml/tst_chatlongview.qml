@@ -24,7 +24,7 @@ TestCase {
         id: fake
         property var messages: rows
         property string runLabel: "Работи"
-        runState: "running"
+        runState: RunState.Running
         step: 1
         strip: []
     }

@@ -38,7 +38,7 @@ TestCase {
             RunController.deleteSession(sessionId)
         sessionId = ""
         RunController.selectSession("demo")
-        if (RunController.runState === "review")
+        if (RunController.runState === RunState.Review)
             RunController.restart()
     }
 
@@ -135,9 +135,9 @@ TestCase {
 
     function test_heightChangeKeepsTheEnd(data) {
         RunController.selectSession("demo")
-        for (let i = 0; i < 100 && RunController.runState !== "review"; ++i)
+        for (let i = 0; i < 100 && RunController.runState !== RunState.Review; ++i)
             RunController.next()
-        compare(RunController.runState, "review")
+        compare(RunController.runState, RunState.Review)
         const view = makeView(data.steps[0][0], data.steps[0][1])
         const list = findChild(view, "list")
         tryVerify(() => list.atYEnd)
@@ -209,7 +209,7 @@ TestCase {
         // The last card starts the run; without a key the start is refused
         // and one closing row is added, while the cards change in place.
         RunController.confirm("crit")
-        compare(RunController.runState, "error")
+        compare(RunController.runState, RunState.Error)
         compare(list.count, 5)
         compare(rowKeys()[4], "supervisor")
         waitForRendering(list)

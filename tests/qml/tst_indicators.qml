@@ -68,7 +68,7 @@ TestCase {
     }
 
     function test_dot() {
-        const dot = createTemporaryObject(dotComponent, testCase, { color: Theme.runDot("running") })
+        const dot = createTemporaryObject(dotComponent, testCase, { color: Theme.runDot(RunState.Running) })
         compare(dot.width, 7)
         compare(dot.radius, 3.5)
         compare(dot.color, Theme.dotGreen)

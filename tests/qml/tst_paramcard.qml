@@ -153,9 +153,9 @@ TestCase {
         compare(chipTexts(card)[2], "филтър=не")
 
         // Queued still edits; a started method locks the card.
-        run.runState = "queued"
+        run.runState = RunState.Queued
         verify(!card.locked)
-        for (const state of ["running", "paused", "review", "error"]) {
+        for (const state of [RunState.Running, RunState.Paused, RunState.Review, RunState.Error]) {
             run.runState = state
             verify(card.locked, state)
             verify(!findChild(card, "editButton").visible, state)

@@ -38,7 +38,7 @@ TestCase {
             sessionModel: "string", scriptText: "string", scriptSource: "string", stages: "object",
             schemaWidth: "number", schemaHeight: "number", paramGroups: "object", ask: "object",
             limit: "object", documents: "object", logs: "object", stepLabel: "string",
-            progress: "number", runState: "string", runLabel: "string", statusText: "string",
+            progress: "number", runState: "number", runLabel: "string", statusText: "string",
             usageText: "string", totSummary: "string", stepDuration: "number",
             storeStatus: "string", createError: "string"
         }
@@ -127,7 +127,7 @@ TestCase {
         }
         let message = ""
         try {
-            Qt.createQmlObject("import Velmora; VariantListModel {}", testCase)
+            Qt.createQmlObject("import Velmora; RowModel {}", testCase)
         } catch (e) {
             message = e.qmlErrors ? e.qmlErrors[0].message : String(e)
         }

@@ -329,19 +329,19 @@ TestCase {
 
     function groups(extra) {
         const today = [
-            { id: "s1", title: "Закъснения при доставката на бетон", status: "Работи", state: "running",
+            { id: "s1", title: "Закъснения при доставката на бетон", status: "Работи", state: RunState.Running,
               time: "14:05", current: true },
             { id: "s2", title: "Влияние на времето върху графика на кофражните работи при многоетажно строителство",
-              status: "Спряно", state: "paused", time: "09:12", current: false }
+              status: "Спряно", state: RunState.Paused, time: "09:12", current: false }
         ]
         if (extra)
             today.unshift(extra)
         return [
             { label: "Днес", items: today },
-            { label: "Вчера", items: [{ id: "s3", title: "Риск от преразход", status: "Грешка", state: "error",
+            { label: "Вчера", items: [{ id: "s3", title: "Риск от преразход", status: "Грешка", state: RunState.Error,
                                         time: "ср", current: false }] },
             { label: "По-рано", items: [{ id: "demo", title: "ПСОВ – закъснения в строителния график",
-                                          status: "Чака преглед", state: "review", time: "03.12",
+                                          status: "Чака преглед", state: RunState.Review, time: "03.12",
                                           current: false }] }
         ]
     }
@@ -411,7 +411,7 @@ TestCase {
     }
 
     function test_longTitlesStayClearOfTheMenu(data) {
-        show(groups({ id: "long", title: data.title, status: "Работи", state: "running",
+        show(groups({ id: "long", title: data.title, status: "Работи", state: RunState.Running,
                       time: "16:20", current: data.current }))
         waitForRendering(panel)
         const longEntry = entry("long")
@@ -440,7 +440,7 @@ TestCase {
     function test_thousandSessionsMakeOnlyTheRowsInSight() {
         const items = []
         for (let i = 0; i < 1000; ++i)
-            items.push({ id: "m" + i, title: "Сесия " + i, status: "Чака преглед", state: "review",
+            items.push({ id: "m" + i, title: "Сесия " + i, status: "Чака преглед", state: RunState.Review,
                          time: "10:00", current: i === 0 })
         show([{ label: "Днес", items: items.slice(0, 500) },
               { label: "По-рано", items: items.slice(500) }])
@@ -476,10 +476,10 @@ TestCase {
     function test_entriesStayWhileTheListChanges() {
         show(groups())
         const kept = { s2: entry("s2"), s3: entry("s3"), demo: entry("demo") }
-        const next = groups({ id: "s0", title: "Сроковете на покрива", status: "Работи", state: "running",
+        const next = groups({ id: "s0", title: "Сроковете на покрива", status: "Работи", state: RunState.Running,
                               time: "16:00", current: true })
         next[0].items[1].current = false
-        Object.assign(next[0].items[2], { status: "Работи", state: "running" })
+        Object.assign(next[0].items[2], { status: "Работи", state: RunState.Running })
         show(next)
         waitForRendering(panel)
         for (const id in kept)
@@ -595,7 +595,7 @@ TestCase {
         verify(id !== "")
         compare(RunController.sessionId, id)
         show(groups({ id: id, title: "Стари чернови", status: "Чака параметри",
-                      state: "waiting", time: "15:40", current: true }))
+                      state: RunState.Waiting, time: "15:40", current: true }))
         waitForRendering(panel)
         mouseClick(part(entry(id), "menuButton"))
         const menu = part(panel, "menu")

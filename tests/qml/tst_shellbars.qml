@@ -153,13 +153,12 @@ TestCase {
 
     function test_statusBarStates_data() {
         return [
-            { tag: "running", state: "running", dot: Theme.dotGreen },
-            { tag: "paused", state: "paused", dot: Theme.dotGrey },
-            { tag: "queued", state: "queued", dot: Theme.dotGrey },
-            { tag: "error", state: "error", dot: Theme.danger },
-            { tag: "review", state: "review", dot: Theme.dotAmber },
-            { tag: "waiting", state: "waiting", dot: Theme.dotAmber },
-            { tag: "other word", state: "stopped", dot: Theme.dotAmber }
+            { tag: "running", state: RunState.Running, dot: Theme.dotGreen },
+            { tag: "paused", state: RunState.Paused, dot: Theme.dotGrey },
+            { tag: "queued", state: RunState.Queued, dot: Theme.dotGrey },
+            { tag: "error", state: RunState.Error, dot: Theme.danger },
+            { tag: "review", state: RunState.Review, dot: Theme.dotAmber },
+            { tag: "waiting", state: RunState.Waiting, dot: Theme.dotAmber }
         ]
     }
 
@@ -173,7 +172,7 @@ TestCase {
     // room left the status line gives way; the label and the usage stay whole.
     function test_statusTextGivesWay() {
         const bar = createTemporaryObject(statusBarComponent, testCase, {
-            width: 1200, runState: "error", runLabel: "Грешка",
+            width: 1200, runState: RunState.Error, runLabel: "Грешка",
             statusText: "Доставчикът отказа заявката: " + "невалиден ключ за достъп до модела, ".repeat(10),
             usage: "37 заявки към модела · 9 търсения в OpenAlex · k=3 b=2 d=3 · claude · claude-sonnet-4-5"
         })

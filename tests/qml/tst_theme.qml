@@ -17,14 +17,15 @@ TestCase {
 
     function test_runDot_data() {
         return [
-            { tag: "running", state: "running", color: "#3cc48a" },
-            { tag: "queued", state: "queued", color: "#aeb9c9" },
-            { tag: "paused", state: "paused", color: "#aeb9c9" },
-            { tag: "error", state: "error", color: "#c42b1c" },
-            { tag: "idle", state: "idle", color: "#e0a33a" },
-            { tag: "review", state: "review", color: "#e0a33a" },
+            { tag: "running", state: RunState.Running, color: "#3cc48a" },
+            { tag: "queued", state: RunState.Queued, color: "#aeb9c9" },
+            { tag: "paused", state: RunState.Paused, color: "#aeb9c9" },
+            { tag: "error", state: RunState.Error, color: "#c42b1c" },
+            { tag: "waiting", state: RunState.Waiting, color: "#e0a33a" },
+            { tag: "review", state: RunState.Review, color: "#e0a33a" },
             { tag: "undefined", state: undefined, color: "#e0a33a" },
-            { tag: "capitalised", state: "Running", color: "#e0a33a" }
+            // The words the states were once told by are no states.
+            { tag: "word", state: "running", color: "#e0a33a" }
         ]
     }
 

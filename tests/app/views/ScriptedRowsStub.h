@@ -10,12 +10,12 @@ public:
     Views::MethodInfo info;
     QList<NodeRow> nodeRows;
     QList<EdgeRow> edgeRows;
-    QList<QVariantMap> stripRows;
+    QList<StripRow> stripRows;
 
     const Views::MethodInfo& method(const Sessions::Session&) const override { return info; }
     QList<NodeRow> nodes(const Views::Context&) const override { return nodeRows; }
     QList<EdgeRow> edges(const Views::Context&) const override { return edgeRows; }
-    QList<QVariantMap> strip(const Views::Context&) const override { return stripRows; }
+    QList<StripRow> strip(const Views::Context&) const override { return stripRows; }
     Results::View results(const Views::Context&) const override { return {}; }
     QVariantMap hypothesis(const Views::Context&, const QString&) const override { return {}; }
     QString document(const Views::Context&, const QString&) const override { return {}; }

@@ -2,7 +2,7 @@
 #include "app/views/ResultsMap.h"
 #include "app/ControllerProbe.h"
 #include "app/RunController.h"
-#include "app/VariantListModel.h"
+#include "app/models/RowModel.h"
 #include "app/sessions/SessionFiles.h"
 #include "support/TempHome.h"
 
@@ -34,9 +34,7 @@ private:
 
 namespace {
 
-// Either kind of list model the controller hands out.
-template <typename Model>
-QStringList column(const Model* model, const QString& role)
+QStringList column(const RowModel* model, const QString& role)
 {
     QStringList out;
     for (int i = 0; i < model->count(); ++i)
@@ -100,7 +98,7 @@ void ControllerViewsTest::demoAtRankingAndAfter()
     probe().store().current().step = n - 1;
     rc().rebuild();
     QCOMPARE(rc().progress(), 100);
-    QCOMPARE(rc().runState(), "review");
+    QCOMPARE(rc().runState(), RunState::State::Review);
     QVERIFY(!column(rc().nodes(), "phase").contains("active"));
 }
 
@@ -109,7 +107,7 @@ void ControllerViewsTest::builtInSessionFromItsMemory()
     const QString id = rc().createSession("Проба", "Да ускорим строежа", "", {}, true);
     QVERIFY(!id.isEmpty());
     QCOMPARE(rc().sessionId(), id);
-    QCOMPARE(rc().runState(), "waiting");
+    QCOMPARE(rc().runState(), RunState::State::Waiting);
     QCOMPARE(rc().messages()->count(), 4);
     QCOMPARE(rc().detailNode(), "goal");
     QCOMPARE(rc().detail().value("metrics").toList().size(), 3);

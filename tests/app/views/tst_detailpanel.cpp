@@ -98,28 +98,28 @@ void DetailPanelTest::initTestCase()
 void DetailPanelTest::stripFollowsTheDemo()
 {
     Sessions::Session s = demoAt(m_scenario, 0);
-    QList<QVariantMap> rows = StripRows::build({s, m_scenario});
+    QList<StripRow> rows = StripRows::build({s, m_scenario});
     QCOMPARE(rows.size(), 11);
-    QCOMPARE(rows.first().value("nodeId").toString(), "goal");
-    QCOMPARE(rows.first().value("phase").toString(), "active");
+    QCOMPARE(rows.first().nodeId, "goal");
+    QCOMPARE(rows.first().phase, "active");
     for (int i = 1; i < rows.size(); ++i)
-        QCOMPARE(rows.at(i).value("phase").toString(), "idle");
-    QCOMPARE(rows.last().value("nodeId").toString(), "overview");
-    QVERIFY(rows.last().value("last").toBool());
-    QVERIFY(!rows.first().value("last").toBool());
-    QCOMPARE(rows.at(1).value("title").toString(), m_scenario.nodeIndex.value("config").value("title").toString());
+        QCOMPARE(rows.at(i).phase, "idle");
+    QCOMPARE(rows.last().nodeId, "overview");
+    QVERIFY(rows.last().last);
+    QVERIFY(!rows.first().last);
+    QCOMPARE(rows.at(1).title, m_scenario.nodeIndex.value("config").value("title").toString());
 
     s.step = int(m_scenario.steps.size()) - 1;
     rows = StripRows::build({s, m_scenario});
-    for (const QVariantMap& row : rows)
-        QCOMPARE(row.value("phase").toString(), "done");
+    for (const StripRow& row : rows)
+        QCOMPARE(row.phase, "done");
 
     Sessions::Scenario bare = m_scenario;
     bare.nodeIndex.remove("gen");
-    const QVariantMap gen = StripRows::build({s, bare}).at(4);
-    QCOMPARE(gen.value("nodeId").toString(), "gen");
-    QVERIFY(!gen.value("title").isValid());
-    QVERIFY(!gen.value("icon").isValid());
+    const StripRow gen = StripRows::build({s, bare}).at(4);
+    QCOMPARE(gen.nodeId, "gen");
+    QVERIFY(gen.title.isEmpty());
+    QVERIFY(gen.icon.isEmpty());
 }
 
 void DetailPanelTest::demoDetailAtRanking_data()
@@ -386,7 +386,7 @@ void DetailPanelTest::reviewIsNeverActive()
 void DetailPanelTest::scriptedHumanNodeShowsTheGoal()
 {
     ScriptedRowsStub scripted;
-    scripted.stripRows = {{{"nodeId", "x"}}};
+    scripted.stripRows = {StripRow{QStringLiteral("x")}};
     scripted.info.nodes = {{{"nodeId", "n0"}, {"title", "Търсене"}, {"icon", "search"}, {"kind", "agent"}},
                            {{"nodeId", "n1"}, {"title", "Ученият"}, {"icon", "person"}, {"kind", "human"}}};
     Sessions::Session s = builtIn();

@@ -62,22 +62,22 @@ void RunStateTest::stateAndLabel_data()
     QTest::addColumn<QVariantMap>("confirmed");
     QTest::addColumn<bool>("asking");
     QTest::addColumn<bool>("limited");
-    QTest::addColumn<QString>("state");
+    QTest::addColumn<RunState::State>("state");
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("waiting");
     const QVariantMap open{{"alg", true}, {"crit", false}, {"tot", true}};
     const QVariantMap done{{"alg", true}, {"crit", true}, {"tot", true}};
-    QTest::newRow("unconfirmed, idle") << RunStatus::Idle << open << false << false << "waiting" << "Чака параметри" << true;
-    QTest::newRow("confirmed, idle") << RunStatus::Idle << done << false << false << "queued" << "В опашка" << false;
-    QTest::newRow("no groups, idle") << RunStatus::Idle << QVariantMap() << false << false << "queued" << "В опашка" << false;
+    QTest::newRow("unconfirmed, idle") << RunStatus::Idle << open << false << false << RunState::State::Waiting << "Чака параметри" << true;
+    QTest::newRow("confirmed, idle") << RunStatus::Idle << done << false << false << RunState::State::Queued << "В опашка" << false;
+    QTest::newRow("no groups, idle") << RunStatus::Idle << QVariantMap() << false << false << RunState::State::Queued << "В опашка" << false;
     QTest::newRow("unconfirmed once running")
-        << RunStatus::Running << open << false << false << "running" << "Работи" << false;
-    QTest::newRow("stopped") << RunStatus::Stopped << done << false << false << "paused" << "Спряно" << false;
-    QTest::newRow("paused") << RunStatus::Paused << done << false << false << "paused" << "Пауза" << false;
-    QTest::newRow("review") << RunStatus::Review << done << false << false << "review" << "Чака преглед" << false;
-    QTest::newRow("error") << RunStatus::Error << done << false << false << "error" << "Грешка" << false;
-    QTest::newRow("question") << RunStatus::Running << done << true << false << "running" << "Чака отговор" << false;
-    QTest::newRow("cap and question") << RunStatus::Running << done << true << true << "running" << "Чака решение" << false;
+        << RunStatus::Running << open << false << false << RunState::State::Running << "Работи" << false;
+    QTest::newRow("stopped") << RunStatus::Stopped << done << false << false << RunState::State::Paused << "Спряно" << false;
+    QTest::newRow("paused") << RunStatus::Paused << done << false << false << RunState::State::Paused << "Пауза" << false;
+    QTest::newRow("review") << RunStatus::Review << done << false << false << RunState::State::Review << "Чака преглед" << false;
+    QTest::newRow("error") << RunStatus::Error << done << false << false << RunState::State::Error << "Грешка" << false;
+    QTest::newRow("question") << RunStatus::Running << done << true << false << RunState::State::Running << "Чака отговор" << false;
+    QTest::newRow("cap and question") << RunStatus::Running << done << true << true << RunState::State::Running << "Чака решение" << false;
 }
 
 void RunStateTest::stateAndLabel()
@@ -121,10 +121,10 @@ void RunStateTest::demoStepsAreTimedAndOneWorks()
     QCOMPARE(RunState::stepCount(ctx), int(m_scenario.steps.size()));
 
     s.playing = false;
-    QCOMPARE(RunState::runState(ctx), "paused");
+    QCOMPARE(RunState::runState(ctx), RunState::State::Paused);
     QCOMPARE(RunState::runLabel(ctx), "Пауза");
     s.playing = true;
-    QCOMPARE(RunState::runState(ctx), "running");
+    QCOMPARE(RunState::runState(ctx), RunState::State::Running);
     QCOMPARE(RunState::runLabel(ctx), "Работи");
     s.step = -1;
     QVERIFY(RunState::stepsOf(ctx).isEmpty());
@@ -138,7 +138,7 @@ void RunStateTest::demoLastStepIsReviewAndNeverWorks()
     const Views::Context ctx{s, m_scenario};
     for (bool playing : {true, false}) {
         s.playing = playing;
-        QCOMPARE(RunState::runState(ctx), "review");
+        QCOMPARE(RunState::runState(ctx), RunState::State::Review);
         QCOMPARE(RunState::runLabel(ctx), "Чака преглед");
         QVERIFY(RunState::isFinished(ctx));
     }

@@ -125,11 +125,11 @@ private slots:
         QCOMPARE(hotEdges(f.views.edges(ctx)), hot);
 
         // The strip leaves out the scientist and the data, and agrees on phases.
-        const QList<QVariantMap> strip = f.views.strip(ctx);
+        const QList<StripRow> strip = f.views.strip(ctx);
         QStringList stripIds;
-        for (const QVariantMap& row : strip) {
-            stripIds.append(row.value("nodeId").toString());
-            QCOMPARE(row.value("phase").toString(), rowOf(nodes, row.value("nodeId").toString()).phase);
+        for (const StripRow& row : strip) {
+            stripIds.append(row.nodeId);
+            QCOMPARE(row.phase, rowOf(nodes, row.nodeId).phase);
         }
         QCOMPARE(stripIds, (QStringList{"идеи", "решение", "отчет"}));
     }
@@ -156,10 +156,9 @@ private slots:
         for (qsizetype i = 0; i < edges.size(); ++i)
             QCOMPARE(apartFromSchema(edges.at(i), f.info.edges.at(i), {"hot"}, {}), QStringList());
 
-        const QList<QVariantMap> strip = f.views.strip(ctx);
-        QCOMPARE(strip.first().keys(), (QStringList{"icon", "last", "nodeId", "phase", "title"}));
-        QCOMPARE(strip.first().value("title").toString(), rowOf(nodes, "идеи").title);
-        QCOMPARE(strip.first().value("icon").toString(), QStringLiteral("smart_toy"));
+        const QList<StripRow> strip = f.views.strip(ctx);
+        QCOMPARE(strip.first().title, rowOf(nodes, "идеи").title);
+        QCOMPARE(strip.first().icon, QStringLiteral("smart_toy"));
     }
 
     void badgesComeFromStepsAndTheScript()
@@ -194,11 +193,11 @@ private slots:
         QFETCH(QStringList, strip);
         const Fixture f(method(nodes));
         const Sessions::Session s = session();
-        const QList<QVariantMap> rows = f.views.strip(f.context(s));
+        const QList<StripRow> rows = f.views.strip(f.context(s));
         QStringList ids;
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            ids.append(rows.at(i).value("nodeId").toString());
-            QCOMPARE(rows.at(i).value("last").toBool(), i == rows.size() - 1);
+            ids.append(rows.at(i).nodeId);
+            QCOMPARE(rows.at(i).last, i == rows.size() - 1);
         }
         QCOMPARE(ids, strip);
     }

@@ -1,3 +1,4 @@
+#include "app/views/RunState.h"
 #include "app/views/SessionList.h"
 #include "ScriptedRowsStub.h"
 
@@ -110,11 +111,11 @@ void SessionListTest::groupsByDay()
     QCOMPARE(groups.at(1).items.at(0).time, "ср");
     const SessionRow monday = groups.at(2).items.at(0);
     QCOMPARE(monday.time, "пн");
-    QCOMPARE(monday.state, "queued");
+    QCOMPARE(monday.state, RunState::State::Queued);
     QCOMPARE(monday.status, "В опашка");
     const SessionRow earlier = groups.at(3).items.at(0);
     QCOMPARE(earlier.time, "25.02");
-    QCOMPARE(earlier.state, "review");
+    QCOMPARE(earlier.state, RunState::State::Review);
     QCOMPARE(earlier.title, "Изследване b");
     int current = 0;
     for (const Group& group : groups) {
