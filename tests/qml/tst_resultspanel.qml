@@ -203,6 +203,24 @@ TestCase {
         return findChild(tile, "tileKey")
     }
 
+    // New figures for as many tiles change the texts of the tiles standing;
+    // another number of tiles makes the grid anew.
+    function test_tilesStayWhileFiguresChange() {
+        const pane = makePane(fixtures.builtinResults)
+        const before = tilesOf(pane)
+        compare(before.length, 3)
+        show(pane, Object.assign({}, fixtures.builtinResults, { reviewed: 7, matches: 24 }))
+        waitForItemPolished(pane)
+        compare(texts(pane, "tileValue"), ["7", "7", "24"])
+        const after = tilesOf(pane)
+        for (let i = 0; i < 3; ++i)
+            verify(after[i] === before[i], "tile " + i + " stays")
+        show(pane, Object.assign({}, fixtures.scriptedResults, { tiles: [{ k: "Кандидати", v: 6 }] }))
+        waitForItemPolished(pane)
+        compare(texts(pane, "tileKey"), ["Кандидати"])
+        compare(texts(pane, "tileValue"), ["6"])
+    }
+
     function test_scriptedTiles() {
         const map = Object.assign({}, fixtures.scriptedResults, {
             tiles: [{ k: "Кандидати", v: 6 }, { k: "Водещ · оценка", v: 0.88 }, { k: "Кръг", v: "3 / 5" },
