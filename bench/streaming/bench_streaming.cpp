@@ -6,8 +6,7 @@
 // typed to the first frame after the window took it. Printed per view, the
 // chat view beside the same run in the diagram view (which shows no ranking):
 // median, 99th percentile and slowest key to frame, the GUI thread's CPU time
-// while a key waited, the hypotheses reached,
-// CPU and wall time and the load. Goal: the chat view at most 16 ms median
+// while a key waited, the hypotheses reached, CPU and wall time and the load. Goal: the chat view at most 16 ms median
 // and 50 ms slowest with 250 hypotheses. Each turn is a process of its own,
 // the views alternating. Pin it: `taskset -c 3 bench_streaming`.
 #include "app/ShellWindow.h"
