@@ -88,13 +88,15 @@ class RunController : public QObject
     Q_PROPERTY(int weightSum READ weightSum NOTIFY paramsChanged)
     Q_PROPERTY(int cycle READ cycle NOTIFY statusLineChanged)
     Q_PROPERTY(QVariantList usageChips READ usageChips NOTIFY statusLineChanged)
-    Q_PROPERTY(VariantListModel* messages READ messages CONSTANT)
-    Q_PROPERTY(VariantListModel* nodes READ nodes CONSTANT)
-    Q_PROPERTY(VariantListModel* edges READ edges CONSTANT)
+    Q_PROPERTY(RowModel* messages READ messages CONSTANT)
+    // The diagram's cards and the arrows between them.
+    Q_PROPERTY(RowModel* nodes READ nodes CONSTANT)
+    Q_PROPERTY(RowModel* edges READ edges CONSTANT)
     Q_PROPERTY(VariantListModel* strip READ strip CONSTANT)
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY diagramChanged)
     Q_PROPERTY(QVariantList answers READ answers NOTIFY diagramChanged)
-    Q_PROPERTY(QVariantList sessions READ sessions NOTIFY sessionListChanged)
+    // Every session under the heading of its day, newest first.
+    Q_PROPERTY(RowModel* sessions READ sessions CONSTANT)
     Q_PROPERTY(Results::Summary results READ results NOTIFY resultsChanged)
     // The ranking best first, and the hypotheses that dropped out of it.
     Q_PROPERTY(RowModel* ranking READ ranking CONSTANT)
@@ -178,13 +180,13 @@ public:
     int weightSum() const;
     int cycle() const;
     QVariantList usageChips() const;
-    VariantListModel* messages() const;
-    VariantListModel* nodes() const;
-    VariantListModel* edges() const;
+    RowModel* messages() const;
+    RowModel* nodes() const;
+    RowModel* edges() const;
     VariantListModel* strip() const;
     QVariantMap detail() const;
     QVariantList answers() const;
-    QVariantList sessions() const;
+    RowModel* sessions() const;
     const Results::Summary& results() const;
     RowModel* ranking() const;
     RowModel* dropped() const;

@@ -124,17 +124,17 @@ QVariantList RunController::usageChips() const
     return m_statusLine->values().usageChips;
 }
 
-VariantListModel* RunController::messages() const
+RowModel* RunController::messages() const
 {
     return m_chat->messages();
 }
 
-VariantListModel* RunController::nodes() const
+RowModel* RunController::nodes() const
 {
     return m_diagram->nodes();
 }
 
-VariantListModel* RunController::edges() const
+RowModel* RunController::edges() const
 {
     return m_diagram->edges();
 }
@@ -154,9 +154,9 @@ QVariantList RunController::answers() const
     return m_diagram->values().answers;
 }
 
-QVariantList RunController::sessions() const
+RowModel* RunController::sessions() const
 {
-    return m_sessionList->values().sessions;
+    return m_sessionList->sessions();
 }
 
 const Results::Summary& RunController::results() const

@@ -1,20 +1,9 @@
 #include "app/areas/ChatArea.h"
 
-#include "app/VariantListModel.h"
 #include "app/views/ChatRows.h"
 #include "app/views/MethodViews.h"
 
-namespace {
-
-// clang-format off
-const QStringList messageRoles = {"key", "kind", "node", "nodeTitle", "icon", "text", "who", "time", "typing",
-                                  "metrics", "widget", "files"};
-// clang-format on
-
-} // namespace
-
-ChatArea::ChatArea(QObject* parent) : ViewArea(parent), m_messages(new VariantListModel(messageRoles, this))
-{}
+ChatArea::ChatArea(QObject* parent) : ViewArea(parent), m_messages(new ChatModel(this)) {}
 
 bool ChatArea::refresh(const Views::Context& ctx)
 {

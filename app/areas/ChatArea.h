@@ -1,13 +1,12 @@
 #pragma once
 
 #include "app/areas/ViewArea.h"
+#include "app/models/AreaModels.h"
 
 #include <QVariantList>
 #include <QVariantMap>
 
-class VariantListModel;
-
-// The chat: its rows, refilled from the session by row diffing, the
+// The chat: its rows, kept equal to the chat rows of the session, the
 // parameter cards, the pending question and the stop at the request cap.
 class ChatArea : public ViewArea
 {
@@ -23,11 +22,11 @@ public:
     };
 
     explicit ChatArea(QObject* parent = nullptr);
-    VariantListModel* messages() const { return m_messages; }
+    ChatModel* messages() const { return m_messages; }
     const Values& values() const { return m_values; }
     bool refresh(const Views::Context& ctx) override;
 
 private:
-    VariantListModel* m_messages;
+    ChatModel* m_messages;
     Values m_values;
 };

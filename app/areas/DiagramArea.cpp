@@ -1,6 +1,7 @@
 #include "app/areas/DiagramArea.h"
 
 #include "app/VariantListModel.h"
+#include "app/models/AreaModels.h"
 #include "app/views/DetailPanel.h"
 #include "app/views/DiagramRows.h"
 #include "app/views/MethodViews.h"
@@ -10,18 +11,14 @@
 namespace {
 
 // clang-format off
-const QStringList nodeRoles = {"nodeId", "nx", "ny", "w", "h", "icon", "title", "sub", "lines", "kind", "tot",
-                               "totOutline", "phase", "selected", "badge"};
-const QStringList edgeRoles = {"path", "hot", "dashed", "label", "lx", "ly", "labelStart", "endX", "endY",
-                               "endAngle"};
 const QStringList stripRoles = {"nodeId", "title", "icon", "phase", "last"};
 // clang-format on
 
 } // namespace
 
 DiagramArea::DiagramArea(QObject* parent)
-    : ViewArea(parent), m_nodes(new VariantListModel(nodeRoles, this)),
-      m_edges(new VariantListModel(edgeRoles, this)), m_strip(new VariantListModel(stripRoles, this))
+    : ViewArea(parent), m_nodes(new NodeRowsModel(this)), m_edges(new EdgeRowsModel(this)),
+      m_strip(new VariantListModel(stripRoles, this))
 {}
 
 bool DiagramArea::refresh(const Views::Context& ctx)

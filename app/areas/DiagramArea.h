@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/areas/ViewArea.h"
+#include "app/models/AreaModels.h"
 
 #include <QString>
 #include <QVariantList>
@@ -8,8 +9,8 @@
 
 class VariantListModel;
 
-// The method diagram's nodes and edges and the agent strip, refilled from
-// the session by row diffing; the node followed or pinned, its detail panel
+// The method diagram's nodes and edges and the agent strip, kept equal to
+// their rows of the session; the node followed or pinned, its detail panel
 // and answers; a scripted method's stage frames and the diagram's size.
 class DiagramArea : public ViewArea
 {
@@ -31,15 +32,15 @@ public:
     };
 
     explicit DiagramArea(QObject* parent = nullptr);
-    VariantListModel* nodes() const { return m_nodes; }
-    VariantListModel* edges() const { return m_edges; }
+    NodeRowsModel* nodes() const { return m_nodes; }
+    EdgeRowsModel* edges() const { return m_edges; }
     VariantListModel* strip() const { return m_strip; }
     const Values& values() const { return m_values; }
     bool refresh(const Views::Context& ctx) override;
 
 private:
-    VariantListModel* m_nodes;
-    VariantListModel* m_edges;
+    NodeRowsModel* m_nodes;
+    EdgeRowsModel* m_edges;
     VariantListModel* m_strip;
     Values m_values;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/areas/ViewArea.h"
+#include "app/models/AreaModels.h"
 
 #include <QString>
-#include <QVariantList>
 
 class SessionStore;
 
@@ -20,7 +20,6 @@ public:
         QString sessionTitle;
         bool demo = false;
         bool scripted = false;
-        QVariantList sessions; // grouped by day
         QString methodName;
         QString sessionModel;
         QString scriptText;
@@ -31,9 +30,12 @@ public:
 
     explicit SessionListArea(const SessionStore& store, QObject* parent = nullptr);
     const Values& values() const { return m_values; }
+    // Every session under its day's heading.
+    SessionRowsModel* sessions() const { return m_sessions; }
     bool refresh(const Views::Context& ctx) override;
 
 private:
     const SessionStore& m_store;
+    SessionRowsModel* m_sessions;
     Values m_values;
 };

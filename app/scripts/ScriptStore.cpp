@@ -2,6 +2,7 @@
 
 #include "app/editor/LiveCheck.h"
 #include "app/engines/WorkPool.h"
+#include "app/models/AreaModels.h"
 #include "app/scripts/ScriptStoreMessages.h"
 #include "script/evaluation/TaskCheck.h"
 #include "script/library/ScriptCheck.h"
@@ -55,7 +56,8 @@ const ProcessLibrary& processLibrary()
 ScriptStore::ScriptStore(QObject* parent) : ScriptStore(nullptr, parent) {}
 
 ScriptStore::ScriptStore(Script::ScriptLibrary* library, QObject* parent)
-    : QObject(parent), m_library(library), m_taskCheck(&Script::TaskCheck::run)
+    : QObject(parent), m_library(library), m_taskCheck(&Script::TaskCheck::run),
+      m_scriptList(new ScriptListModel(this))
 {
     // The process's library was loaded once, with its message; a caller's
     // library tells its own through lastError.
@@ -152,6 +154,8 @@ void ScriptStore::announceChange()
     const bool methodsKnown = m_librariesValid;
     const QVariantList methodsBefore = m_methodsCache;
     m_librariesValid = false;
+    if (m_scriptListRead)
+        m_scriptList->sync(scriptListRows());
     ++m_revision;
     emit changed();
     if (!methodsKnown || methods() != methodsBefore)

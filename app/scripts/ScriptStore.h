@@ -23,6 +23,12 @@ namespace Script {
 class ScriptLibrary;
 }
 class QQuickTextDocument;
+class RowModel;
+template <typename Row>
+class RowList;
+struct ScriptListRow;
+
+Q_MOC_INCLUDE("app/models/RowModel.h")
 
 // The interface's way into the script library: lists, info records, texts,
 // checks and diagrams of scripts, and the operations on user scripts. Lives
@@ -33,6 +39,10 @@ class ScriptStore : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariantList libraries READ libraries NOTIFY changed)
+    // The script list's rows, library by library: each library's header, and
+    // its scripts or the line that it has none. Kept up to date in place
+    // from the first read on.
+    Q_PROPERTY(RowModel* scriptList READ scriptList CONSTANT)
     // Told apart from `changed`: a menu built from it is built again only
     // when one of its methods reads differently, not after every save.
     Q_PROPERTY(QVariantList methods READ methods NOTIFY methodsChanged)
@@ -67,6 +77,7 @@ public:
 
     QVariantList libraries() const;
     QVariantList methods() const;
+    RowModel* scriptList() const;
     int revision() const { return m_revision; }
     QString notice() const { return m_notice; }
 
@@ -148,6 +159,7 @@ private:
     void writeInBackground();
     void cancelChecks(const QString& id);
     void finishTaskCheck(const QString& id, const CancelFlag& flag, const QVariantMap& result);
+    QList<ScriptListRow> scriptListRows() const;
 
     Script::ScriptLibrary* m_library; // null: the process-wide library, made on first use
     QStringList m_checkingIds;
@@ -167,6 +179,8 @@ private:
     mutable QVariantList m_librariesCache;
     mutable QVariantList m_methodsCache;
     mutable bool m_librariesValid = false;
+    RowList<ScriptListRow>* m_scriptList;
+    mutable bool m_scriptListRead = false; // its rows are made only once someone reads them
     int m_revision = 0;
     QString m_notice;
     QString m_seenError; // the library's lastError when last looked at

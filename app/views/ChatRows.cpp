@@ -25,43 +25,6 @@ const Card builtInCards[] = {
     {"goal", "crit", ViewMessages::cardCrit},
 };
 
-// One chat row. Every role is present in the map it gives, so that a row
-// never shows a value left over from the row that stood in its place before.
-struct Row {
-    QString key;
-    QString kind;
-    QString node;
-    QString nodeTitle;
-    QString icon;
-    QString text;
-    QString who;
-    QString time;
-    bool typing = false;
-    QVariantList metrics;
-    QString widget;
-    QVariantList files;
-
-    // Keys go in in their sorted order, each at the end: no search per key.
-    QVariantMap toMap() const
-    {
-        QVariantMap map;
-        auto at = map.cend();
-        at = map.insert(at, QStringLiteral("files"), files);
-        at = map.insert(++at, QStringLiteral("icon"), icon);
-        at = map.insert(++at, QStringLiteral("key"), key);
-        at = map.insert(++at, QStringLiteral("kind"), kind);
-        at = map.insert(++at, QStringLiteral("metrics"), metrics);
-        at = map.insert(++at, QStringLiteral("node"), node);
-        at = map.insert(++at, QStringLiteral("nodeTitle"), nodeTitle);
-        at = map.insert(++at, QStringLiteral("text"), text);
-        at = map.insert(++at, QStringLiteral("time"), time);
-        at = map.insert(++at, QStringLiteral("typing"), typing);
-        at = map.insert(++at, QStringLiteral("who"), who);
-        map.insert(++at, QStringLiteral("widget"), widget);
-        return map;
-    }
-};
-
 // A run refused or ended for want of an API key, or because the provider
 // refused the key: only the settings mend either. A scripted run puts the
 // script's line before the model client's words.
@@ -75,9 +38,9 @@ bool isKeyProblem(const QString& error)
         || says(lead(LlmMessages::keyRejected));
 }
 
-Row messageRow(const QString& key, const QString& kind)
+ChatRow messageRow(const QString& key, const QString& kind)
 {
-    Row row;
+    ChatRow row;
     row.key = key;
     row.kind = kind;
     return row;
@@ -88,7 +51,7 @@ class Builder
 public:
     explicit Builder(const Views::Context& ctx) : m_ctx(ctx), m_s(ctx.session) {}
 
-    QList<QVariantMap> build()
+    QList<ChatRow> build()
     {
         const QList<Sessions::LiveEntry> steps = RunState::stepsOf(m_ctx);
         // Chat entries by the step they precede, so that weaving them in is one pass.
@@ -102,24 +65,24 @@ public:
                 trailing.append(i);
         }
 
-        QList<QVariantMap> rows;
+        QList<ChatRow> rows;
         rows.reserve(steps.size() + m_s.extra.size() + 8);
-        Row goal = messageRow("scientist", "user");
+        ChatRow goal = messageRow("scientist", "user");
         goal.text = m_s.goal;
         goal.who = ViewMessages::scientist;
         goal.time = RunState::timeAt(m_ctx, 0);
         goal.files = Attachments::describe(m_s.goalFiles);
-        rows.append(goal.toMap());
+        rows.append(goal);
         appendCards(rows);
         const int n = int(rows.size());
 
         for (int i = 0; i < steps.size(); ++i) {
             for (int entry : before.value(i))
-                rows.append(chatRow(m_s.extra.at(entry)).toMap());
+                rows.append(chatRow(m_s.extra.at(entry)));
             const Sessions::LiveEntry& step = steps.at(i);
             if (step.node == u"scientist")
                 continue;
-            rows.append(stepRow(step).toMap());
+            rows.append(stepRow(step));
         }
 
         if (waitsForCards())
@@ -127,24 +90,23 @@ public:
 
         if (m_s.scripted) {
             if (m_ctx.scripted)
-                m_ctx.scripted->endMessages(
-                    m_ctx, rows, [this](const QString& key, const QString& kind, const QString& node) {
-                        return nodeRow(key, kind, node).toMap();
-                    });
+                m_ctx.scripted->endMessages(m_ctx, rows,
+                                            [this](const QString& key, const QString& kind,
+                                                   const QString& node) { return nodeRow(key, kind, node); });
         } else {
             appendStop(rows);
             appendEnd(rows);
         }
 
         for (int entry : trailing)
-            rows.append(chatRow(m_s.extra.at(entry)).toMap());
+            rows.append(chatRow(m_s.extra.at(entry)));
         return rows;
     }
 
 private:
-    Row nodeRow(const QString& key, const QString& kind, const QString& node) const
+    ChatRow nodeRow(const QString& key, const QString& kind, const QString& node) const
     {
-        Row row = messageRow(key, kind);
+        ChatRow row = messageRow(key, kind);
         const QVariantMap info = RunState::nodeInfo(m_ctx, node);
         row.node = node;
         row.nodeTitle = info.value("title").toString();
@@ -152,9 +114,9 @@ private:
         return row;
     }
 
-    Row chatRow(const Sessions::ChatEntry& entry) const
+    ChatRow chatRow(const Sessions::ChatEntry& entry) const
     {
-        Row row;
+        ChatRow row;
         if (entry.user) {
             row = messageRow("u", "user");
             row.who = ViewMessages::scientistInLoop;
@@ -169,16 +131,16 @@ private:
         return row;
     }
 
-    Row stepRow(const Sessions::LiveEntry& step) const
+    ChatRow stepRow(const Sessions::LiveEntry& step) const
     {
         if (step.user) {
-            Row row = messageRow(step.node, "user");
+            ChatRow row = messageRow(step.node, "user");
             row.text = step.text;
             row.who = ViewMessages::scientistInLoop;
             row.time = step.time;
             return row;
         }
-        Row row = nodeRow(step.node, "bot", step.node);
+        ChatRow row = nodeRow(step.node, "bot", step.node);
         row.time = step.time;
         row.typing = step.working;
         row.metrics = step.metrics;
@@ -190,28 +152,28 @@ private:
         return row;
     }
 
-    void appendCards(QList<QVariantMap>& rows) const
+    void appendCards(QList<ChatRow>& rows) const
     {
         const QString time = RunState::timeAt(m_ctx, 0);
         if (!m_s.scripted) {
             for (const Card& card : builtInCards) {
-                Row row = nodeRow(card.node, "widget", card.node);
+                ChatRow row = nodeRow(card.node, "widget", card.node);
                 row.widget = card.widget;
                 row.text = card.text;
                 row.time = time;
-                rows.append(row.toMap());
+                rows.append(row);
             }
             return;
         }
         bool first = true;
         for (const QVariant& element : Views::methodOf(m_ctx).groups) {
             const QString key = element.toMap().value("key").toString();
-            Row row = nodeRow(key, "widget", QString());
+            ChatRow row = nodeRow(key, "widget", QString());
             row.widget = key;
             row.time = time;
             row.text = first ? ViewMessages::cardScripted : QString();
             first = false;
-            rows.append(row.toMap());
+            rows.append(row);
         }
     }
 
@@ -227,27 +189,27 @@ private:
 
     QString now() const { return m_ctx.clock().toString(QStringLiteral("HH:mm")); }
 
-    void appendStop(QList<QVariantMap>& rows) const
+    void appendStop(QList<ChatRow>& rows) const
     {
         if (m_s.demo || (m_s.runStatus != RunStatus::Stopped && m_s.runStatus != RunStatus::Error))
             return;
-        Row row = nodeRow("supervisor", "bot", "supervisor");
+        ChatRow row = nodeRow("supervisor", "bot", "supervisor");
         row.time = now();
         row.text = m_s.runStatus == RunStatus::Error ? ViewMessages::runStoppedWith + m_s.error
                                                      : ViewMessages::runStopped;
         // What the scientist can do about it, right under the message.
         row.widget = stopActions(m_s);
-        rows.append(row.toMap());
+        rows.append(row);
     }
 
-    void appendEnd(QList<QVariantMap>& rows) const
+    void appendEnd(QList<ChatRow>& rows) const
     {
         if (!RunState::isFinished(m_ctx))
             return;
         const QString time = m_s.demo ? RunState::timeAt(m_ctx, int(m_ctx.scenario.steps.size())) : now();
         const int cycle = Estimates::cycle(m_s);
         if (m_s.loop || !m_s.nextPick.isEmpty()) {
-            Row row = nodeRow("next", "widget", "supervisor");
+            ChatRow row = nodeRow("next", "widget", "supervisor");
             row.widget = QStringLiteral("budget");
             row.time = time;
             if (m_s.nextPick == u"stop")
@@ -258,13 +220,13 @@ private:
                 row.text = ViewMessages::nextNext.arg(cycle + 1);
             else
                 row.text = ViewMessages::nextAsk.arg(cycle);
-            rows.append(row.toMap());
+            rows.append(row);
             return;
         }
-        Row row = nodeRow("next", "bot", "supervisor");
+        ChatRow row = nodeRow("next", "bot", "supervisor");
         row.time = time;
         row.text = ViewMessages::runEnded.arg(cycle);
-        rows.append(row.toMap());
+        rows.append(row);
     }
 
     const Views::Context& m_ctx;
@@ -280,7 +242,7 @@ QString stopActions(const Sessions::Session& session)
         : ViewMessages::actionsStopped;
 }
 
-QList<QVariantMap> build(const Views::Context& ctx)
+QList<ChatRow> build(const Views::Context& ctx)
 {
     return Builder(ctx).build();
 }

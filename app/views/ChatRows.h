@@ -1,15 +1,16 @@
 #pragma once
 
+#include "app/views/ChatRow.h"
 #include "app/views/ViewContext.h"
 
 #include <QList>
-#include <QVariantMap>
+#include <QString>
 
 // The chat's rows: the goal, the parameter cards, the run's steps with the
 // scientist's messages woven in, and the closing rows.
 namespace ChatRows {
 
-QList<QVariantMap> build(const Views::Context& ctx);
+QList<ChatRow> build(const Views::Context& ctx);
 
 // The `widget` of the message of a stopped or failed run: what the chat
 // offers under it ("stopped": play again; "key": the settings as well).

@@ -107,46 +107,45 @@ QString handOverSource(const QList<Sessions::LiveEntry>& steps)
 
 } // namespace
 
-QList<QVariantMap> nodes(const Views::Context& ctx)
+QList<NodeRow> nodes(const Views::Context& ctx)
 {
     if (ctx.session.scripted)
-        return ctx.scripted ? ctx.scripted->nodes(ctx) : QList<QVariantMap>();
+        return ctx.scripted ? ctx.scripted->nodes(ctx) : QList<NodeRow>();
     const QString active = RunState::isFinished(ctx) ? QString() : RunState::activeNode(ctx);
     const QString selected = RunState::detailNode(ctx);
     const QHash<QString, int> visits = RunState::visits(ctx);
     const QHash<QString, QString> badges = RunState::badges(ctx);
 
-    QList<QVariantMap> rows;
+    QList<NodeRow> rows;
     rows.reserve(ctx.scenario.nodes.size());
     for (const QVariantMap& node : ctx.scenario.nodes) {
-        const QString id = node.value("id").toString();
-        const bool isActive = !active.isEmpty() && id == active;
-        rows.append({{"nodeId", id},
-                     {"nx", node.value("x")},
-                     {"ny", node.value("y")},
-                     {"w", node.value("w")},
-                     {"h", node.value("h")},
-                     {"icon", node.value("icon").toString()},
-                     {"title", node.value("title").toString()},
-                     {"sub", node.value("sub").toString()},
-                     {"lines", node.value("lines").toString()},
-                     {"kind", node.value("kind", QStringLiteral("agent")).toString()},
-                     {"tot", node.value("tot").toString()},
-                     {"totOutline", node.value("totOutline").toBool()},
-                     {"phase",
-                      isActive                   ? "active"
-                          : visits.value(id) > 0 ? "done"
-                                                 : "idle"},
-                     {"selected", id == selected},
-                     {"badge", isActive ? ViewMessages::working : badges.value(id)}});
+        NodeRow& row = rows.emplace_back();
+        row.nodeId = node.value("id").toString();
+        const bool isActive = !active.isEmpty() && row.nodeId == active;
+        row.nx = node.value("x").toDouble();
+        row.ny = node.value("y").toDouble();
+        row.w = node.value("w").toDouble();
+        row.h = node.value("h").toDouble();
+        row.icon = node.value("icon").toString();
+        row.title = node.value("title").toString();
+        row.sub = node.value("sub").toString();
+        row.lines = node.value("lines").toString();
+        row.kind = node.value("kind", QStringLiteral("agent")).toString();
+        row.tot = node.value("tot").toString();
+        row.totOutline = node.value("totOutline").toBool();
+        row.phase = isActive               ? QStringLiteral("active")
+            : visits.value(row.nodeId) > 0 ? QStringLiteral("done")
+                                           : QStringLiteral("idle");
+        row.selected = row.nodeId == selected;
+        row.badge = isActive ? ViewMessages::working : badges.value(row.nodeId);
     }
     return rows;
 }
 
-QList<QVariantMap> edges(const Views::Context& ctx)
+QList<EdgeRow> edges(const Views::Context& ctx)
 {
     if (ctx.session.scripted)
-        return ctx.scripted ? ctx.scripted->edges(ctx) : QList<QVariantMap>();
+        return ctx.scripted ? ctx.scripted->edges(ctx) : QList<EdgeRow>();
     QHash<QString, QRectF> boxes;
     boxes.insert(QStringLiteral("frame"), workerFrame);
     for (const QVariantMap& node : ctx.scenario.nodes) {
@@ -157,7 +156,7 @@ QList<QVariantMap> edges(const Views::Context& ctx)
     const QString active = RunState::isFinished(ctx) ? QString() : RunState::activeNode(ctx);
     const QString source = handOverSource(RunState::stepsOf(ctx));
 
-    QList<QVariantMap> rows;
+    QList<EdgeRow> rows;
     rows.reserve(ctx.scenario.edges.size());
     for (const QVariant& element : ctx.scenario.edges) {
         const QVariantMap edge = element.toMap();
@@ -180,16 +179,8 @@ QList<QVariantMap> edges(const Views::Context& ctx)
             lx = r.label.x();
             ly = std::min(boxes.value(a).top(), boxes.value(b).top()) - 6;
         }
-        rows.append({{"path", r.path},
-                     {"hot", hot},
-                     {"dashed", edge.value("dashed").toBool()},
-                     {"label", label},
-                     {"lx", lx},
-                     {"ly", ly},
-                     {"labelStart", r.labelStart},
-                     {"endX", end.x()},
-                     {"endY", end.y()},
-                     {"endAngle", angle}});
+        rows.append({a, b, r.path, hot, edge.value("dashed").toBool(), label, lx, ly, r.labelStart, end.x(),
+                     end.y(), angle});
     }
     return rows;
 }

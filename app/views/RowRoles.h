@@ -102,4 +102,46 @@ QVariantMap toMap(const Row& row)
     return out;
 }
 
+template <typename T>
+void assign(T& member, const QVariant& value)
+{
+    if constexpr (std::is_enum_v<T>)
+        member = T(value.toInt());
+    else
+        member = value.value<T>();
+}
+
+// Null reads as none.
+template <typename T>
+void assign(std::optional<T>& member, const QVariant& value)
+{
+    if (value.isNull()) {
+        member.reset();
+    } else {
+        T inner{};
+        assign(inner, value);
+        member = inner;
+    }
+}
+
+// A row from its roles' values by name; a role the map leaves out keeps the
+// row type's default.
+template <typename Row>
+Row fromMap(const QVariantMap& map)
+{
+    Row row;
+    std::apply(
+        [&](const auto&... role) {
+            (
+                (void)[&] {
+                    const auto it = map.constFind(QLatin1String(role.name));
+                    if (it != map.cend())
+                        assign(row.*role.member, *it);
+                }(),
+                ...);
+        },
+        Row::roles);
+    return row;
+}
+
 } // namespace RowRoles

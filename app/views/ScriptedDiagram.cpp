@@ -35,7 +35,7 @@ QString previousNode(const Sessions::Session& s)
 
 } // namespace
 
-QList<QVariantMap> ScriptedViews::nodes(const Context& ctx) const
+QList<NodeRow> ScriptedViews::nodes(const Context& ctx) const
 {
     const QString active = activeOf(ctx);
     const QString selected = RunState::detailNode(ctx);
@@ -43,39 +43,33 @@ QList<QVariantMap> ScriptedViews::nodes(const Context& ctx) const
     const QHash<QString, QString> badges = RunState::badges(ctx);
     const bool asking = !ctx.session.ask.isEmpty();
 
-    QList<QVariantMap> rows;
+    QList<NodeRow> rows;
     const QList<QVariantMap>& schema = method(ctx.session).nodes;
     rows.reserve(schema.size());
     for (const QVariantMap& node : schema) {
-        const QString id = node.value("nodeId").toString();
-        const bool isActive = !active.isEmpty() && id == active;
-        QVariantMap row = node;
-        row.insert(QStringLiteral("phase"), phaseOf(id, active, visits));
-        row.insert(QStringLiteral("selected"), id == selected);
-        row.insert(QStringLiteral("badge"),
-                   !isActive    ? badges.value(id)
-                       : asking ? ScriptedMessages::badgeWaiting
-                                : ViewMessages::working);
-        rows.append(row);
+        NodeRow& row = rows.emplace_back(RowRoles::fromMap<NodeRow>(node));
+        const bool isActive = !active.isEmpty() && row.nodeId == active;
+        row.phase = phaseOf(row.nodeId, active, visits);
+        row.selected = row.nodeId == selected;
+        row.badge = !isActive ? badges.value(row.nodeId)
+            : asking          ? ScriptedMessages::badgeWaiting
+                              : ViewMessages::working;
     }
     return rows;
 }
 
-QList<QVariantMap> ScriptedViews::edges(const Context& ctx) const
+QList<EdgeRow> ScriptedViews::edges(const Context& ctx) const
 {
     const QString active = activeOf(ctx);
     const QString previous = previousNode(ctx.session);
 
-    QList<QVariantMap> rows;
+    QList<EdgeRow> rows;
     const QList<QVariantMap>& schema = method(ctx.session).edges;
     rows.reserve(schema.size());
     for (const QVariantMap& edge : schema) {
-        const QString from = edge.value("from").toString();
-        const bool hot = !active.isEmpty() && edge.value("to").toString() == active
-            && ((!previous.isEmpty() && from == previous) || from == active);
-        QVariantMap row = edge;
-        row.insert(QStringLiteral("hot"), hot);
-        rows.append(row);
+        EdgeRow& row = rows.emplace_back(RowRoles::fromMap<EdgeRow>(edge));
+        row.hot = !active.isEmpty() && row.to == active
+            && ((!previous.isEmpty() && row.from == previous) || row.from == active);
     }
     return rows;
 }

@@ -35,17 +35,16 @@ QString ScriptedViews::document(const Context& ctx, const QString& name) const
     return {};
 }
 
-void ScriptedViews::endMessages(const Context& ctx, QList<QVariantMap>& rows, const RowMaker& makeRow) const
+void ScriptedViews::endMessages(const Context& ctx, QList<ChatRow>& rows, const RowMaker& makeRow) const
 {
     const Sessions::Session& s = ctx.session;
     const QString time = ctx.clock().toString(QStringLiteral("HH:mm"));
     const auto append = [&](const QString& key, const QString& kind, const QString& node, const QString& text,
                             const QString& widget) {
-        QVariantMap row = makeRow(key, kind, node);
-        row.insert(QStringLiteral("time"), time);
-        row.insert(QStringLiteral("text"), text);
-        if (!widget.isEmpty())
-            row.insert(QStringLiteral("widget"), widget);
+        ChatRow row = makeRow(key, kind, node);
+        row.time = time;
+        row.text = text;
+        row.widget = widget;
         rows.append(row);
     };
 

@@ -20,13 +20,13 @@ public:
     explicit ScriptedViews(MethodSource method);
 
     const MethodInfo& method(const Sessions::Session& session) const override;
-    QList<QVariantMap> nodes(const Context& ctx) const override;
-    QList<QVariantMap> edges(const Context& ctx) const override;
+    QList<NodeRow> nodes(const Context& ctx) const override;
+    QList<EdgeRow> edges(const Context& ctx) const override;
     QList<QVariantMap> strip(const Context& ctx) const override;
     Results::View results(const Context& ctx) const override;
     QVariantMap hypothesis(const Context& ctx, const QString& id) const override;
     QString document(const Context& ctx, const QString& name) const override;
-    void endMessages(const Context& ctx, QList<QVariantMap>& rows, const RowMaker& makeRow) const override;
+    void endMessages(const Context& ctx, QList<ChatRow>& rows, const RowMaker& makeRow) const override;
 
 private:
     MethodSource m_method;

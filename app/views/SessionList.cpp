@@ -58,8 +58,8 @@ QString activeStepText(const Views::Context& ctx)
 
 } // namespace
 
-QVariantList groups(const QList<Sessions::Session>& sessions, const Sessions::Scenario& scenario, int current,
-                    const QDateTime& now)
+QList<SessionRow> rows(const QList<Sessions::Session>& sessions, const Sessions::Scenario& scenario,
+                       int current, const QDateTime& now)
 {
     QList<int> order(sessions.size());
     std::iota(order.begin(), order.end(), 0);
@@ -67,29 +67,25 @@ QVariantList groups(const QList<Sessions::Session>& sessions, const Sessions::Sc
                      [&](int a, int b) { return sessions.at(a).created > sessions.at(b).created; });
 
     const QDate today = now.toLocalTime().date();
-    QVariantList out;
-    QVariantList items;
-    QString label;
+    QList<SessionRow> out;
+    out.reserve(sessions.size() + 4);
+    const QString* label = nullptr;
     for (int index : order) {
         const Sessions::Session& s = sessions.at(index);
         const qint64 days = s.created.toLocalTime().date().daysTo(today);
         const QString& itemLabel = groupLabel(days);
-        if (itemLabel != label) {
-            if (!items.isEmpty())
-                out.append(QVariantMap{{"label", label}, {"items", items}});
-            items.clear();
-            label = itemLabel;
+        if (!label || itemLabel != *label) {
+            out.append({.heading = itemLabel});
+            label = &itemLabel;
         }
         const Views::Context ctx{s, scenario};
-        items.append(QVariantMap{{"id", s.id},
-                                 {"title", s.title},
-                                 {"status", RunState::runLabel(ctx)},
-                                 {"state", RunState::runState(ctx)},
-                                 {"time", timeText(s.created, days)},
-                                 {"current", index == current}});
+        out.append({.sessionId = s.id,
+                    .title = s.title,
+                    .status = RunState::runLabel(ctx),
+                    .state = RunState::runState(ctx),
+                    .time = timeText(s.created, days),
+                    .current = index == current});
     }
-    if (!items.isEmpty())
-        out.append(QVariantMap{{"label", label}, {"items", items}});
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/sessions/Scenario.h"
 #include "app/sessions/Session.h"
+#include "app/views/ChatRow.h"
+#include "app/views/DiagramRow.h"
 #include "app/views/ResultsView.h"
 
 #include <QDateTime>
@@ -37,7 +39,7 @@ struct MethodInfo {
 };
 
 // Makes one chat row: key, kind, node.
-using RowMaker = std::function<QVariantMap(const QString&, const QString&, const QString&)>;
+using RowMaker = std::function<ChatRow(const QString&, const QString&, const QString&)>;
 
 // The scripted sessions' own rows. The views hand a scripted session to it
 // where its rows differ from the built-in method's; without one a scripted
@@ -47,15 +49,15 @@ class ScriptedRows
 public:
     virtual ~ScriptedRows() = default;
     virtual const MethodInfo& method(const Sessions::Session& session) const = 0;
-    virtual QList<QVariantMap> nodes(const Context& ctx) const = 0;
-    virtual QList<QVariantMap> edges(const Context& ctx) const = 0;
+    virtual QList<NodeRow> nodes(const Context& ctx) const = 0;
+    virtual QList<EdgeRow> edges(const Context& ctx) const = 0;
     virtual QList<QVariantMap> strip(const Context& ctx) const = 0;
     virtual Results::View results(const Context& ctx) const = 0;
     virtual QVariantMap hypothesis(const Context& ctx, const QString& id) const = 0;
     virtual QString document(const Context& ctx, const QString& name) const = 0;
     // Appends the stop or error row, the limit and question cards and the
     // closing row of the run.
-    virtual void endMessages(const Context& ctx, QList<QVariantMap>& rows, const RowMaker& makeRow) const = 0;
+    virtual void endMessages(const Context& ctx, QList<ChatRow>& rows, const RowMaker& makeRow) const = 0;
 };
 
 struct Context {

@@ -14,6 +14,7 @@
 #include "app/RunController.h"
 #include "app/VariantListModel.h"
 #include "app/engines/EngineRegistry.h"
+#include "app/models/RowModel.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionJson.h"
 #include "app/sessions/SessionStore.h"

@@ -11,6 +11,7 @@
 #include "app/MathImageProvider.h"
 #include "app/RunController.h"
 #include "app/Startup.h"
+#include "app/models/RowModel.h"
 #include "app/scripts/LibraryCatalog.h"
 #include "app/sessions/Session.h"
 #include "app/sessions/SessionFiles.h"
@@ -138,13 +139,13 @@ Series runMany(RunController& controller, LoopbackServer& model, LoopbackServer&
     return series;
 }
 
-// The ids of the sessions panel, whose groups are days.
+// The ids of the sessions panel, whose headings have none.
 QSet<QString> sessionIds(const RunController& controller)
 {
     QSet<QString> ids;
-    for (const QVariant& group : controller.sessions()) {
-        for (const QVariant& item : group.toMap().value(QStringLiteral("items")).toList())
-            ids.insert(item.toMap().value(QStringLiteral("id")).toString());
+    for (const QVariant& id : controller.sessions()->values(QStringLiteral("sessionId"))) {
+        if (!id.toString().isEmpty())
+            ids.insert(id.toString());
     }
     return ids;
 }

@@ -4,6 +4,7 @@
 // plain copy of the same data into rows of the same shape, with none of the
 // views' rules.
 #include "app/VariantListModel.h"
+#include "app/models/AreaModels.h"
 #include "app/views/ChatRows.h"
 #include "app/views/DetailPanel.h"
 #include "app/views/DiagramRows.h"
@@ -27,12 +28,6 @@ constexpr int diagramNodes = 40;
 constexpr int sessionCount = 60;
 constexpr double frameMs = 16.0;
 
-const QStringList messageRoles = {"key", "kind", "node",   "nodeTitle", "icon",   "text",
-                                  "who", "time", "typing", "metrics",   "widget", "files"};
-const QStringList nodeRoles = {"nodeId", "nx",   "ny",  "w",          "h",     "icon",     "title", "sub",
-                               "lines",  "kind", "tot", "totOutline", "phase", "selected", "badge"};
-const QStringList edgeRoles = {"path", "hot",        "dashed", "label", "lx",
-                               "ly",   "labelStart", "endX",   "endY",  "endAngle"};
 const QStringList stripRoles = {"nodeId", "title", "icon", "phase", "last"};
 
 Hypothesis hypothesis(int i)
@@ -108,11 +103,14 @@ Sessions::Session bigSession()
 }
 
 struct AllViews {
-    VariantListModel messages{messageRoles, nullptr};
-    VariantListModel nodes{nodeRoles, nullptr};
-    VariantListModel edges{edgeRoles, nullptr};
+    ChatModel messages;
+    NodeRowsModel nodes;
+    EdgeRowsModel edges;
+    SessionRowsModel sessionRows;
     VariantListModel strip{stripRoles, nullptr};
-    QVariantMap results;
+    ResultRowsModel ranking;
+    ResultRowsModel dropped;
+    Results::Summary summary;
     Results::MemoryCache memory;
     int reads = 0;
 
@@ -125,11 +123,13 @@ struct AllViews {
         nodes.sync(DiagramRows::nodes(ctx));
         edges.sync(DiagramRows::edges(ctx));
         strip.sync(StripRows::build(ctx));
-        QVariantMap next = Results::build(ctx, memory, memoryPath);
-        if (next != results)
-            results = std::move(next);
+        Results::View next = Results::build(ctx, memory, memoryPath);
+        ranking.sync(std::move(next.rows));
+        dropped.sync(std::move(next.dropped));
+        if (!(next.summary == summary))
+            summary = std::move(next.summary);
         reads += DetailPanel::detail(ctx).size() + int(DetailPanel::answers(ctx).size());
-        reads += int(SessionList::groups(sessions, scenario, 0, QDateTime::currentDateTime()).size());
+        sessionRows.sync(SessionList::rows(sessions, scenario, 0, QDateTime::currentDateTime()));
         reads += SessionList::stepLabel(ctx).size() + SessionList::statusText(ctx).size();
         reads += SessionList::progress(ctx) + RunState::runLabel(ctx).size() + RunState::runState(ctx).size();
     }
@@ -259,6 +259,6 @@ int main(int argc, char* argv[])
     std::printf("  anchor, a plain copy of the same data into rows of the same shape: %.2f ms\n", anchor);
     std::printf("  rows now: %d messages, %d edges, %d strip, %d ranked (%d reads, %d copied)\n",
                 int(views.messages.count()), int(views.edges.count()), int(views.strip.count()),
-                int(views.results.value("rows").toList().size()), views.reads, copied);
+                int(views.ranking.count()), views.reads, copied);
     return 0;
 }

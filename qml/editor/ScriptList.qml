@@ -1,17 +1,17 @@
 import QtQuick
-import QtQml.Models
 import QtQuick.Controls.Basic
 import Velmora
 
 // Every script of the store, library by library, with the session's copy of
 // its method on top; a row opens its script, the button makes a new one.
-// The rows live in a model that each change of the store updates in place:
+// The rows live in the store's model, which each change updates in place:
 // the list is not built again after every save of the open script.
 Rectangle {
     id: side
 
-    // The store's library blocks [{name, scripts: [info]}].
-    property var libraries: []
+    // The rows shown, in order: a list model with the roles kind ("header",
+    // "empty" or "script"), scriptId, name, icon, note and broken.
+    property var rows: null
     property bool scripted: false
     property string methodName: ""
     property string scriptId: ""
@@ -92,59 +92,6 @@ Rectangle {
         }
     }
 
-    function noteOf(info) {
-        let note = info.builtin ? "вграден" : "собствен"
-        if (info.isFunctions)
-            note += " · общи функции"
-        else if (info.isTask)
-            note += " · задача"
-        if (info.schemaOnly)
-            note += " · само схема"
-        if (info.errors > 0)
-            note += " · грешки: " + info.errors
-        return note
-    }
-
-    // One row per library header, per empty library and per script.
-    function rowsOf(blocks) {
-        const made = []
-        const row = (kind, scriptId, name, icon, note, broken) => ({kind, scriptId, name, icon, note, broken})
-        for (const block of blocks) {
-            made.push(row("header", "", String(block.name), "", "", false))
-            if (block.scripts.length === 0)
-                made.push(row("empty", "", "", "", "", false))
-            for (const info of block.scripts)
-                made.push(row("script", String(info.id), String(info.name),
-                              info.isFunctions ? "function" : info.isTask ? "flag" : "account_tree",
-                              noteOf(info), info.errors > 0))
-        }
-        return made
-    }
-
-    function syncRows() {
-        const wanted = rowsOf(libraries)
-        for (let i = 0; i < wanted.length; ++i) {
-            if (i >= rows.count) {
-                rows.append(wanted[i])
-                continue
-            }
-            const now = rows.get(i)
-            const w = wanted[i]
-            if (now.kind !== w.kind || now.scriptId !== w.scriptId || now.name !== w.name || now.icon !== w.icon
-                    || now.note !== w.note || now.broken !== w.broken)
-                rows.set(i, w)
-        }
-        if (rows.count > wanted.length)
-            rows.remove(wanted.length, rows.count - wanted.length)
-    }
-
-    onLibrariesChanged: syncRows()
-    Component.onCompleted: syncRows()
-
-    ListModel {
-        id: rows
-    }
-
     width: 250
     color: Theme.panel
 
@@ -193,7 +140,7 @@ Rectangle {
             }
 
             Repeater {
-                model: rows
+                model: side.rows
 
                 Column {
                     id: entry

@@ -148,7 +148,7 @@ Rectangle {
         id: side
         objectName: "side"
         height: root.height
-        libraries: ScriptStore.libraries
+        rows: ScriptStore.scriptList
         scripted: RunController.scripted
         methodName: RunController.methodName
         scriptId: root.scriptId

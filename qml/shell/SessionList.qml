@@ -11,20 +11,12 @@ import Velmora
 Item {
     id: list
 
-    // Session groups as RunController.sessions gives them.
-    property var groups: []
+    // The rows shown, in order: a list model with the roles heading (a day
+    // group's name on its heading row, else ""), sessionId, title, status,
+    // state, time and current.
+    property var rows: null
     // The entry whose item menu is open; "" while it is closed.
     property string menuSessionId
-    // One row per heading and per entry, in the order shown.
-    readonly property var rows: {
-        const out = []
-        for (const group of list.groups) {
-            out.push({heading: group.label})
-            for (const item of group.items)
-                out.push(item)
-        }
-        return out
-    }
 
     // The entry the keys act on while the list has the focus; it starts on
     // the current session.
@@ -35,14 +27,18 @@ Item {
     signal deleteRequested(string sessionId, string sessionTitle)
 
     function entryIndex(id) {
-        return rows.findIndex(row => row.heading === undefined && row.id === id)
+        return id !== "" && rows ? rows.lastIndexOf("sessionId", id) : -1
+    }
+
+    function isEntry(at) {
+        return rows.get(at).heading === ""
     }
 
     // Makes the entry at row `at` the keys' one and shows it, with its
     // group's heading when it is the group's first.
     function showEntry(at) {
-        keyId = rows[at].id
-        if (at > 0 && rows[at - 1].heading !== undefined)
+        keyId = rows.get(at).sessionId
+        if (at > 0 && !isEntry(at - 1))
             view.positionViewAtIndex(at - 1, ListView.Contain)
         view.positionViewAtIndex(at, ListView.Contain)
     }
@@ -50,10 +46,10 @@ Item {
     // The keys start on the current session, and go back to it when their
     // entry is gone.
     function settleKey() {
-        if (entryIndex(keyId) >= 0)
+        if (!rows || entryIndex(keyId) >= 0)
             return
-        const current = rows.findIndex(row => row.heading === undefined && row.current === true)
-        const first = rows.findIndex(row => row.heading === undefined)
+        const current = rows.lastIndexOf("current", true)
+        const first = rows.values("heading").indexOf("")
         if (current >= 0 || first >= 0)
             showEntry(current >= 0 ? current : first)
     }
@@ -63,10 +59,20 @@ Item {
             settleKey()
     }
 
+    Connections {
+        target: list.rows
+        ignoreUnknownSignals: true
+
+        function onRevisionChanged() {
+            if (view.activeFocus)
+                list.settleKey()
+        }
+    }
+
     // The entry `delta` entries from the keys' one; the ends stay.
     function moveKey(delta) {
-        for (let i = entryIndex(keyId) + delta; i >= 0 && i < rows.length; i += delta) {
-            if (rows[i].heading === undefined) {
+        for (let i = entryIndex(keyId) + delta; i >= 0 && i < rows.count; i += delta) {
+            if (isEntry(i)) {
                 showEntry(i)
                 return
             }
@@ -84,9 +90,7 @@ Item {
         // Rows are a few dozen pixels high: a screenful made ahead each way
         // keeps scrolling smooth.
         cacheBuffer: 600
-        // The count, not the rows: a list handed to the view is converted
-        // whole, every session of a thousand; a row reads only its own.
-        model: list.rows.length
+        model: list.rows
         ScrollBar.vertical: ScrollBar {}
 
         activeFocusOnTab: true
@@ -104,7 +108,7 @@ Item {
             } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                 list.picked(list.keyId)
             } else if (event.key === Qt.Key_Delete) {
-                list.deleteRequested(list.keyId, list.rows[at].title)
+                list.deleteRequested(list.keyId, list.rows.get(at).title)
             } else {
                 return
             }
@@ -114,19 +118,18 @@ Item {
         delegate: Loader {
             id: row
 
-            required property int index
-            readonly property var modelData: list.rows[index] // qmllint disable unqualified
+            required property var model
 
             x: 8
             width: view.width - 16 // qmllint disable unqualified
-            sourceComponent: modelData.heading !== undefined ? headingRow : entryRow
+            sourceComponent: model.heading !== "" ? headingRow : entryRow
 
             Component {
                 id: headingRow
 
                 UiText {
                     objectName: "groupHeading"
-                    text: row.modelData.heading.toUpperCase() // qmllint disable unqualified
+                    text: row.model.heading.toUpperCase() // qmllint disable unqualified
                     size: 11
                     weight: Font.DemiBold
                     color: Theme.muted
@@ -143,12 +146,12 @@ Item {
                 Rectangle {
                     id: entry
 
-                    readonly property var modelData: row.modelData // qmllint disable unqualified
-                    readonly property bool current: modelData.current === true
+                    readonly property var model: row.model // qmllint disable unqualified
+                    readonly property bool current: model.current === true
                     readonly property bool menuOpen: list.menuSessionId !== "" // qmllint disable unqualified
-                                                     && list.menuSessionId === modelData.id
+                                                     && list.menuSessionId === model.sessionId
 
-                    objectName: "entry_" + modelData.id
+                    objectName: "entry_" + model.sessionId
                     height: content.implicitHeight + 18
                     radius: 9
                     color: current ? Theme.selected
@@ -160,12 +163,12 @@ Item {
 
                     FocusRing {
                         objectName: "entryRing"
-                        visible: view.activeFocus && list.keyId === entry.modelData.id // qmllint disable unqualified
+                        visible: view.activeFocus && list.keyId === entry.model.sessionId // qmllint disable unqualified
                         targetRadius: entry.radius
                     }
 
                     TapHandler {
-                        onTapped: list.picked(entry.modelData.id) // qmllint disable unqualified
+                        onTapped: list.picked(entry.model.sessionId) // qmllint disable unqualified
                     }
 
                     Row {
@@ -189,7 +192,7 @@ Item {
                             UiText {
                                 objectName: "entryTitle"
                                 width: parent.width - 24
-                                text: entry.modelData.title
+                                text: entry.model.title
                                 weight: entry.current ? Font.DemiBold : Font.Medium
                                 // Breaks inside a word only where it has no
                                 // break point: the menu button stays clear.
@@ -210,7 +213,7 @@ Item {
                                         id: entryDot
                                         objectName: "entryDot"
                                         anchors.verticalCenter: parent.verticalCenter
-                                        color: Theme.runDot(entry.modelData.state)
+                                        color: Theme.runDot(entry.model.state)
                                     }
 
                                     // In a narrow panel the state ends with an
@@ -221,7 +224,7 @@ Item {
                                         width: Math.min(Math.ceil(implicitWidth),
                                                         statusRow.parent.width - entryDot.width - statusRow.spacing
                                                         - entryTime.width - 8)
-                                        text: entry.modelData.status
+                                        text: entry.model.status
                                         size: 12
                                         color: Theme.muted
                                     }
@@ -232,7 +235,7 @@ Item {
                                     objectName: "entryTime"
                                     anchors.right: parent.right
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: entry.modelData.time
+                                    text: entry.model.time
                                     size: 12
                                     color: Theme.muted
                                     tabular: true
@@ -258,7 +261,7 @@ Item {
                         hoverBg: Theme.hoverStrong
                         tip: "Още"
                         visible: hover.hovered || entry.menuOpen || entry.current
-                        onClicked: list.menuRequested(entry.modelData.id, entry.modelData.title, menuButton) // qmllint disable unqualified
+                        onClicked: list.menuRequested(entry.model.sessionId, entry.model.title, menuButton) // qmllint disable unqualified
                     }
                 }
             }

@@ -9,8 +9,9 @@ import Velmora
 Rectangle {
     id: panel
 
-    // The sessions grouped by day; the controller's unless a test gives its own.
-    property var sessionGroups: RunController.sessions
+    // The sessions under their days' headings; the controller's unless a
+    // test gives its own.
+    property var sessionRows: RunController.sessions
     // False while the window's script library is still being read: the
     // methods menu lists it once it has been read, or when first opened.
     property bool librariesRead: true
@@ -361,7 +362,7 @@ Rectangle {
         y: newBtn.y + newBtn.height + 12
         width: panel.width - 1
         height: panel.height - y
-        groups: panel.sessionGroups
+        rows: panel.sessionRows
         menuSessionId: menu.opened ? menu.sessionId : ""
         onPicked: id => panel.sessionPicked(id)
         onDeleteRequested: (id, title) => panel.askDelete(id, title)

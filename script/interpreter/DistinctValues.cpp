@@ -120,33 +120,65 @@ void DistinctValues::keysOf(const Value& value, std::vector<std::uint64_t>& out)
         out.push_back(mix(NumberTag, OddTag));
         return;
     }
+    // An equal value lies within `reach` of x (with room for rounding), so
+    // only the bands and positions that interval touches can hold one:
+    // mostly x's own key alone, two or three near a cell's or band's edge.
+    const double reach = 2 * NumberRules::tolerance * std::max(std::fabs(x), 1.0);
     const int own = bandOf(x);
     out.push_back(numberKey(own, std::floor(x / bandStep(own))));
-    for (int band = std::max(0, own - 1); band <= own + 1; ++band) {
-        const double at = std::floor(x / bandStep(band));
-        for (int d = -1; d <= 1; ++d) {
-            if (band != own || d != 0)
-                out.push_back(numberKey(band, at + d));
+    const int lowest = bandOf(std::fabs(x) - reach);
+    const int highest = bandOf(std::fabs(x) + reach);
+    for (int band = lowest; band <= highest; ++band) {
+        const double step = bandStep(band);
+        const double first = std::floor((x - reach) / step);
+        const double last = std::floor((x + reach) / step);
+        for (double at = first; at <= last; ++at) {
+            const std::uint64_t key = numberKey(band, at);
+            if (key != out.front())
+                out.push_back(key);
         }
+    }
+}
+
+std::size_t DistinctValues::slotOf(std::uint64_t key) const
+{
+    // The keys are mixed already: their low bits spread well.
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = std::size_t(key) & mask;
+    while (m_slots[at].last != None && m_slots[at].key != key)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void DistinctValues::grow()
+{
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    for (const Slot& slot : old) {
+        if (slot.last != None)
+            m_slots[slotOf(slot.key)] = slot;
     }
 }
 
 bool DistinctValues::add(const Value& value)
 {
+    if (2 * (m_used + 1) > m_slots.size())
+        grow();
     keysOf(value, m_keys);
     for (const std::uint64_t key : m_keys) {
-        const auto found = m_last.find(key);
-        if (found == m_last.end())
-            continue;
-        for (std::uint32_t at = found->second; at != None; at = m_earlier[at]) {
+        for (std::uint32_t at = m_slots[slotOf(key)].last; at != None; at = m_earlier[at]) {
             if (ValueOps::areEqual(value, m_kept[at], false))
                 return false;
         }
     }
     const auto index = std::uint32_t(m_kept.size());
-    const auto [slot, fresh] = m_last.try_emplace(m_keys.front(), index);
-    m_earlier.push_back(fresh ? None : slot->second);
-    slot->second = index;
+    Slot& slot = m_slots[slotOf(m_keys.front())];
+    if (slot.last == None) {
+        slot.key = m_keys.front();
+        ++m_used;
+    }
+    m_earlier.push_back(slot.last);
+    slot.last = index;
     m_kept.push_back(value);
     return true;
 }

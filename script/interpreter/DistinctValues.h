@@ -3,7 +3,6 @@
 #include "script/interpreter/Value.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace Script {
@@ -29,11 +28,22 @@ private:
     void keysOf(const Value& value, std::vector<std::uint64_t>& out) const;
 
     static constexpr std::uint32_t None = ~0u;
+    // The slot of `key` in m_slots: where it is, or the empty slot it would take.
+    std::size_t slotOf(std::uint64_t key) const;
+    void grow();
+
     std::vector<Value> m_kept;
-    // The last value filed under each key; m_earlier[i] is the value filed
-    // under the same key before value i (None at the first), so a key's
-    // values are a chain through kept positions and cost no list of their own.
-    std::unordered_map<std::uint64_t, std::uint32_t> m_last;
+    // The last value filed under each key, in an open table (linear probing,
+    // a power of two long, at most half full: one cache line per lookup);
+    // m_earlier[i] is the value filed under the same key before value i (None
+    // at the first), so a key's values are a chain through kept positions and
+    // cost no list of their own.
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t last = None;
+    };
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
     std::vector<std::uint32_t> m_earlier;
     std::vector<std::uint64_t> m_keys;
 };

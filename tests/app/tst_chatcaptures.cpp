@@ -1,5 +1,5 @@
 #include "app/ShellWindow.h"
-#include "app/VariantListModel.h"
+#include "app/models/RowModel.h"
 #include "services/llm/RunPause.h"
 
 #include <QFile>

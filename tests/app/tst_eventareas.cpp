@@ -8,6 +8,7 @@
 #include "app/views/DiagramRows.h"
 #include "app/views/Results.h"
 #include "app/views/ResultsMap.h"
+#include "app/views/SessionList.h"
 #include "app/views/StripRows.h"
 #include "app/views/ViewContext.h"
 
@@ -153,14 +154,17 @@ QString modelsApartFromViews(RunController& rc, RunControllerProbe& probe)
     Results::MemoryCache cache;
     const Results::View results = Results::build(ctx, cache);
     const std::pair<const char*, bool> models[] = {
-        {"messages", rowsOf(rc.messages()) == ChatRows::build(ctx)},
-        {"nodes", rowsOf(rc.nodes()) == DiagramRows::nodes(ctx)},
-        {"edges", rowsOf(rc.edges()) == DiagramRows::edges(ctx)},
+        {"messages", ResultsMap::rows(rc.messages()) == ResultsMap::rows(ChatRows::build(ctx))},
+        {"nodes", ResultsMap::rows(rc.nodes()) == ResultsMap::rows(DiagramRows::nodes(ctx))},
+        {"edges", ResultsMap::rows(rc.edges()) == ResultsMap::rows(DiagramRows::edges(ctx))},
         {"strip", rowsOf(rc.strip()) == StripRows::build(ctx)},
         {"logs", rowsOf(rc.logs()) == logRows(ctx)},
         {"ranking", ResultsMap::rows(rc.ranking()) == ResultsMap::rows(results.rows)},
         {"dropped", ResultsMap::rows(rc.dropped()) == ResultsMap::rows(results.dropped)},
         {"results", rc.results() == results.summary},
+        {"sessions", ResultsMap::rows(rc.sessions())
+                         == ResultsMap::rows(SessionList::rows(probe.store().sessions(), ctx.scenario,
+                                                               probe.store().currentIndex(), ctx.clock()))},
     };
     QStringList apart;
     for (const auto& [name, equal] : models) {

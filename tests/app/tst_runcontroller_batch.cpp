@@ -31,7 +31,9 @@ QList<QVariantMap> runEvents()
     };
 }
 
-QList<QVariantMap> rowsOf(const VariantListModel* model)
+// Either kind of list model the controller hands out.
+template <typename Model>
+QList<QVariantMap> rowsOf(const Model* model)
 {
     QList<QVariantMap> rows;
     for (int i = 0; i < model->count(); ++i)

@@ -1,6 +1,7 @@
 #include "tst_runcontroller_cases.h"
 
 #include "app/engines/QuitWait.h"
+#include "app/models/RowModel.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionsFile.h"
 #include "research/supervisor/AgentCalls.h"

@@ -1,4 +1,5 @@
 #include "app/ScriptedTestKit.h"
+#include "app/models/RowModel.h"
 #include "services/llm/RunPause.h"
 
 #include <QTest>

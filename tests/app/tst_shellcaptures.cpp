@@ -1,6 +1,7 @@
 #include "AppShellKit.h"
 #include "app/scripts/ScriptStore.h"
 #include "app/Startup.h"
+#include "app/models/AreaModels.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -296,25 +297,28 @@ void ShellCapturesTest::narrowWindowWithSessions()
     shell.window->setProperty("view", view);
     shell.window->setProperty("rightOpen", true);
 
-    auto item = [](const char* id, const char* title, const char* status, const char* state, const char* time,
-                   bool current) {
-        return QVariantMap{{"id", id}, {"title", QString::fromUtf8(title)}, {"status", QString::fromUtf8(status)},
-                           {"state", state}, {"time", QString::fromUtf8(time)}, {"current", current}};
+    const auto heading = [](const char* label) { return SessionRow{.heading = QString::fromUtf8(label)}; };
+    const auto item = [](const char* id, const char* title, const char* status, const char* state, const char* time,
+                         bool current) {
+        return SessionRow{.sessionId = QString::fromUtf8(id),
+                          .title = QString::fromUtf8(title),
+                          .status = QString::fromUtf8(status),
+                          .state = QString::fromUtf8(state),
+                          .time = QString::fromUtf8(time),
+                          .current = current};
     };
-    const QVariantList groups{
-        QVariantMap{{"label", "Днес"},
-                    {"items", QVariantList{item("s1", "Закъснения при доставката на бетон", "Работи", "running",
-                                                "14:05", true),
-                                           item("s2", "Влияние на времето върху графика на кофражните работи",
-                                                "Чака параметри", "waiting", "09:12", false)}}},
-        QVariantMap{{"label", "Вчера"},
-                    {"items", QVariantList{item("s3", "Риск от преразход", "Грешка", "error", "ср", false)}}},
-        QVariantMap{{"label", "Тази седмица"},
-                    {"items", QVariantList{item("s4", "Подбор на подизпълнители", "Спряно", "paused", "пн", false)}}},
-        QVariantMap{{"label", "По-рано"},
-                    {"items", QVariantList{item("demo", "ПСОВ – закъснения в строителния график", "Чака преглед",
-                                                "review", "03.12", false)}}}};
-    shell.item("sessions")->setProperty("sessionGroups", groups);
+    auto* rows = new SessionRowsModel(shell.window);
+    rows->sync({heading("Днес"),
+                item("s1", "Закъснения при доставката на бетон", "Работи", "running", "14:05", true),
+                item("s2", "Влияние на времето върху графика на кофражните работи", "Чака параметри", "waiting",
+                     "09:12", false),
+                heading("Вчера"),
+                item("s3", "Риск от преразход", "Грешка", "error", "ср", false),
+                heading("Тази седмица"),
+                item("s4", "Подбор на подизпълнители", "Спряно", "paused", "пн", false),
+                heading("По-рано"),
+                item("demo", "ПСОВ – закъснения в строителния график", "Чака преглед", "review", "03.12", false)});
+    shell.item("sessions")->setProperty("sessionRows", QVariant::fromValue<QObject*>(rows));
     QTest::qWait(50); // one frame for the layout
     const QImage image = shell.grab();
     QVERIFY(image.save(capturesDir() + QStringLiteral("/narrow-") + view + QStringLiteral(".png")));

@@ -2,6 +2,7 @@
 
 #include "LoopbackFixture.h"
 #include "ResultRowsFixture.h"
+#include "SessionRowsFixture.h"
 #include "app/MathImageProvider.h"
 #include "app/Startup.h"
 #include "app/scripts/LibraryCatalog.h"
@@ -51,6 +52,7 @@ void QmlTestSetup::applicationAvailable()
     QGuiApplication::setFont(QFont(QStringLiteral("Onest")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     qmlRegisterType<ResultRowsFixture>("VelmoraTest", 1, 0, "ResultRows");
+    qmlRegisterType<SessionRowsFixture>("VelmoraTest", 1, 0, "SessionRows");
     // Every scheme a test may open: none of them reaches the desktop.
     for (const char* scheme : openedSchemes)
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_openedUrls, "open");

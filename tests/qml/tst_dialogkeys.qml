@@ -179,10 +179,10 @@ TestCase {
         compare(dialog.loop, loop)
 
         // Escape cancels without making a session.
-        const before = RunController.sessions.length
+        const before = RunController.sessions.count
         keyClick(Qt.Key_Escape)
         tryCompare(dialog, "visible", false)
-        compare(RunController.sessions.length, before)
+        compare(RunController.sessions.count, before)
     }
 
     function test_newResearchPickersByKeys() {
@@ -281,10 +281,10 @@ TestCase {
         verify(ringOf(focused()).visible)
         checkRound(dialog, ["cancelButton", "deleteButton"])
         compare(nameOf(focused()), "cancelButton")
-        const before = RunController.sessions.length
+        const before = RunController.sessions.count
         keyClick(Qt.Key_Space)
         tryCompare(dialog, "visible", false)
-        compare(RunController.sessions.length, before, "„Отказ“ deletes nothing")
+        compare(RunController.sessions.count, before, "„Отказ“ deletes nothing")
 
         const again = open(deleteComponent)
         keyClick(Qt.Key_Escape)

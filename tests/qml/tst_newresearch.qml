@@ -100,9 +100,9 @@ TestCase {
         waitForItemPolished(part("bodyColumn"))
     }
 
-    // The sessions of every date group of the list.
+    // The sessions of the list, whatever their day.
     function sessionCount() {
-        return RunController.sessions.reduce((n, group) => n + group.items.length, 0)
+        return RunController.sessions.values("sessionId").filter(id => id !== "").length
     }
 
     function part(name) {

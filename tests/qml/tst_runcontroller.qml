@@ -45,8 +45,10 @@ TestCase {
         for (const name in types)
             compare(typeof rc[name], types[name], name)
         compare(Object.keys(types).length, 53)
-        for (const list of ["usageChips", "answers", "sessions", "stages", "paramGroups", "documents"])
+        for (const list of ["usageChips", "answers", "stages", "paramGroups", "documents"])
             compare(typeof rc[list].length, "number", list)
+        for (const model of ["nodes", "edges", "sessions"])
+            verify(rc[model].count > 0, model)
 
         // The demo session, as the scenario makes it.
         compare(rc.sessionId, "demo")

@@ -314,7 +314,7 @@ TestCase {
         compare(part(view.bar, "statusTag").text, "Грешки: " + view.errorCount)
         // A wave lies under each checked place, on the character's line.
         const waves = part(view.editorBox, "waves")
-        compare(waves.count, view.diagnostics.length)
+        tryCompare(waves, "count", view.diagnostics.length)
         const at = view.editorBox.editor.positionToRectangle(view.diagnostics[0].offset)
         compare(waves.itemAt(0).x, at.x)
         verify(Math.abs(waves.itemAt(0).y - (at.y + at.height)) <= 2)

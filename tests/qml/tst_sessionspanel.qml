@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtTest
 import Velmora
+import VelmoraTest
 
 // The sessions panel as the scientist uses it: the split button and its
 // methods menu over the script libraries, the session list with its item
@@ -48,6 +49,10 @@ TestCase {
     }
 
     property var panel: null
+
+    SessionRows {
+        id: sessionRows
+    }
 
     function init() {
         loopback.unsetEnv("QX_FAKE_LLM")
@@ -308,7 +313,20 @@ TestCase {
         compare(libraries.count, 1)
     }
 
-    // Groups in the shape RunController.sessions gives them.
+    // Shows the sessions of `groups` [{label, items}] as RunController.sessions
+    // gives them: each group's heading row, then its entries.
+    function show(groups) {
+        const rows = []
+        for (const group of groups) {
+            rows.push({ heading: group.label })
+            for (const item of group.items)
+                rows.push({ sessionId: item.id, title: item.title, status: item.status, state: item.state,
+                            time: item.time, current: item.current })
+        }
+        sessionRows.fill(rows)
+        panel.sessionRows = sessionRows
+    }
+
     function groups(extra) {
         const today = [
             { id: "s1", title: "Закъснения при доставката на бетон", status: "Работи", state: "running",
@@ -333,7 +351,7 @@ TestCase {
     }
 
     function test_listShowsSessionsByDay() {
-        panel.sessionGroups = groups()
+        show(groups())
         waitForRendering(panel)
         const headings = []
         const walk = item => {
@@ -393,8 +411,8 @@ TestCase {
     }
 
     function test_longTitlesStayClearOfTheMenu(data) {
-        panel.sessionGroups = groups({ id: "long", title: data.title, status: "Работи", state: "running",
-                                       time: "16:20", current: data.current })
+        show(groups({ id: "long", title: data.title, status: "Работи", state: "running",
+                      time: "16:20", current: data.current }))
         waitForRendering(panel)
         const longEntry = entry("long")
         const title = part(longEntry, "entryTitle")
@@ -424,8 +442,8 @@ TestCase {
         for (let i = 0; i < 1000; ++i)
             items.push({ id: "m" + i, title: "Сесия " + i, status: "Чака преглед", state: "review",
                          time: "10:00", current: i === 0 })
-        panel.sessionGroups = [{ label: "Днес", items: items.slice(0, 500) },
-                               { label: "По-рано", items: items.slice(500) }]
+        show([{ label: "Днес", items: items.slice(0, 500) },
+              { label: "По-рано", items: items.slice(500) }])
         waitForRendering(panel)
         const view = part(panel, "groups")
         const made = () => {
@@ -453,8 +471,28 @@ TestCase {
         verify(made() < 100, made() + " entries made")
     }
 
+    // A new session on top, another that changed its state and the current
+    // one moved: the entries that stay keep their rows, which read anew.
+    function test_entriesStayWhileTheListChanges() {
+        show(groups())
+        const kept = { s2: entry("s2"), s3: entry("s3"), demo: entry("demo") }
+        const next = groups({ id: "s0", title: "Сроковете на покрива", status: "Работи", state: "running",
+                              time: "16:00", current: true })
+        next[0].items[1].current = false
+        Object.assign(next[0].items[2], { status: "Работи", state: "running" })
+        show(next)
+        waitForRendering(panel)
+        for (const id in kept)
+            verify(entry(id) === kept[id], id + " was made anew")
+        compare(part(kept.s2, "entryStatus").text, "Работи")
+        compare(part(kept.s2, "entryDot").color, Theme.dotGreen)
+        compare(entry("s0").color, Theme.selected)
+        verify(!Qt.colorEqual(entry("s1").color, Theme.selected))
+        verify(entry("s0").mapToItem(panel, 0, 0).y < entry("s1").mapToItem(panel, 0, 0).y)
+    }
+
     function test_tapPicksButMenuButtonDoesNot() {
-        panel.sessionGroups = groups()
+        show(groups())
         waitForRendering(panel)
         mouseClick(entry("s1"), 40, 10)
         compare(picked.count, 1)
@@ -493,7 +531,7 @@ TestCase {
     }
 
     function test_sessionListByKeys(data) {
-        panel.sessionGroups = groups()
+        show(groups())
         waitForRendering(panel)
         const view = part(panel, "groups")
         view.forceActiveFocus(Qt.TabFocusReason)
@@ -524,7 +562,7 @@ TestCase {
     // The item menu opened by a key on its button acts on Enter; opened by
     // the mouse, Enter waits for ↓ first. Escape closes it.
     function test_itemMenuByKeys() {
-        panel.sessionGroups = groups()
+        show(groups())
         waitForRendering(panel)
         const button = part(entry("s1"), "menuButton")
         const menu = part(panel, "menu")
@@ -556,8 +594,8 @@ TestCase {
         const id = RunController.createSession("Стари чернови", "Цел за изтриване", "", [])
         verify(id !== "")
         compare(RunController.sessionId, id)
-        panel.sessionGroups = groups({ id: id, title: "Стари чернови", status: "Чака параметри",
-                                       state: "waiting", time: "15:40", current: true })
+        show(groups({ id: id, title: "Стари чернови", status: "Чака параметри",
+                      state: "waiting", time: "15:40", current: true }))
         waitForRendering(panel)
         mouseClick(part(entry(id), "menuButton"))
         const menu = part(panel, "menu")

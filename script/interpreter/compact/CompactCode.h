@@ -53,6 +53,9 @@ enum class NumOp : quint8 {
     ArithmeticConstant, // the top (`arithmetic`) `constant`
     ArithmeticVariable, // the top (`arithmetic`) the number `place`/`index` holds
     Element,            // push the element `key` of the record or list `place`/`index` holds
+    // ПОЛЕ_НА: push the field `key` of the record `place`/`index` holds; with
+    // `arithmetic` 1 the field, when missing, leaves the default on the top.
+    FieldOf,
 };
 
 struct NumStep {
@@ -121,9 +124,9 @@ constexpr int opCount = 0
 // A piece of the text an AppendText adds: a text written out, a number
 // program's number, or a variable's text form.
 struct TextPiece {
-    enum Kind : quint8 { Literal, Number, Variable };
+    enum Kind : quint8 { Literal, Number, Variable, Field };
     Kind kind = Literal;
-    const QString* text = nullptr;
+    const QString* text = nullptr; // Literal; the field's name for Field
     int program = -1;
     Operand variable;
 };

@@ -258,6 +258,8 @@ private:
             m_body->steps.push_back(step);
             return true; // pops the index, pushes the item
         }
+        case ExprKind::Call:
+            return fieldOfSteps(static_cast<const CallExpr&>(e), level, depth, most, ticks);
         case ExprKind::Unary: {
             const auto& u = static_cast<const UnaryExpr&>(e);
             if (u.logicalNot || !numberSteps(*u.operand, level + 1, depth, most, ticks))
@@ -282,6 +284,34 @@ private:
         default:
             return false;
         }
+    }
+
+    // ПОЛЕ_НА(р; ключ) and ПОЛЕ_НА(р; ключ; число) over a record in a
+    // variable: its arguments are read in order, as the call evaluates them.
+    bool fieldOfSteps(const CallExpr& call, int level, int* depth, int* most, int* ticks)
+    {
+        if (!call.builtin || call.site < 0 || call.site >= m_siteCount || call.args.size() < 2
+            || call.args.size() > 3)
+            return false;
+        const SiteRef& ref = m_sites[call.site];
+        if (ref.kind != SiteRef::LanguageFunction || !Runner::isFieldOf(ref.index))
+            return false;
+        NumStep step;
+        Operand record;
+        int keyTicks = 0;
+        if (!namedVariable(*call.args[0], &record) || !key(*call.args[1], &step.key, &keyTicks))
+            return false;
+        *ticks += 1 + keyTicks;
+        step.op = NumOp::FieldOf;
+        step.place = record.place;
+        step.index = record.index;
+        if (call.args.size() == 2)
+            return push(step, depth, most);
+        if (!numberSteps(*call.args[2], level + 1, depth, most, ticks))
+            return false;
+        step.arithmetic = 1;
+        m_body->steps.push_back(step);
+        return true;
     }
 
     // Expressions, their value into `dest`.
@@ -571,7 +601,8 @@ private:
     }
 
     // The pieces of one right operand of a & chain, and their ticks: a text
-    // (its node and its embedded parts), a number program or a variable.
+    // (its node and its embedded parts), a number program, a variable or a
+    // field of one.
     bool textPieces(const Expr& e, int* ticks)
     {
         Operand v;
@@ -581,6 +612,18 @@ private:
             piece.variable = v;
             m_body->pieces.push_back(piece);
             *ticks += 1;
+            return true;
+        }
+        if (e.kind == ExprKind::Member) {
+            const auto& m = static_cast<const MemberExpr&>(e);
+            if (!namedVariable(*m.object, &v))
+                return false;
+            piece.kind = TextPiece::Field;
+            piece.variable = v;
+            piece.text = &m.name;
+            m_body->pieces.push_back(piece);
+            // The member and its record's name.
+            *ticks += 2;
             return true;
         }
         if (e.kind == ExprKind::Text) {

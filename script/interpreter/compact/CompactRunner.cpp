@@ -373,6 +373,28 @@ bool Runner::chain(const TreeWalker& walker, const CompactBody& body, const NumP
             stack[top++] = element->number();
             break;
         }
+        case int(NumOp::FieldOf) << 3:
+        case int(NumOp::FieldOf) << 3 | 1: {
+            const Slot& s = slot(*step);
+            const QString* name = keyText(walker, step->key);
+            // The call trims its key; a key to trim is the tree walker's.
+            if (!s.defined || !s.current().isRecord() || !name || name->isEmpty() || name->front().isSpace()
+                || name->back().isSpace())
+                return false;
+            const Value* field = s.current().record()->find(*name);
+            if (!field) {
+                if (!step->arithmetic)
+                    return false;
+                break; // the default stays on the top
+            }
+            if (!field->isNumber())
+                return false;
+            if (step->arithmetic)
+                stack[top - 1] = field->number();
+            else
+                stack[top++] = field->number();
+            break;
+        }
 #define VELMORA_ARITHMETIC(OP)                                                                               \
     case int(NumOp::Arithmetic) << 3 | int(BinaryOp::OP):                                                    \
         --top;                                                                                               \
@@ -579,11 +601,19 @@ bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const
             ValueOps::appendScalarText(*out, Value(x));
             break;
         }
-        case TextPiece::Variable: {
+        case TextPiece::Variable:
+        case TextPiece::Field: {
             const Slot* slot = variable(walker, piece.variable.place, piece.variable.index);
             if (!slot->defined)
                 return false;
-            const Value& v = slot->current();
+            const Value* held = &slot->current();
+            if (piece.kind == TextPiece::Field) {
+                // A missing field or no record at all is the tree walker's to report.
+                held = held->isRecord() ? held->record()->find(*piece.text) : nullptr;
+                if (!held)
+                    return false;
+            }
+            const Value& v = *held;
             if (v.isText())
                 out->append(reinterpret_cast<const char16_t*>(v.text().constData()), v.text().size());
             else if (v.isList() || v.isRecord())

@@ -26,6 +26,7 @@ public:
     // change nothing, and whether a language function is ДОБАВИ.
     static bool isPlain(const Expr* e) { return TreeWalker::isPlain(e); }
     static bool isAppend(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::append; }
+    static bool isFieldOf(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::fieldOf; }
 
 private:
     struct LoopState;

@@ -1,5 +1,6 @@
 #include "app/editor/LiveCheck.h"
 #include "app/engines/WorkPool.h"
+#include "app/models/AreaModels.h"
 #include "app/scripts/ScriptStore.h"
 #include "script/library/LibraryFixtures.h"
 #include "script/library/ScriptLibrary.h"
@@ -112,6 +113,7 @@ private slots:
     void init();
     void cleanup();
     void librariesAndMethodsBlocks();
+    void scriptListFollowsTheStoreInPlace();
     void infoMapOfUserAndNamelessScripts();
     void setTextAnswersWithoutTouchingUnchangedScripts();
     void copyOfUnknownIdStillAnnouncesAChange();
@@ -172,6 +174,62 @@ void ScriptStoreTest::librariesAndMethodsBlocks()
     QCOMPARE(namesIn(after).last(), QStringLiteral("Моите скриптове"));
     QVERIFY(after.last().toMap().value("scripts").toList().isEmpty());
     QCOMPARE(namesIn(m_store->property("methods").toList()), QStringList({"Еволюционно търсене"}));
+}
+
+namespace {
+
+// The script list as "kind name icon note", a broken row marked "!".
+QStringList listed(const RowModel* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) {
+        const QVariantMap row = list->get(i);
+        QString line = row.value("kind").toString() + QLatin1Char(' ') + row.value("name").toString();
+        if (row.value("kind") == "script")
+            line += QLatin1Char(' ') + row.value("icon").toString() + QLatin1Char(' ') + row.value("note").toString();
+        if (row.value("broken").toBool())
+            line += QStringLiteral(" !");
+        out << line;
+    }
+    return out;
+}
+
+} // namespace
+
+void ScriptStoreTest::scriptListFollowsTheStoreInPlace()
+{
+    const RowModel* list = m_store->scriptList();
+    QCOMPARE(listed(list), QStringList({
+                               "header Еволюционно търсене",
+                               "script Проба на задача account_tree вграден",
+                               "header Задачи",
+                               "script Подреждане на опашка flag вграден · задача",
+                               "header Общи функции",
+                               "script помощи за проба function вграден · общи функции",
+                               "script още помощи function вграден · общи функции",
+                               "header Моите скриптове",
+                               "script Мой account_tree собствен",
+                           }));
+    const int mine = list->lastIndexOf("scriptId", m_user);
+    QCOMPARE(mine, 8);
+
+    // A script that went wrong stays on its row, which tells what changed.
+    QSignalSpy changed(list, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(list, &QAbstractItemModel::rowsRemoved);
+    QVERIFY(m_store->setText(m_user, QStringLiteral("МЕТОД „Мой“\n\nЛОГ (\n")));
+    const int errors = m_library->info(m_user).errors;
+    QVERIFY(errors > 0);
+    QCOMPARE(listed(list).at(mine), QStringLiteral("script Мой account_tree собствен · грешки: %1 !").arg(errors));
+    QCOMPARE(inserted.count() + removed.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex().row(), mine);
+    QCOMPARE(changed.first().at(2).value<QList<int>>(), QList<int>({ScriptListRow::NoteRole, ScriptListRow::BrokenRole}));
+
+    // The last script of a library gone, the library says it has none.
+    QVERIFY(m_store->remove(m_user));
+    QCOMPARE(listed(list).mid(7), QStringList({"header Моите скриптове", "empty Моите скриптове"}));
+    QCOMPARE(list->count(), 9);
 }
 
 void ScriptStoreTest::infoMapOfUserAndNamelessScripts()

@@ -158,11 +158,15 @@ void SessionStoreTest::busyListIsWrittenAllTheSame()
     QList<qint64> changedAt{0};
     QSet<int> seen;
     qint64 worstLag = 0;
+    // How late the event loop came back: the store's timers are late by as much.
+    qint64 worstLate = 0;
     while (clock.elapsed() < 4000) {
         store.current().title = QString::number(changedAt.size());
         changedAt.append(clock.elapsed());
         store.scheduleSave();
+        const qint64 before = clock.elapsed();
         QTest::qWait(50);
+        worstLate = std::max(worstLate, clock.elapsed() - before - 50);
         const SessionsFile::Read read = SessionsFile::read(path(), context);
         const int onDisk = read.sessions.isEmpty() ? -1 : read.sessions.first().title.toInt();
         seen.insert(onDisk);
@@ -175,10 +179,12 @@ void SessionStoreTest::busyListIsWrittenAllTheSame()
     QVERIFY2(seen.size() >= 2, qPrintable(QString::number(seen.size())));
     // The write of a list this small and the 50 ms between looks stay well
     // within the margin; a longer wait before the write begins does not.
-    const qint64 bound = SessionStore::longestWaitMs + 400;
-    QVERIFY2(worstLag <= bound, qPrintable(QStringLiteral("the oldest change not on disk waited %1 ms, more than %2 ms")
-                                               .arg(worstLag)
-                                               .arg(bound)));
+    const qint64 bound = SessionStore::longestWaitMs + 400 + worstLate;
+    QVERIFY2(worstLag <= bound,
+             qPrintable(QStringLiteral("the oldest change not on disk waited %1 ms, more than %2 ms (loop late by %3 ms)")
+                            .arg(worstLag)
+                            .arg(bound)
+                            .arg(worstLate)));
 }
 
 void SessionStoreTest::loadedFileIsWrittenOnlyWhenReadOtherwise_data()

@@ -23,10 +23,12 @@ inline QVariantMap summary(const Results::Summary& s)
     return out;
 }
 
-inline QVariantList rows(const QList<ResultRow>& rows)
+// Rows of any row type, as their model's get() reads them.
+template <typename Row>
+QVariantList rows(const QList<Row>& rows)
 {
     QVariantList out;
-    for (const ResultRow& row : rows)
+    for (const Row& row : rows)
         out.append(RowRoles::toMap(row));
     return out;
 }

@@ -8,18 +8,18 @@ class ScriptedRowsStub : public Views::ScriptedRows
 {
 public:
     Views::MethodInfo info;
-    QList<QVariantMap> nodeRows;
-    QList<QVariantMap> edgeRows;
+    QList<NodeRow> nodeRows;
+    QList<EdgeRow> edgeRows;
     QList<QVariantMap> stripRows;
 
     const Views::MethodInfo& method(const Sessions::Session&) const override { return info; }
-    QList<QVariantMap> nodes(const Views::Context&) const override { return nodeRows; }
-    QList<QVariantMap> edges(const Views::Context&) const override { return edgeRows; }
+    QList<NodeRow> nodes(const Views::Context&) const override { return nodeRows; }
+    QList<EdgeRow> edges(const Views::Context&) const override { return edgeRows; }
     QList<QVariantMap> strip(const Views::Context&) const override { return stripRows; }
     Results::View results(const Views::Context&) const override { return {}; }
     QVariantMap hypothesis(const Views::Context&, const QString&) const override { return {}; }
     QString document(const Views::Context&, const QString&) const override { return {}; }
-    void endMessages(const Views::Context&, QList<QVariantMap>& rows, const Views::RowMaker& make) const override
+    void endMessages(const Views::Context&, QList<ChatRow>& rows, const Views::RowMaker& make) const override
     {
         rows.append(make("method", "bot", QString()));
     }

@@ -27,9 +27,6 @@ private:
 
 namespace {
 
-const QStringList roles = {"key", "kind", "node", "nodeTitle", "icon", "text",
-                           "who", "time", "typing", "metrics", "widget", "files"};
-
 Sessions::Session builtIn()
 {
     Sessions::Session s;
@@ -62,11 +59,11 @@ Sessions::ChatEntry said(const QString& text, int at, const QString& node = {})
     return e;
 }
 
-QStringList column(const QList<QVariantMap>& rows, const char* role)
+QStringList column(const QList<ChatRow>& rows, const char* role)
 {
     QStringList out;
-    for (const QVariantMap& row : rows)
-        out.append(row.value(role).toString());
+    for (const ChatRow& row : rows)
+        out.append(RowRoles::toMap(row).value(role).toString());
     return out;
 }
 
@@ -87,17 +84,15 @@ void ChatRowsTest::waitingSessionShowsGoalAndCards()
 {
     Sessions::Session s = builtIn();
     s.extra = {said("хипотеза: по-рано", -1)};
-    const QList<QVariantMap> rows = ChatRows::build({s, m_scenario});
+    const QList<ChatRow> rows = ChatRows::build({s, m_scenario});
     QCOMPARE(column(rows, "key"), QStringList({"scientist", "config", "supervisor", "goal", "u"}));
     QCOMPARE(column(rows, "widget"), QStringList({"", "tot", "alg", "crit", ""}));
-    QCOMPARE(rows.at(0).value("text").toString(), s.goal);
-    QCOMPARE(rows.at(0).value("who").toString(), "Учен");
-    QCOMPARE(rows.at(0).value("time").toString(), "08:05");
-    QCOMPARE(rows.at(1).value("text").toString(), "Преди да започна, потвърдете как да разклонявам търсенето.");
-    QCOMPARE(rows.at(1).value("nodeTitle").toString(), m_scenario.nodeIndex.value("config").value("title").toString());
-    QCOMPARE(rows.at(4).value("who").toString(), "Учен в контура");
-    for (const QVariantMap& row : rows)
-        QCOMPARE(row.keys().size(), roles.size());
+    QCOMPARE(rows.at(0).text, s.goal);
+    QCOMPARE(rows.at(0).who, "Учен");
+    QCOMPARE(rows.at(0).time, "08:05");
+    QCOMPARE(rows.at(1).text, "Преди да започна, потвърдете как да разклонявам търсенето.");
+    QCOMPARE(rows.at(1).nodeTitle, m_scenario.nodeIndex.value("config").value("title").toString());
+    QCOMPARE(rows.at(4).who, "Учен в контура");
 }
 
 void ChatRowsTest::confirmedRunWeavesChatBeforeSteps()
@@ -108,20 +103,20 @@ void ChatRowsTest::confirmedRunWeavesChatBeforeSteps()
     s.live = {live("scientist", "цел"), live("goal", "Разчетох целта."), live("loop", "добави", false, true),
               live("gen", "Генерирам", true)};
     s.extra = {said("първо", 1), said("второ", 1), said("накрая", 7), said("отговор", 3, "supervisor")};
-    const QList<QVariantMap> rows = ChatRows::build({s, m_scenario});
+    const QList<ChatRow> rows = ChatRows::build({s, m_scenario});
     QCOMPARE(column(rows, "key"),
              QStringList({"scientist", "config", "supervisor", "goal", "u", "u", "goal", "loop", "supervisor", "gen",
                           "u"}));
     QCOMPARE(column(rows, "text").mid(4), QStringList({"първо", "второ", "Разчетох целта.", "добави", "отговор",
                                                        "Генерирам", "накрая"}));
-    const QVariantMap loop = rows.at(7);
-    QCOMPARE(loop.value("kind").toString(), "user");
-    QCOMPARE(loop.value("who").toString(), "Учен в контура");
-    const QVariantMap gen = rows.at(9);
-    QCOMPARE(gen.value("kind").toString(), "bot");
-    QVERIFY(gen.value("typing").toBool());
-    QCOMPARE(gen.value("time").toString(), "08:30");
-    QCOMPARE(rows.at(8).value("kind").toString(), "bot");
+    const ChatRow loop = rows.at(7);
+    QCOMPARE(loop.kind, "user");
+    QCOMPARE(loop.who, "Учен в контура");
+    const ChatRow gen = rows.at(9);
+    QCOMPARE(gen.kind, "bot");
+    QVERIFY(gen.typing);
+    QCOMPARE(gen.time, "08:30");
+    QCOMPARE(rows.at(8).kind, "bot");
 }
 
 void ChatRowsTest::nothingIsCutOnceStarted()
@@ -189,41 +184,41 @@ void ChatRowsTest::closingRows()
     s.summary = {{"cycle", 2}};
     s.live = {live("goal", "a")};
     const QDateTime now(QDate(2026, 3, 2), QTime(14, 7));
-    const QList<QVariantMap> rows = ChatRows::build({s, m_scenario, nullptr, now});
+    const QList<ChatRow> rows = ChatRows::build({s, m_scenario, nullptr, now});
     QCOMPARE(rows.size(), 6);
-    const QVariantMap last = rows.last();
-    QTEST(last.value("key").toString(), "key");
-    QTEST(last.value("widget").toString(), "widget");
-    QTEST(last.value("text").toString(), "text");
-    QCOMPARE(last.value("node").toString(), "supervisor");
-    QCOMPARE(last.value("time").toString(), "14:07");
+    const ChatRow last = rows.last();
+    QTEST(last.key, "key");
+    QTEST(last.widget, "widget");
+    QTEST(last.text, "text");
+    QCOMPARE(last.node, "supervisor");
+    QCOMPARE(last.time, "14:07");
 }
 
 void ChatRowsTest::demoCurrentStepTypesAndLastStepCloses()
 {
     Sessions::Session s = Sessions::makeDemoSession(m_scenario, QDateTime::currentDateTime());
     s.step = 8;
-    QList<QVariantMap> rows = ChatRows::build({s, m_scenario});
+    QList<ChatRow> rows = ChatRows::build({s, m_scenario});
     QCOMPARE(rows.size(), 4 + 9);
-    QCOMPARE(rows.last().value("key").toString(), m_scenario.steps.at(8).node);
-    QCOMPARE(rows.last().value("text").toString(), "работи…");
-    QVERIFY(rows.last().value("typing").toBool());
-    QCOMPARE(rows.last().value("time").toString(), "10:28");
-    const QVariantMap loop = rows.at(4 + 6);
-    QCOMPARE(loop.value("kind").toString(), "user");
-    QCOMPARE(loop.value("key").toString(), "loop");
+    QCOMPARE(rows.last().key, m_scenario.steps.at(8).node);
+    QCOMPARE(rows.last().text, "работи…");
+    QVERIFY(rows.last().typing);
+    QCOMPARE(rows.last().time, "10:28");
+    const ChatRow loop = rows.at(4 + 6);
+    QCOMPARE(loop.kind, "user");
+    QCOMPARE(loop.key, "loop");
 
     const int n = int(m_scenario.steps.size());
     s.step = n - 1;
     s.error = "не се показва";
     rows = ChatRows::build({s, m_scenario});
-    for (const QVariantMap& row : rows)
-        QVERIFY(!row.value("typing").toBool());
-    QCOMPARE(rows.last().value("key").toString(), "next");
-    QCOMPARE(rows.last().value("widget").toString(), "budget");
-    QCOMPARE(rows.last().value("text").toString(), "Цикъл 1 приключи. Как да продължа?");
+    for (const ChatRow& row : rows)
+        QVERIFY(!row.typing);
+    QCOMPARE(rows.last().key, "next");
+    QCOMPARE(rows.last().widget, "budget");
+    QCOMPARE(rows.last().text, "Цикъл 1 приключи. Как да продължа?");
     const int m = 2 * n + 612;
-    QCOMPARE(rows.last().value("time").toString(),
+    QCOMPARE(rows.last().time,
              QStringLiteral("%1:%2").arg(m / 60, 2, 10, QChar('0')).arg(m % 60, 2, 10, QChar('0')));
     QVERIFY(!column(rows, "text").join("|").contains("Изпълнението"));
 }
@@ -235,9 +230,9 @@ void ChatRowsTest::pendingReplyTypes()
     Sessions::ChatEntry reply = said("", -1, "supervisor");
     reply.pending = 3;
     s.extra = {reply};
-    const QList<QVariantMap> rows = ChatRows::build({s, m_scenario});
-    QCOMPARE(rows.last().value("key").toString(), "supervisor");
-    QVERIFY(rows.last().value("typing").toBool());
+    const QList<ChatRow> rows = ChatRows::build({s, m_scenario});
+    QCOMPARE(rows.last().key, "supervisor");
+    QVERIFY(rows.last().typing);
 }
 
 void ChatRowsTest::progressTextFollowsWorkingStep()
@@ -247,9 +242,9 @@ void ChatRowsTest::progressTextFollowsWorkingStep()
     s.runStatus = RunStatus::Running;
     s.live = {live("gen", "Генерирам", true)};
     s.progressTexts = {{"gen", "3 / 8"}};
-    QCOMPARE(ChatRows::build({s, m_scenario}).last().value("text").toString(), "Генерирам · 3 / 8");
+    QCOMPARE(ChatRows::build({s, m_scenario}).last().text, "Генерирам · 3 / 8");
     s.live[0].working = false;
-    QCOMPARE(ChatRows::build({s, m_scenario}).last().value("text").toString(), "Генерирам");
+    QCOMPARE(ChatRows::build({s, m_scenario}).last().text, "Генерирам");
 }
 
 void ChatRowsTest::scriptedCardsAndEnd()
@@ -263,13 +258,13 @@ void ChatRowsTest::scriptedCardsAndEnd()
     s.confirmed = {{"g0", true}, {"g1", false}};
     s.live = {live("n1", "Стъпка")};
     s.runStatus = RunStatus::Review;
-    const QList<QVariantMap> rows = ChatRows::build({s, m_scenario, &scripted});
+    const QList<ChatRow> rows = ChatRows::build({s, m_scenario, &scripted});
     QCOMPARE(column(rows, "key"), QStringList({"scientist", "g0", "g1", "n1", "method"}));
-    QCOMPARE(rows.at(1).value("text").toString(), "Преди да започна, потвърдете параметрите на метода.");
-    QCOMPARE(rows.at(2).value("text").toString(), QString());
-    QCOMPARE(rows.at(1).value("nodeTitle").toString(), "Метод на опитите");
-    QCOMPARE(rows.at(1).value("icon").toString(), "tune");
-    QCOMPARE(rows.last().value("nodeTitle").toString(), "Метод на опитите");
+    QCOMPARE(rows.at(1).text, "Преди да започна, потвърдете параметрите на метода.");
+    QCOMPARE(rows.at(2).text, QString());
+    QCOMPARE(rows.at(1).nodeTitle, "Метод на опитите");
+    QCOMPARE(rows.at(1).icon, "tune");
+    QCOMPARE(rows.last().nodeTitle, "Метод на опитите");
 
     s.runStatus = RunStatus::Idle;
     QCOMPARE(column(ChatRows::build({s, m_scenario, &scripted}), "key"),

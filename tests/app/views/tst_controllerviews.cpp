@@ -1,3 +1,4 @@
+#include "app/models/RowModel.h"
 #include "app/views/ResultsMap.h"
 #include "app/ControllerProbe.h"
 #include "app/RunController.h"
@@ -33,7 +34,9 @@ private:
 
 namespace {
 
-QStringList column(const VariantListModel* model, const QString& role)
+// Either kind of list model the controller hands out.
+template <typename Model>
+QStringList column(const Model* model, const QString& role)
 {
     QStringList out;
     for (int i = 0; i < model->count(); ++i)
@@ -80,11 +83,9 @@ void ControllerViewsTest::demoAtRankingAndAfter()
     QCOMPARE(rc().messages()->count(), 4 + 9);
     QCOMPARE(column(rc().messages(), "key").first(), "scientist");
     QVERIFY(column(rc().nodes(), "phase").contains("active"));
-    const QVariantList groups = rc().sessions();
-    QCOMPARE(groups.size(), 1);
-    const QVariantMap item = groups.first().toMap().value("items").toList().first().toMap();
-    QCOMPARE(item.value("id").toString(), "demo");
-    QVERIFY(item.value("current").toBool());
+    // One day's heading and the demo under it.
+    QCOMPARE(column(rc().sessions(), "sessionId"), QStringList({"", "demo"}));
+    QVERIFY(rc().sessions()->get(1).value("current").toBool());
 
     QSignalSpy results(&rc(), &RunController::resultsChanged);
     probe().store().current().step = 9;

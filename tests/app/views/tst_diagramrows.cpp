@@ -1,6 +1,7 @@
 #include "app/views/DiagramRows.h"
 #include "ScriptedRowsStub.h"
 
+#include <QRectF>
 #include <QTest>
 
 // The method diagram: node cards with their phases and the routed edges.
@@ -20,8 +21,8 @@ private slots:
     void scriptedSessionsGetTheirOwnRows();
 
 private:
-    QVariantMap edge(const QList<QVariantMap>& rows, const QString& a, const QString& b) const;
-    QVariantMap node(const QList<QVariantMap>& rows, const QString& id) const;
+    EdgeRow edge(const QList<EdgeRow>& rows, const QString& a, const QString& b) const;
+    NodeRow node(const QList<NodeRow>& rows, const QString& id) const;
     Sessions::Scenario m_scenario;
 };
 
@@ -46,7 +47,7 @@ Sessions::Session running(const QList<Sessions::LiveEntry>& steps)
 
 } // namespace
 
-QVariantMap DiagramRowsTest::edge(const QList<QVariantMap>& rows, const QString& a, const QString& b) const
+EdgeRow DiagramRowsTest::edge(const QList<EdgeRow>& rows, const QString& a, const QString& b) const
 {
     for (int i = 0; i < m_scenario.edges.size(); ++i) {
         const QVariantMap e = m_scenario.edges.at(i).toMap();
@@ -56,10 +57,10 @@ QVariantMap DiagramRowsTest::edge(const QList<QVariantMap>& rows, const QString&
     return {};
 }
 
-QVariantMap DiagramRowsTest::node(const QList<QVariantMap>& rows, const QString& id) const
+NodeRow DiagramRowsTest::node(const QList<NodeRow>& rows, const QString& id) const
 {
-    for (const QVariantMap& row : rows) {
-        if (row.value("nodeId") == id)
+    for (const NodeRow& row : rows) {
+        if (row.nodeId == id)
             return row;
     }
     return {};
@@ -105,18 +106,19 @@ void DiagramRowsTest::edgeGeometry()
     QFETCH(QString, a);
     QFETCH(QString, b);
     const Sessions::Session s = running({});
-    const QVariantMap row = edge(DiagramRows::edges({s, m_scenario}), a, b);
-    QVERIFY2(!row.isEmpty(), qPrintable(a + " → " + b));
-    QTEST(row.value("path").toString(), "path");
-    QTEST(row.value("lx").toDouble(), "lx");
-    QTEST(row.value("ly").toDouble(), "ly");
-    QTEST(row.value("labelStart").toBool(), "labelStart");
-    QTEST(row.value("endX").toDouble(), "endX");
-    QTEST(row.value("endY").toDouble(), "endY");
-    QTEST(row.value("endAngle").toDouble(), "angle");
-    QTEST(row.value("dashed").toBool(), "dashed");
-    QVERIFY(!row.value("hot").toBool());
-    QCOMPARE(row.keys().size(), 10);
+    const EdgeRow row = edge(DiagramRows::edges({s, m_scenario}), a, b);
+    // The row knows its nodes: a model keeps each arrow's delegate by them.
+    QCOMPARE(row.from, a);
+    QCOMPARE(row.to, b);
+    QTEST(row.path, "path");
+    QTEST(row.lx, "lx");
+    QTEST(row.ly, "ly");
+    QTEST(row.labelStart, "labelStart");
+    QTEST(row.endX, "endX");
+    QTEST(row.endY, "endY");
+    QTEST(row.endAngle, "angle");
+    QTEST(row.dashed, "dashed");
+    QVERIFY(!row.hot);
 }
 
 void DiagramRowsTest::demoAtGenLightsTheHandOver()
@@ -126,27 +128,28 @@ void DiagramRowsTest::demoAtGenLightsTheHandOver()
     QCOMPARE(m_scenario.steps.at(3).node, "tools");
     QCOMPARE(m_scenario.steps.at(4).node, "gen");
     const Views::Context ctx{s, m_scenario};
-    const QList<QVariantMap> edges = DiagramRows::edges(ctx);
-    QVERIFY(edge(edges, "tools", "gen").value("hot").toBool());
+    const QList<EdgeRow> edges = DiagramRows::edges(ctx);
+    QVERIFY(edge(edges, "tools", "gen").hot);
     int hot = 0;
-    for (const QVariantMap& row : edges)
-        hot += row.value("hot").toBool();
+    for (const EdgeRow& row : edges)
+        hot += row.hot;
     QCOMPARE(hot, 1);
 
-    const QList<QVariantMap> nodes = DiagramRows::nodes(ctx);
+    const QList<NodeRow> nodes = DiagramRows::nodes(ctx);
     QCOMPARE(nodes.size(), m_scenario.nodes.size());
-    const QVariantMap gen = node(nodes, "gen");
-    QCOMPARE(gen.value("phase").toString(), "active");
-    QCOMPARE(gen.value("badge").toString(), "работи…");
-    QVERIFY(gen.value("selected").toBool());
-    QCOMPARE(node(nodes, "tools").value("phase").toString(), "done");
-    QCOMPARE(node(nodes, "tools").value("badge").toString(), m_scenario.steps.at(3).badge);
-    QCOMPARE(node(nodes, "scientist").value("badge").toString(), "1 цел");
-    QCOMPARE(node(nodes, "rank").value("phase").toString(), "idle");
-    QCOMPARE(node(nodes, "goal").value("kind").toString(), "agent");
-    QCOMPARE(node(nodes, "memory").value("kind").toString(), "store");
-    QCOMPARE(node(nodes, "config").value("tot").toString(), "ToT 4");
-    QCOMPARE(nodes.first().keys().size(), 15);
+    const NodeRow gen = node(nodes, "gen");
+    QCOMPARE(gen.phase, "active");
+    QCOMPARE(gen.badge, "работи…");
+    QVERIFY(gen.selected);
+    QCOMPARE(node(nodes, "tools").phase, "done");
+    QCOMPARE(node(nodes, "tools").badge, m_scenario.steps.at(3).badge);
+    QCOMPARE(node(nodes, "scientist").badge, "1 цел");
+    QCOMPARE(node(nodes, "rank").phase, "idle");
+    QCOMPARE(node(nodes, "goal").kind, "agent");
+    QCOMPARE(node(nodes, "memory").kind, "store");
+    QCOMPARE(node(nodes, "config").tot, "ToT 4");
+    const NodeRow scientist = node(nodes, "scientist");
+    QCOMPARE(QRectF(scientist.nx, scientist.ny, scientist.w, scientist.h), QRectF(20, 30, 150, 70));
 }
 
 void DiagramRowsTest::demoAtLastStepIsAllDone()
@@ -154,39 +157,39 @@ void DiagramRowsTest::demoAtLastStepIsAllDone()
     Sessions::Session s = Sessions::makeDemoSession(m_scenario, QDateTime::currentDateTime());
     s.step = int(m_scenario.steps.size()) - 1;
     const Views::Context ctx{s, m_scenario};
-    for (const QVariantMap& row : DiagramRows::edges(ctx))
-        QVERIFY(!row.value("hot").toBool());
-    for (const QVariantMap& row : DiagramRows::nodes(ctx)) {
-        QVERIFY(row.value("phase") != "active");
-        QVERIFY(row.value("badge") != "работи…");
+    for (const EdgeRow& row : DiagramRows::edges(ctx))
+        QVERIFY(!row.hot);
+    for (const NodeRow& row : DiagramRows::nodes(ctx)) {
+        QVERIFY(row.phase != "active");
+        QVERIFY(row.badge != "работи…");
     }
     for (const Sessions::LiveEntry& step : m_scenario.steps)
-        QCOMPARE(node(DiagramRows::nodes(ctx), step.node).value("phase").toString(), "done");
+        QCOMPARE(node(DiagramRows::nodes(ctx), step.node).phase, "done");
 }
 
 void DiagramRowsTest::evolutionKeepsTheRankingLit()
 {
     // Whatever came before, rank → evol stays lit while evol works.
     const Sessions::Session s = running({live("goal"), live("meta"), live("evol", true)});
-    const QList<QVariantMap> edges = DiagramRows::edges({s, m_scenario});
-    QVERIFY(edge(edges, "rank", "evol").value("hot").toBool());
-    QVERIFY(edge(edges, "meta", "evol").value("hot").toBool()); // meta handed over
-    QVERIFY(!edge(edges, "loop", "evol").value("hot").toBool());
+    const QList<EdgeRow> edges = DiagramRows::edges({s, m_scenario});
+    QVERIFY(edge(edges, "rank", "evol").hot);
+    QVERIFY(edge(edges, "meta", "evol").hot); // meta handed over
+    QVERIFY(!edge(edges, "loop", "evol").hot);
 }
 
 void DiagramRowsTest::idleSessionHasNothingHot()
 {
     Sessions::Session s = running({live("goal"), live("gen")});
     const Views::Context ctx{s, m_scenario};
-    for (const QVariantMap& row : DiagramRows::edges(ctx))
-        QVERIFY(!row.value("hot").toBool());
+    for (const EdgeRow& row : DiagramRows::edges(ctx))
+        QVERIFY(!row.hot);
     s.live.append(live("refl", true));
     s.runStatus = RunStatus::Review; // finished: nothing works any more
-    for (const QVariantMap& row : DiagramRows::edges(ctx))
-        QVERIFY(!row.value("hot").toBool());
-    const QVariantMap refl = node(DiagramRows::nodes(ctx), "refl");
-    QCOMPARE(refl.value("phase").toString(), "idle");
-    QCOMPARE(refl.value("badge").toString(), QString());
+    for (const EdgeRow& row : DiagramRows::edges(ctx))
+        QVERIFY(!row.hot);
+    const NodeRow refl = node(DiagramRows::nodes(ctx), "refl");
+    QCOMPARE(refl.phase, "idle");
+    QCOMPARE(refl.badge, QString());
 }
 
 void DiagramRowsTest::unknownNodeRoutesFromTheOrigin()
@@ -195,17 +198,17 @@ void DiagramRowsTest::unknownNodeRoutesFromTheOrigin()
     scenario.edges = {QVariantMap{{"a", "nowhere"}, {"sa", "r:0.5"}, {"b", "goal"}, {"sb", "l"}},
                       QVariantMap{{"a", "goal"}, {"sa", "xy"}, {"b", "config"}, {"sb", "t:abc"}}};
     const Sessions::Session s = running({});
-    const QList<QVariantMap> rows = DiagramRows::edges({s, scenario});
-    QCOMPARE(rows.at(0).value("path").toString(), "M0.0 0.0 H100.0 V65.0 H200.0");
+    const QList<EdgeRow> rows = DiagramRows::edges({s, scenario});
+    QCOMPARE(rows.at(0).path, "M0.0 0.0 H100.0 V65.0 H200.0");
     // A side of more than one letter is the bottom; a fraction that does not parse is 0.
-    QCOMPARE(rows.at(1).value("path").toString(), "M305.0 100.0 V65.0 H440.0 V30.0");
+    QCOMPARE(rows.at(1).path, "M305.0 100.0 V65.0 H440.0 V30.0");
 }
 
 void DiagramRowsTest::scriptedSessionsGetTheirOwnRows()
 {
     ScriptedRowsStub rows;
-    rows.nodeRows = {{{"nodeId", "s1"}}};
-    rows.edgeRows = {{{"from", "s1"}}, {{"from", "s2"}}};
+    rows.nodeRows = {NodeRow{.nodeId = "s1"}};
+    rows.edgeRows = {EdgeRow{.from = "s1"}, EdgeRow{.from = "s2"}};
     Sessions::Session s = running({});
     s.scripted = true;
     const Views::Context ctx{s, m_scenario, &rows};

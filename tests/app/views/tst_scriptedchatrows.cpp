@@ -10,19 +10,23 @@ using namespace ScriptedViewsKit;
 namespace {
 
 // A row as the chat's own factory makes it, so the test sees what was set.
-QVariantMap makeRow(const QString& key, const QString& kind, const QString& node)
+ChatRow makeRow(const QString& key, const QString& kind, const QString& node)
 {
-    return {{"key", key}, {"kind", kind},  {"node", node},   {"nodeTitle", "заглавие"}, {"icon", "tune"},
-            {"text", ""}, {"who", ""},     {"time", ""},     {"typing", false},         {"metrics", QVariantList()},
-            {"widget", ""}, {"files", QVariantList()}};
+    ChatRow row;
+    row.key = key;
+    row.kind = kind;
+    row.node = node;
+    row.nodeTitle = QStringLiteral("заглавие");
+    row.icon = QStringLiteral("tune");
+    return row;
 }
 
-QStringList describe(const QList<QVariantMap>& rows)
+QStringList describe(const QList<ChatRow>& rows)
 {
     QStringList out;
-    for (const QVariantMap& row : rows) {
-        out.append(QStringList{row.value("key").toString(), row.value("kind").toString(), row.value("node").toString(),
-                               row.value("widget").toString(), row.value("text").toString()}
+    for (const ChatRow& row : rows) {
+        out.append(QStringList{row.key, row.kind, row.node,
+                               row.widget, row.text}
                        .join(QLatin1Char('|')));
     }
     return out;
@@ -102,14 +106,14 @@ private slots:
             ranking.append(record({{"ид", QString::number(i)}}));
         s.ranking = {{"rows", ranking}, {"field", "т"}};
 
-        QList<QVariantMap> out{makeRow("goal", "user", "")};
+        QList<ChatRow> out{makeRow("goal", "user", "")};
         f.views.endMessages(f.context(s), out, makeRow);
-        QCOMPARE(out.first().value("key").toString(), QStringLiteral("goal"));
+        QCOMPARE(out.first().key, QStringLiteral("goal"));
         out.removeFirst();
         QCOMPARE(describe(out), rows);
-        for (const QVariantMap& row : out) {
-            QCOMPARE(row.value("time").toString(), QStringLiteral("14:07"));
-            QCOMPARE(row.value("nodeTitle").toString(), QStringLiteral("заглавие"));
+        for (const ChatRow& row : out) {
+            QCOMPARE(row.time, QStringLiteral("14:07"));
+            QCOMPARE(row.nodeTitle, QStringLiteral("заглавие"));
         }
     }
 
@@ -120,11 +124,11 @@ private slots:
         s.error = "Таймаут";
         s.confirmed = {{"g0", true}};
         s.live = steps({"идеи"});
-        const QList<QVariantMap> rows = ChatRows::build(f.context(s));
+        const QList<ChatRow> rows = ChatRows::build(f.context(s));
         QVERIFY(!rows.isEmpty());
-        QCOMPARE(rows.last().value("key").toString(), QStringLiteral("method"));
-        QCOMPARE(rows.last().value("text").toString(), QStringLiteral("Изпълнението спря: Таймаут"));
-        QCOMPARE(rows.last().value("nodeTitle").toString(), QStringLiteral("Тест"));
+        QCOMPARE(rows.last().key, QStringLiteral("method"));
+        QCOMPARE(rows.last().text, QStringLiteral("Изпълнението спря: Таймаут"));
+        QCOMPARE(rows.last().nodeTitle, QStringLiteral("Тест"));
     }
 
     void documentText_data()

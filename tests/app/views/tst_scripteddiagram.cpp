@@ -15,31 +15,54 @@ Views::MethodInfo decisionMethod()
                   {"учен>идеи", "данни>идеи", "идеи>решение", "решение>решение", "решение>отчет"});
 }
 
-QVariantMap rowOf(const QList<QVariantMap>& rows, const QString& id)
+NodeRow rowOf(const QList<NodeRow>& rows, const QString& id)
 {
-    for (const QVariantMap& row : rows) {
-        if (row.value("nodeId").toString() == id)
+    for (const NodeRow& row : rows) {
+        if (row.nodeId == id)
             return row;
     }
     return {};
 }
 
-QStringList hotEdges(const QList<QVariantMap>& rows)
+QStringList hotEdges(const QList<EdgeRow>& rows)
 {
     QStringList hot;
-    for (const QVariantMap& row : rows) {
-        if (row.value("hot").toBool())
-            hot.append(row.value("from").toString() + QLatin1Char('>') + row.value("to").toString());
+    for (const EdgeRow& row : rows) {
+        if (row.hot)
+            hot.append(row.from + QLatin1Char('>') + row.to);
     }
     return hot;
 }
 
-QString phases(const QList<QVariantMap>& rows)
+QString phases(const QList<NodeRow>& rows)
 {
     QStringList out;
-    for (const QVariantMap& row : rows)
-        out.append(row.value("nodeId").toString() + QLatin1Char('=') + row.value("phase").toString());
+    for (const NodeRow& row : rows)
+        out.append(row.nodeId + QLatin1Char('=') + row.phase);
     return out.join(QLatin1Char(' '));
+}
+
+// The roles of `row` but `runKeys` against the schema's map: the names of
+// those that read differently, and of the schema's keys that no role takes
+// but `ignored`.
+template <typename Row>
+QStringList apartFromSchema(const Row& row, const QVariantMap& schema, const QStringList& runKeys,
+                            const QStringList& ignored)
+{
+    QStringList out;
+    QVariantMap left = schema;
+    const QVariantMap roles = RowRoles::toMap(row);
+    for (auto it = roles.cbegin(); it != roles.cend(); ++it) {
+        if (runKeys.contains(it.key()))
+            continue;
+        if (left.take(it.key()) != it.value())
+            out << it.key();
+    }
+    for (const QString& key : left.keys()) {
+        if (!ignored.contains(key))
+            out << key;
+    }
+    return out;
 }
 
 } // namespace
@@ -96,9 +119,9 @@ private slots:
             s.ask = {{"type", "ask"}, {"node", askNode}, {"text", "Кой вариант?"}};
         const Views::Context ctx = f.context(s);
 
-        const QList<QVariantMap> nodes = f.views.nodes(ctx);
+        const QList<NodeRow> nodes = f.views.nodes(ctx);
         QCOMPARE(::phases(nodes), phases);
-        QCOMPARE(rowOf(nodes, "решение").value("badge").toString(), badge);
+        QCOMPARE(rowOf(nodes, "решение").badge, badge);
         QCOMPARE(hotEdges(f.views.edges(ctx)), hot);
 
         // The strip leaves out the scientist and the data, and agrees on phases.
@@ -106,7 +129,7 @@ private slots:
         QStringList stripIds;
         for (const QVariantMap& row : strip) {
             stripIds.append(row.value("nodeId").toString());
-            QCOMPARE(row.value("phase"), rowOf(nodes, row.value("nodeId").toString()).value("phase"));
+            QCOMPARE(row.value("phase").toString(), rowOf(nodes, row.value("nodeId").toString()).phase);
         }
         QCOMPARE(stripIds, (QStringList{"идеи", "решение", "отчет"}));
     }
@@ -119,29 +142,23 @@ private slots:
         s.selectedNode = "отчет";
         const Views::Context ctx = f.context(s);
 
-        const QList<QVariantMap> nodes = f.views.nodes(ctx);
+        const QList<NodeRow> nodes = f.views.nodes(ctx);
         QCOMPARE(nodes.size(), f.info.nodes.size());
         for (qsizetype i = 0; i < nodes.size(); ++i) {
-            QVariantMap schemaPart = nodes.at(i);
-            for (const char* key : {"phase", "selected", "badge"}) {
-                QVERIFY2(schemaPart.contains(key), key);
-                schemaPart.remove(key);
-            }
-            QCOMPARE(schemaPart, f.info.nodes.at(i));
-            QCOMPARE(nodes.at(i).value("selected").toBool(), nodes.at(i).value("nodeId") == "отчет");
+            // The strip reads the node's role from the schema itself.
+            QCOMPARE(apartFromSchema(nodes.at(i), f.info.nodes.at(i), {"phase", "selected", "badge"}, {"role"}),
+                     QStringList());
+            QCOMPARE(nodes.at(i).selected, nodes.at(i).nodeId == "отчет");
         }
 
-        const QList<QVariantMap> edges = f.views.edges(ctx);
+        const QList<EdgeRow> edges = f.views.edges(ctx);
         QCOMPARE(edges.size(), f.info.edges.size());
-        for (qsizetype i = 0; i < edges.size(); ++i) {
-            QVariantMap schemaPart = edges.at(i);
-            QCOMPARE(schemaPart.take("hot").typeId(), QMetaType::Bool);
-            QCOMPARE(schemaPart, f.info.edges.at(i));
-        }
+        for (qsizetype i = 0; i < edges.size(); ++i)
+            QCOMPARE(apartFromSchema(edges.at(i), f.info.edges.at(i), {"hot"}, {}), QStringList());
 
         const QList<QVariantMap> strip = f.views.strip(ctx);
         QCOMPARE(strip.first().keys(), (QStringList{"icon", "last", "nodeId", "phase", "title"}));
-        QCOMPARE(strip.first().value("title"), rowOf(nodes, "идеи").value("title"));
+        QCOMPARE(strip.first().value("title").toString(), rowOf(nodes, "идеи").title);
         QCOMPARE(strip.first().value("icon").toString(), QStringLiteral("smart_toy"));
     }
 
@@ -154,12 +171,12 @@ private slots:
         s.live[1].badge = "стара";
         s.nodeBadges.insert("решение", "нова");
         s.nodeBadges.insert("отчет", "2 док.");
-        const QList<QVariantMap> nodes = f.views.nodes(f.context(s));
-        QCOMPARE(rowOf(nodes, "идеи").value("badge").toString(), QStringLiteral("4 идеи"));
-        QCOMPARE(rowOf(nodes, "решение").value("badge").toString(), QStringLiteral("нова"));
+        const QList<NodeRow> nodes = f.views.nodes(f.context(s));
+        QCOMPARE(rowOf(nodes, "идеи").badge, QStringLiteral("4 идеи"));
+        QCOMPARE(rowOf(nodes, "решение").badge, QStringLiteral("нова"));
         // A badge the script set counts as a visit.
-        QCOMPARE(rowOf(nodes, "отчет").value("phase").toString(), QStringLiteral("done"));
-        QCOMPARE(rowOf(nodes, "отчет").value("badge").toString(), QStringLiteral("2 док."));
+        QCOMPARE(rowOf(nodes, "отчет").phase, QStringLiteral("done"));
+        QCOMPARE(rowOf(nodes, "отчет").badge, QStringLiteral("2 док."));
     }
 
     void stripEnds_data()

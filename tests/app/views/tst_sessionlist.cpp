@@ -1,6 +1,7 @@
 #include "app/views/SessionList.h"
 #include "ScriptedRowsStub.h"
 
+#include <QSet>
 #include <QTest>
 
 // The sessions panel by day, and the caption, progress and status text.
@@ -49,17 +50,33 @@ Sessions::LiveEntry live(const QString& node, const QString& text = {}, bool wor
     return e;
 }
 
-QStringList labels(const QVariantList& groups)
+struct Group {
+    QString label;
+    QList<SessionRow> items;
+};
+
+// The rows as the groups they show: every entry under the heading above it.
+// A row before the first heading lands in a group without a label.
+QList<Group> groupsOf(const QList<SessionRow>& rows)
 {
-    QStringList out;
-    for (const QVariant& group : groups)
-        out.append(group.toMap().value("label").toString());
+    QList<Group> out;
+    for (const SessionRow& row : rows) {
+        if (row.isHeading())
+            out.append({row.heading, {}});
+        else if (out.isEmpty())
+            out.append({QString(), {row}});
+        else
+            out.last().items.append(row);
+    }
     return out;
 }
 
-QVariantList items(const QVariantList& groups, int group)
+QStringList labels(const QList<Group>& groups)
 {
-    return groups.at(group).toMap().value("items").toList();
+    QStringList out;
+    for (const Group& group : groups)
+        out.append(group.label);
+    return out;
 }
 
 } // namespace
@@ -79,44 +96,50 @@ void SessionListTest::groupsByDay()
         made("e", now.addDays(-3), RunStatus::Idle),                     // Monday
         made("f", now.addDays(2)),                              // a clock set wrong
     };
-    const QVariantList groups = SessionList::groups(sessions, m_scenario, 2, now);
+    const QList<SessionRow> rows = SessionList::rows(sessions, m_scenario, 2, now);
+    QVERIFY(rows.first().isHeading());
+    const QList<Group> groups = groupsOf(rows);
     QCOMPARE(labels(groups), QStringList({"Днес", "Вчера", "Тази седмица", "По-рано"}));
-    const QVariantList today = items(groups, 0);
+    QCOMPARE(rows.size(), groups.size() + sessions.size());
+    const QList<SessionRow> today = groups.at(0).items;
     QCOMPARE(today.size(), 3);
-    QCOMPARE(today.at(0).toMap().value("id").toString(), "f");
-    QCOMPARE(today.at(1).toMap().value("id").toString(), "c");
-    QCOMPARE(today.at(1).toMap().value("time").toString(), "11:59");
-    QCOMPARE(today.at(2).toMap().value("time").toString(), "09:00");
-    QCOMPARE(items(groups, 1).at(0).toMap().value("time").toString(), "ср");
-    const QVariantMap monday = items(groups, 2).at(0).toMap();
-    QCOMPARE(monday.value("time").toString(), "пн");
-    QCOMPARE(monday.value("state").toString(), "queued");
-    QCOMPARE(monday.value("status").toString(), "В опашка");
-    const QVariantMap earlier = items(groups, 3).at(0).toMap();
-    QCOMPARE(earlier.value("time").toString(), "25.02");
-    QCOMPARE(earlier.value("state").toString(), "review");
-    QCOMPARE(earlier.value("title").toString(), "Изследване b");
+    QCOMPARE(today.at(0).sessionId, "f");
+    QCOMPARE(today.at(1).sessionId, "c");
+    QCOMPARE(today.at(1).time, "11:59");
+    QCOMPARE(today.at(2).time, "09:00");
+    QCOMPARE(groups.at(1).items.at(0).time, "ср");
+    const SessionRow monday = groups.at(2).items.at(0);
+    QCOMPARE(monday.time, "пн");
+    QCOMPARE(monday.state, "queued");
+    QCOMPARE(monday.status, "В опашка");
+    const SessionRow earlier = groups.at(3).items.at(0);
+    QCOMPARE(earlier.time, "25.02");
+    QCOMPARE(earlier.state, "review");
+    QCOMPARE(earlier.title, "Изследване b");
     int current = 0;
-    for (int g = 0; g < groups.size(); ++g) {
-        for (const QVariant& item : items(groups, g)) {
-            const bool isCurrent = item.toMap().value("current").toBool();
-            current += isCurrent;
-            QCOMPARE(isCurrent, item.toMap().value("id") == "c");
+    for (const Group& group : groups) {
+        for (const SessionRow& item : group.items) {
+            current += item.current;
+            QCOMPARE(item.current, item.sessionId == "c");
         }
     }
     QCOMPARE(current, 1);
-    QCOMPARE(items(groups, 0).at(0).toMap().keys().size(), 6);
+    // Each heading and each session is known apart from every other row.
+    QSet<QString> identities;
+    for (const SessionRow& row : rows)
+        identities.insert(row.identity());
+    QCOMPARE(identities.size(), rows.size());
 }
 
 void SessionListTest::sameCreationKeepsListOrder()
 {
     const QDateTime t = now.addDays(-10);
     const QList<Sessions::Session> sessions = {made("x", t), made("y", t), made("z", t), made("new", now)};
-    const QVariantList groups = SessionList::groups(sessions, m_scenario, 0, now);
+    const QList<Group> groups = groupsOf(SessionList::rows(sessions, m_scenario, 0, now));
     QCOMPARE(labels(groups), QStringList({"Днес", "По-рано"}));
     QStringList ids;
-    for (const QVariant& item : items(groups, 1))
-        ids.append(item.toMap().value("id").toString());
+    for (const SessionRow& item : groups.at(1).items)
+        ids.append(item.sessionId);
     QCOMPARE(ids, QStringList({"x", "y", "z"}));
 }
 

@@ -95,7 +95,9 @@ public:
                 for (int j = 0; j < inner; ++j)
                     lines << QStringLiteral("  ")
                             + oneOf({"ЛОГ е", "л = ДОБАВИ(л; е)", "л = л + [е]", "т = т & е", "л[1] = е", "л += [е]",
-                                     "м = л", "е = 5", "ЛОГ ф(е)", "ЛОГ е; л"});
+                                     "м = л", "е = 5", "ЛОГ ф(е)", "ЛОГ е; л", "т = т & е.в & „ “",
+                                     "ч = ПОЛЕ_НА(е; „к“; 0) + ч", "ч = ПОЛЕ_НА(е; е.в; 2) * 2",
+                                     "ч = ПОЛЕ_НА(е; „ к “) - 1", "е[„к“] = ПОЛЕ_НА(е; „к“) + 1"});
                 lines << QStringLiteral("КРАЙ");
             } else {
                 lines << statement().replace(QStringLiteral("i"), QStringLiteral("7"));
@@ -664,7 +666,9 @@ private:
     int pick(int n) { return int(m_random() % unsigned(n)); }
     double number()
     {
-        static const double bases[] = {0, 1, -1, 0.5, 1024, 1e-10, 123456789, 1e15, -3.75, 4503599627370496.0};
+        // Powers of two are band edges; 1.5 and -1536 sit on a position's edge.
+        static const double bases[] = {0,   1,   -1,   0.5, 1024, 1e-10, 123456789, 1e15, -3.75, 4503599627370496.0,
+                                       1.5, -1536};
         const double base = bases[size_t(pick(int(std::size(bases))))];
         const double scale = std::max(std::fabs(base), 1.0);
         // Nudges of a fraction of the equality's tolerance either way.
