@@ -94,7 +94,8 @@ class RunController : public QObject
     Q_PROPERTY(RowModel* edges READ edges CONSTANT)
     Q_PROPERTY(VariantListModel* strip READ strip CONSTANT)
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY diagramChanged)
-    Q_PROPERTY(QVariantList answers READ answers NOTIFY diagramChanged)
+    // The answers of the node the detail panel shows.
+    Q_PROPERTY(RowModel* answers READ answers CONSTANT)
     // Every session under the heading of its day, newest first.
     Q_PROPERTY(RowModel* sessions READ sessions CONSTANT)
     Q_PROPERTY(Results::Summary results READ results NOTIFY resultsChanged)
@@ -185,7 +186,7 @@ public:
     RowModel* edges() const;
     VariantListModel* strip() const;
     QVariantMap detail() const;
-    QVariantList answers() const;
+    RowModel* answers() const;
     RowModel* sessions() const;
     const Results::Summary& results() const;
     RowModel* ranking() const;

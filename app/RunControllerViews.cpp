@@ -149,9 +149,9 @@ QVariantMap RunController::detail() const
     return m_diagram->values().detail;
 }
 
-QVariantList RunController::answers() const
+RowModel* RunController::answers() const
 {
-    return m_diagram->values().answers;
+    return m_diagram->answers();
 }
 
 RowModel* RunController::sessions() const

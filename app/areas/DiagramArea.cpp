@@ -18,7 +18,7 @@ const QStringList stripRoles = {"nodeId", "title", "icon", "phase", "last"};
 
 DiagramArea::DiagramArea(QObject* parent)
     : ViewArea(parent), m_nodes(new NodeRowsModel(this)), m_edges(new EdgeRowsModel(this)),
-      m_strip(new VariantListModel(stripRoles, this))
+      m_answers(new AnswerRowsModel(this)), m_strip(new VariantListModel(stripRoles, this))
 {}
 
 bool DiagramArea::refresh(const Views::Context& ctx)
@@ -27,13 +27,13 @@ bool DiagramArea::refresh(const Views::Context& ctx)
     bool rows = m_nodes->sync(DiagramRows::nodes(ctx));
     rows = m_edges->sync(DiagramRows::edges(ctx)) || rows;
     rows = m_strip->sync(StripRows::build(ctx)) || rows;
+    rows = m_answers->sync(DetailPanel::answers(ctx)) || rows;
     Values next;
     next.activeNode = RunState::activeNode(ctx);
     next.selectedNode = ctx.session.selectedNode;
     next.detailNode = RunState::detailNode(ctx);
     next.following = ctx.session.selectedNode.isEmpty();
     next.detail = DetailPanel::detail(ctx);
-    next.answers = DetailPanel::answers(ctx);
     next.stages = MethodViews::stages(ctx);
     next.schemaWidth = MethodViews::schemaWidth(ctx);
     next.schemaHeight = MethodViews::schemaHeight(ctx);

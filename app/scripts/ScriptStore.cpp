@@ -116,44 +116,32 @@ Script::ScriptLibrary& ScriptStore::lib() const
     return m_library ? *m_library : library();
 }
 
-QVariantList ScriptStore::libraries() const
+QVariantList ScriptStore::methods() const
 {
-    if (!m_librariesValid) {
+    if (!m_methodsValid) {
         const Script::ScriptLibrary& scripts = lib();
-        m_librariesCache.clear();
         m_methodsCache.clear();
         for (const QString& name : scripts.libraries()) {
-            QVariantList all;
             QVariantList methods;
             for (const Script::ScriptInfo& info : scripts.scriptsIn(name)) {
-                const QVariantMap map = infoMap(info);
-                all.append(map);
                 if (!info.isFunctions && !info.isTask)
-                    methods.append(map);
+                    methods.append(infoMap(info));
             }
-            m_librariesCache.append(
-                QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("scripts"), all}});
             if (!methods.isEmpty())
                 m_methodsCache.append(
                     QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("scripts"), methods}});
         }
-        m_librariesValid = true;
+        m_methodsValid = true;
     }
-    return m_librariesCache;
-}
-
-QVariantList ScriptStore::methods() const
-{
-    libraries();
     return m_methodsCache;
 }
 
 void ScriptStore::announceChange()
 {
     // QML bindings hear `changed` before any connection does: drop the lists first.
-    const bool methodsKnown = m_librariesValid;
+    const bool methodsKnown = m_methodsValid;
     const QVariantList methodsBefore = m_methodsCache;
-    m_librariesValid = false;
+    m_methodsValid = false;
     if (m_scriptListRead)
         m_scriptList->sync(scriptListRows());
     ++m_revision;

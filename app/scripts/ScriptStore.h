@@ -38,13 +38,14 @@ Q_MOC_INCLUDE("app/models/RowModel.h")
 class ScriptStore : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList libraries READ libraries NOTIFY changed)
     // The script list's rows, library by library: each library's header, and
     // its scripts or the line that it has none. Kept up to date in place
     // from the first read on.
     Q_PROPERTY(RowModel* scriptList READ scriptList CONSTANT)
-    // Told apart from `changed`: a menu built from it is built again only
-    // when one of its methods reads differently, not after every save.
+    // The methods library by library, [{name, scripts: [info]}], for the
+    // menu of new research. Announced apart from `changed`: the menu is built
+    // again only when one of its methods reads differently, not after every
+    // save.
     Q_PROPERTY(QVariantList methods READ methods NOTIFY methodsChanged)
     // Counts the changes: a binding that reads it is evaluated again after
     // each, without the lists being made for it.
@@ -75,7 +76,6 @@ public:
     static QVariantMap schemaMap(const Script::Schema& schema);
     static QString readDataFile(const QUrl& url, QString* name, QString* error);
 
-    QVariantList libraries() const;
     QVariantList methods() const;
     RowModel* scriptList() const;
     int revision() const { return m_revision; }
@@ -176,9 +176,8 @@ private:
     bool m_writeAgain = false; // and the library changed since it was taken
     QTimer m_editTimer;        // the pause after the last edit
     QTimer m_longestTimer;     // from the first edit not yet stored
-    mutable QVariantList m_librariesCache;
     mutable QVariantList m_methodsCache;
-    mutable bool m_librariesValid = false;
+    mutable bool m_methodsValid = false;
     RowList<ScriptListRow>* m_scriptList;
     mutable bool m_scriptListRead = false; // its rows are made only once someone reads them
     int m_revision = 0;

@@ -156,14 +156,13 @@ QVariantMap detail(const Views::Context& ctx)
     return out;
 }
 
-QVariantList answers(const Views::Context& ctx)
+QList<AnswerRow> answers(const Views::Context& ctx)
 {
     const Sessions::Session& s = ctx.session;
     const QString node = RunState::detailNode(ctx);
-    QVariantList out;
+    QList<AnswerRow> out;
     const auto add = [&out](const QString& time, const QString& text) {
-        out.append(QVariantMap{
-            {"label", ViewMessages::answerLabel.arg(out.size() + 1)}, {"time", time}, {"text", text}});
+        out.append({ViewMessages::answerLabel.arg(out.size() + 1), time, text});
     };
 
     if (s.demo) {

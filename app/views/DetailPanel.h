@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/views/AnswerRow.h"
 #include "app/views/ViewContext.h"
 
 #include <QVariantList>
@@ -9,6 +10,6 @@
 namespace DetailPanel {
 
 QVariantMap detail(const Views::Context& ctx);
-QVariantList answers(const Views::Context& ctx);
+QList<AnswerRow> answers(const Views::Context& ctx);
 
 } // namespace DetailPanel

@@ -2,6 +2,7 @@
 // versions each, and checks a method of 3,000 lines as the editor's live
 // check does. Anchors from the same run: python3 loading the same
 // scripts.json, and python3 ast.parse on a Python file of 3,000 lines.
+#include "app/models/RowModel.h"
 #include "app/scripts/ScriptStore.h"
 #include "bench/BenchTiming.h"
 #include "script/library/Bundle.h"
@@ -176,7 +177,7 @@ int main(int argc, char* argv[])
         loadMs = timer.nsecsElapsed() / 1e6;
         // What the interface shows first: every library with its scripts.
         ScriptStore store(&library);
-        listed = int(store.libraries().size());
+        listed = int(store.scriptList()->values(QStringLiteral("kind")).count(QStringLiteral("header")));
     });
     std::printf("opening (read, parse every header, list %d libraries): %.1f ms median of %d (reading alone "
                 "%.1f ms); "

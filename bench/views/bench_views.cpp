@@ -239,7 +239,7 @@ int main(int argc, char* argv[])
             {"detail and answers", [&] { DetailPanel::detail(ctx), DetailPanel::answers(ctx); }},
             {"session list and status",
              [&] {
-                 SessionList::groups(sessions, scenario, 0, QDateTime::currentDateTime());
+                 SessionList::rows(sessions, scenario, 0, QDateTime::currentDateTime());
                  SessionList::statusText(ctx), SessionList::stepLabel(ctx), SessionList::progress(ctx);
              }},
         };

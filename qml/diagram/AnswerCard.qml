@@ -6,7 +6,7 @@ import Velmora
 Rectangle {
     id: card
 
-    // {label, time, text}
+    // The answer's label, time and text, as its model row reads them.
     property var answer: ({})
 
     signal chatClicked()

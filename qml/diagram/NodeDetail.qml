@@ -11,8 +11,8 @@ Rectangle {
 
     // The detail record {icon, title, state, status, empty, metrics, sections}.
     property var detail: ({})
-    // [{label, time, text}]
-    property var answers: []
+    // A list model of the answers, with the roles label, time and text.
+    property var answers: null
     property bool following: true
     // The node shown, sent with openInChat.
     property string nodeId: ""
@@ -20,7 +20,7 @@ Rectangle {
 
     readonly property var metrics: Array.isArray(detail.metrics) ? detail.metrics : []
     readonly property var sections: Array.isArray(detail.sections) ? detail.sections : []
-    readonly property var answerList: Array.isArray(answers) ? answers : []
+    readonly property int answerCount: answers ? answers.count : 0
 
     signal closeRequested()
     signal openInChat(string nodeId)
@@ -144,7 +144,7 @@ Rectangle {
             fontSize: 12.5
             current: root.tab
             options: [{value: "res", label: "Резултати"},
-                      {value: "ans", label: "Отговори · " + root.answerList.length}]
+                      {value: "ans", label: "Отговори · " + root.answerCount}]
             onSelected: value => root.tab = value
         }
     }
@@ -236,20 +236,20 @@ Rectangle {
 
             EmptyState {
                 objectName: "emptyAnswers"
-                visible: root.answerList.length === 0
+                visible: root.answerCount === 0
                 width: answersCol.width
                 icon: "chat_bubble"
                 title: "Още няма отговори от тази стъпка"
             }
 
             Repeater {
-                model: root.answerList
+                model: root.answers
 
                 AnswerCard {
-                    required property var modelData
+                    required property var model
 
                     width: answersCol.width // qmllint disable unqualified
-                    answer: modelData
+                    answer: model
                     onChatClicked: root.openInChat(root.nodeId) // qmllint disable unqualified
                 }
             }

@@ -5,6 +5,7 @@
 #include "app/engines/EventIntake.h"
 #include "app/sessions/SessionJson.h"
 #include "app/views/ChatRows.h"
+#include "app/views/DetailPanel.h"
 #include "app/views/DiagramRows.h"
 #include "app/views/Results.h"
 #include "app/views/ResultsMap.h"
@@ -157,6 +158,7 @@ QString modelsApartFromViews(RunController& rc, RunControllerProbe& probe)
         {"messages", ResultsMap::rows(rc.messages()) == ResultsMap::rows(ChatRows::build(ctx))},
         {"nodes", ResultsMap::rows(rc.nodes()) == ResultsMap::rows(DiagramRows::nodes(ctx))},
         {"edges", ResultsMap::rows(rc.edges()) == ResultsMap::rows(DiagramRows::edges(ctx))},
+        {"answers", ResultsMap::rows(rc.answers()) == ResultsMap::rows(DetailPanel::answers(ctx))},
         {"strip", rowsOf(rc.strip()) == StripRows::build(ctx)},
         {"logs", rowsOf(rc.logs()) == logRows(ctx)},
         {"ranking", ResultsMap::rows(rc.ranking()) == ResultsMap::rows(results.rows)},

@@ -56,7 +56,7 @@ QVariantMap shown(RunController& rc)
             {"edges", list(rowsOf(rc.edges()))},       {"strip", list(rowsOf(rc.strip()))},
             {"results", results},                 {"runState", rc.runState()},
             {"statusText", rc.statusText()},           {"usageText", rc.usageText()},
-            {"detail", rc.detail()},                   {"answers", rc.answers()},
+            {"detail", rc.detail()},                   {"answers", list(rowsOf(rc.answers()))},
             {"activeNode", rc.activeNode()},           {"progress", rc.progress()}};
 }
 

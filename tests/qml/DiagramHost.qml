@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora
+import VelmoraTest
 import "DemoRows.js" as DemoRows
 
 // The diagram pane beside its detail panel, fed with the example session's
@@ -42,6 +43,7 @@ Item {
             return
         nodeRows.fill(source.nodes)
         edgeRows.fill(source.edges)
+        answerRows.fill(source.answers ?? [])
         pane.stage.following = pinned === ""
         pane.stage.reveal(source.activeNode)
     }
@@ -52,6 +54,10 @@ Item {
 
     RowsModel {
         id: edgeRows
+    }
+
+    AnswerRows {
+        id: answerRows
     }
 
     DiagramPane {
@@ -84,7 +90,7 @@ Item {
         height: host.height
         readonly property var source: host.scripted ?? host.rows ?? ({})
         detail: source.detail ?? ({})
-        answers: source.answers ?? []
+        answers: answerRows
         following: host.pinned === ""
         nodeId: source.detailNode ?? ""
     }

@@ -2,7 +2,7 @@
 
 #include "LoopbackFixture.h"
 #include "ResultRowsFixture.h"
-#include "SessionRowsFixture.h"
+#include "RowFixtures.h"
 #include "app/MathImageProvider.h"
 #include "app/Startup.h"
 #include "app/scripts/LibraryCatalog.h"
@@ -53,6 +53,7 @@ void QmlTestSetup::applicationAvailable()
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     qmlRegisterType<ResultRowsFixture>("VelmoraTest", 1, 0, "ResultRows");
     qmlRegisterType<SessionRowsFixture>("VelmoraTest", 1, 0, "SessionRows");
+    qmlRegisterType<AnswerRowsFixture>("VelmoraTest", 1, 0, "AnswerRows");
     // Every scheme a test may open: none of them reaches the desktop.
     for (const char* scheme : openedSchemes)
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_openedUrls, "open");

@@ -180,6 +180,6 @@ TestCase {
         compare(part(panel, "title").text, String(RunController.detail.title ?? ""))
         compare(panel.nodeId, RunController.detailNode)
         compare(panel.following, RunController.following)
-        compare(findChild(panel, "tabs").options[1].label, "Отговори · " + RunController.answers.length)
+        compare(findChild(panel, "tabs").options[1].label, "Отговори · " + RunController.answers.count)
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Velmora
+import VelmoraTest
 
 // The detail panel of a node with hand-made detail records and answers: the
 // header, tabs and empty states, metric tiles, sections with tables and item
@@ -19,7 +20,12 @@ TestCase {
             width: 380
             height: 800
             nodeId: "rank"
+            answers: answerRows
         }
+    }
+
+    AnswerRows {
+        id: answerRows
     }
 
     SignalSpy {
@@ -33,8 +39,8 @@ TestCase {
 
     function make(detail, answers, properties) {
         openedUrls.clear()
-        return createTemporaryObject(panelComponent, testCase,
-                                     Object.assign({detail: detail, answers: answers ?? []}, properties ?? {}))
+        answerRows.fill(answers ?? [])
+        return createTemporaryObject(panelComponent, testCase, Object.assign({detail: detail}, properties ?? {}))
     }
 
     function kids(item) {
@@ -289,8 +295,8 @@ TestCase {
         compare(empty.subtitle, "")
         verify(!part(panel, "results").visible)
 
-        panel.answers = [{label: "Отговор 1", time: "10:28", text: "Elo турнир: **24 мача**."},
-                         {label: "Отговор 2", time: "10:30", text: "$E = 1/(1 + 10^{d/400})$"}]
+        answerRows.fill([{label: "Отговор 1", time: "10:28", text: "Elo турнир: **24 мача**."},
+                         {label: "Отговор 2", time: "10:30", text: "$E = 1/(1 + 10^{d/400})$"}])
         compare(tabs.options[1].label, "Отговори · 2")
         verify(!empty.visible)
         spy.clear()
@@ -303,6 +309,16 @@ TestCase {
         compare(spy.count, 2)
         compare(spy.signalArguments[0][0], "rank")
         compare(spy.signalArguments[1][0], "rank")
+
+        // The next answer adds its card; the others keep theirs, formulas and all.
+        answerRows.fill([{label: "Отговор 1", time: "10:28", text: "Elo турнир: **24 мача**."},
+                         {label: "Отговор 2", time: "10:30", text: "$E = 1/(1 + 10^{d/400})$"},
+                         {label: "Отговор 3", time: "10:41", text: "Нов лидер."}])
+        compare(tabs.options[1].label, "Отговори · 3")
+        const after = kids(part(panel, "answersCol")).filter(child => child.hasOwnProperty("answer"))
+        compare(after.length, 3)
+        verify(after.indexOf(cards[0]) >= 0 && after.indexOf(cards[1]) >= 0, "the first cards were made anew")
+        verify(after.some(card => part(card, "label").text === "Отговор 3"))
     }
 
     function test_tabIsKeptWhenTheNodeChanges() {

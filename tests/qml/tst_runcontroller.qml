@@ -45,8 +45,10 @@ TestCase {
         for (const name in types)
             compare(typeof rc[name], types[name], name)
         compare(Object.keys(types).length, 53)
-        for (const list of ["usageChips", "answers", "stages", "paramGroups", "documents"])
+        for (const list of ["usageChips", "stages", "paramGroups", "documents"])
             compare(typeof rc[list].length, "number", list)
+        for (const model of ["nodes", "edges", "sessions", "answers"])
+            compare(typeof rc[model].count, "number", model)
         for (const model of ["nodes", "edges", "sessions"])
             verify(rc[model].count > 0, model)
 

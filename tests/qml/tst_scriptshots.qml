@@ -41,8 +41,8 @@ TestCase {
     }
 
     function test_builtInMethod() {
-        const block = ScriptStore.libraries.find(b => b.name === "Идеи от литературата") ?? ScriptStore.libraries[0]
-        view.openScript(block.scripts[0].id)
+        const ids = ScriptStore.scriptList.values("scriptId").filter(id => id !== "")
+        view.openScript(ids.find(id => ScriptStore.info(id).library === "Идеи от литературата") ?? ids[0])
         verify(view.readOnly)
         verify(findChild(view.editorBox, "numbers").text.startsWith("1\n2\n3"))
         shoot("script-builtin")

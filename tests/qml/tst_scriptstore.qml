@@ -9,8 +9,13 @@ TestCase {
     id: test
     name: "ScriptStore"
 
-    readonly property var libraries: ScriptStore.libraries
-    readonly property int mine: libraries[libraries.length - 1].scripts.length
+    readonly property var list: ScriptStore.scriptList
+
+    // The scripts listed under the last library, the user's own.
+    function mine() {
+        const kinds = list.values("kind")
+        return kinds.length - kinds.lastIndexOf("header") - 1 - (kinds[kinds.length - 1] === "empty" ? 1 : 0)
+    }
 
     SignalSpy { id: changedSpy; target: ScriptStore; signalName: "changed" }
     SignalSpy { id: checkedSpy; target: ScriptStore; signalName: "scriptChecked" }
@@ -20,16 +25,17 @@ TestCase {
     }
 
     function test_listsFollowEveryChange() {
-        compare(libraries[libraries.length - 1].name, "Моите скриптове")
-        const before = mine
+        compare(list.get(list.values("kind").lastIndexOf("header")).name, "Моите скриптове")
+        const before = mine()
         changedSpy.clear()
         const id = ScriptStore.create()
         compare(changedSpy.count, 1)
-        compare(mine, before + 1)
+        compare(mine(), before + 1)
+        compare(list.get(list.count - 1).scriptId, id)
         compare(ScriptStore.info(id).name, "Нов метод")
         verify(block(ScriptStore.methods, "Моите скриптове").scripts.some(s => s.id === id))
         verify(ScriptStore.remove(id))
-        compare(mine, before)
+        compare(mine(), before)
         verify(!ScriptStore.contains(id))
         compare(Object.keys(ScriptStore.info(id)).length, 0)
     }

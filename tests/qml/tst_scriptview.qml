@@ -60,10 +60,11 @@ TestCase {
     }
 
     function firstScript(test) {
-        for (const block of ScriptStore.libraries)
-            for (const info of block.scripts)
-                if (test(info))
-                    return info
+        for (const id of ScriptStore.scriptList.values("scriptId")) {
+            const info = id !== "" ? ScriptStore.info(id) : null
+            if (info && test(info))
+                return info
+        }
         return null
     }
 

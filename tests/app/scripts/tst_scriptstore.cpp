@@ -112,7 +112,7 @@ class ScriptStoreTest : public QObject
 private slots:
     void init();
     void cleanup();
-    void librariesAndMethodsBlocks();
+    void methodsBlocks();
     void scriptListFollowsTheStoreInPlace();
     void infoMapOfUserAndNamelessScripts();
     void setTextAnswersWithoutTouchingUnchangedScripts();
@@ -162,17 +162,11 @@ void ScriptStoreTest::cleanup()
     LiveCheck::pool().waitForDone();
 }
 
-void ScriptStoreTest::librariesAndMethodsBlocks()
+void ScriptStoreTest::methodsBlocks()
 {
-    const QVariantList libraries = m_store->property("libraries").toList();
-    QCOMPARE(namesIn(libraries), QStringList({"Еволюционно търсене", "Задачи", "Общи функции", "Моите скриптове"}));
-    QCOMPARE(libraries.at(2).toMap().value("scripts").toList().size(), 2);
+    // Only the libraries that hold a method; the user's goes with its last one.
     QCOMPARE(namesIn(m_store->property("methods").toList()), QStringList({"Еволюционно търсене", "Моите скриптове"}));
-
     QVERIFY(m_store->remove(m_user));
-    const QVariantList after = m_store->property("libraries").toList();
-    QCOMPARE(namesIn(after).last(), QStringLiteral("Моите скриптове"));
-    QVERIFY(after.last().toMap().value("scripts").toList().isEmpty());
     QCOMPARE(namesIn(m_store->property("methods").toList()), QStringList({"Еволюционно търсене"}));
 }
 

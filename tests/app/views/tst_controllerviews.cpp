@@ -75,7 +75,7 @@ void ControllerViewsTest::demoAtRankingAndAfter()
     QCOMPARE(rc().activeNode(), "rank");
     QCOMPARE(rc().detail().value("title").toString(), "Класиране");
     QCOMPARE(rc().detail().value("status").toString(), "Агентът работи тук");
-    QCOMPARE(rc().answers().size(), 1);
+    QCOMPARE(rc().answers()->count(), 1);
     QCOMPARE(ResultsMap::of(rc()).value("rows").toList().size(), 0);
     QCOMPARE(rc().nodes()->count(), int(rc().scenario().nodes.size()));
     QCOMPARE(rc().edges()->count(), int(rc().scenario().edges.size()));

@@ -422,14 +422,13 @@ void DetailPanelTest::demoAnswers()
     QFETCH(QString, node);
     QFETCH(QStringList, times);
     const Sessions::Session s = demoAt(m_scenario, step, node);
-    const QVariantList answers = DetailPanel::answers({s, m_scenario});
+    const QList<AnswerRow> answers = DetailPanel::answers({s, m_scenario});
     QCOMPARE(answers.size(), times.size());
     const QJsonArray recorded = m_scenario.answers.value("rank").toArray();
     for (int i = 0; i < answers.size(); ++i) {
-        const QVariantMap answer = answers.at(i).toMap();
-        QCOMPARE(answer.value("label").toString(), QStringLiteral("Отговор %1").arg(i + 1));
-        QCOMPARE(answer.value("time").toString(), times.at(i));
-        QCOMPARE(answer.value("text").toString(), recorded.at(i).toString());
+        QCOMPARE(answers.at(i).label, QStringLiteral("Отговор %1").arg(i + 1));
+        QCOMPARE(answers.at(i).time, times.at(i));
+        QCOMPARE(answers.at(i).text, recorded.at(i).toString());
     }
 }
 
@@ -445,11 +444,9 @@ void DetailPanelTest::engineAndChatAnswers()
     Sessions::ChatEntry mine = userMessage("моят");
     mine.node = "gen";
     s.extra = {mine, reply};
-    const QVariantList answers = DetailPanel::answers({s, m_scenario});
-    QCOMPARE(answers.size(), 3);
-    QCOMPARE(answers.at(0).toMap(), QVariantMap({{"label", "Отговор 1"}, {"time", "09:00"}, {"text", "първи"}}));
-    QCOMPARE(answers.at(1).toMap(), QVariantMap({{"label", "Отговор 2"}, {"time", ""}, {"text", "втори"}}));
-    QCOMPARE(answers.at(2).toMap(), QVariantMap({{"label", "Отговор 3"}, {"time", "09:30"}, {"text", "от чата"}}));
+    QCOMPARE(DetailPanel::answers({s, m_scenario}), QList<AnswerRow>({{"Отговор 1", "09:00", "първи"},
+                                                                     {"Отговор 2", "", "втори"},
+                                                                     {"Отговор 3", "09:30", "от чата"}}));
     s.selectedNode = "refl";
     QVERIFY(DetailPanel::answers({s, m_scenario}).isEmpty());
 }
