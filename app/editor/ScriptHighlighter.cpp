@@ -44,7 +44,18 @@ bool inCapitals(const QString& word)
 
 } // namespace
 
-// The waves a line shows, from its start, in the order of the records, and
+QString ScriptHighlighter::inBlocks(const QString& text)
+{
+    QString grouped = text;
+    qsizetype rows = 0;
+    for (QChar& c : grouped) {
+        if (c == u'\n' && ++rows % RowsPerBlock != 0)
+            c = QChar::LineSeparator;
+    }
+    return grouped;
+}
+
+// The waves a block shows, from its start, in the order of the records, and
 // those its characters' formats carry: behind while the line waits to be
 // shown.
 class ScriptHighlighter::LineMarks : public QTextBlockUserData
@@ -181,14 +192,17 @@ void ScriptHighlighter::recolourShownLines()
     // Lines either side of those shown: what is shown moves with typing
     // before the editor tells it again.
     constexpr int Margin = 40;
+    const auto rows = [](const QTextBlock& block) {
+        return int(block.text().count(QChar::LineSeparator)) + 1;
+    };
     QTextBlock first = m_shownFrom <= 0 ? doc->begin() : doc->findBlock(m_shownFrom);
     if (!first.isValid())
         first = doc->lastBlock();
-    for (int i = 0; i < Margin && first.previous().isValid(); ++i)
+    for (int i = 0; i < Margin && first.previous().isValid(); i += rows(first))
         first = first.previous();
     QTextBlock last =
         m_shownTo >= doc->characterCount() ? doc->lastBlock() : doc->findBlock(std::max(0, m_shownTo));
-    for (int i = 0; i < Margin && last.next().isValid(); ++i)
+    for (int i = 0; i < Margin && last.next().isValid(); i += rows(last))
         last = last.next();
     int from = -1;
     int to = -1;
@@ -245,6 +259,7 @@ bool ScriptHighlighter::recolourLine(const QTextBlock& block)
 
 void ScriptHighlighter::paint(int start, int count, const QTextCharFormat& format)
 {
+    start += m_rowStart;
     if (!m_recolouring) {
         setFormat(start, count, format);
         return;
@@ -294,11 +309,29 @@ QVariantList ScriptHighlighter::marksIn(int from, int to) const
         pieces.append(QVariantMap{
             {QStringLiteral("from"), a}, {QStringLiteral("to"), b}, {QStringLiteral("warning"), warning}});
     };
-    for (QTextBlock block = doc->findBlock(std::max(0, from)); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        if (const auto* shown = static_cast<const LineMarks*>(block.userData())) {
-            for (const Mark& mark : shown->marks)
-                piece(block.position() + mark.from, block.position() + mark.to, mark.warning);
+    // From the start of the row holding `from` to the end of the row holding `to`.
+    const QTextBlock first = doc->findBlock(std::max(0, from));
+    const int column = std::max(0, from - first.position());
+    // (A search back from -1 would start at the end.)
+    const int rowsFrom = first.position()
+        + (column > 0 ? int(first.text().lastIndexOf(QChar::LineSeparator, column - 1) + 1) : 0);
+    for (QTextBlock block = first; block.isValid() && block.position() <= to; block = block.next()) {
+        const auto* shown = static_cast<const LineMarks*>(block.userData());
+        if (!shown || shown->marks.isEmpty())
+            continue;
+        const QString text = block.text();
+        const int at = block.position();
+        qsizetype rowsTo = text.indexOf(QChar::LineSeparator, std::max(0, to - at));
+        rowsTo = at + (rowsTo < 0 ? text.size() : rowsTo);
+        for (const Mark& mark : shown->marks) {
+            // A piece for each row the wave crosses.
+            for (qsizetype a = mark.from; a < mark.to;) {
+                qsizetype end = text.indexOf(QChar::LineSeparator, a);
+                end = end < 0 ? mark.to : std::min<qsizetype>(end, mark.to);
+                if (end > a && at + a >= rowsFrom && at + a <= rowsTo)
+                    piece(at + int(a), at + int(end), mark.warning);
+                a = end + 1;
+            }
         }
     }
     // A check past the last character (the script stops mid-expression) has
@@ -333,18 +366,32 @@ void ScriptHighlighter::noteMarksChanged()
 
 void ScriptHighlighter::highlightBlock(const QString& text)
 {
-    if (stateBefore() == InsideText) {
-        if (text.trimmed() == QStringLiteral("КРАЙ")) {
-            paint(0, int(text.size()), m_keyword);
-            setState(0);
-        } else {
-            formatTextRun(text, 0, int(text.size()));
-            setState(InsideText);
-        }
-    } else {
-        highlightCode(text);
+    int state = stateBefore();
+    for (qsizetype start = 0;;) {
+        qsizetype end = text.indexOf(QChar::LineSeparator, start);
+        if (end < 0)
+            end = text.size();
+        m_rowStart = int(start);
+        state = highlightRow(text.mid(start, end - start), state);
+        if (end == text.size())
+            break;
+        start = end + 1;
     }
+    m_rowStart = 0;
+    setState(state);
     markDiagnostics(int(text.size()));
+}
+
+int ScriptHighlighter::highlightRow(const QString& text, int stateBefore)
+{
+    if (stateBefore != InsideText)
+        return highlightCode(text);
+    if (text.trimmed() == QStringLiteral("КРАЙ")) {
+        paint(0, int(text.size()), m_keyword);
+        return 0;
+    }
+    formatTextRun(text, 0, int(text.size()));
+    return InsideText;
 }
 
 // Text from `from` to `to`, its {…} interpolations left as they are. Returns
@@ -396,7 +443,7 @@ int ScriptHighlighter::formatQuoted(const QString& text, int open)
     return n;
 }
 
-void ScriptHighlighter::highlightCode(const QString& text)
+int ScriptHighlighter::highlightCode(const QString& text)
 {
     static const QString textWord = QStringLiteral("ТЕКСТ");
     const QSet<QString>& functions = Script::Keywords::functions();
@@ -451,7 +498,7 @@ void ScriptHighlighter::highlightCode(const QString& text)
             ++i;
         }
     }
-    setState(lastWord == textWord ? InsideText : 0);
+    return lastWord == textWord ? InsideText : 0;
 }
 
 // Each record's part of this line gets a wave over the colour it has; the

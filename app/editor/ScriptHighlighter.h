@@ -13,13 +13,14 @@
 // Colours source of the script language in a text document, one line at a
 // time, and underlines the places of its diagnostics with a wave. The one
 // state carried from line to line: the next line lies inside a text block
-// (a ТЕКСТ assignment up to a line КРАЙ).
+// (a ТЕКСТ assignment up to a line КРАЙ). A block of the document holds one
+// line or several parted by line separators (see inBlocks).
 //
-// Each line keeps the waves it was given, so that a new list of checks
-// colours again only the lines whose waves differ (a line typed above the
-// checks moves their offsets, not their lines' waves), and so that the
+// Each block keeps the waves it was given, so that a new list of checks
+// colours again only the blocks whose waves differ (a line typed above the
+// checks moves their offsets, not their blocks' waves), and so that the
 // editor can draw the waves of the lines it shows (marksIn) without reading
-// the text. A new list gives every line its waves at once, but colours only
+// the text. A new list gives every block its waves at once, but colours only
 // the lines shown (shownFrom to shownTo), in one pass laid out once; the
 // others are coloured as they are shown.
 class ScriptHighlighter : public QSyntaxHighlighter
@@ -37,7 +38,17 @@ public:
     // A line's state when the line after it lies inside a text block.
     static constexpr int InsideText = 2;
 
+    // Lines of a script held in one block of an editor's document.
+    static constexpr int RowsPerBlock = 32;
+
     explicit ScriptHighlighter(QObject* parent = nullptr);
+
+    // `text` as an editor holds it: every RowsPerBlock lines in one block,
+    // parted by line separators, which the document's plain text gives back
+    // as line breaks. The editor walks all its blocks at every keystroke
+    // (its layout, its font caches), so fewer blocks make typing in a long
+    // script as quick as in a short one.
+    Q_INVOKABLE static QString inBlocks(const QString& text);
 
     QQuickTextDocument* quickDocument() const { return m_document; }
     void setQuickDocument(QQuickTextDocument* doc);
@@ -90,7 +101,9 @@ private:
 
     int formatQuoted(const QString& text, int open);
     int formatTextRun(const QString& text, int from, int to);
-    void highlightCode(const QString& text);
+    // One row of a block, from m_rowStart; returns the state it ends in.
+    int highlightRow(const QString& text, int stateBefore);
+    int highlightCode(const QString& text);
     // Of the records, the pieces on the line from `p`, `length` long, in list order.
     QList<Mark> marksOnLine(int p, int length) const;
     void markDiagnostics(int length);
@@ -112,6 +125,7 @@ private:
     int m_shownFrom = 0;
     int m_shownTo = std::numeric_limits<int>::max();
     Recolouring* m_recolouring = nullptr; // set while a line is coloured directly
+    int m_rowStart = 0;                   // where the row being coloured starts in its block
     QTextCharFormat m_keyword;
     QTextCharFormat m_function;
     QTextCharFormat m_text;

@@ -3,7 +3,7 @@
 // software renderer, each key timed from the moment it was due to the frame
 // that shows it. Four kinds of keys, each once into the valid script and once
 // into the script with 800 errors:
-// - typing: short bursts 50 ms apart with pauses between, some just long
+// - typing: short bursts 20 ms apart with pauses between, some just long
 //   enough for the save and the live check to land under the next key;
 // - a held key: 40 letters and 40 deletions 33 ms apart;
 // - a paste of 1,000 lines (Ctrl+V), half a second's pause, then keys 30 ms
@@ -50,14 +50,15 @@ Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
 namespace {
 
-// Given on the command line: bench_editor [rounds] [bursts] [ours|plain]
-// [lines], the third to profile one side alone.
+// Given on the command line: bench_editor [rounds] [bursts] [ours|plain|lines]
+// [lines], the third to profile one side alone, or to set ours beside ours
+// with a line to a block.
 int Lines = 20000;
 int Rounds = 2;
 int Bursts = 14;
 QByteArray Only;
 constexpr int ErrorsPer1000Lines = 40;
-constexpr int KeyGapMs = 50;
+constexpr int KeyGapMs = 20;
 constexpr int HeldGapMs = 33;
 constexpr int HeldKeys = 40;
 constexpr int PastedLines = 1000;
@@ -275,6 +276,48 @@ private:
     qint64 m_longest = 0;
 };
 
+// One key and the frame that shows it.
+struct KeyPress {
+    Target& target;
+    Qt::Key key;
+    char ch;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void keyToFrame(const KeyPress& press)
+{
+    const int seen = press.target.frames;
+    if (press.ch)
+        QTest::keyClick(press.target.window, press.ch, press.modifiers);
+    else
+        QTest::keyClick(press.target.window, press.key, press.modifiers);
+    waitForFrame(press.target, seen);
+}
+
+// One function per kind of key, so that a profiler can collect each kind
+// alone: valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*keyOfKind<2>*' (the kinds below; Enter and Backspace
+// while typing have their own).
+template <int kind>
+[[gnu::noipa]] void keyOfKind(const KeyPress& press)
+{
+    keyToFrame(press);
+    asm volatile("" ::: "memory"); // no tail call: the function keeps its frame
+}
+[[gnu::noipa]] void enterKey(const KeyPress& press)
+{
+    keyToFrame(press);
+    asm volatile("" ::: "memory"); // no tail call: the function keeps its frame
+}
+[[gnu::noipa]] void backspaceKey(const KeyPress& press)
+{
+    keyToFrame(press);
+    asm volatile("" ::: "memory"); // no tail call: the function keeps its frame
+}
+constexpr void (*keyFunctions[Kinds])(const KeyPress&) = {keyOfKind<Typing>, keyOfKind<Held>,
+                                                          keyOfKind<Paste>,  keyOfKind<AfterPaste>,
+                                                          keyOfKind<Undo>,   keyOfKind<AfterUndo>};
+
 // Keys on a schedule, each timed from when it was due to its frame.
 class KeyClock
 {
@@ -287,12 +330,13 @@ public:
         const qint64 left = (m_due - m_clock.nsecsElapsed()) / 1000000;
         if (left > 0)
             waitInLoop(int(left), [] { return false; });
-        const int seen = m_target.frames;
-        if (ch)
-            QTest::keyClick(m_target.window, ch, modifiers);
+        const KeyPress press{m_target, key, ch, modifiers};
+        if (kind == Typing && key == Qt::Key_Return)
+            enterKey(press);
+        else if (kind == Typing && key == Qt::Key_Backspace)
+            backspaceKey(press);
         else
-            QTest::keyClick(m_target.window, key, modifiers);
-        waitForFrame(m_target, seen);
+            keyFunctions[kind](press);
         figures.keys[kind] << (m_clock.nsecsElapsed() - m_due) / 1e6;
         m_due = std::max(m_due, m_clock.nsecsElapsed());
     }
@@ -557,7 +601,7 @@ int main(int argc, char** argv)
     Startup::readStoresAfterFirstFrame(main);
     main->resize(1440, 900);
     if (!QTest::qWaitForWindowExposed(main)
-        || !QTest::qWaitFor([main] { return main->property("storesRead").toBool(); }, 20000))
+        || !QTest::qWaitFor([main] { return main->property("storesRead").toBool(); }, 180000))
         qFatal("the window did not start");
     auto* store = engine.singletonInstance<ScriptStore*>(qmlTypeId("Velmora", 1, 0, "ScriptStore"));
     const QString validId = store->create();
@@ -636,19 +680,45 @@ int main(int argc, char** argv)
     while (!validLines.at(first).startsWith(QStringLiteral("ФУНКЦИЯ ")))
         ++first;
     QGuiApplication::clipboard()->setText(validLines.mid(first, PastedLines).join(u'\n') + u'\n');
-    Summary oursValid, oursBroken, plainValid, plainBroken;
+    // Ours with a line to a block, as a text area holds a text it is given:
+    // what holding the lines a few to a block saves.
+    Target oursLines = ours;
+    QObject::connect(main, &QQuickWindow::frameSwapped, [&oursLines] { ++oursLines.frames; });
+    oursLines.open = [&](const QString& text) {
+        ours.open(text);
+        if (text.isEmpty())
+            return;
+        auto* editor = main->findChild<QObject*>(QStringLiteral("editor"));
+        const QVariant checks = view->property("marks");
+        view->setProperty("loading", true);
+        view->setProperty("marks", QVariantList());
+        QMetaObject::invokeMethod(editor, "clear");
+        view->setProperty("marks", checks);
+        editor->setProperty("text", text);
+        view->setProperty("loading", false);
+    };
+
+    Summary oursValid, oursBroken, plainValid, plainBroken, linesValid, linesBroken;
     const bool withOurs = Only != "plain";
-    const bool withPlain = Only != "ours";
+    const bool withLines = Only == "lines";
+    const bool withPlain = Only != "ours" && !withLines;
     for (int round = 0; round < Rounds; ++round) {
         if (withOurs)
             oursValid.add(typeInto(ours, valid, line));
+        if (withLines)
+            linesValid.add(typeInto(oursLines, valid, line));
         if (withPlain)
             plainValid.add(typeInto(plain, valid, line));
         if (withOurs)
             oursBroken.add(typeInto(ours, broken, line));
+        if (withLines)
+            linesBroken.add(typeInto(oursLines, broken, line));
         if (withPlain)
             plainBroken.add(typeInto(plain, broken, line));
     }
+    if (withLines
+        && (oursValid.finalText != linesValid.finalText || oursBroken.finalText != linesBroken.finalText))
+        qFatal("the keys made different texts with a line to a block");
 
     if (withOurs && withPlain
         && (oursValid.finalText != plainValid.finalText || oursBroken.finalText != plainBroken.finalText))
@@ -661,8 +731,10 @@ int main(int argc, char** argv)
         qPrintable(BenchTiming::loadAverage()));
     const QByteArray errors = QByteArray::number(errorsWanted()) + " errors";
     oursValid.print("ours, valid");
+    linesValid.print("ours, a line a block, valid");
     plainValid.print("plain TextEdit, valid");
     oursBroken.print(("ours, " + errors).constData());
+    linesBroken.print(("ours, a line a block, " + errors).constData());
     plainBroken.print(("plain TextEdit, " + errors).constData());
     if (withOurs && withPlain)
         std::printf("  both editors ended with the same texts\n");

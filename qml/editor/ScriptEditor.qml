@@ -32,6 +32,12 @@ Rectangle {
     // The task check's strip was closed.
     signal checkDismissed()
 
+    // Puts a script's text in, its lines in blocks of a few: the text area
+    // walks all its blocks at every keystroke. Its `text` reads as given.
+    function show(text) {
+        editor.text = highlighter.inBlocks(text)
+    }
+
     color: Theme.surface
     clip: true
     // What was typed is read before the text goes with the editor, and

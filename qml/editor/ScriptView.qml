@@ -65,8 +65,8 @@ Rectangle {
         if (editor.text !== text) {
             editor.clear()
             marks = checks
+            editorBox.show(text)
         }
-        editor.text = text
         loading = false
         diagnostics = checks
         marks = checks

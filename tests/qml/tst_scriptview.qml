@@ -214,6 +214,66 @@ TestCase {
         }
     }
 
+    // The editor holds a long script's lines a few to a block: the text
+    // reads, copies and saves as typed, and the gutter and the waves stay on
+    // their lines after a paste and its undo.
+    function test_linesHeldInBlocksStayLines() {
+        const lines = ["МЕТОД „Блокове“"]
+        for (let i = 2; i <= 300; ++i)
+            lines.push(i % 100 === 0 ? "х" + i + " = 1 @" : "х" + i + " = " + i)
+        const text = lines.join("\n")
+        const id = newScript(text)
+        const view = make()
+        view.openScript(id)
+        const editor = view.editorBox.editor
+        const numbers = part(view.editorBox, "numbers")
+        const waves = part(view.editorBox, "waves")
+        const scroll = view.editorBox.editorScroll
+        const startOf = (list, n) => list.slice(0, n - 1).join("\n").length + (n > 1 ? 1 : 0)
+        // Line `n` of `list` lies on the gutter's row for n, and line 200's wave under its "@".
+        const linesStayLines = list => {
+            compare(editor.lineCount, list.length)
+            for (const n of [2, 33, 64, 100, list.length]) {
+                const row = editor.positionToRectangle(startOf(list, n)).y
+                verify(Math.abs(row - (n - 1) * numbers.rowHeight) < 0.5, "line " + n)
+            }
+            const marked = list.indexOf("х200 = 1 @") + 1
+            const at = editor.positionToRectangle(startOf(list, marked) + list[marked - 1].indexOf("@"))
+            scroll.contentY = Math.max(0, editor.y + at.y - 100)
+            tryVerify(() => {
+                for (let i = 0; i < waves.count; ++i) {
+                    const wave = waves.itemAt(i)
+                    if (wave.x === at.x && Math.abs(wave.y - (at.y + at.height)) <= 2)
+                        return true
+                }
+                return false
+            }, 10000, "the wave of line " + marked)
+        }
+        compare(editor.text, text)
+        linesStayLines(lines)
+
+        // Lines 10 to 40 copied from across a block's edge, pasted before line 150.
+        editor.select(startOf(lines, 10), startOf(lines, 41))
+        editor.copy()
+        editor.cursorPosition = startOf(lines, 150)
+        checked.clear()
+        editor.paste()
+        const pasted = lines.slice(0, 149).concat(lines.slice(9, 40), lines.slice(149))
+        compare(editor.text, pasted.join("\n"))
+        ScriptStore.flushEdits()
+        compare(ScriptStore.text(id), pasted.join("\n"))
+        tryVerify(() => checked.count > 0, 10000)
+        linesStayLines(pasted)
+
+        checked.clear()
+        editor.undo()
+        compare(editor.text, text)
+        ScriptStore.flushEdits()
+        compare(ScriptStore.text(id), text)
+        tryVerify(() => checked.count > 0, 10000)
+        linesStayLines(lines)
+    }
+
     function ink(image, x, y) {
         return image.red(x, y) + image.green(x, y) + image.blue(x, y) < 3 * 215
     }

@@ -23,14 +23,29 @@ protected:
     }
 };
 
-QTextCharFormat formatAt(const QTextDocument& doc, int line, int column)
+QTextCharFormat formatAtPosition(const QTextDocument& doc, int position)
 {
-    const QTextBlock block = doc.findBlockByNumber(line);
+    const QTextBlock block = doc.findBlock(position);
+    const int column = position - block.position();
     QTextCharFormat found;
     for (const QTextLayout::FormatRange& range : block.layout()->formats())
         if (column >= range.start && column < range.start + range.length)
             found = range.format;
     return found;
+}
+
+QTextCharFormat formatAt(const QTextDocument& doc, int line, int column)
+{
+    return formatAtPosition(doc, doc.findBlockByNumber(line).position() + column);
+}
+
+// Where each line of `text` starts.
+QList<int> lineStarts(const QString& text)
+{
+    QList<int> starts{0};
+    for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1))
+        starts << int(i + 1);
+    return starts;
 }
 
 QString kindOf(const QTextCharFormat& format)
@@ -86,6 +101,9 @@ private slots:
     void movedChecksColourNoLineAgain();
     void marksOfTheLinesAsked();
     void newChecksColourTheLinesShown();
+    void linesInBlocks_data();
+    void linesInBlocks();
+    void wavesOfLinesInBlocks();
 };
 
 // Each row: a source, then the line and the piece of it (its first
@@ -155,15 +173,19 @@ void TestScriptHighlighter::colours()
     QFETCH(int, from);
     QFETCH(QString, kind);
 
-    QTextDocument doc(source);
-    ScriptHighlighter highlighter;
-    highlighter.setDocument(&doc);
-    highlighter.rehighlight(); // the framework's first pass waits for the event loop
-    const QString text = doc.findBlockByNumber(line).text();
-    const int start = int(text.indexOf(piece, from));
-    QVERIFY2(start >= 0, qPrintable(piece));
-    for (int i = start; i < start + piece.size(); ++i)
-        QCOMPARE(kindOf(formatAt(doc, line, i)) + " at " + QString::number(i), kind + " at " + QString::number(i));
+    // A line to a block, and the lines in blocks as the editor holds them.
+    for (const bool inBlocks : {false, true}) {
+        QTextDocument doc(inBlocks ? ScriptHighlighter::inBlocks(source) : source);
+        ScriptHighlighter highlighter;
+        highlighter.setDocument(&doc);
+        highlighter.rehighlight(); // the framework's first pass waits for the event loop
+        const int at = lineStarts(source).at(line);
+        const int start = int(source.split(u'\n').at(line).indexOf(piece, from));
+        QVERIFY2(start >= 0, qPrintable(piece));
+        for (int i = start; i < start + piece.size(); ++i)
+            QCOMPARE(kindOf(formatAtPosition(doc, at + i)) + " at " + QString::number(i) + (inBlocks ? " in blocks" : ""),
+                     kind + " at " + QString::number(i) + (inBlocks ? " in blocks" : ""));
+    }
 }
 
 void TestScriptHighlighter::waves()
@@ -381,6 +403,86 @@ void TestScriptHighlighter::newChecksColourTheLinesShown()
     highlighter.setShownTo(at(1030));
     QVERIFY(!waveAt(doc, 1015, column(1015)).isValid());
     QCOMPARE(kindOf(formatAt(doc, 1015, 0)), QStringLiteral("keyword"));
+}
+
+// The editor holds a script's lines a few to a block; its document's plain
+// text gives back the script as it was.
+void TestScriptHighlighter::linesInBlocks_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("endsInBreak");
+    QTest::addColumn<int>("blocks");
+
+    const int rows = ScriptHighlighter::RowsPerBlock;
+    QTest::newRow("one line") << 1 << false << 1;
+    QTest::newRow("one block full") << rows << false << 1;
+    QTest::newRow("a line past a block") << rows + 1 << false << 2;
+    // The break after the last line starts an empty line, here in a block of its own.
+    QTest::newRow("ends in a line break") << rows << true << 2;
+    QTest::newRow("ends in a line break inside a block") << rows - 1 << true << 1;
+    QTest::newRow("many blocks") << 5 * rows + 3 << false << 6;
+}
+
+void TestScriptHighlighter::linesInBlocks()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, endsInBreak);
+    QFETCH(int, blocks);
+
+    QStringList text;
+    for (int i = 0; i < lines; ++i)
+        text << (i % 7 == 3 ? QString() : QStringLiteral("ред %1").arg(i));
+    const QString script = text.join(u'\n') + (endsInBreak ? QStringLiteral("\n") : QString());
+    const QString held = ScriptHighlighter::inBlocks(script);
+    QCOMPARE(held.size(), script.size());
+    QTextDocument doc;
+    doc.setPlainText(held);
+    QCOMPARE(doc.blockCount(), blocks);
+    QCOMPARE(doc.toPlainText(), script);
+    QCOMPARE(ScriptHighlighter::inBlocks(QString()), QString());
+}
+
+// Lines in one block are coloured one after the other, a text block carried
+// from line to line and from block to block; a wave across lines is drawn
+// as a piece on each line, and the pieces asked for are those of the lines
+// asked for.
+void TestScriptHighlighter::wavesOfLinesInBlocks()
+{
+    const int rows = ScriptHighlighter::RowsPerBlock;
+    QStringList lines;
+    for (int i = 0; i < 2 * rows; ++i)
+        lines << QStringLiteral("x%1 = 1").arg(i);
+    lines[rows - 2] = QStringLiteral("т = ТЕКСТ");
+    lines[rows - 1] = QStringLiteral("АКО не е код");
+    lines[rows] = QStringLiteral("КРАЙ");
+    const QString script = lines.join(u'\n');
+    const QList<int> at = lineStarts(script);
+    QTextDocument doc(ScriptHighlighter::inBlocks(script));
+    QCOMPARE(doc.blockCount(), 2);
+    doc.documentLayout();
+    ScriptHighlighter highlighter;
+    highlighter.setDocument(&doc);
+    highlighter.rehighlight();
+    QCOMPARE(kindOf(formatAtPosition(doc, at[rows - 2] + 4)), QStringLiteral("keyword"));
+    QCOMPARE(kindOf(formatAtPosition(doc, at[rows - 1])), QStringLiteral("text"));
+    QCOMPARE(kindOf(formatAtPosition(doc, at[rows])), QStringLiteral("keyword"));
+    QCOMPARE(kindOf(formatAtPosition(doc, at[rows + 2] - 2)), QStringLiteral("number"));
+    QCOMPARE(kindOf(formatAtPosition(doc, at[3] + 5)), QStringLiteral("number"));
+
+    // From the "1" of line 4 to the "x" of line 6; and one on line 10.
+    highlighter.setDiagnostics({diagnostic(4, at[3] + 5, at[5] + 1 - (at[3] + 5)), diagnostic(10, at[9], 2, true)});
+    QCOMPARE(waveAt(doc, 0, at[4]), errorWave); // the first character of line 5
+    QVERIFY(!waveAt(doc, 0, at[6]).isValid());
+    const auto piece = [](int from, int to, bool warning) {
+        return QVariant(QVariantMap{{"from", from}, {"to", to}, {"warning", warning}});
+    };
+    const QVariantList across{piece(at[3] + 5, at[4] - 1, false), piece(at[4], at[5] - 1, false),
+                              piece(at[5], at[5] + 1, false)};
+    QCOMPARE(highlighter.marksIn(at[3], at[5] + 2), across);
+    QCOMPARE(highlighter.marksIn(at[4] + 2, at[4] + 3), QVariantList{across.at(1)});
+    QCOMPARE(highlighter.marksIn(at[6], at[8]), QVariantList());
+    QCOMPARE(highlighter.marksIn(at[0], at[rows - 1]),
+             across + QVariantList{piece(at[9], at[9] + 2, true)});
 }
 
 QTEST_MAIN(TestScriptHighlighter)
