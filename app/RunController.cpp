@@ -46,6 +46,7 @@ RunController::RunController(const SettingsController* settings, QObject* parent
     m_scenario = Sessions::loadScenario();
     m_scriptedRows = makeScriptedRows();
     SessionFiles::tidy();
+    m_store.setBusy([this](const QString& id) { return m_engines.has(id); });
     m_store.load(SessionFiles::sessionsPath(), {int(m_scenario.steps.size()), m_scenario.defaults},
                  Sessions::makeDemoSession(m_scenario, QDateTime::currentDateTime()));
     // Runs the program did not see end show what their kept answers cost.

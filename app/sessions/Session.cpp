@@ -18,6 +18,12 @@ bool isValidId(const QString& id)
     });
 }
 
+bool awaitsReply(const Session& session)
+{
+    return std::any_of(session.extra.cbegin(), session.extra.cend(),
+                       [](const ChatEntry& entry) { return entry.pending != 0; });
+}
+
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);

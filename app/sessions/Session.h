@@ -95,6 +95,11 @@ struct Session {
     int round = 0;
     int rounds = 0;
     QVariantList logs; // not saved; at most 300
+
+    // Only what the session list shows is held (with the members above
+    // that are never saved); the rest lies in sessions.json as last written,
+    // and the store reads it back before the session is shown or changed.
+    bool shelved = false;
 };
 
 // The id of the demo session.
@@ -106,6 +111,10 @@ inline const QString demoId = QStringLiteral("demo");
 // short enough for the longest name made from it. The program makes UUIDs
 // without braces, and "demo"; ids of any other safe form are kept as read.
 bool isValidId(const QString& id);
+
+// True while a reply of the research conversation is awaited: the chat
+// entry that waits for it is never saved.
+bool awaitsReply(const Session& session);
 
 // A fresh session id.
 QString newId();

@@ -3,6 +3,7 @@
 #include "app/sessions/SessionFieldKinds.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace SessionFieldKinds {
 
@@ -134,24 +135,48 @@ QJsonObject toJson(const Session& s)
     return o;
 }
 
-Session fromJson(const QJsonObject& o, const ReadContext& context, bool* amended)
+namespace {
+
+// What the session list shows of a session (with the members never saved).
+bool isListed(QLatin1StringView key)
 {
-    Reading reading;
+    static const QList<QLatin1StringView> keys = {
+        QLatin1StringView("confirmed"), QLatin1StringView("created"), QLatin1StringView("demo"),
+        QLatin1StringView("id"),        QLatin1StringView("playing"), QLatin1StringView("runStatus"),
+        QLatin1StringView("scripted"),  QLatin1StringView("step"),    QLatin1StringView("title"),
+    };
+    return keys.contains(key);
+}
+
+// The fields of `o` that `wanted` names, read over the start values.
+Session readFields(const QJsonObject& o, const ReadContext& context, Reading& reading,
+                   bool (*wanted)(QLatin1StringView))
+{
     Session s;
     s.scripted = o.value(QLatin1StringView("scripted")).toBool(false);
     if (!s.scripted) {
         // A built-in session's saved parameters and confirmations are read
         // over the defaults, so keys the save lacks keep them.
-        s.params = context.scenarioDefaults;
+        if (!wanted || wanted(QLatin1StringView("params")))
+            s.params = context.scenarioDefaults;
         s.confirmed = {{"tot", false}, {"alg", false}, {"crit", false}};
     }
     for (const Field<Session>& f : fieldsOf<Session>()) {
-        if (f.scriptedOnly && !s.scripted)
+        if ((f.scriptedOnly && !s.scripted) || (wanted && !wanted(f.key)))
             continue;
         const auto found = o.constFind(f.key);
         if (found != o.constEnd())
             f.read(*found, s, reading);
     }
+    return s;
+}
+
+} // namespace
+
+Session fromJson(const QJsonObject& o, const ReadContext& context, bool* amended)
+{
+    Reading reading;
+    Session s = readFields(o, context, reading, nullptr);
     if (s.demo) {
         const int saved = s.step;
         s.step = std::clamp(saved, 0, std::max(0, context.scenarioSteps - 1));
@@ -167,9 +192,63 @@ Session fromJson(const QJsonObject& o, const ReadContext& context, bool* amended
     return s;
 }
 
+std::optional<Session> listedFromJson(const QJsonObject& o, const ReadContext& context)
+{
+    if (o.value(QLatin1StringView("demo")).toBool(false))
+        return std::nullopt;
+    for (const QJsonValue& step : o.value(QLatin1StringView("live")).toArray()) {
+        if (step.toObject().value(QLatin1StringView("working")).toBool(false))
+            return std::nullopt;
+    }
+    Reading reading;
+    Session s = readFields(o, context, reading, isListed);
+    if (reading.amended)
+        return std::nullopt;
+    s.step = 0;
+    s.shelved = true;
+    return s;
+}
+
+Session shelved(const Session& whole)
+{
+    Session s;
+    s.id = whole.id;
+    s.title = whole.title;
+    s.created = whole.created;
+    s.demo = whole.demo;
+    s.step = whole.step;
+    s.playing = whole.playing;
+    s.confirmed = whole.confirmed;
+    s.runStatus = whole.runStatus;
+    s.scripted = whole.scripted;
+    s.selectedNode = whole.selectedNode;
+    s.liveHyps = whole.liveHyps;
+    s.liveCycle = whole.liveCycle;
+    s.liveAt = whole.liveAt;
+    s.ask = whole.ask;
+    s.limit = whole.limit;
+    s.progressTexts = whole.progressTexts;
+    s.logs = whole.logs;
+    s.shelved = true;
+    return s;
+}
+
+void unshelve(Session& whole, const Session& shelved)
+{
+    whole.selectedNode = shelved.selectedNode;
+    whole.liveHyps = shelved.liveHyps;
+    whole.liveCycle = shelved.liveCycle;
+    whole.liveAt = shelved.liveAt;
+    whole.ask = shelved.ask;
+    whole.limit = shelved.limit;
+    whole.progressTexts = shelved.progressTexts;
+    whole.logs = shelved.logs;
+    whole.shelved = false;
+}
+
 bool sameSaved(const Session& a, const Session& b)
 {
-    if (a.scripted != b.scripted)
+    if (a.scripted != b.scripted || a.shelved != b.shelved)
         return false;
     for (const Field<Session>& f : fieldsOf<Session>()) {
         if ((!f.scriptedOnly || a.scripted) && !f.same(a, b))

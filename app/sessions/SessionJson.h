@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QVariantMap>
 
+#include <optional>
+
 class IndentedJson;
 
 // A session's JSON form in sessions.json, and its reading back with the
@@ -25,6 +27,18 @@ QJsonObject toJson(const Sessions::Session& session);
 // given, is set when the session read differs from the one saved for such
 // a reason.
 Sessions::Session fromJson(const QJsonObject& object, const ReadContext& context, bool* amended = nullptr);
+
+// A session that can wait in the file until it is shown: what the session
+// list shows of it, `shelved`. Nothing when reading would amend it (a run
+// that was going, an unfinished step, the demo session): such a session is
+// read whole, so that the file comes to hold it as read.
+std::optional<Sessions::Session> listedFromJson(const QJsonObject& object, const ReadContext& context);
+
+// The session as it waits in the file: its listed fields and the members
+// that are never saved.
+Sessions::Session shelved(const Sessions::Session& whole);
+// `whole`, read back from the file, takes what only `shelved` held.
+void unshelve(Sessions::Session& whole, const Sessions::Session& shelved);
 
 // True when `a` and `b` would be written alike because every saved field of
 // one shares its data with the other's (or both are empty): a copy kept at a

@@ -32,6 +32,13 @@ inline const QString notKeptAside = QStringLiteral(
 // %1 the system's reason.
 inline const QString saveFailed =
     QStringLiteral("Сесиите не могат да се запишат: %1. Ще опитам отново при следващата промяна.");
+// Why a save was refused; %1 the session's title.
+inline const QString shelvedUncopied =
+    QStringLiteral("файлът е променен от друга програма, а сесия „%1“ е само в него");
+// %1 the session's title.
+inline const QString shelvedUnread = QStringLiteral(
+    "Сесия „%1“ не може да се прочете от файла със сесиите (променен е от друга програма). Показва се само "
+    "заглавието ѝ.");
 
 // Why createSession made nothing; shown by the new-research dialog.
 inline const QString noGoal = QStringLiteral("Опишете изследователската цел.");

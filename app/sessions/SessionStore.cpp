@@ -1,5 +1,6 @@
 #include "app/sessions/SessionStore.h"
 
+#include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionMessages.h"
 #include "app/sessions/SessionsFile.h"
 #include "services/files/DataFolder.h"
@@ -32,6 +33,7 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
 {
     m_writing.waitForFinished();
     m_path = path;
+    m_context = context;
     m_sessions.clear();
     m_interrupted.clear();
     SessionsFile::Read read;
@@ -42,7 +44,7 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
         setProblem(&m_loadProblem, SessionMessages::folderRefused.arg(refusal));
     } else {
         SaveFiles::removeLeftovers(path);
-        read = SessionsFile::read(path, context);
+        read = SessionsFile::read(path, context, SessionsFile::Depth::Listed);
         keepAsideIfNeeded(read);
     }
     if (read.renamed > 0)
@@ -61,6 +63,7 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
         }
     }
     m_fileWriter.readFrom(path, m_sessions, read.currentId, asRead, read.spans, std::move(read.file));
+    whole(m_current);
 }
 
 void SessionStore::keepAsideIfNeeded(const SessionsFile::Read& read)
@@ -92,16 +95,49 @@ void SessionStore::keepAsideIfNeeded(const SessionsFile::Read& read)
 void SessionStore::setCurrentIndex(int index)
 {
     Q_ASSERT(index >= 0 && index < m_sessions.size());
+    whole(index);
     m_current = index;
 }
 
 Sessions::Session* SessionStore::byId(const QString& id)
 {
-    for (Sessions::Session& session : m_sessions) {
-        if (session.id == id)
-            return &session;
+    for (int i = 0; i < m_sessions.size(); ++i) {
+        if (m_sessions.at(i).id == id)
+            return &whole(i);
     }
     return nullptr;
+}
+
+Sessions::Session& SessionStore::whole(int index)
+{
+    Sessions::Session& session = m_sessions[index];
+    if (!session.shelved)
+        return session;
+    m_writing.waitForFinished(); // the writer is used by one thread at a time
+    if (!m_fileWriter.unshelve(session, m_context)) {
+        qWarning("Сесия %s не се прочита от файла със сесиите", qPrintable(session.id));
+        setProblem(&m_loadProblem, SessionMessages::shelvedUnread.arg(session.title));
+        session.shelved = false; // what is left of it is written from memory
+    }
+    return session;
+}
+
+void SessionStore::shelveIdle()
+{
+    for (int i = 0; i < m_sessions.size(); ++i) {
+        Sessions::Session& session = m_sessions[i];
+        if (i == m_current || session.shelved || Sessions::awaitsReply(session)
+            || (m_busy && m_busy(session.id)))
+            continue;
+        // A run's last reported hypotheses are shown only while they are
+        // newer than its saved memory (see Results): older, they need not wait.
+        if (!session.liveHyps.isEmpty()) {
+            const QFileInfo memory(SessionFiles::memoryPath(session.id));
+            if (memory.exists() && memory.lastModified() >= session.liveAt)
+                session.liveHyps.clear();
+        }
+        m_fileWriter.shelve(session);
+    }
 }
 
 bool SessionStore::save()
@@ -119,6 +155,8 @@ bool SessionStore::save()
         qWarning("Сесиите не могат да се запишат: %s", qPrintable(error));
     m_saveError = error;
     setProblem(&m_saveProblem, error.isEmpty() ? QString() : SessionMessages::saveFailed.arg(error));
+    if (error.isEmpty())
+        shelveIdle();
     return error.isEmpty();
 }
 
@@ -178,6 +216,8 @@ void SessionStore::written()
     m_saveError = result.error;
     setProblem(&m_saveProblem,
                result.error.isEmpty() ? QString() : SessionMessages::saveFailed.arg(result.error));
+    if (result.error.isEmpty())
+        shelveIdle();
     if (m_writeAgain) {
         startWrite();
     } else if (m_scheduleAgain) {

@@ -16,6 +16,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
+
 // The session list with its current session, and its file: loaded once,
 // written 400 ms after the last change (or at once when asked), and however
 // busy a run is, at most a second after the first change not yet written
@@ -28,6 +30,12 @@
 // overwritten, and the sessions still whole in it are read; a failed save is
 // reported in `status` and tried again at the next change. A data folder of
 // another user is neither read nor written. Called on the GUI thread only.
+//
+// A session that is neither current nor busy (see setBusy) is held
+// shelved once the file holds it as it is: only what the session list
+// shows stays in memory, saves copy its text from the file, and it is read
+// whole again before it is made current or handed out by byId. The file is
+// read the same way: only the current session whole.
 class SessionStore : public QObject
 {
     Q_OBJECT
@@ -46,15 +54,24 @@ public:
     void load(const QString& path, const SessionJson::ReadContext& context,
               const Sessions::Session& fallback);
 
-    // Never empty after load; the current index is always valid.
+    // Sessions for which `busy` is true stay whole: their engines change them.
+    void setBusy(std::function<bool(const QString& id)> busy) { m_busy = std::move(busy); }
+
+    // Never empty after load; the current index is always valid, and the
+    // current session whole. Other sessions may be shelved: the list is for
+    // adding, removing and reading what the session list shows; a session
+    // is changed through current(), whole() or byId().
     QList<Sessions::Session>& sessions() { return m_sessions; }
     const QList<Sessions::Session>& sessions() const { return m_sessions; }
     int currentIndex() const { return m_current; }
     void setCurrentIndex(int index);
     Sessions::Session& current() { return m_sessions[m_current]; }
     const Sessions::Session& current() const { return m_sessions.at(m_current); }
-    // The first session with the id, or null; valid until the list changes.
+    // The first session with the id, read whole, or null; valid until the
+    // list changes.
     Sessions::Session* byId(const QString& id);
+    // The session at `index`, read whole.
+    Sessions::Session& whole(int index);
     // The sessions whose run was going when the file was written: the
     // program ended before they did.
     const QSet<QString>& interrupted() const { return m_interrupted; }
@@ -94,11 +111,14 @@ private:
     };
 
     void keepAsideIfNeeded(const SessionsFile::Read& read);
+    void shelveIdle();
     void setProblem(QString* slot, const QString& text);
     void startWrite();
     void written();
 
     QString m_path;
+    SessionJson::ReadContext m_context;
+    std::function<bool(const QString& id)> m_busy;
     QList<Sessions::Session> m_sessions;
     QSet<QString> m_interrupted;
     int m_current = 0;

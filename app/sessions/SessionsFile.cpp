@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <sys/mman.h>
@@ -116,8 +117,11 @@ struct ParsedList {
     std::vector<char> whole, going, changed;
 };
 
+// Reads a session whole, or with its listed fields only when `listed` says
+// so of its id and it can wait in the file as it is.
 template <typename ObjectAt>
-ParsedList readEach(qsizetype count, const SessionJson::ReadContext& context, ObjectAt objectAt)
+ParsedList readEach(qsizetype count, const SessionJson::ReadContext& context, ObjectAt objectAt,
+                    const std::function<bool(const QString& id)>& listed = {})
 {
     ParsedList out;
     out.sessions.resize(count);
@@ -139,6 +143,12 @@ ParsedList readEach(qsizetype count, const SessionJson::ReadContext& context, Ob
         const std::optional<RunStatus> status =
             RunStatuses::parse(object.value(QLatin1StringView("runStatus")).toString());
         going[i] = status == RunStatus::Running || status == RunStatus::Paused;
+        if (listed && listed(object.value(QLatin1StringView("id")).toString())) {
+            if (std::optional<Sessions::Session> stub = SessionJson::listedFromJson(object, context)) {
+                place[i] = std::move(*stub);
+                return;
+            }
+        }
         bool amended = false;
         place[i] = SessionJson::fromJson(object, context, &amended);
         changed[i] = amended;
@@ -147,7 +157,8 @@ ParsedList readEach(qsizetype count, const SessionJson::ReadContext& context, Ob
 }
 
 // The parsed sessions into the result, with ids that can name files, each once.
-void take(Read& out, ParsedList& parsed, const QList<QByteArrayView>* parts, QByteArrayView file)
+void take(Read& out, ParsedList& parsed, const QList<QByteArrayView>* parts, QByteArrayView file,
+          const SessionJson::ReadContext& context)
 {
     out.sessions.reserve(parsed.sessions.size());
     QSet<QString> ids; // case-folded: a folder may not tell "A" from "a"
@@ -162,12 +173,22 @@ void take(Read& out, ParsedList& parsed, const QList<QByteArrayView>* parts, QBy
             continue;
         }
         Span span;
-        if (parts && !parsed.changed[size_t(i)])
-            span = {parts->at(i).data() - file.data(), parts->at(i).size()};
+        if (parts && !parsed.changed[size_t(i)]) {
+            // With the indentation of its first line: a copy keeps the layout.
+            const qsizetype end = parts->at(i).data() - file.data() + parts->at(i).size();
+            qsizetype begin = parts->at(i).data() - file.data();
+            while (begin > 0 && file.at(begin - 1) == ' ')
+                --begin;
+            span = {begin, end - begin};
+        }
         if (parsed.changed[size_t(i)])
             ++out.amended;
         // Two sessions must never share a memory file, journal or output.
         if (ids.contains(session.id.toCaseFolded())) {
+            if (session.shelved) { // written again under its new id: whole
+                bool whole = false;
+                session = SessionJson::fromJson(parsePart(parts->at(i), &whole), context);
+            }
             session.id = Sessions::newId();
             span = {};
             ++out.renamed;
@@ -187,7 +208,7 @@ void recover(Read& out, QByteArrayView bytes, const SessionJson::ReadContext& co
     ParsedList parsed = readEach(remains.sessions.size(), context, [&](int i, bool* whole) {
         return parsePart(remains.sessions.at(i), whole);
     });
-    take(out, parsed, nullptr, bytes);
+    take(out, parsed, nullptr, bytes, context);
     out.unread += remains.broken;
     if (!remains.current.isEmpty()) {
         const QByteArray list = '[' + remains.current.toByteArray() + ']';
@@ -197,7 +218,7 @@ void recover(Read& out, QByteArrayView bytes, const SessionJson::ReadContext& co
 
 } // namespace
 
-Read read(const QString& path, const SessionJson::ReadContext& context)
+Read read(const QString& path, const SessionJson::ReadContext& context, Depth others)
 {
     Read out;
     FileHandle file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
@@ -230,21 +251,27 @@ Read read(const QString& path, const SessionJson::ReadContext& context)
         && (list.isArray() || root.isEmpty()) && !(layout ? hasZeros(layout->rest) : hasZeros(all));
     if (listed) {
         const QJsonArray array = list.toArray();
-        ParsedList parsed = layout
-            ? readEach(layout->sessions.size(), context,
-                       [&](int i, bool* whole) {
-                           const QJsonObject object = parsePart(layout->sessions.at(i), whole);
-                           bytes.release(layout->sessions.at(i));
-                           return object;
-                       })
-            : readEach(array.size(), context, [&](int i, bool* whole) {
-                  *whole = true;
-                  return array.at(i).toObject();
-              });
+        const QString currentId = root.value(QLatin1StringView("current")).toString();
+        // Only a session whose text stays known can wait in the file.
+        std::function<bool(const QString&)> listed;
+        if (others == Depth::Listed)
+            listed = [&currentId](const QString& id) { return id != currentId; };
+        ParsedList parsed = layout ? readEach(
+                                layout->sessions.size(), context,
+                                [&](int i, bool* whole) {
+                                    const QJsonObject object = parsePart(layout->sessions.at(i), whole);
+                                    bytes.release(layout->sessions.at(i));
+                                    return object;
+                                },
+                                listed)
+                                   : readEach(array.size(), context, [&](int i, bool* whole) {
+                                         *whole = true;
+                                         return array.at(i).toObject();
+                                     });
         if (std::all_of(parsed.whole.cbegin(), parsed.whole.cend(), [](char c) { return c != 0; })) {
             out.damaged = false;
-            out.currentId = root.value(QLatin1StringView("current")).toString();
-            take(out, parsed, layout ? &layout->sessions : nullptr, all);
+            out.currentId = currentId;
+            take(out, parsed, layout ? &layout->sessions : nullptr, all, context);
             if (layout)
                 out.file = std::move(file);
             return out;

@@ -36,10 +36,16 @@ struct Read {
     FileHandle file;
 };
 
+// How much of the sessions other than the current one is read: whole, or
+// (of a file read as written) only what the session list shows, each left
+// `shelved` in the file where it can be (see SessionJson::listedFromJson).
+// Every session is parsed, and so checked, either way.
+enum class Depth { Whole, Listed };
+
 // Reads the file. Never fails: a missing file or an empty object reads as
 // empty. A file of any other shape is `damaged`, and what is left whole of
 // it, when it is laid out as this program writes it, is read all the same.
-Read read(const QString& path, const SessionJson::ReadContext& context);
+Read read(const QString& path, const SessionJson::ReadContext& context, Depth others = Depth::Whole);
 
 // Writes the file at once; empty on success, else the reason.
 QString write(const QString& path, const QList<Sessions::Session>& sessions, const QString& currentId);

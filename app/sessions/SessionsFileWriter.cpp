@@ -2,7 +2,13 @@
 
 #include "app/sessions/SessionJson.h"
 
+#include "app/sessions/SessionMessages.h"
+
+#include <QJsonDocument>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <cerrno>
+#include <unistd.h>
 
 #include <vector>
 
@@ -75,6 +81,11 @@ QString SessionsFileWriter::write(const QString& path, const QList<Sessions::Ses
     }
     if (same)
         return {};
+    for (qsizetype i : toMake) {
+        // Its text is only in the file: written from memory it would be lost.
+        if (sessions.at(i).shelved)
+            return SessionMessages::shelvedUncopied.arg(sessions.at(i).title);
+    }
 
     SessionsFile::Part* place = parts.data(); // each worker fills its own
     QtConcurrent::blockingMap(
@@ -100,4 +111,46 @@ QString SessionsFileWriter::write(const QString& path, const QList<Sessions::Ses
     if (wrote)
         *wrote = true;
     return {};
+}
+
+bool SessionsFileWriter::shelve(Sessions::Session& session)
+{
+    const auto kept = m_kept.find(session.id);
+    if (session.shelved || kept == m_kept.end() || !kept->span.isValid() || !fileUnchanged()
+        || !SessionJson::sameSaved(kept->session, session))
+        return false;
+    session = SessionJson::shelved(session);
+    kept->session = session;
+    return true;
+}
+
+bool SessionsFileWriter::unshelve(Sessions::Session& session, const SessionJson::ReadContext& context)
+{
+    const auto kept = m_kept.find(session.id);
+    if (!session.shelved || kept == m_kept.end() || !kept->span.isValid() || !fileUnchanged())
+        return false;
+    QByteArray text(kept->span.length, Qt::Uninitialized);
+    for (qint64 at = 0; at < text.size();) {
+        const ssize_t got =
+            ::pread(m_file.fd(), text.data() + at, size_t(text.size() - at), kept->span.offset + at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    bool amended = false;
+    Sessions::Session whole = SessionJson::fromJson(document.object(), context, &amended);
+    if (whole.id != session.id)
+        return false;
+    SessionJson::unshelve(whole, session);
+    // The file holds it as read: saves go on copying its text.
+    if (!amended && SessionJson::sameSaved(kept->session, session))
+        kept->session = whole;
+    session = std::move(whole);
+    return true;
 }

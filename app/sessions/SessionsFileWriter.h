@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sessions/Session.h"
+#include "app/sessions/SessionJson.h"
 #include "app/sessions/SessionsFile.h"
 #include "services/files/FileHandle.h"
 
@@ -33,6 +34,14 @@ public:
     // given, tells which.
     QString write(const QString& path, const QList<Sessions::Session>& sessions, const QString& currentId,
                   bool* wrote = nullptr);
+
+    // Leaves `session` shelved (SessionJson::shelved) when the file holds it
+    // as it is, so that saves copy its text from there; false, and nothing
+    // changed, when the file does not.
+    bool shelve(Sessions::Session& session);
+    // Reads a shelved `session` back whole from the file; false when its
+    // text is not there as written (the file was changed by another program).
+    bool unshelve(Sessions::Session& session, const SessionJson::ReadContext& context);
 
 private:
     struct Kept {

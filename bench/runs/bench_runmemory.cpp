@@ -4,9 +4,9 @@
 // malloc has given back what it can (malloc_trim). Twice: keeping every
 // session, as a scientist does (their chats and results stay), and deleting
 // each once it has ended, when nothing of a run should stay; then the kept
-// sessions are deleted too. The first series grows by what the sessions
-// hold (printed beside: the size of sessions.json), and deleting them gives
-// it back; the second must level off. The anchor is the app's own memory
+// sessions are deleted too. Both series must level off: a kept session not
+// shown waits in sessions.json (printed beside: its size), and deleting the
+// kept ones gives back what is left of them. The anchor is the app's own memory
 // after its first run.
 #include "app/MathImageProvider.h"
 #include "app/RunController.h"
@@ -204,10 +204,11 @@ int main(int argc, char* argv[])
     const int last = std::min(levelRuns, runs);
     const double keptGrowth = kept.growthPerRunOverLast(last);
     const double deletedGrowth = deleted.growthPerRunOverLast(last);
-    std::printf("after the first run %.1f MB; growth per run over the last %d (least squares): kept %.2f MB, "
-                "deleted %.2f MB (level: <= %.2f MB: %s)\n",
-                kept.mb.first(), last, keptGrowth, deletedGrowth, levelMbPerRun,
-                deletedGrowth <= levelMbPerRun ? "met" : "NOT MET");
+    const auto level = [](double growth) { return growth <= levelMbPerRun ? "met" : "NOT MET"; };
+    std::printf("after the first run %.1f MB; growth per run over the last %d (least squares, level: <= %.2f "
+                "MB): kept %.2f MB (%s), deleted %.2f MB (%s)\n",
+                kept.mb.first(), last, levelMbPerRun, keptGrowth, level(keptGrowth), deletedGrowth,
+                level(deletedGrowth));
     std::printf("the kept sessions deleted too: %.1f MB, %.1f MB given back of the %.1f MB they had added\n",
                 emptiedMb, deleted.mb.last() - emptiedMb, kept.mb.last() - kept.mb.first());
     std::printf("load %s\n", qPrintable(BenchTiming::loadAverage()));

@@ -70,10 +70,12 @@ void runChild(const QString& path)
             s.live.append({"gen", QString(120, u'ж'), "", "10:00", false, false, {}});
         store.sessions().append(s);
     }
-    int state = latestState(store.sessions());
+    int state = 0;
+    for (int i = 0; i < store.sessions().size(); ++i)
+        state = std::max(state, stateOf(store.whole(i)));
     for (;;) {
         ++state;
-        store.sessions()[state % sessionCount].error = QString::number(state);
+        store.whole(state % sessionCount).error = QString::number(state);
         bool saved = false;
         if (state % 2 == 0) {
             saved = store.save();

@@ -1,4 +1,5 @@
 #include "app/sessions/SessionFiles.h"
+#include "app/sessions/SessionJson.h"
 #include "app/sessions/SessionStore.h"
 #include "app/sessions/SessionsFile.h"
 #include "support/FileTree.h"
@@ -51,6 +52,11 @@ private slots:
     void foreignDataFolderIsLeftAlone();
     void writesTakeAtMostATenthOfTheTime_data();
     void writesTakeAtMostATenthOfTheTime();
+    void saveAfterAStartKeepsTheLayout();
+    void sessionsNotShownWaitInTheFile();
+    void sessionsNotShownWaitUnlessBusy_data();
+    void sessionsNotShownWaitUnlessBusy();
+    void fileChangedByAnotherProgramIsNotOverwritten();
 
 private:
     QString path() const { return m_home->filePath("sessions.json"); }
@@ -87,6 +93,30 @@ QByteArray fileWith(const QJsonArray& sessions, const QString& current)
 QStringList keptAside(const QString& folder)
 {
     return QDir(folder).entryList({"sessions.json.bad-*"}, QDir::Files);
+}
+
+// A finished built-in session with something in every part of its record.
+Sessions::Session full(int i)
+{
+    Sessions::Session s = named(Sessions::newId(), QStringLiteral("Сесия %1").arg(i));
+    s.goal = QStringLiteral("Цел %1").arg(i);
+    s.created = QDateTime(QDate(2026, 12, 1 + i), QTime(9, 30));
+    s.runStatus = RunStatus::Review;
+    s.params = context.scenarioDefaults;
+    s.confirmed = {{"tot", true}, {"alg", true}, {"crit", false}};
+    s.live = {Sessions::LiveEntry{"gen", "стъпка", "3", "10:00", false, false, {}}};
+    s.details.insert("gen", {{"metrics", QVariantList{}}, {"sections", QVariantList{QVariantMap{{"h", "Раздел"}}}}});
+    s.answers.insert("gen", {QVariantMap{{"text", "отговор"}, {"time", "10:01"}}});
+    s.extra = {Sessions::ChatEntry{true, {}, "въпрос", "10:02", {}, 0, 1}};
+    return s;
+}
+
+QByteArray fileOf(const QList<Sessions::Session>& sessions, const QString& current)
+{
+    QList<QByteArray> texts;
+    for (const Sessions::Session& s : sessions)
+        texts << SessionsFile::sessionText(s);
+    return SessionsFile::compose(texts, current);
 }
 
 QStringList titles(const SessionStore& store)
@@ -603,6 +633,152 @@ void SessionStoreTest::writesTakeAtMostATenthOfTheTime()
     // The next write begins no sooner than nine times the last one after it.
     const qint64 start = sinceWriteMs + SavePacing::delayMs(owedMs, lastWriteMs, sinceWriteMs);
     QVERIFY(start >= 9 * lastWriteMs);
+}
+
+// The sessions a save copies from the file read at start keep their
+// indentation: the file stays laid out as a whole save lays it out, which
+// is what reading a damaged file relies on.
+void SessionStoreTest::saveAfterAStartKeepsTheLayout()
+{
+    QList<Sessions::Session> sessions{full(0), full(1)};
+    QCOMPARE(SessionsFile::write(path(), sessions, sessions.at(0).id), QString());
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId, "Демо"));
+    store.current().title = QStringLiteral("ново");
+    QVERIFY(store.save());
+    sessions[0].title = QStringLiteral("ново");
+    QCOMPARE(FileTree::contentOf(path()), fileOf(sessions, sessions.at(0).id));
+}
+
+// Only the session shown is held whole: the others keep what the session
+// list shows, and the rest is read back from the file when one is shown.
+// Saves copy their texts, so the file stays what a save of every session
+// whole would write.
+void SessionStoreTest::sessionsNotShownWaitInTheFile()
+{
+    QList<Sessions::Session> made;
+    for (int i = 0; i < 4; ++i)
+        made.append(full(i));
+    QCOMPARE(SessionsFile::write(path(), made, made.at(1).id), QString());
+    const QByteArray before = FileTree::contentOf(path());
+    const QList<Sessions::Session> asRead = SessionsFile::read(path(), context).sessions;
+
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId, "Демо"));
+    QCOMPARE(store.currentIndex(), 1);
+    for (int i = 0; i < 4; ++i) {
+        const Sessions::Session& s = store.sessions().at(i);
+        QCOMPARE(s.id, asRead.at(i).id);
+        QCOMPARE(s.title, asRead.at(i).title);
+        QCOMPARE(s.created, asRead.at(i).created);
+        QCOMPARE(s.runStatus, asRead.at(i).runStatus);
+        QCOMPARE(s.confirmed, asRead.at(i).confirmed);
+        QCOMPARE(s.live.isEmpty() && s.goal.isEmpty() && s.details.isEmpty(), i != 1);
+    }
+    QCOMPARE(SessionJson::toJson(store.current()), SessionJson::toJson(asRead.at(1)));
+    QVERIFY(store.save());
+    QCOMPARE(FileTree::contentOf(path()), before);
+
+    store.setCurrentIndex(2);
+    QCOMPARE(SessionJson::toJson(store.current()), SessionJson::toJson(asRead.at(2)));
+    store.current().title = QStringLiteral("ново заглавие");
+    QVERIFY(store.save());
+    QList<Sessions::Session> expected = asRead;
+    expected[2].title = QStringLiteral("ново заглавие");
+    QCOMPARE(FileTree::contentOf(path()), fileOf(expected, expected.at(2).id));
+    // Once written, the session shown before waits in the file too.
+    QVERIFY(store.sessions().at(1).live.isEmpty());
+    QCOMPARE(SessionJson::toJson(*store.byId(asRead.at(3).id)), SessionJson::toJson(asRead.at(3)));
+    store.setCurrentIndex(1);
+    QCOMPARE(SessionJson::toJson(store.current()), SessionJson::toJson(asRead.at(1)));
+
+    // What was read at the next start is the same.
+    store.current().goal = QStringLiteral("друга цел");
+    QVERIFY(store.save());
+    expected[1].goal = QStringLiteral("друга цел");
+    QCOMPARE(FileTree::contentOf(path()), fileOf(expected, expected.at(1).id));
+}
+
+void SessionStoreTest::sessionsNotShownWaitUnlessBusy_data()
+{
+    QTest::addColumn<QString>("holds"); // besides its saved fields
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("nothing more") << "nothing" << true;
+    QTest::newRow("a pinned node and log lines") << "unsaved" << true;
+    QTest::newRow("a running engine") << "engine" << false;
+    QTest::newRow("hypotheses newer than the saved memory") << "newer hypotheses" << true;
+    QTest::newRow("hypotheses older than the saved memory") << "older hypotheses" << true;
+    QTest::newRow("an awaited reply") << "reply" << false;
+}
+
+// A session left for another waits in the file unless something not saved
+// would be lost there; what is never saved comes back with it.
+void SessionStoreTest::sessionsNotShownWaitUnlessBusy()
+{
+    QFETCH(QString, holds);
+    QFETCH(bool, waits);
+    const QList<Sessions::Session> made{full(0), full(1)};
+    QCOMPARE(SessionsFile::write(path(), made, made.at(0).id), QString());
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId, "Демо"));
+    store.setBusy([&](const QString& id) { return holds == "engine" && id == made.at(0).id; });
+    Sessions::Session& shown = store.current();
+    if (holds == "unsaved") {
+        shown.selectedNode = QStringLiteral("gen");
+        shown.logs = {QVariantMap{{"line", 4}, {"text", "ред"}, {"time", "10:03"}}};
+    } else if (holds.endsWith("hypotheses")) {
+        // The run's memory was saved at 10:00; its last report came before or after.
+        QFile memory(SessionFiles::memoryPath(shown.id));
+        QVERIFY(memory.open(QIODevice::WriteOnly) && memory.write("{}") == 2 && memory.flush());
+        const QDateTime saved(QDate(2026, 12, 19), QTime(10, 0));
+        QVERIFY(memory.setFileTime(saved, QFileDevice::FileModificationTime));
+        shown.liveHyps = {QVariantMap{{"id", "h1"}, {"title", "Хипотеза"}}};
+        shown.liveAt = saved.addSecs(holds.startsWith("newer") ? 60 : -60);
+    } else if (holds == "reply") {
+        Sessions::ChatEntry awaited;
+        awaited.node = QStringLiteral("supervisor");
+        awaited.pending = 3;
+        shown.extra.append(awaited);
+    }
+    const Sessions::Session before = shown;
+
+    store.setCurrentIndex(1);
+    store.current().title = QStringLiteral("промяна"); // a write to wait for
+    QVERIFY(store.save());
+    QCOMPARE(store.sessions().at(0).live.isEmpty(), waits);
+    store.setCurrentIndex(0);
+    const Sessions::Session& back = store.current();
+    QCOMPARE(SessionJson::toJson(back), SessionJson::toJson(before));
+    QCOMPARE(back.selectedNode, before.selectedNode);
+    QCOMPARE(back.logs, before.logs);
+    // Hypotheses the results no longer show need not wait with it.
+    QCOMPARE(back.liveHyps, holds == "older hypotheses" ? QVariantList() : before.liveHyps);
+    QCOMPARE(back.extra.size(), before.extra.size());
+    QCOMPARE(back.extra.last().pending, before.extra.last().pending);
+}
+
+// Another program that writes into the file in place takes the texts of
+// the sessions not shown: the store then refuses to write over it rather
+// than lose them, and says so.
+void SessionStoreTest::fileChangedByAnotherProgramIsNotOverwritten()
+{
+    const QList<Sessions::Session> made{full(0), full(1), full(2)};
+    QCOMPARE(SessionsFile::write(path(), made, made.at(0).id), QString());
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId, "Демо"));
+    const QByteArray theirs = fileWith({sessionJson(idA, "чужда")}, idA);
+    writeFile(theirs);
+
+    store.current().title = QStringLiteral("след");
+    QVERIFY(!store.save());
+    QVERIFY2(store.status().contains(QStringLiteral("променен от друга програма, а сесия „Сесия 1“ е само в него")),
+             qPrintable(store.status()));
+    QCOMPARE(FileTree::contentOf(path()), theirs);
+
+    store.setCurrentIndex(2);
+    QCOMPARE(store.current().title, QStringLiteral("Сесия 2"));
+    QVERIFY(!store.save());
+    QCOMPARE(FileTree::contentOf(path()), theirs);
 }
 
 QTEST_GUILESS_MAIN(SessionStoreTest)
