@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 
 namespace SampleReplies {
 
@@ -29,9 +31,12 @@ inline LoopbackServer::Reply messagesReply(const LoopbackServer::Request& reques
 }
 
 // The model above and a literature index that finds nothing, both on the
-// loopback, with a key and the base addresses in the home's environment.
+// loopback, with a key and the base addresses in the home's environment; the
+// update check asks the index too, so that no benchmark reaches the internet.
 struct Servers {
-    explicit Servers(TempHome& home)
+    using Variables = QList<QPair<QByteArray, QByteArray>>;
+
+    Servers()
     {
         model.setHandler(messagesReply);
         literature.setHandler([](const LoopbackServer::Request&) {
@@ -39,9 +44,21 @@ struct Servers {
             reply.body = R"({"meta": {"count": 0}, "results": []})";
             return reply;
         });
-        home.setEnv("ANTHROPIC_API_KEY", "sk-bench");
-        home.setEnv("QX_BASE_CLAUDE", model.baseUrl().toUtf8());
-        home.setEnv("QX_BASE_OPENALEX", literature.baseUrl().toUtf8());
+    }
+
+    explicit Servers(TempHome& home) : Servers()
+    {
+        for (const auto& [name, value] : environment())
+            home.setEnv(name.constData(), value);
+    }
+
+    // For a home that is made after the servers.
+    Variables environment() const
+    {
+        return {{"ANTHROPIC_API_KEY", "sk-bench"},
+                {"QX_BASE_CLAUDE", model.baseUrl().toUtf8()},
+                {"QX_BASE_OPENALEX", literature.baseUrl().toUtf8()},
+                {"QX_UPDATE_ROOT", literature.baseUrl().toUtf8()}};
     }
 
     LoopbackServer model;

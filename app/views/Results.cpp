@@ -129,11 +129,21 @@ const QList<Hypothesis>& parsedLive(const MemoryCache& cache, const QVariantList
     MemoryCache::Live& live = cache.live;
     if (live.source.constData() == liveHyps.constData() && live.source.size() == liveHyps.size())
         return live.parsed;
-    live.parsed.clear();
-    live.parsed.reserve(liveHyps.size());
-    for (const QVariant& element : liveHyps)
-        live.parsed.append(Hypothesis::fromJson(QJsonObject::fromVariantMap(element.toMap())));
-    live.source = liveHyps;
+    MemoryCache::Live next;
+    next.parsed.reserve(liveHyps.size());
+    next.indexOf.reserve(liveHyps.size());
+    for (const QVariant& element : liveHyps) {
+        const QVariantMap map = element.toMap();
+        const QString id = map.value(QStringLiteral("id")).toString();
+        const auto before = live.indexOf.constFind(id);
+        if (before != live.indexOf.cend() && live.source.at(*before).toMap() == map)
+            next.parsed.append(live.parsed.at(*before));
+        else
+            next.parsed.append(Hypothesis::fromJson(QJsonObject::fromVariantMap(map)));
+        next.indexOf.insert(id, next.parsed.size() - 1);
+    }
+    next.source = liveHyps;
+    live = std::move(next);
     return live.parsed;
 }
 

@@ -6,6 +6,7 @@
 #include "research/records/Hypothesis.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -25,10 +26,13 @@ struct MemoryCache {
     QDateTime modified;
     // The run's live hypotheses as last read, so that a rebuild that did not
     // bring a new live list does not read the same list again. `source`
-    // shares the session's list: any change to that list detaches it.
+    // shares the session's list: any change to that list detaches it. A new
+    // list mostly repeats the last one, so each element is read again only
+    // where it differs from the element of its id last read.
     struct Live {
         QVariantList source;
         QList<Hypothesis> parsed;
+        QHash<QString, qsizetype> indexOf; // id → its place in `source` and `parsed`
     };
     mutable Live live;
 

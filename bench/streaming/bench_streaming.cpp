@@ -1,16 +1,18 @@
-// Typing into the composer while a long built-in run streams: 20 cycles in
-// sample mode (QX_FAKE_LLM) bring the ranking to some 240 hypotheses, and
+// Typing into the composer while a long built-in run streams: 22 cycles in
+// sample mode (QX_FAKE_LLM), stopped by their count rather than the budget,
+// bring the ranking past 250 hypotheses (the turn ends there), and
 // every change of it reaches the results column of the chat view. A second
 // thread types a key every 100 ms; a key's time is from the moment it was
 // typed to the first frame after the window took it. Printed per view, the
 // chat view beside the same run in the diagram view (which shows no ranking):
-// median, 99th percentile and slowest key to frame, the hypotheses reached,
-// CPU and wall time and the load. Goal: the chat view at most 16 ms median
+// median, 99th percentile and slowest key to frame, the GUI thread's CPU time
+// while a key waited, the hypotheses reached, CPU and wall time and the load. Goal: the chat view at most 16 ms median
 // and 50 ms slowest with 250 hypotheses. Each turn is a process of its own,
 // the views alternating. Pin it: `taskset -c 3 bench_streaming`.
 #include "app/ShellWindow.h"
 #include "app/models/RowModel.h"
 #include "bench/BenchTiming.h"
+#include "bench/SampleReplies.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,7 +24,9 @@
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,7 +51,9 @@ double cpuSeconds()
 
 struct Figures {
     QList<double> keysMs;
+    QList<double> keysCpuMs;
     int hypotheses = 0;
+    int cycle = 0;
     double cpu = 0;
     double wall = 0;
 };
@@ -59,18 +65,23 @@ double at(const QList<double>& sorted, double share)
         : sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(sorted.size() * share)));
 }
 
-// Counts a key from its typing to the next frame after its delivery.
+// Counts a key from its typing to the next frame after its delivery, in wall
+// time and in the CPU time the GUI thread spent meanwhile: on a busy machine
+// the second shows what the window itself made the key wait.
 class KeyClock : public QObject
 {
 public:
     explicit KeyClock(QQuickWindow* window) : m_window(window)
     {
         m_clock.start();
+        pthread_getcpuclockid(pthread_self(), &m_guiCpu); // made on the GUI thread
         window->installEventFilter(this);
         connect(window, &QQuickWindow::frameSwapped, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            for (const qint64 typed : std::as_const(m_delivered))
-                m_figures.append((now - typed) / 1e6);
+            const Moment now = this->now();
+            for (const Moment& typed : std::as_const(m_delivered)) {
+                m_wallMs.append((now.wall - typed.wall) / 1e6);
+                m_cpuMs.append(now.guiCpuMs - typed.guiCpuMs);
+            }
             m_delivered.clear();
         });
     }
@@ -78,13 +89,13 @@ public:
     // From the typist's thread.
     void type()
     {
-        const qint64 typed = m_clock.nsecsElapsed();
-        QCoreApplication::postEvent(m_window, new KeyPress(typed));
+        QCoreApplication::postEvent(m_window, new KeyPress(now()));
         QCoreApplication::postEvent(
             m_window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("а")));
     }
 
-    const QList<double>& figures() const { return m_figures; }
+    const QList<double>& wallMs() const { return m_wallMs; }
+    const QList<double>& cpuMs() const { return m_cpuMs; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -97,26 +108,40 @@ protected:
     }
 
 private:
+    struct Moment {
+        qint64 wall = 0;
+        double guiCpuMs = 0;
+    };
+
     struct KeyPress : QKeyEvent {
-        explicit KeyPress(qint64 at)
+        explicit KeyPress(Moment at)
             : QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("а")), typed(at)
         {}
-        qint64 typed;
+        Moment typed;
     };
+
+    Moment now() const { return {m_clock.nsecsElapsed(), BenchTiming::clockMs(m_guiCpu)}; }
 
     QQuickWindow* m_window;
     QElapsedTimer m_clock; // monotonic, shared by both threads
-    QList<qint64> m_delivered;
-    QList<double> m_figures;
+    clockid_t m_guiCpu{};
+    QList<Moment> m_delivered;
+    QList<double> m_wallMs;
+    QList<double> m_cpuMs;
 };
 
 Figures streamIn(const char* view)
 {
-    ShellWindow shell({{"QX_FAKE_LLM", "1"},
-                       {"QX_VIEW", view},
-                       {"QX_CREATE_GOAL", "Как да се съхранява енергия от слънцето в домакинствата"},
-                       {"QX_PARAMS", "cycles=20"},
-                       {"QX_CONFIRM", ""}});
+    // The sample model answers without a request; the literature index is
+    // the loopback one, so that no turn waits on the network.
+    const SampleReplies::Servers servers;
+    ShellWindow shell(servers.environment()
+                      + ShellWindow::Variables{
+                          {"QX_FAKE_LLM", "1"},
+                          {"QX_VIEW", view},
+                          {"QX_CREATE_GOAL", "Как да се съхранява енергия от слънцето в домакинствата"},
+                          {"QX_PARAMS", "cycles=22,stop=Цикли"},
+                          {"QX_CONFIRM", ""}});
     Figures out;
     if (!shell.window) {
         std::printf("%s: the window did not load\n", view);
@@ -149,6 +174,7 @@ Figures streamIn(const char* view)
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         out.hypotheses = controller->ranking()->count() + controller->dropped()->count();
+        out.cycle = controller->cycle();
         if (out.hypotheses >= hypothesisGoal || controller->finished() || wall.elapsed() > longestRunMs)
             loop.quit();
     });
@@ -159,18 +185,24 @@ Figures streamIn(const char* view)
     QCoreApplication::processEvents();
     out.cpu = cpuSeconds() - cpuBefore;
     out.wall = wall.elapsed() / 1000.0;
-    out.keysMs = keys.figures();
+    out.keysMs = keys.wallMs();
+    out.keysCpuMs = keys.cpuMs();
     return out;
 }
 
 void print(const char* name, Figures figures)
 {
     std::sort(figures.keysMs.begin(), figures.keysMs.end());
-    std::printf("%-13s %4d hypotheses, %5d keys: median %6.1f ms, p99 %6.1f ms, slowest %6.1f ms; "
-                "CPU %.1f s, wall %.1f s\n",
-                name, figures.hypotheses, int(figures.keysMs.size()), at(figures.keysMs, 0.5),
-                at(figures.keysMs, 0.99), figures.keysMs.isEmpty() ? 0 : figures.keysMs.last(), figures.cpu,
-                figures.wall);
+    std::sort(figures.keysCpuMs.begin(), figures.keysCpuMs.end());
+    const auto last = [](const QList<double>& sorted) { return sorted.isEmpty() ? 0 : sorted.last(); };
+    std::printf(
+        "%-13s %4d hypotheses in cycle %2d, %5d keys: median %6.1f ms, p99 %6.1f ms, slowest %6.1f ms; "
+        "CPU %.1f s, wall %.1f s\n",
+        name, figures.hypotheses, figures.cycle, int(figures.keysMs.size()), at(figures.keysMs, 0.5),
+        at(figures.keysMs, 0.99), last(figures.keysMs), figures.cpu, figures.wall);
+    std::printf(
+        "%-13s GUI thread's CPU while a key waited: median %6.1f ms, p99 %6.1f ms, slowest %6.1f ms\n", "",
+        at(figures.keysCpuMs, 0.5), at(figures.keysCpuMs, 0.99), last(figures.keysCpuMs));
 }
 
 } // namespace

@@ -51,6 +51,11 @@ Rectangle {
                 { k: "Рецензирани", v: (r && Number(r.reviewed)) || 0 },
                 { k: "Мачове", v: (r && Number(r.matches)) || 0 }]
     }
+    // The stretch of the scroll content that is drawn: the view and a view's
+    // height either side, moved in steps so that scrolling re-reads the rows
+    // only now and then.
+    readonly property real drawnFrom: Math.floor(scroll.contentY / 256) * 256 - scroll.height
+    readonly property real drawnTo: drawnFrom + 256 + 3 * scroll.height
     readonly property var emptyTexts: {
         if (scripted)
             return finished
@@ -222,6 +227,7 @@ Rectangle {
             }
 
             Column {
+                id: rankingBlock
                 width: parent.width
                 spacing: 8
 
@@ -268,6 +274,7 @@ Rectangle {
                 }
 
                 Rectangle {
+                    id: rankingCard
                     objectName: "rankingCard"
                     visible: panel.rankedCount > 0
                     width: parent.width
@@ -279,6 +286,8 @@ Rectangle {
 
                     Column {
                         id: rankedColumn
+                        // Where the rows start in the scroll content.
+                        readonly property real at: body.y + rankingBlock.y + rankingCard.y + y
                         x: 1
                         y: 1
                         width: parent.width - 2
@@ -294,6 +303,8 @@ Rectangle {
                                 eloMax: panel.eloMax // qmllint disable unqualified
                                 listCount: panel.rankedCount // qmllint disable unqualified
                                 rankedCount: panel.rankedCount // qmllint disable unqualified
+                                shownFrom: panel.drawnFrom - rankedColumn.at // qmllint disable unqualified
+                                shownTo: panel.drawnTo - rankedColumn.at // qmllint disable unqualified
                                 tones: panel.tone(model) // qmllint disable unqualified
                                 onActivated: panel.openHypothesis(String(model.id ?? "")) // qmllint disable unqualified
                             }
@@ -303,6 +314,7 @@ Rectangle {
             }
 
             Column {
+                id: droppedBlock
                 objectName: "droppedBlock"
                 visible: panel.droppedCount > 0
                 width: parent.width
@@ -345,6 +357,7 @@ Rectangle {
                 }
 
                 Rectangle {
+                    id: droppedCard
                     objectName: "droppedCard"
                     visible: panel.showDropped
                     width: parent.width
@@ -356,6 +369,7 @@ Rectangle {
 
                     Column {
                         id: droppedColumn
+                        readonly property real at: body.y + droppedBlock.y + droppedCard.y + y
                         x: 1
                         y: 1
                         width: parent.width - 2
@@ -373,6 +387,8 @@ Rectangle {
                                 eloMax: panel.eloMax // qmllint disable unqualified
                                 listCount: panel.droppedCount // qmllint disable unqualified
                                 rankedCount: panel.rankedCount // qmllint disable unqualified
+                                shownFrom: panel.drawnFrom - droppedColumn.at // qmllint disable unqualified
+                                shownTo: panel.drawnTo - droppedColumn.at // qmllint disable unqualified
                                 tones: panel.tone(model) // qmllint disable unqualified
                                 onActivated: panel.openHypothesis(String(model.id ?? "")) // qmllint disable unqualified
                             }

@@ -127,15 +127,18 @@ Item {
 
     readonly property real inset: Math.max(0, (tileHeight - keyMetrics.height - valueSpacing - valueMetrics.height) / 2)
 
-    // How many lines each name takes at one, two, … cells.
+    // How many lines each name takes at one, two, … cells. The tiles are
+    // counted, not handed over: new figures of as many tiles keep every
+    // tile and only change its texts.
     Repeater {
         id: meters
-        model: grid.tiles
+        model: grid.tiles.length
 
         Item {
             id: meter
 
-            required property var modelData
+            required property int index
+            readonly property var modelData: grid.tiles[index] ?? ({}) // qmllint disable unqualified
             readonly property var lines: {
                 const out = []
                 for (let i = 0; i < spans.count; ++i) {
@@ -164,13 +167,13 @@ Item {
     }
 
     Repeater {
-        model: grid.tiles
+        model: grid.tiles.length
 
         Rectangle {
             id: tile
 
-            required property var modelData
             required property int index
+            readonly property var modelData: grid.tiles[index] ?? ({}) // qmllint disable unqualified
             readonly property var place: grid.placed.tiles[index] || ({ x: 0, y: 0, w: 0, h: 0 }) // qmllint disable unqualified
             readonly property string valueText: Decimals.number(modelData.v ?? "")
 

@@ -203,6 +203,24 @@ TestCase {
         return findChild(tile, "tileKey")
     }
 
+    // New figures for as many tiles change the texts of the tiles standing;
+    // another number of tiles makes the grid anew.
+    function test_tilesStayWhileFiguresChange() {
+        const pane = makePane(fixtures.builtinResults)
+        const before = tilesOf(pane)
+        compare(before.length, 3)
+        show(pane, Object.assign({}, fixtures.builtinResults, { reviewed: 7, matches: 24 }))
+        waitForItemPolished(pane)
+        compare(texts(pane, "tileValue"), ["7", "7", "24"])
+        const after = tilesOf(pane)
+        for (let i = 0; i < 3; ++i)
+            verify(after[i] === before[i], "tile " + i + " stays")
+        show(pane, Object.assign({}, fixtures.scriptedResults, { tiles: [{ k: "Кандидати", v: 6 }] }))
+        waitForItemPolished(pane)
+        compare(texts(pane, "tileKey"), ["Кандидати"])
+        compare(texts(pane, "tileValue"), ["6"])
+    }
+
     function test_scriptedTiles() {
         const map = Object.assign({}, fixtures.scriptedResults, {
             tiles: [{ k: "Кандидати", v: 6 }, { k: "Водещ · оценка", v: 0.88 }, { k: "Кръг", v: "3 / 5" },
@@ -596,6 +614,53 @@ TestCase {
         verify(rows[rows.length - 1].activeFocus, "Shift+Tab comes back to its end")
         keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
         verify(rows.every(r => !r.activeFocus), "and leaves it from there")
+    }
+
+    // A long ranking draws only the rows near the view; every row keeps its
+    // place and height, and scrolling draws the rows it brings into sight.
+    function test_longRankingDrawsRowsNearTheView() {
+        const rows = []
+        for (let i = 1; i <= 120; ++i)
+            rows.push(fixtures.row("H" + i, "Хипотеза номер " + i, i, 1400 - i))
+        const results = Object.assign({}, fixtures.builtinResults, { rows: rows, dropped: [] })
+        const pane = makePane(results)
+        pane.height = 600
+        waitForItemPolished(pane)
+        const scroll = part(pane, "scroll")
+        const items = rowsOf(pane, "rankedRows")
+        compare(items.length, 120)
+        const drawn = () => items.map(item => findChild(item, "face").visible)
+        const inSight = item => {
+            const at = item.mapToItem(scroll, 0, 0)
+            return at.y + item.height > 0 && at.y < scroll.height
+        }
+        const check = where => {
+            const shown = drawn()
+            for (let i = 0; i < items.length; ++i) {
+                if (inSight(items[i]))
+                    verify(shown[i], where + ": row " + i + " in sight is drawn")
+            }
+            verify(shown.filter(s => s).length < 60, where + ": the rows far off are not drawn")
+        }
+        check("top")
+        verify(!drawn()[119])
+        let y = 0
+        for (const item of items) {
+            compare(item.y, y)
+            verify(item.height > 40)
+            y += item.height
+        }
+        compare(part(pane, "rankingCard").height, y + 2)
+        scroll.contentY = scroll.contentHeight - scroll.height
+        waitForItemPolished(pane)
+        check("end")
+        verify(drawn()[119])
+        verify(!drawn()[0])
+        // A row that takes the focus is brought into sight, and drawn.
+        items[0].forceActiveFocus(Qt.TabFocusReason)
+        waitForItemPolished(pane)
+        verify(inSight(items[0]))
+        verify(findChild(items[0], "focusRing").visible)
     }
 
     // The view the main window places reads the session controller itself.

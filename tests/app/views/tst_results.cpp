@@ -21,6 +21,7 @@ private slots:
     void ranksActiveAndDropsTheRest();
     void liveOverlay_data();
     void liveOverlay();
+    void liveListsReadThroughOneCache();
     void unchangedFileIsNotReadAgain();
     void failedLoadLeavesNoOtherSessionsHypotheses();
     void demoResults();
@@ -225,6 +226,39 @@ void ResultsTest::liveOverlay()
     QTEST(int(hyps.first().elo), "h1Elo");
     QTEST(results.value("cycle").toInt(), "cycle");
     QCOMPARE(Results::currentHyps({s, m_scenario}, cache).size(), hyps.size());
+}
+
+// Live lists one after another through one cache read as each list read
+// alone: an element that changed, came or went is never the earlier one.
+void ResultsTest::liveListsReadThroughOneCache()
+{
+    const auto list = [](const QList<Hypothesis>& hyps) {
+        QVariantList out;
+        for (const Hypothesis& h : hyps)
+            out.append(h.toJson().toVariantMap());
+        return out;
+    };
+    const auto read = [this](const Sessions::Session& s, const Results::MemoryCache& cache) {
+        QList<QJsonObject> out;
+        for (const Hypothesis& h : Results::currentHyps({s, m_scenario}, cache))
+            out.append(h.toJson());
+        return out;
+    };
+    Hypothesis reviewed = hyp("H2", 1250);
+    reviewed.verdict = "accept";
+    const QList<QList<Hypothesis>> lists = {
+        {hyp("H1", 1300), hyp("H2", 1100)},
+        {hyp("H1", 1300), reviewed, hyp("H3", 1200, "new")}, // one changed, one new
+        {hyp("H1", 1300), reviewed, hyp("H3", 1200, "new")}, // a new list that reads the same
+        {reviewed, hyp("H3", 1216, "new", 1)},                // one gone, one changed
+        {hyp("H3", 1216, "merged", 1), hyp("H1", 1300)},      // another order
+    };
+    const Results::MemoryCache cache;
+    Sessions::Session s = builtIn();
+    for (const QList<Hypothesis>& hyps : lists) {
+        s.liveHyps = list(hyps);
+        QCOMPARE(read(s, cache), read(s, Results::MemoryCache()));
+    }
 }
 
 void ResultsTest::unchangedFileIsNotReadAgain()
