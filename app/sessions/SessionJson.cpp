@@ -209,6 +209,24 @@ std::optional<Session> listedFromJson(const QJsonObject& o, const ReadContext& c
     return s;
 }
 
+namespace {
+
+// What a session holds only while the app runs: never in the file, so a
+// shelved session keeps it.
+void copyUnsaved(Session& to, const Session& from)
+{
+    to.selectedNode = from.selectedNode;
+    to.liveHyps = from.liveHyps;
+    to.liveCycle = from.liveCycle;
+    to.liveAt = from.liveAt;
+    to.ask = from.ask;
+    to.limit = from.limit;
+    to.progressTexts = from.progressTexts;
+    to.logs = from.logs;
+}
+
+} // namespace
+
 Session shelved(const Session& whole)
 {
     Session s;
@@ -221,28 +239,14 @@ Session shelved(const Session& whole)
     s.confirmed = whole.confirmed;
     s.runStatus = whole.runStatus;
     s.scripted = whole.scripted;
-    s.selectedNode = whole.selectedNode;
-    s.liveHyps = whole.liveHyps;
-    s.liveCycle = whole.liveCycle;
-    s.liveAt = whole.liveAt;
-    s.ask = whole.ask;
-    s.limit = whole.limit;
-    s.progressTexts = whole.progressTexts;
-    s.logs = whole.logs;
+    copyUnsaved(s, whole);
     s.shelved = true;
     return s;
 }
 
 void unshelve(Session& whole, const Session& shelved)
 {
-    whole.selectedNode = shelved.selectedNode;
-    whole.liveHyps = shelved.liveHyps;
-    whole.liveCycle = shelved.liveCycle;
-    whole.liveAt = shelved.liveAt;
-    whole.ask = shelved.ask;
-    whole.limit = shelved.limit;
-    whole.progressTexts = shelved.progressTexts;
-    whole.logs = shelved.logs;
+    copyUnsaved(whole, shelved);
     whole.shelved = false;
 }
 

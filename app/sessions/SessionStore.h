@@ -48,6 +48,9 @@ public:
 
     explicit SessionStore(QObject* parent = nullptr);
 
+    // How long the last write took; the next one rests nine times as long.
+    qint64 lastWriteMs() const { return m_lastWriteMs; }
+
     // Fills the list from the file at `path`; when nothing is left, the list
     // holds `fallback` alone. The current session is the file's "current",
     // else the first.

@@ -1,5 +1,6 @@
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionJson.h"
+#include "app/sessions/SavePacing.h"
 #include "app/sessions/SessionStore.h"
 #include "app/sessions/SessionsFile.h"
 #include "support/FileTree.h"
@@ -190,6 +191,7 @@ void SessionStoreTest::busyListIsWrittenAllTheSame()
     qint64 worstLag = 0;
     // How late the event loop came back: the store's timers are late by as much.
     qint64 worstLate = 0;
+    qint64 worstRest = 0;
     while (clock.elapsed() < 4000) {
         store.current().title = QString::number(changedAt.size());
         changedAt.append(clock.elapsed());
@@ -197,6 +199,8 @@ void SessionStoreTest::busyListIsWrittenAllTheSame()
         const qint64 before = clock.elapsed();
         QTest::qWait(50);
         worstLate = std::max(worstLate, clock.elapsed() - before - 50);
+        // A slow write earns a rest before the next one: the machine's, not the store's, delay.
+        worstRest = std::max(worstRest, SavePacing::restPerWriteMs * store.lastWriteMs());
         const SessionsFile::Read read = SessionsFile::read(path(), context);
         const int onDisk = read.sessions.isEmpty() ? -1 : read.sessions.first().title.toInt();
         seen.insert(onDisk);
@@ -209,12 +213,13 @@ void SessionStoreTest::busyListIsWrittenAllTheSame()
     QVERIFY2(seen.size() >= 2, qPrintable(QString::number(seen.size())));
     // The write of a list this small and the 50 ms between looks stay well
     // within the margin; a longer wait before the write begins does not.
-    const qint64 bound = SessionStore::longestWaitMs + 400 + worstLate;
+    const qint64 bound = SessionStore::longestWaitMs + 400 + worstLate + worstRest;
     QVERIFY2(worstLag <= bound,
-             qPrintable(QStringLiteral("the oldest change not on disk waited %1 ms, more than %2 ms (loop late by %3 ms)")
+             qPrintable(QStringLiteral("the oldest change not on disk waited %1 ms, more than %2 ms (loop late by %3 ms, rest %4 ms)")
                             .arg(worstLag)
                             .arg(bound)
-                            .arg(worstLate)));
+                            .arg(worstLate)
+                            .arg(worstRest)));
 }
 
 void SessionStoreTest::loadedFileIsWrittenOnlyWhenReadOtherwise_data()
