@@ -23,9 +23,9 @@ struct AnswerRow {
 
     // clang-format off
     static constexpr std::tuple roles{
-        RowRole<AnswerRow, QString>{LabelRole, "label", &AnswerRow::label},
-        RowRole<AnswerRow, QString>{TimeRole, "time", &AnswerRow::time},
-        RowRole<AnswerRow, QString>{TextRole, "text", &AnswerRow::text},
+        RowRole{LabelRole, "label", &AnswerRow::label},
+        RowRole{TimeRole, "time", &AnswerRow::time},
+        RowRole{TextRole, "text", &AnswerRow::text},
     };
     // clang-format on
 };

@@ -42,18 +42,18 @@ struct ChatRow {
 
     // clang-format off
     static constexpr std::tuple roles{
-        RowRole<ChatRow, QString>{KeyRole, "key", &ChatRow::key},
-        RowRole<ChatRow, QString>{KindRole, "kind", &ChatRow::kind},
-        RowRole<ChatRow, QString>{NodeRole, "node", &ChatRow::node},
-        RowRole<ChatRow, QString>{NodeTitleRole, "nodeTitle", &ChatRow::nodeTitle},
-        RowRole<ChatRow, QString>{IconRole, "icon", &ChatRow::icon},
-        RowRole<ChatRow, QString>{TextRole, "text", &ChatRow::text},
-        RowRole<ChatRow, QString>{WhoRole, "who", &ChatRow::who},
-        RowRole<ChatRow, QString>{TimeRole, "time", &ChatRow::time},
-        RowRole<ChatRow, bool>{TypingRole, "typing", &ChatRow::typing},
-        RowRole<ChatRow, QVariantList>{MetricsRole, "metrics", &ChatRow::metrics},
-        RowRole<ChatRow, QString>{WidgetRole, "widget", &ChatRow::widget},
-        RowRole<ChatRow, QVariantList>{FilesRole, "files", &ChatRow::files},
+        RowRole{KeyRole, "key", &ChatRow::key},
+        RowRole{KindRole, "kind", &ChatRow::kind},
+        RowRole{NodeRole, "node", &ChatRow::node},
+        RowRole{NodeTitleRole, "nodeTitle", &ChatRow::nodeTitle},
+        RowRole{IconRole, "icon", &ChatRow::icon},
+        RowRole{TextRole, "text", &ChatRow::text},
+        RowRole{WhoRole, "who", &ChatRow::who},
+        RowRole{TimeRole, "time", &ChatRow::time},
+        RowRole{TypingRole, "typing", &ChatRow::typing},
+        RowRole{MetricsRole, "metrics", &ChatRow::metrics},
+        RowRole{WidgetRole, "widget", &ChatRow::widget},
+        RowRole{FilesRole, "files", &ChatRow::files},
     };
     // clang-format on
 };

@@ -46,21 +46,21 @@ struct NodeRow {
 
     // clang-format off
     static constexpr std::tuple roles{
-        RowRole<NodeRow, QString>{NodeIdRole, "nodeId", &NodeRow::nodeId},
-        RowRole<NodeRow, double>{NxRole, "nx", &NodeRow::nx},
-        RowRole<NodeRow, double>{NyRole, "ny", &NodeRow::ny},
-        RowRole<NodeRow, double>{WRole, "w", &NodeRow::w},
-        RowRole<NodeRow, double>{HRole, "h", &NodeRow::h},
-        RowRole<NodeRow, QString>{IconRole, "icon", &NodeRow::icon},
-        RowRole<NodeRow, QString>{TitleRole, "title", &NodeRow::title},
-        RowRole<NodeRow, QString>{SubRole, "sub", &NodeRow::sub},
-        RowRole<NodeRow, QString>{LinesRole, "lines", &NodeRow::lines},
-        RowRole<NodeRow, QString>{KindRole, "kind", &NodeRow::kind},
-        RowRole<NodeRow, QString>{TotRole, "tot", &NodeRow::tot},
-        RowRole<NodeRow, bool>{TotOutlineRole, "totOutline", &NodeRow::totOutline},
-        RowRole<NodeRow, QString>{PhaseRole, "phase", &NodeRow::phase},
-        RowRole<NodeRow, bool>{SelectedRole, "selected", &NodeRow::selected},
-        RowRole<NodeRow, QString>{BadgeRole, "badge", &NodeRow::badge},
+        RowRole{NodeIdRole, "nodeId", &NodeRow::nodeId},
+        RowRole{NxRole, "nx", &NodeRow::nx},
+        RowRole{NyRole, "ny", &NodeRow::ny},
+        RowRole{WRole, "w", &NodeRow::w},
+        RowRole{HRole, "h", &NodeRow::h},
+        RowRole{IconRole, "icon", &NodeRow::icon},
+        RowRole{TitleRole, "title", &NodeRow::title},
+        RowRole{SubRole, "sub", &NodeRow::sub},
+        RowRole{LinesRole, "lines", &NodeRow::lines},
+        RowRole{KindRole, "kind", &NodeRow::kind},
+        RowRole{TotRole, "tot", &NodeRow::tot},
+        RowRole{TotOutlineRole, "totOutline", &NodeRow::totOutline},
+        RowRole{PhaseRole, "phase", &NodeRow::phase},
+        RowRole{SelectedRole, "selected", &NodeRow::selected},
+        RowRole{BadgeRole, "badge", &NodeRow::badge},
     };
     // clang-format on
 };
@@ -103,18 +103,18 @@ struct EdgeRow {
 
     // clang-format off
     static constexpr std::tuple roles{
-        RowRole<EdgeRow, QString>{FromRole, "from", &EdgeRow::from},
-        RowRole<EdgeRow, QString>{ToRole, "to", &EdgeRow::to},
-        RowRole<EdgeRow, QString>{PathRole, "path", &EdgeRow::path},
-        RowRole<EdgeRow, bool>{HotRole, "hot", &EdgeRow::hot},
-        RowRole<EdgeRow, bool>{DashedRole, "dashed", &EdgeRow::dashed},
-        RowRole<EdgeRow, QString>{LabelRole, "label", &EdgeRow::label},
-        RowRole<EdgeRow, double>{LxRole, "lx", &EdgeRow::lx},
-        RowRole<EdgeRow, double>{LyRole, "ly", &EdgeRow::ly},
-        RowRole<EdgeRow, bool>{LabelStartRole, "labelStart", &EdgeRow::labelStart},
-        RowRole<EdgeRow, double>{EndXRole, "endX", &EdgeRow::endX},
-        RowRole<EdgeRow, double>{EndYRole, "endY", &EdgeRow::endY},
-        RowRole<EdgeRow, double>{EndAngleRole, "endAngle", &EdgeRow::endAngle},
+        RowRole{FromRole, "from", &EdgeRow::from},
+        RowRole{ToRole, "to", &EdgeRow::to},
+        RowRole{PathRole, "path", &EdgeRow::path},
+        RowRole{HotRole, "hot", &EdgeRow::hot},
+        RowRole{DashedRole, "dashed", &EdgeRow::dashed},
+        RowRole{LabelRole, "label", &EdgeRow::label},
+        RowRole{LxRole, "lx", &EdgeRow::lx},
+        RowRole{LyRole, "ly", &EdgeRow::ly},
+        RowRole{LabelStartRole, "labelStart", &EdgeRow::labelStart},
+        RowRole{EndXRole, "endX", &EdgeRow::endX},
+        RowRole{EndYRole, "endY", &EdgeRow::endY},
+        RowRole{EndAngleRole, "endAngle", &EdgeRow::endAngle},
     };
     // clang-format on
 };

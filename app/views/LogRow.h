@@ -25,9 +25,9 @@ struct LogRow {
 
     // clang-format off
     static constexpr std::tuple roles{
-        RowRole<LogRow, int>{LineRole, "line", &LogRow::line},
-        RowRole<LogRow, QString>{TextRole, "text", &LogRow::text},
-        RowRole<LogRow, QString>{TimeRole, "time", &LogRow::time},
+        RowRole{LineRole, "line", &LogRow::line},
+        RowRole{TextRole, "text", &LogRow::text},
+        RowRole{TimeRole, "time", &LogRow::time},
     };
     // clang-format on
 };

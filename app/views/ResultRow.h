@@ -47,20 +47,20 @@ struct ResultRow {
 
     // clang-format off
     static constexpr std::tuple roles{
-        RowRole<ResultRow, QString>{IdRole, "id", &ResultRow::id},
-        RowRole<ResultRow, QString>{TitleRole, "title", &ResultRow::title},
-        RowRole<ResultRow, int>{RankRole, "rank", &ResultRow::rank},
-        RowRole<ResultRow, std::optional<double>>{EloRole, "elo", &ResultRow::elo},
-        RowRole<ResultRow, QString>{ScoreRole, "score", &ResultRow::score},
-        RowRole<ResultRow, QString>{VerdictRole, "verdict", &ResultRow::verdict},
-        RowRole<ResultRow, QString>{VerdictLabelRole, "verdictLabel", &ResultRow::verdictLabel},
-        RowRole<ResultRow, QString>{StatusRole, "status", &ResultRow::status},
-        RowRole<ResultRow, QString>{StatusLabelRole, "statusLabel", &ResultRow::statusLabel},
-        RowRole<ResultRow, int>{WinsRole, "wins", &ResultRow::wins},
-        RowRole<ResultRow, int>{MatchesRole, "matches", &ResultRow::matches},
-        RowRole<ResultRow, QString>{OriginRole, "origin", &ResultRow::origin},
-        RowRole<ResultRow, bool>{ScientistRole, "scientist", &ResultRow::scientist},
-        RowRole<ResultRow, bool>{FreshRole, "fresh", &ResultRow::fresh},
+        RowRole{IdRole, "id", &ResultRow::id},
+        RowRole{TitleRole, "title", &ResultRow::title},
+        RowRole{RankRole, "rank", &ResultRow::rank},
+        RowRole{EloRole, "elo", &ResultRow::elo},
+        RowRole{ScoreRole, "score", &ResultRow::score},
+        RowRole{VerdictRole, "verdict", &ResultRow::verdict},
+        RowRole{VerdictLabelRole, "verdictLabel", &ResultRow::verdictLabel},
+        RowRole{StatusRole, "status", &ResultRow::status},
+        RowRole{StatusLabelRole, "statusLabel", &ResultRow::statusLabel},
+        RowRole{WinsRole, "wins", &ResultRow::wins},
+        RowRole{MatchesRole, "matches", &ResultRow::matches},
+        RowRole{OriginRole, "origin", &ResultRow::origin},
+        RowRole{ScientistRole, "scientist", &ResultRow::scientist},
+        RowRole{FreshRole, "fresh", &ResultRow::fresh},
     };
     // clang-format on
 };

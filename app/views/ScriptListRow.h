@@ -28,12 +28,12 @@ struct ScriptListRow {
 
     // clang-format off
     static constexpr std::tuple roles{
-        RowRole<ScriptListRow, QString>{KindRole, "kind", &ScriptListRow::kind},
-        RowRole<ScriptListRow, QString>{ScriptIdRole, "scriptId", &ScriptListRow::scriptId},
-        RowRole<ScriptListRow, QString>{NameRole, "name", &ScriptListRow::name},
-        RowRole<ScriptListRow, QString>{IconRole, "icon", &ScriptListRow::icon},
-        RowRole<ScriptListRow, QString>{NoteRole, "note", &ScriptListRow::note},
-        RowRole<ScriptListRow, bool>{BrokenRole, "broken", &ScriptListRow::broken},
+        RowRole{KindRole, "kind", &ScriptListRow::kind},
+        RowRole{ScriptIdRole, "scriptId", &ScriptListRow::scriptId},
+        RowRole{NameRole, "name", &ScriptListRow::name},
+        RowRole{IconRole, "icon", &ScriptListRow::icon},
+        RowRole{NoteRole, "note", &ScriptListRow::note},
+        RowRole{BrokenRole, "broken", &ScriptListRow::broken},
     };
     // clang-format on
 };

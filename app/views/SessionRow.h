@@ -33,13 +33,13 @@ struct SessionRow {
 
     // clang-format off
     static constexpr std::tuple roles{
-        RowRole<SessionRow, QString>{HeadingRole, "heading", &SessionRow::heading},
-        RowRole<SessionRow, QString>{SessionIdRole, "sessionId", &SessionRow::sessionId},
-        RowRole<SessionRow, QString>{TitleRole, "title", &SessionRow::title},
-        RowRole<SessionRow, QString>{StatusRole, "status", &SessionRow::status},
-        RowRole<SessionRow, RunState::State>{StateRole, "state", &SessionRow::state},
-        RowRole<SessionRow, QString>{TimeRole, "time", &SessionRow::time},
-        RowRole<SessionRow, bool>{CurrentRole, "current", &SessionRow::current},
+        RowRole{HeadingRole, "heading", &SessionRow::heading},
+        RowRole{SessionIdRole, "sessionId", &SessionRow::sessionId},
+        RowRole{TitleRole, "title", &SessionRow::title},
+        RowRole{StatusRole, "status", &SessionRow::status},
+        RowRole{StateRole, "state", &SessionRow::state},
+        RowRole{TimeRole, "time", &SessionRow::time},
+        RowRole{CurrentRole, "current", &SessionRow::current},
     };
     // clang-format on
 };

@@ -26,11 +26,11 @@ struct StripRow {
 
     // clang-format off
     static constexpr std::tuple roles{
-        RowRole<StripRow, QString>{NodeIdRole, "nodeId", &StripRow::nodeId},
-        RowRole<StripRow, QString>{TitleRole, "title", &StripRow::title},
-        RowRole<StripRow, QString>{IconRole, "icon", &StripRow::icon},
-        RowRole<StripRow, QString>{PhaseRole, "phase", &StripRow::phase},
-        RowRole<StripRow, bool>{LastRole, "last", &StripRow::last},
+        RowRole{NodeIdRole, "nodeId", &StripRow::nodeId},
+        RowRole{TitleRole, "title", &StripRow::title},
+        RowRole{IconRole, "icon", &StripRow::icon},
+        RowRole{PhaseRole, "phase", &StripRow::phase},
+        RowRole{LastRole, "last", &StripRow::last},
     };
     // clang-format on
 };

@@ -35,9 +35,9 @@ struct TestRow {
     QString identity() const { return key; }
 
     static constexpr std::tuple roles{
-        RowRole<TestRow, QString>{KeyRole, "key", &TestRow::key},
-        RowRole<TestRow, int>{NRole, "n", &TestRow::n},
-        RowRole<TestRow, std::optional<double>>{MeasureRole, "measure", &TestRow::measure},
+        RowRole{KeyRole, "key", &TestRow::key},
+        RowRole{NRole, "n", &TestRow::n},
+        RowRole{MeasureRole, "measure", &TestRow::measure},
     };
 };
 
