@@ -2,14 +2,7 @@
 
 QVariantMap RowModel::get(int row) const
 {
-    QVariantMap out;
-    if (row < 0 || row >= rowCount())
-        return out;
-    const QModelIndex at = index(row);
-    const QHash<int, QByteArray> names = roleNames();
-    for (auto it = names.cbegin(); it != names.cend(); ++it)
-        out.insert(QString::fromUtf8(it.value()), data(at, it.key()));
-    return out;
+    return row < 0 || row >= rowCount() ? QVariantMap() : mapAt(row);
 }
 
 int RowModel::lastIndexOf(const QString& role, const QVariant& value) const

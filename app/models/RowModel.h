@@ -45,6 +45,9 @@ signals:
     void revisionChanged();
 
 protected:
+    // The row's values by role name; `row` is one of the rows.
+    virtual QVariantMap mapAt(int row) const = 0;
+
     void bumpRevision()
     {
         ++m_revision;
@@ -106,6 +109,9 @@ public:
         std::apply([&](const auto&... role) { (names.insert(role.id, role.name), ...); }, Row::roles);
         return names;
     }
+
+protected:
+    QVariantMap mapAt(int row) const override { return RowRoles::toMap(m_rows.at(row)); }
 
 private:
     static QList<QString> identities(const QList<Row>& rows)

@@ -31,30 +31,16 @@ QList<QVariantMap> runEvents()
     };
 }
 
-QList<QVariantMap> rowsOf(const RowModel* model)
-{
-    QList<QVariantMap> rows;
-    for (int i = 0; i < model->count(); ++i)
-        rows.append(model->get(i));
-    return rows;
-}
-
 // Everything the views of the current session show, but which session it is.
 QVariantMap shown(RunController& rc)
 {
     QVariantMap results = ResultsMap::of(rc);
     results.remove("sessionId");
-    const auto list = [](const QList<QVariantMap>& rows) {
-        QVariantList out;
-        for (const QVariantMap& row : rows)
-            out.append(row);
-        return out;
-    };
-    return {{"messages", list(rowsOf(rc.messages()))}, {"nodes", list(rowsOf(rc.nodes()))},
-            {"edges", list(rowsOf(rc.edges()))},       {"strip", list(rowsOf(rc.strip()))},
+    return {{"messages", ResultsMap::rows(rc.messages())}, {"nodes", ResultsMap::rows(rc.nodes())},
+            {"edges", ResultsMap::rows(rc.edges())},       {"strip", ResultsMap::rows(rc.strip())},
             {"results", results},                 {"runState", int(rc.runState())},
             {"statusText", rc.statusText()},           {"usageText", rc.usageText()},
-            {"detail", rc.detail()},                   {"answers", list(rowsOf(rc.answers()))},
+            {"detail", rc.detail()},                   {"answers", ResultsMap::rows(rc.answers())},
             {"activeNode", rc.activeNode()},           {"progress", rc.progress()}};
 }
 
