@@ -74,7 +74,9 @@ public:
     bool sync(QList<Row> next)
     {
         const qsizetype before = m_rows.size();
-        bool changed = applySteps(next);
+        QList<QString> nextIds = identities(next);
+        bool changed = applySteps(next, nextIds);
+        m_ids = std::move(nextIds);
         for (qsizetype i = 0; i < next.size(); ++i) {
             const QList<int> roles = RowRoles::changed(m_rows.at(i), next.at(i));
             if (roles.isEmpty())
@@ -124,9 +126,9 @@ private:
     }
 
     // Removals, moves and insertions; the rows that stay are compared after.
-    bool applySteps(const QList<Row>& next)
+    bool applySteps(const QList<Row>& next, const QList<QString>& nextIds)
     {
-        const QList<RowDiff::Step> steps = RowDiff::plan(identities(m_rows), identities(next));
+        const QList<RowDiff::Step> steps = RowDiff::plan(m_ids, nextIds);
         for (const RowDiff::Step& step : steps) {
             switch (step.kind) {
             case RowDiff::Step::Remove:
@@ -152,4 +154,6 @@ private:
     }
 
     QList<Row> m_rows;
+    // The rows' identities, kept from the last sync: each sync works out only the new list's.
+    QList<QString> m_ids;
 };
