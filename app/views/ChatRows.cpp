@@ -9,6 +9,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 namespace ChatRows {
 
 namespace {
@@ -72,7 +74,7 @@ public:
         goal.who = ViewMessages::scientist;
         goal.time = RunState::timeAt(m_ctx, 0);
         goal.files = Attachments::describe(m_s.goalFiles);
-        rows.append(goal);
+        rows.append(std::move(goal));
         appendCards(rows);
         const int n = int(rows.size());
 
@@ -161,7 +163,7 @@ private:
                 row.widget = card.widget;
                 row.text = card.text;
                 row.time = time;
-                rows.append(row);
+                rows.append(std::move(row));
             }
             return;
         }
@@ -173,7 +175,7 @@ private:
             row.time = time;
             row.text = first ? ViewMessages::cardScripted : QString();
             first = false;
-            rows.append(row);
+            rows.append(std::move(row));
         }
     }
 
@@ -199,7 +201,7 @@ private:
                                                      : ViewMessages::runStopped;
         // What the scientist can do about it, right under the message.
         row.widget = stopActions(m_s);
-        rows.append(row);
+        rows.append(std::move(row));
     }
 
     void appendEnd(QList<ChatRow>& rows) const
@@ -220,13 +222,13 @@ private:
                 row.text = ViewMessages::nextNext.arg(cycle + 1);
             else
                 row.text = ViewMessages::nextAsk.arg(cycle);
-            rows.append(row);
+            rows.append(std::move(row));
             return;
         }
         ChatRow row = nodeRow("next", "bot", "supervisor");
         row.time = time;
         row.text = ViewMessages::runEnded.arg(cycle);
-        rows.append(row);
+        rows.append(std::move(row));
     }
 
     const Views::Context& m_ctx;

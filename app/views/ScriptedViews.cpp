@@ -45,7 +45,7 @@ void ScriptedViews::endMessages(const Context& ctx, QList<ChatRow>& rows, const 
         row.time = time;
         row.text = text;
         row.widget = widget;
-        rows.append(row);
+        rows.append(std::move(row));
     };
 
     if (s.runStatus == RunStatus::Error)
