@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -30,6 +31,28 @@ inline double clockMs(clockid_t clock)
     timespec t{};
     clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Pins this process, and so the threads and programs it starts later, to one
+// CPU, as taskset would: the one asked for, else the last one this process may
+// use. The CPU, or -1 when it cannot be pinned.
+inline int pinToOneCpu(int wanted = -1)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return -1;
+    int cpu = wanted;
+    if (cpu < 0 || !CPU_ISSET(cpu, &allowed)) {
+        for (int i = 0; i < CPU_SETSIZE; ++i) {
+            if (CPU_ISSET(i, &allowed))
+                cpu = i;
+        }
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
 }
 
 // Median wall time of `runs` calls of `work`, in milliseconds.
