@@ -99,4 +99,29 @@ inline double pythonMs(const QString& code, const QStringList& arguments)
     return process.readAllStandardOutput().trimmed().split('\n').last().toDouble();
 }
 
+// One turn of a python3 anchor that prints what it computed, then its wall
+// and CPU milliseconds on the last line. wallMs is -1 when python3 fails.
+struct PythonTurn {
+    double wallMs = -1;
+    double cpuMs = -1;
+    QString result;
+};
+
+inline PythonTurn pythonTurn(const QString& code, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + arguments);
+    PythonTurn turn;
+    if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+        std::printf("python3 anchor: not available (%s)\n", process.readAllStandardError().constData());
+        return turn;
+    }
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).trimmed().split(u'\n');
+    const QStringList times = lines.takeLast().split(u' ');
+    turn.wallMs = times.value(0).toDouble();
+    turn.cpuMs = times.value(1).toDouble();
+    turn.result = lines.join(u'\n');
+    return turn;
+}
+
 } // namespace BenchTiming
