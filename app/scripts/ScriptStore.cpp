@@ -95,12 +95,9 @@ void ScriptStore::writeForQuit()
         if (Script::ScriptLibrary::Entry* entry = lib().find(id))
             Script::ScriptLibrary::parseHeader(*entry);
     }
-    const QString id = m_pendingId;
-    const bool typed = !id.isEmpty() && !pendingGone();
-    const QString text = typed ? pendingText() : QString();
-    clearPending();
     // A new text is written with the whole library.
-    if (typed && lib().text(id) != text && lib().setText(id, text))
+    if (const std::optional<Edit> typed = takePending();
+        typed && lib().text(typed->id) != typed->text && lib().setText(typed->id, typed->text))
         unwritten = false;
     if (unwritten)
         lib().autosave();
@@ -332,32 +329,25 @@ QString ScriptStore::pendingText() const
         : QString();
 }
 
-// A document that went with its editor leaves nothing to write.
-bool ScriptStore::pendingGone() const
+std::optional<ScriptStore::Edit> ScriptStore::takePending()
 {
-    return m_pendingInDocument && !m_pendingDocument;
-}
-
-void ScriptStore::clearPending()
-{
+    const bool gone = m_pendingInDocument && !m_pendingDocument;
+    std::optional<Edit> edit;
+    if (!m_pendingId.isEmpty() && !gone)
+        edit = Edit{m_pendingId, pendingText()};
     m_pendingId.clear();
     m_pendingText.clear();
     m_pendingDocument = nullptr;
     m_pendingInDocument = false;
+    return edit;
 }
 
 void ScriptStore::flushEdits()
 {
     m_editTimer.stop();
     m_longestTimer.stop();
-    if (!m_pendingId.isEmpty()) {
-        const bool gone = pendingGone();
-        const QString id = m_pendingId;
-        const QString text = pendingText();
-        clearPending();
-        if (!gone && writeNow(id, text))
-            startCheck(id);
-    }
+    if (const std::optional<Edit> edit = takePending(); edit && writeNow(edit->id, edit->text))
+        startCheck(edit->id);
     settleHeaders();
 }
 
@@ -384,25 +374,20 @@ void ScriptStore::saveEdits()
 {
     m_editTimer.stop();
     m_longestTimer.stop();
-    if (m_pendingId.isEmpty())
+    const std::optional<Edit> edit = takePending();
+    const Script::ScriptLibrary::Entry* stored = edit ? lib().find(edit->id) : nullptr;
+    // Nothing typed, or refused: nothing to write.
+    if (!stored || stored->builtin)
         return;
-    const bool gone = pendingGone();
-    const QString id = m_pendingId;
-    const QString text = gone ? QString() : pendingText();
-    clearPending();
-    const Script::ScriptLibrary::Entry* stored = lib().find(id);
-    // Gone with its editor, or refused: nothing to write.
-    if (gone || !stored || stored->builtin)
-        return;
-    if (stored->text != text) {
+    if (stored->text != edit->text) {
         // On disk now; reading the header parses the whole text, so it
         // comes with the check.
         const Script::ScriptInfo header = stored->info;
-        lib().setTextUnsaved(id, text, header);
-        m_headerOwed.insert(id);
+        lib().setTextUnsaved(edit->id, edit->text, header);
+        m_headerOwed.insert(edit->id);
         writeInBackground();
     }
-    startCheck(id);
+    startCheck(edit->id);
 }
 
 // The header and the checks of the stored text, off the GUI thread. Any

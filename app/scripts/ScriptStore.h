@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Script {
 class ScriptLibrary;
@@ -142,8 +143,13 @@ private:
     void announceChange();
     void keepEdit(const QString& id);
     QString pendingText() const;
-    bool pendingGone() const;
-    void clearPending();
+    struct Edit {
+        QString id;
+        QString text;
+    };
+    // The edit waiting to be written, taken: none when none waits or its
+    // document went with its editor.
+    std::optional<Edit> takePending();
     // The pause after typing, or the longest wait: the edit is stored and
     // written at once, with the header of the text it replaces until its
     // check has read its own.

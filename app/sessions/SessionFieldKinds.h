@@ -33,6 +33,7 @@ struct Field {
     void (*read)(const QJsonValue&, Record&, Reading&);
     bool (*same)(const Record&, const Record&);
     void (*text)(IndentedJson&, const Record&, int depth);
+    void (*copy)(const Record& from, Record& to);
 };
 
 template <typename T>
@@ -57,7 +58,8 @@ Field<typename MemberOf<decltype(member)>::Record> field(QLatin1StringView key, 
             [](const R& r) { return QJsonValue(K::json(r.*member)); },
             [](const QJsonValue& v, R& r, Reading& reading) { K::read(v, r.*member, reading); },
             [](const R& a, const R& b) { return K::same(a.*member, b.*member); },
-            [](IndentedJson& out, const R& r, int depth) { K::text(out, r.*member, depth); }};
+            [](IndentedJson& out, const R& r, int depth) { K::text(out, r.*member, depth); },
+            [](const R& from, R& to) { to.*member = from.*member; }};
 }
 
 // The rows in key order, as the file lists them.

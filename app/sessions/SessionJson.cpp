@@ -67,9 +67,8 @@ const QList<Field<LiveEntry>>& fieldsOf<LiveEntry>()
     return fields;
 }
 
-// Every saved field of a session, once. The members not named here
-// (selectedNode, liveHyps, liveCycle, liveAt, ask, limit, progressTexts,
-// logs) live only while the program runs.
+// Every saved field of a session, once. The members not named here live
+// only while the program runs (SessionJson's copyUnsaved names them).
 template <>
 const QList<Field<Session>>& fieldsOf<Session>()
 {
@@ -171,19 +170,25 @@ Session readFields(const QJsonObject& o, const ReadContext& context, Reading& re
     return s;
 }
 
+// Only the demo plays steps: its step stays within the scenario.
+void settleStep(Session& s, const ReadContext& context, Reading& reading)
+{
+    if (s.demo) {
+        const int saved = s.step;
+        s.step = std::clamp(saved, 0, std::max(0, context.scenarioSteps - 1));
+        reading.amended = reading.amended || s.step != saved;
+    } else {
+        s.step = 0;
+    }
+}
+
 } // namespace
 
 Session fromJson(const QJsonObject& o, const ReadContext& context, bool* amended)
 {
     Reading reading;
     Session s = readFields(o, context, reading, nullptr);
-    if (s.demo) {
-        const int saved = s.step;
-        s.step = std::clamp(saved, 0, std::max(0, context.scenarioSteps - 1));
-        reading.amended = reading.amended || s.step != saved;
-    } else {
-        s.step = 0; // only the demo plays steps
-    }
+    settleStep(s, context, reading);
     if (reading.unknownStatus)
         qWarning("Сесия %s: непознато състояние на изпълнението „%s“ се чете като спряно", qPrintable(s.id),
                  qPrintable(*reading.unknownStatus));
@@ -194,17 +199,18 @@ Session fromJson(const QJsonObject& o, const ReadContext& context, bool* amended
 
 std::optional<Session> listedFromJson(const QJsonObject& o, const ReadContext& context)
 {
-    if (o.value(QLatin1StringView("demo")).toBool(false))
-        return std::nullopt;
+    // A step saved unfinished is amended by the whole read (see FinishedSteps).
     for (const QJsonValue& step : o.value(QLatin1StringView("live")).toArray()) {
         if (step.toObject().value(QLatin1StringView("working")).toBool(false))
             return std::nullopt;
     }
     Reading reading;
     Session s = readFields(o, context, reading, isListed);
+    if (s.demo)
+        return std::nullopt;
+    settleStep(s, context, reading);
     if (reading.amended)
         return std::nullopt;
-    s.step = 0;
     s.shelved = true;
     return s;
 }
@@ -230,15 +236,10 @@ void copyUnsaved(Session& to, const Session& from)
 Session shelved(const Session& whole)
 {
     Session s;
-    s.id = whole.id;
-    s.title = whole.title;
-    s.created = whole.created;
-    s.demo = whole.demo;
-    s.step = whole.step;
-    s.playing = whole.playing;
-    s.confirmed = whole.confirmed;
-    s.runStatus = whole.runStatus;
-    s.scripted = whole.scripted;
+    for (const Field<Session>& f : fieldsOf<Session>()) {
+        if (isListed(f.key))
+            f.copy(whole, s);
+    }
     copyUnsaved(s, whole);
     s.shelved = true;
     return s;

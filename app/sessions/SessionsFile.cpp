@@ -98,6 +98,8 @@ bool hasZeros(QByteArrayView text)
     return std::memchr(text.data(), 0, size_t(text.size())) != nullptr;
 }
 
+} // namespace
+
 QJsonObject parsePart(QByteArrayView text, bool* whole)
 {
     if (hasZeros(text)) {
@@ -110,6 +112,8 @@ QJsonObject parsePart(QByteArrayView text, bool* whole)
     *whole = error.error == QJsonParseError::NoError && document.isObject();
     return document.object();
 }
+
+namespace {
 
 // The sessions of a list, read side by side.
 struct ParsedList {

@@ -47,6 +47,10 @@ enum class Depth { Whole, Listed };
 // it, when it is laid out as this program writes it, is read all the same.
 Read read(const QString& path, const SessionJson::ReadContext& context, Depth others = Depth::Whole);
 
+// One session's text as the file holds it; `whole` is false when it is not
+// a whole JSON object (broken, or with a zero byte where the disk lost a block).
+QJsonObject parsePart(QByteArrayView text, bool* whole);
+
 // Writes the file at once; empty on success, else the reason.
 QString write(const QString& path, const QList<Sessions::Session>& sessions, const QString& currentId);
 

@@ -4,7 +4,6 @@
 
 #include "app/sessions/SessionMessages.h"
 
-#include <QJsonDocument>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <cerrno>
@@ -113,11 +112,16 @@ QString SessionsFileWriter::write(const QString& path, const QList<Sessions::Ses
     return {};
 }
 
+SessionsFileWriter::Kept* SessionsFileWriter::inFile(const QString& id)
+{
+    const auto kept = m_kept.find(id);
+    return kept != m_kept.end() && kept->span.isValid() && fileUnchanged() ? &*kept : nullptr;
+}
+
 bool SessionsFileWriter::shelve(Sessions::Session& session)
 {
-    const auto kept = m_kept.find(session.id);
-    if (session.shelved || kept == m_kept.end() || !kept->span.isValid() || !fileUnchanged()
-        || !SessionJson::sameSaved(kept->session, session))
+    Kept* kept = session.shelved ? nullptr : inFile(session.id);
+    if (!kept || !SessionJson::sameSaved(kept->session, session))
         return false;
     session = SessionJson::shelved(session);
     kept->session = session;
@@ -126,8 +130,8 @@ bool SessionsFileWriter::shelve(Sessions::Session& session)
 
 bool SessionsFileWriter::unshelve(Sessions::Session& session, const SessionJson::ReadContext& context)
 {
-    const auto kept = m_kept.find(session.id);
-    if (!session.shelved || kept == m_kept.end() || !kept->span.isValid() || !fileUnchanged())
+    Kept* kept = session.shelved ? inFile(session.id) : nullptr;
+    if (!kept)
         return false;
     QByteArray text(kept->span.length, Qt::Uninitialized);
     for (qint64 at = 0; at < text.size();) {
@@ -139,12 +143,12 @@ bool SessionsFileWriter::unshelve(Sessions::Session& session, const SessionJson:
             return false;
         at += got;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    bool read = false;
+    const QJsonObject object = SessionsFile::parsePart(text, &read);
+    if (!read)
         return false;
     bool amended = false;
-    Sessions::Session whole = SessionJson::fromJson(document.object(), context, &amended);
+    Sessions::Session whole = SessionJson::fromJson(object, context, &amended);
     if (whole.id != session.id)
         return false;
     SessionJson::unshelve(whole, session);

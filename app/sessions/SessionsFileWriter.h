@@ -51,6 +51,8 @@ private:
 
     // Whether m_file is still as written: a file changed in place cannot be copied from.
     bool fileUnchanged() const;
+    // The kept entry of `id` when its text lies in the file as written, else null.
+    Kept* inFile(const QString& id);
     void holdFile(FileHandle file);
 
     QString m_path;

@@ -12,8 +12,8 @@
 // The longest the event loop stood still after each paste and undo is the
 // stall. Anchor from the same run: a plain TextEdit in a Flickable of the
 // same size and font, given the same text and the same keys, which must end
-// with the same text. The rounds alternate ours and the anchor; run it
-// pinned to one processor (taskset -c N). Goals: key median <= 16 ms,
+// with the same text. The rounds alternate ours and the anchor, both pinned
+// to one processor (the last one taskset allows). Goals: key median <= 16 ms,
 // slowest key <= 50 ms, no stall after a paste or undo over 100 ms.
 #include "app/MathImageProvider.h"
 #include "app/Startup.h"
@@ -37,10 +37,6 @@
 #include <QtQml/qqml.h>
 
 #include <QClipboard>
-
-#include <ctime>
-#include <sched.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -183,13 +179,6 @@ int typingLine(const QString& text)
         if (lines.at(i).isEmpty() && lines.at(i + 1).startsWith(QStringLiteral("ФУНКЦИЯ ")))
             return i;
     qFatal("no blank line before a function");
-}
-
-double cpuMs(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 // The kinds of keys timed.
@@ -379,8 +368,8 @@ void keysAfter(KeyClock& keys, Figures& figures, Kind kind)
 // Not inlined, so that a profiler can time the keys alone.
 [[gnu::noinline]] void typeKeys(Target& target, Figures& figures)
 {
-    const double thread0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const double process0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread0 = BenchTiming::clockMs(CLOCK_THREAD_CPUTIME_ID);
+    const double process0 = BenchTiming::clockMs(CLOCK_PROCESS_CPUTIME_ID);
     KeyClock keys(target);
     for (int b = 0; b < Bursts; ++b) {
         for (const auto& [key, ch] : burst(b)) {
@@ -424,8 +413,8 @@ void keysAfter(KeyClock& keys, Figures& figures, Kind kind)
     figures.stallMs = std::max(figures.stallMs, stall.stop());
 
     figures.wallMs = keys.elapsedMs();
-    figures.threadCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - thread0;
-    figures.processCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
+    figures.threadCpuMs = BenchTiming::clockMs(CLOCK_THREAD_CPUTIME_ID) - thread0;
+    figures.processCpuMs = BenchTiming::clockMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
 }
 
 // Opening a text and its first frame; not inlined, for a profiler too.
@@ -557,18 +546,16 @@ struct Summary {
     }
 };
 
-// The processors this process may run on.
-int allowedProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts, so that the check pool and the renderer share the CPU too.
+    const int cpu = BenchTiming::pinToOneCpu();
+    if (cpu < 0) {
+        std::printf("could not pin to one CPU\n");
+        return 1;
+    }
     TempHome home;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
@@ -725,9 +712,9 @@ int main(int argc, char** argv)
         qFatal("the keys made different texts in the two editors");
     std::printf(
         "Script editor, %d lines, keys at line %d in a 1440 x 900 window, software renderer, offscreen; "
-        "%d rounds of %lld keys each; %d processor(s) allowed; load average %s\n",
+        "%d rounds of %lld keys each; pinned to CPU %d; load average %s\n",
         Lines, line + 1, Rounds,
-        qlonglong(std::max(oursValid.all().size(), plainValid.all().size()) / Rounds), allowedProcessors(),
+        qlonglong(std::max(oursValid.all().size(), plainValid.all().size()) / Rounds), cpu,
         qPrintable(BenchTiming::loadAverage()));
     const QByteArray errors = QByteArray::number(errorsWanted()) + " errors";
     oursValid.print("ours, valid");

@@ -30,13 +30,6 @@ namespace ParallelBench {
 
 namespace {
 
-double nowMs(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // Allows `workers` branches at once and notes the block's wall time and
 // each branch's CPU time, read on the branch's own thread.
 class TimingHost : public Script::Host
@@ -48,15 +41,18 @@ public:
     void beginParallel(int count) override
     {
         m_cpuMs.assign(size_t(count), 0.0);
-        m_wallMs = nowMs(CLOCK_MONOTONIC);
+        m_wallMs = BenchTiming::clockMs(CLOCK_MONOTONIC);
     }
-    void endParallel() override { m_wallMs = nowMs(CLOCK_MONOTONIC) - m_wallMs; }
+    void endParallel() override { m_wallMs = BenchTiming::clockMs(CLOCK_MONOTONIC) - m_wallMs; }
     // Each slot is written by the one thread that runs its branch and read
     // after the block has joined every thread.
-    void beginBranch(int index, int) override { m_cpuMs[size_t(index)] = nowMs(CLOCK_THREAD_CPUTIME_ID); }
+    void beginBranch(int index, int) override
+    {
+        m_cpuMs[size_t(index)] = BenchTiming::clockMs(CLOCK_THREAD_CPUTIME_ID);
+    }
     void endBranch(int index, const QString&) override
     {
-        m_cpuMs[size_t(index)] = nowMs(CLOCK_THREAD_CPUTIME_ID) - m_cpuMs[size_t(index)];
+        m_cpuMs[size_t(index)] = BenchTiming::clockMs(CLOCK_THREAD_CPUTIME_ID) - m_cpuMs[size_t(index)];
     }
 
     double wallMs() const { return m_wallMs; }

@@ -52,13 +52,6 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-double clockMs(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // Runs without the compact code: the tree walker alone (the `walker` parts).
 bool treeWalkerOnly = false;
 // The memory bound ours runs with; 0 with BENCH_UNBOUNDED set.
@@ -68,12 +61,13 @@ qint64 memoryBound = Script::methodMemoryBound;
 // show theirs.
 Time runOnce(const QString& text, QString* shown)
 {
-    const double cpu = clockMs(CLOCK_THREAD_CPUTIME_ID);
-    const double wall = clockMs(CLOCK_MONOTONIC);
+    const double cpu = BenchTiming::clockMs(CLOCK_THREAD_CPUTIME_ID);
+    const double wall = BenchTiming::clockMs(CLOCK_MONOTONIC);
     const auto program = Script::Parser::parse(text, Script::Dialect::scientist());
     if (program->hasErrors()) {
         *shown = QStringLiteral("ПРОБЛЕМ: ") + program->diagnostics.first().toString();
-        return {clockMs(CLOCK_THREAD_CPUTIME_ID) - cpu, clockMs(CLOCK_MONOTONIC) - wall};
+        return {BenchTiming::clockMs(CLOCK_THREAD_CPUTIME_ID) - cpu,
+                BenchTiming::clockMs(CLOCK_MONOTONIC) - wall};
     }
     Script::Host host;
     Script::Interpreter interpreter(*program, host);
@@ -82,7 +76,8 @@ Time runOnce(const QString& text, QString* shown)
     limits.memory = memoryBound;
     interpreter.setLimits(limits);
     const Script::RunResult result = interpreter.run();
-    const Time time{clockMs(CLOCK_THREAD_CPUTIME_ID) - cpu, clockMs(CLOCK_MONOTONIC) - wall};
+    const Time time{BenchTiming::clockMs(CLOCK_THREAD_CPUTIME_ID) - cpu,
+                    BenchTiming::clockMs(CLOCK_MONOTONIC) - wall};
     const Script::Value value = result.globals.value(QStringLiteral("резултат"));
     *shown = result.ok ? InterpreterAnchors::shownForm(Script::ValueOps::toText(value), value.isText())
                        : QStringLiteral("ГРЕШКА: ") + result.error.toString();
@@ -275,13 +270,11 @@ class SameCpu
 public:
     SameCpu()
     {
-        const int cpu = sched_getcpu();
-        if (cpu < 0 || sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0)
+        const int now = sched_getcpu();
+        if (now < 0 || sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0)
             return;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        m_pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+        const int cpu = BenchTiming::pinToOneCpu(now);
+        m_pinned = cpu >= 0;
         if (m_pinned)
             std::printf("ours, python3 and lua5.4 all on CPU %d, in turns\n", cpu);
     }

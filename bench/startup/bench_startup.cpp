@@ -29,7 +29,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -181,27 +180,6 @@ struct Subject {
     QStringList failures;
 };
 
-// Pins this process, and so the programs it starts, to one CPU: the one
-// asked for, else the last one this process may use.
-int pinToOneCpu(int wanted)
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return -1;
-    int cpu = wanted;
-    if (cpu < 0 || !CPU_ISSET(cpu, &allowed)) {
-        for (int i = 0; i < CPU_SETSIZE; ++i) {
-            if (CPU_ISSET(i, &allowed))
-                cpu = i;
-        }
-    }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
-}
-
 QString writeFixture(const QString& path, int count)
 {
     QList<Sessions::Session> sessions;
@@ -218,7 +196,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     QCoreApplication::setOrganizationName(QStringLiteral("QX"));
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
-    const int cpu = pinToOneCpu(argc > 2 ? atoi(argv[2]) : -1);
+    const int cpu = BenchTiming::pinToOneCpu(argc > 2 ? atoi(argv[2]) : -1);
     if (cpu < 0) {
         std::printf("could not pin to one CPU\n");
         return 1;

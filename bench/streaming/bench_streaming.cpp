@@ -8,7 +8,7 @@
 // median, 99th percentile and slowest key to frame, the GUI thread's CPU time
 // while a key waited, the hypotheses reached, CPU and wall time and the load. Goal: the chat view at most 16 ms median
 // and 50 ms slowest with 250 hypotheses. Each turn is a process of its own,
-// the views alternating. Pin it: `taskset -c 3 bench_streaming`.
+// the views alternating, all on one CPU (the last one taskset allows).
 #include "app/ShellWindow.h"
 #include "app/models/RowModel.h"
 #include "bench/BenchTiming.h"
@@ -25,7 +25,6 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <pthread.h>
-#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -43,10 +42,7 @@ constexpr int longestRunMs = 15 * 60 * 1000;
 
 double cpuSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return BenchTiming::clockMs(CLOCK_PROCESS_CPUTIME_ID) / 1000;
 }
 
 struct Figures {
@@ -219,7 +215,13 @@ int main(int argc, char** argv)
         print(view == "chat" ? "chat view" : "diagram view", streamIn(view.constData()));
         return 0;
     }
-    std::printf("load average before: %s\n", qPrintable(BenchTiming::loadAverage()));
+    // The turns inherit it.
+    const int cpu = BenchTiming::pinToOneCpu();
+    if (cpu < 0) {
+        std::printf("could not pin to one CPU\n");
+        return 1;
+    }
+    std::printf("pinned to CPU %d; load average before: %s\n", cpu, qPrintable(BenchTiming::loadAverage()));
     QList<int> reached;
     for (const char* view : {"diagram", "chat", "diagram", "chat"}) {
         QProcess turn;

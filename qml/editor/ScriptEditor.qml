@@ -241,11 +241,12 @@ Rectangle {
                 document: editor.textDocument
                 diagnostics: editorBox.marks
                 // New marks colour the rows shown; the others as they come into view.
-                shownFrom: editor.positionAt(0, Math.max(0, editorScroll.contentY - editor.y))
-                shownTo: editor.positionAt(editor.width, editorScroll.contentY + editorScroll.height - editor.y)
+                shownFrom: editor.positionAt(0, Math.max(0, waveMarks.shownTop))
+                shownTo: editor.positionAt(editor.width, waveMarks.shownBottom)
             }
 
             WaveMarks {
+                id: waveMarks
                 objectName: "waveMarks"
                 editor: editor
                 highlighter: highlighter

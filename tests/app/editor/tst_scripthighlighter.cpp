@@ -81,6 +81,34 @@ QColor waveAt(const QTextDocument& doc, int line, int column)
     return format.underlineColor();
 }
 
+QVariant piece(int from, int to, bool warning)
+{
+    return QVariantMap{{"from", from}, {"to", to}, {"warning", warning}};
+}
+
+// `count` lines of `pattern`, its %1 the line's number.
+QString numberedLines(const QString& pattern, int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << pattern.arg(i);
+    return lines.join(u'\n');
+}
+
+// A document laid out as in an editor (edits are reported only to a laid-out
+// document), coloured once.
+template <typename Highlighter = ScriptHighlighter>
+struct Coloured {
+    explicit Coloured(const QString& text) : doc(text)
+    {
+        doc.documentLayout();
+        highlighter.setDocument(&doc);
+        highlighter.rehighlight();
+    }
+    QTextDocument doc;
+    Highlighter highlighter;
+};
+
 const QColor errorWave(217, 59, 59);
 const QColor warningWave(217, 138, 31);
 
@@ -237,11 +265,9 @@ void TestScriptHighlighter::overlappingRecordsLaterWins()
 
 void TestScriptHighlighter::movedWaveLeavesItsOldLine()
 {
-    QTextDocument doc(QStringLiteral("АКО x\nПИШИ y\nКРАЙ"));
-    doc.documentLayout();
-    ScriptHighlighter highlighter;
-    highlighter.setDocument(&doc);
-    highlighter.rehighlight();
+    Coloured coloured(QStringLiteral("АКО x\nПИШИ y\nКРАЙ"));
+    QTextDocument& doc = coloured.doc;
+    ScriptHighlighter& highlighter = coloured.highlighter;
     highlighter.setDiagnostics({diagnostic(1, 0, 3)});
     QCOMPARE(waveAt(doc, 0, 0), errorWave);
     highlighter.setDiagnostics({diagnostic(3, 13, 4, true)});
@@ -299,14 +325,9 @@ void TestScriptHighlighter::editsReopenAndCloseTextBlocks()
 // the same places, colours no line again, and each check keeps its place.
 void TestScriptHighlighter::movedChecksColourNoLineAgain()
 {
-    QStringList lines;
-    for (int i = 0; i < 200; ++i)
-        lines << QStringLiteral("x = %1 @").arg(i);
-    QTextDocument doc(lines.join(u'\n'));
-    doc.documentLayout();
-    CountingHighlighter highlighter;
-    highlighter.setDocument(&doc);
-    highlighter.rehighlight();
+    Coloured<CountingHighlighter> coloured(numberedLines(QStringLiteral("x = %1 @"), 200));
+    QTextDocument& doc = coloured.doc;
+    CountingHighlighter& highlighter = coloured.highlighter;
     // A check on the "@" of every tenth line from the sixth, `above` lines down.
     const auto checks = [&doc](int above, int moved = -1) {
         QVariantList list;
@@ -336,15 +357,10 @@ void TestScriptHighlighter::movedChecksColourNoLineAgain()
 void TestScriptHighlighter::marksOfTheLinesAsked()
 {
     // Lines start at 0, 6, 13, 17 and 21; the text ends at 25.
-    QTextDocument doc(QStringLiteral("АКО x\nПИШИ y\nа 1\nб 2\nКРАЙ"));
-    doc.documentLayout();
-    ScriptHighlighter highlighter;
-    highlighter.setDocument(&doc);
-    highlighter.rehighlight();
+    Coloured coloured(QStringLiteral("АКО x\nПИШИ y\nа 1\nб 2\nКРАЙ"));
+    QTextDocument& doc = coloured.doc;
+    ScriptHighlighter& highlighter = coloured.highlighter;
     highlighter.setDiagnostics({diagnostic(1, 0, 3), diagnostic(5, 21, 4, true), diagnostic(5, 25, 1)});
-    const auto piece = [](int from, int to, bool warning) {
-        return QVariant(QVariantMap{{"from", from}, {"to", to}, {"warning", warning}});
-    };
     QCOMPARE(highlighter.marksIn(0, 5), QVariantList{piece(0, 3, false)});
     QCOMPARE(highlighter.marksIn(6, 20), QVariantList());
     // The check past the last character: a piece of no length at the end.
@@ -362,14 +378,9 @@ void TestScriptHighlighter::marksOfTheLinesAsked()
 // either way keeps its colours under its waves.
 void TestScriptHighlighter::newChecksColourTheLinesShown()
 {
-    QStringList lines;
-    for (int i = 0; i < 2000; ++i)
-        lines << QStringLiteral("АКО x%1 = 1 @").arg(i);
-    QTextDocument doc(lines.join(u'\n'));
-    doc.documentLayout();
-    CountingHighlighter highlighter;
-    highlighter.setDocument(&doc);
-    highlighter.rehighlight();
+    Coloured<CountingHighlighter> coloured(numberedLines(QStringLiteral("АКО x%1 = 1 @"), 2000));
+    QTextDocument& doc = coloured.doc;
+    CountingHighlighter& highlighter = coloured.highlighter;
     const auto at = [&doc](int line) { return doc.findBlockByNumber(line).position(); };
     const auto column = [&doc](int line) { return int(doc.findBlockByNumber(line).text().indexOf(u'@')); };
     QVariantList checks;
@@ -449,20 +460,16 @@ void TestScriptHighlighter::linesInBlocks()
 void TestScriptHighlighter::wavesOfLinesInBlocks()
 {
     const int rows = ScriptHighlighter::RowsPerBlock;
-    QStringList lines;
-    for (int i = 0; i < 2 * rows; ++i)
-        lines << QStringLiteral("x%1 = 1").arg(i);
+    QStringList lines = numberedLines(QStringLiteral("x%1 = 1"), 2 * rows).split(u'\n');
     lines[rows - 2] = QStringLiteral("т = ТЕКСТ");
     lines[rows - 1] = QStringLiteral("АКО не е код");
     lines[rows] = QStringLiteral("КРАЙ");
     const QString script = lines.join(u'\n');
     const QList<int> at = lineStarts(script);
-    QTextDocument doc(ScriptHighlighter::inBlocks(script));
+    Coloured coloured(ScriptHighlighter::inBlocks(script));
+    QTextDocument& doc = coloured.doc;
+    ScriptHighlighter& highlighter = coloured.highlighter;
     QCOMPARE(doc.blockCount(), 2);
-    doc.documentLayout();
-    ScriptHighlighter highlighter;
-    highlighter.setDocument(&doc);
-    highlighter.rehighlight();
     QCOMPARE(kindOf(formatAtPosition(doc, at[rows - 2] + 4)), QStringLiteral("keyword"));
     QCOMPARE(kindOf(formatAtPosition(doc, at[rows - 1])), QStringLiteral("text"));
     QCOMPARE(kindOf(formatAtPosition(doc, at[rows])), QStringLiteral("keyword"));
@@ -473,9 +480,6 @@ void TestScriptHighlighter::wavesOfLinesInBlocks()
     highlighter.setDiagnostics({diagnostic(4, at[3] + 5, at[5] + 1 - (at[3] + 5)), diagnostic(10, at[9], 2, true)});
     QCOMPARE(waveAt(doc, 0, at[4]), errorWave); // the first character of line 5
     QVERIFY(!waveAt(doc, 0, at[6]).isValid());
-    const auto piece = [](int from, int to, bool warning) {
-        return QVariant(QVariantMap{{"from", from}, {"to", to}, {"warning", warning}});
-    };
     const QVariantList across{piece(at[3] + 5, at[4] - 1, false), piece(at[4], at[5] - 1, false),
                               piece(at[5], at[5] + 1, false)};
     QCOMPARE(highlighter.marksIn(at[3], at[5] + 2), across);

@@ -559,10 +559,16 @@ void SessionStoreTest::fullDiskKeepsTheSavedList()
     QVERIFY(FullDisk::prepare(disk, m_home->path()));
     SessionStore store;
     store.load(path(), context, named(idA, "преди"));
-    for (int i = 1; i < sessions; ++i)
-        store.sessions().append(named(Sessions::newId(), QString(2000, u'щ')));
+    QList<Sessions::Session> others; // shelved once saved: their text is only in the file
+    for (int i = 1; i < sessions; ++i) {
+        others.append(full(i % 28));
+        others.last().title = QString(2000, u'щ');
+        store.sessions().append(others.last());
+    }
     QVERIFY(store.save());
     const QByteArray saved = FileTree::contentOf(path());
+    for (int i = 1; i < sessions; ++i)
+        QVERIFY(store.sessions().at(i).shelved);
 
     QVERIFY(FullDisk::begin(disk, m_home->path()));
     store.current().title = QStringLiteral("след");
@@ -581,7 +587,11 @@ void SessionStoreTest::fullDiskKeepsTheSavedList()
         QVERIFY(QFile::remove(m_home->filePath(".filler")));
     QVERIFY(store.save());
     QVERIFY(store.status().isEmpty());
-    QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("още по-късно"));
+    const QList<Sessions::Session> after = SessionsFile::read(path(), context).sessions;
+    QCOMPARE(after.first().title, QStringLiteral("още по-късно"));
+    QCOMPARE(after.size(), sessions);
+    for (int i = 1; i < sessions; ++i)
+        QCOMPARE(SessionJson::toJson(after.at(i)), SessionJson::toJson(others.at(i - 1)));
 }
 
 // A data folder of another user may hold anything: its list is not read,
