@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editor/EditorText.h"
 #include "app/editor/ScriptHighlighter.h"
 #include "app/models/RowModel.h"
 #include "app/scripts/ScriptStore.h"
@@ -48,6 +49,13 @@ struct ScriptHighlighterForeign {
     Q_GADGET
     QML_FOREIGN(ScriptHighlighter)
     QML_NAMED_ELEMENT(ScriptHighlighter)
+};
+
+// The exact text of a script editor's document, and its clipboard.
+struct EditorTextForeign {
+    Q_GADGET
+    QML_FOREIGN(EditorText)
+    QML_NAMED_ELEMENT(EditorText)
 };
 
 // The results' summary, read in QML as RunController.results.cycle, ….

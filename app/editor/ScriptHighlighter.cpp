@@ -44,17 +44,6 @@ bool inCapitals(const QString& word)
 
 } // namespace
 
-QString ScriptHighlighter::inBlocks(const QString& text)
-{
-    QString grouped = text;
-    qsizetype rows = 0;
-    for (QChar& c : grouped) {
-        if (c == u'\n' && ++rows % RowsPerBlock != 0)
-            c = QChar::LineSeparator;
-    }
-    return grouped;
-}
-
 // The waves a block shows, from its start, in the order of the records, and
 // those its characters' formats carry: behind while the line waits to be
 // shown.
