@@ -56,6 +56,12 @@ public:
     // `to`, as they are drawn: {from, to, warning}, one piece per line; a
     // check past the last character gives a piece of no length at the end.
     Q_INVOKABLE QVariantList marksIn(int from, int to) const;
+    struct Piece {
+        int from = 0;
+        int to = 0;
+        bool warning = false;
+    };
+    QList<Piece> piecesIn(int from, int to) const;
 
 signals:
     void documentChanged();
