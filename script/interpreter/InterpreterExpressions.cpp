@@ -148,8 +148,7 @@ Value TreeWalker::operate(const BinaryExpr& e, const Value& left, const Value& r
     case BinaryOp::Concat: {
         const QString a = limitedText(left, e);
         const QString b = limitedText(right, e);
-        if (a.size() + b.size() > m_shared->limits.textLength)
-            throw limitError(e, textTooLong.arg(m_shared->limits.textLength));
+        checkText(e, a.size() + b.size());
         chargeMemory(e, qint64(a.size() + b.size()) * 2);
         return a + b;
     }
@@ -206,8 +205,7 @@ Value TreeWalker::arithmetic(BinaryOp op, const Value& left, const Value& right,
         if (left.isText() || right.isText()) {
             const QString a = limitedText(left, at);
             const QString b = limitedText(right, at);
-            if (a.size() + b.size() > m_shared->limits.textLength)
-                throw limitError(at, textTooLong.arg(m_shared->limits.textLength));
+            checkText(at, a.size() + b.size());
             chargeMemory(at, qint64(a.size() + b.size()) * 2);
             return a + b;
         }
@@ -289,7 +287,6 @@ Value TreeWalker::evalText(const TextExpr& e)
         return QString();
     if (e.parts.size() == 1 && !e.parts.front().expr)
         return treeText(e.parts.front().text);
-    const int most = m_shared->limits.textLength;
     // Gathered on the stack and allocated once at its length: most texts
     // put together this way are short, such as a key „к{i}“ read in a loop.
     ValueOps::TextBuffer text;
@@ -305,8 +302,7 @@ Value TreeWalker::evalText(const TextExpr& e)
                 ValueOps::appendScalarText(text, value);
             }
         }
-        if (text.size() > most)
-            throw limitError(e, textTooLong.arg(most));
+        checkText(e, text.size());
     }
     return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
 }

@@ -233,7 +233,15 @@ private:
     void checkList(const Node& at, qint64 length, qint64 fresh = -1) const;
     // The length of the list of a range's `count` values (above 0), checked.
     qint64 rangeLength(const Node& at, double count) const;
-    QString checkText(const Node& at, const QString& text) const;
+    // A text of `length` code units may be made; past the text limit the
+    // run ends at `at` (checkText) or the caller hands the work on (textFits).
+    bool textFits(qint64 length) const { return length <= m_shared->limits.textLength; }
+    void checkText(const Node& at, qint64 length) const
+    {
+        if (!textFits(length)) [[unlikely]]
+            textPastLimit(at);
+    }
+    [[noreturn]] void textPastLimit(const Node& at) const;
     // Notes bytes about to be made; past the memory bound the run ends.
     void chargeMemory(const Node& at, qint64 bytes) const
     {

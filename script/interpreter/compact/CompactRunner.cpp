@@ -587,7 +587,6 @@ struct Runner::CallSlots {
 bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
                         ValueOps::TextBuffer* out)
 {
-    const int most = walker.m_shared->limits.textLength;
     for (int i = 0; i < ins.argCount; ++i) {
         const TextPiece& piece = body.pieces[size_t(ins.firstArg + i)];
         switch (piece.kind) {
@@ -623,7 +622,7 @@ bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const
             break;
         }
         }
-        if (out->size() > most)
+        if (!walker.textFits(out->size()))
             return false;
     }
     return true;
@@ -640,8 +639,7 @@ bool Runner::appendText(TreeWalker& in, const CompactBody& body, const Ins& ins,
                                                 : nullptr;
     ValueOps::TextBuffer pieces;
     if (!slot || !slot->defined || slot->borrowed || !slot->value.isText() || !slot->value.text().isDetached()
-        || !textPieces(in, body, ins, &pieces)
-        || slot->value.text().size() + pieces.size() > in.m_shared->limits.textLength)
+        || !textPieces(in, body, ins, &pieces) || !in.textFits(slot->value.text().size() + pieces.size()))
         return false;
     pending += ins.a + ins.b;
     flush(in, &pending);
