@@ -275,6 +275,13 @@ bool TreeWalker::appendCall(const AssignStmt& s, const CallExpr& call)
     tick();
     Value held = slot->value;
     Value item = eval(*call.args[1]);
+    appendHeld(s, call, std::move(held), std::move(item));
+    return true;
+}
+
+void TreeWalker::appendHeld(const AssignStmt& s, const CallExpr& call, Value held, Value item)
+{
+    const auto& name = static_cast<const NameExpr&>(*s.target);
     if (ListData* list = ownedAlone(name, held)) {
         checkList(call, qint64(list->items.size()) + 1, 1);
         // A table stays one only while its rows are records.
@@ -283,14 +290,13 @@ bool TreeWalker::appendCall(const AssignStmt& s, const CallExpr& call)
             list->columns.clear();
         }
         list->items.push_back(std::move(item));
-        return true;
+        return;
     }
     std::vector<Value> args;
     args.reserve(2);
     args.push_back(std::move(held));
     args.push_back(std::move(item));
     store(*s.target, callLanguage(call, args), s);
-    return true;
 }
 
 bool TreeWalker::appendElement(const AssignStmt& s)

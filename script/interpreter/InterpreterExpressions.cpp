@@ -318,22 +318,44 @@ Value TreeWalker::evalList(const ListExpr& e)
             throw columnNotFound(e.column, e);
     }
     chargeList(e);
+    return buildList(e, [&](size_t i) { return eval(*e.items[i]); });
+}
+
+Value TreeWalker::listOf(const ListExpr& e, Value* items)
+{
+    return buildList(e, [items](size_t i) { return std::move(items[i]); });
+}
+
+template <typename Item>
+Value TreeWalker::buildList(const ListExpr& e, Item&& item)
+{
     auto list = makeList(m_branchId);
     list->items.reserve(e.items.size());
-    for (const ExprPtr& item : e.items)
-        list->items.push_back(eval(*item));
+    for (size_t i = 0; i < e.items.size(); ++i)
+        list->items.push_back(item(i));
     return list;
 }
 
 Value TreeWalker::evalRecord(const RecordExpr& e)
 {
-    chargeMemory(e, qint64(e.values.size() * (sizeof(Value) + sizeof(QString)) + sizeof(RecordData)));
+    chargeRecord(e);
+    return buildRecord(e, [&](size_t i) { return eval(*e.values[i]); });
+}
+
+Value TreeWalker::recordOf(const RecordExpr& e, Value* values)
+{
+    return buildRecord(e, [values](size_t i) { return std::move(values[i]); });
+}
+
+template <typename Item>
+Value TreeWalker::buildRecord(const RecordExpr& e, Item&& value)
+{
     auto record = makeRecord(m_branchId);
     if (!m_treeTexts && e.values.size() == size_t(e.keys.size()) && RecordData::namesAsTheyAre(e.keys)) {
         // Every record the literal makes shares its list of names.
         record->values.reserve(e.values.size());
-        for (const ExprPtr& value : e.values)
-            record->values.push_back(eval(*value));
+        for (size_t i = 0; i < e.values.size(); ++i)
+            record->values.push_back(value(i));
         record->keys = e.keys;
         return record;
     }
@@ -341,7 +363,7 @@ Value TreeWalker::evalRecord(const RecordExpr& e)
     record->keys.reserve(e.keys.size());
     record->values.reserve(e.values.size());
     for (size_t i = 0; i < e.values.size() && i < size_t(e.keys.size()); ++i)
-        record->set(treeText(e.keys.at(qsizetype(i))), eval(*e.values[i]));
+        record->set(treeText(e.keys.at(qsizetype(i))), value(i));
     return record;
 }
 
