@@ -56,6 +56,9 @@ enum class NumOp : quint8 {
     // ПОЛЕ_НА: push the field `key` of the record `place`/`index` holds; with
     // `arithmetic` 1 the field, when missing, leaves the default on the top.
     FieldOf,
+    // КОРЕН, LN, EXP or АБС (`arithmetic` 0 to 3) of the top; a value out of
+    // its domain, or no finite result, ends the program.
+    Math,
 };
 
 struct NumStep {

@@ -259,8 +259,11 @@ private:
             m_body->steps.push_back(step);
             return true; // pops the index, pushes the item
         }
-        case ExprKind::Call:
-            return fieldOfSteps(static_cast<const CallExpr&>(e), level, depth, most, ticks);
+        case ExprKind::Call: {
+            const auto& call = static_cast<const CallExpr&>(e);
+            return fieldOfSteps(call, level, depth, most, ticks)
+                || mathSteps(call, level, depth, most, ticks);
+        }
         case ExprKind::Unary: {
             const auto& u = static_cast<const UnaryExpr&>(e);
             if (u.logicalNot || !numberSteps(*u.operand, level + 1, depth, most, ticks))
@@ -311,6 +314,20 @@ private:
         if (!numberSteps(*call.args[2], level + 1, depth, most, ticks))
             return false;
         step.arithmetic = 1;
+        m_body->steps.push_back(step);
+        return true;
+    }
+
+    // КОРЕН, LN, EXP and АБС of a number program.
+    bool mathSteps(const CallExpr& call, int level, int* depth, int* most, int* ticks)
+    {
+        const int row = builtinRow(call);
+        const int which = row >= 0 && call.args.size() == 1 ? Runner::mathOf(row) : -1;
+        if (which < 0 || !numberSteps(*call.args[0], level + 1, depth, most, ticks))
+            return false;
+        NumStep step;
+        step.op = NumOp::Math;
+        step.arithmetic = quint8(which);
         m_body->steps.push_back(step);
         return true;
     }
@@ -697,9 +714,9 @@ private:
         if (join && first->kind == ExprKind::Name
             && sameVariable(static_cast<const NameExpr&>(*first), target))
             return true;
-        if (value.kind == ExprKind::Call) {
+        if (isAppendCall(value)) {
             const auto& call = static_cast<const CallExpr&>(value);
-            return call.builtin && !call.args.empty() && call.args[0]->kind == ExprKind::Name
+            return call.args[0]->kind == ExprKind::Name
                 && sameVariable(static_cast<const NameExpr&>(*call.args[0]), target);
         }
         return false;
@@ -1096,6 +1113,17 @@ private:
             out->kind = Key::Number;
             out->number = literal.number;
             *ticks = 1;
+            return true;
+        }
+        case ExprKind::Unary: {
+            // A position counted from the end, as л[-1]: the minus and its number.
+            const auto& u = static_cast<const UnaryExpr&>(e);
+            if (u.logicalNot || u.operand->kind != ExprKind::Literal
+                || static_cast<const LiteralExpr&>(*u.operand).literal != LiteralKind::Number)
+                return false;
+            out->kind = Key::Number;
+            out->number = -static_cast<const LiteralExpr&>(*u.operand).number;
+            *ticks = 2;
             return true;
         }
         case ExprKind::Name:

@@ -398,6 +398,27 @@ bool Runner::chain(const TreeWalker& walker, const CompactBody& body, const NumP
                 stack[top++] = field->number();
             break;
         }
+        case int(NumOp::Math) << 3: {
+            // As the built-ins refuse and compute them.
+            double& x = stack[top - 1];
+            if (x < 0)
+                return false;
+            x = std::sqrt(x);
+            break;
+        }
+        case int(NumOp::Math) << 3 | 1:
+            if (!(stack[top - 1] > 0))
+                return false;
+            stack[top - 1] = std::log(stack[top - 1]);
+            break;
+        case int(NumOp::Math) << 3 | 2:
+            stack[top - 1] = std::exp(stack[top - 1]);
+            if (!std::isfinite(stack[top - 1]))
+                return false;
+            break;
+        case int(NumOp::Math) << 3 | 3:
+            stack[top - 1] = std::fabs(stack[top - 1]);
+            break;
 #define VELMORA_ARITHMETIC(OP)                                                                               \
     case int(NumOp::Arithmetic) << 3 | int(BinaryOp::OP):                                                    \
         --top;                                                                                               \

@@ -28,6 +28,16 @@ public:
     static bool isAppend(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::append; }
     static bool isFieldOf(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::fieldOf; }
     static bool isBuiltin(int row) { return TreeWalker::builtinAt(row) != nullptr; }
+    // 0 to 3 for КОРЕН, LN, EXP and АБС, -1 for any other language function.
+    static int mathOf(int row)
+    {
+        const auto f = TreeWalker::builtinAt(row);
+        return f == &TreeWalker::squareRoot ? 0
+            : f == &TreeWalker::naturalLog  ? 1
+            : f == &TreeWalker::exponent    ? 2
+            : f == &TreeWalker::absolute    ? 3
+                                            : -1;
+    }
 
 private:
     struct LoopState;

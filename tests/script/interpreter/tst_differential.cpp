@@ -368,7 +368,10 @@ private:
             return QStringLiteral("ДЪЛЖИНА(%1)")
                 .arg(oneOf({"л", "т", "гр.б", "м", "РАЗДЕЛИ(тт; „ “)", "ЗАМЕНИ(т; „а“; т)", "ДОБАВИ(л; р(2))"}));
         case 4:
-            // A built-in over a user function's value.
+            // A built-in over a user function's value, or a function of
+            // arithmetic, now and then outside its domain.
+            if (pick(2) == 0)
+                return QStringLiteral("%1(%2)").arg(oneOf({"КОРЕН", "LN", "EXP", "АБС"}), number(depth + 1));
             return QStringLiteral("%1(%2; %3)")
                 .arg(oneOf({"МАКС", "МИН"}), number(depth + 1), oneOf({"ф(1; 2)", "гл(х)", "р(2)", "ф(х; л)"}));
         default:
@@ -503,8 +506,11 @@ private:
                 lines << pad + QStringLiteral("АКО %1").arg(condition(1));
                 lines << pad + QStringLiteral("  ВЪРНИ ") + value(1);
                 lines << pad + QStringLiteral("КРАЙ");
-            } else {
+            } else if (pick(2) == 0) {
                 lines << pad + QStringLiteral("х = ") + number(0);
+            } else {
+                lines << pad
+                        + QStringLiteral("ЛОГ %1(%2) + 1").arg(oneOf({"КОРЕН", "LN", "EXP", "АБС"}), number(1));
             }
             return;
         case 8:
