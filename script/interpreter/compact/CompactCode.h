@@ -128,7 +128,9 @@ constexpr int opCount = 0
 // out, a number program's number, or the text form of a variable, of its
 // field, of its element or of its element's field.
 struct TextPiece {
-    enum Kind : quint8 { Literal, Number, Variable, Field, Element, ElementField };
+    // Item: the item of a list a number program names; End: the end of an
+    // operand of a Concat, `program` its ticks.
+    enum Kind : quint8 { Literal, Number, Variable, Field, Element, ElementField, Item, End };
     Kind kind = Literal;
     const QString* text = nullptr; // Literal; the field's name for Field and ElementField
     int program = -1;

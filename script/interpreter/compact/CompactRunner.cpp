@@ -608,51 +608,113 @@ struct Runner::CallSlots {
     CallSlots& operator=(const CallSlots&) = delete;
 };
 
+bool Runner::textPiece(const TreeWalker& walker, const CompactBody& body, const TextPiece& piece,
+                       ValueOps::TextBuffer* out)
+{
+    switch (piece.kind) {
+    case TextPiece::Literal:
+        out->append(reinterpret_cast<const char16_t*>(piece.text->constData()), piece.text->size());
+        return true;
+    case TextPiece::Number: {
+        double x = 0;
+        if (!number(walker, walker.m_frame->variables, body, body.programs[size_t(piece.program)], &x))
+            return false;
+        ValueOps::appendScalarText(*out, Value(x));
+        return true;
+    }
+    case TextPiece::End:
+        return true;
+    default:
+        break;
+    }
+    const Slot* slot = variable(walker, piece.variable.place, piece.variable.index);
+    if (!slot->defined)
+        return false;
+    const Value* held = &slot->current();
+    // A missing element or field, or no record at all, is the tree
+    // walker's to report.
+    if (piece.kind == TextPiece::Element || piece.kind == TextPiece::ElementField) {
+        held = keyed(walker, *held, piece.key);
+    } else if (piece.kind == TextPiece::Item) {
+        double x = 0;
+        if (!held->isList()
+            || !number(walker, walker.m_frame->variables, body, body.programs[size_t(piece.program)], &x))
+            return false;
+        const std::vector<Value>& items = held->list()->items;
+        const qint64 at = TreeWalker::wholePosition(x, qint64(items.size()));
+        held = at < 0 ? nullptr : &items[size_t(at)];
+    }
+    if (held && (piece.kind == TextPiece::Field || piece.kind == TextPiece::ElementField))
+        held = held->isRecord() ? held->record()->find(*piece.text) : nullptr;
+    if (!held)
+        return false;
+    const Value& v = *held;
+    if (v.isText())
+        out->append(reinterpret_cast<const char16_t*>(v.text().constData()), v.text().size());
+    else if (v.isList() || v.isRecord())
+        return false;
+    else
+        ValueOps::appendScalarText(*out, v);
+    return true;
+}
+
 bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
                         ValueOps::TextBuffer* out)
 {
     for (int i = 0; i < ins.argCount; ++i) {
-        const TextPiece& piece = body.pieces[size_t(ins.firstArg + i)];
-        switch (piece.kind) {
-        case TextPiece::Literal:
-            out->append(reinterpret_cast<const char16_t*>(piece.text->constData()), piece.text->size());
-            break;
-        case TextPiece::Number: {
-            double x = 0;
-            if (!number(walker, walker.m_frame->variables, body, body.programs[size_t(piece.program)], &x))
-                return false;
-            ValueOps::appendScalarText(*out, Value(x));
-            break;
-        }
-        case TextPiece::Variable:
-        case TextPiece::Field:
-        case TextPiece::Element:
-        case TextPiece::ElementField: {
-            const Slot* slot = variable(walker, piece.variable.place, piece.variable.index);
-            if (!slot->defined)
-                return false;
-            const Value* held = &slot->current();
-            // A missing element or field, or no record at all, is the tree
-            // walker's to report.
-            if (piece.kind == TextPiece::Element || piece.kind == TextPiece::ElementField)
-                held = keyed(walker, *held, piece.key);
-            if (held && (piece.kind == TextPiece::Field || piece.kind == TextPiece::ElementField))
-                held = held->isRecord() ? held->record()->find(*piece.text) : nullptr;
-            if (!held)
-                return false;
-            const Value& v = *held;
-            if (v.isText())
-                out->append(reinterpret_cast<const char16_t*>(v.text().constData()), v.text().size());
-            else if (v.isList() || v.isRecord())
-                return false;
-            else
-                ValueOps::appendScalarText(*out, v);
-            break;
-        }
-        }
-        if (!walker.textFits(out->size()))
+        if (!textPiece(walker, body, body.pieces[size_t(ins.firstArg + i)], out)
+            || !walker.textFits(out->size()))
             return false;
     }
+    return true;
+}
+
+bool Runner::concat(TreeWalker& in, const CompactBody& body, const Ins& ins, int* pending, Value* out)
+{
+    // Without resolved names the tree walker joins two operands at a time.
+    if (!in.m_shared->resolveNames)
+        return false;
+    // Every operand's text first, as far as the tree walker would get; a
+    // piece compact code cannot read hands the whole chain over, nothing
+    // counted yet.
+    ValueOps::TextBuffer text;
+    QVarLengthArray<qsizetype, 8> ends;
+    QVarLengthArray<int, 8> ticks;
+    for (int i = 0; i < ins.argCount; ++i) {
+        const TextPiece& piece = body.pieces[size_t(ins.firstArg + i)];
+        if (!textPiece(in, body, piece, &text))
+            return false;
+        if (piece.kind != TextPiece::End)
+            continue;
+        ends.push_back(text.size());
+        ticks.push_back(piece.program);
+        // The join that passes the limit ends it; nothing after it is read.
+        if (ends.size() > 1 && !in.textFits(text.size()))
+            break;
+    }
+    // Then each join's steps, check and charge in the tree walker's order:
+    // the joins and the first operand, then each right operand in turn.
+    const auto join = [&ins](int k) {
+        // The k-th join from the innermost, k from 1.
+        const Expr* e = ins.expr;
+        for (int outer = ins.a - k; outer > 0; --outer)
+            e = static_cast<const BinaryExpr*>(e)->left.get();
+        return e;
+    };
+    const bool bounded = in.m_shared->limits.memory > 0;
+    *pending += ins.a + ticks[0];
+    for (int k = 1; k < ends.size(); ++k) {
+        *pending += ticks[k];
+        if (!in.textFits(ends[k])) {
+            flush(in, pending);
+            in.textPastLimit(*join(k));
+        }
+        if (bounded) {
+            flush(in, pending);
+            in.chargeMemory(*join(k), qint64(ends[k]) * 2);
+        }
+    }
+    *out = QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
     return true;
 }
 
@@ -1291,6 +1353,17 @@ opText : {
     Value text;
     if (makeText(in, body, *ins, &text)) {
         pending += ins->a;
+        put(ins->dest, std::move(text));
+    } else {
+        flush(in, &pending);
+        put(ins->dest, fallbackValue(in, *ins->expr));
+    }
+    ++pc;
+    VELMORA_NEXT();
+}
+opConcat : {
+    Value text;
+    if (concat(in, body, *ins, &pending, &text)) {
         put(ins->dest, std::move(text));
     } else {
         flush(in, &pending);

@@ -79,6 +79,13 @@ private:
                                            Value* out);
     // A Builtin's value: the language function over the arguments in `temps`.
     [[gnu::noinline]] static Value builtin(TreeWalker& walker, Value* temps, const Ins& ins);
+    // A & chain's text with its steps, checks and charges, the steps
+    // counted into *pending; false, having counted nothing, for the tree walker.
+    [[gnu::noinline]] static bool concat(TreeWalker& walker, const CompactBody& body, const Ins& ins,
+                                         int* pending, Value* out);
+    // The text of one piece appended to `out`; false when the tree walker must make it.
+    static bool textPiece(const TreeWalker& walker, const CompactBody& body, const TextPiece& piece,
+                          ValueOps::TextBuffer* out);
     // The text an AppendText adds, when each piece gives it without the tree walker.
     static bool textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
                            ValueOps::TextBuffer* out);

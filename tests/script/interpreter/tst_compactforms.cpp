@@ -83,6 +83,9 @@ private slots:
         QTest::newRow("ДОБАВИ into a field") << "гр.а = ДОБАВИ(гр.а; i)";
         QTest::newRow("a text grown by pieces") << "т = т & „ред “ & i & „; “";
         QTest::newRow("a text grown by a variable") << "т = т & к";
+        QTest::newRow("texts joined by &, kept in a list") << "л += [к & „ “ & i & „.“ & к]";
+        QTest::newRow("records written out") << "л += [{н: i; т: к & i}]";
+        QTest::newRow("a list grown around a call") << "л = ДОБАВИ(л; ЧАСТ(к; 1; 3))";
     }
     void theMemoryBoundEndsGrowthAtTheTreeWalkersStep()
     {
