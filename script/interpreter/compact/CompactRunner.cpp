@@ -701,6 +701,8 @@ bool Runner::concat(TreeWalker& in, const CompactBody& body, const Ins& ins, int
             e = static_cast<const BinaryExpr*>(e)->left.get();
         return e;
     };
+    if (ticks.isEmpty())
+        return false;
     const bool bounded = in.m_shared->limits.memory > 0;
     *pending += ins.a + ticks[0];
     for (int k = 1; k < ends.size(); ++k) {
@@ -718,17 +720,18 @@ bool Runner::concat(TreeWalker& in, const CompactBody& body, const Ins& ins, int
     return true;
 }
 
-bool Runner::makeText(TreeWalker& in, const CompactBody& body, const Ins& ins, Value* out)
+bool Runner::makeText(TreeWalker& in, const CompactBody& body, const Ins& ins, int* pending, Value* out)
 {
     if (ins.argCount == 1 && body.pieces[size_t(ins.firstArg)].kind == TextPiece::Literal) {
         // A text written out is shared, as the tree walker shares it.
         *out = in.treeText(*body.pieces[size_t(ins.firstArg)].text);
-        return true;
+    } else {
+        ValueOps::TextBuffer text;
+        if (!textPieces(in, body, ins, &text))
+            return false;
+        *out = QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
     }
-    ValueOps::TextBuffer text;
-    if (!textPieces(in, body, ins, &text))
-        return false;
-    *out = QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
+    *pending += ins.a;
     return true;
 }
 
@@ -809,6 +812,46 @@ struct Runner::Enter {
     Enter(const Enter&) = delete;
     Enter& operator=(const Enter&) = delete;
 };
+
+inline ListData* Runner::growingList(const TreeWalker& in, Slot* locals, const Ins& ins, bool inElement,
+                                     const Value** container)
+{
+    *container = nullptr;
+    if (inElement) {
+        const Value* held = element(in, ins, container);
+        return held ? ownList(in, *held) : nullptr;
+    }
+    Slot* slot = ins.dest.place == Place::Local ? &locals[ins.dest.index]
+        : in.m_branchId == 0                    ? &in.globalSlot(ins.dest.index)
+                                                : nullptr;
+    return slot && slot->defined && !slot->borrowed ? ownList(in, slot->value) : nullptr;
+}
+
+inline void Runner::grow(TreeWalker& in, const Ins& ins, ListData& list, const Value* container, Value& item,
+                         int* pending)
+{
+    *pending += ins.b;
+    const qint64 length = qint64(list.items.size()) + 1;
+    if (length > in.m_shared->limits.listLength || in.m_shared->limits.memory > 0) {
+        // The steps after the check are never reached, nor a checkpoint
+        // among them, when it fails.
+        flush(in, pending);
+        in.checkList(*ins.node, length, 1);
+    }
+    *pending += ins.late;
+    flush(in, pending);
+    in.beforeListChange(list);
+    if (container)
+        in.noteStore(*container, *container);
+    // After ДОБАВИ a table stays one only while its rows are records;
+    // joining lists keeps what the left one was.
+    if (ins.compare == 1 && list.isTable && !item.isRecord()) {
+        list.isTable = false;
+        list.columns.clear();
+    }
+    list.items.push_back(std::move(item));
+    item.reset();
+}
 
 TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
 {
@@ -1349,21 +1392,11 @@ opAppendText:
     pending = 0;
     ++pc;
     VELMORA_NEXT();
-opText : {
-    Value text;
-    if (makeText(in, body, *ins, &text)) {
-        pending += ins->a;
-        put(ins->dest, std::move(text));
-    } else {
-        flush(in, &pending);
-        put(ins->dest, fallbackValue(in, *ins->expr));
-    }
-    ++pc;
-    VELMORA_NEXT();
-}
+opText:
 opConcat : {
     Value text;
-    if (concat(in, body, *ins, &pending, &text)) {
+    if (ins->op == Op::Text ? makeText(in, body, *ins, &pending, &text)
+                            : concat(in, body, *ins, &pending, &text)) {
         put(ins->dest, std::move(text));
     } else {
         flush(in, &pending);
@@ -1398,15 +1431,8 @@ opMakeRecord:
     ++pc;
     VELMORA_NEXT();
 opAppendStart : {
-    ListData* list = nullptr;
     const Value* container = nullptr;
-    if (ins->b == 0) {
-        Slot* slot = own(ins->dest);
-        if (slot && slot->defined && !slot->borrowed)
-            list = ownList(in, slot->value);
-    } else if (const Value* held = element(in, *ins, &container)) {
-        list = ownList(in, *held);
-    }
+    ListData* list = growingList(in, locals, *ins, ins->b == 1, &container);
     if (!list) {
         handOver(in, *ins, std::exchange(pending, 0));
         pc = code + ins->target;
@@ -1422,30 +1448,10 @@ opAppendStart : {
     ++pc;
     VELMORA_NEXT();
 }
-opAppendPush : {
-    ListData* list = act.growing;
-    const Value* container = act.growingIn;
-    Value& item = act.temp(ins->a);
-    pending += ins->b;
-    const qint64 length = qint64(list->items.size()) + 1;
-    if (length > in.m_shared->limits.listLength || in.m_shared->limits.memory > 0) {
-        flush(in, &pending);
-        in.checkList(*ins->node, length, 1);
-    }
-    pending += ins->late;
-    flush(in, &pending);
-    in.beforeListChange(*list);
-    if (container)
-        in.noteStore(*container, *container);
-    if (ins->compare == 1 && list->isTable && !item.isRecord()) {
-        list->isTable = false;
-        list->columns.clear();
-    }
-    list->items.push_back(std::move(item));
-    item.reset();
+opAppendPush:
+    grow(in, *ins, *act.growing, act.growingIn, act.temp(ins->a), &pending);
     ++pc;
     VELMORA_NEXT();
-}
 opAppendHold : {
     const auto& s = static_cast<const AssignStmt&>(*ins->stmt);
     Slot* slot = in.ownSlot(static_cast<const NameExpr&>(*s.target));
@@ -1469,15 +1475,8 @@ opAppend:
 opAppendElement : {
     // Everything is checked before anything is counted or made: the
     // tree walker may still execute the whole statement.
-    ListData* list = nullptr;
     const Value* container = nullptr;
-    if (ins->op == Op::Append) {
-        Slot* slot = own(ins->dest);
-        if (slot && slot->defined && !slot->borrowed)
-            list = ownList(in, slot->value);
-    } else if (const Value* held = element(in, *ins, &container)) {
-        list = ownList(in, *held);
-    }
+    ListData* list = growingList(in, locals, *ins, ins->op == Op::AppendElement, &container);
     if (!list) {
         if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
             return flow;
@@ -1499,26 +1498,7 @@ opAppendElement : {
         flush(in, &pending);
         item = in.eval(*ins->expr);
     }
-    pending += ins->b;
-    const qint64 length = qint64(list->items.size()) + 1;
-    if (length > in.m_shared->limits.listLength || bounded) {
-        // The steps after the check are never reached, nor a checkpoint
-        // among them, when it fails.
-        flush(in, &pending);
-        in.checkList(*ins->node, length, 1);
-    }
-    pending += ins->late;
-    flush(in, &pending);
-    in.beforeListChange(*list);
-    if (container)
-        in.noteStore(*container, *container);
-    // After ДОБАВИ a table stays one only while its rows are records;
-    // joining lists keeps what the left one was.
-    if (ins->compare == 1 && list->isTable && !item.isRecord()) {
-        list->isTable = false;
-        list->columns.clear();
-    }
-    list->items.push_back(std::move(item));
+    grow(in, *ins, *list, container, item, &pending);
     ++pc;
     VELMORA_NEXT();
 #undef VELMORA_NEXT

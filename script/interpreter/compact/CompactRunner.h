@@ -55,6 +55,16 @@ private:
     [[gnu::always_inline]] static void flush(TreeWalker& walker, int* pending);
     // The list an Append or AppendElement grows, when it may grow in place.
     static ListData* ownList(const TreeWalker& walker, const Value& value);
+    // The list an Append, AppendElement or AppendStart grows (`inElement`:
+    // in an element or a field, whose container goes into *container); null
+    // when the tree walker must execute the statement.
+    [[gnu::always_inline]] static ListData* growingList(const TreeWalker& walker, Slot* locals,
+                                                        const Ins& ins, bool inElement,
+                                                        const Value** container);
+    // The item joins the list with the steps after it, the length check
+    // and the store's bookkeeping.
+    [[gnu::always_inline]] static void grow(TreeWalker& walker, const Ins& ins, ListData& list,
+                                            const Value* container, Value& item, int* pending);
     static const Value* element(const TreeWalker& walker, const Ins& ins, const Value** container);
     // The element `key` names in a record or a list, where it lies; null
     // when the key is not a plain text or whole number or the element is missing.
@@ -73,10 +83,10 @@ private:
     // done nothing and counted nothing, for the tree walker.
     [[gnu::noinline]] static bool appendText(TreeWalker& walker, const CompactBody& body, const Ins& ins,
                                              int pending);
-    // A Text's value with the steps counted so far; false, having counted
+    // A Text's value, its steps counted into *pending; false, having counted
     // nothing, for the tree walker.
     [[gnu::noinline]] static bool makeText(TreeWalker& walker, const CompactBody& body, const Ins& ins,
-                                           Value* out);
+                                           int* pending, Value* out);
     // A Builtin's value: the language function over the arguments in `temps`.
     [[gnu::noinline]] static Value builtin(TreeWalker& walker, Value* temps, const Ins& ins);
     // A & chain's text with its steps, checks and charges, the steps
