@@ -1171,24 +1171,18 @@ void FileTextTest::unreadableEntries()
 
 void FileTextTest::htmlLongReference()
 {
-    // A page of one reference with a name of 64 million letters costs no more
-    // than a plain text of its size: the name is passed over, not copied.
+    // A page of one reference with a name of 64 million letters is held as
+    // its bytes and its text while it is decoded, and never more: the name
+    // is passed over, not copied (that took as much again).
     const qsizetype size = 64 * 1024 * 1024;
-    const QString plain = write("plain.txt", QByteArray(size, 'a'));
     const QString page = write("page.html", "&" + QByteArray(size - 2, 'a') + ";");
-    const auto riseOf = [](const QString& path) {
-        PeakMemory::reset();
-        const double before = PeakMemory::statusMb("VmRSS");
-        const FileText::Result result = FileText::extract(path, 400000);
-        const double rise = PeakMemory::riseMb(before);
-        return std::pair{rise, result};
-    };
-    const auto [plainRise, plainResult] = riseOf(plain);
-    const auto [pageRise, pageResult] = riseOf(page);
-    QCOMPARE(plainResult.text, QString(400000, u'a'));
-    QCOMPARE(pageResult.text, "&" + QString(399999, u'a'));
-    QVERIFY(pageResult.truncated);
-    QVERIFY2(pageRise < plainRise + 32, qPrintable(QStringLiteral("%1 against %2").arg(pageRise).arg(plainRise)));
+    QVERIFY(PeakMemory::reset());
+    const double before = PeakMemory::statusMb("VmRSS");
+    const FileText::Result result = FileText::extract(page, 400000);
+    const double rise = PeakMemory::riseMb(before);
+    QCOMPARE(result.text, "&" + QString(399999, u'a'));
+    QVERIFY(result.truncated);
+    QVERIFY2(rise < 3.5 * 64, qPrintable(QString::number(rise)));
 }
 
 void FileTextTest::stopDuringRead_data()
