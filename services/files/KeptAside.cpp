@@ -69,6 +69,15 @@ int moveTo(const QByteArray& from, const QByteArray& to)
     return 0;
 }
 
+// Only the owner reads what was kept, as for the store itself.
+void closeToOthers(const QString& kept)
+{
+    struct stat info;
+    const QByteArray native = QFile::encodeName(kept);
+    if (::lstat(native.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+        ::chmod(native.constData(), keptBits);
+}
+
 // Tries the names of the series in turn with `make`, which gives 0 or an
 // error number; a name that is taken moves on to the next.
 template <typename Make>
@@ -95,13 +104,34 @@ Kept move(const QString& path, const QString& stem)
 {
     const QByteArray from = QFile::encodeName(path);
     Kept kept = firstFree(stem, [&from](const QByteArray& to) { return moveTo(from, to); });
-    if (kept.path.isEmpty())
-        return kept;
-    // Only the owner reads what was kept, as for the store itself.
-    struct stat info;
-    const QByteArray native = QFile::encodeName(kept.path);
-    if (::lstat(native.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
-        ::chmod(native.constData(), keptBits);
+    if (!kept.path.isEmpty())
+        closeToOthers(kept.path);
+    return kept;
+}
+
+Kept keep(const QString& path, const QString& stem)
+{
+    const QByteArray from = QFile::encodeName(path);
+    QByteArray bytes;
+    bool copying = false;
+    Kept kept = firstFree(stem, [&](const QByteArray& to) {
+        if (!copying) {
+            if (::link(from.constData(), to.constData()) == 0)
+                return 0;
+            if (errno == EEXIST || errno == ENOENT)
+                return errno;
+            QFile original(path);
+            if (!original.open(QIODevice::ReadOnly))
+                return EACCES;
+            bytes = original.readAll();
+            if (original.error() != QFileDevice::NoError)
+                return EIO;
+            copying = true;
+        }
+        return createWith(to, bytes);
+    });
+    if (!kept.path.isEmpty())
+        closeToOthers(kept.path);
     return kept;
 }
 
