@@ -171,9 +171,24 @@ bool SettingsController::keepDamagedKeyFile()
     if (damage.kind == SecretStore::Damage::None)
         return true;
     const QString kept = QFileInfo(damage.keptAs).fileName();
-    const QString message = damage.keptAs.isEmpty()     ? SettingsMessages::keyFileNotKept
-        : damage.kind == SecretStore::Damage::WholeFile ? SettingsMessages::keyFileUnreadable.arg(kept)
-                                                        : SettingsMessages::someKeysUnreadable.arg(kept);
+    QString message;
+    if (damage.keptAs.isEmpty()) {
+        message = SettingsMessages::keyFileNotKept;
+    } else if (damage.kind == SecretStore::Damage::WholeFile) {
+        message = SettingsMessages::keyFileUnreadable.arg(kept);
+    } else {
+        QStringList providers;
+        for (const QString& name : damage.lost)
+            providers.append(QString::fromUtf8(ProviderTable::find(name)->name));
+        if (providers.isEmpty())
+            message = SettingsMessages::onlyKeyNameLost;
+        else
+            message = (providers.size() == 1 ? SettingsMessages::keyLost : SettingsMessages::keysLost)
+                          .arg(providers.join(QStringLiteral(", ")));
+        if (!providers.isEmpty() && damage.unnamed)
+            message += u' ' + SettingsMessages::keyNameLost;
+        message += u' ' + SettingsMessages::keyFileCopyKept.arg(kept);
+    }
     if (message != m_keyStoreMessage) {
         m_keyStoreMessage = message;
         emit keyStoreMessageChanged();
