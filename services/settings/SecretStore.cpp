@@ -3,6 +3,7 @@
 #include "services/files/AtomicFile.h"
 #include "services/files/DataFolder.h"
 #include "services/files/KeptAside.h"
+#include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/KeyFileSalvage.h"
@@ -263,6 +264,9 @@ Damage keepDamaged(const QList<QString>& names)
         return {};
     const QString path = filePath();
     SaveFiles::removeLeftovers(path);
+    // Saves write it 0600; one an older version left open is closed now,
+    // not only once the keys are next saved.
+    PrivateFiles::tighten(path);
     bool exists = false;
     const QByteArray bytes = fileBytes(&exists);
     Damage damage = exists ? damageOf(bytes, names) : Damage();

@@ -46,7 +46,8 @@ Damage inspect(const QList<QString>& names);
 // new name that nothing writes again, once: an identical copy kept earlier
 // is reused. The file stays: it is read record by record (a file that is no
 // longer a JSON object too), and the next save drops what does not read.
-// What a save cut short by a kill left beside keys.dat goes first.
+// What a save cut short by a kill left beside keys.dat goes first, and a
+// keys.dat an older version left open to others is closed to them.
 Damage keepDamaged(const QList<QString>& names);
 
 QString filePath();

@@ -26,7 +26,8 @@ SettingsController::SettingsController(QObject* parent)
     currentInstance = this;
     m_network = new QNetworkAccessManager(this);
 
-    // The settings file keeps the mode it has when QSettings replaces it.
+    // The settings file keeps the mode it has when QSettings replaces it, and
+    // QSettings would write through a link in its place.
     const QString settingsFile = QSettings().fileName();
     SaveFiles::removeLeftovers(settingsFile);
     PrivateFiles::prepare(settingsFile);
@@ -149,6 +150,8 @@ QString SettingsController::summary() const
 
 bool SettingsController::save()
 {
+    // A link planted at the settings file since the start is not written through.
+    PrivateFiles::prepare(QSettings().fileName());
     QSettings settings;
     settings.setValue(providerSetting, m_provider);
     for (const QString& p : providerIds()) {

@@ -33,6 +33,7 @@ private slots:
     void setProviderAndSetKeySignals();
     void saveWritesSettingsAndTrimmedKeys();
     void failedSaveIsReported();
+    void settingsLinkIsNotWrittenThrough();
     void damagedKeyFileKeepsWhatReads_data();
     void damagedKeyFileKeepsWhatReads();
     void unreadableRecordIsKeptOnceAndReported();
@@ -277,6 +278,41 @@ void SettingsControllerTest::failedSaveIsReported()
     QVERIFY(QDir().rmdir(SecretStore::filePath()));
     QVERIFY(c.save());
     QCOMPARE(SecretStore::read("claude"), QString("c-key"));
+}
+
+// A link at the settings file, there at the start or planted since: the
+// settings are read through it, but a save writes a file of the program's
+// own in its place and leaves what it points to as it was.
+void SettingsControllerTest::settingsLinkIsNotWrittenThrough()
+{
+    const QString ini = QSettings().fileName();
+    const QString outside = m_home->filePath("outside.ini");
+    const QByteArray chosen = "[ai]\nprovider=OpenAI\n";
+    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
+    for (const bool planted : {false, true}) {
+        QFile::remove(ini);
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(chosen);
+        file.close();
+        QVERIFY(QFile::setPermissions(outside, QFileDevice::Permissions(0x6644)));
+        if (!planted)
+            QVERIFY(QFile::link(outside, ini));
+        SettingsController c;
+        if (planted) {
+            QFile::remove(ini);
+            QVERIFY(QFile::link(outside, ini));
+        } else {
+            QCOMPARE(c.provider(), QString("OpenAI"));
+        }
+        c.setProvider("Kimi");
+        QVERIFY(c.save());
+        QCOMPARE(bytesOf(outside), chosen);
+        QCOMPARE(QFileInfo(outside).permissions() & 0x0077, QFileDevice::Permissions(0x0044));
+        QVERIFY(!QFileInfo(ini).isSymLink());
+        QCOMPARE(QSettings().value("ai/provider").toString(), QString("Kimi"));
+        QCOMPARE(QFileInfo(ini).permissions() & 0x0077, QFileDevice::Permissions());
+    }
 }
 
 void SettingsControllerTest::damagedKeyFileKeepsWhatReads_data()
