@@ -114,6 +114,17 @@ int moveTo(int at, const QByteArray& from, const QByteArray& to)
     return 0;
 }
 
+// Only the owner reads what was kept, as for the store itself.
+void closeToOthers(int at, const QString& kept)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(kept).fileName());
+    const FileHandle file(::openat(at, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (file.isOpen() && ::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_uid == ::geteuid())
+        ::fchmod(file.fd(), keptBits);
+}
+
 // Tries the names of the series in turn with `make`, which gives 0 or an
 // error number; a name that is taken moves on to the next.
 template <typename Make>
@@ -143,15 +154,34 @@ Kept move(const QString& path, const QString& stem)
         return {{}, place.error};
     const int at = place.folder.fd();
     Kept kept = firstFree(stem, [at, &place](const QByteArray& to) { return moveTo(at, place.name, to); });
-    if (kept.path.isEmpty())
-        return kept;
-    // Only the owner reads what was kept, as for the store itself.
-    const QByteArray name = QFile::encodeName(QFileInfo(kept.path).fileName());
-    FileHandle file(::openat(at, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info;
-    if (file.isOpen() && ::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode)
-        && info.st_uid == ::geteuid())
-        ::fchmod(file.fd(), keptBits);
+    if (!kept.path.isEmpty())
+        closeToOthers(at, kept.path);
+    return kept;
+}
+
+Kept keep(const QString& path, const QString& stem)
+{
+    const Place place = placeOf(path);
+    if (!place.folder.isOpen())
+        return {{}, place.error};
+    const int at = place.folder.fd();
+    QByteArray bytes;
+    bool copying = false;
+    Kept kept = firstFree(stem, [&](const QByteArray& to) {
+        if (!copying) {
+            if (::linkat(at, place.name.constData(), at, to.constData(), 0) == 0)
+                return 0;
+            if (errno == EEXIST || errno == ENOENT)
+                return errno;
+            QString unused;
+            if (!readAt(at, place.name, &bytes, &unused))
+                return EACCES;
+            copying = true;
+        }
+        return createWith(at, to, bytes);
+    });
+    if (!kept.path.isEmpty())
+        closeToOthers(at, kept.path);
     return kept;
 }
 

@@ -27,6 +27,13 @@ struct Kept {
 // Moves the file at `path` to a free name of the series.
 Kept move(const QString& path, const QString& stem);
 
+// Keeps the file at `path` as it is now under a free name of the series and
+// leaves it in place, so that it is never missing from its own name: a
+// second name of the same file, which takes no room on a full disk, or where
+// the file system has no such names, a copy. Replace the file only by
+// renaming over it from then on.
+Kept keep(const QString& path, const QString& stem);
+
 // Writes `bytes` to a free name of the series.
 Kept copy(const QByteArray& bytes, const QString& stem);
 

@@ -135,7 +135,7 @@ void StoreFilesTest::keptAsideRunsOutOfNames()
 void StoreFilesTest::keptAsideNeverThroughLinkedFolder_data()
 {
     QTest::addColumn<QString>("how");
-    for (const char* how : {"move", "copy", "copy file"})
+    for (const char* how : {"move", "keep", "copy", "copy file"})
         QTest::newRow(how) << QString(how);
 }
 
@@ -159,6 +159,8 @@ void StoreFilesTest::keptAsideNeverThroughLinkedFolder()
     KeptAside::Kept kept;
     if (how == "move")
         kept = KeptAside::move(path, stem);
+    else if (how == "keep")
+        kept = KeptAside::keep(path, stem);
     else if (how == "copy")
         kept = KeptAside::copy("damaged", stem);
     else
