@@ -824,6 +824,34 @@ QByteArray hostilePart(const QString& kind, bool textBefore)
 
 } // namespace
 
+namespace {
+
+// One reading of a hostile file: its result, how far the resident size rose
+// and how long it took. Under a cap on the address space, so that a reading
+// whose bounds fail fails in the test rather than take the machine's memory.
+struct Reading {
+    bool measured = false; // the peak could be reset before the reading
+    FileText::Result result;
+    double riseMb = 0;
+    qint64 ms = 0;
+};
+
+Reading boundedRead(const QString& path, double capMb)
+{
+    const PeakMemory::Cap cap(capMb);
+    Reading reading;
+    reading.measured = PeakMemory::reset();
+    const double before = PeakMemory::statusMb("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    reading.result = FileText::extract(path, 400000);
+    reading.ms = timer.elapsed();
+    reading.riseMb = PeakMemory::riseMb(before);
+    return reading;
+}
+
+} // namespace
+
 void FileTextTest::hostileOffice_data()
 {
     QTest::addColumn<QString>("kind");
@@ -872,23 +900,15 @@ void FileTextTest::hostileOffice()
     QVERIFY(zip.write(path));
     QVERIFY2(QFileInfo(path).size() < 300 * 1024, qPrintable(QString::number(QFileInfo(path).size())));
 
-    // Should the bounds fail, the reading fails here rather than take the machine's memory.
-    const PeakMemory::Cap cap(1500);
-    QVERIFY(PeakMemory::reset());
-    const double before = PeakMemory::statusMb("VmRSS");
-    QElapsedTimer timer;
-    timer.start();
-    const FileText::Result result = FileText::extract(path, 400000);
-    const qint64 elapsed = timer.elapsed();
-    const double rise = PeakMemory::riseMb(before);
-
-    QCOMPARE(result.error, error);
-    QCOMPARE(result.text, text);
-    QCOMPARE(result.title, title);
-    QCOMPARE(result.truncated, truncated);
-    QVERIFY2(rise < 500, qPrintable(QString::number(rise)));
+    const Reading reading = boundedRead(path, 1500);
+    QVERIFY(reading.measured);
+    QCOMPARE(reading.result.error, error);
+    QCOMPARE(reading.result.text, text);
+    QCOMPARE(reading.result.title, title);
+    QCOMPARE(reading.result.truncated, truncated);
+    QVERIFY2(reading.riseMb < 500, qPrintable(QString::number(reading.riseMb)));
     // Not a speed figure: a reading that took minutes shows here.
-    QVERIFY2(elapsed < 20000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(reading.ms < 20000, qPrintable(QString::number(reading.ms)));
 }
 
 namespace {
@@ -986,20 +1006,13 @@ void FileTextTest::declaredEncoding()
     QVERIFY(zip.write(path));
     QVERIFY2(QFileInfo(path).size() < 300 * 1024, qPrintable(QString::number(QFileInfo(path).size())));
 
-    // Should the guard be passed by, the reading fails here rather than take the machine's memory.
-    const PeakMemory::Cap cap(1000);
-    QVERIFY(PeakMemory::reset());
-    const double before = PeakMemory::statusMb("VmRSS");
-    QElapsedTimer timer;
-    timer.start();
-    const FileText::Result result = FileText::extract(path, 400000);
-    const qint64 elapsed = timer.elapsed();
-    const double rise = PeakMemory::riseMb(before);
-    QCOMPARE(result.error, error);
-    QCOMPARE(result.text, text);
-    QVERIFY2(rise < 200, qPrintable(QString::number(rise)));
+    const Reading reading = boundedRead(path, 1000);
+    QVERIFY(reading.measured);
+    QCOMPARE(reading.result.error, error);
+    QCOMPARE(reading.result.text, text);
+    QVERIFY2(reading.riseMb < 200, qPrintable(QString::number(reading.riseMb)));
     // Not a speed figure: Qt's reader takes many seconds over the attributes.
-    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(reading.ms < 5000, qPrintable(QString::number(reading.ms)));
 }
 
 namespace {
@@ -1085,20 +1098,14 @@ void FileTextTest::workbookBounds()
     QVERIFY(zip.write(path));
     QVERIFY2(QFileInfo(path).size() < 1024 * 1024, qPrintable(QString::number(QFileInfo(path).size())));
 
-    const PeakMemory::Cap cap(1500);
-    QVERIFY(PeakMemory::reset());
-    const double before = PeakMemory::statusMb("VmRSS");
-    QElapsedTimer timer;
-    timer.start();
-    const FileText::Result result = FileText::extract(path, 400000);
-    const qint64 elapsed = timer.elapsed();
-    const double rise = PeakMemory::riseMb(before);
-    QCOMPARE(result.error, error);
-    QCOMPARE(result.text, text);
-    QCOMPARE(result.truncated, error.isEmpty());
-    QVERIFY2(rise < 300, qPrintable(QString::number(rise)));
+    const Reading reading = boundedRead(path, 1500);
+    QVERIFY(reading.measured);
+    QCOMPARE(reading.result.error, error);
+    QCOMPARE(reading.result.text, text);
+    QCOMPARE(reading.result.truncated, error.isEmpty());
+    QVERIFY2(reading.riseMb < 300, qPrintable(QString::number(reading.riseMb)));
     // Not a speed figure: a reading of every blank cell takes most of a minute.
-    QVERIFY2(elapsed < 20000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(reading.ms < 20000, qPrintable(QString::number(reading.ms)));
 }
 
 void FileTextTest::unreadableEntries_data()
