@@ -477,6 +477,7 @@ void ScriptStore::writeInBackground()
             writeInBackground();
     });
     watcher->setFuture(QtConcurrent::run(&m_writer, [write = lib().writeLater()] {
+        WorkPool::giveWay();
         QString message;
         return write(&message) ? QString() : message;
     }));
