@@ -68,13 +68,14 @@ QString EditorText::shown(const QString& text, QList<Sign>* signs)
     return out;
 }
 
-qsizetype EditorText::markSigns(QTextDocument* document, const QList<Sign>& signs, qsizetype first, int end)
+qsizetype EditorText::markSigns(QTextDocument* document, const QList<Sign>& signs, qsizetype first, int end,
+                                int offset)
 {
     QTextCursor cursor(document);
     for (; first < signs.size() && signs.at(first).position < end; ++first) {
         const Sign& sign = signs.at(first);
-        cursor.setPosition(sign.position);
-        cursor.setPosition(sign.position + 1, QTextCursor::KeepAnchor);
+        cursor.setPosition(offset + sign.position);
+        cursor.setPosition(offset + sign.position + 1, QTextCursor::KeepAnchor);
         QTextCharFormat format;
         format.setProperty(StandsFor, int(sign.standsFor));
         cursor.mergeCharFormat(format);
@@ -175,7 +176,11 @@ void EditorText::show(const QString& text)
     doc->setUndoRedoEnabled(false);
     const qsizetype left = markSigns(doc, signs, 0, int(cut));
     doc->setUndoRedoEnabled(undo);
-    setRest(held.mid(cut), signs.mid(left), int(cut));
+    // The rest's signs from the rest's start on.
+    QList<Sign> rest = signs.mid(left);
+    for (Sign& sign : rest)
+        sign.position -= int(cut);
+    setRest(held.mid(cut), std::move(rest), int(cut));
 }
 
 void EditorText::setRest(QString rest, QList<Sign> signs, int start)
@@ -197,12 +202,13 @@ void EditorText::fillMore(quint64 generation)
     QTextDocument* doc = document();
     if (generation != m_generation || !filling())
         return;
-    // Nothing but the filling changes the text meanwhile; anything else
-    // would have put a new text in.
-    if (!doc || doc->characterCount() - 1 != m_restStart + m_restAt) {
+    if (!doc) {
         setRest({}, {}, 0);
         return;
     }
+    // The text takes no edits meanwhile; should it have changed all the
+    // same, the rest still goes after it, so that nothing is left out.
+    m_restStart = doc->characterCount() - 1 - int(m_restAt);
     QElapsedTimer clock;
     clock.start();
     const bool undo = doc->isUndoRedoEnabled();
@@ -219,7 +225,7 @@ void EditorText::fillMore(quint64 generation)
             end = m_rest.size();
         cursor.insertText(m_rest.mid(m_restAt, end - m_restAt), plain);
         m_restAt = end;
-        m_nextSign = markSigns(doc, m_restSigns, m_nextSign, m_restStart + int(m_restAt));
+        m_nextSign = markSigns(doc, m_restSigns, m_nextSign, int(m_restAt), m_restStart);
     }
     doc->setUndoRedoEnabled(undo);
     if (m_restAt < m_rest.size())

@@ -84,9 +84,10 @@ private:
         char16_t standsFor = 0;
     };
     static QString shown(const QString& text, QList<Sign>* signs);
-    // The signs from `first` on that stand before `end` get their formats;
-    // returns the first sign left.
-    static qsizetype markSigns(QTextDocument* document, const QList<Sign>& signs, qsizetype first, int end);
+    // The signs from `first` on that stand before `end` get their formats,
+    // `offset` on in the document; returns the first sign left.
+    static qsizetype markSigns(QTextDocument* document, const QList<Sign>& signs, qsizetype first, int end,
+                               int offset = 0);
     QTextDocument* document() const;
     QString selected(int* from, int* to) const;
     void setRest(QString rest, QList<Sign> signs, int start);
@@ -97,6 +98,6 @@ private:
     QString m_rest;           // the part of a long text still to put in, from a block break on
     qsizetype m_restAt = 0;   // how much of it is in
     int m_restStart = 0;      // where it goes in the document
-    QList<Sign> m_restSigns;  // its signs, at document positions
+    QList<Sign> m_restSigns;  // its signs, from its start on
     qsizetype m_nextSign = 0;
 };

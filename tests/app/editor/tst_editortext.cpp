@@ -17,18 +17,6 @@
 
 namespace {
 
-QQuickItem* itemNamed(QQuickItem* root, const QString& name)
-{
-    QList<QQuickItem*> pending{root};
-    while (!pending.isEmpty()) {
-        QQuickItem* item = pending.takeFirst();
-        if (item->objectName() == name)
-            return item;
-        pending << item->childItems();
-    }
-    return nullptr;
-}
-
 QString codes(const QString& text)
 {
     QStringList units;
@@ -85,8 +73,8 @@ void EditorTextTest::initTestCase()
     QVERIFY(m_window);
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    m_box = itemNamed(m_window->contentItem(), QStringLiteral("box"));
-    m_editor = itemNamed(m_window->contentItem(), QStringLiteral("editor"));
+    m_box = m_window->findChild<QQuickItem*>(QStringLiteral("box"));
+    m_editor = m_window->findChild<QQuickItem*>(QStringLiteral("editor"));
     QVERIFY(m_box && m_editor);
     m_store = m_engine->singletonInstance<ScriptStore*>(qmlTypeId("Velmora", 1, 0, "ScriptStore"));
     QVERIFY(m_store);
