@@ -47,17 +47,10 @@ bool isProgram(const QString& text)
     return text.contains(u'\n') && end.match(text).hasMatch();
 }
 
-// Every text of a value: the strings of a map or list, at any depth.
+// Every text of a value but programs, at any depth.
 void collectTexts(const QVariant& value, QStringList* out)
 {
-    if (value.typeId() == QMetaType::QString && !isProgram(value.toString()))
-        out->append(value.toString());
-    else if (value.typeId() == QMetaType::QVariantMap)
-        for (const QVariant& v : value.toMap())
-            collectTexts(v, out);
-    else if (value.typeId() == QMetaType::QVariantList)
-        for (const QVariant& v : value.toList())
-            collectTexts(v, out);
+    DocumentChecks::collectTexts(value, out, isProgram);
 }
 
 // What the method itself wrote for the scientist to read: its documents,

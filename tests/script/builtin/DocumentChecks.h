@@ -6,8 +6,10 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace DocumentChecks {
@@ -34,6 +36,20 @@ inline QStringList unjudgedReferences(const QString& document)
             out.append(m.captured(1));
     }
     return out;
+}
+
+// Every text of a value: the strings of a map or list, at any depth, but
+// those `skip` says to leave out.
+inline void collectTexts(const QVariant& value, QStringList* out, const std::function<bool(const QString&)>& skip = {})
+{
+    if (value.typeId() == QMetaType::QString && !(skip && skip(value.toString())))
+        out->append(value.toString());
+    else if (value.typeId() == QMetaType::QVariantMap)
+        for (const QVariant& v : value.toMap())
+            collectTexts(v, out, skip);
+    else if (value.typeId() == QMetaType::QVariantList)
+        for (const QVariant& v : value.toList())
+            collectTexts(v, out, skip);
 }
 
 // The text as prose: without code blocks, inline code and formulas, where a

@@ -63,19 +63,6 @@ double bulgarianNumber(const QString& text)
     return QString(text).replace(u'−', u'-').replace(u',', u'.').toDouble();
 }
 
-// Every text of a value: the strings of a map or list, at any depth.
-void collectTexts(const QVariant& value, QStringList* out)
-{
-    if (value.typeId() == QMetaType::QString)
-        out->append(value.toString());
-    else if (value.typeId() == QMetaType::QVariantMap)
-        for (const QVariant& v : value.toMap())
-            collectTexts(v, out);
-    else if (value.typeId() == QMetaType::QVariantList)
-        for (const QVariant& v : value.toList())
-            collectTexts(v, out);
-}
-
 // What the run showed the scientist outside its documents: steps, badges,
 // node details and chat answers.
 QStringList shownTexts(const Run& run)
@@ -83,7 +70,7 @@ QStringList shownTexts(const Run& run)
     QStringList out;
     for (const char* type : {"step", "badge", "detail", "answer"})
         for (const QVariantMap& e : run.log.ofType(QString::fromUtf8(type)))
-            collectTexts(e, &out);
+            DocumentChecks::collectTexts(e, &out);
     return out;
 }
 
@@ -425,8 +412,8 @@ void TestMethodResults::coScientistSaysWhichHypothesesItRanks()
     const int variants = evolved.captured(1).toInt();
     const int rejected = reviewed.captured(2).toInt();
     QCOMPARE(reviewed.captured(1).toInt(), variants);
-    if (rejected > 0)
-        QVERIFY2(steps.contains(QStringLiteral("срещи на %1 от %2 ").arg(variants - rejected).arg(variants)), qUtf8Printable(steps));
+    QVERIFY(rejected > 0);
+    QVERIFY2(steps.contains(QStringLiteral("срещи на %1 от %2 ").arg(variants - rejected).arg(variants)), qUtf8Printable(steps));
 }
 
 // Methods that run each program once say so rather than claim an improvement
