@@ -9,7 +9,9 @@
 // with a mark and the time, e.g. "sessions.json.bad-20250301-091530"). The
 // names are predictable, so a name is never tested and then used: the kept
 // file is created exclusively, a move never replaces what is there, and
-// neither goes through a link planted at the name. Kept files are 0600.
+// neither goes through a link planted at the name; below the data folder the
+// folder is reached as FolderAccess allows, so a linked folder is refused and
+// nothing outside is renamed or changed. Kept files are 0600.
 namespace KeptAside {
 
 inline constexpr int maxNames = 10000;
