@@ -108,6 +108,7 @@ void TreeWalker::chargeMemorySlow(const Node& at, qint64 bytes) const
     if (m_made < most / 8 && m_lastLive + m_made <= most)
         return;
     const qint64 live = liveBytes();
+    m_measureTrace = m_measureTrace * 1000003 + quint64(steps()) + 1;
     m_lastLive = live;
     m_made = 0;
     if (live + bytes > most)

@@ -177,6 +177,7 @@ public:
         return m_fallbacks + m_shared->branchFallbacks.load(std::memory_order_relaxed);
     }
     qint64 steps() const { return m_nextCheckpoint - m_untilCheckpoint; }
+    quint64 memoryMeasures() const { return m_measureTrace; }
     // The bytes of the lists, records and texts this interpreter (and the
     // interpreters it runs in) can reach now; values only C++ holds for a
     // moment are not counted.
@@ -249,6 +250,18 @@ private:
             chargeMemorySlow(at, bytes);
     }
     void chargeMemorySlow(const Node& at, qint64 bytes) const;
+    // chargeMemory where it would neither end the run nor measure: true,
+    // having noted the bytes, or false, having noted nothing.
+    bool chargeQuietly(qint64 bytes) const
+    {
+        const qint64 most = m_shared->limits.memory;
+        if (most <= 0)
+            return true;
+        if (m_made + bytes >= most / 8 || m_lastLive + m_made + bytes > most)
+            return false;
+        m_made += bytes;
+        return true;
+    }
     // What a list or a record written out costs before its items are made.
     void chargeList(const ListExpr& e) const
     {
@@ -610,6 +623,17 @@ private:
     const ListData& argumentList(const CallExpr& call, const std::vector<Value>& args, int index) const;
     // The text form of argument `index`, the text limit applied.
     QString argumentText(const CallExpr& call, const std::vector<Value>& args, int index) const;
+    // The same without a copy of a text argument: the text where it lies,
+    // or the text form made into *made.
+    const QString& textArgument(const CallExpr& call, const std::vector<Value>& args, int index,
+                                QString* made) const
+    {
+        const Value& value = args[size_t(index)];
+        if (value.isText())
+            return value.text();
+        *made = limitedText(value, call);
+        return *made;
+    }
     const RecordData& argumentRecord(const CallExpr& call, const std::vector<Value>& args, int index) const;
     double hostRandom(const CallExpr& call);
     Value roundHalf(const CallExpr& call, const std::vector<Value>& args);
@@ -712,6 +736,8 @@ private:
     // Bytes made since live memory was last measured, and that measure.
     mutable qint64 m_made = 0;
     mutable qint64 m_lastLive = 0;
+    // Each measure, by the steps counted at it, folded into one number.
+    mutable quint64 m_measureTrace = 0;
 
     // Texts of the syntax tree (literals, record keys) as a branch on a
     // worker thread uses them: copied once per worker, so that branches on

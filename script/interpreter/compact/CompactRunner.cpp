@@ -6,6 +6,7 @@
 // the checkpoints see the steps and the state the tree walker gives them.
 #include "script/interpreter/compact/CompactRunner.h"
 
+#include "script/interpreter/FoldedText.h"
 #include "script/interpreter/InPlaceReads.h"
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/ListWalk.h"
@@ -314,16 +315,18 @@ bool Runner::chain(const TreeWalker& walker, const CompactBody& body, const NumP
 // Every step of a program, its operator and where its right operand comes
 // from in one switch.
 [[gnu::flatten]] bool Runner::general(const TreeWalker& walker, const CompactBody& body, const NumProgram& p,
-                                      double* out)
+                                      double* out, int skip, double seed)
 {
     Slot* const places[2] = {walker.m_frame->variables, walker.m_globalSlots->data()};
     const auto slot = [&places](const NumStep& step) -> const Slot& {
         return places[int(step.place)][step.index];
     };
     double stack[numberStack];
-    int top = 0;
-    const NumStep* step = body.steps.data() + p.first;
-    const NumStep* end = step + p.count;
+    // The steps skipped, if any, left `seed` on the stack.
+    stack[0] = seed;
+    int top = skip > 0 ? 1 : 0;
+    const NumStep* step = body.steps.data() + p.first + skip;
+    const NumStep* end = body.steps.data() + p.first + p.count;
     double right = 0;
     for (; step != end; ++step) {
         switch (int(step->op) << 3 | step->arithmetic) {
@@ -378,8 +381,8 @@ bool Runner::chain(const TreeWalker& walker, const CompactBody& body, const NumP
             const Slot& s = slot(*step);
             const QString* name = keyText(walker, step->key);
             // The call trims its key; a key to trim is the tree walker's.
-            if (!s.defined || !s.current().isRecord() || !name || name->isEmpty() || name->front().isSpace()
-                || name->back().isSpace())
+            if (!s.defined || !s.current().isRecord() || !name || name->isEmpty()
+                || !FoldedText::isTrimmed(*name))
                 return false;
             const Value* field = s.current().record()->find(*name);
             if (!field) {
@@ -612,6 +615,44 @@ struct Runner::CallSlots {
     CallSlots& operator=(const CallSlots&) = delete;
 };
 
+const Value* Runner::reach(const TreeWalker& walker, const CompactBody& body, const TextPiece& piece)
+{
+    if (piece.kind == TextPiece::Constant)
+        return &body.constants[size_t(piece.program)];
+    const Slot* slot = variable(walker, piece.variable.place, piece.variable.index);
+    if (!slot->defined)
+        return nullptr;
+    const Value* held = &slot->current();
+    // A missing element or field, or no record at all, is the tree
+    // walker's to report.
+    if (piece.kind == TextPiece::Element || piece.kind == TextPiece::ElementField) {
+        held = keyed(walker, *held, piece.key);
+    } else if (piece.kind == TextPiece::Item) {
+        double x = 0;
+        if (!held->isList()
+            || !number(walker, walker.m_frame->variables, body, body.programs[size_t(piece.program)], &x))
+            return nullptr;
+        const std::vector<Value>& items = held->list()->items;
+        const qint64 at = TreeWalker::wholePosition(x, qint64(items.size()));
+        held = at < 0 ? nullptr : &items[size_t(at)];
+    }
+    if (held && (piece.kind == TextPiece::Field || piece.kind == TextPiece::ElementField))
+        held = held->isRecord() ? held->record()->find(*piece.text) : nullptr;
+    return held;
+}
+
+bool Runner::compareSides(TreeWalker& in, const Ins& ins, const Value& left, const Value& right, int* pending)
+{
+    const BinaryOp op = BinaryOp(ins.compare);
+    if (left.isNumber() && right.isNumber())
+        return NumberRules::compare(op, left.number(), right.number());
+    // As the tree walker's operators compare them.
+    if (op == BinaryOp::Equal || op == BinaryOp::NotEqual)
+        return ValueOps::areEqual(left, right, ins.late == 0) == (op == BinaryOp::Equal);
+    flush(in, pending);
+    return in.compare(op, left, right, *ins.expr);
+}
+
 bool Runner::textPiece(const TreeWalker& walker, const CompactBody& body, const TextPiece& piece,
                        ValueOps::TextBuffer* out)
 {
@@ -631,25 +672,7 @@ bool Runner::textPiece(const TreeWalker& walker, const CompactBody& body, const 
     default:
         break;
     }
-    const Slot* slot = variable(walker, piece.variable.place, piece.variable.index);
-    if (!slot->defined)
-        return false;
-    const Value* held = &slot->current();
-    // A missing element or field, or no record at all, is the tree
-    // walker's to report.
-    if (piece.kind == TextPiece::Element || piece.kind == TextPiece::ElementField) {
-        held = keyed(walker, *held, piece.key);
-    } else if (piece.kind == TextPiece::Item) {
-        double x = 0;
-        if (!held->isList()
-            || !number(walker, walker.m_frame->variables, body, body.programs[size_t(piece.program)], &x))
-            return false;
-        const std::vector<Value>& items = held->list()->items;
-        const qint64 at = TreeWalker::wholePosition(x, qint64(items.size()));
-        held = at < 0 ? nullptr : &items[size_t(at)];
-    }
-    if (held && (piece.kind == TextPiece::Field || piece.kind == TextPiece::ElementField))
-        held = held->isRecord() ? held->record()->find(*piece.text) : nullptr;
+    const Value* held = reach(walker, body, piece);
     if (!held)
         return false;
     const Value& v = *held;
@@ -682,21 +705,45 @@ bool Runner::concat(TreeWalker& in, const CompactBody& body, const Ins& ins, int
     // piece compact code cannot read hands the whole chain over, nothing
     // counted yet.
     ValueOps::TextBuffer text;
-    QVarLengthArray<qsizetype, 8> ends;
-    QVarLengthArray<int, 8> ticks;
+    // Where each operand's text ends, and its ticks.
+    struct Join {
+        qsizetype end;
+        int ticks;
+    };
+    QVarLengthArray<Join, 32> joins;
+    qint64 bytes = 0;
+    int rest = 0;
     for (int i = 0; i < ins.argCount; ++i) {
         const TextPiece& piece = body.pieces[size_t(ins.firstArg + i)];
-        if (!textPiece(in, body, piece, &text))
-            return false;
-        if (piece.kind != TextPiece::End)
+        if (piece.kind == TextPiece::Literal) {
+            text.append(reinterpret_cast<const char16_t*>(piece.text->constData()), piece.text->size());
             continue;
-        ends.push_back(text.size());
-        ticks.push_back(piece.program);
+        }
+        if (piece.kind != TextPiece::End) {
+            if (!textPiece(in, body, piece, &text))
+                return false;
+            continue;
+        }
+        if (!joins.isEmpty()) {
+            bytes += qint64(text.size()) * 2;
+            rest += piece.program;
+        }
+        joins.push_back({text.size(), piece.program});
         // The join that passes the limit ends it; nothing after it is read.
-        if (ends.size() > 1 && !in.textFits(text.size()))
+        if (joins.size() > 1 && !in.textFits(text.size()))
             break;
     }
-    // Then each join's steps, check and charge in the tree walker's order:
+    if (joins.isEmpty())
+        return false;
+    *pending += ins.a + joins[0].ticks;
+    // Mostly no join passes the limit and the charges of all of them
+    // together reach no measure: they are noted at once.
+    if (in.textFits(joins.back().end) && in.chargeQuietly(bytes)) {
+        *pending += rest;
+        *out = QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
+        return true;
+    }
+    // Else each join's steps, check and charge in the tree walker's order:
     // the joins and the first operand, then each right operand in turn.
     const auto join = [&ins](int k) {
         // The k-th join from the innermost, k from 1.
@@ -705,19 +752,16 @@ bool Runner::concat(TreeWalker& in, const CompactBody& body, const Ins& ins, int
             e = static_cast<const BinaryExpr*>(e)->left.get();
         return e;
     };
-    if (ticks.isEmpty())
-        return false;
     const bool bounded = in.m_shared->limits.memory > 0;
-    *pending += ins.a + ticks[0];
-    for (int k = 1; k < ends.size(); ++k) {
-        *pending += ticks[k];
-        if (!in.textFits(ends[k])) {
+    for (int k = 1; k < joins.size(); ++k) {
+        *pending += joins[k].ticks;
+        if (!in.textFits(joins[k].end)) {
             flush(in, pending);
             in.textPastLimit(*join(k));
         }
         if (bounded) {
             flush(in, pending);
-            in.chargeMemory(*join(k), qint64(ends[k]) * 2);
+            in.chargeMemory(*join(k), qint64(joins[k].end) * 2);
         }
     }
     *out = QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
@@ -1202,6 +1246,21 @@ opCompareValues : {
     pc = holds == (ins->program == 1) ? code + ins->target : pc + 1;
     VELMORA_NEXT();
 }
+opCompareInPlace : {
+    const TextPiece* sides = body.pieces.data() + ins->firstArg;
+    const Value* left = reach(in, body, sides[0]);
+    const Value* right = left ? reach(in, body, sides[1]) : nullptr;
+    bool holds = false;
+    if (right) {
+        pending += ins->a;
+        holds = compareSides(in, *ins, *left, *right, &pending);
+    } else {
+        flush(in, &pending);
+        holds = fallbackCondition(in, *ins->expr);
+    }
+    pc = holds == (ins->program == 1) ? code + ins->target : pc + 1;
+    VELMORA_NEXT();
+}
 opReturn:
     flush(in, &pending);
     if (ins->a == -2)
@@ -1386,6 +1445,26 @@ opSetElement : {
     flush(in, &pending);
     if (held->isList())
         in.beforeListChange(*held->list());
+    into->setNumber(x);
+    ++pc;
+    VELMORA_NEXT();
+}
+opTally : {
+    const Slot* slot = variable(in, ins->dest.place, ins->dest.index);
+    const Value* held = slot->defined ? &slot->current() : nullptr;
+    const QString* name = held && held->isRecord() && mayStore(in, *held) ? keyText(in, ins->key) : nullptr;
+    RecordData* record = name ? held->record().get() : nullptr;
+    const qsizetype at = record ? record->indexOf(*name) : -1;
+    Value* into = at >= 0 ? &record->values[size_t(at)] : nullptr;
+    double x = 0;
+    if (!into || !into->isNumber() || !FoldedText::isTrimmed(*name)
+        || !general(in, body, programs[size_t(ins->program)], &x, ins->late, into->number())) {
+        if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
+            return flow;
+        VELMORA_NEXT();
+    }
+    pending += ins->a + ticks(ins->program) + ins->b;
+    flush(in, &pending);
     into->setNumber(x);
     ++pc;
     VELMORA_NEXT();
