@@ -39,6 +39,9 @@ struct GateScope {
 };
 thread_local GateScope* currentGate = nullptr;
 
+// The cost of the json() call running, or last run, on this thread.
+thread_local LlmCost callCost;
+
 class GateInstall
 {
 public:
@@ -73,11 +76,12 @@ LlmClient::LlmClient(LlmConfig config, const std::atomic<bool>* cancel, LlmUsage
 QJsonObject LlmClient::json(const QString& system, const QString& prompt, const QJsonObject& schema,
                             Effort effort, const RequestGate& beforeFurtherRequest) const
 {
+    callCost = LlmCost();
     if (stopped(m_cancel))
         throw Cancelled();
 
     if (qEnvironmentVariableIsSet("QX_FAKE_LLM")) {
-        m_usage->calls.fetch_add(1);
+        count(0, 0);
         RunPause::sleep(sampleDelayMs);
         return fakeValue(schema, 0, prompt).toObject();
     }
@@ -105,6 +109,21 @@ QJsonObject LlmClient::json(const QString& system, const QString& prompt, const 
                 throw;
         }
     }
+}
+
+LlmCost LlmClient::lastCallCost()
+{
+    return callCost;
+}
+
+void LlmClient::count(qint64 inputTokens, qint64 outputTokens) const
+{
+    m_usage->calls.fetch_add(1);
+    m_usage->inputTokens.fetch_add(inputTokens);
+    m_usage->outputTokens.fetch_add(outputTokens);
+    ++callCost.calls;
+    callCost.inputTokens += inputTokens;
+    callCost.outputTokens += outputTokens;
 }
 
 QString LlmClient::effortWord(Effort effort)
