@@ -1,6 +1,7 @@
 #include "research/agents/KeptCalls.h"
 
 #include "research/records/AnswerJournal.h"
+#include "research/records/RecordArrays.h"
 #include "services/llm/LlmClient.h"
 
 #include <QJsonArray>
@@ -32,24 +33,6 @@ AnswerJournal::Usage noCost()
     return {};
 }
 
-template <typename Record>
-QJsonArray arrayOf(const QList<Record>& records)
-{
-    QJsonArray array;
-    for (const Record& record : records)
-        array.append(record.toJson());
-    return array;
-}
-
-template <typename Record>
-QList<Record> listOf(const QJsonValue& value)
-{
-    QList<Record> records;
-    for (const QJsonValue& v : value.toArray())
-        records.append(Record::fromJson(v.toObject()));
-    return records;
-}
-
 } // namespace
 
 QJsonObject askModel(const LlmClient& llm, const QString& system, const QString& prompt,
@@ -65,36 +48,36 @@ QJsonObject askModel(const LlmClient& llm, const QString& system, const QString&
 OpenAlex::WorksPage searchWorks(const OpenAlex& openAlex, const QString& query, int n, const QString& filter)
 {
     const QJsonObject kept =
-        AnswerJournal::answer({QStringLiteral("search"),
-                               {query, n, filter},
-                               [&] {
-                                   const OpenAlex::WorksPage page = openAlex.searchWorks(query, n, filter);
-                                   return QJsonValue(
-                                       QJsonObject{{QStringLiteral("total"), page.total},
-                                                   {QStringLiteral("works"), arrayOf(page.works)}});
-                               },
-                               searchCost})
+        AnswerJournal::answer(
+            {QStringLiteral("search"),
+             {query, n, filter},
+             [&] {
+                 const OpenAlex::WorksPage page = openAlex.searchWorks(query, n, filter);
+                 return QJsonValue(QJsonObject{{QStringLiteral("total"), page.total},
+                                               {QStringLiteral("works"), RecordArrays::toJson(page.works)}});
+             },
+             searchCost})
             .toObject();
     OpenAlex::WorksPage page;
     page.total = kept.value(QLatin1StringView("total")).toInt(0);
-    page.works = listOf<Work>(kept.value(QLatin1StringView("works")));
+    page.works = RecordArrays::fromJson<Work>(kept.value(QLatin1StringView("works")));
     return page;
 }
 
 QList<Topic> searchTopics(const OpenAlex& openAlex, const QString& query, int n)
 {
-    return listOf<Topic>(
-        AnswerJournal::answer({QStringLiteral("topics"),
-                               {query, n},
-                               [&] { return QJsonValue(arrayOf(openAlex.searchTopics(query, n))); },
-                               searchCost}));
+    return RecordArrays::fromJson<Topic>(AnswerJournal::answer(
+        {QStringLiteral("topics"),
+         {query, n},
+         [&] { return QJsonValue(RecordArrays::toJson(openAlex.searchTopics(query, n))); },
+         searchCost}));
 }
 
 QList<Work> fetchWorks(const OpenAlex& openAlex, const QList<QString>& ids)
 {
-    return listOf<Work>(
-        AnswerJournal::answer({QStringLiteral("works"), QJsonArray::fromStringList(ids),
-                               [&] { return QJsonValue(arrayOf(openAlex.works(ids))); }, noCost}));
+    return RecordArrays::fromJson<Work>(AnswerJournal::answer(
+        {QStringLiteral("works"), QJsonArray::fromStringList(ids),
+         [&] { return QJsonValue(RecordArrays::toJson(openAlex.works(ids))); }, noCost}));
 }
 
 Work fetchWork(const OpenAlex& openAlex, const QString& id)
