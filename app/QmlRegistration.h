@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/editor/EditorText.h"
 #include "app/editor/ScriptHighlighter.h"
+#include "app/editor/WaveLine.h"
+#include "app/editor/WaveRows.h"
 #include "app/models/RowModel.h"
 #include "app/scripts/ScriptStore.h"
 #include "app/views/ResultsView.h"
@@ -48,6 +51,26 @@ struct ScriptHighlighterForeign {
     Q_GADGET
     QML_FOREIGN(ScriptHighlighter)
     QML_NAMED_ELEMENT(ScriptHighlighter)
+};
+
+// The exact text of a script editor's document, and its clipboard.
+struct EditorTextForeign {
+    Q_GADGET
+    QML_FOREIGN(EditorText)
+    QML_NAMED_ELEMENT(EditorText)
+};
+
+// The waves under a text area's checks, and one wave.
+struct WaveRowsForeign {
+    Q_GADGET
+    QML_FOREIGN(WaveRows)
+    QML_NAMED_ELEMENT(WaveRows)
+};
+
+struct WaveLineForeign {
+    Q_GADGET
+    QML_FOREIGN(WaveLine)
+    QML_NAMED_ELEMENT(WaveLine)
 };
 
 // The results' summary, read in QML as RunController.results.cycle, ….

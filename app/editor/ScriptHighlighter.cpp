@@ -44,17 +44,6 @@ bool inCapitals(const QString& word)
 
 } // namespace
 
-QString ScriptHighlighter::inBlocks(const QString& text)
-{
-    QString grouped = text;
-    qsizetype rows = 0;
-    for (QChar& c : grouped) {
-        if (c == u'\n' && ++rows % RowsPerBlock != 0)
-            c = QChar::LineSeparator;
-    }
-    return grouped;
-}
-
 // The waves a block shows, from its start, in the order of the records, and
 // those its characters' formats carry: behind while the line waits to be
 // shown.
@@ -301,14 +290,21 @@ QTextBlock ScriptHighlighter::lineBlock() const
 
 QVariantList ScriptHighlighter::marksIn(int from, int to) const
 {
+    QVariantList pieces;
+    for (const Piece& piece : piecesIn(from, to))
+        pieces.append(QVariantMap{{QStringLiteral("from"), piece.from},
+                                  {QStringLiteral("to"), piece.to},
+                                  {QStringLiteral("warning"), piece.warning}});
+    return pieces;
+}
+
+QList<ScriptHighlighter::Piece> ScriptHighlighter::piecesIn(int from, int to) const
+{
     QTextDocument* doc = document();
     if (!doc)
         return {};
-    QVariantList pieces;
-    const auto piece = [&pieces](int a, int b, bool warning) {
-        pieces.append(QVariantMap{
-            {QStringLiteral("from"), a}, {QStringLiteral("to"), b}, {QStringLiteral("warning"), warning}});
-    };
+    QList<Piece> pieces;
+    const auto piece = [&pieces](int a, int b, bool warning) { pieces.append({a, b, warning}); };
     // From the start of the row holding `from` to the end of the row holding `to`.
     const QTextBlock first = doc->findBlock(std::max(0, from));
     const int column = std::max(0, from - first.position());

@@ -14,7 +14,7 @@
 // time, and underlines the places of its diagnostics with a wave. The one
 // state carried from line to line: the next line lies inside a text block
 // (a ТЕКСТ assignment up to a line КРАЙ). A block of the document holds one
-// line or several parted by line separators (see inBlocks).
+// line or several parted by line separators (see EditorText).
 //
 // Each block keeps the waves it was given, so that a new list of checks
 // colours again only the blocks whose waves differ (a line typed above the
@@ -38,17 +38,7 @@ public:
     // A line's state when the line after it lies inside a text block.
     static constexpr int InsideText = 2;
 
-    // Lines of a script held in one block of an editor's document.
-    static constexpr int RowsPerBlock = 32;
-
     explicit ScriptHighlighter(QObject* parent = nullptr);
-
-    // `text` as an editor holds it: every RowsPerBlock lines in one block,
-    // parted by line separators, which the document's plain text gives back
-    // as line breaks. The editor walks all its blocks at every keystroke
-    // (its layout, its font caches), so fewer blocks make typing in a long
-    // script as quick as in a short one.
-    Q_INVOKABLE static QString inBlocks(const QString& text);
 
     QQuickTextDocument* quickDocument() const { return m_document; }
     void setQuickDocument(QQuickTextDocument* doc);
@@ -66,6 +56,12 @@ public:
     // `to`, as they are drawn: {from, to, warning}, one piece per line; a
     // check past the last character gives a piece of no length at the end.
     Q_INVOKABLE QVariantList marksIn(int from, int to) const;
+    struct Piece {
+        int from = 0;
+        int to = 0;
+        bool warning = false;
+    };
+    QList<Piece> piecesIn(int from, int to) const;
 
 signals:
     void documentChanged();

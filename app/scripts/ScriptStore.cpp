@@ -1,5 +1,6 @@
 #include "app/scripts/ScriptStore.h"
 
+#include "app/editor/EditorText.h"
 #include "app/editor/LiveCheck.h"
 #include "app/engines/WorkPool.h"
 #include "app/models/AreaModels.h"
@@ -15,7 +16,6 @@
 #include <QFutureWatcher>
 #include <QQuickTextDocument>
 #include <QStandardPaths>
-#include <QTextDocument>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -70,6 +70,12 @@ ScriptStore::ScriptStore(Script::ScriptLibrary* library, QObject* parent)
     m_longestTimer.setSingleShot(true);
     m_longestTimer.setInterval(LongestEditWaitMs);
     connect(&m_longestTimer, &QTimer::timeout, this, &ScriptStore::saveEdits);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(RetryWriteMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (lib().fileBehind())
+            writeInBackground();
+    });
     // The window and its items go after the event loop: what they would hear
     // of a write then reaches a scene already torn down.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -85,12 +91,15 @@ void ScriptStore::writeForQuit()
 {
     m_editTimer.stop();
     m_longestTimer.stop();
+    m_retryTimer.stop();
     for (const CancelFlag& flag : std::as_const(m_taskChecks))
         flag->store(true);
     for (const LiveChecking& check : std::as_const(m_scriptChecks))
         check.cancelled->store(true);
-    // A write under way may not end before the process does.
-    bool unwritten = m_writing || std::exchange(m_writeAgain, false) || !m_headerOwed.isEmpty();
+    // A write under way may not end before the process does; one that
+    // failed is owed still.
+    bool unwritten =
+        m_writing || std::exchange(m_writeAgain, false) || !m_headerOwed.isEmpty() || lib().fileBehind();
     for (const QString& id : std::exchange(m_headerOwed, {})) {
         if (Script::ScriptLibrary::Entry* entry = lib().find(id))
             Script::ScriptLibrary::parseHeader(*entry);
@@ -154,6 +163,29 @@ void ScriptStore::announceChange()
             emit noticeChanged();
         }
     }
+    followWrites();
+}
+
+void ScriptStore::followWrites(const QString& failure)
+{
+    if (!lib().fileBehind()) {
+        m_retryTimer.stop();
+        if (!m_writeFailure.isEmpty() && m_notice == std::exchange(m_writeFailure, {})) {
+            m_notice.clear();
+            emit noticeChanged();
+        }
+        return;
+    }
+    if (!failure.isEmpty())
+        m_writeFailure = failure;
+    else if (m_writeFailure.isEmpty())
+        m_writeFailure = lib().lastError();
+    if (!m_writeFailure.isEmpty() && m_notice != m_writeFailure) {
+        m_notice = m_writeFailure;
+        emit noticeChanged();
+    }
+    if (!m_retryTimer.isActive())
+        m_retryTimer.start();
 }
 
 bool ScriptStore::contains(const QString& id) const
@@ -324,9 +356,7 @@ QString ScriptStore::pendingText() const
 {
     if (!m_pendingInDocument)
         return m_pendingText;
-    return m_pendingDocument && m_pendingDocument->textDocument()
-        ? m_pendingDocument->textDocument()->toPlainText()
-        : QString();
+    return m_pendingDocument ? EditorText::read(m_pendingDocument->textDocument()) : QString();
 }
 
 std::optional<ScriptStore::Edit> ScriptStore::takePending()
@@ -442,11 +472,7 @@ void ScriptStore::writeInBackground()
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         m_writing = false;
-        const QString failure = watcher->result();
-        if (!failure.isEmpty() && failure != m_notice) {
-            m_notice = failure;
-            emit noticeChanged();
-        }
+        followWrites(watcher->result());
         if (std::exchange(m_writeAgain, false))
             writeInBackground();
     });

@@ -63,6 +63,8 @@ public:
     // longest it waits however steady the typing.
     static constexpr int EditDelayMs = 350;
     static constexpr int LongestEditWaitMs = 1000;
+    // How often a write that failed (a full disk) is tried again until it lands.
+    static constexpr int RetryWriteMs = 5000;
 
     explicit ScriptStore(QObject* parent = nullptr);
     // Over a library of the caller's (tests).
@@ -163,6 +165,10 @@ private:
     // let go, so nothing reaches a scene being torn down.
     void writeForQuit();
     void writeInBackground();
+    // After a write: while the file lacks what the library holds, the
+    // failure is the notice and the write is tried again; once it lands the
+    // notice goes. `failure`: the message of a write that just failed.
+    void followWrites(const QString& failure = QString());
     void cancelChecks(const QString& id);
     void finishTaskCheck(const QString& id, const CancelFlag& flag, const QVariantMap& result);
     QList<ScriptListRow> scriptListRows() const;
@@ -182,6 +188,8 @@ private:
     bool m_writeAgain = false; // and the library changed since it was taken
     QTimer m_editTimer;        // the pause after the last edit
     QTimer m_longestTimer;     // from the first edit not yet stored
+    QTimer m_retryTimer;       // the next try of a write that failed
+    QString m_writeFailure;    // the message of the latest failed write, while the file lacks it
     mutable QVariantList m_methodsCache;
     mutable bool m_methodsValid = false;
     RowList<ScriptListRow>* m_scriptList;

@@ -16,6 +16,242 @@ const char fibScript[] = R"(ФУНКЦИЯ фиб(н)
 )";
 
 const Shape table[] = {
+    // The forms methods are made of, as a method writes them.
+    {"method: words counted over rows",
+     R"(думи = [„Клетка“; „протеин“; „Ген“; „мрежа“; „Модел“; „данни“; „сигнал“]
+редове = []
+ЗА i ОТ 0 ДО 19999
+  редове += [думи[i % 7 + 1] & „ “ & думи[(i * 3) % 7 + 1] & „. “ & думи[(i * 5) % 7 + 1] & „ и “ & думи[(i + 2) % 7 + 1] & „.“]
+КРАЙ
+брой = {}
+ЗА ВСЕКИ ред В редове
+  ЗА ВСЕКИ д В РАЗДЕЛИ(ЗАМЕНИ(ДОЛНИ(ред); „.“; „“); „ “)
+    АКО д <> „“
+      брой[д] = ПОЛЕ_НА(брой; д; 0) + 1
+    КРАЙ
+  КРАЙ
+КРАЙ
+резултат = ПОЛЕ_НА(брой; „клетка“; 0) * 100000 + ПОЛЕ_НА(брой; „и“; 0)
+)",
+     R"(words = ["Клетка", "протеин", "Ген", "мрежа", "Модел", "данни", "сигнал"]
+rows = [f"{words[i % 7]} {words[(i * 3) % 7]}. {words[(i * 5) % 7]} и {words[(i + 2) % 7]}." for i in range(20000)]
+counts = {}
+for row in rows:
+    for w in row.lower().replace(".", "").split(" "):
+        if w != "":
+            counts[w] = counts.get(w, 0) + 1
+return counts.get("клетка", 0) * 100000 + counts.get("и", 0)
+)",
+     R"(local words = {"Клетка", "протеин", "Ген", "мрежа", "Модел", "данни", "сигнал"}
+local rows = {}
+for i = 0, 19999 do
+  rows[#rows + 1] = words[i % 7 + 1] .. " " .. words[(i * 3) % 7 + 1] .. ". " .. words[(i * 5) % 7 + 1] .. " и " .. words[(i + 2) % 7 + 1] .. "."
+end
+local counts = {}
+for _, row in ipairs(rows) do
+  local text = lower(row):gsub("%.", "")
+  for w in (text .. " "):gmatch("(.-) ") do
+    if w ~= "" then
+      counts[w] = (counts[w] or 0) + 1
+    end
+  end
+end
+return (counts["клетка"] or 0) * 100000 + (counts["и"] or 0)
+)",
+     "",
+     // string.lower leaves Cyrillic as it is: the capitals the rows use, by table.
+     R"(local capitals = {["К"] = "к", ["Г"] = "г", ["М"] = "м"}
+function lower(s)
+  return (s:gsub("[\208\209][\128-\191]", function(c) return capitals[c] or c end):lower())
+end
+)"},
+    {"method: prompts with {list[i].field}",
+     R"(примери = []
+ЗА i ОТ 1 ДО 200
+  примери += [{текст: „пример “ & i; оценка: i % 10}]
+КРАЙ
+общо = 0
+ЗА к ОТ 1 ДО 300
+  подкана = „“
+  ЗА i ОТ 1 ДО 200
+    подкана = подкана & „Пример {i}: {примери[i].текст} (оценка {примери[i].оценка}); “
+  КРАЙ
+  общо += ДЪЛЖИНА(подкана)
+КРАЙ
+резултат = общо
+)",
+     R"(examples = [{"text": f"пример {i}", "score": i % 10} for i in range(1, 201)]
+total = 0
+for k in range(300):
+    parts = []
+    for i in range(200):
+        parts.append(f"Пример {i + 1}: {examples[i]['text']} (оценка {examples[i]['score']}); ")
+    total += len("".join(parts))
+return total
+)",
+     R"(local examples = {}
+for i = 1, 200 do
+  examples[i] = {text = "пример " .. i, score = i % 10}
+end
+local total = 0
+for k = 1, 300 do
+  local parts = {}
+  for i = 1, 200 do
+    parts[#parts + 1] = "Пример " .. i .. ": " .. examples[i].text .. " (оценка " .. examples[i].score .. "); "
+  end
+  total = total + utf8.len(table.concat(parts))
+end
+return total
+)"},
+    {"method: best of children, f() in ДОБАВИ/МАКС",
+     R"(ФУНКЦИЯ построй(д; к)
+  ВЪРНИ {дълбочина: д; оценка: (д * 7 + к * 13) % 101}
+КРАЙ
+ФУНКЦИЯ оцени(в)
+  ВЪРНИ в.оценка * 2 - в.дълбочина % 5
+КРАЙ
+общо = 0
+ЗА с ОТ 1 ДО 1000
+  деца = []
+  ЗА к ОТ 1 ДО 100
+    деца = ДОБАВИ(деца; построй(с; к))
+  КРАЙ
+  най = -1000
+  ЗА ВСЕКИ д В деца
+    най = МАКС(най; оцени(д))
+  КРАЙ
+  общо += най
+КРАЙ
+резултат = общо
+)",
+     R"(def build(d, k):
+    return {"depth": d, "score": (d * 7 + k * 13) % 101}
+
+def rate(n):
+    return n["score"] * 2 - n["depth"] % 5
+
+total = 0
+for s in range(1, 1001):
+    children = []
+    for k in range(1, 101):
+        children.append(build(s, k))
+    best = -1000
+    for c in children:
+        best = max(best, rate(c))
+    total += best
+return total
+)",
+     R"(local total = 0
+for s = 1, 1000 do
+  local children = {}
+  for k = 1, 100 do
+    children[#children + 1] = build(s, k)
+  end
+  local best = -1000
+  for _, c in ipairs(children) do
+    best = math.max(best, rate(c))
+  end
+  total = total + best
+end
+return total
+)",
+     "",
+     R"(function build(d, k)
+  return {depth = d, score = (d * 7 + k * 13) % 101}
+end
+function rate(n)
+  return n.score * 2 - n.depth % 5
+end
+)"},
+    {"method: records built with += [{…}], grouped",
+     R"(т = []
+ЗА i ОТ 1 ДО 100000
+  т += [{вид: „в“ & i % 50; стойност: i % 17}]
+КРАЙ
+групи = {}
+ЗА ВСЕКИ р В т
+  групи[р.вид] = ПОЛЕ_НА(групи; р.вид; 0) + р.стойност
+КРАЙ
+резултат = групи.в7 * 1000 + ДЪЛЖИНА(ПОЛЕТА_НА(групи))
+)",
+     R"(rows = []
+for i in range(1, 100001):
+    rows.append({"kind": f"в{i % 50}", "value": i % 17})
+groups = {}
+for r in rows:
+    groups[r["kind"]] = groups.get(r["kind"], 0) + r["value"]
+return groups["в7"] * 1000 + len(groups)
+)",
+     R"(local rows = {}
+for i = 1, 100000 do
+  rows[#rows + 1] = {kind = "в" .. (i % 50), value = i % 17}
+end
+local groups, count = {}, 0
+for _, r in ipairs(rows) do
+  if groups[r.kind] == nil then
+    count = count + 1
+  end
+  groups[r.kind] = (groups[r.kind] or 0) + r.value
+end
+return groups["в7"] * 1000 + count
+)"},
+    // A tie is broken by the arm's number, so that the language's equality
+    // within a tolerance and Python's exact one pick the same arm.
+    {"method: UCB ranking over 20 arms",
+     R"(ръце = []
+ЗА а ОТ 1 ДО 20
+  ръце += [{опити: 1; сума: (а % 5) / 5}]
+КРАЙ
+ЗА t ОТ 1 ДО 20000
+  най = 1
+  най_стойност = -1
+  ЗА а ОТ 1 ДО 20
+    р = ръце[а]
+    u = р.сума / р.опити + КОРЕН(2 * LN(t + 20) / р.опити) + а / 1000000
+    АКО u > най_стойност
+      най_стойност = u
+      най = а
+    КРАЙ
+  КРАЙ
+  ръце[най].опити += 1
+  ръце[най].сума += ((най * 7 + t) % 10) / 10
+КРАЙ
+резултат = ръце[3].опити * 1000 + ръце[7].опити
+)",
+     R"(arms = [{"tries": 1, "sum": (a % 5) / 5} for a in range(1, 21)]
+for t in range(1, 20001):
+    best = 1
+    best_value = -1
+    for a in range(1, 21):
+        r = arms[a - 1]
+        u = r["sum"] / r["tries"] + math.sqrt(2 * math.log(t + 20) / r["tries"]) + a / 1000000
+        if u > best_value:
+            best_value = u
+            best = a
+    arms[best - 1]["tries"] += 1
+    arms[best - 1]["sum"] += ((best * 7 + t) % 10) / 10
+return arms[2]["tries"] * 1000 + arms[6]["tries"]
+)",
+     R"(local arms = {}
+for a = 1, 20 do
+  arms[a] = {tries = 1, sum = (a % 5) / 5}
+end
+for t = 1, 20000 do
+  local best, bestValue = 1, -1
+  for a = 1, 20 do
+    local r = arms[a]
+    local u = r.sum / r.tries + math.sqrt(2 * math.log(t + 20) / r.tries) + a / 1000000
+    if u > bestValue then
+      bestValue = u
+      best = a
+    end
+  end
+  arms[best].tries = arms[best].tries + 1
+  arms[best].sum = arms[best].sum + ((best * 7 + t) % 10) / 10
+end
+return arms[3].tries * 1000 + arms[7].tries
+)",
+     "import math\n"},
     {"arithmetic loop, 1M iterations",
      R"(с = 0
 ЗА i ОТ 1 ДО 2000

@@ -33,9 +33,15 @@ Rectangle {
     signal checkDismissed()
 
     // Puts a script's text in, its lines in blocks of a few: the text area
-    // walks all its blocks at every keystroke. Its `text` reads as given.
+    // walks all its blocks at every keystroke.
     function show(text) {
-        editor.text = highlighter.inBlocks(text)
+        exact.show(text)
+    }
+
+    // The script's text as shown, character for character; the text area's
+    // own `text` turns some characters into others.
+    function text() {
+        return exact.text()
     }
 
     color: Theme.surface
@@ -228,6 +234,29 @@ Rectangle {
                 if (!readOnly)
                     insert(cursorPosition, "  ")
                 event.accepted = true
+            }
+
+            // The clipboard carries the script's own characters, and what is
+            // typed or pasted is held as it is.
+            Keys.onPressed: event => {
+                if (event.matches(StandardKey.Copy)) {
+                    event.accepted = exact.copy()
+                } else if (readOnly) {
+                    return
+                } else if (event.matches(StandardKey.Cut)) {
+                    event.accepted = exact.cut()
+                } else if (event.matches(StandardKey.Paste)) {
+                    exact.paste()
+                    event.accepted = true
+                } else if (event.text !== "" && exact.needsSigns(event.text)) {
+                    exact.insert(event.text)
+                    event.accepted = true
+                }
+            }
+
+            EditorText {
+                id: exact
+                editor: editor
             }
 
             TextMetrics {

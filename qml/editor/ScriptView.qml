@@ -62,7 +62,7 @@ Rectangle {
         // A new text gets its checks before it comes, so that its first
         // colouring draws their waves: marking them afterwards would lay out
         // a long script again line by line.
-        if (editor.text !== text) {
+        if (editorBox.text() !== text) {
             editor.clear()
             marks = checks
             editorBox.show(text)
@@ -74,8 +74,8 @@ Rectangle {
     }
 
     function checkTask() {
-        if (!readOnly)
-            ScriptStore.setText(scriptId, editorBox.editor.text)
+        // What was typed is stored first: the check reads the stored text.
+        ScriptStore.flushEdits()
         taskCheck = {}
         ScriptStore.checkTask(scriptId)
     }

@@ -18,9 +18,16 @@ Item {
     // The entry whose item menu is open; "" while it is closed.
     property string menuSessionId
 
-    // The entry the keys act on while the list has the focus; it starts on
-    // the current session.
+    // The entry the keys act on while the list has the focus. It follows the
+    // current session whenever that changes (a new, opened, deleted or
+    // restored one), so Delete never acts on the one that was current before.
     property string keyId
+    // The current session as the rows last named it.
+    property string currentId
+    // The list holds the keys, and no entry's menu button inside it: only
+    // then does the entry show its ring, so one ring shows at a time.
+    readonly property bool keysHere: view.activeFocus && !(view.Window.activeFocusItem
+                                                           && view.Window.activeFocusItem.objectName === "menuButton")
 
     signal picked(string sessionId)
     signal menuRequested(string sessionId, string sessionTitle, Item button)
@@ -54,18 +61,34 @@ Item {
             showEntry(current >= 0 ? current : first)
     }
 
-    onRowsChanged: {
+    function followCurrent() {
+        const at = rows ? rows.lastIndexOf("current", true) : -1
+        const id = at >= 0 ? rows.get(at).sessionId : ""
+        if (id === currentId)
+            return
+        currentId = id
+        if (id === "")
+            return
+        keyId = id
+        if (view.activeFocus)
+            showEntry(at)
+    }
+
+    function rowsRead() {
+        followCurrent()
         if (view.activeFocus)
             settleKey()
     }
+
+    onRowsChanged: rowsRead()
+    Component.onCompleted: followCurrent()
 
     Connections {
         target: list.rows
         ignoreUnknownSignals: true
 
         function onRevisionChanged() {
-            if (view.activeFocus)
-                list.settleKey()
+            list.rowsRead()
         }
     }
 
@@ -163,7 +186,7 @@ Item {
 
                     FocusRing {
                         objectName: "entryRing"
-                        visible: view.activeFocus && list.keyId === entry.model.sessionId // qmllint disable unqualified
+                        visible: list.keysHere && list.keyId === entry.model.sessionId // qmllint disable unqualified
                         targetRadius: entry.radius
                     }
 
@@ -262,6 +285,9 @@ Item {
                         tip: "Още"
                         visible: hover.hovered || entry.menuOpen || entry.current
                         onClicked: list.menuRequested(entry.model.sessionId, entry.model.title, menuButton) // qmllint disable unqualified
+                        // Shift+Tab goes back to the list it lies in; this Qt
+                        // would pass over the list to the control before it.
+                        Keys.onBacktabPressed: view.forceActiveFocus(Qt.BacktabFocusReason) // qmllint disable unqualified
                     }
                 }
             }

@@ -2,7 +2,7 @@
 
 #include "script/frontend/Keywords.h"
 #include "script/frontend/ParserMessages.h"
-#include "script/interpreter/NumberRules.h"
+#include "script/numbers/WholeNumber.h"
 
 #include <cmath>
 
@@ -105,7 +105,7 @@ void Parser::parseHeader(Header& header)
                 const double low = cap ? 10 : 10000;
                 const double high = cap ? 100000 : 100000000;
                 const double value = number.number;
-                if (!(value >= low && value <= high) || !Script::NumberRules::isWhole(value)) {
+                if (!(value >= low && value <= high) || !Script::WholeNumber::isWhole(value)) {
                     throw errorAt(number,
                                   integerRange.arg(
                                       cap ? QStringLiteral("ТАВАН ЗАЯВКИ") : QStringLiteral("ЛИМИТ СТЪПКИ"),

@@ -66,8 +66,7 @@ bool TreeWalker::appendAssign(const AssignStmt& s, const Value& value)
     tick(); // the read of the target
     if (slot->value.isText()) {
         const QString tail = limitedText(value, s);
-        if (slot->value.text().size() + tail.size() > m_shared->limits.textLength)
-            throw limitError(s, textTooLong.arg(m_shared->limits.textLength));
+        checkText(s, slot->value.text().size() + tail.size());
         chargeMemory(s, qint64(tail.size()) * 2);
         slot->value.mutableText().append(tail);
         return true;
@@ -115,7 +114,6 @@ bool TreeWalker::appendChain(const AssignStmt& s)
     QString held = slot->value.text();
     // Each join's right operand, innermost first; the text grows only
     // after all of them were evaluated, so an error changes nothing.
-    const int most = m_shared->limits.textLength;
     qsizetype length = held.size();
     QVarLengthArray<QString, 8> tails;
     tails.reserve(spine.size());
@@ -125,8 +123,7 @@ bool TreeWalker::appendChain(const AssignStmt& s)
             throw RuntimeError{nullOperand(*(*join)->right, operatorText(BinaryOp::Add))};
         tails.push_back(limitedText(right, **join));
         length += tails.back().size();
-        if (length > most)
-            throw limitError(**join, textTooLong.arg(most));
+        checkText(**join, length);
     }
     chargeMemory(s, (length - held.size()) * 2);
     // Grown in place only when the variable still holds that text and
@@ -171,7 +168,6 @@ Value TreeWalker::evalConcat(const BinaryExpr& e)
     // length and charges the memory of the joined text, innermost first,
     // after its right operand was evaluated; the text is made once at the
     // end from the pieces.
-    const int most = m_shared->limits.textLength;
     // A text operand gives its text up instead of sharing it; the text form
     // of a number or another scalar is written into `scalars`, a list's or
     // a record's is made with the limit applied.
@@ -207,8 +203,7 @@ Value TreeWalker::evalConcat(const BinaryExpr& e)
             head = Value();
         }
         length += take(right, **join);
-        if (length > most)
-            throw limitError(**join, textTooLong.arg(most));
+        checkText(**join, length);
         chargeMemory(**join, qint64(length) * 2);
     }
     QString text(length, Qt::Uninitialized);
@@ -280,6 +275,13 @@ bool TreeWalker::appendCall(const AssignStmt& s, const CallExpr& call)
     tick();
     Value held = slot->value;
     Value item = eval(*call.args[1]);
+    appendHeld(s, call, std::move(held), std::move(item));
+    return true;
+}
+
+void TreeWalker::appendHeld(const AssignStmt& s, const CallExpr& call, Value held, Value item)
+{
+    const auto& name = static_cast<const NameExpr&>(*s.target);
     if (ListData* list = ownedAlone(name, held)) {
         checkList(call, qint64(list->items.size()) + 1, 1);
         // A table stays one only while its rows are records.
@@ -288,14 +290,13 @@ bool TreeWalker::appendCall(const AssignStmt& s, const CallExpr& call)
             list->columns.clear();
         }
         list->items.push_back(std::move(item));
-        return true;
+        return;
     }
     std::vector<Value> args;
     args.reserve(2);
     args.push_back(std::move(held));
     args.push_back(std::move(item));
     store(*s.target, callLanguage(call, args), s);
-    return true;
 }
 
 bool TreeWalker::appendElement(const AssignStmt& s)

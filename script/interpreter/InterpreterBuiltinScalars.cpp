@@ -133,8 +133,7 @@ Value TreeWalker::replace(const CallExpr& call, const std::vector<Value>& args)
     // The size is known before the text is built: a replacement that would
     // pass the limit stops without first taking the memory.
     const qint64 grown = qint64(text.size()) + qint64(text.count(what)) * (qint64(with.size()) - what.size());
-    if (grown > m_shared->limits.textLength)
-        throw limitError(call, textTooLong.arg(m_shared->limits.textLength));
+    checkText(call, grown);
     return text.replace(what, with, Qt::CaseSensitive);
 }
 
@@ -157,14 +156,12 @@ Value TreeWalker::join(const CallExpr& call, const std::vector<Value>& args)
 {
     const ListData& list = argumentList(call, args, 0);
     const QString separator = args.size() > 1 ? argumentText(call, args, 1) : QStringLiteral(", ");
-    const qsizetype most = m_shared->limits.textLength;
     QString out;
     for (size_t i = 0; i < list.items.size(); ++i) {
         if (i > 0)
             out += separator;
         ValueOps::appendText(out, list.items[i]);
-        if (out.size() > most)
-            throw limitError(call, textTooLong.arg(most));
+        checkText(call, out.size());
     }
     return out;
 }

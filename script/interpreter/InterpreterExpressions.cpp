@@ -148,8 +148,7 @@ Value TreeWalker::operate(const BinaryExpr& e, const Value& left, const Value& r
     case BinaryOp::Concat: {
         const QString a = limitedText(left, e);
         const QString b = limitedText(right, e);
-        if (a.size() + b.size() > m_shared->limits.textLength)
-            throw limitError(e, textTooLong.arg(m_shared->limits.textLength));
+        checkText(e, a.size() + b.size());
         chargeMemory(e, qint64(a.size() + b.size()) * 2);
         return a + b;
     }
@@ -206,8 +205,7 @@ Value TreeWalker::arithmetic(BinaryOp op, const Value& left, const Value& right,
         if (left.isText() || right.isText()) {
             const QString a = limitedText(left, at);
             const QString b = limitedText(right, at);
-            if (a.size() + b.size() > m_shared->limits.textLength)
-                throw limitError(at, textTooLong.arg(m_shared->limits.textLength));
+            checkText(at, a.size() + b.size());
             chargeMemory(at, qint64(a.size() + b.size()) * 2);
             return a + b;
         }
@@ -289,7 +287,6 @@ Value TreeWalker::evalText(const TextExpr& e)
         return QString();
     if (e.parts.size() == 1 && !e.parts.front().expr)
         return treeText(e.parts.front().text);
-    const int most = m_shared->limits.textLength;
     // Gathered on the stack and allocated once at its length: most texts
     // put together this way are short, such as a key „к{i}“ read in a loop.
     ValueOps::TextBuffer text;
@@ -305,8 +302,7 @@ Value TreeWalker::evalText(const TextExpr& e)
                 ValueOps::appendScalarText(text, value);
             }
         }
-        if (text.size() > most)
-            throw limitError(e, textTooLong.arg(most));
+        checkText(e, text.size());
     }
     return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
 }
@@ -322,22 +318,44 @@ Value TreeWalker::evalList(const ListExpr& e)
             throw columnNotFound(e.column, e);
     }
     chargeList(e);
+    return buildList(e, [&](size_t i) { return eval(*e.items[i]); });
+}
+
+Value TreeWalker::listOf(const ListExpr& e, Value* items)
+{
+    return buildList(e, [items](size_t i) { return std::move(items[i]); });
+}
+
+template <typename Item>
+Value TreeWalker::buildList(const ListExpr& e, Item&& item)
+{
     auto list = makeList(m_branchId);
     list->items.reserve(e.items.size());
-    for (const ExprPtr& item : e.items)
-        list->items.push_back(eval(*item));
+    for (size_t i = 0; i < e.items.size(); ++i)
+        list->items.push_back(item(i));
     return list;
 }
 
 Value TreeWalker::evalRecord(const RecordExpr& e)
 {
-    chargeMemory(e, qint64(e.values.size() * (sizeof(Value) + sizeof(QString)) + sizeof(RecordData)));
+    chargeRecord(e);
+    return buildRecord(e, [&](size_t i) { return eval(*e.values[i]); });
+}
+
+Value TreeWalker::recordOf(const RecordExpr& e, Value* values)
+{
+    return buildRecord(e, [values](size_t i) { return std::move(values[i]); });
+}
+
+template <typename Item>
+Value TreeWalker::buildRecord(const RecordExpr& e, Item&& value)
+{
     auto record = makeRecord(m_branchId);
     if (!m_treeTexts && e.values.size() == size_t(e.keys.size()) && RecordData::namesAsTheyAre(e.keys)) {
         // Every record the literal makes shares its list of names.
         record->values.reserve(e.values.size());
-        for (const ExprPtr& value : e.values)
-            record->values.push_back(eval(*value));
+        for (size_t i = 0; i < e.values.size(); ++i)
+            record->values.push_back(value(i));
         record->keys = e.keys;
         return record;
     }
@@ -345,7 +363,7 @@ Value TreeWalker::evalRecord(const RecordExpr& e)
     record->keys.reserve(e.keys.size());
     record->values.reserve(e.values.size());
     for (size_t i = 0; i < e.values.size() && i < size_t(e.keys.size()); ++i)
-        record->set(treeText(e.keys.at(qsizetype(i))), eval(*e.values[i]));
+        record->set(treeText(e.keys.at(qsizetype(i))), value(i));
     return record;
 }
 

@@ -22,7 +22,7 @@ inline const QString textTooLong = QStringLiteral("текстът е по-дъл
 // Ends a ЛОГ line cut at the text limit.
 inline const QString logLineCut = QStringLiteral("… (редът е отрязан на %1 знака)");
 inline const QString memoryExceeded = QStringLiteral(
-    "списъците, записите и текстовете заеха над %1 MB памет - пазете по-малко и по-къси стойности");
+    "списъците, записите и текстовете заеха над %1 MB памет – пазете по-малко и по-къси стойности");
 inline const QString notInBranch =
     QStringLiteral("%1 не се изпълнява в ПАРАЛЕЛНО - клоновете само връщат резултат с ВЪРНИ");
 inline const QString libraryDuplicate =

@@ -459,7 +459,9 @@ TreeWalker::Flow TreeWalker::execLog(const LogStmt& s)
 
 QString TreeWalker::textOf(const ExprPtr& expr)
 {
-    return expr ? limitedText(eval(*expr), *expr) : QString();
+    // What the host shows is never cut nor refused: the limit bounds the
+    // texts a program makes, not the text form it hands out.
+    return expr ? ValueOps::toText(eval(*expr)) : QString();
 }
 
 } // namespace Script

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "script/frontend/Expr.h"
+#include "script/numbers/WholeNumber.h"
 
 #include <algorithm>
 #include <cmath>
 
 // The language's rules for numbers, written once: equality within a
-// tolerance, the order and comparison operators built on it, whole numbers,
-// and the values of a counted range. The operators, list membership,
+// tolerance, the order and comparison operators built on it, whole numbers
+// (WholeNumber.h), and the values of a counted range. The operators, list membership,
 // СЪДЪРЖА, ИЗБЕРИ, the queries and the interpreter's shortcuts all call
 // these, so that no two of them can disagree on a pair of numbers.
 namespace Script::NumberRules {
@@ -15,8 +16,8 @@ namespace Script::NumberRules {
 // Two numbers are equal when they differ by at most this part of the larger
 // of them (or of 1, near zero).
 inline constexpr double tolerance = 1e-9;
-// What rounding may leave between a number and the whole number it stands for.
-inline constexpr double wholeSlack = 1e-9;
+inline constexpr double wholeSlack = WholeNumber::slack;
+using WholeNumber::isWhole;
 
 inline bool equal(double a, double b)
 {
@@ -69,13 +70,6 @@ inline bool compare(BinaryOp op, double a, double b)
     default:
         return !(a < b) || equal(a, b);
     }
-}
-
-// Within rounding of a whole number (NaN is not). An index, a count or a
-// number of decimals must be one.
-inline bool isWhole(double x)
-{
-    return std::fabs(x - std::round(x)) <= wholeSlack;
 }
 
 // How many values a range from `from` to `to` by a step other than 0 has

@@ -248,13 +248,9 @@ qint64 TreeWalker::rangeLength(const Node& at, double count) const
     return qint64(count);
 }
 
-QString TreeWalker::checkText(const Node& at, const QString& text) const
+void TreeWalker::textPastLimit(const Node& at) const
 {
-    const int most = m_shared->limits.textLength;
-    if (text.size() > most)
-        throw limitError(at, textTooLong.arg(most));
-    chargeMemory(at, qint64(text.size()) * 2);
-    return text;
+    throw limitError(at, textTooLong.arg(m_shared->limits.textLength));
 }
 
 QString TreeWalker::limitedText(const Value& value, const Node& at) const
@@ -263,7 +259,7 @@ QString TreeWalker::limitedText(const Value& value, const Node& at) const
         return value.text();
     QString text;
     if (!ValueOps::toTextWithin(value, m_shared->limits.textLength, &text))
-        throw limitError(at, textTooLong.arg(m_shared->limits.textLength));
+        textPastLimit(at);
     return text;
 }
 

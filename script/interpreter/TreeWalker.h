@@ -233,7 +233,15 @@ private:
     void checkList(const Node& at, qint64 length, qint64 fresh = -1) const;
     // The length of the list of a range's `count` values (above 0), checked.
     qint64 rangeLength(const Node& at, double count) const;
-    QString checkText(const Node& at, const QString& text) const;
+    // A text of `length` code units may be made; past the text limit the
+    // run ends at `at` (checkText) or the caller hands the work on (textFits).
+    bool textFits(qint64 length) const { return length <= m_shared->limits.textLength; }
+    void checkText(const Node& at, qint64 length) const
+    {
+        if (!textFits(length)) [[unlikely]]
+            textPastLimit(at);
+    }
+    [[noreturn]] void textPastLimit(const Node& at) const;
     // Notes bytes about to be made; past the memory bound the run ends.
     void chargeMemory(const Node& at, qint64 bytes) const
     {
@@ -241,10 +249,14 @@ private:
             chargeMemorySlow(at, bytes);
     }
     void chargeMemorySlow(const Node& at, qint64 bytes) const;
-    // What a list written out costs before its items are made.
+    // What a list or a record written out costs before its items are made.
     void chargeList(const ListExpr& e) const
     {
         chargeMemory(e, qint64(e.items.size() * sizeof(Value) + sizeof(ListData)));
+    }
+    void chargeRecord(const RecordExpr& e) const
+    {
+        chargeMemory(e, qint64(e.values.size() * (sizeof(Value) + sizeof(QString)) + sizeof(RecordData)));
     }
     // The text form of a value, the text limit applied while it is made.
     QString limitedText(const Value& value, const Node& at) const;
@@ -398,6 +410,14 @@ private:
     Value evalList(const ListExpr& e);
     Value evalText(const TextExpr& e);
     Value evalRecord(const RecordExpr& e);
+    // The list or record written out, charged already, from the values
+    // made of its items in order, which are moved.
+    Value listOf(const ListExpr& e, Value* items);
+    Value recordOf(const RecordExpr& e, Value* values);
+    template <typename Item>
+    Value buildList(const ListExpr& e, Item&& item);
+    template <typename Item>
+    Value buildRecord(const RecordExpr& e, Item&& value);
     Value evalBetween(const BetweenExpr& e);
     Value evalWait(const WaitExpr& e);
     Value arithmetic(BinaryOp op, const Value& left, const Value& right, const Expr& leftExpr,
@@ -522,6 +542,9 @@ private:
     bool appendChain(const AssignStmt& s);
     bool growAssign(const AssignStmt& s);
     bool appendCall(const AssignStmt& s, const CallExpr& call);
+    // The rest of `л = ДОБАВИ(л; x)` once the list the variable held was
+    // read into `held` and the item was made.
+    void appendHeld(const AssignStmt& s, const CallExpr& call, Value held, Value item);
     bool appendElement(const AssignStmt& s);
     bool isAppendCall(const Expr& e) const;
     Slot* ownSlot(const NameExpr& name);

@@ -1,6 +1,7 @@
 // Patterns, equality, ordering, containment and the natural sort of values.
 #include "script/interpreter/ValueOps.h"
 
+#include "script/interpreter/FoldedText.h"
 #include "script/interpreter/NumberRules.h"
 #include "script/interpreter/SortOrder.h"
 
@@ -121,6 +122,11 @@ bool textsEqual(const QString& a, const QString& b, bool patterns)
         return true;
     if (patterns && isPattern(b))
         return matchesPattern(a, b);
+    // An escaped * or ? stands for itself only once unescaped below.
+    if (!patterns || !b.contains(u'\\')) {
+        if (const std::optional<bool> same = FoldedText::equal(a, b))
+            return *same;
+    }
     QString right = folded(b);
     if (patterns) {
         right.replace(QStringLiteral("\\*"), QStringLiteral("*"));
@@ -293,7 +299,13 @@ bool tryCompare(const Value& a, const Value& b, int* result, QString* error)
             return true;
         }
     } else if (a.isText() && b.isText()) {
-        const int c = collator().compare(a.text().trimmed(), b.text().trimmed());
+        QStringView x = a.text();
+        QStringView y = b.text();
+        if (const std::optional<int> sign = FoldedText::order(x, y, collator())) {
+            *result = *sign;
+            return true;
+        }
+        const int c = collator().compare(x.trimmed(), y.trimmed());
         *result = c < 0 ? -1 : c > 0 ? 1 : 0;
         return true;
     } else if (a.isDate() && b.isDate()) {

@@ -113,13 +113,13 @@ bool Reader::skipString(qsizetype* begin, qsizetype* end)
     }
 }
 
-bool Reader::readString(QString* out)
+bool Reader::readString(QString* out, bool* notUtf8)
 {
     qsizetype begin = 0;
     qsizetype end = 0;
     if (!skipString(&begin, &end))
         return false;
-    *out = decodeString(m_bytes.sliced(begin, end - begin));
+    *out = decodeString(m_bytes.sliced(begin, end - begin), notUtf8);
     return true;
 }
 
@@ -225,19 +225,26 @@ bool Reader::skipValue(qsizetype* begin, qsizetype* end)
 namespace {
 
 // UTF-8 as it stands: QString::fromUtf8 drops a U+FEFF at the start.
-QString fromUtf8(QByteArrayView bytes)
+// Bytes that are not UTF-8 become replacement characters, and `notUtf8` says so.
+QString fromUtf8(QByteArrayView bytes, bool* notUtf8)
 {
     QStringDecoder decoder(QStringConverter::Utf8,
                            QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    QString text = decoder.decode(bytes);
+    // This Qt counts a replacement character that stood in the bytes as an
+    // error too: only more of them than the bytes held tells of bytes lost.
+    if (notUtf8 && decoder.hasError()
+        && text.count(QChar::ReplacementCharacter) > bytes.toByteArray().count("\xEF\xBF\xBD"))
+        *notUtf8 = true;
+    return text;
 }
 
 } // namespace
 
-QString decodeString(QByteArrayView raw)
+QString decodeString(QByteArrayView raw, bool* notUtf8)
 {
     if (!raw.contains('\\'))
-        return fromUtf8(raw);
+        return fromUtf8(raw, notUtf8);
     QString text;
     text.reserve(raw.size());
     qsizetype run = 0;
@@ -261,7 +268,7 @@ QString decodeString(QByteArrayView raw)
             ++i;
             continue;
         }
-        text += fromUtf8(raw.sliced(run, i - run));
+        text += fromUtf8(raw.sliced(run, i - run), notUtf8);
         const char code = i + 1 < raw.size() ? raw[i + 1] : '\\';
         i += 2;
         char16_t unit = 0;
@@ -295,14 +302,16 @@ QString decodeString(QByteArrayView raw)
         }
         run = i;
     }
-    text += fromUtf8(raw.sliced(qMin(run, raw.size())));
+    text += fromUtf8(raw.sliced(qMin(run, raw.size())), notUtf8);
     return text;
 }
 
-void appendString(QByteArray& out, const QString& text)
+namespace {
+
+// `text`, which holds no lone surrogate, in UTF-8 with JSON's escapes.
+void appendEscaped(QByteArray& out, QStringView text)
 {
     const QByteArray utf8 = text.toUtf8();
-    out += '"';
     qsizetype run = 0;
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const uchar c = uchar(utf8[i]);
@@ -339,6 +348,30 @@ void appendString(QByteArray& out, const QString& text)
         }
     }
     out.append(utf8.constData() + run, utf8.size() - run);
+}
+
+} // namespace
+
+void appendString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    // A lone surrogate has no UTF-8 form: it is written as its escape, so
+    // that it reads back as it was.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        appendEscaped(out, QStringView(text).sliced(run, i - run));
+        out += "\\u";
+        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+        run = i + 1;
+    }
+    appendEscaped(out, QStringView(text).sliced(run));
     out += '"';
 }
 

@@ -26,7 +26,8 @@ public:
     // Whether the array has a next element, ready to be read; false at the end.
     bool nextElement();
 
-    bool readString(QString* out);
+    // `notUtf8`, when given, is set when the string held bytes that are not UTF-8.
+    bool readString(QString* out, bool* notUtf8 = nullptr);
     bool readNumber(double* out);
     bool skipValue();
     // Skips a value and tells where it lay.
@@ -59,7 +60,7 @@ private:
 
 // The text of a JSON string, its bytes between the quotes; a U+FEFF in it is
 // a character like any other, at its start too.
-QString decodeString(QByteArrayView raw);
+QString decodeString(QByteArrayView raw, bool* notUtf8 = nullptr);
 // Appends `text` as a quoted JSON string in UTF-8.
 void appendString(QByteArray& out, const QString& text);
 

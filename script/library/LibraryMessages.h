@@ -61,6 +61,20 @@ inline const QString originalKept = QStringLiteral("Първоначалният
 inline const QString originalNotKept =
     QStringLiteral("Първоначалният файл не може да се запази настрана (%1), затова не се презаписва.");
 
+// Characters a script's text may hold only by mistake; the check names them.
+inline const QString nulInText =
+    QStringLiteral("знакът NUL (U+0000) не е текст и не може да стои в скрипт - изтрийте го");
+// %1 the code of the character, in hexadecimal.
+inline const QString halfPairInText = QStringLiteral(
+    "знакът U+%1 е половин знак без другата си половина и не е текст - изтрийте го или го въведете отново");
+inline const QString replacementInText =
+    QStringLiteral("знакът „\uFFFD“ стои на мястото на байтове, които не са били текст - проверете какво е "
+                   "трябвало да пише тук");
+// A scripts file whose texts hold bytes that are not UTF-8.
+inline const QString notUtf8Kept = QStringLiteral(
+    "В текста на някои скриптове има байтове, които не са UTF-8; на тяхно място стои знакът „\uFFFD“, "
+    "който проверката посочва в редактора.");
+
 // Snapshots.
 inline const QString scriptGone = QStringLiteral("Скриптът вече го няма в библиотеката.");
 inline const QString includeIsMethod =

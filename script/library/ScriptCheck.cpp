@@ -3,6 +3,7 @@
 #include "script/frontend/Parser.h"
 #include "script/library/Bundle.h"
 #include "script/library/ScriptLibrary.h"
+#include "script/library/ScriptText.h"
 
 namespace Script::ScriptCheck {
 
@@ -28,9 +29,9 @@ QList<Diagnostic> run(const Request& request)
 {
     if (!request.found)
         return {};
-    if (request.bundle)
-        return Bundle::load(*request.bundle)->diagnostics;
-    return Parser::parse(request.text, Dialect::scientist())->diagnostics;
+    QList<Diagnostic> found = request.bundle ? Bundle::load(*request.bundle)->diagnostics
+                                             : Parser::parse(request.text, Dialect::scientist())->diagnostics;
+    return found + ScriptText::nonText(request.text);
 }
 
 } // namespace Script::ScriptCheck

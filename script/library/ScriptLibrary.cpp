@@ -2,6 +2,7 @@
 
 #include "script/frontend/Parser.h"
 #include "script/library/LibraryMessages.h"
+#include "script/library/ScriptText.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,7 +125,8 @@ void ScriptLibrary::parseHeader(Entry& entry)
     info.schemaOnly = header.isSchemaOnly();
     info.schemaReason = header.schemaOnlyReason();
     info.includes = header.includes;
-    for (const Diagnostic& diagnostic : program->diagnostics) {
+    // What is not text counts as the check counts it.
+    for (const Diagnostic& diagnostic : program->diagnostics + ScriptText::nonText(entry.text)) {
         if (diagnostic.severity == Diagnostic::Error)
             ++info.errors;
         else

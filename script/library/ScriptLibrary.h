@@ -106,6 +106,9 @@ public:
     Write writeLater() const;
     QString path() const { return m_path; }
     QString lastError() const { return m_lastError; }
+    // The file lacks changes the library holds: the latest write that ran,
+    // from save() or writeLater(), failed. Any thread.
+    bool fileBehind() const;
 
     // Snapshots and new function libraries.
     bool snapshot(const QString& id, ScriptSnapshot* out, QString* error,
@@ -155,6 +158,13 @@ private:
     struct WriteOrder {
         QMutex mutex;
         quint64 taken = 0;
+        quint64 written = 0; // the latest that landed
+        quint64 failed = 0;  // the latest that did not
+        bool run(quint64 number, bool ok)
+        {
+            (ok ? written : failed) = number;
+            return ok;
+        }
     };
     std::shared_ptr<WriteOrder> m_writes = std::make_shared<WriteOrder>();
 };

@@ -1,6 +1,7 @@
 #include "script/library/ScriptLibrary.h"
 
 #include "script/library/LibraryMessages.h"
+#include "script/library/ScriptText.h"
 
 #include <QSet>
 #include <QUuid>
@@ -105,11 +106,12 @@ bool ScriptLibrary::setTextUnsaved(const QString& id, const QString& text, const
     return putText(id, text, &header);
 }
 
-bool ScriptLibrary::putText(const QString& id, const QString& text, const ScriptInfo* header)
+bool ScriptLibrary::putText(const QString& id, const QString& given, const ScriptInfo* header)
 {
     Entry* entry = find(id);
     if (!entry || entry->builtin)
         return false;
+    const QString text = ScriptText::withLineFeeds(given);
     if (entry->text == text)
         return true;
     const QDateTime t = now();
@@ -153,7 +155,7 @@ bool ScriptLibrary::restore(const QString& id, int index)
     Entry* entry = find(id);
     if (!entry || entry->builtin || index < 0 || index >= entry->versions.size())
         return false;
-    const QString text = entry->versions.at(index).text;
+    const QString text = ScriptText::withLineFeeds(entry->versions.at(index).text);
     if (text == entry->text)
         return true;
     replaceText(*entry, text, now(), true);

@@ -1,4 +1,5 @@
 #include "script/library/ScriptLibrary.h"
+#include "script/library/ScriptText.h"
 
 #include "script/library/LibraryMessages.h"
 
@@ -88,7 +89,7 @@ QString ScriptLibrary::createFunctions(const QString& name, const QString& descr
     text += QLatin1Char('\n') + code.trimmed() + QLatin1Char('\n');
 
     Entry entry;
-    entry.text = text;
+    entry.text = ScriptText::withLineFeeds(text);
     parseHeader(entry);
     const QString id = appendUser(std::move(entry)).id;
     autosave();

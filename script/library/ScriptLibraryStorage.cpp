@@ -1,6 +1,7 @@
 #include "script/library/ScriptLibrary.h"
 
 #include "script/library/LibraryMessages.h"
+#include "script/library/ScriptText.h"
 #include "script/library/ScriptsFile.h"
 #include "services/files/AtomicFile.h"
 #include "services/files/DataFolder.h"
@@ -63,6 +64,8 @@ bool ScriptLibrary::load(QString* message)
         ids.insert(entry.id);
     int renamed = 0;
     for (Entry& entry : read) {
+        // As the program holds a script: its line ends are line feeds.
+        entry.text = ScriptText::withLineFeeds(entry.text);
         if (entry.id.isEmpty() || entry.id.startsWith(BuiltinPrefix) || ids.contains(entry.id)) {
             entry.id = freshId();
             ++renamed;
@@ -71,7 +74,8 @@ bool ScriptLibrary::load(QString* message)
     }
     parseHeaders(read);
     m_entries += read;
-    if (renamed > 0 || skipped.notObjects > 0 || skipped.textsUnread > 0 || skipped.partsUnread > 0) {
+    if (renamed > 0 || skipped.notObjects > 0 || skipped.textsUnread > 0 || skipped.partsUnread > 0
+        || skipped.textsNotUtf8 > 0) {
         file.reset();
         mendLoaded(renamed > 0, skipped);
         if (message)
@@ -91,6 +95,8 @@ void ScriptLibrary::mendLoaded(bool renamed, const ScriptsFile::Skipped& skipped
         parts.append(LibraryMessages::unreadTextsLeftOut);
     if (skipped.partsUnread > 0)
         parts.append(LibraryMessages::unreadPartsLeftOut);
+    if (skipped.textsNotUtf8 > 0)
+        parts.append(LibraryMessages::notUtf8Kept);
     // The file as it was stays beside the mended one, which is written at
     // once so that the fresh ids hold from this start on.
     QString aside;
@@ -158,8 +164,14 @@ bool ScriptLibrary::save(QString* message)
     if (m_path.isEmpty())
         return true;
     QMutexLocker lock(&m_writes->mutex);
-    ++m_writes->taken;
-    return writeFile(m_path, m_entries, m_saveBlocked, message);
+    const quint64 number = ++m_writes->taken;
+    return m_writes->run(number, writeFile(m_path, m_entries, m_saveBlocked, message));
+}
+
+bool ScriptLibrary::fileBehind() const
+{
+    QMutexLocker lock(&m_writes->mutex);
+    return m_writes->failed > m_writes->written;
 }
 
 ScriptLibrary::Write ScriptLibrary::writeLater() const
@@ -175,7 +187,7 @@ ScriptLibrary::Write ScriptLibrary::writeLater() const
     return [order = m_writes, number, path = m_path, entries = m_entries,
             blocked = m_saveBlocked](QString* message) {
         QMutexLocker lock(&order->mutex);
-        return order->taken != number || writeFile(path, entries, blocked, message);
+        return order->taken != number || order->run(number, writeFile(path, entries, blocked, message));
     };
 }
 

@@ -33,6 +33,7 @@ bool readText(JsonBytes::Reader& reader, QString* out)
 // The parts of a script the program writes, by what reading found of them.
 struct Found {
     bool text = false;
+    bool notUtf8 = false;
     bool modified = false;
     bool lastVersion = false;
     bool versions = false;
@@ -52,7 +53,8 @@ bool readEntry(JsonBytes::Reader& reader, const std::shared_ptr<const MappedFile
             ok = readText(reader, &entry->id);
         } else if (key == u"text") {
             found->text = reader.nextIs('"');
-            ok = readText(reader, &entry->text);
+            ok = found->text ? reader.readString(&entry->text, &found->notUtf8)
+                             : readText(reader, &entry->text);
         } else if (key == u"modified") {
             found->modified = reader.nextIs('"');
             ok = readText(reader, &text);
@@ -141,6 +143,8 @@ Verdict read(const std::shared_ptr<const MappedFile>& file, QList<ScriptLibrary:
                 }
                 if (!found.modified || !found.lastVersion || !found.versions)
                     ++passed.partsUnread;
+                if (found.notUtf8)
+                    ++passed.textsNotUtf8;
                 read.append(std::move(entry));
             }
         } else if (!reader.skipValue()) {

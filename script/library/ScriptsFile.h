@@ -26,6 +26,9 @@ struct Skipped {
     int notObjects = 0;
     int textsUnread = 0;
     int partsUnread = 0;
+    // Scripts whose text held bytes that are not UTF-8: read with replacement
+    // characters in their place, so the file as it was must be kept.
+    int textsNotUtf8 = 0;
 };
 
 // User entries in file order, headers not yet read, ids as the file has them.

@@ -88,16 +88,21 @@ struct MethodSession {
     QVariantList rows() const { return results.value(QStringLiteral("rows")).toList(); }
 };
 
-// Runs `base` to its end under `condition`.
-inline MethodSession runMethod(const QString& base, Condition condition)
+// Runs `base` to its end under `condition`; a `responder` answers the model
+// instead (the index finds the corpus), and `parameters` set its cards.
+inline MethodSession runMethod(const QString& base, Condition condition,
+                               const BuiltinRunKit::ModelServer::Responder& responder = {},
+                               const QVariantMap& parameters = {})
 {
     using namespace BuiltinRunKit;
     MethodSession out;
-    const bool loopback = condition == Condition::Awkward || condition == Condition::Worded;
+    const bool loopback = condition == Condition::Awkward || condition == Condition::Worded || responder;
     Environment env(loopback ? Environment::Model::Loopback : Environment::Model::Sample);
-    if (condition == Condition::Awkward)
+    if (responder)
+        env.server->setResponder(responder);
+    else if (condition == Condition::Awkward)
         env.server->setResponder(AwkwardReplies::reply);
-    if (condition == Condition::Worded)
+    else if (condition == Condition::Worded)
         env.server->setResponder(WordedReplies::reply);
     env.literature.empty = condition == Condition::NoWorks;
     if (condition == Condition::NoIndex)
@@ -105,6 +110,8 @@ inline MethodSession runMethod(const QString& base, Condition condition)
     Script::RunSetup setup = setupWithData(base, &out.errors);
     if (setup.script.text.isEmpty())
         return out;
+    if (!parameters.isEmpty())
+        setParameters(&setup, parameters);
 
     Sessions::Session kept = ScriptedViewsKit::session(RunStatus::Running);
     kept.scriptId = idOf(base);

@@ -16,6 +16,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 
 using namespace BuiltinSessionKit;
@@ -46,17 +47,10 @@ bool isProgram(const QString& text)
     return text.contains(u'\n') && end.match(text).hasMatch();
 }
 
-// Every text of a value: the strings of a map or list, at any depth.
+// Every text of a value but programs, at any depth.
 void collectTexts(const QVariant& value, QStringList* out)
 {
-    if (value.typeId() == QMetaType::QString && !isProgram(value.toString()))
-        out->append(value.toString());
-    else if (value.typeId() == QMetaType::QVariantMap)
-        for (const QVariant& v : value.toMap())
-            collectTexts(v, out);
-    else if (value.typeId() == QMetaType::QVariantList)
-        for (const QVariant& v : value.toList())
-            collectTexts(v, out);
+    DocumentChecks::collectTexts(value, out, isProgram);
 }
 
 // What the method itself wrote for the scientist to read: its documents,
@@ -110,6 +104,9 @@ private slots:
     void sciMonRanksNothingOnUnknownNovelty();
     void searchThatFailsIsNotAnEmptySearch_data();
     void searchThatFailsIsNotAnEmptySearch();
+    void ideaAgentShowsOneOrderOfCheckedIdeas();
+    void countOfOneAgrees_data();
+    void countOfOneAgrees();
 };
 
 void TestBuiltinSessions::methodLeavesAReadableSession_data()
@@ -255,6 +252,195 @@ void TestBuiltinSessions::searchThatFailsIsNotAnEmptySearch()
     }
     if (qEnvironmentVariable("VELMORA_SHOW_RUN") == base)
         qInfo("%s\n%s", qUtf8Printable(run.errors), qUtf8Printable(run.documents().join(u'\n')));
+}
+
+namespace {
+
+QString field(const char* name)
+{
+    return Script::Bridge::latinName(QString::fromUtf8(name));
+}
+
+bool asks(const BuiltinRunKit::ModelQuestion& q, const char* name)
+{
+    return q.schema.value(QStringLiteral("properties")).toObject().contains(field(name));
+}
+
+QJsonObject sample(const BuiltinRunKit::ModelQuestion& q)
+{
+    return LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
+}
+
+// A hash of its own: qHash is seeded anew in every process.
+int spread(const QString& text)
+{
+    int sum = 0;
+    for (const QChar c : text)
+        sum += c.unicode();
+    return sum;
+}
+
+// Seed ideas that differ in their words, so few are removed as repeats.
+QJsonArray distinctIdeas(int batch, int count)
+{
+    static const QStringList words{
+        "корени",  "устица",   "прашец",    "фруктани", "класове",   "листа",   "покриви", "сортове", "влага",
+        "почва",   "азот",     "цъфтеж",    "зърна",    "стъбла",    "сеитба",  "напояване", "сензори", "модели",
+        "гени",    "белтъци",  "хормони",   "сянка",    "вятър",     "нощи",    "температура", "сушата", "добив"};
+    QJsonArray out;
+    for (int i = 0; i < count; ++i) {
+        const int k = batch * count + i;
+        QStringList title;
+        QStringList idea;
+        for (int w = 0; w < 3; ++w)
+            title << words.at((k * 7 + w * 11) % words.size());
+        for (int w = 0; w < 6; ++w)
+            idea << words.at((k * 5 + w * 13 + 3) % words.size());
+        out.append(QJsonObject{{field("заглавие"), QStringLiteral("Идея %1: ").arg(k + 1) + title.join(u' ')},
+                               {field("идея"), idea.join(u' ') + QStringLiteral(" в опит номер %1.").arg(k + 1)}});
+    }
+    return out;
+}
+
+} // namespace
+
+// The idea agent with distinct ideas, a tournament of varying outcomes and
+// the first two ideas checked found to exist already: the panel, the chat
+// and the document show the method's one order, the ideas presented as the
+// best were all checked, and the works are counted for what they are.
+void TestBuiltinSessions::ideaAgentShowsOneOrderOfCheckedIdeas()
+{
+    std::atomic<int> batches{0};
+    std::atomic<int> verdicts{0};
+    const auto responder = [&batches, &verdicts](const BuiltinRunKit::ModelQuestion& q) {
+        if (asks(q, "идеи") && q.prompt.contains(QStringLiteral("Предложи 10 нови идеи")))
+            return QJsonObject{{field("идеи"), distinctIdeas(batches++, 10)}};
+        if (asks(q, "резервен_план")) {
+            QJsonObject reply = sample(q);
+            const QRegularExpressionMatch seed = QRegularExpression(QStringLiteral("Начална идея: (.*)")).match(q.prompt);
+            reply.insert(field("заглавие"), seed.captured(1));
+            return reply;
+        }
+        if (asks(q, "победител"))
+            return QJsonObject{{field("победител"), spread(q.prompt) % 3 == 0 ? QStringLiteral("B") : QStringLiteral("A")},
+                               {field("защо"), QStringLiteral("По-смела е.")}};
+        if (asks(q, "вече_има")) {
+            const bool exists = verdicts++ < 2;
+            return QJsonObject{{field("вече_има"), exists}, {field("труд"), exists ? 1 : 0},
+                               {field("защо"), exists ? QStringLiteral("Трудът предлага същото.") : QStringLiteral("Няма такъв труд.")}};
+        }
+        return QJsonObject();
+    };
+    const MethodSession run = runMethod(QStringLiteral("agent-za-idei"), Condition::Clean, responder,
+                                        {{"брой_идеи", 40}, {"кръгове", 3}, {"най_добри", 5}});
+    QVERIFY2(run.finished, qUtf8Printable(run.errors + u'\n' + run.transcript.right(3000)));
+    QCOMPARE(int(verdicts), 7);
+    const QString text = run.document(QStringLiteral("Агент за идеи: най-добрите идеи"));
+    QVERIFY(!text.isEmpty());
+
+    // One order: the panel's rows, the document's best ideas and its table.
+    QStringList panel;
+    for (const QVariant& row : run.rows())
+        panel.append(row.toMap().value("id").toString());
+    QStringList best;
+    for (auto it = QRegularExpression(QStringLiteral("^\\*(I\\d+) \\(от начална идея"), QRegularExpression::MultilineOption)
+                       .globalMatch(text);
+         it.hasNext();)
+        best.append(it.next().captured(1));
+    QStringList table;
+    for (auto it = QRegularExpression(QStringLiteral("^\\| \\d+ \\| (I\\d+) · "), QRegularExpression::MultilineOption).globalMatch(text);
+         it.hasNext();)
+        table.append(it.next().captured(1));
+    QCOMPARE(best.size(), 5);
+    QCOMPARE(panel, table);
+    QCOMPARE(panel.mid(0, 5), best);
+
+    // The best ideas were all checked, and the two that exist are named
+    // apart from the ranking.
+    QCOMPARE(text.count(QStringLiteral("**Новост.** В OpenAlex няма труд със същата основна идея.")), 5);
+    const QString existing = text.mid(text.indexOf(QStringLiteral("## Идеи, които вече ги има")));
+    const QStringList gone = [&] {
+        QStringList out;
+        for (auto it = QRegularExpression(QStringLiteral("^- (I\\d+) · "), QRegularExpression::MultilineOption).globalMatch(existing);
+             it.hasNext();)
+            out.append(it.next().captured(1));
+        return out;
+    }();
+    QCOMPARE(gone.size(), 2);
+    for (const QString& id : gone)
+        QVERIFY(!panel.contains(id));
+
+    // The works the step counts are the works the document counts by topic.
+    QString steps;
+    for (const Sessions::LiveEntry& step : run.session.live)
+        steps += step.text + u'\n';
+    const QRegularExpressionMatch found = QRegularExpression(QStringLiteral("Намерих (\\d+) труд")).match(steps);
+    QVERIFY2(found.hasMatch(), qUtf8Printable(steps));
+    QVERIFY2(text.contains(QStringLiteral("Трудове от OpenAlex по темата: %1;").arg(found.captured(1))), qUtf8Printable(text.left(1500)));
+}
+
+void TestBuiltinSessions::countOfOneAgrees_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QVariantMap>("parameters");
+    // The model: the sample's, one that rates a single work as related, or
+    // one that proposes a hypothesis the bank does not hold yet.
+    QTest::addColumn<QString>("model");
+    QTest::newRow("tree of thoughts, one child") << QStringLiteral("tree-of-thoughts")
+                                                 << QVariantMap{{"к", 1}, {"търсене", QStringLiteral("DFS")}} << QString();
+    QTest::newRow("tree of thoughts, one kept") << QStringLiteral("tree-of-thoughts") << QVariantMap{{"ширина", 1}} << QString();
+    QTest::newRow("scimon, one idea") << QStringLiteral("scimon") << QVariantMap{{"брой_идеи", 1}} << QString();
+    QTest::newRow("idea agent, one related work") << QStringLiteral("agent-za-idei") << QVariantMap{{"най_добри", 3}}
+                                                  << QStringLiteral("one related");
+    QTest::newRow("hypogenic, one dropped") << QStringLiteral("hypogenic") << QVariantMap{{"нови_брой", 1}, {"грешни_капацитет", 3}}
+                                            << QStringLiteral("fresh hypotheses");
+}
+
+// Runs in which counts of 1 come up: every sentence the method writes
+// agrees with them (singular noun and verb after 1).
+void TestBuiltinSessions::countOfOneAgrees()
+{
+    QFETCH(QString, base);
+    QFETCH(QVariantMap, parameters);
+    QFETCH(QString, model);
+    std::atomic<int> asked{0};
+    // Only one work of all is rated as related to the topic.
+    const auto related = [&asked](const BuiltinRunKit::ModelQuestion& q) {
+        if (!asks(q, "оценки") || !q.prompt.contains(QStringLiteral("Оцени всеки труд")))
+            return QJsonObject();
+        const bool first = asked++ == 0;
+        QJsonArray scores;
+        for (int n = 1; n <= 20; ++n)
+            scores.append(QJsonObject{{field("номер"), n}, {field("оценка"), first && n == 1 ? 9 : 2}});
+        return QJsonObject{{field("оценки"), scores}};
+    };
+    // Three new hypotheses the bank does not hold, and the bank is full
+    // only at the third: exactly one drops out. Later replies propose none.
+    const auto fresh = [&asked](const BuiltinRunKit::ModelQuestion& q) {
+        if (!asks(q, "хипотези") || !q.prompt.contains(QStringLiteral("които обясняват верните отговори")))
+            return QJsonObject();
+        const int n = asked++;
+        if (n >= 3)
+            return QJsonObject{{field("хипотези"), QJsonArray()}};
+        return QJsonObject{{field("хипотези"), QJsonArray{QStringLiteral("Щатите с дял под %1 %% решават отговора.").arg(10 + n)}}};
+    };
+    BuiltinRunKit::ModelServer::Responder responder;
+    if (model == u"one related")
+        responder = related;
+    else if (model == u"fresh hypotheses")
+        responder = fresh;
+    const MethodSession run = runMethod(base, Condition::Clean, responder, parameters);
+    QVERIFY2(run.finished, qUtf8Printable(run.errors + u'\n' + run.transcript.right(3000)));
+    QStringList all = methodTexts(run);
+    bool one = false;
+    for (const QString& text : all) {
+        static const QRegularExpression countOfOne(QStringLiteral("(?<![\\d,])1 (от|\\w)"),
+                                                   QRegularExpression::UseUnicodePropertiesOption);
+        one = one || countOfOne.match(text).hasMatch();
+        const QStringList disagreeing = DocumentChecks::numberDisagreements(text);
+        QVERIFY2(disagreeing.isEmpty(), qUtf8Printable(disagreeing.join(QStringLiteral(" | ")) + u'\n' + text.left(600)));
+    }
+    QVERIFY(one);
 }
 
 QTEST_MAIN(TestBuiltinSessions)

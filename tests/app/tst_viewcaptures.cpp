@@ -308,8 +308,9 @@ void ViewCapturesTest::badLineShowsAWaveAndAProblem()
     // The wave lies on the text; scroll the bad line into view first.
     QVariantMap first = rows.constFirst()->property("record").toMap();
     QMetaObject::invokeMethod(view, "goTo", Q_ARG(QVariant, first));
-    QQuickItem* waves = shell.item("waveMarks", view);
-    QVERIFY(waves && waves->property("pieces").toList().size() >= 1);
+    QQuickItem* waves = shell.item("waves", view);
+    QVERIFY(waves);
+    QTRY_VERIFY(waves->property("count").toInt() >= 1);
     keep(shell, capture);
     QTRY_VERIFY(reddishPixels(shell.grab(), sceneRect(shell.item("editorScroll", view))) > 6);
 }

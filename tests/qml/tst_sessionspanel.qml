@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtTest
 import Velmora
 import VelmoraTest
+import "FocusRings.js" as FocusRings
 
 // The sessions panel as the scientist uses it: the split button and its
 // methods menu over the script libraries, the session list with its item
@@ -557,6 +558,64 @@ TestCase {
         tryVerify(() => !confirm.visible)
         compare(picked.count, 0)
         tryVerify(() => view.activeFocus, 2000, "the keys come back to the list")
+    }
+
+    // The keys of the list follow the current session whenever it changes:
+    // a new research made while the list kept the old one, an opened one
+    // and the one made current when the current one is deleted. Delete acts
+    // on the session the ring shows, and one ring shows at a time, also
+    // when Tab goes on to the entry's menu button.
+    function test_keysFollowTheCurrentSession() {
+        RunController.selectSession("demo")
+        panel.sessionRows = RunController.sessions
+        waitForRendering(panel)
+        const view = part(panel, "groups")
+        const rings = () => FocusRings.shown(panel)
+        const tabToList = () => {
+            part(panel, "methodsButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(view.activeFocus, "Tab from the split button reaches the list")
+        }
+        tabToList()
+        compare(rings().length, 1)
+        verify(part(entry("demo"), "entryRing").visible, "the keys start on the current session")
+
+        const made = RunController.createSession("Нова цел по клавиатура", "Цел, създадена с клавиатурата", "", [])
+        compare(RunController.sessionId, made)
+        tabToList()
+        waitForRendering(panel)
+        compare(rings().length, 1)
+        verify(part(entry(made), "entryRing").visible, "the ring moved to the new session")
+        keyClick(Qt.Key_Tab)
+        verify(part(entry(made), "menuButton").activeFocus)
+        compare(rings().length, 1, "the entry's ring gives way to its menu button's")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(view.activeFocus)
+
+        keyClick(Qt.Key_Delete)
+        const confirm = confirmation()
+        tryVerify(() => confirm.opened)
+        compare(confirm.sessionId, made, "Delete asks about the session the ring shows")
+        keyClick(Qt.Key_Tab)
+        verify(part(confirm.contentItem, "deleteButton").activeFocus)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !confirm.visible)
+        verify(RunController.sessionId !== made)
+        tryVerify(() => view.activeFocus, 2000, "the keys come back to the list")
+        waitForRendering(panel)
+        compare(rings().length, 1)
+        verify(part(entry(RunController.sessionId), "entryRing").visible,
+               "the ring is on the session made current after the deletion")
+
+        // Opened by the mouse while the list keeps the keys elsewhere.
+        const other = RunController.createSession("Втора цел", "Друга цел", "", [])
+        RunController.selectSession("demo")
+        waitForRendering(panel)
+        verify(part(entry("demo"), "entryRing").visible)
+        RunController.selectSession(other)
+        waitForRendering(panel)
+        verify(part(entry(other), "entryRing").visible)
+        compare(rings().length, 1)
     }
 
     // The item menu opened by a key on its button acts on Enter; opened by

@@ -115,4 +115,10 @@ void end()
     FailingWrites::stop();
 }
 
+void makeRoom(const QString& folder)
+{
+    end();
+    QFile::remove(folder + QStringLiteral("/.filler"));
+}
+
 } // namespace FullDisk

@@ -29,6 +29,9 @@ bool prepare(const QString& disk, const QString& folder);
 bool begin(const QString& disk, const QString& folder);
 // Writes succeed again (a full tmpfs stays full).
 void end();
+// Writes succeed again, and a full tmpfs at `folder` has room again: space
+// freed while the program runs.
+void makeRoom(const QString& folder);
 
 bool inChild();
 

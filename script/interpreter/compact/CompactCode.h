@@ -121,14 +121,16 @@ constexpr int opCount = 0
 #undef VELMORA_OP
     ;
 
-// A piece of the text an AppendText adds: a text written out, a number
-// program's number, or a variable's text form.
+// A piece of the text an AppendText adds or a Text makes: a text written
+// out, a number program's number, or the text form of a variable, of its
+// field, of its element or of its element's field.
 struct TextPiece {
-    enum Kind : quint8 { Literal, Number, Variable, Field };
+    enum Kind : quint8 { Literal, Number, Variable, Field, Element, ElementField };
     Kind kind = Literal;
-    const QString* text = nullptr; // Literal; the field's name for Field
+    const QString* text = nullptr; // Literal; the field's name for Field and ElementField
     int program = -1;
     Operand variable;
+    Key key; // Element, ElementField
 };
 
 struct Ins {

@@ -5,6 +5,7 @@
 // are the same at every effect, checkpoint and error.
 #include "script/interpreter/compact/CompactCompiler.h"
 
+#include "script/frontend/FunctionTable.h"
 #include "script/interpreter/compact/CompactRunner.h"
 
 namespace Script::Compact {
@@ -340,6 +341,32 @@ private:
                 this->call(call, callee, dest);
                 return;
             }
+            if (const int row = builtinRow(call); row >= 0) {
+                builtin(call, row, dest);
+                return;
+            }
+        }
+        if (e.kind == ExprKind::Record) {
+            const auto& r = static_cast<const RecordExpr&>(e);
+            if (r.values.size() <= maxLiteral && r.values.size() == size_t(r.keys.size()))
+                return literal(e, r.values, true, dest);
+        }
+        if (e.kind == ExprKind::List) {
+            const auto& l = static_cast<const ListExpr&>(e);
+            if (!l.rowContext && l.items.size() <= maxLiteral)
+                return literal(e, l.items, false, dest);
+        }
+        if (e.kind == ExprKind::Text) {
+            ins.op = Op::Text;
+            ins.firstArg = int(m_body->pieces.size());
+            int ticks = 0;
+            if (textPieces(e, &ticks)) {
+                ins.argCount = int(m_body->pieces.size()) - ins.firstArg;
+                ins.a = ticks;
+                add(ins);
+                return;
+            }
+            m_body->pieces.resize(size_t(ins.firstArg));
         }
         if (e.kind == ExprKind::Binary) {
             const auto& b = static_cast<const BinaryExpr&>(e);
@@ -363,6 +390,83 @@ private:
         }
         ins.op = Op::Eval;
         add(ins);
+    }
+
+    // The row of a language function the interpreter itself runs, called
+    // with a number of arguments it takes; -1 for any other call.
+    int builtinRow(const CallExpr& call) const
+    {
+        if (!call.builtin || call.site < 0 || call.site >= m_siteCount)
+            return -1;
+        const SiteRef& ref = m_sites[call.site];
+        if (ref.kind != SiteRef::LanguageFunction || !Runner::isBuiltin(ref.index))
+            return -1;
+        const FunctionInfo& info = FunctionTable::all()[size_t(ref.index)];
+        const int count = int(call.args.size());
+        if (info.server != FunctionServer::Interpreter || count < info.minArgs
+            || (info.maxArgs >= 0 && count > info.maxArgs))
+            return -1;
+        return ref.index;
+    }
+
+    // The call's step, its arguments in order into temporaries of their
+    // own, then the function over them.
+    void builtin(const CallExpr& call, int row, Operand dest)
+    {
+        const int mark = m_nextTemp;
+        Ins ins;
+        ins.op = Op::Builtin;
+        ins.expr = &call;
+        ins.dest = dest;
+        ins.callee = row;
+        ins.argCount = int(call.args.size());
+        ins.a = m_nextTemp;
+        for (int i = 0; i < ins.argCount; ++i)
+            temp();
+        m_carry += 1;
+        for (int i = 0; i < ins.argCount; ++i)
+            expression(*call.args[size_t(i)], {Place::Temp, ins.a + i});
+        add(ins);
+        release(mark);
+    }
+
+    // A list or record written out: its step, its charge, its items in
+    // order into temporaries of their own, then the value made of them.
+    // Longer ones stay the tree walker's, so that a body's temporaries
+    // stay few.
+    static constexpr size_t maxLiteral = 6;
+    void literal(const Expr& e, const std::vector<ExprPtr>& items, bool record, Operand dest)
+    {
+        m_carry += 1;
+        Ins charge;
+        charge.op = Op::Charge;
+        charge.expr = &e;
+        charge.compare = record ? 1 : 0;
+        add(charge);
+        const int mark = m_nextTemp;
+        Ins make;
+        make.op = record ? Op::MakeRecord : Op::MakeList;
+        make.expr = &e;
+        make.dest = dest;
+        make.argCount = int(items.size());
+        make.a = m_nextTemp;
+        for (size_t i = 0; i < items.size(); ++i)
+            temp();
+        for (size_t i = 0; i < items.size(); ++i)
+            expression(*items[i], {Place::Temp, make.a + int(i)});
+        add(make);
+        release(mark);
+    }
+
+    // A side of a comparison that compact code reads or makes itself.
+    bool valueSide(const Expr& e) const
+    {
+        Operand v;
+        if (namedVariable(e, &v) || e.kind == ExprKind::Text)
+            return true;
+        if (e.kind == ExprKind::Literal)
+            return static_cast<const LiteralExpr&>(e).literal == LiteralKind::Number;
+        return e.kind == ExprKind::Call && builtinRow(static_cast<const CallExpr&>(e)) >= 0;
     }
 
     void call(const CallExpr& call, int callee, Operand dest)
@@ -441,7 +545,8 @@ private:
                     jumps.push_back(add(ins));
                     return;
                 }
-                if (hasUserCall(b.left.get()) || hasUserCall(b.right.get())) {
+                if (hasUserCall(b.left.get()) || hasUserCall(b.right.get())
+                    || (valueSide(*b.left) && valueSide(*b.right))) {
                     const int mark = m_nextTemp;
                     const int l = temp();
                     const int r = temp();
@@ -616,14 +721,26 @@ private:
         }
         if (e.kind == ExprKind::Member) {
             const auto& m = static_cast<const MemberExpr&>(e);
-            if (!namedVariable(*m.object, &v))
+            int elementTicks = 0;
+            if (namedVariable(*m.object, &v)) {
+                piece.kind = TextPiece::Field;
+                piece.variable = v;
+                // The member and its record's name.
+                elementTicks = 1;
+            } else if (elementOf(*m.object, &piece, &elementTicks)) {
+                piece.kind = TextPiece::ElementField;
+            } else {
                 return false;
-            piece.kind = TextPiece::Field;
-            piece.variable = v;
+            }
             piece.text = &m.name;
             m_body->pieces.push_back(piece);
-            // The member and its record's name.
-            *ticks += 2;
+            *ticks += 1 + elementTicks;
+            return true;
+        }
+        if (int elementTicks = 0; elementOf(e, &piece, &elementTicks)) {
+            piece.kind = TextPiece::Element;
+            m_body->pieces.push_back(piece);
+            *ticks += elementTicks;
             return true;
         }
         if (e.kind == ExprKind::Text) {
@@ -646,6 +763,20 @@ private:
         piece.program = program;
         m_body->pieces.push_back(piece);
         *ticks += m_body->programs[size_t(program)].ticks;
+        return true;
+    }
+
+    // `в[к]` with `в` a variable and a key written the same way each time:
+    // the index, the variable and the key, as the tree walker reads them.
+    bool elementOf(const Expr& e, TextPiece* piece, int* ticks) const
+    {
+        if (e.kind != ExprKind::Index)
+            return false;
+        const auto& i = static_cast<const IndexExpr&>(e);
+        int keyTicks = 0;
+        if (!namedVariable(*i.object, &piece->variable) || !key(*i.index, &piece->key, &keyTicks))
+            return false;
+        *ticks = 2 + keyTicks;
         return true;
     }
 
@@ -771,8 +902,11 @@ private:
         // A form the tree walker grows in place is a number program too when
         // both sides are numbers: the tree walker only sees the others.
         const int program = s.value->kind == ExprKind::Name ? -1 : numberProgram(*s.value);
-        if (program < 0 && growsInPlace(name, *s.value))
-            return fallback(s);
+        if (program < 0 && growsInPlace(name, *s.value)) {
+            if (!appendHold(s))
+                fallback(s);
+            return;
+        }
         if (program >= 0) {
             Ins ins;
             ins.op = Op::SetNumber;
@@ -876,7 +1010,68 @@ private:
             return false;
         ins.expr = item;
         ins.program = numberProgram(*item);
-        add(ins);
+        addAppend(ins, *item);
+        return true;
+    }
+
+    // An Append or AppendElement; an item written out as a list, a record
+    // or a text with parts is made by compact code between the checks and
+    // the growth. It changes nothing, so the list is still the one checked.
+    void addAppend(Ins ins, const Expr& item)
+    {
+        if (ins.program >= 0
+            || (item.kind != ExprKind::Record && item.kind != ExprKind::List
+                && item.kind != ExprKind::Text)) {
+            add(ins);
+            return;
+        }
+        Ins start = ins;
+        start.op = Op::AppendStart;
+        start.b = ins.op == Op::AppendElement ? 1 : 0;
+        const int at = add(start);
+        const int mark = m_nextTemp;
+        Ins push;
+        push.op = Op::AppendPush;
+        push.stmt = ins.stmt;
+        push.a = temp();
+        push.b = ins.b;
+        push.late = ins.late;
+        push.node = ins.node;
+        push.compare = ins.compare;
+        expression(item, {Place::Temp, push.a});
+        add(push);
+        release(mark);
+        m_body->code[size_t(at)].target = here();
+    }
+
+    // `л = ДОБАВИ(л; x)` whatever x does: the list is read, x is made by
+    // compact code, then the list grows if nothing else took it meanwhile.
+    bool appendHold(const AssignStmt& s)
+    {
+        const auto& name = static_cast<const NameExpr&>(*s.target);
+        if (!isAppendCall(*s.value))
+            return false;
+        const auto& call = static_cast<const CallExpr&>(*s.value);
+        if (call.args[0]->kind != ExprKind::Name
+            || !sameVariable(static_cast<const NameExpr&>(*call.args[0]), name))
+            return false;
+        const int mark = m_nextTemp;
+        Ins hold;
+        hold.op = Op::AppendHold;
+        hold.stmt = &s;
+        hold.a = temp();
+        hold.b = 3; // the statement, the call and its first argument
+        const int at = add(hold);
+        Ins held;
+        held.op = Op::AppendHeld;
+        held.stmt = &s;
+        held.expr = &call;
+        held.a = hold.a;
+        held.b = temp();
+        expression(*call.args[1], {Place::Temp, held.b});
+        add(held);
+        release(mark);
+        m_body->code[size_t(at)].target = here();
         return true;
     }
 
@@ -982,7 +1177,7 @@ private:
         ins.late = quint8(1 + keyTicks);
         ins.node = &call;
         ins.compare = 1; // ДОБАВИ
-        add(ins);
+        addAppend(ins, *item);
         return true;
     }
 

@@ -98,6 +98,9 @@ struct Runner::Activation {
     int tempCount = 0;
     int loopDepth = 0;
     Loops* loops = nullptr;
+    // The list an AppendStart found, and its container, for its AppendPush.
+    ListData* growing = nullptr;
+    const Value* growingIn = nullptr;
     bool heap = false;
     alignas(Value) unsigned char inlineStore[inlineTemps * sizeof(Value)];
 
@@ -587,7 +590,6 @@ struct Runner::CallSlots {
 bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
                         ValueOps::TextBuffer* out)
 {
-    const int most = walker.m_shared->limits.textLength;
     for (int i = 0; i < ins.argCount; ++i) {
         const TextPiece& piece = body.pieces[size_t(ins.firstArg + i)];
         switch (piece.kind) {
@@ -602,17 +604,21 @@ bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const
             break;
         }
         case TextPiece::Variable:
-        case TextPiece::Field: {
+        case TextPiece::Field:
+        case TextPiece::Element:
+        case TextPiece::ElementField: {
             const Slot* slot = variable(walker, piece.variable.place, piece.variable.index);
             if (!slot->defined)
                 return false;
             const Value* held = &slot->current();
-            if (piece.kind == TextPiece::Field) {
-                // A missing field or no record at all is the tree walker's to report.
+            // A missing element or field, or no record at all, is the tree
+            // walker's to report.
+            if (piece.kind == TextPiece::Element || piece.kind == TextPiece::ElementField)
+                held = keyed(walker, *held, piece.key);
+            if (held && (piece.kind == TextPiece::Field || piece.kind == TextPiece::ElementField))
                 held = held->isRecord() ? held->record()->find(*piece.text) : nullptr;
-                if (!held)
-                    return false;
-            }
+            if (!held)
+                return false;
             const Value& v = *held;
             if (v.isText())
                 out->append(reinterpret_cast<const char16_t*>(v.text().constData()), v.text().size());
@@ -623,10 +629,43 @@ bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const
             break;
         }
         }
-        if (out->size() > most)
+        if (!walker.textFits(out->size()))
             return false;
     }
     return true;
+}
+
+bool Runner::makeText(TreeWalker& in, const CompactBody& body, const Ins& ins, Value* out)
+{
+    if (ins.argCount == 1 && body.pieces[size_t(ins.firstArg)].kind == TextPiece::Literal) {
+        // A text written out is shared, as the tree walker shares it.
+        *out = in.treeText(*body.pieces[size_t(ins.firstArg)].text);
+        return true;
+    }
+    ValueOps::TextBuffer text;
+    if (!textPieces(in, body, ins, &text))
+        return false;
+    *out = QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
+    return true;
+}
+
+Value Runner::builtin(TreeWalker& in, Value* temps, const Ins& ins)
+{
+    // The arguments in one of the vectors the tree walker's calls use, so
+    // that a call allocates nothing once its nesting level was reached.
+    struct Arguments {
+        TreeWalker& in;
+        std::vector<Value>& values;
+        ~Arguments()
+        {
+            values.clear();
+            --in.m_argumentDepth;
+        }
+    } args{in, in.takeArguments()};
+    args.values.reserve(size_t(ins.argCount));
+    for (int i = 0; i < ins.argCount; ++i)
+        args.values.push_back(std::move(temps[ins.a + i]));
+    return (in.*TreeWalker::builtinAt(ins.callee))(static_cast<const CallExpr&>(*ins.expr), args.values);
 }
 
 bool Runner::appendText(TreeWalker& in, const CompactBody& body, const Ins& ins, int pending)
@@ -640,8 +679,7 @@ bool Runner::appendText(TreeWalker& in, const CompactBody& body, const Ins& ins,
                                                 : nullptr;
     ValueOps::TextBuffer pieces;
     if (!slot || !slot->defined || slot->borrowed || !slot->value.isText() || !slot->value.text().isDetached()
-        || !textPieces(in, body, ins, &pieces)
-        || slot->value.text().size() + pieces.size() > in.m_shared->limits.textLength)
+        || !textPieces(in, body, ins, &pieces) || !in.textFits(slot->value.text().size() + pieces.size()))
         return false;
     pending += ins.a + ins.b;
     flush(in, &pending);
@@ -1226,6 +1264,111 @@ opAppendText:
         VELMORA_NEXT();
     }
     pending = 0;
+    ++pc;
+    VELMORA_NEXT();
+opText : {
+    Value text;
+    if (makeText(in, body, *ins, &text)) {
+        pending += ins->a;
+        put(ins->dest, std::move(text));
+    } else {
+        flush(in, &pending);
+        put(ins->dest, fallbackValue(in, *ins->expr));
+    }
+    ++pc;
+    VELMORA_NEXT();
+}
+opBuiltin : {
+    flush(in, &pending);
+    Value result = builtin(in, act.temps, *ins);
+    put(ins->dest, std::move(result));
+    ++pc;
+    VELMORA_NEXT();
+}
+opCharge:
+    if (in.m_shared->limits.memory > 0) {
+        flush(in, &pending);
+        if (ins->compare == 1)
+            in.chargeRecord(static_cast<const RecordExpr&>(*ins->expr));
+        else
+            in.chargeList(static_cast<const ListExpr&>(*ins->expr));
+    }
+    ++pc;
+    VELMORA_NEXT();
+opMakeList:
+    put(ins->dest, in.listOf(static_cast<const ListExpr&>(*ins->expr), act.temps + ins->a));
+    ++pc;
+    VELMORA_NEXT();
+opMakeRecord:
+    put(ins->dest, in.recordOf(static_cast<const RecordExpr&>(*ins->expr), act.temps + ins->a));
+    ++pc;
+    VELMORA_NEXT();
+opAppendStart : {
+    ListData* list = nullptr;
+    const Value* container = nullptr;
+    if (ins->b == 0) {
+        Slot* slot = own(ins->dest);
+        if (slot && slot->defined && !slot->borrowed)
+            list = ownList(in, slot->value);
+    } else if (const Value* held = element(in, *ins, &container)) {
+        list = ownList(in, *held);
+    }
+    if (!list) {
+        handOver(in, *ins, std::exchange(pending, 0));
+        pc = code + ins->target;
+        VELMORA_NEXT();
+    }
+    pending += ins->a;
+    if (in.m_shared->limits.memory > 0 && ins->list) {
+        flush(in, &pending);
+        in.chargeList(*ins->list);
+    }
+    act.growing = list;
+    act.growingIn = container;
+    ++pc;
+    VELMORA_NEXT();
+}
+opAppendPush : {
+    ListData* list = act.growing;
+    const Value* container = act.growingIn;
+    Value& item = act.temp(ins->a);
+    pending += ins->b;
+    const qint64 length = qint64(list->items.size()) + 1;
+    if (length > in.m_shared->limits.listLength || in.m_shared->limits.memory > 0) {
+        flush(in, &pending);
+        in.checkList(*ins->node, length, 1);
+    }
+    pending += ins->late;
+    flush(in, &pending);
+    in.beforeListChange(*list);
+    if (container)
+        in.noteStore(*container, *container);
+    if (ins->compare == 1 && list->isTable && !item.isRecord()) {
+        list->isTable = false;
+        list->columns.clear();
+    }
+    list->items.push_back(std::move(item));
+    item.reset();
+    ++pc;
+    VELMORA_NEXT();
+}
+opAppendHold : {
+    const auto& s = static_cast<const AssignStmt&>(*ins->stmt);
+    Slot* slot = in.ownSlot(static_cast<const NameExpr&>(*s.target));
+    if (!slot || !slot->value.isList() || slot->value.list()->owner != in.m_branchId) {
+        handOver(in, *ins, std::exchange(pending, 0));
+        pc = code + ins->target;
+        VELMORA_NEXT();
+    }
+    pending += ins->b;
+    act.temp(ins->a) = slot->value;
+    ++pc;
+    VELMORA_NEXT();
+}
+opAppendHeld:
+    flush(in, &pending);
+    in.appendHeld(static_cast<const AssignStmt&>(*ins->stmt), static_cast<const CallExpr&>(*ins->expr),
+                  std::move(act.temp(ins->a)), std::move(act.temp(ins->b)));
     ++pc;
     VELMORA_NEXT();
 opAppend:

@@ -27,6 +27,7 @@ public:
     static bool isPlain(const Expr* e) { return TreeWalker::isPlain(e); }
     static bool isAppend(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::append; }
     static bool isFieldOf(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::fieldOf; }
+    static bool isBuiltin(int row) { return TreeWalker::builtinAt(row) != nullptr; }
 
 private:
     struct LoopState;
@@ -62,6 +63,12 @@ private:
     // done nothing and counted nothing, for the tree walker.
     [[gnu::noinline]] static bool appendText(TreeWalker& walker, const CompactBody& body, const Ins& ins,
                                              int pending);
+    // A Text's value with the steps counted so far; false, having counted
+    // nothing, for the tree walker.
+    [[gnu::noinline]] static bool makeText(TreeWalker& walker, const CompactBody& body, const Ins& ins,
+                                           Value* out);
+    // A Builtin's value: the language function over the arguments in `temps`.
+    [[gnu::noinline]] static Value builtin(TreeWalker& walker, Value* temps, const Ins& ins);
     // The text an AppendText adds, when each piece gives it without the tree walker.
     static bool textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
                            ValueOps::TextBuffer* out);

@@ -1,3 +1,4 @@
+#include "app/editor/EditorText.h"
 #include "app/editor/ScriptHighlighter.h"
 
 #include <QSignalSpy>
@@ -203,7 +204,7 @@ void TestScriptHighlighter::colours()
 
     // A line to a block, and the lines in blocks as the editor holds them.
     for (const bool inBlocks : {false, true}) {
-        QTextDocument doc(inBlocks ? ScriptHighlighter::inBlocks(source) : source);
+        QTextDocument doc(inBlocks ? EditorText::inBlocks(source) : source);
         ScriptHighlighter highlighter;
         highlighter.setDocument(&doc);
         highlighter.rehighlight(); // the framework's first pass waits for the event loop
@@ -424,7 +425,7 @@ void TestScriptHighlighter::linesInBlocks_data()
     QTest::addColumn<bool>("endsInBreak");
     QTest::addColumn<int>("blocks");
 
-    const int rows = ScriptHighlighter::RowsPerBlock;
+    const int rows = EditorText::RowsPerBlock;
     QTest::newRow("one line") << 1 << false << 1;
     QTest::newRow("one block full") << rows << false << 1;
     QTest::newRow("a line past a block") << rows + 1 << false << 2;
@@ -444,13 +445,13 @@ void TestScriptHighlighter::linesInBlocks()
     for (int i = 0; i < lines; ++i)
         text << (i % 7 == 3 ? QString() : QStringLiteral("ред %1").arg(i));
     const QString script = text.join(u'\n') + (endsInBreak ? QStringLiteral("\n") : QString());
-    const QString held = ScriptHighlighter::inBlocks(script);
+    const QString held = EditorText::inBlocks(script);
     QCOMPARE(held.size(), script.size());
     QTextDocument doc;
     doc.setPlainText(held);
     QCOMPARE(doc.blockCount(), blocks);
     QCOMPARE(doc.toPlainText(), script);
-    QCOMPARE(ScriptHighlighter::inBlocks(QString()), QString());
+    QCOMPARE(EditorText::inBlocks(QString()), QString());
 }
 
 // Lines in one block are coloured one after the other, a text block carried
@@ -459,14 +460,14 @@ void TestScriptHighlighter::linesInBlocks()
 // asked for.
 void TestScriptHighlighter::wavesOfLinesInBlocks()
 {
-    const int rows = ScriptHighlighter::RowsPerBlock;
+    const int rows = EditorText::RowsPerBlock;
     QStringList lines = numberedLines(QStringLiteral("x%1 = 1"), 2 * rows).split(u'\n');
     lines[rows - 2] = QStringLiteral("т = ТЕКСТ");
     lines[rows - 1] = QStringLiteral("АКО не е код");
     lines[rows] = QStringLiteral("КРАЙ");
     const QString script = lines.join(u'\n');
     const QList<int> at = lineStarts(script);
-    Coloured coloured(ScriptHighlighter::inBlocks(script));
+    Coloured coloured(EditorText::inBlocks(script));
     QTextDocument& doc = coloured.doc;
     ScriptHighlighter& highlighter = coloured.highlighter;
     QCOMPARE(doc.blockCount(), 2);

@@ -6,6 +6,7 @@
 #include "script/library/MappedFile.h"
 #include "script/library/ScriptLibrary.h"
 #include "script/library/ScriptsFile.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
@@ -150,6 +151,8 @@ private slots:
     void failedSaveBecomesTheNotice();
     void typingOnWhileTheCheckWaitsDropsItsAnswer();
     void failedWriteAfterTypingBecomesTheNotice();
+    void editOnAFullDiskLandsOnceThereIsRoom_data();
+    void editOnAFullDiskLandsOnceThereIsRoom();
     void anEditIsOnDiskBeforeItsCheckEnds();
     void steadyTypingIsWrittenWithinTheLongestWait();
 
@@ -638,6 +641,58 @@ void ScriptStoreTest::failedWriteAfterTypingBecomesTheNotice()
     QCOMPARE(library.text(id), QStringLiteral("МЕТОД „Мой“\n\nЛОГ 2\n"));
 }
 
+// Typed on a full disk, the edit stays owed: the scientist is told, and once
+// space is freed it lands, tried again by itself or at the end, whichever
+// comes first; then the notice goes.
+void ScriptStoreTest::editOnAFullDiskLandsOnceThereIsRoom_data()
+{
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<bool>("atQuit");
+    for (const QString& disk : FullDisk::ways) {
+        QTest::newRow(qPrintable(disk + QStringLiteral(", tried again"))) << disk << false;
+        QTest::newRow(qPrintable(disk + QStringLiteral(", at the end"))) << disk << true;
+    }
+}
+
+void ScriptStoreTest::editOnAFullDiskLandsOnceThereIsRoom()
+{
+    QFETCH(QString, disk);
+    QFETCH(bool, atQuit);
+    FULL_DISK_ROW_IN_CHILD(disk);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(FullDisk::prepare(disk, folder));
+    const QString path = folder + QStringLiteral("/scripts.json");
+    ScriptLibrary library(path);
+    LibraryFixtures::addBuiltins(library);
+    const QString before = QStringLiteral("МЕТОД „Мой“\n");
+    const QString id = LibraryFixtures::addUser(library, before);
+    QCOMPARE(textOnDisk(path, id), before);
+    auto store = std::make_unique<ScriptStore>(&library);
+    QVERIFY(FullDisk::begin(disk, folder));
+
+    const QString typed = QStringLiteral("МЕТОД „Мой“\n\nЛОГ 2\n");
+    QSignalSpy noticeChanged(store.get(), &ScriptStore::noticeChanged);
+    store->editText(id, typed);
+    QVERIFY(noticeChanged.wait(20000));
+    QVERIFY2(store->notice().startsWith(QStringLiteral("Скриптовете не могат да се запишат: ")),
+             qPrintable(store->notice()));
+    if (!atQuit) {
+        // Still full at the next try: still owed, still told.
+        QTest::qWait(ScriptStore::RetryWriteMs + 500);
+        QCOMPARE(textOnDisk(path, id), before);
+        QVERIFY(!store->notice().isEmpty());
+    }
+
+    FullDisk::makeRoom(folder);
+    if (atQuit) {
+        store.reset();
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(store->notice().isEmpty(), ScriptStore::RetryWriteMs + 10000);
+    }
+    QCOMPARE(textOnDisk(path, id), typed);
+}
 
 // The pause over, the edit goes to disk at once; its header and checks come
 // later, and the change is announced with them, in one turn.

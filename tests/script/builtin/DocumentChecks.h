@@ -6,8 +6,10 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace DocumentChecks {
@@ -36,6 +38,20 @@ inline QStringList unjudgedReferences(const QString& document)
     return out;
 }
 
+// Every text of a value: the strings of a map or list, at any depth, but
+// those `skip` says to leave out.
+inline void collectTexts(const QVariant& value, QStringList* out, const std::function<bool(const QString&)>& skip = {})
+{
+    if (value.typeId() == QMetaType::QString && !(skip && skip(value.toString())))
+        out->append(value.toString());
+    else if (value.typeId() == QMetaType::QVariantMap)
+        for (const QVariant& v : value.toMap())
+            collectTexts(v, out, skip);
+    else if (value.typeId() == QMetaType::QVariantList)
+        for (const QVariant& v : value.toList())
+            collectTexts(v, out, skip);
+}
+
 // The text as prose: without code blocks, inline code and formulas, where a
 // hyphen or a minus is the language's own.
 inline QString prose(const QString& text)
@@ -61,7 +77,8 @@ inline QStringList hyphensAsDashes(const QString& text)
 
 // Counted words that disagree with their number: after exactly 1 the
 // singular, after any other number the plural or count form (1 труд,
-// 2 труда, 21 труда). The pairs are the words the methods count.
+// 2 труда, 21 труда), and the verb after a count of 1 in the singular. The
+// pairs are the words the methods count.
 inline QStringList numberDisagreements(const QString& text)
 {
     static const QList<std::pair<QString, QString>> words = {
@@ -90,6 +107,23 @@ inline QStringList numberDisagreements(const QString& text)
                 out.append(m.captured(0));
         }
     }
+    // A verb or adjective in the plural that agrees with a count of 1: after
+    // „1 от 3 деца“ or „1 хипотеза“, or before the 1 („остават 1 с…“).
+    static const QString plural = QStringLiteral(
+        "(са|продължават|остават|останаха|отпаднаха|минаха|нямат|влизат|спряха|заеха|изместиха|бяха|влязоха)");
+    static const QList<QRegularExpression> agreement = {
+        QRegularExpression(QStringLiteral("(?<![\\d,.\\w−-])1 от \\d+ (\\w+ )?\\w+ ") + plural + QStringLiteral("(?!\\w)"),
+                           QRegularExpression::UseUnicodePropertiesOption),
+        QRegularExpression(QStringLiteral("(?<![\\d,.\\w−-])1 \\w+ ") + plural + QStringLiteral("(?!\\w)"),
+                           QRegularExpression::UseUnicodePropertiesOption),
+        QRegularExpression(QStringLiteral("(?<![\\d,.\\w−-])1 \\w+ \\w+ като най-\\w+и(?!\\w)"),
+                           QRegularExpression::UseUnicodePropertiesOption),
+        QRegularExpression(QStringLiteral("(?<!\\w)") + plural + QStringLiteral(" 1(?![\\d,.\\w])"),
+                           QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption),
+    };
+    for (const QRegularExpression& re : agreement)
+        for (auto it = re.globalMatch(plain); it.hasNext();)
+            out.append(it.next().captured(0));
     return out;
 }
 

@@ -513,7 +513,9 @@ void TestBuiltinRunsIII::dataToPaperWithoutAnalysisTables()
     QVERIFY(run.finish());
     QVERIFY2(run.finished(), qPrintable(run.errors() + u'\n' + run.transcript().right(4000)));
     const QString paper = run.texts(QStringLiteral("document")).value(0);
-    QVERIFY(paper.contains(QStringLiteral("### П2. Анализ на данните\n\nСъстояние: мина.")));
+    // The program ran, but its output broke the rules: the paper says so.
+    QVERIFY(paper.contains(QStringLiteral("### П2. Анализ на данните\n\nСъстояние: програмата мина, но изходът нарушава правилата.")));
+    QVERIFY2(paper.contains(QStringLiteral("**Анализът не мина проверките.**")), qPrintable(paper.left(3000)));
     QVERIFY2(paper.contains(QStringLiteral("**Таблица 2.** Надпис 2\n\n| хипотеза | колона 1 | колона 2 | r | n |")),
              qPrintable(paper.left(3000)));
     const QStringList columns{"poverty", "single", "hs_grad"};

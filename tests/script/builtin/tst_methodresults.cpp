@@ -4,9 +4,12 @@
 // trends follow the years, an untested hypothesis has no accuracy. Each case
 // drives one method with a model that answers the way that exposed the fault.
 
+#include "AwkwardReplies.h"
 #include "BuiltinRunKit.h"
+#include "DocumentChecks.h"
 
 #include "script/runtime/ReplySchema.h"
+#include "services/llm/SampleReplies.h"
 
 #include <QtTest>
 
@@ -60,6 +63,44 @@ double bulgarianNumber(const QString& text)
     return QString(text).replace(u'−', u'-').replace(u',', u'.').toDouble();
 }
 
+// What the run showed the scientist outside its documents: steps, badges,
+// node details and chat answers.
+QStringList shownTexts(const Run& run)
+{
+    QStringList out;
+    for (const char* type : {"step", "badge", "detail", "answer"})
+        for (const QVariantMap& e : run.log.ofType(QString::fromUtf8(type)))
+            DocumentChecks::collectTexts(e, &out);
+    return out;
+}
+
+// A program whose metric is `value`, as the sandbox runs it.
+QString programGiving(const QString& value)
+{
+    return QStringLiteral("резултат = {показател: %1}").arg(value);
+}
+
+// True when the question asks for an experiment program.
+bool asksForProgram(const ModelQuestion& q)
+{
+    const QJsonObject properties = q.schema.value(QStringLiteral("properties")).toObject();
+    for (auto it = properties.begin(); it != properties.end(); ++it)
+        if (it.value().toObject().value(QStringLiteral("description")).toString().startsWith(SampleReplies::programDescription))
+            return true;
+    return false;
+}
+
+// The sample reply with `program` as its experiment program.
+QJsonObject withProgram(const ModelQuestion& q, const QString& program)
+{
+    QJsonObject reply = sample(q);
+    const QJsonObject properties = q.schema.value(QStringLiteral("properties")).toObject();
+    for (auto it = properties.begin(); it != properties.end(); ++it)
+        if (it.value().toObject().value(QStringLiteral("description")).toString().startsWith(SampleReplies::programDescription))
+            reply.insert(it.key(), program);
+    return reply;
+}
+
 } // namespace
 
 class TestMethodResults : public QObject
@@ -80,6 +121,18 @@ private slots:
     void singleRunsAreSaidToBeSingle();
     void paperMethodsAttachTheirPrograms_data();
     void paperMethodsAttachTheirPrograms();
+    void internAgentLeavesUnscoredIdeasUnscored();
+    void aiScientistV2PaperReportsItsSeedRuns();
+    void deepScientistConfirmsOnlyAboveTheSpread();
+    void aiResearcherDevelopsTheBestScoredDirection();
+    void dataToPaperSaysWhichRulesFailed();
+    void agentLaboratorySaysWhatBecameOfDataAndTitle();
+    void sciMonCountsOneSetOfSimilarProblems();
+    void chainOfIdeasSaysHowATieWasBroken();
+    void hypoGenicComparesWithTheStrongerBaseline();
+    void aiScientistReviewListsItsPoints();
+    void sciAgentsPathUsesOneDash();
+    void dellmaUncomparedActionHasNoUtility();
 };
 
 void TestMethodResults::reviewScoresStayOnTheirScale_data()
@@ -186,7 +239,7 @@ void TestMethodResults::mooseChemCountsWhatItLists()
     QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
     const QString text = document(run);
     const QStringList kept = captured(QStringLiteral("Вдъхновения след пресяването: (\\d+)"), text);
-    const QStringList used = captured(QStringLiteral("хипотезите стъпват на (\\d+) от тях"), text);
+    const QStringList used = captured(QStringLiteral("всички хипотези заедно стъпват на (\\d+) от тях"), text);
     QVERIFY2(kept.size() == 1 && used.size() == 1, qUtf8Printable(text.left(3000)));
     QSet<QString> inspirations;
     const QRegularExpression block(QStringLiteral("\\*\\*Вдъхновения:\\*\\*\\n((?:- .*\\n?)+)"));
@@ -194,11 +247,19 @@ void TestMethodResults::mooseChemCountsWhatItLists()
         for (const QString& id : captured(QStringLiteral("\\[(W\\d+)\\]"), it.next().captured(1)))
             inspirations.insert(id);
     QVERIFY(!inspirations.isEmpty());
-    // Only the top hypotheses are written out, so they use at most as many.
-    QVERIFY2(inspirations.size() <= used.first().toInt(), qUtf8Printable(text.left(3000)));
     QVERIFY(used.first().toInt() <= kept.first().toInt());
+    // Only the top hypotheses are written out: the document says how many and
+    // counts the works those use.
+    const QStringList hypotheses = captured(QStringLiteral("Хипотези: (\\d+) в "), text);
+    const QStringList shown = captured(QStringLiteral("Тук са най-високо оценените (\\d+) .*?; те стъпват на (\\d+) вдъхновени"), text, 0);
+    QVERIFY2(hypotheses.size() == 1 && shown.size() == 1, qUtf8Printable(text.left(3000)));
+    const QStringList shownCounts = captured(QStringLiteral("(\\d+)"), shown.first());
+    QCOMPARE(int(captured(QStringLiteral("^## \\d+\\. H"), text, 0).size()), shownCounts.first().toInt());
+    QVERIFY(shownCounts.first().toInt() < hypotheses.first().toInt());
+    QCOMPARE(int(inspirations.size()), shownCounts.last().toInt());
     const QString chat = run.texts(QStringLiteral("answer")).join(u'\n');
-    QVERIFY2(chat.contains(QStringLiteral(" от %1 вдъхновени").arg(kept.first())), qUtf8Printable(chat));
+    QVERIFY2(chat.contains(QStringLiteral("%1 хипотези в ").arg(hypotheses.first())), qUtf8Printable(chat));
+    QVERIFY2(chat.contains(QStringLiteral("на %1 от %2 вдъхновени").arg(used.first(), kept.first())), qUtf8Printable(chat));
 }
 
 void TestMethodResults::sciMonInspirationIsAFoundWork_data()
@@ -338,6 +399,21 @@ void TestMethodResults::coScientistSaysWhichHypothesesItRanks()
     QCOMPARE(m.captured(2).toInt(), int(ranking(run).size()));
     QVERIFY(m.captured(3).toInt() > 0);
     QVERIFY(m.captured(1).toInt() >= m.captured(2).toInt() + m.captured(3).toInt());
+    // The evolved variants are reviewed before the tournament: the steps say
+    // how many of them play, never that all enter.
+    const QString steps = run.texts(QStringLiteral("step")).join(u'\n');
+    const QRegularExpressionMatch evolved =
+        QRegularExpression(QStringLiteral("(\\d+) нови? варианта? (отиват|отива|влизат)")).match(steps);
+    QVERIFY2(evolved.hasMatch(), qUtf8Printable(steps));
+    QVERIFY2(evolved.captured(2) != u"влизат", qUtf8Printable(evolved.captured(0)));
+    const QRegularExpressionMatch reviewed = QRegularExpression(QStringLiteral("Рецензирани: (\\d+), отхвърлени: (\\d+)"))
+                                                 .match(steps, evolved.capturedEnd());
+    QVERIFY(reviewed.hasMatch());
+    const int variants = evolved.captured(1).toInt();
+    const int rejected = reviewed.captured(2).toInt();
+    QCOMPARE(reviewed.captured(1).toInt(), variants);
+    if (rejected > 0)
+        QVERIFY2(steps.contains(QStringLiteral("срещи на %1 от %2 ").arg(variants - rejected).arg(variants)), qUtf8Printable(steps));
 }
 
 // Methods that run each program once say so rather than claim an improvement
@@ -386,6 +462,362 @@ void TestMethodResults::paperMethodsAttachTheirPrograms()
     QVERIFY2(report.contains(QStringLiteral("## Приложение: програмите на експериментите\n\n### П1. ")),
              qUtf8Printable(report.right(2000)));
     QVERIFY(report.contains(QStringLiteral("Състояние: ")));
+}
+
+// Ideas the scorer left out have no score (not 0 on the 1–10 scale); the
+// metric is written in one form in the report and with the minus sign in
+// every badge.
+void TestMethodResults::internAgentLeavesUnscoredIdeasUnscored()
+{
+    Environment env(Environment::Model::Loopback);
+    std::atomic<int> programs{0};
+    env.server->setResponder([&programs](const ModelQuestion& q) {
+        if (asksForProgram(q))
+            return withProgram(q, programGiving(programs++ == 0 ? QStringLiteral("12") : QStringLiteral("11,934")));
+        if (!asks(q, "оценки") || !q.prompt.contains(QStringLiteral("по критериите")))
+            return QJsonObject();
+        // Only the first idea of a list gets its scores.
+        QJsonObject reply = sample(q);
+        QJsonObject first = reply.value(latin("оценки")).toArray().first().toObject();
+        first.insert(latin("идея"), 1);
+        reply.insert(latin("оценки"), QJsonArray{first});
+        return reply;
+    });
+    Run run(setupOf(QStringLiteral("internagent")), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    int unscored = 0;
+    for (const QVariant& r : ranking(run)) {
+        const QVariant score = r.toMap().value(QStringLiteral("оценка"));
+        if (score.isNull())
+            ++unscored;
+        else
+            QVERIFY2(score.toDouble() >= 1 && score.toDouble() <= 10, qUtf8Printable(score.toString()));
+    }
+    QVERIFY2(unscored > 0, qUtf8Printable(run.transcript().right(3000)));
+    const QString text = document(run);
+    for (const QString& shown : shownTexts(run) + QStringList{text}) {
+        const QStringList hyphens = DocumentChecks::hyphensAsDashes(shown);
+        QVERIFY2(hyphens.isEmpty(), qUtf8Printable(hyphens.join(QStringLiteral(" | "))));
+    }
+    // The base metric: in the report's sentences as in its table.
+    const QStringList forms = captured(QStringLiteral("\\*\\*Базова програма:\\*\\* показател ([−\\d,]+)\\."), text)
+        + captured(QStringLiteral("^\\| база \\| базова програма \\| ([−\\d,]+) \\|"), text)
+        + captured(QStringLiteral("срещу ([−\\d,]+) на базата"), text);
+    QVERIFY2(forms.size() >= 2, qUtf8Printable(text.left(3000)));
+    QVERIFY2(QSet<QString>(forms.cbegin(), forms.cend()).size() == 1, qUtf8Printable(forms.join(u' ')));
+}
+
+// The paper reports the reruns of the best node with other seeds, as the
+// chat does: the same mean and deviation, and each rerun's output.
+void TestMethodResults::aiScientistV2PaperReportsItsSeedRuns()
+{
+    Environment env;
+    Run run(setupOf(QStringLiteral("ai-scientist-v2")), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString chat = run.texts(QStringLiteral("answer")).join(u'\n');
+    const QRegularExpression seeds(QStringLiteral("от (\\d+) независими пускания: средно [−\\d,]+, стандартно отклонение [\\d,]+"));
+    const QRegularExpressionMatch said = seeds.match(chat);
+    QVERIFY2(said.hasMatch(), qUtf8Printable(chat));
+    QString paper;
+    for (const QVariantMap& e : run.log.ofType(QStringLiteral("document")))
+        if (!e.value(QStringLiteral("name")).toString().startsWith(QStringLiteral("Рецензии")))
+            paper = e.value(QStringLiteral("text")).toString();
+    QVERIFY2(paper.contains(said.captured(0)), qUtf8Printable(said.captured(0) + u'\n' + paper.right(3000)));
+    const QString appendix = paper.mid(paper.indexOf(QStringLiteral("## Приложение")));
+    QCOMPARE(appendix.count(QRegularExpression(QStringLiteral("^Пускане \\d+:$"), QRegularExpression::MultilineOption)),
+             said.captured(1).toInt() - 1);
+}
+
+// Programs whose two runs differ by more than the hypothesis gains: every
+// finding stays unconfirmed, says both figures, and the report's table of
+// findings shows them.
+void TestMethodResults::deepScientistConfirmsOnlyAboveTheSpread()
+{
+    Environment env(Environment::Model::Loopback);
+    std::atomic<int> programs{0};
+    env.server->setResponder([&programs](const ModelQuestion& q) {
+        if (!asksForProgram(q))
+            return QJsonObject();
+        // The mean of 50 draws: the two seeds' runs differ by far more than 0,0005.
+        return withProgram(q, QStringLiteral("с = 0\nЗА к ОТ 1 ДО 50\n  с = с + СЛУЧАЙНО()\nКРАЙ\n")
+                                  + programGiving((programs++ == 0 ? QStringLiteral("0,5") : QStringLiteral("0,5005"))
+                                                  + QStringLiteral(" + 0,1 * с / 50")));
+    });
+    Script::RunSetup setup = setupOf(QStringLiteral("deepscientist"));
+    setParameters(&setup, {{"цикли", 2}});
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString steps = run.texts(QStringLiteral("step")).join(u'\n');
+    QVERIFY2(!steps.contains(QStringLiteral(": потвърдена")), qUtf8Printable(steps));
+    const QStringList verdicts = captured(
+        QStringLiteral("непотвърдена: прирастът \\+0,0005 не надхвърля разсейването между пусканията ([\\d,]+)"), steps);
+    QVERIFY2(verdicts.size() == 2, qUtf8Printable(steps));
+    QVERIFY(bulgarianNumber(verdicts.first()) > 0.0005);
+    const QString text = document(run);
+    const QStringList rows = captured(QStringLiteral("^\\| (H\\d+) \\| \\d+ \\| [\\d,]+ \\| [\\d,]+ \\| [\\d,]+ \\| база \\| "
+                                                     "\\+[\\d,]+ \\| ([\\d,]+) \\| непотвърдена \\|$"),
+                                      text, 2);
+    QVERIFY2(rows.size() == 2, qUtf8Printable(text.left(4000)));
+    QCOMPARE(bulgarianNumber(rows.first()), bulgarianNumber(verdicts.first()));
+}
+
+// The model picks a direction it scored lower than another: the best scored
+// is developed, first in the ranking, and the document says why.
+void TestMethodResults::aiResearcherDevelopsTheBestScoredDirection()
+{
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([](const ModelQuestion& q) {
+        if (asks(q, "направления")) {
+            QJsonArray directions;
+            for (const char* title : {"Корени в дълбочина", "Запаси в стъблото", "Прашец при суша"})
+                directions.append(QJsonObject{{latin("заглавие"), QString::fromUtf8(title)},
+                                              {latin("описание"), QStringLiteral("Проверимо с програма.")}});
+            return QJsonObject{{latin("направления"), directions}};
+        }
+        if (!asks(q, "избрано"))
+            return QJsonObject();
+        const auto score = [](int n, int a, int b, int c) {
+            return QJsonObject{{latin("направление"), n}, {latin("новост"), a}, {latin("изпълнимост"), b}, {latin("значимост"), c}};
+        };
+        return QJsonObject{{latin("оценки"), QJsonArray{score(1, 3, 2, 2), score(2, 4, 3, 3), score(3, 2, 2, 2)}},
+                           {latin("избрано"), 1},
+                           {latin("защо"), QStringLiteral("Най-лесно се проверява.")}};
+    });
+    Run run(setupOf(QStringLiteral("ai-researcher")), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString steps = run.texts(QStringLiteral("step")).join(u'\n');
+    QVERIFY2(steps.contains(QStringLiteral("Избрано направление: Запаси в стъблото")), qUtf8Printable(steps));
+    const QVariantList rows = ranking(run);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.first().toMap().value(QStringLiteral("ид")).toString(), QStringLiteral("D2"));
+    const QString text = document(run);
+    QVERIFY2(text.contains(QStringLiteral("моделът посочи D1 (7 от 30), но по собствените му оценки най-високо е D2 (10 от 30)")),
+             qUtf8Printable(text.mid(text.indexOf(QStringLiteral("## Избор")), 1500)));
+}
+
+// An analysis whose output breaks a rule after every repair: the paper says
+// so under its title and in the appendix, with each repair.
+void TestMethodResults::dataToPaperSaysWhichRulesFailed()
+{
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([](const ModelQuestion& q) {
+        if (!asksForProgram(q) || !q.prompt.contains(QStringLiteral("План на анализа")))
+            return QJsonObject();
+        return withProgram(q, QStringLiteral("резултат = {таблици: [{име: „Таблица 1“; заглавие: „Проба“; колони: [„величина“; „p“]; "
+                                             "редове: [[„x“; 2]]}]; числа: {наблюдения: 3}}"));
+    });
+    QString error;
+    Script::RunSetup setup = setupWithData(QStringLiteral("data-to-paper"), &error);
+    QVERIFY2(error.isEmpty(), qUtf8Printable(error));
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString text = document(run);
+    const qsizetype analysis = text.indexOf(QStringLiteral("Анализ на данните\n\nСъстояние: "));
+    QVERIFY2(analysis >= 0, qUtf8Printable(text.right(3000)));
+    const QString block = text.mid(analysis, text.indexOf(QStringLiteral("\n### "), analysis) - analysis);
+    QVERIFY2(block.contains(QStringLiteral("Състояние: програмата мина, но изходът нарушава правилата.")), qUtf8Printable(block));
+    QVERIFY2(block.contains(QStringLiteral("Проверки по правилата: 3 поправки – поправка 1: изходът нарушаваше правилата "
+                                           "(в таблица „Таблица 1“ p-стойността 2 не е между 0 и 1)")),
+             qUtf8Printable(block));
+    QVERIFY2(block.contains(QStringLiteral("Накрая изходът пак нарушава правилата")), qUtf8Printable(block));
+    QVERIFY2(text.left(text.indexOf(QStringLiteral("\n## "))).contains(QStringLiteral("**Анализът не мина проверките.**")),
+             qUtf8Printable(text.left(2000)));
+}
+
+// A data program that runs but makes no data, and a report renamed by its
+// revision: the chat, the steps and the appendix say the same.
+void TestMethodResults::agentLaboratorySaysWhatBecameOfDataAndTitle()
+{
+    Environment env(Environment::Model::Loopback);
+    std::atomic<int> titles{0};
+    env.server->setResponder([&titles](const ModelQuestion& q) {
+        if (asksForProgram(q) && q.prompt.contains(QStringLiteral("Направи данните")))
+            return withProgram(q, QStringLiteral("резултат = {описание: „таблица“}"));
+        if (asks(q, "решение") && q.prompt.contains(QStringLiteral("Реши дали да преработиш")))
+            return QJsonObject{{latin("решение"), QStringLiteral("преработи")}, {latin("защо"), QStringLiteral("Има поправими слабости.")}};
+        if (asks(q, "заглавие") && asks(q, "резюме")) {
+            QJsonObject reply = sample(q);
+            reply.insert(latin("заглавие"), QStringLiteral("Доклад номер %1").arg(++titles));
+            return reply;
+        }
+        return QJsonObject();
+    });
+    Script::RunSetup setup = setupOf(QStringLiteral("agent-laboratory"));
+    setParameters(&setup, {{"ревизии", 1}});
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString steps = run.texts(QStringLiteral("step")).join(u'\n');
+    QVERIFY2(!steps.contains(QStringLiteral("Данните не станаха")), qUtf8Printable(steps));
+    QString report;
+    for (const QVariantMap& e : run.log.ofType(QStringLiteral("document")))
+        if (!e.value(QStringLiteral("name")).toString().startsWith(QStringLiteral("Рецензии")))
+            report = e.value(QStringLiteral("text")).toString();
+    const qsizetype data = report.indexOf(QStringLiteral("Програмата за данните\n\nСъстояние: "));
+    QVERIFY2(data >= 0, qUtf8Printable(report.right(3000)));
+    QVERIFY2(!report.mid(data).startsWith(QStringLiteral("Програмата за данните\n\nСъстояние: мина.")),
+             qUtf8Printable(report.mid(data, 300)));
+    const QStringList written = captured(QStringLiteral("Докладът „([^“]+)“ е написан"), steps);
+    QVERIFY(written.size() == 1);
+    const QString chat = run.texts(QStringLiteral("answer")).join(u'\n');
+    const QStringList announced = captured(QStringLiteral("доклад „([^“]+)“"), chat);
+    QVERIFY2(announced.size() == 1 && announced.first() != written.first(), qUtf8Printable(chat));
+    QVERIFY2(chat.contains(QStringLiteral("преименуван от „%1“").arg(written.first())), qUtf8Printable(chat));
+}
+
+// Every count of works on similar problems, in the steps and the document,
+// is one count.
+void TestMethodResults::sciMonCountsOneSetOfSimilarProblems()
+{
+    Environment env;
+    Run run(setupOf(QStringLiteral("scimon")), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString all = shownTexts(run).join(u'\n') + u'\n' + document(run);
+    const QStringList counts =
+        captured(QStringLiteral("(\\d+) труда? с резюме по сходни проблеми|[Тт]рудове по сходни проблеми(?::| –) (\\d+)"), all, 0);
+    QVERIFY2(counts.size() >= 2, qUtf8Printable(all.left(3000)));
+    QSet<QString> numbers;
+    for (const QString& c : counts)
+        numbers.insert(captured(QStringLiteral("(\\d+)"), c).first());
+    QVERIFY2(numbers.size() == 1, qUtf8Printable(counts.join(QStringLiteral(" | "))));
+}
+
+// Three ideas that beat each other in a circle: the tie at the top is said,
+// with how it was broken, and the chosen idea leads the ranking.
+void TestMethodResults::chainOfIdeasSaysHowATieWasBroken()
+{
+    Environment env(Environment::Model::Loopback);
+    std::atomic<int> ideas{0};
+    env.server->setResponder([&ideas](const ModelQuestion& q) {
+        if (asks(q, "тенденции")) {
+            QJsonObject reply = sample(q);
+            reply.insert(latin("заглавие"), QStringLiteral("Клон-%1 идея").arg(++ideas));
+            return reply;
+        }
+        if (asks(q, "заявка") && q.prompt.contains(QStringLiteral("Преработи идеята"))) {
+            QJsonObject reply = sample(q);
+            reply.insert(latin("заглавие"), captured(QStringLiteral("Идеята „([^“]+)“ вече я има"), q.prompt).value(0));
+            return reply;
+        }
+        if (!asks(q, "победител"))
+            return QJsonObject();
+        const int a = captured(QStringLiteral("Идея A:[\\s\\S]*?Клон-(\\d+)"), q.prompt).value(0).toInt();
+        const int b = captured(QStringLiteral("Идея B:[\\s\\S]*?Клон-(\\d+)"), q.prompt).value(0).toInt();
+        return QJsonObject{{latin("победител"), (a - b + 3) % 3 == 1 ? QStringLiteral("A") : QStringLiteral("B")},
+                           {latin("защо"), QStringLiteral("По-ясна е.")}};
+    });
+    Run run(setupOf(QStringLiteral("chain-of-ideas")), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QVariantList rows = ranking(run);
+    QVERIFY(rows.size() == 3);
+    for (const QVariant& r : rows)
+        QCOMPARE(r.toMap().value(QStringLiteral("победи")).toInt(), 1);
+    const QString text = document(run);
+    QVERIFY2(text.contains(QStringLiteral("*Равни победи: ")), qUtf8Printable(text.left(2000)));
+    const QString chat = run.texts(QStringLiteral("answer")).join(u'\n');
+    QVERIFY2(chat.contains(QStringLiteral("са с равни победи")), qUtf8Printable(chat));
+    QVERIFY2(chat.contains(rows.first().toMap().value(QStringLiteral("заглавие")).toString()), qUtf8Printable(chat));
+}
+
+// The test compares the hypothesis with the stronger of its two baselines:
+// prediction without hypotheses and always the most frequent answer.
+void TestMethodResults::hypoGenicComparesWithTheStrongerBaseline()
+{
+    Environment env;
+    QString error;
+    Script::RunSetup setup = setupWithData(QStringLiteral("hypogenic"), &error);
+    QVERIFY2(error.isEmpty(), qUtf8Printable(error));
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString text = document(run);
+    const QRegularExpression found(QStringLiteral(
+        "предсказва на теста ([\\d,]+) % верни .*? Без хипотези моделът познава ([\\d,]+) %, а ако се отговаря винаги с "
+        "най-честия отговор, верни са ([\\d,]+) %\\. Спрямо по-силната от двете основи – (.+?) – хипотезата се справя "
+        "(по-добре от|по-зле от|колкото) нея"));
+    const QRegularExpressionMatch m = found.match(text);
+    QVERIFY2(m.hasMatch(), qUtf8Printable(text.left(3000)));
+    const double with = bulgarianNumber(m.captured(1));
+    const double without = bulgarianNumber(m.captured(2));
+    const double majority = bulgarianNumber(m.captured(3));
+    QCOMPARE(m.captured(4), majority > without ? QStringLiteral("винаги най-честия отговор") : QStringLiteral("предсказването без хипотези"));
+    const double stronger = std::max(without, majority);
+    QCOMPARE(m.captured(5), with > stronger + 0.05 ? QStringLiteral("по-добре от")
+                            : with < stronger - 0.05 ? QStringLiteral("по-зле от") : QStringLiteral("колкото"));
+}
+
+// Reviewers' points that are whole sentences are listed one a line, never
+// run together as „….; …“.
+void TestMethodResults::aiScientistReviewListsItsPoints()
+{
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder(AwkwardReplies::reply);
+    Run run(setupOf(QStringLiteral("ai-scientist")), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    QString reviews;
+    for (const QVariantMap& e : run.log.ofType(QStringLiteral("document")))
+        if (e.value(QStringLiteral("name")).toString().endsWith(QStringLiteral(": рецензии")))
+            reviews += e.value(QStringLiteral("text")).toString();
+    QVERIFY(reviews.contains(QStringLiteral("Слабости")));
+    QVERIFY2(!reviews.contains(QStringLiteral(".; ")), qUtf8Printable(reviews.left(3000)));
+}
+
+// A line of the proposal's path writes the relation with one kind of dash.
+void TestMethodResults::sciAgentsPathUsesOneDash()
+{
+    Environment env;
+    Run run(setupOf(QStringLiteral("sciagents")), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    int relations = 0;
+    for (const QString& line : document(run).split(u'\n')) {
+        if (!line.contains(QStringLiteral(" — ")))
+            continue;
+        ++relations;
+        QVERIFY2(!line.contains(QStringLiteral(" – ")), qUtf8Printable(line));
+    }
+    QVERIFY(relations > 0);
+}
+
+// An action the model never ranked against another has no utility: the
+// document says it was not compared and the ranking leaves its value empty.
+void TestMethodResults::dellmaUncomparedActionHasNoUtility()
+{
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([](const ModelQuestion& q) {
+        if (!asks(q, "подредба"))
+            return QJsonObject();
+        QJsonArray order;
+        for (const QString& line : q.prompt.split(u'\n')) {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d+)\\. Състояние: .*Действие: (.*)\\.$")).match(line);
+            if (m.hasMatch() && m.captured(2) != u"Без сеитба")
+                order.append(m.captured(1).toInt());
+        }
+        return QJsonObject{{latin("подредба"), order}, {latin("защо"), QStringLiteral("Водата решава.")}};
+    });
+    Script::RunSetup setup = setupOf(QStringLiteral("dellma"));
+    setParameters(&setup, {{"действия_текст", QStringLiteral("Сеитба през март; Сеитба през април; Без сеитба")}});
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QStringList rows = captured(QStringLiteral("^\\| \\d+ \\| Без сеитба \\| (.*)$"), document(run));
+    QVERIFY2(rows.size() == 1, qUtf8Printable(document(run).left(3000)));
+    QVERIFY2(rows.first().startsWith(QStringLiteral("— (не е сравнявано) |")), qUtf8Printable(rows.first()));
+    bool ranked = false;
+    for (const QVariant& r : ranking(run))
+        if (r.toMap().value(QStringLiteral("заглавие")).toString() == u"Без сеитба") {
+            ranked = true;
+            QVERIFY(r.toMap().value(QStringLiteral("очаквана_полезност")).isNull());
+        }
+    QVERIFY(ranked);
 }
 
 QTEST_MAIN(TestMethodResults)

@@ -328,7 +328,7 @@ private slots:
         }
         QVERIFY(!ran.result.ok);
         const QString message = QStringLiteral(
-            "списъците, записите и текстовете заеха над %1 MB памет - пазете по-малко и по-къси стойности");
+            "списъците, записите и текстовете заеха над %1 MB памет – пазете по-малко и по-къси стойности");
         QVERIFY2(ran.error.contains(message.arg(megabytes)), qPrintable(ran.error));
         QVERIFY(ran.error.startsWith(QStringLiteral("Ред ")));
     }

@@ -296,6 +296,8 @@ public:
             QStringLiteral("н = НИЩО"),
             QStringLiteral("i = 1"),
             QStringLiteral("ч = {а: 1; б: 2}"),
+            QStringLiteral("зз = [{к: „Б“; ч: 1}; {к: 2; ч: „в“}]"),
+            QStringLiteral("тт = „ Аб. в “"),
         };
         // Functions: one with locals and loops, a recursive one, one that
         // sets a global.
@@ -363,7 +365,12 @@ private:
         case 2:
             return QStringLiteral("-") + number(depth + 1);
         case 3:
-            return QStringLiteral("ДЪЛЖИНА(%1)").arg(oneOf({"л", "т", "гр.б", "м"}));
+            return QStringLiteral("ДЪЛЖИНА(%1)")
+                .arg(oneOf({"л", "т", "гр.б", "м", "РАЗДЕЛИ(тт; „ “)", "ЗАМЕНИ(т; „а“; т)", "ДОБАВИ(л; р(2))"}));
+        case 4:
+            // A built-in over a user function's value.
+            return QStringLiteral("%1(%2; %3)")
+                .arg(oneOf({"МАКС", "МИН"}), number(depth + 1), oneOf({"ф(1; 2)", "гл(х)", "р(2)", "ф(х; л)"}));
         default:
             return QStringLiteral("(%1 %2 %3)")
                 .arg(number(depth + 1), oneOf({"+", "-", "*", "/", "%", "+", "*", "^"}), number(depth + 1));
@@ -371,11 +378,22 @@ private:
     }
     QString value(int depth)
     {
-        switch (pick(6)) {
+        switch (pick(8)) {
         case 0:
             return oneOf({"т", "л", "з", "[1; т]", "„x{х}“", "НИЩО", "гр"});
         case 1:
             return QStringLiteral("гл(%1)").arg(number(depth + 1));
+        case 2:
+            // The text built-ins and texts with parts read from elements
+            // and fields, now and then over a value that makes them fail.
+            return oneOf({"ДОЛНИ(т)", "ГОРНИ(тт)", "ЗАМЕНИ(тт; „.“; „“)", "ЗАМЕНИ(т; „а“; „бб“)", "РАЗДЕЛИ(тт; „ “)",
+                          "СЪЕДИНИ(л; „-“)", "СЪЕДИНИ(РАЗДЕЛИ(ДОЛНИ(тт); „ “); „+“)", "„{л[1]}-{ч[т]}“",
+                          "„{лл[2]}|{зз[1].к}“", "„{зз[х].ч}{гр[„б“]}“", "„{зз[-1].к}{л[х]}“", "ДОЛНИ(л)",
+                          "ЗАМЕНИ(т; „“; „х“)", "РАЗДЕЛИ(т; н)", "ГОРНИ(„{з.к}{зз[i].к}“)", "„{ч[з.к]}“"});
+        case 3:
+            // A built-in whose argument calls a user function.
+            return oneOf({"ДОБАВИ(л; р(2))", "СЪЕДИНИ([т; ф(1; т)]; „,“)", "ДОЛНИ(гл(х))", "ЗАМЕНИ(т; „а“; ф(1; 2))",
+                          "МАКС(г; гл(1))", "ДОБАВИ(ДОБАВИ([]; ф(х; 1)); гл(2))"});
         default:
             return number(depth);
         }
@@ -383,6 +401,10 @@ private:
     QString condition(int depth)
     {
         const auto comparison = [&] {
+            if (pick(3) == 0)
+                return QStringLiteral("%1 %2 %3")
+                    .arg(oneOf({"т", "ДОЛНИ(т)", "з.к", "тт", "зз[1].к", "„{х}“", "ГОРНИ(з.к)"}),
+                         oneOf({"=", "<>", "<", ">="}), oneOf({"„“", "„а“", "т", "„ б “", "„Б“", "х", "„a*“"}));
             return QStringLiteral("%1 %2 %3").arg(number(2), oneOf({"=", "<>", "<", "<=", ">", ">="}), number(2));
         };
         switch (depth > 1 ? 4 : pick(8)) {
@@ -464,7 +486,8 @@ private:
                 // A text grown by pieces of every kind, up to the text limit.
                 lines << pad
                         + QStringLiteral("т = т & %1%2")
-                              .arg(oneOf({"„-“", "х", "„{х}|{х * 2}“", "т", "н", "ИСТИНА", "л", "з.к", "i / 3"}),
+                              .arg(oneOf({"„-“", "х", "„{х}|{х * 2}“", "т", "н", "ИСТИНА", "л", "з.к", "i / 3",
+                                          "„{зз[1].к}|{л[х]}“", "„{лл[х]}“", "„{зз[i].ч}“"}),
                                    pick(2) == 0 ? QStringLiteral(" & ") + oneOf({"„!“", "г", "ф(1; 2)", "„{л}“", "у"})
                                                 : QString());
                 return;

@@ -325,6 +325,41 @@ private slots:
             QCOMPARE(run->outcome(), expected);
         }
     }
+    // The method statements and СПРИ hand the whole text form of their values
+    // to the host: a list or record longer as text than the limit is shown,
+    // not an error.
+    void methodStatementsTakeTheWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString list = QStringLiteral("л = [1; 2; 3; 4]\nз = {а: л}\n");
+        QTest::newRow("КАЖИ") << list + "КАЖИ л" << "КАЖИ [1; 2; 3; 4]\nготово";
+        QTest::newRow("ОТЧЕТ") << list + "ОТЧЕТ л; з" << "ОТЧЕТ [1; 2; 3; 4] | {а: [1; 2; 3; 4]}\nготово";
+        QTest::newRow("ТОЧКА") << list + "ТОЧКА л" << "ТОЧКА [1; 2; 3; 4] |  (нищо)\nготово";
+        QTest::newRow("ДОКУМЕНТ") << list + "ДОКУМЕНТ з; л" << "ДОКУМЕНТ {а: [1; 2; 3; 4]} | [1; 2; 3; 4]\nготово";
+        QTest::newRow("РОЛЯ") << list + "РОЛЯ л" << "РОЛЯ [1; 2; 3; 4]\nготово";
+        QTest::newRow("ПОКАЗАТЕЛ") << list + "ПОКАЗАТЕЛ л; 1; з"
+                                    << "ПОКАЗАТЕЛ [1; 2; 3; 4] | 1 (число) | {а: [1; 2; 3; 4]}\nготово";
+        QTest::newRow("РАЗДЕЛ") << list + "РАЗДЕЛ л; з\nКРАЙ"
+                                 << "РАЗДЕЛ [1; 2; 3; 4] | {а: [1; 2; 3; 4]}\nкрай РАЗДЕЛ\nготово";
+        QTest::newRow("ОБНОВИ's badge") << "СХЕМА\n  РЕЗУЛТАТ в „В“\nКРАЙ\n" + list + "ОБНОВИ в; 1; л"
+                                        << "ОБНОВИ в | 1 | [1; 2; 3; 4]\nготово";
+        QTest::newRow("КЛАСАЦИЯ's field and unit")
+            << list + "КЛАСАЦИЯ []; л; з" << "КЛАСАЦИЯ [] | [1; 2; 3; 4] | {а: [1; 2; 3; 4]}\nготово";
+        QTest::newRow("СПРИ") << list + "СПРИ л" << "СПРИ: [1; 2; 3; 4]";
+        // Where a text is made, the limit still holds.
+        QTest::newRow("a text made in the statement")
+            << list + "КАЖИ „“ & л" << "грешка: Ред 3: текстът е по-дълъг от 5 знака";
+    }
+    void methodStatementsTakeTheWholeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        Limits small;
+        small.textLength = 5;
+        for (const bool compact : {true, false})
+            QCOMPARE(runScript(text, small, {}, true, compact)->outcome(), expected);
+    }
     void aLargeValueIsLoggedUnderTheDefaultLimit()
     {
         // About twelve million characters as text.

@@ -466,7 +466,7 @@ private slots:
         QTest::newRow("every branch within the bound") << QStringLiteral("[1; 1; 1; 1; 1; 1]") << QString();
         QTest::newRow("one branch past it")
             << QStringLiteral("[1; 1; 6; 1]")
-            << QStringLiteral("Ред 5: списъците, записите и текстовете заеха над 4 MB памет - пазете по-малко и "
+            << QStringLiteral("Ред 5: списъците, записите и текстовете заеха над 4 MB памет – пазете по-малко и "
                               "по-къси стойности");
     }
     void memoryBoundHoldsInEveryBranch()

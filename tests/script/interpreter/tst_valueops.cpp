@@ -1,6 +1,7 @@
 #include "script/interpreter/Value.h"
 #include "script/interpreter/ValueOps.h"
 
+#include <QCollator>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -338,6 +339,49 @@ private slots:
         auto sorted = Script::makeList(0);
         sorted->items = items;
         QCOMPARE(ValueOps::toText(sorted), QStringLiteral("[1; 2; а; б; ИСТИНА; ]"));
+    }
+
+    // Texts are compared where they lie: the answers must be those of the
+    // trimmed, upper-case texts and of the Bulgarian collation of the
+    // trimmed texts, also for the characters whose case does not map one
+    // to one (ß, ı, ſ), the letters the collation orders with a mark (Й,
+    // Ё) and the spaces trimming removes.
+    void textsCompareAsTrimmedAndFolded_data()
+    {
+        QTest::addColumn<QString>("alphabet");
+        QTest::newRow("ASCII letters") << QStringLiteral("aAbBzZ");
+        QTest::newRow("ASCII with digits and signs") << QStringLiteral("aB09 .,-_*?\\~");
+        QTest::newRow("Bulgarian letters") << QStringLiteral("аАбБиИйЙъЪьЬюЮяЯ");
+        QTest::newRow("Cyrillic outside Bulgarian") << QStringLiteral("ёЁѐЀѝЍыЫэЭђЂ");
+        QTest::newRow("Latin and Cyrillic mixed") << QStringLiteral("aAяЯ1 ");
+        QTest::newRow("folds that change length") << QStringLiteral("sSßẞıIiİſ");
+        QTest::newRow("spaces trimmed") << QStringLiteral("a\t\n\u00a0\u2003\u3000 А");
+        QTest::newRow("beyond the fast set") << QStringLiteral("aáÅåαΑ😀ǆǅ");
+    }
+    void textsCompareAsTrimmedAndFolded()
+    {
+        QFETCH(QString, alphabet);
+        QCollator collation{QLocale(QLocale::Bulgarian, QLocale::Bulgaria)};
+        collation.setCaseSensitivity(Qt::CaseInsensitive);
+        QRandomGenerator random(7);
+        const auto draw = [&] {
+            QString out;
+            for (int n = int(random.bounded(6)); n > 0; --n)
+                out += alphabet.at(random.bounded(int(alphabet.size())));
+            return out;
+        };
+        for (int i = 0; i < 4000; ++i) {
+            const QString a = draw();
+            // Every third pair differs only in case, so that equal texts come up.
+            const QString b = i % 3 == 0 ? a.toUpper() : draw();
+            const bool same = a.trimmed().toUpper() == b.trimmed().toUpper();
+            QVERIFY2(ValueOps::areEqual(Value(a), Value(b), false) == same, qPrintable(a + u'|' + b));
+            const int c = collation.compare(a.trimmed(), b.trimmed());
+            int order = 0;
+            QString error;
+            QVERIFY(ValueOps::tryCompare(Value(a), Value(b), &order, &error));
+            QVERIFY2(order == (c < 0 ? -1 : c > 0 ? 1 : 0), qPrintable(a + u'|' + b));
+        }
     }
 
     void containment()

@@ -1,4 +1,5 @@
 #include "script/library/LibraryFixtures.h"
+#include "script/library/ScriptCheck.h"
 #include "script/library/ScriptLibrary.h"
 
 #include <QDir>
@@ -42,6 +43,8 @@ private slots:
     void unchangedTextDoesNotTouchTheFile();
     void everyScriptOfTheFileIsKept_data();
     void everyScriptOfTheFileIsKept();
+    void textsThatAreNotAllTextAreKeptAndNamed();
+    void lineEndsAreLineFeeds();
     void damagedOrNewerFileIsKeptAside_data();
     void damagedOrNewerFileIsKeptAside();
     void twoDamagedFilesInOneSecondAreBothKept();
@@ -308,6 +311,84 @@ void ScriptEditingTest::everyScriptOfTheFileIsKept()
     QCOMPARE(again.entries().size(), library.entries().size());
     for (const QString& id : std::as_const(ids))
         QCOMPARE(again.text(id), library.text(id));
+}
+
+// NUL, a lone surrogate and bytes that are not UTF-8 in a script's text: the
+// text is kept (the bytes as replacement characters, the file as it was kept
+// aside), the load says so, and the check names every such place.
+void ScriptEditingTest::textsThatAreNotAllTextAreKeptAndNamed()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scripts.json"));
+    const QByteArray original = "{\"format\": 1, \"scripts\": ["
+                                "{\"id\": \"a\", \"text\": \"МЕТОД „А“\\nх = \\\"а\xff\xfeб\\\"\\n\", "
+                                "\"modified\": \"\", \"lastVersion\": \"\", \"versions\": []},"
+                                "{\"id\": \"b\", \"text\": \"МЕТОД „Б“\\nх = \\\"а\\u0000б\\ud800\\\"\\n\", "
+                                "\"modified\": \"\", \"lastVersion\": \"\", \"versions\": []}]}";
+    QVERIFY(writeFile(path, original));
+    LibraryFixtures::ManualClock clock;
+    ScriptLibrary library(path);
+    clock.install(library);
+    QString message;
+    QVERIFY(library.load(&message));
+    QVERIFY2(message.startsWith(QStringLiteral("В текста на някои скриптове има байтове, които не са UTF-8")),
+             qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral("Първоначалният файл е запазен като „scripts.json.bad-20250301-091530“.")),
+             qPrintable(message));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("scripts.json.bad-20250301-091530"))), original);
+
+    const QString a = QStringLiteral("МЕТОД „А“\nх = \"а\uFFFD\uFFFDб\"\n");
+    QString b = QStringLiteral("МЕТОД „Б“\nх = \"а") + QChar(0) + QStringLiteral("б") + QChar(0xD800)
+        + QStringLiteral("\"\n");
+    QCOMPARE(library.text(QStringLiteral("a")), a);
+    QCOMPARE(library.text(QStringLiteral("b")), b);
+
+    const auto places = [&library](const QString& id) {
+        QStringList found;
+        for (const Script::Diagnostic& d :
+             Script::ScriptCheck::run(Script::ScriptCheck::prepare(library, id)))
+            found.append(QStringLiteral("%1 %2+%3 %4")
+                             .arg(d.severity == Script::Diagnostic::Error ? "error" : "warning")
+                             .arg(d.offset)
+                             .arg(d.length)
+                             .arg(d.message.section(u' ', 0, 1)));
+        return found;
+    };
+    QCOMPARE(places("a"), QStringList{QStringLiteral("warning 16+2 знакът „\uFFFD“")});
+    QCOMPARE(places("b"), (QStringList{QStringLiteral("error 16+1 знакът NUL"), QStringLiteral("error 18+1 знакът U+D800")}));
+    QCOMPARE(library.info(QStringLiteral("b")).errors, 2);
+
+    // The mended file holds every character as the library does, with
+    // nothing left to tell.
+    ScriptLibrary again(path);
+    QString secondMessage;
+    QVERIFY(again.load(&secondMessage));
+    QCOMPARE(secondMessage, QString());
+    QCOMPARE(again.text(QStringLiteral("a")), a);
+    QCOMPARE(again.text(QStringLiteral("b")), b);
+}
+
+// A CRLF or a lone CR is a line end, as the language reads it, and is held as
+// a line feed: in a text given, restored or read from the file.
+void ScriptEditingTest::lineEndsAreLineFeeds()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scripts.json"));
+    const QByteArray file = "{\"format\": 1, \"scripts\": [{\"id\": \"a\", \"text\": \"МЕТОД „А“\\r\\nЛОГ 1\\rЛОГ 2\\r\\n\", "
+                            "\"modified\": \"\", \"lastVersion\": \"\", \"versions\": [{\"text\": \"МЕТОД „А“\\r\\n\", \"saved\": \"\"}]}]}";
+    QVERIFY(writeFile(path, file));
+    ScriptLibrary library(path);
+    library.setVersionInterval(0);
+    QVERIFY(library.load());
+    QCOMPARE(library.text(QStringLiteral("a")), QStringLiteral("МЕТОД „А“\nЛОГ 1\nЛОГ 2\n"));
+    QVERIFY(library.setText(QStringLiteral("a"), QStringLiteral("МЕТОД „А“\r\n\r\nЛОГ 3\r")));
+    QCOMPARE(library.text(QStringLiteral("a")), QStringLiteral("МЕТОД „А“\n\nЛОГ 3\n"));
+    // The same text with other line ends is no change.
+    QCOMPARE(library.versions(QStringLiteral("a")).size(), 2);
+    QVERIFY(library.setText(QStringLiteral("a"), QStringLiteral("МЕТОД „А“\r\n\nЛОГ 3\r\n")));
+    QCOMPARE(library.versions(QStringLiteral("a")).size(), 2);
+    QVERIFY(library.restore(QStringLiteral("a"), 1));
+    QCOMPARE(library.text(QStringLiteral("a")), QStringLiteral("МЕТОД „А“\n"));
 }
 
 void ScriptEditingTest::damagedOrNewerFileIsKeptAside_data()

@@ -19,6 +19,8 @@ using LibraryFixtures::readFile;
 using LibraryFixtures::writeFile;
 
 const QString awkward = QStringLiteral("МЕТОД „Кавички \"прави\" и \\ наклонена“\n\tЛОГ 1\r\n\x01\x1f край 😀 \u2028 ж\n");
+// As the library holds it: a CRLF is a line end like any other.
+const QString awkwardHeld = QString(awkward).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
 // A file with one script whose text and one earlier version are `awkward`.
 QString writeAwkwardFile(const QTemporaryDir& dir)
@@ -58,13 +60,13 @@ void ScriptsFileTest::awkwardTextsRoundTrip()
     const QString id = writeAwkwardFile(dir);
 
     const QJsonObject script = QJsonDocument::fromJson(readFile(path)).object().value("scripts").toArray().at(0).toObject();
-    QCOMPARE(script.value("text").toString(), awkward + QStringLiteral("ЛОГ 2\n"));
-    QCOMPARE(script.value("versions").toArray().at(0).toObject().value("text").toString(), awkward);
+    QCOMPARE(script.value("text").toString(), awkwardHeld + QStringLiteral("ЛОГ 2\n"));
+    QCOMPARE(script.value("versions").toArray().at(0).toObject().value("text").toString(), awkwardHeld);
 
     ScriptLibrary reloaded(path);
     QVERIFY(reloaded.load());
-    QCOMPARE(reloaded.text(id), awkward + QStringLiteral("ЛОГ 2\n"));
-    QCOMPARE(reloaded.versions(id).at(0).text, awkward);
+    QCOMPARE(reloaded.text(id), awkwardHeld + QStringLiteral("ЛОГ 2\n"));
+    QCOMPARE(reloaded.versions(id).at(0).text, awkwardHeld);
     QCOMPARE(reloaded.versions(id).at(1).text, QStringLiteral("МЕТОД „Нов метод“\n"));
 }
 
@@ -95,10 +97,10 @@ void ScriptsFileTest::untouchedVersionsAreWrittenBackAsRead()
     ScriptLibrary reloaded(path);
     QVERIFY(reloaded.load());
     QCOMPARE(reloaded.versions(ids.at(1)).size(), 5);
-    QCOMPARE(reloaded.versions(ids.at(1)).first().text, awkward + QStringLiteral("ЛОГ 4\n"));
+    QCOMPARE(reloaded.versions(ids.at(1)).first().text, awkwardHeld + QStringLiteral("ЛОГ 4\n"));
     for (const QString& id : {ids.at(0), ids.at(2)}) {
         QCOMPARE(reloaded.versions(id).size(), 4);
-        QCOMPARE(reloaded.versions(id).at(2).text, awkward + QStringLiteral("ЛОГ 1\n"));
+        QCOMPARE(reloaded.versions(id).at(2).text, awkwardHeld + QStringLiteral("ЛОГ 1\n"));
         QCOMPARE(reloaded.versions(id).first().saved, library.versions(id).first().saved);
     }
 }
@@ -356,7 +358,7 @@ void ScriptsFileTest::oneFlippedByteKeepsEveryText()
     QCOMPARE(readFile(dir.filePath(aside.first())), bytes);
     if (flipped == "\"versionz\"") {
         QCOMPARE(library.entries().size(), 1);
-        QCOMPARE(library.entries().first().text, awkward + QStringLiteral("ЛОГ 2\n"));
+        QCOMPARE(library.entries().first().text, awkwardHeld + QStringLiteral("ЛОГ 2\n"));
     }
 }
 

@@ -1,0 +1,209 @@
+#include "app/Startup.h"
+#include "app/editor/EditorText.h"
+#include "app/scripts/ScriptStore.h"
+#include "script/library/ScriptText.h"
+#include "support/TempHome.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqml.h>
+
+#include <memory>
+
+namespace {
+
+QQuickItem* itemNamed(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        if (item->objectName() == name)
+            return item;
+        pending << item->childItems();
+    }
+    return nullptr;
+}
+
+QString codes(const QString& text)
+{
+    QStringList units;
+    for (const QChar c : text)
+        units.append(QString::number(c.unicode(), 16).rightJustified(4, u'0'));
+    return units.join(u' ');
+}
+
+} // namespace
+
+// The script editor keeps every character a script may hold: what it saves
+// is what it was given and what was typed, pasted or undone there, character
+// for character, and what it copies is the script's own text. Driven by key
+// events in a real window over the real store.
+class EditorTextTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyCharacterIsKept_data();
+    void everyCharacterIsKept();
+
+private:
+    void keys(QKeySequence::StandardKey key);
+    // The store's text once the edit is written.
+    QString saved();
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem* m_box = nullptr;
+    QQuickItem* m_editor = nullptr;
+    ScriptStore* m_store = nullptr;
+    QString m_id;
+};
+
+void EditorTextTest::initTestCase()
+{
+    m_home = std::make_unique<TempHome>();
+    Startup::loadFonts();
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Velmora\n"
+                      "Window { width: 900; height: 640; visible: true\n"
+                      "  ScriptEditor { objectName: \"box\"; anchors.fill: parent; scriptId: \"\"; info: ({});\n"
+                      "    sessionCopy: false; readOnly: false; loading: false; marks: []; taskCheck: ({}) } }",
+                      QUrl::fromLocalFile(m_home->filePath(QStringLiteral("Editor.qml"))));
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
+    QVERIFY(m_window);
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_box = itemNamed(m_window->contentItem(), QStringLiteral("box"));
+    m_editor = itemNamed(m_window->contentItem(), QStringLiteral("editor"));
+    QVERIFY(m_box && m_editor);
+    m_store = m_engine->singletonInstance<ScriptStore*>(qmlTypeId("Velmora", 1, 0, "ScriptStore"));
+    QVERIFY(m_store);
+}
+
+void EditorTextTest::cleanupTestCase()
+{
+    m_window.reset();
+    m_engine.reset();
+}
+
+void EditorTextTest::keys(QKeySequence::StandardKey key)
+{
+    const QKeyCombination combination = QKeySequence(key)[0];
+    QTest::keyClick(m_window.get(), combination.key(), combination.keyboardModifiers());
+}
+
+QString EditorTextTest::saved()
+{
+    m_store->flushEdits();
+    return m_store->text(m_id);
+}
+
+void EditorTextTest::everyCharacterIsKept_data()
+{
+    QTest::addColumn<QString>("chars");
+    // The characters arrive by a key that carries them, as an input method
+    // types them; those the text area takes no key for are pasted only.
+    QTest::addColumn<bool>("typable");
+    // The script's line ends as stored: "\n", "\r\n" or "\r".
+    QTest::addColumn<QString>("lineEnd");
+    const QString lf = QStringLiteral("\n");
+    QTest::newRow("no-break space") << QStringLiteral("а\u00A0б") << true << lf;
+    QTest::newRow("tab") << QStringLiteral("а\tб") << false << lf;
+    QTest::newRow("line separator") << QStringLiteral("а\u2028б") << true << lf;
+    QTest::newRow("paragraph separator") << QStringLiteral("а\u2029б") << true << lf;
+    QTest::newRow("separators side by side") << QStringLiteral("\u2028\u2029\u2028") << true << lf;
+    QTest::newRow("zero-width and bidi marks")
+        << QStringLiteral("\u200B\u200C\u200D\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069\uFEFF")
+        << true << lf;
+    QTest::newRow("astral characters") << QStringLiteral("😀𝔸𠜎") << true << lf;
+    QTest::newRow("frame marks") << QStringLiteral("\uFDD0а\uFDD1") << true << lf;
+    QTest::newRow("the signs' own glyphs") << QStringLiteral("␤¶␦") << true << lf;
+    QTest::newRow("object replacement, NEL, form feed") << QStringLiteral("\uFFFC\u0085\u000C") << false << lf;
+    QTest::newRow("NUL") << QStringLiteral("а") + QChar(0) + QStringLiteral("б") << false << lf;
+    QTest::newRow("CRLF line ends") << QStringLiteral("а\u00A0\u2028б") << true << QStringLiteral("\r\n");
+    QTest::newRow("lone CR line ends") << QStringLiteral("а\u00A0б") << true << QStringLiteral("\r");
+}
+
+void EditorTextTest::everyCharacterIsKept()
+{
+    QFETCH(QString, chars);
+    QFETCH(bool, typable);
+    QFETCH(QString, lineEnd);
+    // Enough lines that the string stands in the second block of the editor.
+    QStringList lines{QStringLiteral("МЕТОД „Знаци“")};
+    for (int i = 0; i < EditorText::RowsPerBlock + 3; ++i)
+        lines.append(QStringLiteral("ЛОГ %1").arg(i));
+    lines.append(QStringLiteral("х = \"") + chars + QStringLiteral("\""));
+    lines.append(QStringLiteral("ЛОГ х"));
+    const QString given = lines.join(lineEnd) + lineEnd;
+    const QString held = Script::ScriptText::withLineFeeds(given);
+
+    m_id = m_store->create();
+    QVERIFY(m_store->setText(m_id, given));
+    QCOMPARE(m_store->text(m_id), held);
+    // Opened as the script view opens a script.
+    m_box->setProperty("scriptId", m_id);
+    m_box->setProperty("loading", true);
+    QMetaObject::invokeMethod(m_box, "show", Q_ARG(QVariant, m_store->text(m_id)));
+    m_box->setProperty("loading", false);
+    QVariant shown;
+    QMetaObject::invokeMethod(m_box, "text", Q_RETURN_ARG(QVariant, shown));
+    QCOMPARE(codes(shown.toString()), codes(held));
+    QCOMPARE(m_editor->property("lineCount").toInt(), int(held.count(u'\n')) + 1);
+    // A session's copy is shown as given, its line ends each one line.
+    m_box->setProperty("loading", true);
+    QMetaObject::invokeMethod(m_box, "show", Q_ARG(QVariant, given));
+    QCOMPARE(m_editor->property("lineCount").toInt(), int(held.count(u'\n')) + 1);
+    QMetaObject::invokeMethod(m_box, "show", Q_ARG(QVariant, held));
+    m_box->setProperty("loading", false);
+
+    // A key typed inside the string, right after the characters.
+    const int inside = int(held.indexOf(chars) + chars.size());
+    m_editor->forceActiveFocus();
+    m_editor->setProperty("cursorPosition", inside);
+    QTest::keyClick(m_window.get(), 'z');
+    QString expected = QString(held).insert(inside, u'z');
+    QCOMPARE(codes(saved()), codes(expected));
+
+    if (typable) {
+        QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_unknown, chars, Qt::NoModifier);
+        expected.insert(inside + 1, chars);
+        QCOMPARE(codes(saved()), codes(expected));
+    }
+
+    // Pasted from elsewhere, with a line end of the other kind; then undone.
+    const QString beforePaste = expected;
+    const int at = m_editor->property("cursorPosition").toInt();
+    QGuiApplication::clipboard()->setText(chars + lineEnd + chars);
+    keys(QKeySequence::Paste);
+    expected.insert(at, chars + u'\n' + chars);
+    QCOMPARE(codes(saved()), codes(expected));
+    keys(QKeySequence::Undo);
+    QCOMPARE(codes(saved()), codes(beforePaste));
+    keys(QKeySequence::Redo);
+    QCOMPARE(codes(saved()), codes(expected));
+
+    // Copied whole, and cut and pasted back: the script's own text.
+    keys(QKeySequence::SelectAll);
+    keys(QKeySequence::Copy);
+    QCOMPARE(codes(QGuiApplication::clipboard()->text()), codes(expected));
+    keys(QKeySequence::Cut);
+    QCOMPARE(saved(), QString());
+    keys(QKeySequence::Paste);
+    QCOMPARE(codes(saved()), codes(expected));
+    m_store->remove(m_id);
+}
+
+QTEST_MAIN(EditorTextTest)
+#include "tst_editortext.moc"
