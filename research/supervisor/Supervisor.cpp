@@ -46,7 +46,10 @@ void Supervisor::run()
         if (start == Start::Refused)
             return;
         runCycles(start == Start::Resumed);
-        runStep(QStringLiteral("overview"), [this] { phaseOverview(); });
+        // Kept until the next run's first step: a run killed before its end
+        // reached the session writes its overview again, from the answer.
+        runStep(
+            QStringLiteral("overview"), [this] { phaseOverview(); }, Answers::Kept);
     } catch (const Cancelled&) {
         saveOnTheWayOut();
         const QString error = stopError();
@@ -247,12 +250,13 @@ void Supervisor::startAnswers()
     throw FatalStop();
 }
 
-void Supervisor::runStep(const QString& step, const std::function<void()>& phase)
+void Supervisor::runStep(const QString& step, const std::function<void()>& phase, Answers after)
 {
     m_step = step;
     const AnswerJournal::Scope own(&m_answers, answerPrefix() + QStringLiteral("s|"));
     phase();
-    m_answers.clear();
+    if (after == Answers::Cleared)
+        m_answers.clear();
 }
 
 QString Supervisor::answerPrefix() const

@@ -102,8 +102,9 @@ private:
     void startAnswers();
     // Runs one step of the run (a phase by its name or place in the cycle):
     // its calls are keyed by the cycle and the step, and once it has returned
-    // its answers are in the memory.
-    void runStep(const QString& step, const std::function<void()>& phase);
+    // its answers are in the memory and their file is emptied, or kept.
+    enum class Answers { Cleared, Kept };
+    void runStep(const QString& step, const std::function<void()>& phase, Answers after = Answers::Cleared);
     // The start of the keys of the current step's calls: "<cycle>.<step>.",
     // then a task's index or "s" (this thread) and "|".
     QString answerPrefix() const;

@@ -40,6 +40,7 @@ private slots:
     void fullDiskMidPhaseLosesOnlyTheAnswersInFlight_data();
     void fullDiskMidPhaseLosesOnlyTheAnswersInFlight();
     void killsMidPhaseAskNoKeptAnswerAgain();
+    void runStartedAgainAfterItsOverviewAsksNothing();
 };
 
 namespace {
@@ -82,8 +83,8 @@ public:
             const QString query = request.queryValue("search");
             QJsonArray results;
             for (int i = 0; i < 3 && !query.isEmpty(); ++i) {
-                // The title repeats the query, so the relevance test keeps the work.
-                // One work, one record: the id stands for the query.
+                // The title repeats the query, so the relevance test keeps the
+                // work; the id is drawn from both, so one id is one record.
                 const QString id = QString::fromLatin1(
                     QCryptographicHash::hash((query + QString::number(i)).toUtf8(), QCryptographicHash::Sha1).toHex());
                 results.append(QJsonObject{{"id", "https://openalex.org/W" + id},
@@ -272,9 +273,8 @@ void TestSupervisorAnswers::fullDiskMidPhaseLosesOnlyTheAnswersInFlight()
     });
     EventLog first;
     QVERIFY(runToItsEnd(setup, &first));
-    FullDisk::end();
+    FullDisk::makeRoom(folder);
     QVERIFY(filled.load());
-    QFile::remove(folder + "/.filler");
     const QStringList before = services.prompts();
     const int afterFull = int(before.size()) - filledAt.load();
     const QList<QVariantMap> errors = first.ofType("error");
@@ -387,6 +387,27 @@ void TestSupervisorAnswers::killsMidPhaseAskNoKeptAnswerAgain()
     const qint64 calls = memory.usage.value("calls").toLongLong();
     QCOMPARE(calls, qint64(all.size() - again));
     QCOMPARE(memory.usage.value("inputTokens").toLongLong(), calls * inputTokensPerReply);
+}
+
+// A run killed after its overview was saved, before the session heard that
+// it ended, is started again: it writes its overview again from the kept
+// answer, without a question.
+void TestSupervisorAnswers::runStartedAgainAfterItsOverviewAsksNothing()
+{
+    TempHome home;
+    StandIns services;
+    services.pointHere(home);
+    const Supervisor::Setup setup = runSetup(home.filePath("data"), 1);
+    EventLog first;
+    QVERIFY(runToItsEnd(setup, &first));
+    QCOMPARE(first.last().value("type").toString(), QStringLiteral("finished"));
+    const qsizetype asked = services.prompts().size();
+
+    EventLog again;
+    QVERIFY(runToItsEnd(setup, &again));
+    QCOMPARE(again.last().value("type").toString(), QStringLiteral("finished"));
+    QCOMPARE(services.prompts().size(), asked);
+    QCOMPARE(again.last().value("calls").toLongLong(), qint64(asked));
 }
 
 QTEST_GUILESS_MAIN(TestSupervisorAnswers)
