@@ -80,7 +80,8 @@ QString scriptMethod(ScriptStore* scripts)
 }
 
 // True when a session was made. The parameters go in with it: without the
-// scientist in the loop its run starts inside createSession.
+// scientist in the loop its run starts inside createSession. A refusal is
+// logged with its reason, as the new-research dialog would show it.
 bool createSession(RunController* controller, ScriptStore* scripts)
 {
     const QString method = scriptMethod(scripts);
@@ -91,11 +92,14 @@ bool createSession(RunController* controller, ScriptStore* scripts)
     const auto items = params(value("QX_PARAMS"));
     for (const auto& [key, param] : items)
         initial.insert(key, param);
-    return !controller
-                ->createSession({}, value("QX_CREATE_GOAL"), value("QX_CREATE_CONSTRAINTS"),
-                                fileUrls(value("QX_CREATE_FILES")), !isSet("QX_NO_LOOP"), method,
-                                value("QX_CREATE_TASK"), data, {}, {}, initial)
-                .isEmpty();
+    const bool made = !controller
+                           ->createSession({}, value("QX_CREATE_GOAL"), value("QX_CREATE_CONSTRAINTS"),
+                                           fileUrls(value("QX_CREATE_FILES")), !isSet("QX_NO_LOOP"), method,
+                                           value("QX_CREATE_TASK"), data, {}, {}, initial)
+                           .isEmpty();
+    if (!made)
+        qWarning("QX_CREATE_GOAL: no session was made: %s", qUtf8Printable(controller->createError()));
+    return made;
 }
 
 void confirmAll(RunController* controller)

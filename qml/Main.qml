@@ -137,6 +137,19 @@ Window {
             leftOpen = false
     }
 
+    // The detail panel closes and no card stays pinned; the keys that were
+    // in the panel go back to the card it showed.
+    function closeDetail() {
+        const shown = RunController.detailNode
+        let keysInPanel = false
+        for (let item = activeFocusItem; item && detailLoader.item && !keysInPanel; item = item.parent)
+            keysInPanel = item === detailLoader.item
+        rightOpen = false
+        RunController.selectNode("")
+        if (keysInPanel)
+            diagram.focusCard(shown)
+    }
+
     function toChat(nodeId) {
         view = "chat"
         RunController.selectNode(nodeId)
@@ -357,6 +370,7 @@ Window {
                 Layout.fillHeight: true
                 Layout.minimumWidth: win.diagramMin
                 onNodePicked: nodeId => win.toDiagram(nodeId)
+                onNodeDismissed: win.closeDetail()
             }
 
             Loader {
@@ -371,10 +385,7 @@ Window {
 
                 source: "diagram/DetailPanel.qml"
                 onLoaded: win.wire(item, "detail", {
-                    closeRequested: () => {
-                        win.rightOpen = false
-                        RunController.selectNode("")
-                    },
+                    closeRequested: () => win.closeDetail(),
                     openInChat: nodeId => win.toChat(nodeId)
                 })
 

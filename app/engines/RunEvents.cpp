@@ -33,6 +33,10 @@ Outcome step(Session& session, const QVariantMap& event, const QDateTime& now)
     entry.metrics = event.value("metrics").toList();
     entry.working = event.value("working").toBool();
     entry.time = clock(now);
+    // Every step names its cycle: the budget card and the step label follow
+    // the run, not only its finish.
+    if (const int cycle = event.value("cycle").toInt(); cycle > session.liveCycle)
+        session.liveCycle = cycle;
     // A node that reported "working" turns that step into its result.
     for (qsizetype i = session.live.size() - 1; i >= 0; --i) {
         LiveEntry& earlier = session.live[i];

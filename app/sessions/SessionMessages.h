@@ -32,13 +32,27 @@ inline const QString notKeptAside = QStringLiteral(
 // %1 the system's reason.
 inline const QString saveFailed =
     QStringLiteral("Сесиите не могат да се запишат: %1. Ще опитам отново при следващата промяна.");
+// %1 the name the other program's file was kept under.
+inline const QString changedKept = QStringLiteral(
+    "Файлът със сесиите е променен от друга програма. Промененият файл е запазен непроменен като "
+    "„%1“, а сесиите на програмата са записани отново.");
+inline const QString emptiedRewritten = QStringLiteral(
+    "Файлът със сесиите е изтрит или изпразнен от друга програма. Сесиите на програмата са записани отново.");
+// Why a save was refused; %1 why the file could not be kept.
+inline const QString changedNotKept = QStringLiteral(
+    "файлът със сесиите е променен от друга програма и не може да се запази настрана (%1), затова не се "
+    "записва върху него");
+// Why a save was refused; %1 the data folder.
+inline const QString folderMoved = QStringLiteral(
+    "папката с данни „%1“ е преместена или заменена, докато програмата работи, а програмата не записва "
+    "върху данните, които сега са на нейно място");
 // Why a save was refused; %1 the session's title.
 inline const QString shelvedUncopied =
-    QStringLiteral("файлът е променен от друга програма, а сесия „%1“ е само в него");
+    QStringLiteral("текстът на сесия „%1“ не може да се прочете от копието, което програмата пази");
 // %1 the session's title.
 inline const QString shelvedUnread = QStringLiteral(
-    "Сесия „%1“ не може да се прочете от файла със сесиите (променен е от друга програма). Показва се само "
-    "заглавието ѝ.");
+    "Сесия „%1“ не може да се прочете от копието, което програмата пази (грешка при четене от диска). "
+    "Показва се само заглавието ѝ.");
 
 // Why createSession made nothing; shown by the new-research dialog.
 inline const QString noGoal = QStringLiteral("Опишете изследователската цел.");

@@ -21,6 +21,7 @@ SessionStore::SessionStore(QObject* parent) : QObject(parent)
     connect(&m_saveTimer, &QTimer::timeout, this, &SessionStore::saveSoon);
     m_writer.setMaxThreadCount(1);
     connect(&m_watcher, &QFutureWatcher<Written>::finished, this, &SessionStore::written);
+    connect(&m_fileWatcher, &QFileSystemWatcher::fileChanged, this, &SessionStore::fileTouched);
 }
 
 SessionStore::~SessionStore()
@@ -62,16 +63,38 @@ void SessionStore::load(const QString& path, const SessionJson::ReadContext& con
             break;
         }
     }
-    m_fileWriter.readFrom(path, m_sessions, read.currentId, asRead, read.spans, std::move(read.file));
+    m_fileWriter.readFrom(path, m_sessions, read.currentId, asRead, std::move(read.file),
+                          std::move(read.held), read.spans);
     whole(m_current);
+    watchFile();
+}
+
+void SessionStore::watchFile()
+{
+    // Another program that removes or changes the file while nothing else
+    // changes gets it written again soon, not only at the next change.
+    if (!m_writable || m_path.isEmpty())
+        return;
+    if (!m_fileWatcher.files().isEmpty())
+        m_fileWatcher.removePaths(m_fileWatcher.files());
+    if (QFileInfo::exists(m_path))
+        m_fileWatcher.addPath(m_path);
+}
+
+void SessionStore::fileTouched()
+{
+    watchFile();
+    // The write tells this program's own saves from another's change.
+    scheduleSave();
 }
 
 void SessionStore::keepAsideIfNeeded(const SessionsFile::Read& read)
 {
     if (!read.damaged && read.refused == 0)
         return;
-    // Whatever the program could not take whole stays on disk untouched.
-    const KeptAside::Kept kept = KeptAside::move(
+    // Whatever the program could not take whole stays on disk untouched,
+    // and at its name until a save has put the sessions read in its place.
+    const KeptAside::Kept kept = KeptAside::keep(
         m_path, KeptAside::stem(m_path, QStringLiteral(".bad-"), QDateTime::currentDateTime()));
     if (kept.path.isEmpty()) {
         m_writable = false;
@@ -150,14 +173,27 @@ bool SessionStore::save()
     if (!m_writable || m_path.isEmpty() || m_sessions.isEmpty())
         return false;
     ++m_generation; // the background write's report, if still to come, is stale
-    const QString error = m_fileWriter.write(m_path, m_sessions, current().id);
-    if (!error.isEmpty())
-        qWarning("Сесиите не могат да се запишат: %s", qPrintable(error));
-    m_saveError = error;
-    setProblem(&m_saveProblem, error.isEmpty() ? QString() : SessionMessages::saveFailed.arg(error));
-    if (error.isEmpty())
+    Written out;
+    out.error = m_fileWriter.write(m_path, m_sessions, current().id, &out.wrote, &out.note);
+    report(out);
+    return out.error.isEmpty();
+}
+
+void SessionStore::report(const Written& result)
+{
+    if (!result.error.isEmpty())
+        qWarning("Сесиите не могат да се запишат: %s", qPrintable(result.error));
+    m_saveError = result.error;
+    setProblem(&m_saveProblem,
+               result.error.isEmpty() ? QString() : SessionMessages::saveFailed.arg(result.error));
+    if (!result.note.isEmpty()) {
+        qWarning("%s", qPrintable(result.note));
+        setProblem(&m_loadProblem, result.note);
+    }
+    if (result.wrote)
+        watchFile();
+    if (result.error.isEmpty())
         shelveIdle();
-    return error.isEmpty();
 }
 
 void SessionStore::saveSoon()
@@ -195,7 +231,7 @@ void SessionStore::startWrite()
             QElapsedTimer took;
             took.start();
             Written out;
-            out.error = m_fileWriter.write(path, sessions, current);
+            out.error = m_fileWriter.write(path, sessions, current, &out.wrote, &out.note);
             out.tookMs = took.elapsed();
             return out;
         });
@@ -211,13 +247,7 @@ void SessionStore::written()
     m_sinceWrite.start();
     if (m_writingGeneration != m_generation)
         return;
-    if (!result.error.isEmpty())
-        qWarning("Сесиите не могат да се запишат: %s", qPrintable(result.error));
-    m_saveError = result.error;
-    setProblem(&m_saveProblem,
-               result.error.isEmpty() ? QString() : SessionMessages::saveFailed.arg(result.error));
-    if (result.error.isEmpty())
-        shelveIdle();
+    report(result);
     if (m_writeAgain) {
         startWrite();
     } else if (m_scheduleAgain) {

@@ -7,6 +7,7 @@
 #include "app/sessions/SessionsFileWriter.h"
 
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QList>
@@ -27,15 +28,21 @@
 // thread of the store's own, one write at a time, the newest last; only the
 // sessions changed since the last write are serialized again, and nothing is
 // written while nothing changed. A damaged file is kept aside, never
-// overwritten, and the sessions still whole in it are read; a failed save is
-// reported in `status` and tried again at the next change. A data folder of
-// another user is neither read nor written. Called on the GUI thread only.
+// overwritten, and the sessions still whole in it are read; it stays at its
+// name until a save has put them there. A file another program changes,
+// empties or removes is written again with every session the program holds
+// (that program's file kept aside first), soon, also while nothing else
+// changes. A failed save is reported in `status` and tried again at the
+// next change. A data folder of another user is neither read nor written,
+// nor one that has taken the place of the folder read. Called on the GUI
+// thread only.
 //
 // A session that is neither current nor busy (see setBusy) is held
-// shelved once the file holds it as it is: only what the session list
-// shows stays in memory, saves copy its text from the file, and it is read
-// whole again before it is made current or handed out by byId. The file is
-// read the same way: only the current session whole.
+// shelved once its text as the file holds it is also in the program's own
+// copy (HeldTexts): only what the session list shows stays in memory, saves
+// copy its text from that copy, and it is read whole again before it is
+// made current or handed out by byId. The file is read the same way: only
+// the current session whole.
 class SessionStore : public QObject
 {
     Q_OBJECT
@@ -110,10 +117,15 @@ signals:
 private:
     struct Written {
         QString error;
+        QString note; // of a write that went well
+        bool wrote = false;
         qint64 tookMs = 0;
     };
 
     void keepAsideIfNeeded(const SessionsFile::Read& read);
+    void watchFile();
+    void fileTouched();
+    void report(const Written& result);
     void shelveIdle();
     void setProblem(QString* slot, const QString& text);
     void startWrite();
@@ -132,6 +144,7 @@ private:
     QThreadPool m_writer;       // one thread: writes never overlap
     QFuture<Written> m_writing;
     QFutureWatcher<Written> m_watcher;
+    QFileSystemWatcher m_fileWatcher;
     SessionsFileWriter m_fileWriter; // used by one write at a time
     bool m_writeAgain = false;       // asked to write at once while a write was under way
     bool m_scheduleAgain = false;    // the list changed while a write was under way

@@ -50,7 +50,7 @@ public:
         }
         char chunk[1 << 16];
         for (;;) {
-            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            const ssize_t got = ::pread(fd, chunk, sizeof chunk, m_copy.size());
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0) {
@@ -98,6 +98,39 @@ bool hasZeros(QByteArrayView text)
     return std::memchr(text.data(), 0, size_t(text.size())) != nullptr;
 }
 
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Qt's parser takes an escape JSON has not ("\j") as the bare letter, and a
+// text copied on would stay invalid JSON: damage, as a zero byte is. For
+// text that parsed, where a backslash can only begin an escape.
+bool hasBadEscapes(QByteArrayView text)
+{
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while ((at = static_cast<const char*>(std::memchr(at, '\\', size_t(end - at))))) {
+        if (end - at < 2)
+            return true;
+        const char next = at[1];
+        if (next == 'u') {
+            if (end - at < 6 || !std::all_of(at + 2, at + 6, isHexDigit))
+                return true;
+        } else if (!std::strchr("\"\\/bfnrt", next) || next == 0) {
+            return true;
+        }
+        at += 2;
+    }
+    return false;
+}
+
+// Bytes that cannot be a session list this program wrote, though Qt's parser takes them.
+bool hasDamage(QByteArrayView text)
+{
+    return hasZeros(text) || hasBadEscapes(text);
+}
+
 } // namespace
 
 QJsonObject parsePart(QByteArrayView text, bool* whole)
@@ -109,8 +142,8 @@ QJsonObject parsePart(QByteArrayView text, bool* whole)
     QJsonParseError error;
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
-    *whole = error.error == QJsonParseError::NoError && document.isObject();
-    return document.object();
+    *whole = error.error == QJsonParseError::NoError && document.isObject() && !hasBadEscapes(text);
+    return *whole ? document.object() : QJsonObject();
 }
 
 namespace {
@@ -232,7 +265,14 @@ Read read(const QString& path, const SessionJson::ReadContext& context, Depth ot
     out.damaged = true;
     if (!file.isOpen())
         return out;
-    const Bytes bytes(file.fd());
+    // Sessions left shelved are read from a copy made first: the file is
+    // another program's to change from now on.
+    if (others == Depth::Listed && (!out.held.open(path) || !out.held.appendWhole(file.fd()))) {
+        out.held = HeldTexts();
+        others = Depth::Whole;
+    }
+    const Bytes bytes(out.held.isOpen() ? out.held.fd() : file.fd());
+    out.file = std::move(file);
     if (bytes.failed())
         return out;
     const QByteArrayView all = bytes.view();
@@ -252,11 +292,11 @@ Read read(const QString& path, const SessionJson::ReadContext& context, Depth ot
     const QJsonValue list = root.value(QLatin1StringView("sessions"));
     // Only an empty object holds nothing; any other shape is kept aside.
     const bool listed = error.error == QJsonParseError::NoError && document.isObject()
-        && (list.isArray() || root.isEmpty()) && !(layout ? hasZeros(layout->rest) : hasZeros(all));
+        && (list.isArray() || root.isEmpty()) && !(layout ? hasDamage(layout->rest) : hasDamage(all));
     if (listed) {
         const QJsonArray array = list.toArray();
         const QString currentId = root.value(QLatin1StringView("current")).toString();
-        // Only a session whose text stays known can wait in the file.
+        // Only a session whose text stays known can wait in the copy.
         std::function<bool(const QString&)> listed;
         if (others == Depth::Listed)
             listed = [&currentId](const QString& id) { return id != currentId; };
@@ -275,12 +315,12 @@ Read read(const QString& path, const SessionJson::ReadContext& context, Depth ot
         if (std::all_of(parsed.whole.cbegin(), parsed.whole.cend(), [](char c) { return c != 0; })) {
             out.damaged = false;
             out.currentId = currentId;
-            take(out, parsed, layout ? &layout->sessions : nullptr, all, context);
-            if (layout)
-                out.file = std::move(file);
+            // Spans only where they lie in the held copy.
+            take(out, parsed, layout && out.held.isOpen() ? &layout->sessions : nullptr, all, context);
             return out;
         }
     }
+    out.held = HeldTexts();
     recover(out, all, context);
     return out;
 }
@@ -313,8 +353,8 @@ namespace {
 // written piece by piece, so the whole file is never copied together.
 // False when the device refused a piece.
 // Parts to copy need `copier`, the file being written.
-bool composeInto(QIODevice& device, AtomicFile* copier, const QList<Part>& parts, int source,
-                 const QString& currentId, QList<Span>* spans)
+bool composeInto(QIODevice& device, AtomicFile* copier, const QList<Part>& parts, const QString& currentId,
+                 QList<Span>* spans)
 {
     const QByteArray quoted = QJsonDocument(QJsonArray{currentId}).toJson(QJsonDocument::Compact);
     QByteArray head = "{\n    \"current\": ";
@@ -332,7 +372,7 @@ bool composeInto(QIODevice& device, AtomicFile* copier, const QList<Part>& parts
             ok = put(",\n");
         const Span span{at, part.copy.isValid() ? part.copy.length : part.text.size()};
         if (part.copy.isValid()) {
-            ok = ok && copier && copier->copyFrom(source, part.copy.offset, part.copy.length);
+            ok = ok && copier && copier->copyFrom(part.from, part.copy.offset, part.copy.length);
             at += part.copy.length;
         } else {
             ok = ok && put(part.text);
@@ -360,16 +400,16 @@ QByteArray compose(const QList<QByteArray>& texts, const QString& currentId)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    composeInto(buffer, nullptr, madeParts(texts), -1, currentId, nullptr);
+    composeInto(buffer, nullptr, madeParts(texts), currentId, nullptr);
     return buffer.data();
 }
 
-Replaced replace(const QString& path, const QList<Part>& parts, int source, const QString& currentId)
+Replaced replace(const QString& path, const QList<Part>& parts, const QString& currentId)
 {
     Replaced out;
     AtomicFile file(path);
     out.spans.reserve(parts.size());
-    if (!file.open() || !composeInto(file, &file, parts, source, currentId, &out.spans) || !file.commit()) {
+    if (!file.open() || !composeInto(file, &file, parts, currentId, &out.spans) || !file.commit()) {
         out.error = file.errorString();
         out.spans.clear();
         return out;
@@ -380,7 +420,7 @@ Replaced replace(const QString& path, const QList<Part>& parts, int source, cons
 
 QString replace(const QString& path, const QList<QByteArray>& texts, const QString& currentId)
 {
-    return replace(path, madeParts(texts), -1, currentId).error;
+    return replace(path, madeParts(texts), currentId).error;
 }
 
 } // namespace SessionsFile

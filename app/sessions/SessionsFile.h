@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sessions/FileSpan.h"
+#include "app/sessions/HeldTexts.h"
 #include "app/sessions/Session.h"
 #include "app/sessions/SessionJson.h"
 #include "services/files/FileHandle.h"
@@ -12,13 +14,6 @@
 // indented UTF-8, replaced whole on every save.
 namespace SessionsFile {
 
-// Where one session's text lies in a file.
-struct Span {
-    qint64 offset = -1;
-    qint64 length = 0;
-    bool isValid() const { return offset >= 0; }
-};
-
 struct Read {
     QList<Sessions::Session> sessions; // with valid, distinct ids, in file order
     QString currentId;
@@ -29,16 +24,20 @@ struct Read {
     int renamed = 0;           // later duplicates given a fresh id
     int amended = 0;           // read otherwise than saved: a run that was going, an unfinished step
     QSet<QString> interrupted; // ids of the sessions whose run was going (or paused) when saved
-    // Of a file read as it was written: where each session's text lies in it
-    // (beside `sessions`; invalid for one read otherwise than saved), and
-    // the file, open, so that a save can copy the texts that did not change.
-    QList<Span> spans;
+    // The file read, open: a save tells by it whether another program has
+    // changed the file since.
     FileHandle file;
+    // Of a file read as it was written with Depth::Listed: a copy of it made
+    // before it was read, and where each session's text lies in that copy
+    // (beside `sessions`; invalid for one read otherwise than saved), so
+    // that the sessions left shelved stay whole whatever becomes of the file.
+    HeldTexts held;
+    QList<Span> spans;
 };
 
 // How much of the sessions other than the current one is read: whole, or
 // (of a file read as written) only what the session list shows, each left
-// `shelved` in the file where it can be (see SessionJson::listedFromJson).
+// `shelved` in the held copy where it can be (see SessionJson::listedFromJson).
 // Every session is parsed, and so checked, either way.
 enum class Depth { Whole, Listed };
 
@@ -48,7 +47,8 @@ enum class Depth { Whole, Listed };
 Read read(const QString& path, const SessionJson::ReadContext& context, Depth others = Depth::Whole);
 
 // One session's text as the file holds it; `whole` is false when it is not
-// a whole JSON object (broken, or with a zero byte where the disk lost a block).
+// a whole JSON object (broken, with an escape JSON has not, or with a zero
+// byte where the disk lost a block).
 QJsonObject parsePart(QByteArrayView text, bool* whole);
 
 // Writes the file at once; empty on success, else the reason.
@@ -60,19 +60,19 @@ QByteArray sessionText(const Sessions::Session& session);
 QByteArray compose(const QList<QByteArray>& texts, const QString& currentId);
 
 // One session in a file being written: its text, or where it lies in the
-// source file to be copied from there.
+// open file `from` to be copied from there.
 struct Part {
     QByteArray text;
     Span copy;
+    int from = -1;
 };
 struct Replaced {
     QString error;     // empty on success
     FileHandle file;   // the new file, open for reading
     QList<Span> spans; // where each part lies in it
 };
-// Replaces the file (see AtomicFile) with the one made of `parts`, copying
-// from the file open as `source` where a part says so.
-Replaced replace(const QString& path, const QList<Part>& parts, int source, const QString& currentId);
+// Replaces the file (see AtomicFile) with the one made of `parts`.
+Replaced replace(const QString& path, const QList<Part>& parts, const QString& currentId);
 QString replace(const QString& path, const QList<QByteArray>& texts, const QString& currentId);
 
 } // namespace SessionsFile

@@ -1,5 +1,6 @@
 #include "app/views/Estimates.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Estimates {
@@ -57,7 +58,7 @@ int cycle(const Sessions::Session& s)
 {
     if (s.demo)
         return 1;
-    const int n = s.scripted ? s.round : s.summary.value("cycle", 1).toInt();
+    const int n = s.scripted ? s.round : std::max(s.summary.value("cycle", 1).toInt(), s.liveCycle);
     return n < 2 ? 1 : n;
 }
 

@@ -19,7 +19,8 @@ int weightSum(const QVariantMap& params);
 // "k=3 b=2 d=3".
 QString totSummary(const QVariantMap& params);
 
-// The current cycle (or round), at least 1.
+// The current cycle (or round), at least 1: while a built-in run goes, the
+// cycle its steps report; after it, the finished run's.
 int cycle(const Sessions::Session& session);
 // The budget card's chips, each [label, value].
 QVariantList usageChips(const Sessions::Session& session);

@@ -37,6 +37,10 @@ Rectangle {
             policy: flick.contentWidth > flick.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
         }
 
+        FocusFollower {
+            flickable: flick
+        }
+
         Row {
             id: row
             x: 16

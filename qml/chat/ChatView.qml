@@ -175,6 +175,15 @@ Rectangle {
         // wrapper at the side margin.
         delegate: Item {
             id: wrap
+
+            // Tab follows the order in which the rows stand among their
+            // siblings, which the list leaves to chance: each row takes its
+            // place by index, so Tab reads the conversation top to bottom.
+            function takePlace() {
+                TabOrder.place(wrap, "rowIndex")
+            }
+
+            readonly property int rowIndex: index
             required property int index
             required property string key
             required property string kind
@@ -213,6 +222,13 @@ Rectangle {
                 onShowInDiagram: nodeId => root.showInDiagram(nodeId)
                 onSettingsRequested: root.settingsRequested() // qmllint disable unqualified
             }
+
+            onRowIndexChanged: takePlace()
+            onVisibleChanged: {
+                if (visible)
+                    takePlace()
+            }
+            Component.onCompleted: takePlace()
         }
 
         Component.onCompleted: toEnd()

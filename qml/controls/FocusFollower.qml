@@ -2,6 +2,7 @@ import QtQuick
 
 // Keeps the control that has the keyboard focus in sight inside `flickable`:
 // Tab to a control scrolled out of view brings it in, with its focus ring.
+// Every scrolling area of the window uses it, down and across alike.
 Item {
     id: follower
 
@@ -12,6 +13,20 @@ Item {
     // The view moved to show the focused control.
     signal followed()
 
+    // The position along one axis that shows [from, from + size] in a view
+    // of `extent` now at `at`, within the content's bounds; an axis along
+    // which everything shows stays where it is.
+    function along(from, size, at, extent, origin, content) {
+        if (content <= extent)
+            return at
+        let to = at
+        if (from < at)
+            to = from
+        else if (from + size > at + extent)
+            to = Math.min(from, from + size - extent)
+        return Math.max(origin, Math.min(origin + Math.max(0, content - extent), to))
+    }
+
     function follow(item) {
         if (!item || !flickable.visible)
             return
@@ -20,19 +35,28 @@ Item {
             inside = p === flickable.contentItem
         if (!inside)
             return
-        const r = item.mapToItem(flickable.contentItem, -margin, -margin, item.width + 2 * margin,
-                                 item.height + 2 * margin)
-        let y = flickable.contentY
-        if (r.y < y)
-            y = r.y
-        else if (r.y + r.height > y + flickable.height)
-            y = Math.min(r.y, r.y + r.height - flickable.height)
-        const last = flickable.originY + Math.max(0, flickable.contentHeight - flickable.height)
-        y = Math.max(flickable.originY, Math.min(last, y))
-        if (Math.abs(y - flickable.contentY) < 0.5)
-            return
-        flickable.contentY = y
-        followed()
+        // A list lays out the rows it reaches on the way, and the control
+        // may then stand elsewhere: a few passes settle it.
+        let moved = false
+        for (let pass = 0; pass < 4; ++pass) {
+            const r = item.mapToItem(flickable.contentItem, -margin, -margin, item.width + 2 * margin,
+                                     item.height + 2 * margin)
+            const y = along(r.y, r.height, flickable.contentY, flickable.height, flickable.originY,
+                            flickable.contentHeight)
+            const x = along(r.x, r.width, flickable.contentX, flickable.width, flickable.originX,
+                            flickable.contentWidth)
+            const moveY = Math.abs(y - flickable.contentY) >= 0.5
+            const moveX = Math.abs(x - flickable.contentX) >= 0.5
+            if (!moveY && !moveX)
+                break
+            if (moveY)
+                flickable.contentY = y
+            if (moveX)
+                flickable.contentX = x
+            moved = true
+        }
+        if (moved)
+            followed()
     }
 
     Connections {

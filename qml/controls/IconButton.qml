@@ -77,8 +77,11 @@ Rectangle {
         onClicked: button.clicked()
     }
 
+    // Round where any corner is: a stepper's end cell keeps its ring whole
+    // and round.
     FocusRing {
-        targetRadius: button.radius
+        targetRadius: Math.max(button.radius, button.topLeftRadius, button.topRightRadius,
+                               button.bottomLeftRadius, button.bottomRightRadius)
         ringColor: button.ringColor
     }
 

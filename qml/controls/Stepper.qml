@@ -19,7 +19,6 @@ Rectangle {
     color: Theme.surface
     border.width: 1
     border.color: Theme.border
-    clip: true
 
     Row {
         anchors.centerIn: parent

@@ -27,9 +27,17 @@ Rectangle {
     readonly property alias stage: stage
 
     signal nodePicked(string nodeId)
+    signal nodeDismissed(string nodeId)
     signal restartClicked()
     signal playClicked()
     signal nextClicked()
+
+    // Gives the keys to a node's card, when it has one.
+    function focusCard(id) {
+        const card = stage.card(id)
+        if (card)
+            card.forceActiveFocus(Qt.OtherFocusReason)
+    }
 
     color: Theme.canvas
 
@@ -71,5 +79,6 @@ Rectangle {
         demo: pane.demo
         playing: pane.playing
         onPicked: id => pane.nodePicked(id)
+        onDismissed: id => pane.nodeDismissed(id)
     }
 }

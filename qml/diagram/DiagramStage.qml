@@ -58,6 +58,36 @@ Item {
     readonly property alias grid: grid
 
     signal picked(string nodeId)
+    signal dismissed(string nodeId)
+
+    // A card reached by Tab while zoomed in comes into the stage whole,
+    // moved no further than that.
+    function bringIntoView(card) {
+        const margin = 12
+        const left = content.x + (card.x - 3) * sc
+        const right = content.x + (card.x + card.width + 3) * sc
+        const top = content.y + (card.y - 3) * sc
+        const bottom = content.y + (card.y + card.height + 3) * sc
+        if (left < margin)
+            panX += margin - left
+        else if (right > width - margin)
+            panX -= Math.min(right - (width - margin), left - margin)
+        if (top < margin)
+            panY += margin - top
+        else if (bottom > height - margin)
+            panY -= Math.min(bottom - (height - margin), top - margin)
+        clampPan()
+    }
+
+    // The card of a node, or null.
+    function card(id) {
+        for (let i = 0; i < cards.count; ++i) {
+            const item = cards.itemAt(i)
+            if (item && item.nodeId === id)
+                return item
+        }
+        return null
+    }
 
     function clampPan() {
         const maxX = Math.max(0, (contentW * sc - width) / 2 + 20)
@@ -256,6 +286,7 @@ Item {
         }
 
         Repeater {
+            id: cards
             objectName: "cards"
             model: stage.nodes
 
@@ -264,7 +295,13 @@ Item {
                 stepDuration: stage.stepDuration // qmllint disable unqualified
                 demo: stage.demo // qmllint disable unqualified
                 playing: stage.playing // qmllint disable unqualified
+                viewScale: stage.sc // qmllint disable unqualified
                 onPicked: id => stage.picked(id)
+                onDismissed: id => stage.dismissed(id)
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        stage.bringIntoView(this) // qmllint disable unqualified
+                }
             }
         }
     }

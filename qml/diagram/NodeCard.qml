@@ -33,6 +33,9 @@ Item {
     // agent's bar keeps sweeping while it works.
     property bool demo: false
     property bool playing: true
+    // The scale the host draws the canvas at: the focus ring keeps its
+    // width on screen.
+    property real viewScale: 1
 
     readonly property bool active: phase === "active"
     readonly property bool done: phase === "done"
@@ -40,6 +43,8 @@ Item {
     readonly property bool hovered: mouse.containsMouse && enabled
 
     signal picked(string nodeId)
+    // Escape on the card that is shown in the detail panel.
+    signal dismissed(string nodeId)
 
     x: nx
     y: ny
@@ -49,6 +54,19 @@ Item {
     onStepSeenChanged: {
         if (active)
             fillAnim.restart()
+    }
+
+    // Tab reaches the card: Enter or Space opens its detail as a click
+    // does, Escape closes it again.
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            node.picked(node.nodeId)
+        } else if (event.key === Qt.Key_Escape && node.selected) {
+            event.accepted = true
+            node.dismissed(node.nodeId)
+        }
     }
 
     PulseRing {
@@ -301,5 +319,17 @@ Item {
         objectName: "tap"
         acceptedButtons: Qt.LeftButton
         onTapped: node.picked(node.nodeId)
+    }
+
+    // Outside the card, whose own clip would cut it.
+    FocusRing {
+        readonly property real px: 1 / Math.max(0.01, node.viewScale)
+
+        x: -3 * px
+        y: -3 * px
+        width: node.width + 6 * px
+        height: node.height + 6 * px
+        radius: card.radius + 3 * px
+        border.width: 2 * px
     }
 }

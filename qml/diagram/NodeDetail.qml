@@ -27,6 +27,8 @@ Rectangle {
     signal followClicked()
 
     color: Theme.panel
+    // Escape from any control of the panel closes it, as its close button does.
+    Keys.onEscapePressed: closeRequested()
 
     Rectangle {
         objectName: "leftBorder"
@@ -175,6 +177,10 @@ Rectangle {
 
         WheelScroll {
             view: scroll
+        }
+
+        FocusFollower {
+            flickable: scroll
         }
 
         Column {

@@ -247,6 +247,10 @@ Popup {
 
             ScrollBar.vertical: ScrollBar {}
 
+            FocusFollower {
+                flickable: body
+            }
+
             Column {
                 id: bodyColumn
                 objectName: "bodyColumn"

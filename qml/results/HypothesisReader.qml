@@ -377,6 +377,10 @@ Popup {
                 view: scroll
             }
 
+            FocusFollower {
+                flickable: scroll
+            }
+
             Column {
                 id: pageColumn
                 objectName: "page"

@@ -160,9 +160,22 @@ Rectangle {
                 width: parent.width
                 height: 58
                 radius: 10
-                color: overviewMouse.containsMouse ? Theme.selected : Theme.selectedSoft
+                color: overviewMouse.containsMouse || activeFocus ? Theme.selected : Theme.selectedSoft
                 border.width: 1
                 border.color: Theme.primaryBorder
+                // A stop of the Tab order before the ranking: Enter or Space
+                // opens the overview as a click does.
+                activeFocusOnTab: true
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        event.accepted = true
+                        panel.openOverview()
+                    }
+                }
+
+                FocusRing {
+                    targetRadius: 10
+                }
 
                 Row {
                     x: 12

@@ -54,6 +54,10 @@ Item {
     property int highlight: 0
     // The list was opened from the keyboard: the focus comes back here.
     property bool openedByKeys: false
+    // Where the list opened (DropSide): above the box, and the height it
+    // has there.
+    property bool opensUp: false
+    property real room: Infinity
 
     signal picked(string id)
 
@@ -160,7 +164,7 @@ Item {
     Popup {
         id: popup
         objectName: "popup"
-        y: picker.height + 4
+        y: picker.opensUp ? -height - 4 : picker.height + 4
         width: picker.width
         padding: 0
         focus: true
@@ -172,6 +176,9 @@ Item {
             search.text = ""
             const at = picker.filtered.findIndex(m => m.id === picker.current)
             picker.highlight = Math.max(0, at)
+            const side = DropSide.place(picker, list.fullHeight + list.around, 4, 8)
+            picker.opensUp = side.up
+            picker.room = side.room
         }
         onClosed: {
             if (picker.openedByKeys)
@@ -256,8 +263,14 @@ Item {
                 ListView {
                     id: list
                     objectName: "list"
+
+                    readonly property real fullHeight: Math.min(220, picker.filtered.length * 46 + 8)
+                    // The search field and the footer around the list.
+                    readonly property real around: 80
+
                     width: parent.width
-                    height: Math.min(220, picker.filtered.length * 46 + 8)
+                    // In a short window the list gives up rows, down to one.
+                    height: Math.min(fullHeight, Math.max(54, picker.room - around))
                     topMargin: 4
                     bottomMargin: 4
                     clip: true

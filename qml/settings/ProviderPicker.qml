@@ -23,6 +23,8 @@ Item {
 
     // The row the arrow keys point at while the list is open (-1: none).
     property int highlight: -1
+    // The list opens above the box where it does not fit under it (DropSide).
+    property bool opensUp: false
 
     signal picked(string id)
 
@@ -151,9 +153,10 @@ Item {
     Popup {
         id: popup
         objectName: "popup"
-        y: picker.height + 4
+        y: picker.opensUp ? -height - 4 : picker.height + 4
         width: Math.max(picker.width, 240)
         padding: 4
+        onAboutToShow: picker.opensUp = DropSide.place(picker, implicitHeight, 4, 8).up
         // A press on the box itself toggles the list through the box's click.
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
 

@@ -312,6 +312,10 @@ Popup {
                 contentHeight: page.height + 44
                 ScrollBar.vertical: ScrollBar {}
 
+                FocusFollower {
+                    flickable: body
+                }
+
                 Column {
                     id: page
                     objectName: "page"

@@ -374,7 +374,9 @@ Rectangle {
             menu.keyed = button.activeFocus
             const at = button.mapToItem(panel, 0, button.height + 4)
             menu.x = Math.min(at.x, panel.width - menu.width - 8)
-            menu.y = at.y
+            // Above the button where the window ends under it.
+            const up = DropSide.place(button, menu.implicitHeight, 4, 8).up
+            menu.y = up ? at.y - button.height - 8 - menu.implicitHeight : at.y
             menu.open()
         }
     }

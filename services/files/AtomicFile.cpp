@@ -1,5 +1,6 @@
 #include "services/files/AtomicFile.h"
 
+#include "services/files/FileCopy.h"
 #include "services/files/FileMessages.h"
 #include "services/files/FolderAccess.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr mode_t fileBits = S_IRUSR | S_IWUSR;
 constexpr qsizetype bufferSize = 64 * 1024;
-constexpr qint64 copyChunk = 1 << 20;
 constexpr int nameTries = 100;
 
 // The last part of a temporary name: six letters or digits, as the
@@ -138,35 +138,8 @@ bool AtomicFile::copyFrom(int fd, qint64 offset, qint64 length)
 {
     if (!isOpen() || !flushBuffer())
         return false;
-    loff_t from = offset;
-    while (length > 0) {
-        const ssize_t copied =
-            ::copy_file_range(fd, &from, m_file.fd(), nullptr, size_t(std::min(length, copyChunk)), 0);
-        if (copied > 0) {
-            length -= copied;
-            continue;
-        }
-        if (copied < 0 && errno == EINTR)
-            continue;
-        if (copied == 0)
-            return fail(FileMessages::systemError(EIO)); // the source is shorter than it was
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return fail(FileMessages::systemError(errno));
-        // A file system that cannot copy by itself: through a buffer.
-        QByteArray chunk(std::min(length, copyChunk), Qt::Uninitialized);
-        while (length > 0) {
-            const ssize_t got =
-                ::pread(fd, chunk.data(), size_t(std::min<qint64>(length, chunk.size())), from);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return fail(FileMessages::systemError(got < 0 ? errno : EIO));
-            if (!writeOut(chunk.constData(), got))
-                return false;
-            from += got;
-            length -= got;
-        }
-    }
+    if (const int error = FileCopy::range(fd, offset, m_file.fd(), length))
+        return fail(FileMessages::systemError(error));
     return true;
 }
 

@@ -1,6 +1,11 @@
 #include "services/files/KeptAside.h"
 
+#include "services/files/FileHandle.h"
+#include "services/files/FileMessages.h"
+#include "services/files/FolderAccess.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,11 +24,27 @@ QString candidate(const QString& stem, int n)
     return n == 1 ? stem : stem + u'-' + QString::number(n);
 }
 
-// Writes all of `bytes` to a new file at `to`, which must not exist in any
-// form, a dangling link included. 0 or the error number.
-int createWith(const QByteArray& to, const QByteArray& bytes)
+// The folder of a store file, reached as FolderAccess allows: below the data
+// folder never through a link, so nothing outside it is renamed or changed.
+struct Place {
+    FileHandle folder;
+    QByteArray name; // of the file, in the folder
+    QString error;
+};
+
+Place placeOf(const QString& path)
 {
-    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keptBits);
+    const QFileInfo info(path);
+    FolderAccess::Opened opened = FolderAccess::open(info.absolutePath());
+    return {std::move(opened.folder), QFile::encodeName(info.fileName()), opened.error};
+}
+
+// Writes all of `bytes` to a new file `to` in the folder, which must not
+// exist in any form, a dangling link included. 0 or the error number.
+int createWith(int at, const QByteArray& to, const QByteArray& bytes)
+{
+    const int fd =
+        ::openat(at, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keptBits);
     if (fd < 0)
         return errno;
     ::fchmod(fd, keptBits); // whatever the umask took away or left
@@ -43,30 +64,65 @@ int createWith(const QByteArray& to, const QByteArray& bytes)
         error = errno;
     ::close(fd);
     if (error != 0)
-        ::unlink(to.constData());
+        ::unlinkat(at, to.constData(), 0);
     return error;
 }
 
-// Renames without replacing anything at `to`. 0 or the error number.
-int moveTo(const QByteArray& from, const QByteArray& to)
+// The bytes of the file `name` in the folder, never through a link there.
+bool readAt(int at, const QByteArray& name, QByteArray* bytes, QString* error)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    const int fd = ::openat(at, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *error = FileMessages::systemError(errno);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *error = file.errorString();
+        return false;
+    }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Renames within the folder without replacing anything at `to`. 0 or the
+// error number.
+int moveTo(int at, const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(at, from.constData(), at, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return errno;
     // A file system without that rename: a hard link never replaces either,
     // and where there are no hard links, an exclusive copy.
-    if (::link(from.constData(), to.constData()) != 0) {
+    if (::linkat(at, from.constData(), at, to.constData(), 0) != 0) {
         if (errno == EEXIST)
             return errno;
-        QFile original(QFile::decodeName(from));
-        if (!original.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        QString unused;
+        if (!readAt(at, from, &bytes, &unused))
             return EACCES;
-        if (const int error = createWith(to, original.readAll()))
+        if (const int error = createWith(at, to, bytes))
             return error;
     }
-    ::unlink(from.constData());
+    ::unlinkat(at, from.constData(), 0);
     return 0;
+}
+
+// Only the owner reads what was kept, as for the store itself.
+void closeToOthers(int at, const QString& kept)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(kept).fileName());
+    const FileHandle file(::openat(at, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (file.isOpen() && ::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_uid == ::geteuid())
+        ::fchmod(file.fd(), keptBits);
 }
 
 // Tries the names of the series in turn with `make`, which gives 0 or an
@@ -77,7 +133,7 @@ Kept firstFree(const QString& stem, Make make)
     int error = EEXIST;
     for (int n = 1; n <= maxNames && error == EEXIST; ++n) {
         const QString path = candidate(stem, n);
-        error = make(QFile::encodeName(path));
+        error = make(QFile::encodeName(QFileInfo(path).fileName()));
         if (error == 0)
             return {path, {}};
     }
@@ -93,31 +149,60 @@ QString stem(const QString& path, const QString& mark, const QDateTime& time)
 
 Kept move(const QString& path, const QString& stem)
 {
-    const QByteArray from = QFile::encodeName(path);
-    Kept kept = firstFree(stem, [&from](const QByteArray& to) { return moveTo(from, to); });
-    if (kept.path.isEmpty())
-        return kept;
-    // Only the owner reads what was kept, as for the store itself.
-    struct stat info;
-    const QByteArray native = QFile::encodeName(kept.path);
-    if (::lstat(native.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
-        ::chmod(native.constData(), keptBits);
+    const Place place = placeOf(path);
+    if (!place.folder.isOpen())
+        return {{}, place.error};
+    const int at = place.folder.fd();
+    Kept kept = firstFree(stem, [at, &place](const QByteArray& to) { return moveTo(at, place.name, to); });
+    if (!kept.path.isEmpty())
+        closeToOthers(at, kept.path);
+    return kept;
+}
+
+Kept keep(const QString& path, const QString& stem)
+{
+    const Place place = placeOf(path);
+    if (!place.folder.isOpen())
+        return {{}, place.error};
+    const int at = place.folder.fd();
+    QByteArray bytes;
+    bool copying = false;
+    Kept kept = firstFree(stem, [&](const QByteArray& to) {
+        if (!copying) {
+            if (::linkat(at, place.name.constData(), at, to.constData(), 0) == 0)
+                return 0;
+            if (errno == EEXIST || errno == ENOENT)
+                return errno;
+            QString unused;
+            if (!readAt(at, place.name, &bytes, &unused))
+                return EACCES;
+            copying = true;
+        }
+        return createWith(at, to, bytes);
+    });
+    if (!kept.path.isEmpty())
+        closeToOthers(at, kept.path);
     return kept;
 }
 
 Kept copy(const QByteArray& bytes, const QString& stem)
 {
-    return firstFree(stem, [&bytes](const QByteArray& to) { return createWith(to, bytes); });
+    const Place place = placeOf(stem);
+    if (!place.folder.isOpen())
+        return {{}, place.error};
+    const int at = place.folder.fd();
+    return firstFree(stem, [at, &bytes](const QByteArray& to) { return createWith(at, to, bytes); });
 }
 
 Kept copyFile(const QString& path, const QString& stem)
 {
-    QFile original(path);
-    if (!original.open(QIODevice::ReadOnly))
-        return {{}, original.errorString()};
-    const QByteArray bytes = original.readAll();
-    if (original.error() != QFileDevice::NoError)
-        return {{}, original.errorString()};
+    const Place place = placeOf(path);
+    if (!place.folder.isOpen())
+        return {{}, place.error};
+    QByteArray bytes;
+    QString error;
+    if (!readAt(place.folder.fd(), place.name, &bytes, &error))
+        return {{}, error};
     return copy(bytes, stem);
 }
 

@@ -9,7 +9,9 @@
 // with a mark and the time, e.g. "sessions.json.bad-20250301-091530"). The
 // names are predictable, so a name is never tested and then used: the kept
 // file is created exclusively, a move never replaces what is there, and
-// neither goes through a link planted at the name. Kept files are 0600.
+// neither goes through a link planted at the name; below the data folder the
+// folder is reached as FolderAccess allows, so a linked folder is refused and
+// nothing outside is renamed or changed. Kept files are 0600.
 namespace KeptAside {
 
 inline constexpr int maxNames = 10000;
@@ -24,6 +26,13 @@ struct Kept {
 
 // Moves the file at `path` to a free name of the series.
 Kept move(const QString& path, const QString& stem);
+
+// Keeps the file at `path` as it is now under a free name of the series and
+// leaves it in place, so that it is never missing from its own name: a
+// second name of the same file, which takes no room on a full disk, or where
+// the file system has no such names, a copy. Replace the file only by
+// renaming over it from then on.
+Kept keep(const QString& path, const QString& stem);
 
 // Writes `bytes` to a free name of the series.
 Kept copy(const QByteArray& bytes, const QString& stem);

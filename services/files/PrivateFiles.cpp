@@ -1,5 +1,7 @@
 #include "services/files/PrivateFiles.h"
 
+#include "services/files/AtomicFile.h"
+#include "services/files/FileHandle.h"
 #include "services/files/FileMessages.h"
 #include "services/files/FolderAccess.h"
 
@@ -16,18 +18,43 @@ namespace PrivateFiles {
 namespace {
 
 constexpr mode_t fileBits = S_IRUSR | S_IWUSR;
+// Far more than the program's settings ever hold.
+constexpr off_t maxSettingsBytes = 1024 * 1024;
 
 // Tightens a file of this user, never through a link: the link's target may
 // be anything.
-bool closeToOthers(const QString& path, mode_t bits)
+bool closeToOthers(int folder, const QByteArray& name, mode_t bits)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const FileHandle file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
-    if (::lstat(native.constData(), &info) != 0 || S_ISLNK(info.st_mode))
+    if (!file.isOpen() || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     if (info.st_uid != ::geteuid() || (info.st_mode & 07777) == bits)
         return true;
-    return ::chmod(native.constData(), bits) == 0;
+    return ::fchmod(file.fd(), bits) == 0;
+}
+
+// What a link in a settings file's place leads to: a small regular file's
+// bytes, or nothing (a device or a pipe there is no settings file).
+QByteArray linkedSettings(int folder, const QByteArray& name)
+{
+    const FileHandle file(::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (!file.isOpen() || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_size > maxSettingsBytes)
+        return {};
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(file.fd(), bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
 }
 
 } // namespace
@@ -65,15 +92,38 @@ bool openAppend(QFile& file, QString* error, QIODevice::OpenMode extra)
 
 bool prepare(const QString& path)
 {
-    if (!makeFolder(QFileInfo(path).absolutePath()))
+    const QFileInfo target(path);
+    if (!makeFolder(target.absolutePath()))
         return false;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileBits);
+    const FolderAccess::Opened folder = FolderAccess::open(target.absolutePath());
+    if (!folder.folder.isOpen())
+        return false;
+    const int at = folder.folder.fd();
+    const QByteArray name = QFile::encodeName(target.fileName());
+    const int fd =
+        ::openat(at, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileBits);
     if (fd >= 0) {
         ::close(fd);
         return true;
     }
-    return errno == EEXIST && closeToOthers(path, fileBits);
+    if (errno != EEXIST)
+        return false;
+    struct stat info;
+    if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+        // The library would write through the link, over what it points to:
+        // a file of the program's own takes the link's place, holding what
+        // the link led to, so no setting is lost and the target stays as it is.
+        return AtomicFile::replace(path, linkedSettings(at, name)).isEmpty();
+    }
+    return closeToOthers(at, name, fileBits);
+}
+
+bool tighten(const QString& path)
+{
+    const QFileInfo target(path);
+    const FolderAccess::Opened folder = FolderAccess::open(target.absolutePath());
+    return folder.folder.isOpen()
+        && closeToOthers(folder.folder.fd(), QFile::encodeName(target.fileName()), fileBits);
 }
 
 } // namespace PrivateFiles

@@ -3,7 +3,10 @@
 #include "services/files/AtomicFile.h"
 #include "services/files/DataFolder.h"
 #include "services/files/KeptAside.h"
+#include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
+#include "services/providers/ProviderTable.h"
+#include "services/settings/KeyFileSalvage.h"
 #include "services/settings/Keychain.h"
 
 #include <QCryptographicHash>
@@ -101,44 +104,107 @@ bool decodeRecord(const QJsonValue& member, const QByteArray& key, QString* valu
     return true;
 }
 
-enum class Keep { Move, Copy };
+// keys.dat as the store reads it.
+struct Contents {
+    QJsonObject members;  // what a save keeps of it
+    QStringList lost;     // names whose records are there but do not read
+    bool unnamed = false; // a record whose name was damaged away
+    bool whole = true;    // a JSON object (or empty)
+};
 
-// Keeps a damaged keys.dat under "keys.dat.damaged-<time>" beside it (see
-// KeptAside). Returns the kept file's path, empty on failure.
-QString keepAside(const QString& path, const QByteArray& bytes, Keep how)
+Contents contentsOf(const QByteArray& bytes, const QByteArray& key)
+{
+    Contents contents;
+    const QStringList& names = ProviderTable::keyNames();
+    if (decodeFile(bytes, &contents.members)) {
+        // A letter of a name changed leaves the file JSON: the record is
+        // still that name's.
+        for (const QString& member : contents.members.keys()) {
+            const qsizetype n = names.contains(member) ? -1 : KeyFileSalvage::nameOf(member.toUtf8(), names);
+            if (n >= 0 && !contents.members.contains(names[n]))
+                contents.members.insert(names[n], contents.members.take(member));
+        }
+        for (const QString& name : names) {
+            const QJsonValue member = contents.members.value(name);
+            if (!member.isUndefined() && !decodeRecord(member, key, nullptr))
+                contents.lost.append(name);
+        }
+        return contents;
+    }
+    const KeyFileSalvage::Salvaged salvaged =
+        KeyFileSalvage::salvage(bytes, names, [&key](const QByteArray& text) {
+            return decodeRecord(QJsonValue(QString::fromLatin1(text)), key, nullptr);
+        });
+    contents.members = salvaged.records;
+    contents.lost = salvaged.lost;
+    contents.unnamed = salvaged.unnamed;
+    contents.whole = false;
+    return contents;
+}
+
+// A file that is no JSON object and of which nothing could be read or named:
+// what it was is only in its copy.
+bool readsNothing(const Contents& contents, const QByteArray& bytes)
+{
+    return !contents.whole && contents.members.isEmpty() && contents.lost.isEmpty() && !contents.unnamed
+        && !bytes.trimmed().isEmpty();
+}
+
+Damage damageOf(const QByteArray& bytes, const QList<QString>& names)
+{
+    const Contents contents = contentsOf(bytes, storeKey());
+    Damage damage;
+    for (const QString& name : names) {
+        if (contents.lost.contains(name))
+            damage.lost.append(name);
+    }
+    damage.unnamed = contents.unnamed;
+    if (!damage.lost.isEmpty() || damage.unnamed)
+        damage.kind = Damage::SomeKeys;
+    else if (readsNothing(contents, bytes))
+        damage.kind = Damage::WholeFile;
+    return damage;
+}
+
+QByteArray fileBytes(bool* exists)
+{
+    QFile file(filePath());
+    *exists = file.open(QIODevice::ReadOnly);
+    return *exists ? file.readAll() : QByteArray();
+}
+
+// Keeps a copy of a damaged keys.dat as "keys.dat.damaged-<time>" beside it
+// (see KeptAside); the same damage seen again is kept once. Returns the kept
+// file's path, empty on failure.
+QString keepCopy(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo original(path);
     const QString prefix = original.fileName() + damagedSuffix;
-    if (how == Keep::Copy) {
-        // The same damage seen again at the next start is kept once.
-        const QFileInfoList kept =
-            original.dir().entryInfoList({prefix + u'*'}, QDir::Files | QDir::NoSymLinks, QDir::Name);
-        for (const QFileInfo& earlier : kept) {
-            QFile copy(earlier.filePath());
-            if (copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
-                return earlier.filePath();
-        }
+    const QFileInfoList kept =
+        original.dir().entryInfoList({prefix + u'*'}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& earlier : kept) {
+        QFile copy(earlier.filePath());
+        if (copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
+            return earlier.filePath();
     }
     const QString stem = KeptAside::stem(path, damagedSuffix, QDateTime::currentDateTime());
-    return how == Keep::Move ? KeptAside::move(path, stem).path : KeptAside::copy(bytes, stem).path;
+    return KeptAside::copy(bytes, stem).path;
 }
 
-// The object a write changes. A file that is no JSON object is moved aside
-// first and the write starts afresh; false when it cannot be moved.
-bool objectToChange(QJsonObject* object)
+// The members a write changes: what still reads of the file, once anything
+// the write would drop is kept aside; false when it cannot be kept.
+bool membersToChange(QJsonObject* members)
 {
-    const QString path = filePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *object = {};
+    bool exists = false;
+    const QByteArray bytes = fileBytes(&exists);
+    const Contents contents = contentsOf(bytes, storeKey());
+    *members = contents.members;
+    // A whole file keeps its unreadable records until the settings drop them
+    // by name, once keepDamaged has kept the copy.
+    const bool drops = !contents.lost.isEmpty() || contents.unnamed || readsNothing(contents, bytes);
+    if (contents.whole || !drops)
         return true;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (decodeFile(bytes, object))
-        return true;
-    *object = {};
-    return !keepAside(path, bytes, Keep::Move).isEmpty();
+    return !keepCopy(filePath(), bytes).isEmpty();
 }
 
 } // namespace
@@ -178,34 +244,35 @@ QJsonObject loadFile()
 {
     if (!DataFolder::refusal().isEmpty())
         return {}; // another user's keys are not this user's
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    bool exists = false;
+    const QByteArray bytes = fileBytes(&exists);
+    return exists ? contentsOf(bytes, storeKey()).members : QJsonObject();
+}
+
+Damage inspect(const QList<QString>& names)
+{
+    if (!DataFolder::refusal().isEmpty())
         return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    bool exists = false;
+    const QByteArray bytes = fileBytes(&exists);
+    return exists ? damageOf(bytes, names) : Damage();
 }
 
 Damage keepDamaged(const QList<QString>& names)
 {
-    const QString path = filePath();
     if (!DataFolder::refusal().isEmpty())
         return {};
+    const QString path = filePath();
     SaveFiles::removeLeftovers(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    file.close();
-
-    QJsonObject object;
-    if (!decodeFile(bytes, &object))
-        return {Damage::WholeFile, keepAside(path, bytes, Keep::Move)};
-    const QByteArray key = storeKey();
-    for (const QString& name : names) {
-        const QJsonValue member = object.value(name);
-        if (!member.isUndefined() && !decodeRecord(member, key, nullptr))
-            return {Damage::SomeKeys, keepAside(path, bytes, Keep::Copy)};
-    }
-    return {};
+    // Saves write it 0600; one an older version left open is closed now,
+    // not only once the keys are next saved.
+    PrivateFiles::tighten(path);
+    bool exists = false;
+    const QByteArray bytes = fileBytes(&exists);
+    Damage damage = exists ? damageOf(bytes, names) : Damage();
+    if (damage.kind != Damage::None)
+        damage.keptAs = keepCopy(path, bytes);
+    return damage;
 }
 
 bool saveFile(const QJsonObject& object)
@@ -223,7 +290,7 @@ QString read(const QString& name)
 bool write(const QString& name, const QString& value)
 {
     QJsonObject object;
-    if (!objectToChange(&object))
+    if (!membersToChange(&object))
         return false;
     if (value.isEmpty()) {
         object.remove(name);

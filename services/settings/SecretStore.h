@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Keychain;
 
@@ -15,8 +16,9 @@ namespace SecretStore {
 // The stored key, or an empty string when there is none or it cannot be read.
 QString read(const QString& name);
 // Stores value under name, or removes name when value is empty; true when
-// keys.dat was saved. A keys.dat that is no JSON object is moved aside first
-// (see keepDamaged), never written over; false when it cannot be moved.
+// keys.dat was saved. A damaged keys.dat keeps the records that still read;
+// when some do not, an untouched copy is kept aside first (see
+// keepDamaged), and false when it cannot be.
 bool write(const QString& name, const QString& value);
 
 // One-time move of the named keys from the platform keychain into keys.dat.
@@ -27,22 +29,30 @@ void migrateFromKeychain(const QList<QString>& names, Keychain& keychain);
 // What a look at keys.dat found, and where a damaged file was kept.
 struct Damage {
     enum Kind {
-        None,      // absent, empty or every record of the names reads
-        WholeFile, // not a JSON object: no key can be read
-        SomeKeys   // a record of one of the names fails to read
+        None,      // absent, empty, or every record of the names reads
+        WholeFile, // no JSON object, and nothing in it can be read or named
+        SomeKeys   // records of some names do not read, or one has lost its name
     };
     Kind kind = None;
-    QString keptAs; // the untouched copy; empty when none could be made
+    QStringList lost;     // SomeKeys: the names whose records do not read, in the order of names
+    bool unnamed = false; // SomeKeys: a record whose name was damaged away
+    QString keptAs;       // the untouched copy; empty when none could be made
 };
 
-// Keeps a keys.dat that does not decode out of harm's way, under a new name
-// that nothing writes again: a file that is no JSON object is moved aside, a
-// file with unreadable records of `names` is copied aside (the next save
-// drops those records), once: an identical copy kept earlier is reused.
-// What a save cut short by a kill left beside keys.dat goes first.
+// What keys.dat holds that does not read, of the names; nothing is kept.
+Damage inspect(const QList<QString>& names);
+
+// Copies a keys.dat with records that do not read out of harm's way, under a
+// new name that nothing writes again, once: an identical copy kept earlier
+// is reused. The file stays: it is read record by record (a file that is no
+// longer a JSON object too), and the next save drops what does not read.
+// What a save cut short by a kill left beside keys.dat goes first, and a
+// keys.dat an older version left open to others is closed to them.
 Damage keepDamaged(const QList<QString>& names);
 
 QString filePath();
+// The members of keys.dat; of a file that is no JSON object, the records that
+// still read, found one by one.
 QJsonObject loadFile();
 bool saveFile(const QJsonObject& object);
 

@@ -26,7 +26,8 @@ SettingsController::SettingsController(QObject* parent)
     currentInstance = this;
     m_network = new QNetworkAccessManager(this);
 
-    // The settings file keeps the mode it has when QSettings replaces it.
+    // The settings file keeps the mode it has when QSettings replaces it, and
+    // QSettings would write through a link in its place.
     const QString settingsFile = QSettings().fileName();
     SaveFiles::removeLeftovers(settingsFile);
     PrivateFiles::prepare(settingsFile);
@@ -149,6 +150,8 @@ QString SettingsController::summary() const
 
 bool SettingsController::save()
 {
+    // A link planted at the settings file since the start is not written through.
+    PrivateFiles::prepare(QSettings().fileName());
     QSettings settings;
     settings.setValue(providerSetting, m_provider);
     for (const QString& p : providerIds()) {
@@ -171,9 +174,24 @@ bool SettingsController::keepDamagedKeyFile()
     if (damage.kind == SecretStore::Damage::None)
         return true;
     const QString kept = QFileInfo(damage.keptAs).fileName();
-    const QString message = damage.keptAs.isEmpty()     ? SettingsMessages::keyFileNotKept
-        : damage.kind == SecretStore::Damage::WholeFile ? SettingsMessages::keyFileUnreadable.arg(kept)
-                                                        : SettingsMessages::someKeysUnreadable.arg(kept);
+    QString message;
+    if (damage.keptAs.isEmpty()) {
+        message = SettingsMessages::keyFileNotKept;
+    } else if (damage.kind == SecretStore::Damage::WholeFile) {
+        message = SettingsMessages::keyFileUnreadable.arg(kept);
+    } else {
+        QStringList providers;
+        for (const QString& name : damage.lost)
+            providers.append(QString::fromUtf8(ProviderTable::find(name)->name));
+        if (providers.isEmpty())
+            message = SettingsMessages::onlyKeyNameLost;
+        else
+            message = (providers.size() == 1 ? SettingsMessages::keyLost : SettingsMessages::keysLost)
+                          .arg(providers.join(QStringLiteral(", ")));
+        if (!providers.isEmpty() && damage.unnamed)
+            message += u' ' + SettingsMessages::keyNameLost;
+        message += u' ' + SettingsMessages::keyFileCopyKept.arg(kept);
+    }
     if (message != m_keyStoreMessage) {
         m_keyStoreMessage = message;
         emit keyStoreMessageChanged();

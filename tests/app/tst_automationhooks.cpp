@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 // The QX_ variables as automation writes them, and the exit codes by which
 // automation learns that something failed. The app runs offscreen in a
 // temporary home.
@@ -36,6 +38,7 @@ private slots:
     void newScriptTakesAppendedText();
     void modelListsLoggedAtQuit();
     void providerReachesTheNewSession();
+    void refusedSessionSaysWhy();
     void paramsReachARunWithoutTheLoop_data();
     void paramsReachARunWithoutTheLoop();
 };
@@ -334,6 +337,37 @@ void AutomationHooksTest::providerReachesTheNewSession()
     const QJsonObject made = sessions.first().toObject();
     QCOMPARE(made.value("goal").toString(), QStringLiteral("Да се намалят закъсненията на обектите"));
     QCOMPARE(made.value("provider").toString(), QStringLiteral("openai"));
+}
+
+// A FIFO among the files: no session, the reason in the log, and the app
+// never waits on the FIFO for a writer.
+void AutomationHooksTest::refusedSessionSaysWhy()
+{
+    TempHome home;
+    const QString note = home.filePath("бележки.txt");
+    QFile file(note);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("текст") > 0);
+    file.close();
+    const QString fifo = home.filePath("канал");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Outcome outcome = runApp({{"QX_TEST_DATA", ""},
+                                    {"HOME", home.path()},
+                                    {"XDG_CONFIG_HOME", home.filePath("config")},
+                                    {"XDG_DATA_HOME", home.filePath("data")},
+                                    {"QX_SCREENSHOT", home.filePath("v.png")},
+                                    {"QX_SCREENSHOT_DELAY", "200"},
+                                    {"QX_NO_LOOP", ""},
+                                    {"QX_CREATE_GOAL", "Топлопроводност на графен"},
+                                    {"QX_CREATE_FILES", note + ";" + fifo}});
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.exitCode, 0);
+    const QString log = QString::fromUtf8(outcome.errors);
+    QVERIFY2(log.contains(QStringLiteral("QX_CREATE_GOAL: no session was made: Някои файлове не могат да се "
+                                         "приложат - махнете ги и опитайте пак: „канал“ - това не е обикновен "
+                                         "файл, а канал или устройство.")),
+             qPrintable(log));
+    for (const QJsonValue& session : savedSessions(home.path()))
+        QVERIFY(session.toObject().value("goal").toString() != QStringLiteral("Топлопроводност на графен"));
 }
 
 void AutomationHooksTest::paramsReachARunWithoutTheLoop_data()

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Velmora
+import "FocusRings.js" as FocusRings
 
 // The chat pane over the real controller: header and pill, the rows of a new
 // session, margins by width, scrolling to a key, following the end, the
@@ -191,6 +192,86 @@ TestCase {
         }
         verify(reached > 3, "the keys reached the cards")
         verify(movedUp, "the list left its end for a control up in the conversation")
+    }
+
+    // The row of the list that holds `item`, or -1 outside the list.
+    function rowOf(list, item) {
+        for (let p = item; p; p = p.parent) {
+            if (p.parent === list.contentItem)
+                return p["rowIndex"] ?? -1
+        }
+        return -1
+    }
+
+    function checkShown(item, press) {
+        const problem = FocusRings.problem(testCase.Window, item)
+        verify(problem === "", "press " + press + ": " + problem)
+    }
+
+    // The strip wider than the pane: Tab along its buttons scrolls each
+    // into sight, ring and all; Shift+Tab scrolls back.
+    function test_stripFollowsTheKeys() {
+        newSession()
+        const view = makeView(600, 640)
+        const strip = findChild(view, "strip")
+        const flick = findChild(strip, "stripFlick")
+        verify(flick.contentWidth > flick.width + 200, "the strip scrolls")
+        const buttons = findChild(strip, "stripRows")
+        findChild(buttons.itemAt(0), "stripButton").forceActiveFocus(Qt.TabFocusReason)
+        for (let i = 1; i < buttons.count; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(testCase.Window.activeFocusItem === findChild(buttons.itemAt(i), "stripButton"))
+            checkShown(testCase.Window.activeFocusItem, i)
+        }
+        const far = flick.contentX
+        verify(far > 0)
+        for (let i = buttons.count - 2; i >= 0; --i) {
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            checkShown(testCase.Window.activeFocusItem, buttons.count - 1 - i)
+        }
+        verify(flick.contentX < far)
+    }
+
+    // Tab reads the conversation as it is written: from the strip down the
+    // rows to the composer, each control in sight with its ring whole, and
+    // Shift+Tab goes back up the same way. The list is short, so rows are
+    // made upwards from its end.
+    function test_tabReadsTheRowsInOrder() {
+        newSession()
+        const view = makeView(1000, 640)
+        const list = findChild(view, "list")
+        tryVerify(() => list.atYEnd)
+        const buttons = findChild(findChild(view, "strip"), "stripRows")
+        const lastStripButton = findChild(buttons.itemAt(buttons.count - 1), "stripButton")
+        const input = findChild(view, "input")
+        lastStripButton.forceActiveFocus(Qt.TabFocusReason)
+        const rows = []
+        for (let press = 1; testCase.Window.activeFocusItem !== input; ++press) {
+            verify(press < 80, "Tab reaches the composer")
+            keyClick(Qt.Key_Tab)
+            const item = testCase.Window.activeFocusItem
+            if (item === input)
+                break
+            checkShown(item, press)
+            const row = rowOf(list, item)
+            verify(row >= 0, "press " + press + " stays in the rows: " + (item.objectName || String(item)))
+            rows.push(row)
+        }
+        // The scientist's goal has no control: Tab starts on the first card.
+        compare(rows[0], 1, "Tab starts at the first row with a control")
+        compare(rows[rows.length - 1], list.count - 1, "and ends at the last")
+        for (let i = 1; i < rows.length; ++i)
+            verify(rows[i] >= rows[i - 1], "Tab went up from row " + rows[i - 1] + " to " + rows[i])
+
+        const back = []
+        for (let i = 0; i < rows.length; ++i) {
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            checkShown(testCase.Window.activeFocusItem, i + 1)
+            back.push(rowOf(list, testCase.Window.activeFocusItem))
+        }
+        compare(back, rows.slice().reverse(), "Shift+Tab goes back the same way")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(testCase.Window.activeFocusItem === lastStripButton)
     }
 
     function test_newRowKeepsTheOtherDelegates() {

@@ -1,10 +1,12 @@
 import QtQuick
 import QtTest
 import Velmora
+import "FocusRings.js" as FocusRings
 
 // Every dialog by the keyboard alone: Tab visits each control in reading
 // order and stays inside the dialog, Shift+Tab goes back the same way, the
-// control with the focus shows it, Space and Enter act, Escape cancels.
+// control with the focus shows it, in sight and with its ring whole, also
+// in a short window; Space and Enter act, Escape cancels.
 TestCase {
     id: testCase
     name: "DialogKeys"
@@ -64,6 +66,17 @@ TestCase {
         loopback.unsetEnv("QX_FAKE_LLM")
     }
 
+    // The window as a user sizes it.
+    function resize(width, height) {
+        testCase.width = width
+        testCase.height = height
+        tryCompare(testCase.Window.window, "height", height)
+    }
+
+    function cleanup() {
+        resize(1440, 900)
+    }
+
     function init() {
         RunController.selectSession("demo")
         for (const id of ["claude", "openai", "deepseek", "kimi", "openalex", "brave"])
@@ -106,7 +119,8 @@ TestCase {
     }
 
     // Presses `key` `count` times from where the focus is; the names of the
-    // controls it lands on, each checked to lie inside `dialog`.
+    // controls it lands on, each checked to lie inside `dialog` and to be
+    // shown there: scrolled into sight, with one whole ring.
     function walk(dialog, key, modifiers, count) {
         const names = []
         for (let i = 0; i < count; ++i) {
@@ -114,6 +128,8 @@ TestCase {
             const item = focused()
             verify(item && inside(item, dialog.contentItem), "Tab left the dialog at " + nameOf(item))
             names.push(nameOf(item))
+            const problem = FocusRings.problem(testCase.Window, item)
+            verify(problem === "", "press " + (i + 1) + ", " + nameOf(item) + ": " + problem)
         }
         return names
     }
@@ -138,6 +154,9 @@ TestCase {
             { tag: "with a key", keyless: false,
               order: ["goalField", "providerPicker", "modelPicker", "constraintsField", "titleField",
                       "attachButton", "loopSwitch", "cancelButton", "startButton", "closeButton"] },
+            { tag: "with a key at 1024×640", keyless: false, width: 1024, height: 640,
+              order: ["goalField", "providerPicker", "modelPicker", "constraintsField", "titleField",
+                      "attachButton", "loopSwitch", "cancelButton", "startButton", "closeButton"] },
             { tag: "without a key", keyless: true,
               order: ["goalField", "providerPicker", "modelPicker", "keySettings", "constraintsField", "titleField",
                       "attachButton", "loopSwitch", "cancelButton", "startButton", "closeButton"] }
@@ -145,6 +164,8 @@ TestCase {
     }
 
     function test_newResearch(data) {
+        if (data.height)
+            resize(data.width, data.height)
         if (data.keyless)
             SettingsController.setKey("claude", "")
         const dialog = data.keyless
@@ -239,7 +260,12 @@ TestCase {
         SettingsController.provider = "Claude"
     }
 
-    function test_settings() {
+    function test_settings_data() {
+        return [{ tag: "1440×900", width: 1440, height: 900 }, { tag: "1024×640", width: 1024, height: 640 }]
+    }
+
+    function test_settings(data) {
+        resize(data.width, data.height)
         const dialog = open(settingsComponent)
         dialog.tab = "ai"
         findChild(dialog.contentItem, "nav_ai").forceActiveFocus(Qt.TabFocusReason)

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import Velmora
+import "FocusRings.js" as FocusRings
 
 // The main window's panes: the widths its rules give at the sizes a user
 // meets, the splitters' bounds, the sessions panel closing itself when the
@@ -347,6 +348,45 @@ TestCase {
         compare(win.flashKey, "")
         win.toChat("generation")
         tryCompare(win, "flashKey", "", 5000)
+    }
+
+    // The diagram's cards by keys: Tab goes from card to card, each with its
+    // ring whole; Enter or Space opens the card's detail as a click does;
+    // Escape closes it, from the card or from a control of the panel, and
+    // the keys stay on (or come back to) the card.
+    function test_diagramCardsByKeys() {
+        RunController.selectSession("demo")
+        win.requestActivate()
+        tryVerify(() => win.active)
+        compare(win.view, "diagram")
+        const cards = part("cards")
+        verify(cards.count > 3)
+        cards.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        const card = cards.itemAt(1)
+        verify(card.activeFocus, "Tab goes on to the next card")
+        verify(findChild(card, "focusRing").visible)
+        compare(FocusRings.problem(win, card), "")
+
+        for (const key of [Qt.Key_Return, Qt.Key_Space]) {
+            keyClick(key)
+            verify(win.rightOpen)
+            compare(RunController.detailNode, card.nodeId)
+            verify(card.selected)
+            keyClick(Qt.Key_Escape)
+            verify(!win.rightOpen)
+            compare(RunController.selectedNode, "")
+            verify(card.activeFocus)
+        }
+
+        keyClick(Qt.Key_Return)
+        verify(win.rightOpen)
+        const panel = part("detail")
+        tryVerify(() => panel.visible)
+        findChild(panel, "close").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Escape)
+        verify(!win.rightOpen)
+        verify(card.activeFocus, "Escape in the panel gives the keys back to the card")
     }
 
     function test_openSettings_data() {

@@ -129,6 +129,7 @@ TestCase {
     function cleanup() {
         for (const picker of [mainPicker, fastPicker, localPicker, livePicker])
             picker.popup.close()
+        testCase.height = 700
     }
 
     function test_closedBox() {
@@ -209,6 +210,48 @@ TestCase {
         compare(child(mainPicker, "empty").children[0].text, "Няма модел с това име")
         // The footer counts the whole list, not the rows left.
         compare(child(mainPicker, "status").text, "Резервен списък · няма ключ")
+    }
+
+    Component {
+        id: placedPicker
+
+        ModelPicker {
+            width: 320
+            provider: "openai"
+        }
+    }
+
+    // Opened by the keys where the window ends under the box, the list
+    // opens upwards; where neither side has room for all of it, it opens
+    // on the roomier side with fewer rows in sight. It never runs off the
+    // window, and the box stays uncovered.
+    function test_listOpensWhereItFits_data() {
+        return [{ tag: "at the top", y: 20, up: false, whole: true },
+                { tag: "at the bottom", y: 640, up: true, whole: true },
+                { tag: "in a short window's middle", y: 250, height: 540, up: false, whole: false }]
+    }
+
+    function test_listOpensWhereItFits(data) {
+        if (data.height) {
+            testCase.height = data.height
+            tryCompare(testCase.Window.window, "height", data.height)
+        }
+        const picker = createTemporaryObject(placedPicker, testCase, { x: 360, y: data.y })
+        picker.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryCompare(picker.popup, "opened", true)
+        const list = child(picker, "list")
+        waitForItemPolished(list)
+        const top = picker.popup.contentItem.mapToItem(null, 0, 0).y
+        const bottom = top + picker.popup.height
+        const box = picker.mapToItem(null, 0, 0).y
+        verify(top >= 0 && bottom <= testCase.Window.window.height, "the list lies from " + top + " to " + bottom)
+        compare(bottom <= box, data.up)
+        verify(data.up || top >= box + picker.height, "the list leaves the box uncovered")
+        compare(list.height === 220, data.whole)
+        verify(list.height >= 54)
+        keyClick(Qt.Key_Escape)
+        tryCompare(picker.popup, "visible", false)
     }
 
     function test_mainPickerSetsTheModelInMemory() {

@@ -47,6 +47,25 @@ TestCase {
     function cleanup() {
         picker.popup.close()
         tryCompare(picker.popup, "visible", false)
+        picker.y = 20
+    }
+
+    // Near the window's bottom the list opens upwards, whole and clear of
+    // the box; with room below it opens there.
+    function test_listOpensWhereItFits_data() {
+        return [{ tag: "room below", y: 20, up: false }, { tag: "at the bottom", y: 340, up: true }]
+    }
+
+    function test_listOpensWhereItFits(data) {
+        picker.y = data.y
+        picker.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryCompare(picker.popup, "opened", true)
+        const top = picker.popup.contentItem.mapToItem(null, 0, 0).y - picker.popup.topPadding
+        const bottom = top + picker.popup.height
+        const box = picker.mapToItem(null, 0, 0).y
+        verify(top >= 0 && bottom <= testCase.height, "the list lies from " + top + " to " + bottom)
+        verify(data.up ? bottom <= box : top >= box + picker.height, "the list leaves the box uncovered")
     }
 
     function test_closedLook_data() {

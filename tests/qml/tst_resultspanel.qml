@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Velmora
 import VelmoraTest
+import "FocusRings.js" as FocusRings
 
 // The results column over hand-made results maps: header, tiles, overview
 // card, ranking rows with their tags, meta lines, values and bars, the
@@ -614,6 +615,51 @@ TestCase {
         verify(rows[rows.length - 1].activeFocus, "Shift+Tab comes back to its end")
         keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
         verify(rows.every(r => !r.activeFocus), "and leaves it from there")
+    }
+
+    FakeSession {
+        id: readerSession
+    }
+
+    Component {
+        id: readerComponent
+
+        HypothesisReader {
+            source: readerSession
+        }
+    }
+
+    // The overview card is a stop of the Tab order before the ranking: it
+    // shows its ring whole, Enter and Space open the overview as a click
+    // does, and Escape in the reader brings the keys back to it.
+    function test_overviewCardByKeys() {
+        readerSession.results = fixtures.builtinResults
+        readerSession.overviewText = "## Обзор\n\nЦелите и литературата."
+        const pane = makePane(fixtures.builtinResults)
+        const reader = createTemporaryObject(readerComponent, testCase)
+        pane.openOverview.connect(reader.openOverview)
+        const card = part(pane, "overviewCard")
+        const rows = rowsOf(pane, "rankedRows")
+        rows[0].forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(card.activeFocus, "Shift+Tab from the first row reaches the card")
+        compare(FocusRings.problem(testCase.Window, card), "")
+        verify(findChild(card, "focusRing").visible)
+        compare(card.color, Theme.selected)
+        keyClick(Qt.Key_Tab)
+        verify(rows[0].activeFocus, "Tab goes on to the first row")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+
+        for (const key of [Qt.Key_Return, Qt.Key_Space]) {
+            keyClick(key)
+            tryCompare(reader, "opened", true)
+            verify(reader.overviewMode)
+            keyClick(Qt.Key_Escape)
+            tryCompare(reader, "visible", false)
+            tryVerify(() => card.activeFocus, 2000, "the keys come back to the card")
+        }
+        compare(overviewSpy.count, 2)
+        compare(hypSpy.count, 0)
     }
 
     // A long ranking draws only the rows near the view; every row keeps its

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Velmora
+import "FocusRings.js" as FocusRings
 
 // The title bar and the status bar on their own: what they show for the
 // properties bound into them and the current session, and what they report.
@@ -100,14 +101,6 @@ TestCase {
         compare(part(empty, "title").width, 0)
     }
 
-    // Relative luminance contrast of two colours (WCAG).
-    function contrast(a, b) {
-        const channel = c => c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
-        const lum = c => 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
-        const la = lum(a), lb = lum(b)
-        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
-    }
-
     // The focus ring of every control of the bar reads against the bar
     // around it: its top line drawn, compared with the bar just above it.
     function test_focusRingsStandOut_data() {
@@ -126,7 +119,7 @@ TestCase {
         const image = grabImage(bar)
         const line = image.pixel(Math.floor(at.x), Math.floor(at.y) + 1)
         const around = image.pixel(Math.floor(at.x), Math.floor(at.y) - 2)
-        verify(contrast(line, around) >= 3, data.name + ": " + line + " on " + around)
+        verify(FocusRings.contrast(line, around) >= 3, data.name + ": " + line + " on " + around)
     }
 
     function test_closeCorner_data() {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Velmora
+import "FocusRings.js" as FocusRings
 
 TestCase {
     id: testCase
@@ -77,7 +78,6 @@ TestCase {
         compare(stepper.color, Theme.surface)
         compare(stepper.border.width, 1)
         compare(stepper.border.color, Theme.border)
-        verify(stepper.clip)
         const value = findChild(stepper, "value")
         compare(value.text, "0,75")
         compare(value.fontInfo.family, "JetBrains Mono")
@@ -97,6 +97,25 @@ TestCase {
         // The fill stays inside the frame's rounded corner.
         verify(String(image.pixel(2, 2)) !== String(Theme.hoverSoft))
         verify(String(image.pixel(2, 29)) !== String(Theme.hoverSoft))
+    }
+
+    // Tab to either end shows its ring whole around the cell, outside the
+    // frame too, and it reads against what lies around it.
+    function test_stepperRingsAreWhole() {
+        const stepper = createTemporaryObject(stepperComponent, testCase, { x: 40, y: 40, value: "5" })
+        const minus = findChild(stepper, "minus")
+        const plus = findChild(stepper, "plus")
+        minus.forceActiveFocus(Qt.TabFocusReason)
+        for (const cell of [minus, plus]) {
+            verify(cell.activeFocus)
+            const ring = findChild(cell, "focusRing")
+            verify(ring.visible)
+            compare(FocusRings.cut(ring), "")
+            waitForRendering(stepper)
+            const problem = FocusRings.drawnWhole(grabImage(testCase), testCase, ring)
+            verify(problem === "", cell.objectName + ": " + problem)
+            keyClick(Qt.Key_Tab)
+        }
     }
 
     function test_stepperReportsClicksAndHoldsNoNumber() {

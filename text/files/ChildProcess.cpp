@@ -4,6 +4,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -53,15 +54,32 @@ ChildProcess::ChildProcess() : m_process(std::make_unique<QProcess>())
 {
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setProcessEnvironment(environment());
+    setModifier(0);
+}
+
+void ChildProcess::limitMemory(qint64 bytes)
+{
+    setModifier(bytes);
+}
+
+void ChildProcess::setModifier(qint64 maxMemory)
+{
 #ifdef Q_OS_LINUX
     // Dies with the thread that started it: a quitting app leaves no reader
     // spinning on a hostile file behind it.
     const pid_t parent = getpid();
-    m_process->setChildProcessModifier([parent] {
+    m_process->setChildProcessModifier([parent, maxMemory] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127);
+        if (maxMemory > 0) {
+            const rlimit limit{rlim_t(maxMemory), rlim_t(maxMemory)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(127);
+        }
     });
+#else
+    Q_UNUSED(maxMemory);
 #endif
 }
 
@@ -73,6 +91,7 @@ ChildProcess::~ChildProcess()
 void ChildProcess::start(const QString& program, const QStringList& arguments, const Output& output)
 {
     m_maxOutput = output.maxBytes;
+    m_quietMs = output.quietMs;
     m_keepErrors = output.keepErrors;
     m_toFile = !output.file.isEmpty();
     if (m_toFile)
@@ -94,8 +113,9 @@ void ChildProcess::drain()
         return;
     m_output += m_process->readAllStandardOutput();
     if (m_maxOutput > 0 && m_output.size() > m_maxOutput) {
+        // What came within the bound stays: a reader may keep its pages.
         m_tooMuch = true;
-        m_output.clear();
+        m_output.truncate(m_maxOutput);
         kill();
     }
 }
@@ -113,6 +133,9 @@ bool ChildProcess::waitSlice(int ms)
 
 ChildProcess::End ChildProcess::wait(const QDeadlineTimer& deadline, const std::atomic<bool>* stop)
 {
+    QElapsedTimer quiet;
+    quiet.start();
+    qsizetype seen = m_output.size();
     for (;;) {
         if (stop && stop->load()) {
             kill();
@@ -121,8 +144,13 @@ ChildProcess::End ChildProcess::wait(const QDeadlineTimer& deadline, const std::
         const qint64 left = deadline.isForever() ? pollMs : deadline.remainingTime();
         if (waitSlice(int(qBound<qint64>(0, left, qint64(pollMs)))))
             return end();
-        if (deadline.hasExpired()) {
+        if (m_output.size() != seen) {
+            seen = m_output.size();
+            quiet.restart();
+        }
+        if (deadline.hasExpired() || (m_quietMs > 0 && quiet.hasExpired(m_quietMs))) {
             kill();
+            drain();
             return End::Late;
         }
     }

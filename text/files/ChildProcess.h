@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -10,16 +11,17 @@
 #include <memory>
 
 // One outside program run for file text, never waited for past a deadline or
-// a set stop flag: a child that is late or no longer wanted is killed. It is
-// also killed when this process dies, so an abandoned one never runs on.
-// Used on one thread, without an event loop.
+// a set stop flag: a child that is late, silent too long or no longer wanted
+// is killed. It is also killed when this process dies, so an abandoned one
+// never runs on; it may be given a bound on its memory. Used on one thread,
+// without an event loop.
 class ChildProcess
 {
 public:
     enum class End {
         Exited,  // ran to its end; see exitedWithZero()
         Failed,  // could not start, or crashed
-        Late,    // still running at the deadline; killed
+        Late,    // still running at the deadline, or silent too long; killed
         Stopped, // the stop flag was set; killed
         TooMuch, // wrote more than its output bound; killed
     };
@@ -36,7 +38,12 @@ public:
         QString file;            // standard output goes here when given,
         qint64 maxBytes = 0;     // else it is kept in output(), up to this (0: no bound)
         bool keepErrors = false; // the start of standard error, for errors()
+        int quietMs = 0;         // above 0: a child that writes nothing to output() this long is late
     };
+
+    // The most address space the child may take (RLIMIT_AS): past it its
+    // allocations fail and it ends. Set before start().
+    void limitMemory(qint64 bytes);
 
     void start(const QString& program, const QStringList& arguments, const Output& output);
 
@@ -51,6 +58,8 @@ public:
     void kill();
 
     bool exitedWithZero() const;
+    // Standard output as it came, also from a child that was killed (up to
+    // the output bound).
     const QByteArray& output() const { return m_output; }
     const QByteArray& errors() const { return m_errors; }
 
@@ -59,6 +68,7 @@ private:
     bool waitSlice(int ms);
     End end() const;
     void drain();
+    void setModifier(qint64 maxMemory);
 
     static constexpr qsizetype maxErrorBytes = 4096;
 
@@ -66,6 +76,7 @@ private:
     QByteArray m_output;
     QByteArray m_errors;
     qint64 m_maxOutput = 0;
+    int m_quietMs = 0;
     bool m_keepErrors = false;
     bool m_toFile = false;
     bool m_started = false;

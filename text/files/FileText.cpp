@@ -24,33 +24,43 @@ FileText::Result archiveText(const QString& path, const QString& suffix, qint64 
     }
     FileText::Walk walk{maxChars, stop};
     FileText::Walk titleWalk{0, stop};
-    if (suffix == QLatin1String("docx")) {
+    if (suffix == QLatin1String("docx"))
         result.text = FileText::docxText(archive.open(QStringLiteral("word/document.xml")).get(), walk);
+    else if (suffix == QLatin1String("odt"))
+        result.text = FileText::odtText(archive.open(QStringLiteral("content.xml")).get(), walk);
+    else
+        result.text = FileText::xlsxText(archive, walk);
+    // A title kept in a way the reader does not read is only missing.
+    const bool unreadable = archive.foundUnreadable();
+    if (suffix == QLatin1String("docx"))
         result.title = FileText::elementText(archive.open(QStringLiteral("docProps/core.xml")).get(),
                                              QStringLiteral("dc:title"), titleWalk);
-    } else if (suffix == QLatin1String("odt")) {
-        result.text = FileText::odtText(archive.open(QStringLiteral("content.xml")).get(), walk);
+    else if (suffix == QLatin1String("odt"))
         result.title = FileText::elementText(archive.open(QStringLiteral("meta.xml")).get(),
                                              QStringLiteral("dc:title"), titleWalk);
-    } else {
-        result.text = FileText::xlsxText(archive, walk);
-    }
     if (walk.stopped()) {
         result.error = FileTextMessages::stopped;
         return result;
     }
-    // Past the bounds the text read before them is kept, as a cut one; only
-    // an archive that gave no text at all is refused.
-    if (archive.exceededLimit() || walk.tooDeep || walk.overBounds) {
+    // A part refused for its encoding leaves the text without it: none of it is given.
+    if (walk.badEncoding) {
+        result.text.clear();
+        result.error = FileTextMessages::badEncoding.arg(suffix.toUpper());
+        return result;
+    }
+    // Past the bounds, or short of a part that cannot be read, the text read
+    // is kept as a cut one; only an archive that gave no text at all is
+    // refused.
+    if (archive.exceededLimit() || walk.tooDeep || walk.overBounds || unreadable || walk.cut) {
         if (FileText::cleanUp(result.text).isEmpty())
             result.error = (walk.tooDeep          ? FileTextMessages::tooDeep
                                 : walk.overBounds ? FileTextMessages::tooManyAttributes
+                                : unreadable      ? FileTextMessages::archiveUnreadable
                                                   : FileTextMessages::archiveTooLarge)
                                .arg(suffix.toUpper());
         else
             result.truncated = true;
     }
-    result.truncated = result.truncated || walk.cut;
     return result;
 }
 

@@ -42,6 +42,7 @@ public:
         const std::atomic<bool>* stop = nullptr; // stop as soon as this is set
         bool tooDeep = false;                    // out: elements nested past maxXmlDepth
         bool overBounds = false;                 // out: an element past XmlPartGuard's bounds
+        bool badEncoding = false;                // out: a part XmlPartGuard refused for its encoding
         bool cut = false;                        // out: the text reached its bound
         bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
     };

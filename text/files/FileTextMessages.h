@@ -12,6 +12,9 @@ inline const QString notRegular = QStringLiteral("това не е обикно�
 inline const QString badArchive = QStringLiteral("файлът не е валиден %1 (архивът не се отваря)");
 inline const QString archiveTooLarge =
     QStringLiteral("файлът не е валиден %1 (съдържанието е твърде голямо)");
+inline const QString archiveUnreadable = QStringLiteral(
+    "текстът на файла %1 не може да се прочете: архивът е компресиран по начин, който програмата не поддържа "
+    "(например bzip2, LZMA или ZIP64)");
 inline const QString oldFormat =
     QStringLiteral("старият формат .%1 не се чете - запиши файла като .%1x или PDF");
 inline const QString cannotOpen = QStringLiteral("файлът не се отваря");
@@ -30,6 +33,8 @@ inline const QString pdftotextFailed = QStringLiteral("pdftotext не проче
 inline const QString stopped = QStringLiteral("четенето на файла е спряно");
 inline const QString tooManyAttributes =
     QStringLiteral("файлът не е валиден %1 (елемент с твърде много атрибути)");
+inline const QString badEncoding =
+    QStringLiteral("файлът не е валиден %1 (текстът му не е в UTF-8, UTF-16 или UTF-32)");
 inline const QString tooDeep =
     QStringLiteral("файлът не е валиден %1 (елементите са вложени твърде дълбоко)");
 

@@ -227,10 +227,18 @@ QString decodeReference(const QString& text, qsizetype at, qsizetype* end)
         *end = p + 1;
         return QString::fromUcs4(&code, 1);
     }
+    // No name longer than the table's is looked up: a page of one "&" and
+    // millions of letters is passed over, not copied.
+    static const qsizetype longest = [] {
+        qsizetype size = 0;
+        for (const QString& known : FileTextTables::htmlEntities().keys())
+            size = qMax(size, known.size());
+        return size;
+    }();
     const qsizetype name = p;
-    while (p < n && isAsciiLetter(text.at(p)))
+    while (p < n && p - name <= longest && isAsciiLetter(text.at(p)))
         ++p;
-    if (p == name || p >= n || text.at(p) != u';')
+    if (p == name || p - name > longest || p >= n || text.at(p) != u';')
         return {};
     const auto& entities = FileTextTables::htmlEntities();
     const auto it = entities.constFind(text.mid(name, p - name));

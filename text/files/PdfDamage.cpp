@@ -1,23 +1,17 @@
 #include "text/files/PdfDamage.h"
 
+#include "text/files/PdfFilters.h"
+#include "text/files/PdfSyntax.h"
+
 #include <QByteArray>
 #include <QFile>
 
-#include <cstring>
-
-#include <zlib.h>
+#include <algorithm>
 
 namespace {
 
-bool isWhite(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-bool isDelimiter(char c)
-{
-    return isWhite(c) || std::strchr("()<>[]{}/%", c) != nullptr;
-}
+using PdfSyntax::isDelimiter;
+using PdfSyntax::isWhite;
 
 // The keyword `word` at `at`, standing alone.
 bool keywordAt(QByteArrayView data, qsizetype at, QByteArrayView word)
@@ -86,40 +80,47 @@ bool onlyReference(QByteArrayView data, qsizetype afterObj)
     return at < data.size() && data[at] == 'R' && keywordAt(data, skipWhite(data, at + 1), "endobj");
 }
 
-// A page's content: its data as written, only Flate-compressed at most, and
-// no image, font or other typed stream.
+// A page's content: its data as written or through filters the look
+// decodes, and no image, font or other typed stream.
 bool isContentStream(QByteArrayView dictionary)
 {
     for (const char* typed : {"/Type", "/Subtype", "/Length1", "/Length2", "/Length3", "/DecodeParms"}) {
         if (dictionary.contains(typed))
             return false;
     }
-    if (!dictionary.contains("/Filter"))
-        return true;
-    return dictionary.contains("/FlateDecode")
-        && QByteArray(dictionary.data(), dictionary.size()).count("Decode") == 1;
+    const std::optional<QList<QByteArray>> filters = PdfFilters::namesIn(dictionary);
+    return filters && std::all_of(filters->cbegin(), filters->cend(), PdfFilters::known);
 }
 
-QByteArray inflated(QByteArrayView compressed, qint64 limit)
+// The number that follows `key` in a dictionary, -1 without one.
+qint64 numberAfter(QByteArrayView dictionary, QByteArrayView key)
 {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return {};
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-    stream.avail_in = uInt(compressed.size());
-    QByteArray out;
-    int status = Z_OK;
-    while (status == Z_OK && out.size() < limit) {
-        const qsizetype used = out.size();
-        const qsizetype room = qsizetype(qMin<qint64>(256 * 1024, limit - used));
-        out.resize(used + room);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-        stream.avail_out = uInt(room);
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.resize(used + room - qsizetype(stream.avail_out));
+    for (qsizetype at = dictionary.indexOf(key); at >= 0; at = dictionary.indexOf(key, at + 1)) {
+        const qsizetype end = at + key.size();
+        if (end < dictionary.size() && !isDelimiter(dictionary[end]))
+            continue;
+        const qsizetype digits = skipWhite(dictionary, end);
+        const qsizetype stop = skipDigits(dictionary, digits);
+        if (stop == digits)
+            return -1;
+        bool ok = false;
+        const qint64 number = dictionary.sliced(digits, qMin<qsizetype>(stop - digits, 18)).toLongLong(&ok);
+        return ok ? number : -1;
     }
-    inflateEnd(&stream);
-    return out;
+    return -1;
+}
+
+// Whether `key` is followed by the name `value` ("/Pages") somewhere in the dictionary.
+bool namedAs(QByteArrayView dictionary, QByteArrayView key, QByteArrayView value)
+{
+    for (qsizetype at = dictionary.indexOf(key); at >= 0; at = dictionary.indexOf(key, at + 1)) {
+        const qsizetype name = skipWhite(dictionary, at + key.size());
+        const qsizetype end = name + value.size();
+        if (dictionary.sliced(name).startsWith(value)
+            && (end == dictionary.size() || isDelimiter(dictionary[end])))
+            return true;
+    }
+    return false;
 }
 
 // Walks PDF syntax, past comments and strings, counting how deep arrays and
@@ -151,8 +152,13 @@ public:
             } else if (c == '>' && at + 1 < data.size() && data[at + 1] == '>') {
                 depth = qMax(0, depth - 1);
                 at += 2;
-                if (depth == 0)
+                if (depth == 0) {
                     dictionaryEnd = at;
+                    if (m_file && dictionaryStart >= 0) {
+                        note(data.sliced(dictionaryStart, dictionaryEnd - dictionaryStart), m_trailer);
+                        m_trailer = false;
+                    }
+                }
             } else if (c == '[') {
                 if (++depth > PdfDamage::maxNesting)
                     return true;
@@ -165,6 +171,9 @@ public:
                 at += 2;
                 while (at < data.size() && !keywordAt(data, at, "EI"))
                     ++at;
+            } else if (m_file && keywordAt(data, at, "trailer")) {
+                m_trailer = true;
+                at += 7;
             } else if (m_file && keywordAt(data, at, "obj")) {
                 if (onlyReference(data, at + 3))
                     return true;
@@ -184,7 +193,8 @@ public:
                 ++at;
             }
         }
-        return false;
+        // Poppler refuses a page tree that counts more pages than the file has objects.
+        return m_file && m_objects > 0 && m_pages > m_objects;
     }
 
 private:
@@ -193,15 +203,36 @@ private:
         if (!isContentStream(dictionary) || m_inflated >= PdfDamage::maxInflated)
             return false;
         Walk content(false);
-        if (!dictionary.contains("/Filter"))
-            return content.tooDeep(bytes);
-        const QByteArray plain = inflated(bytes, PdfDamage::maxInflated - m_inflated);
-        m_inflated += plain.size();
-        return content.tooDeep(plain);
+        QByteArray decoded;
+        QByteArrayView data = bytes;
+        const QList<QByteArray> filters = PdfFilters::namesIn(dictionary).value_or(QList<QByteArray>());
+        for (const QByteArray& filter : filters) {
+            PdfFilters::Decoded stage = PdfFilters::decode(filter, data, PdfDamage::maxInflated - m_inflated);
+            m_inflated += stage.data.size();
+            // Poppler stops at such data with an error: the content is damaged.
+            if (stage.broken)
+                return true;
+            decoded = std::move(stage.data);
+            data = decoded;
+        }
+        return content.tooDeep(data);
+    }
+
+    // A dictionary at the top of an object or of a trailer: the size of the
+    // cross-reference table, and the page count of the page tree's root.
+    void note(QByteArrayView dictionary, bool trailer)
+    {
+        if (trailer || namedAs(dictionary, "/Type", "/XRef"))
+            m_objects = qMax(m_objects, numberAfter(dictionary, "/Size"));
+        if (namedAs(dictionary, "/Type", "/Pages") && !dictionary.contains("/Parent"))
+            m_pages = qMax(m_pages, numberAfter(dictionary, "/Count"));
     }
 
     bool m_file;
     qint64 m_inflated = 0;
+    qint64 m_objects = -1;  // the largest cross-reference size given
+    qint64 m_pages = -1;    // the largest page count of a root of pages
+    bool m_trailer = false; // the next dictionary is a trailer's
 };
 
 } // namespace

@@ -82,9 +82,8 @@ FileText::Result PdfText::read(const QString& path, qint64 maxChars, const std::
         popplerMs = clock.elapsed();
     }
 
-    QDeadlineTimer qtDeadline = deadline;
-    if (popplerMs && *popplerMs + qtGraceMs < deadline.remainingTime())
-        qtDeadline = QDeadlineTimer(*popplerMs + qtGraceMs);
+    const qint64 qtMs = popplerMs ? *popplerMs + qtGraceMs : qint64(qtAloneMs);
+    const QDeadlineTimer qtDeadline = qtMs < deadline.remainingTime() ? QDeadlineTimer(qtMs) : deadline;
     PdfPass qt = QtPdfText::readInChild(path, maxChars, qtDeadline, stop);
     qt.damaged = qt.damaged || rejected;
     if (qt.outcome != Outcome::Failed)

@@ -6,9 +6,10 @@
 
 // The text and title of a PDF file. The poppler tools read it first: they
 // are fast, bounded and killable. Where they cannot, Qt PDF tries in a
-// process of its own, given little more time than poppler took; where that
-// fails too, pdftotext's layout mode has the last word. A set stop flag ends
-// the reading at once, with every child killed.
+// process of its own, given little more time than poppler took, or a few
+// seconds where there is no poppler; where that fails too, pdftotext's
+// layout mode has the last word. A set stop flag ends the reading at once,
+// with every child killed.
 class PdfText
 {
 public:
@@ -27,6 +28,8 @@ public:
     static void setPdftotextTimeoutMs(int ms);
 
     // How much longer than poppler Qt PDF may take over a file poppler could
-    // not read.
+    // not read, and how long it may take without poppler (the pages it read
+    // by then are kept, as a cut text).
     static constexpr int qtGraceMs = 2000;
+    static constexpr int qtAloneMs = 15000;
 };

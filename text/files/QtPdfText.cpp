@@ -16,9 +16,10 @@ namespace {
 using Outcome = PdfPass::Outcome;
 
 const QByteArray readWord = "read";
-const QByteArray damagedWord = "damaged"; // read, from a file Qt PDF found broken
 const QByteArray passwordWord = "password";
 const QByteArray failedWord = "failed";
+const QByteArray endWord = "end";
+const QByteArray damagedWord = "damaged"; // the end, of a file Qt PDF found broken
 
 } // namespace
 
@@ -50,64 +51,110 @@ PdfPass QtPdfText::readInChild(const QString& path, qint64 maxChars, const QDead
     if (helper.isEmpty())
         return PdfPass::with(Outcome::Failed);
     ChildProcess child;
+    child.limitMemory(maxMemoryBytes);
     child.start(helper, {QString::number(qMax<qint64>(maxChars, 0)), path},
-                {QString(), FileText::maxFileBytes, false});
-    const Outcome ended = PdfPass::of(child, child.wait(deadline, stop));
-    return ended == Outcome::Read ? decode(child.output()) : PdfPass::with(ended);
+                {QString(), FileText::maxFileBytes, false, quietMs});
+    if (child.wait(deadline, stop) == ChildProcess::End::Stopped)
+        return PdfPass::with(Outcome::Stopped);
+    // Killed, or ended at a page it could not read: the pages that came stay.
+    return decode(child.output());
 }
 
-PdfPass QtPdfText::readHere(const QString& path, qint64 maxChars)
+bool QtPdfText::readHere(const QString& path, qint64 maxChars,
+                         const std::function<bool(const QByteArray&)>& send)
 {
     QPdfDocument document;
     const QPdfDocument::Error error = document.load(path);
     if (error == QPdfDocument::Error::IncorrectPassword)
-        return PdfPass::with(Outcome::Password);
+        return send(encodeStart(Outcome::Password, {}));
     if (error != QPdfDocument::Error::None)
-        return PdfPass::with(Outcome::Failed);
+        return send(encodeStart(Outcome::Failed, {}));
 
-    PdfPass pass = PdfPass::with(Outcome::Read);
     // A page tree it cannot walk loads "without error" as no pages at all.
-    pass.damaged = document.status() == QPdfDocument::Status::Error || document.pageCount() == 0;
-    pass.title = document.metaData(QPdfDocument::MetaDataField::Title).toString().simplified();
+    bool damaged = document.status() == QPdfDocument::Status::Error || document.pageCount() == 0;
+    if (!send(encodeStart(Outcome::Read,
+                          document.metaData(QPdfDocument::MetaDataField::Title).toString().simplified())))
+        return false;
     FileTextCut cut(maxChars);
-    for (int page = 0; page < document.pageCount() && !cut.reached(pass.text); ++page) {
+    QString text; // what the cut looks at: the pages so far, as the reader joins them
+    for (int page = 0; page < document.pageCount() && !cut.reached(text); ++page) {
+        const QString pageText = document.getAllText(page).text();
         if (page > 0)
-            pass.text += QLatin1String("\n\n");
-        pass.text += document.getAllText(page).text();
+            text += QLatin1String("\n\n");
+        text += pageText;
+        if (!send(encodePage(pageText)))
+            return false;
     }
     // Qt PDF reads some broken files as pages without text, as it would a scan.
-    if (!pass.damaged && pass.text.trimmed().isEmpty())
-        pass.damaged = PdfDamage::foundInFile(path);
-    return pass;
+    if (!damaged && text.trimmed().isEmpty())
+        damaged = PdfDamage::foundInFile(path);
+    return send(encodeEnd(damaged));
 }
 
-QByteArray QtPdfText::encode(const PdfPass& pass)
+QByteArray QtPdfText::encodeStart(Outcome outcome, const QString& title)
 {
-    const QByteArray& word = pass.outcome == Outcome::Read ? (pass.damaged ? damagedWord : readWord)
-        : pass.outcome == Outcome::Password                ? passwordWord
-                                                           : failedWord;
+    if (outcome == Outcome::Password)
+        return passwordWord + '\n';
+    if (outcome != Outcome::Read)
+        return failedWord + '\n';
     // The title is simplified: it holds no line break.
-    return word + '\n' + pass.title.toUtf8() + '\n' + pass.text.toUtf8();
+    return readWord + '\n' + title.toUtf8() + '\n';
+}
+
+QByteArray QtPdfText::encodePage(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return QByteArray::number(bytes.size()) + '\n' + bytes;
+}
+
+QByteArray QtPdfText::encodeEnd(bool damaged)
+{
+    return damaged ? damagedWord + '\n' : endWord + '\n';
 }
 
 PdfPass QtPdfText::decode(const QByteArray& report)
 {
-    const qsizetype wordEnd = report.indexOf('\n');
-    const qsizetype titleEnd = wordEnd < 0 ? -1 : report.indexOf('\n', wordEnd + 1);
-    if (titleEnd < 0)
+    const QByteArrayView all(report);
+    const qsizetype wordEnd = all.indexOf('\n');
+    if (wordEnd < 0)
         return PdfPass::with(Outcome::Failed);
-    const QByteArrayView word = QByteArrayView(report).first(wordEnd);
+    const QByteArrayView word = all.first(wordEnd);
     if (word == passwordWord)
         return PdfPass::with(Outcome::Password);
-    if (word != readWord && word != damagedWord) {
+    const qsizetype titleEnd = all.indexOf('\n', wordEnd + 1);
+    if (word != readWord || titleEnd < 0) {
         // Qt PDF loaded the file and refused it.
         PdfPass refused = PdfPass::with(Outcome::Failed);
         refused.damaged = word == failedWord;
         return refused;
     }
     PdfPass pass = PdfPass::with(Outcome::Read);
-    pass.damaged = word == damagedWord;
-    pass.title = QString::fromUtf8(report.mid(wordEnd + 1, titleEnd - wordEnd - 1));
-    pass.text = QString::fromUtf8(QByteArrayView(report).sliced(titleEnd + 1));
+    pass.title = QString::fromUtf8(all.sliced(wordEnd + 1, titleEnd - wordEnd - 1));
+    int pages = 0;
+    bool ended = false;
+    for (qsizetype at = titleEnd + 1; at < all.size();) {
+        const qsizetype lineEnd = all.indexOf('\n', at);
+        if (lineEnd < 0)
+            break;
+        const QByteArrayView line = all.sliced(at, lineEnd - at);
+        if (line == endWord || line == damagedWord) {
+            pass.damaged = line == damagedWord;
+            ended = true;
+            break;
+        }
+        bool ok = false;
+        const qsizetype size = line.toLongLong(&ok);
+        if (!ok || size < 0 || size > all.size() - lineEnd - 1)
+            break; // a page cut short by the end of the program
+        if (pages++ > 0)
+            pass.text += QLatin1String("\n\n");
+        pass.text += QString::fromUtf8(all.sliced(lineEnd + 1, size));
+        at = lineEnd + 1 + size;
+    }
+    if (!ended) {
+        if (pages == 0)
+            return PdfPass::with(Outcome::Failed);
+        pass.truncated = true;
+    }
     return pass;
 }

@@ -6,27 +6,47 @@
 
 #include <atomic>
 
+#include <functional>
+
 // Qt PDF as the reader of PDF files. Its load has no time bound and cannot be
-// stopped (a page tree that points back to itself spins it for ever), so it
-// runs only in a process of its own, the small program velmora-pdfpages,
-// which is killed at the deadline or when the stop flag is set.
+// stopped (a page tree that points back to itself spins it for ever), and a
+// small file can ask it for gigabytes, so it runs only in a process of its
+// own, the small program velmora-pdfpages, with a bound on its memory. That
+// program reports each page as it is read: it is killed at the deadline, when
+// it has given nothing for quietMs (a load or a page that never ends) or when
+// the stop flag is set, and the pages it gave until then are kept, as a cut
+// text.
 class QtPdfText
 {
 public:
     QtPdfText() = delete;
+
+    // Far above what Qt PDF takes to read the text of any real file (tens of
+    // megabytes for a thousand pages).
+    static constexpr qint64 maxMemoryBytes = 512ll * 1024 * 1024;
+    static constexpr int quietMs = 4000;
 
     // Runs velmora-pdfpages over the file. Without that program the outcome
     // is Failed, as for a file Qt PDF cannot load.
     static PdfPass readInChild(const QString& path, qint64 maxChars, const QDeadlineTimer& deadline,
                                const std::atomic<bool>* stop);
 
-    // Inside velmora-pdfpages: the title and the pages of the file, joined by
-    // a blank line, up to the page where the text passes maxChars (above 0).
-    static PdfPass readHere(const QString& path, qint64 maxChars);
+    // Inside velmora-pdfpages: reads the title and the pages of the file, up
+    // to the page where the text passes maxChars (above 0), and hands each
+    // piece of the report to `send` as soon as it is known. False when a
+    // piece could not be sent.
+    static bool readHere(const QString& path, qint64 maxChars,
+                         const std::function<bool(const QByteArray&)>& send);
 
-    // What velmora-pdfpages writes, and how its reader takes it back: a line
-    // with the outcome, a line with the title, then the text.
-    static QByteArray encode(const PdfPass& pass);
+    // The report velmora-pdfpages writes: a line with the outcome and, when
+    // the file was read, a line with the title, then each page as a line with
+    // its length in bytes and its text, then a line that ends the report.
+    // Its reader takes the pages back joined by a blank line; a report
+    // without its end (the program was killed) gives the pages that came,
+    // cut, and with none of them fails.
+    static QByteArray encodeStart(PdfPass::Outcome outcome, const QString& title);
+    static QByteArray encodePage(const QString& text);
+    static QByteArray encodeEnd(bool damaged);
     static PdfPass decode(const QByteArray& report);
 
     // velmora-pdfpages beside the running program, where an install puts it

@@ -1,5 +1,7 @@
 #include "text/files/XmlPartGuard.h"
 
+#include "text/files/XmlDeclaration.h"
+
 #include <QStringConverter>
 #include <QSysInfo>
 
@@ -71,6 +73,75 @@ void XmlPartGuard::chooseUnits()
     m_bigEndian = *encoding == QStringConverter::Utf16BE || *encoding == QStringConverter::Utf32BE
         || ((*encoding == QStringConverter::Utf16 || *encoding == QStringConverter::Utf32)
             && QSysInfo::ByteOrder == QSysInfo::BigEndian);
+    m_byteOrderMark = m_input.size() >= m_unit && unitAt(0) == 0xFEFF;
+}
+
+bool XmlPartGuard::declarationChecked()
+{
+    if (m_declarationKnown)
+        return true;
+    const qsizetype markBytes = m_byteOrderMark             ? m_unit
+        : m_unit == 1 && m_input.startsWith("\xEF\xBB\xBF") ? 3
+                                                            : 0;
+    QString head;
+    for (qsizetype at = markBytes;
+         at + m_unit <= m_input.size() && head.size() <= XmlDeclaration::maxChars + 1; at += m_unit) {
+        const char32_t unit = m_unit == 1 ? char32_t(uchar(m_input.at(at))) : unitAt(at);
+        head.append(unit < 0x10000 ? QChar(char16_t(unit)) : QChar::ReplacementCharacter);
+    }
+    const XmlDeclaration::Head found = XmlDeclaration::read(head, m_sourceDone);
+    bool sound = true;
+    switch (found.state) {
+    case XmlDeclaration::Head::State::Partial:
+        return false;
+    case XmlDeclaration::Head::State::Absent:
+        break;
+    case XmlDeclaration::Head::State::Endless:
+        sound = false;
+        break;
+    case XmlDeclaration::Head::State::Read:
+        for (const QString& encoding : found.encodings)
+            sound = sound && scannable(encoding);
+        break;
+    }
+    m_declarationKnown = true;
+    if (!sound) {
+        m_badEncoding = true;
+        m_ended = true;
+        m_input.clear();
+    }
+    return sound;
+}
+
+// Whether Qt, decoding the part in the named encoding, reads the units this
+// guard scans: the same width and, for UTF-16 and UTF-32, the same byte order
+// (without a byte-order mark Qt takes the machine's own for the plain names).
+bool XmlPartGuard::scannable(const QString& encoding) const
+{
+    const QByteArray name = encoding.toLatin1();
+    const auto named = QStringConverter::encodingForName(name.constData());
+    if (!named)
+        return false;
+    const bool hostBigEndian = QSysInfo::ByteOrder == QSysInfo::BigEndian;
+    switch (*named) {
+    case QStringConverter::Utf8:
+    case QStringConverter::Latin1:
+        return m_unit == 1;
+    case QStringConverter::Utf16LE:
+        return m_unit == 2 && !m_bigEndian;
+    case QStringConverter::Utf16BE:
+        return m_unit == 2 && m_bigEndian;
+    case QStringConverter::Utf16:
+        return m_unit == 2 && (m_byteOrderMark || m_bigEndian == hostBigEndian);
+    case QStringConverter::Utf32LE:
+        return m_unit == 4 && !m_bigEndian;
+    case QStringConverter::Utf32BE:
+        return m_unit == 4 && m_bigEndian;
+    case QStringConverter::Utf32:
+        return m_unit == 4 && (m_byteOrderMark || m_bigEndian == hostBigEndian);
+    default:
+        return false;
+    }
 }
 
 char32_t XmlPartGuard::unitAt(qsizetype at) const
@@ -124,7 +195,7 @@ qint64 XmlPartGuard::readData(char* data, qint64 maxSize)
             m_input += chunk;
         if (!m_unitsKnown && (m_input.size() >= 4 || m_sourceDone))
             chooseUnits();
-        if (m_unitsKnown)
+        if (m_unitsKnown && declarationChecked())
             scan();
     }
     if (given > 0)

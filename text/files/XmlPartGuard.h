@@ -14,7 +14,9 @@
 // (office formats have none), it ends before an element with too many
 // attributes or one that brings too many namespaces into scope, and it ends
 // as soon as the stop flag is set. The bytes are scanned in the units of the
-// encoding that Qt itself tells from their start.
+// encoding that Qt itself tells from their start; a part whose declaration
+// names an encoding in other units (Qt would decode it so, "<" and all, past
+// the scan) is refused whole.
 class XmlPartGuard : public QIODevice
 {
 public:
@@ -26,6 +28,9 @@ public:
 
     // The part ended early, before an element past the bounds above.
     bool overBounds() const { return m_overBounds; }
+    // The part was refused: its declaration names an encoding other than
+    // UTF-8, UTF-16, UTF-32 (or Latin-1) in the units its bytes begin in.
+    bool badEncoding() const { return m_badEncoding; }
 
     bool isSequential() const override { return true; }
 
@@ -51,6 +56,9 @@ private:
 
     bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
     void chooseUnits();
+    // Looks at the declaration once enough of the part is read; false until then.
+    bool declarationChecked();
+    bool scannable(const QString& encoding) const;
     char32_t unitAt(qsizetype at) const;
     // Scans the units read so far, adding what passes to the output.
     void scan();
@@ -73,8 +81,11 @@ private:
     bool m_sourceDone = false;
     bool m_ended = false;
     bool m_overBounds = false;
+    bool m_badEncoding = false;
+    bool m_declarationKnown = false;
     int m_unit = 1;
     bool m_bigEndian = false;
+    bool m_byteOrderMark = false;
 
     State m_state = State::Content;
     bool m_prolog = true; // no element has begun yet

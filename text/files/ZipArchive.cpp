@@ -15,6 +15,11 @@ constexpr quint32 directoryEntrySignature = 0x02014b50;
 constexpr quint32 localHeaderSignature = 0x04034b50;
 constexpr qint64 endOfDirectorySize = 22;
 constexpr qint64 maxCommentSize = 0xFFFF;
+// A ZIP64 archive or entry keeps its real sizes and offsets elsewhere and
+// writes this in their place.
+constexpr quint32 zip64Marker = 0xFFFFFFFF;
+constexpr quint16 stored = 0;
+constexpr quint16 deflated = 8;
 
 quint16 u16(const QByteArray& b, qint64 at)
 {
@@ -27,6 +32,12 @@ quint32 u32(const QByteArray& b, qint64 at)
 }
 
 } // namespace
+
+bool ZipArchive::Entry::readable() const
+{
+    return (method == stored || method == deflated) && compressedSize != zip64Marker && size != zip64Marker
+        && headerOffset != zip64Marker;
+}
 
 ZipArchive::ZipArchive(const QString& path) : m_path(path)
 {
@@ -61,6 +72,10 @@ void ZipArchive::readDirectory()
         return;
     const quint32 directorySize = u32(tail, end + 12);
     const quint32 directoryOffset = u32(tail, end + 16);
+    if (directorySize == zip64Marker || directoryOffset == zip64Marker) {
+        m_unreadable = true;
+        return;
+    }
     if (qint64(directoryOffset) + directorySize > fileSize)
         return;
     file.seek(directoryOffset);
@@ -89,6 +104,10 @@ bool ZipArchive::readCompressed(const QString& name, quint16* method, QByteArray
     if (it == m_entries.constEnd())
         return false;
     const Entry entry = *it;
+    if (!entry.readable()) {
+        m_unreadable = true;
+        return false;
+    }
     *limit = qMin(maxEntryBytes, maxTotalBytes - m_delivered);
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(entry.headerOffset))
@@ -103,8 +122,14 @@ bool ZipArchive::readCompressed(const QString& name, quint16* method, QByteArray
     *method = entry.method;
     // No more is read than could inflate to the limit and a byte past it:
     // stored bytes one for one, deflated ones at worst at 15 bits a byte.
-    const qint64 needed = entry.method == 0 ? *limit + 1 : 2 * (*limit + 1) + 65536;
-    *compressed = file.read(qMin<qint64>(entry.compressedSize, needed));
+    const qint64 needed = entry.method == stored ? *limit + 1 : 2 * (*limit + 1) + 65536;
+    const qint64 wanted = qMin<qint64>(entry.compressedSize, needed);
+    if (wanted > maxReadBytes - m_read) {
+        m_exceeded = true;
+        return false;
+    }
+    *compressed = file.read(wanted);
+    m_read += compressed->size();
     return true;
 }
 
@@ -113,6 +138,10 @@ QByteArray ZipArchive::read(const QString& name)
     const auto it = m_entries.constFind(name);
     if (it == m_entries.constEnd())
         return {};
+    if (!it->readable()) {
+        m_unreadable = true;
+        return {};
+    }
     if (qint64(it->size) > qMin(maxEntryBytes, maxTotalBytes - m_delivered)) {
         m_exceeded = true;
         return {};
@@ -125,11 +154,11 @@ QByteArray ZipArchive::read(const QString& name)
 
     QByteArray data;
     bool over = false;
-    if (method == 0) {
+    if (method == stored) {
         over = compressed.size() > limit;
         if (!over)
             data = compressed;
-    } else if (method == 8) {
+    } else {
         data = inflateRaw(compressed, limit, &over);
     }
     if (over) {
@@ -180,7 +209,7 @@ public:
     EntryStream(ZipArchive& archive, quint16 method, QByteArray compressed, qint64 limit)
         : m_archive(archive), m_method(method), m_compressed(std::move(compressed)), m_limit(limit)
     {
-        if (m_method == 8) {
+        if (m_method == deflated) {
             m_ready = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
             m_stream.next_in = reinterpret_cast<Bytef*>(m_compressed.data());
             m_stream.avail_in = uInt(m_compressed.size());
@@ -189,7 +218,7 @@ public:
     }
     ~EntryStream() override
     {
-        if (m_method == 8 && m_ready)
+        if (m_method == deflated && m_ready)
             inflateEnd(&m_stream);
     }
     bool isSequential() const override { return true; }
@@ -204,12 +233,12 @@ protected:
             return atBound();
         const qint64 want = qMin(maxSize, room);
         qint64 got = 0;
-        if (m_method == 0) {
+        if (m_method == stored) {
             got = qMin(want, qint64(m_compressed.size()) - m_produced);
             std::memcpy(data, m_compressed.constData() + m_produced, size_t(qMax<qint64>(got, 0)));
             if (got <= 0)
                 m_done = true;
-        } else if (m_method == 8 && m_ready) {
+        } else if (m_method == deflated && m_ready) {
             m_stream.next_out = reinterpret_cast<Bytef*>(data);
             m_stream.avail_out = uInt(want);
             const int status = inflate(&m_stream, Z_NO_FLUSH);
@@ -233,9 +262,9 @@ private:
         // Past the bound only when something is left to inflate.
         char probe = 0;
         bool more = false;
-        if (m_method == 0) {
+        if (m_method == stored) {
             more = m_produced < m_compressed.size();
-        } else if (m_method == 8 && m_ready) {
+        } else if (m_method == deflated && m_ready) {
             m_stream.next_out = reinterpret_cast<Bytef*>(&probe);
             m_stream.avail_out = 1;
             more = inflate(&m_stream, Z_NO_FLUSH) == Z_OK && m_stream.avail_out == 0;

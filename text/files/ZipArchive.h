@@ -9,14 +9,17 @@
 class QIODevice;
 
 // A zip archive (an office document) read with bounds: no entry inflates past
-// maxEntryBytes and one archive never yields more than maxTotalBytes, whatever
-// sizes its headers claim. This is the one place that knows Qt's private zip
-// reader.
+// maxEntryBytes, one archive never yields more than maxTotalBytes and never
+// has more than maxReadBytes of its file read, whatever sizes its headers
+// claim or however often an entry is asked for. Entries are stored or
+// deflated; others (bzip2, LZMA, ZIP64 sizes) are known but not read. This is
+// the one place that knows Qt's private zip reader.
 class ZipArchive
 {
 public:
     static constexpr qint64 maxEntryBytes = 64ll * 1024 * 1024;
     static constexpr qint64 maxTotalBytes = 160ll * 1024 * 1024;
+    static constexpr qint64 maxReadBytes = 512ll * 1024 * 1024;
 
     explicit ZipArchive(const QString& path);
 
@@ -32,6 +35,9 @@ public:
     // The archive must outlive the stream.
     std::unique_ptr<QIODevice> open(const QString& name);
     bool exceededLimit() const { return m_exceeded; }
+    // An entry asked for is there but stored in a way this reader does not
+    // read, or the archive's directory is in such a form.
+    bool foundUnreadable() const { return m_unreadable; }
 
 private:
     class EntryStream;
@@ -41,6 +47,7 @@ private:
         quint32 compressedSize = 0;
         quint32 size = 0;
         quint32 headerOffset = 0;
+        bool readable() const;
     };
 
     void readDirectory();
@@ -50,6 +57,8 @@ private:
     QString m_path;
     bool m_usable = false;
     bool m_exceeded = false;
+    bool m_unreadable = false;
     qint64 m_delivered = 0;
+    qint64 m_read = 0;
     QHash<QString, Entry> m_entries;
 };

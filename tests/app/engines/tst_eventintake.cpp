@@ -1,4 +1,5 @@
 #include "app/engines/EventIntake.h"
+#include "app/views/Estimates.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -15,6 +16,7 @@ private slots:
     void errorAndStopDropWorkingSteps_data();
     void errorAndStopDropWorkingSteps();
     void finishedStoresTheSummary();
+    void theCycleFollowsTheRunsSteps();
     void answersAppendWithTheirTime();
     void detailReplacesTheNodesLast();
     void usageIsKeptWhole();
@@ -127,6 +129,28 @@ void EventIntakeTest::finishedStoresTheSummary()
     QCOMPARE(s.runStatus, RunStatus::Review);
     QCOMPARE(s.summary, finished);
     QVERIFY(s.nextPick.isEmpty());
+}
+
+void EventIntakeTest::theCycleFollowsTheRunsSteps()
+{
+    Session s;
+    s.runStatus = RunStatus::Running;
+    auto inCycle = [](const QString& node, int cycle) {
+        QVariantMap event = stepEvent(node, "готово", false);
+        event.insert("cycle", cycle);
+        return event;
+    };
+    EventIntake::apply(s, inCycle("goal", 0), at1012);
+    QCOMPARE(Estimates::cycle(s), 1);
+    EventIntake::apply(s, inCycle("gen", 2), at1012);
+    QCOMPARE(Estimates::cycle(s), 2);
+    EventIntake::apply(s, inCycle("rank", 3), at1047);
+    QCOMPARE(Estimates::cycle(s), 3);
+    EventIntake::apply(s, {{"type", "finished"}, {"cycle", 3}}, at1047);
+    QCOMPARE(Estimates::cycle(s), 3);
+    // A new run starts from its own first cycle.
+    EventIntake::apply(s, {{"type", "fresh"}}, at1047);
+    QCOMPARE(Estimates::cycle(s), 1);
 }
 
 void EventIntakeTest::answersAppendWithTheirTime()

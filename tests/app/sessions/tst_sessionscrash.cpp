@@ -24,11 +24,13 @@ class SessionsCrashTest : public QObject
 
 private slots:
     void killedSavesLeaveAWholeFile();
+    void killedStartWithADamagedFileKeepsItsSessions();
 };
 
 namespace {
 
 const char* childVariable = "VELMORA_SESSIONS_CRASH_CHILD";
+const char* startVariable = "VELMORA_SESSIONS_START_CHILD";
 const SessionJson::ReadContext context{16, {}};
 constexpr int sessionCount = 60;
 
@@ -93,6 +95,21 @@ void runChild(const QString& path)
     }
 }
 
+// The child of a start: loads the list and, as the program does, saves it
+// 400 ms later; says "loaded" once it has read the file.
+void runStart(const QString& path)
+{
+    Sessions::Session fallback;
+    fallback.id = Sessions::demoId;
+    SessionStore store;
+    store.load(path, context, fallback);
+    store.scheduleSave();
+    std::printf("loaded\n");
+    std::fflush(stdout);
+    for (;;)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 } // namespace
 
 void SessionsCrashTest::killedSavesLeaveAWholeFile()
@@ -143,6 +160,67 @@ void SessionsCrashTest::killedSavesLeaveAWholeFile()
             QCOMPARE(stateOf(read.sessions.at(i)), expectedAt(i, state));
     }
     QCOMPARE(QDir(home.path()).entryList({"sessions.json.bad-*"}, QDir::Files), QStringList());
+}
+
+// A start that finds the file damaged keeps it aside and writes the
+// sessions still whole in it 400 ms later. Killed at any moment of that,
+// from before the file is read to after it is written, the next start reads
+// every one of them back, from the damaged file or from the one written.
+void SessionsCrashTest::killedStartWithADamagedFileKeepsItsSessions()
+{
+    const QByteArray childPath = qgetenv(startVariable);
+    if (!childPath.isEmpty()) {
+        runStart(QString::fromLocal8Bit(childPath));
+        return;
+    }
+    TempHome home;
+    const QString path = home.filePath("sessions.json");
+    QList<Sessions::Session> made;
+    for (int i = 0; i < 4; ++i) {
+        Sessions::Session s;
+        s.id = Sessions::newId();
+        s.title = QStringLiteral("Сесия %1").arg(i);
+        s.goal = QString(4000, u'ж');
+        made.append(s);
+    }
+    QList<QByteArray> texts;
+    for (const Sessions::Session& s : made)
+        texts << SessionsFile::sessionText(s);
+    QByteArray damaged = SessionsFile::compose(texts, made.at(0).id);
+    damaged.truncate(damaged.lastIndexOf(made.at(3).id.toUtf8())); // the last one cut short
+
+    QRandomGenerator random(20261224);
+    int beforeWrite = 0, afterWrite = 0;
+    for (int round = 0; round < 12; ++round) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size());
+        file.close();
+        QProcess child;
+        QVERIFY(ChildTest::start(child, __FILE__, startVariable, path));
+        // Half of the kills before the file is read, half in the 600 ms after.
+        if (round % 2 == 1) {
+            bool loaded = false;
+            while (!loaded) {
+                QVERIFY2(child.waitForReadyRead(20000), "the child did not read the file");
+                while (child.canReadLine())
+                    loaded = loaded || child.readLine().trimmed() == "loaded";
+            }
+            QThread::usleep(random.bounded(600000));
+        } else {
+            QThread::usleep(random.bounded(60000));
+        }
+        child.kill();
+        QVERIFY(child.waitForFinished());
+
+        const SessionsFile::Read read = SessionsFile::read(path, context);
+        ++(read.damaged ? beforeWrite : afterWrite);
+        QCOMPARE(read.sessions.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(read.sessions.at(i).id, made.at(i).id);
+            QCOMPARE(read.sessions.at(i).goal, made.at(i).goal);
+        }
+    }
+    qInfo("kills before the sessions were written: %d, after: %d", beforeWrite, afterWrite);
 }
 
 QTEST_GUILESS_MAIN(SessionsCrashTest)

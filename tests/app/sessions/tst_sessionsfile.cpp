@@ -1,3 +1,4 @@
+#include "app/sessions/FileStamp.h"
 #include "app/sessions/SessionJson.h"
 #include "app/sessions/SessionsFile.h"
 #include "app/sessions/SessionsFileWriter.h"
@@ -332,12 +333,9 @@ void SessionsFileTest::writerWritesWhatChangedAsAFullSaveWould()
     QVERIFY(wrote);
     QCOMPARE(contents(path), qtLayout(sessions, current));
 
-    const QByteArray marker = "left alone";
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(marker);
-    }
+    // A write puts a new file at the name.
+    const QByteArray saved = contents(path);
+    const FileStamp stamp = FileStamp::at(path);
     const QList<Session> before = sessions;
     row.apply(sessions, current);
     if (row.key) {
@@ -350,7 +348,8 @@ void SessionsFileTest::writerWritesWhatChangedAsAFullSaveWould()
     }
     QCOMPARE(writer.write(path, sessions, current, &wrote), QString());
     QCOMPARE(wrote, written);
-    QCOMPARE(contents(path), written ? qtLayout(sessions, current) : marker);
+    QCOMPARE(!FileStamp::at(path).sameFile(stamp), written);
+    QCOMPARE(contents(path), written ? qtLayout(sessions, current) : saved);
 
     // And once more after a second change to another session.
     sessions.last().title += QStringLiteral(" (2)");
@@ -394,12 +393,12 @@ void SessionsFileTest::copiedTextsAreTheFilesOwn()
     const QList<Session> written = threeSessions();
     const QString current = written.first().id;
     QCOMPARE(SessionsFile::write(path, written, current), QString());
-    SessionsFile::Read read = SessionsFile::read(path, {16, {}});
+    SessionsFile::Read read = SessionsFile::read(path, {16, {}}, SessionsFile::Depth::Listed);
     QCOMPARE(read.spans.size(), 3);
-    QVERIFY(read.file.isOpen());
+    QVERIFY(read.file.isOpen() && read.held.isOpen());
     QList<Session> sessions = read.sessions;
     SessionsFileWriter writer;
-    writer.readFrom(path, sessions, read.currentId, true, read.spans, std::move(read.file));
+    writer.readFrom(path, sessions, read.currentId, true, std::move(read.file), std::move(read.held), read.spans);
     if (meanwhile == "replaced") {
         QFile other(home.filePath("other.json"));
         QVERIFY(other.open(QIODevice::WriteOnly));
@@ -412,12 +411,22 @@ void SessionsFileTest::copiedTextsAreTheFilesOwn()
         file.write("{\"current\": \"\", \"sessions\": []}");
         QVERIFY(file.resize(file.pos()));
     }
+    for (Session& session : sessions)
+        QVERIFY(!session.shelved || writer.unshelve(session, {16, {}}));
     sessions[1].script["name"] = "Променен";
     sessions[2].step = 7;
+    const QByteArray theirs = contents(path);
     bool wrote = false;
-    QCOMPARE(writer.write(path, sessions, current, &wrote), QString());
+    QString note;
+    QCOMPARE(writer.write(path, sessions, current, &wrote, &note), QString());
     QVERIFY(wrote);
     QCOMPARE(contents(path), qtLayout(sessions, current));
+    // Another program's file is kept as it was.
+    const QStringList kept = QDir(home.path()).entryList({"sessions.json.changed-*"}, QDir::Files);
+    QCOMPARE(kept.size(), meanwhile.isEmpty() ? 0 : 1);
+    QCOMPARE(note.isEmpty(), meanwhile.isEmpty());
+    if (!kept.isEmpty())
+        QCOMPARE(contents(home.filePath(kept.first())), theirs);
     // And again from the file just written.
     sessions[0].title = QStringLiteral("още");
     QCOMPARE(writer.write(path, sessions, current, &wrote), QString());

@@ -1,3 +1,4 @@
+#include "app/sessions/FileStamp.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionJson.h"
 #include "app/sessions/SavePacing.h"
@@ -13,10 +14,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The session list on disk: loading with its fall-backs, the delayed and the
@@ -50,6 +53,8 @@ private slots:
     void damagedFileGivesBackItsWholeSessions();
     void fullDiskKeepsTheSavedList_data();
     void fullDiskKeepsTheSavedList();
+    void damagedFileOnAFullDiskStaysUntilWritten_data();
+    void damagedFileOnAFullDiskStaysUntilWritten();
     void foreignDataFolderIsLeftAlone();
     void writesTakeAtMostATenthOfTheTime_data();
     void writesTakeAtMostATenthOfTheTime();
@@ -57,7 +62,12 @@ private slots:
     void sessionsNotShownWaitInTheFile();
     void sessionsNotShownWaitUnlessBusy_data();
     void sessionsNotShownWaitUnlessBusy();
-    void fileChangedByAnotherProgramIsNotOverwritten();
+    void fileChangedByAnotherProgramIsKeptAsideAndWrittenAgain();
+    void fileEmptiedOrReplacedByAnotherProgramIsWrittenWhole_data();
+    void fileEmptiedOrReplacedByAnotherProgramIsWrittenWhole();
+    void movedDataFolderIsNotWrittenInto();
+    void fileOpenToOthersIsClosed_data();
+    void fileOpenToOthersIsClosed();
 
 private:
     QString path() const { return m_home->filePath("sessions.json"); }
@@ -248,13 +258,12 @@ void SessionStoreTest::loadedFileIsWrittenOnlyWhenReadOtherwise()
     writeFile(bytes);
     SessionStore store;
     store.load(path(), context, named(Sessions::demoId, "Демо"));
-    const QByteArray marker = "left alone";
-    writeFile(marker);
+    // A write puts a new file at the name.
+    const FileStamp before = FileStamp::at(path());
     store.scheduleSave();
     QTRY_VERIFY_WITH_TIMEOUT(!store.savePending(), 5000);
-    QFile file(path());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll() != marker, written);
+    QCOMPARE(!FileStamp::at(path()).sameFile(before), written);
+    QCOMPARE(FileTree::contentOf(path()) != bytes, written);
     QVERIFY(store.save());
     QVERIFY(store.status().isEmpty());
     if (written)
@@ -437,7 +446,8 @@ void SessionStoreTest::backgroundWritesLandNewestLast()
     store.current().title = QStringLiteral("последна");
     QVERIFY(store.save());
     QCoreApplication::processEvents();
-    QVERIFY2(store.status().isEmpty(), qPrintable(store.status()));
+    // (The file removed meanwhile is told of.)
+    QVERIFY2(!store.status().contains("не могат да се запишат"), qPrintable(store.status()));
     QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("последна"));
 }
 
@@ -485,6 +495,9 @@ void SessionStoreTest::damagedFileGivesBackItsWholeSessions_data()
     QTest::newRow("zeros across two sessions") << "zeros from s1 to s2" << QStringList{"s0", "s3", "s4"} << 1;
     QTest::newRow("zeros over a session's first line") << "zeros at s3" << QStringList{"s0", "s1", "s2", "s4"} << 1;
     QTest::newRow("cut short") << "cut in s4" << QStringList{"s0", "s1", "s2", "s3"} << 1;
+    // Qt's parser reads them as the bare letter; copied on, they would stay invalid JSON.
+    QTest::newRow("an escape JSON has not") << "\\j in s2" << QStringList{"s0", "s1", "s3", "s4"} << 1;
+    QTest::newRow("a short unicode escape") << "\\u00G1 in s1" << QStringList{"s0", "s2", "s3", "s4"} << 1;
 }
 
 // One damaged part of a large list: the file is kept aside, untouched, and
@@ -514,6 +527,8 @@ void SessionStoreTest::damagedFileGivesBackItsWholeSessions()
         bytes.replace(start(2) - 2000, zeros.size(), zeros);
     else if (damage == "zeros at s3")
         bytes.replace(start(3), zeros.size(), zeros);
+    else if (damage.startsWith(u'\\'))
+        bytes.replace(bytes.indexOf("ц", start(damage.back().digitValue()) + 3000), 2, damage.section(' ', 0, 0).toUtf8());
     else
         bytes.truncate(start(4) + 3000);
     writeFile(bytes);
@@ -533,9 +548,11 @@ void SessionStoreTest::damagedFileGivesBackItsWholeSessions()
               .arg(unread);
     QVERIFY2(store.status().contains(aside.first()) && store.status().contains(expected),
              qPrintable(store.status()));
-    // The next save writes what was read.
+    // The next save writes what was read, as JSON.
     QVERIFY(store.save());
-    QCOMPARE(SessionsFile::read(path(), context).sessions.size(), read.size());
+    const SessionsFile::Read again = SessionsFile::read(path(), context);
+    QVERIFY(!again.damaged);
+    QCOMPARE(again.sessions.size(), read.size());
 }
 
 void SessionStoreTest::fullDiskKeepsTheSavedList_data()
@@ -592,6 +609,59 @@ void SessionStoreTest::fullDiskKeepsTheSavedList()
     QCOMPARE(after.size(), sessions);
     for (int i = 1; i < sessions; ++i)
         QCOMPARE(SessionJson::toJson(after.at(i)), SessionJson::toJson(others.at(i - 1)));
+}
+
+void SessionStoreTest::damagedFileOnAFullDiskStaysUntilWritten_data()
+{
+    QTest::addColumn<QString>("disk");
+    for (const QString& disk : FullDisk::ways)
+        QTest::newRow(qPrintable(disk)) << disk;
+}
+
+// A damaged file is kept aside as it is and stays at its name until the
+// sessions read from it are written there: a start on a full disk, which
+// cannot write them, gives them back at the next start all the same.
+void SessionStoreTest::damagedFileOnAFullDiskStaysUntilWritten()
+{
+    QFETCH(QString, disk);
+    FULL_DISK_ROW_IN_CHILD(disk);
+    QVERIFY(FullDisk::prepare(disk, m_home->path()));
+    QList<Sessions::Session> made;
+    for (int i = 0; i < 4; ++i)
+        made.append(full(i));
+    QByteArray bytes = fileOf(made, made.at(1).id);
+    bytes.truncate(bytes.lastIndexOf(made.at(3).id.toUtf8())); // the last one cut short
+    writeFile(bytes);
+    const QStringList whole{"Сесия 0", "Сесия 1", "Сесия 2"};
+
+    QVERIFY(FullDisk::begin(disk, m_home->path()));
+    for (int start = 1; start <= 2; ++start) {
+        SessionStore store;
+        store.load(path(), context, named(Sessions::demoId, "Демо"));
+        QCOMPARE(titles(store), whole);
+        QCOMPARE(store.current().title, QStringLiteral("Сесия 1"));
+        QCOMPARE(keptAside(m_home->path()).size(), start);
+        QVERIFY2(store.status().contains(keptAside(m_home->path()).last()), qPrintable(store.status()));
+        QVERIFY(!store.save());
+        QCOMPARE(FileTree::contentOf(path()), bytes);
+    }
+    FullDisk::end();
+    if (disk == "full tmpfs")
+        QVERIFY(QFile::remove(m_home->filePath(".filler")));
+
+    {
+        SessionStore store;
+        store.load(path(), context, named(Sessions::demoId, "Демо"));
+        QVERIFY(store.save());
+    }
+    const SessionsFile::Read read = SessionsFile::read(path(), context);
+    QVERIFY(!read.damaged);
+    QCOMPARE(read.currentId, made.at(1).id);
+    QCOMPARE(read.sessions.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(SessionJson::toJson(read.sessions.at(i)), SessionJson::toJson(made.at(i)));
+    for (const QString& kept : keptAside(m_home->path()))
+        QCOMPARE(FileTree::contentOf(m_home->filePath(kept)), bytes);
 }
 
 // A data folder of another user may hold anything: its list is not read,
@@ -772,10 +842,10 @@ void SessionStoreTest::sessionsNotShownWaitUnlessBusy()
     QCOMPARE(back.extra.last().pending, before.extra.last().pending);
 }
 
-// Another program that writes into the file in place takes the texts of
-// the sessions not shown: the store then refuses to write over it rather
-// than lose them, and says so.
-void SessionStoreTest::fileChangedByAnotherProgramIsNotOverwritten()
+// Another program that writes into the file in place leaves the texts of
+// the sessions not shown only in the program's own copy: the store keeps
+// that program's file aside and writes every session it holds, and says so.
+void SessionStoreTest::fileChangedByAnotherProgramIsKeptAsideAndWrittenAgain()
 {
     const QList<Sessions::Session> made{full(0), full(1), full(2)};
     QCOMPARE(SessionsFile::write(path(), made, made.at(0).id), QString());
@@ -785,15 +855,160 @@ void SessionStoreTest::fileChangedByAnotherProgramIsNotOverwritten()
     writeFile(theirs);
 
     store.current().title = QStringLiteral("след");
-    QVERIFY(!store.save());
-    QVERIFY2(store.status().contains(QStringLiteral("променен от друга програма, а сесия „Сесия 1“ е само в него")),
-             qPrintable(store.status()));
-    QCOMPARE(FileTree::contentOf(path()), theirs);
+    QVERIFY(store.save());
+    const QStringList kept = QDir(m_home->path()).entryList({"sessions.json.changed-*"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(FileTree::contentOf(m_home->filePath(kept.first())), theirs);
+    QVERIFY2(store.status().contains(kept.first()), qPrintable(store.status()));
+    QList<Sessions::Session> expected = made;
+    expected[0].title = QStringLiteral("след");
+    QCOMPARE(FileTree::contentOf(path()), fileOf(expected, made.at(0).id));
 
     store.setCurrentIndex(2);
-    QCOMPARE(store.current().title, QStringLiteral("Сесия 2"));
-    QVERIFY(!store.save());
-    QCOMPARE(FileTree::contentOf(path()), theirs);
+    QCOMPARE(SessionJson::toJson(store.current()), SessionJson::toJson(made.at(2)));
+}
+
+void SessionStoreTest::fileEmptiedOrReplacedByAnotherProgramIsWrittenWhole_data()
+{
+    QTest::addColumn<QString>("command"); // run by sh with the file's path as $1
+    QTest::addColumn<bool>("kept");       // that program's file is kept aside
+    QTest::addColumn<bool>("running");    // a run changes its session meanwhile
+    const struct {
+        const char* name;
+        const char* command;
+        bool kept;
+    } faults[] = {
+        {"emptied", "truncate -s 0 \"$1\"", false},
+        {"removed", "rm -f \"$1\"", false},
+        {"cut short", "truncate -s 100 \"$1\"", true},
+        {"changed in place", "printf '{\"sessions\": []}' > \"$1\"", true},
+        {"replaced", "printf 'друго' > \"$1.new\" && mv \"$1.new\" \"$1\"", true},
+    };
+    for (const auto& fault : faults) {
+        QTest::addRow("%s during a run", fault.name) << fault.command << fault.kept << true;
+        QTest::addRow("%s while idle", fault.name) << fault.command << fault.kept << false;
+    }
+}
+
+// Another program that empties, removes, cuts short or changes the file
+// leaves nothing the program must keep from overwriting but that program's
+// own text, which is kept aside: every session the program held is written
+// again whole, soon also while nothing changes, and comes back at the next
+// start.
+void SessionStoreTest::fileEmptiedOrReplacedByAnotherProgramIsWrittenWhole()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, kept);
+    QFETCH(bool, running);
+    QList<Sessions::Session> made;
+    for (int i = 0; i < 5; ++i)
+        made.append(full(i));
+    QCOMPARE(SessionsFile::write(path(), made, made.at(0).id), QString());
+    SessionStore store;
+    store.setBusy([&](const QString& id) { return running && id == made.at(0).id; });
+    store.load(path(), context, named(Sessions::demoId, "Демо"));
+    for (int i = 1; i < 5; ++i)
+        QVERIFY(store.sessions().at(i).shelved);
+
+    QCOMPARE(QProcess::execute("sh", {"-c", command, "sh", path()}), 0);
+    const QByteArray theirs = FileTree::contentOf(path());
+    QList<Sessions::Session> expected = made;
+    if (running) {
+        for (int i = 1; i <= 3; ++i) {
+            store.current().live.append({"gen", QStringLiteral("стъпка %1").arg(i), "", "10:0" + QString::number(i),
+                                         false, false, {}});
+            store.scheduleSave();
+            QTest::qWait(100);
+        }
+        expected[0] = store.current();
+    }
+    const QByteArray whole = fileOf(expected, made.at(0).id);
+    QTRY_VERIFY_WITH_TIMEOUT(FileTree::contentOf(path()) == whole, 5000);
+    // The file is in place before its write reports back.
+    QTRY_VERIFY(!store.status().isEmpty());
+    const QStringList aside = QDir(m_home->path()).entryList({"sessions.json.changed-*"}, QDir::Files);
+    QCOMPARE(aside.size(), kept ? 1 : 0);
+    if (kept) {
+        QCOMPARE(FileTree::contentOf(m_home->filePath(aside.first())), theirs);
+        QVERIFY2(store.status().contains(aside.first()), qPrintable(store.status()));
+    } else {
+        QVERIFY2(store.status().startsWith("Файлът със сесиите е изтрит или изпразнен от друга програма"),
+                 qPrintable(store.status()));
+    }
+    // As at the end of the program.
+    QVERIFY(store.save());
+    QCOMPARE(FileTree::contentOf(path()), whole);
+
+    SessionStore next;
+    next.load(path(), context, named(Sessions::demoId, "Демо"));
+    QCOMPARE(next.sessions().size(), 5);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(SessionJson::toJson(next.whole(i)), SessionJson::toJson(expected.at(i)));
+}
+
+// A data folder moved away while the program runs may have a new one at its
+// path, made by the program started again: the first program's saves must
+// not go over what is there. Once its own folder is back, they go on.
+void SessionStoreTest::movedDataFolderIsNotWrittenInto()
+{
+    const QString folder = m_home->filePath("data");
+    const QString file = folder + "/sessions.json";
+    QVERIFY(QDir().mkpath(folder));
+    SessionStore first;
+    first.load(file, context, named(idA, "първа"));
+    QVERIFY(first.save());
+    QVERIFY(QDir().rename(folder, folder + ".moved"));
+
+    QVERIFY(QDir().mkpath(folder));
+    {
+        SessionStore second;
+        second.load(file, context, named(idB, "втора"));
+        QVERIFY(second.save());
+    }
+    const QByteArray theirs = FileTree::contentOf(file);
+    first.current().title = QStringLiteral("промяна");
+    QVERIFY(!first.save());
+    first.saveSoon();
+    QTRY_VERIFY(!first.savePending());
+    QVERIFY2(first.status().contains(QStringLiteral("е преместена или заменена, докато програмата работи")),
+             qPrintable(first.status()));
+    QCOMPARE(FileTree::contentOf(file), theirs);
+    QCOMPARE(SessionsFile::read(folder + ".moved/sessions.json", context).sessions.first().title,
+             QStringLiteral("първа"));
+
+    QVERIFY(QDir().rename(folder, folder + ".second"));
+    QVERIFY(QDir().rename(folder + ".moved", folder));
+    QVERIFY(first.save());
+    QVERIFY(first.status().isEmpty());
+    QCOMPARE(SessionsFile::read(file, context).sessions.first().title, QStringLiteral("промяна"));
+    QCOMPARE(FileTree::contentOf(folder + ".second/sessions.json"), theirs);
+}
+
+void SessionStoreTest::fileOpenToOthersIsClosed_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("as read") << false;
+    QTest::newRow("changed") << true;
+}
+
+// Older versions left sessions.json readable and writable by others: the
+// first save makes it the owner's alone, also when it has nothing to write.
+void SessionStoreTest::fileOpenToOthersIsClosed()
+{
+    QFETCH(bool, changed);
+    const QList<Sessions::Session> made{full(0), full(1)};
+    QCOMPARE(SessionsFile::write(path(), made, made.at(0).id), QString());
+    QVERIFY(::chmod(QFile::encodeName(path()).constData(), 0666) == 0);
+    const QByteArray bytes = FileTree::contentOf(path());
+    SessionStore store;
+    store.load(path(), context, named(Sessions::demoId, "Демо"));
+    if (changed)
+        store.current().title = QStringLiteral("след");
+    store.scheduleSave();
+    QTRY_VERIFY_WITH_TIMEOUT(!store.savePending(), 5000);
+    QCOMPARE(FileTree::modeOf(path()), 0600);
+    QCOMPARE(FileTree::contentOf(path()) == bytes, !changed);
+    QVERIFY(store.status().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(SessionStoreTest)

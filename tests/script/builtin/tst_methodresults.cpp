@@ -412,8 +412,8 @@ void TestMethodResults::coScientistSaysWhichHypothesesItRanks()
     const int variants = evolved.captured(1).toInt();
     const int rejected = reviewed.captured(2).toInt();
     QCOMPARE(reviewed.captured(1).toInt(), variants);
-    if (rejected > 0)
-        QVERIFY2(steps.contains(QStringLiteral("срещи на %1 от %2 ").arg(variants - rejected).arg(variants)), qUtf8Printable(steps));
+    QVERIFY(rejected > 0);
+    QVERIFY2(steps.contains(QStringLiteral("срещи на %1 от %2 ").arg(variants - rejected).arg(variants)), qUtf8Printable(steps));
 }
 
 // Methods that run each program once say so rather than claim an improvement

@@ -1,8 +1,10 @@
 #include "services/files/AtomicFile.h"
+#include "services/files/DataFolder.h"
 #include "services/files/KeptAside.h"
 #include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
 #include "services/settings/SecretStore.h"
+#include "services/settings/SettingsController.h"
 #include "support/FileTree.h"
 #include "support/FolderSyncs.h"
 #include "support/TempHome.h"
@@ -42,12 +44,15 @@ private slots:
     void keptAsideNeverFollowsLinks_data();
     void keptAsideNeverFollowsLinks();
     void keptAsideRunsOutOfNames();
+    void keptAsideNeverThroughLinkedFolder_data();
+    void keptAsideNeverThroughLinkedFolder();
     void privateWhateverTheUmask();
     void preparedSettingsStayPrivate();
     void leftovers_data();
     void leftovers();
     void commitSyncsTheFolder();
     void keysFile();
+    void keysFileLeftOpenIsClosedAtStart();
 };
 
 void StoreFilesTest::keptAsideNeverFollowsLinks_data()
@@ -127,6 +132,45 @@ void StoreFilesTest::keptAsideRunsOutOfNames()
     QVERIFY(!QFileInfo::exists(root.filePath("nowhere")));
 }
 
+void StoreFilesTest::keptAsideNeverThroughLinkedFolder_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char* how : {"move", "keep", "copy", "copy file"})
+        QTest::newRow(how) << QString(how);
+}
+
+// A folder of the data folder (the research memory's) replaced by a link to
+// elsewhere: a damaged file seen through it is neither renamed nor changed
+// there, nor is a copy written there; the refusal names the link.
+void StoreFilesTest::keptAsideNeverThroughLinkedFolder()
+{
+    QFETCH(QString, how);
+    TempHome home;
+    const QString data = DataFolder::make();
+    const QString outside = home.filePath("outside");
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(writeFile(outside + "/session.json", "damaged"));
+    QVERIFY(QFile::setPermissions(outside + "/session.json", QFileDevice::Permissions(0x6644)));
+    QVERIFY(QFile::link(outside, data + "/memory"));
+    const QStringList before = FileTree::listing(outside);
+
+    const QString path = data + "/memory/session.json";
+    const QString stem = KeptAside::stem(path, ".bad-", QDateTime::currentDateTime());
+    KeptAside::Kept kept;
+    if (how == "move")
+        kept = KeptAside::move(path, stem);
+    else if (how == "keep")
+        kept = KeptAside::keep(path, stem);
+    else if (how == "copy")
+        kept = KeptAside::copy("damaged", stem);
+    else
+        kept = KeptAside::copyFile(path, stem);
+
+    QCOMPARE(kept.path, QString());
+    QVERIFY2(kept.error.contains("„memory“"), qPrintable(kept.error));
+    QCOMPARE(FileTree::listing(outside), before);
+}
+
 // Folders 0700 and files 0600 under the most open umask; a folder that an
 // earlier version left open is closed, what a link points to is not touched.
 void StoreFilesTest::privateWhateverTheUmask()
@@ -178,7 +222,7 @@ void StoreFilesTest::privateWhateverTheUmask()
 }
 
 // The settings library replaces its file keeping the file's mode: a file
-// prepared 0600 stays so, and a link in its place is left as it is.
+// prepared 0600 stays so.
 void StoreFilesTest::preparedSettingsStayPrivate()
 {
     QTemporaryDir root;
@@ -198,12 +242,31 @@ void StoreFilesTest::preparedSettingsStayPrivate()
     QVERIFY(PrivateFiles::prepare(ini));
     QCOMPARE(modeOf(ini), 0600);
 
+    // A link in the file's place gives way to a file of its own with what it
+    // led to; the library then writes that file, never the link's target.
     const QString chosen = root.filePath("chosen.ini");
-    QVERIFY(writeFile(chosen, "[a]\n"));
+    QVERIFY(writeFile(chosen, "[a]\nb=1\n"));
     QVERIFY(QFile::setPermissions(chosen, QFileDevice::Permissions(0x6644)));
-    QVERIFY(QFile::link(chosen, root.filePath("config/linked.ini")));
-    QVERIFY(!PrivateFiles::prepare(root.filePath("config/linked.ini")));
+    const QString linked = root.filePath("config/linked.ini");
+    QVERIFY(QFile::link(chosen, linked));
+    QVERIFY(PrivateFiles::prepare(linked));
+    QVERIFY(!isLink(linked));
+    QCOMPARE(modeOf(linked), 0600);
+    QCOMPARE(contentOf(linked), QByteArray("[a]\nb=1\n"));
+    {
+        QSettings settings(linked, QSettings::IniFormat);
+        QCOMPARE(settings.value("a/b").toInt(), 1);
+        settings.setValue("a/b", 2);
+    }
+    QCOMPARE(contentOf(chosen), QByteArray("[a]\nb=1\n"));
     QCOMPARE(modeOf(chosen), 0644);
+    QCOMPARE(QSettings(linked, QSettings::IniFormat).value("a/b").toInt(), 2);
+    // A link to what is no settings file leaves an empty one.
+    const QString device = root.filePath("config/device.ini");
+    QVERIFY(QFile::link("/dev/zero", device));
+    QVERIFY(PrivateFiles::prepare(device));
+    QVERIFY(!isLink(device));
+    QCOMPARE(contentOf(device), QByteArray());
 }
 
 void StoreFilesTest::leftovers_data()
@@ -294,6 +357,34 @@ void StoreFilesTest::keysFile()
     QCOMPARE(contentOf(damage.keptAs), QByteArray("not json"));
     QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     QVERIFY(!QFileInfo::exists(path + ".XyZabc"));
+    SecretStore::setMachineId({});
+}
+
+// A keys.dat that an older version left open to all is closed when the
+// settings open it, not only once the keys are next saved; a link in its
+// place is not followed.
+void StoreFilesTest::keysFileLeftOpenIsClosedAtStart()
+{
+    TempHome home;
+    SecretStore::setMachineId("machine");
+    const QString path = SecretStore::filePath();
+    QVERIFY(SecretStore::write("claude", "sk-key"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+    QCOMPARE(modeOf(path), 0666);
+    {
+        SettingsController settings;
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(settings.keys().value("claude").toString(), QString("sk-key"));
+    }
+
+    const QString outside = home.filePath("outside.dat");
+    QVERIFY(QFile::rename(path, outside));
+    QVERIFY(QFile::setPermissions(outside, QFileDevice::Permissions(0x6644)));
+    QVERIFY(QFile::link(outside, path));
+    {
+        SettingsController settings;
+        QCOMPARE(modeOf(outside), 0644);
+    }
     SecretStore::setMachineId({});
 }
 

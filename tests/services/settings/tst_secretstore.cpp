@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTest>
 
@@ -61,6 +62,25 @@ void writeRaw(const QByteArray& bytes)
     file.write(bytes);
 }
 
+// As writeRaw, into a new file: a truncated one is flushed to the disk at once.
+void replaceRaw(const QByteArray& bytes)
+{
+    QFile::remove(SecretStore::filePath());
+    writeRaw(bytes);
+}
+
+// keys.dat with a key for each name, and each key.
+QByteArray sixKeys(QHash<QString, QString>* values)
+{
+    for (const QString& name : {"claude", "openai", "deepseek", "kimi", "openalex", "brave"}) {
+        values->insert(name, "sk-" + name + "-" + QString(name.size() * 3, u'x'));
+        if (!SecretStore::write(name, values->value(name)))
+            return {};
+    }
+    QFile file(SecretStore::filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray recordOf(const QString& name)
 {
     return QByteArray::fromBase64(fileObject().value(name).toString().toLatin1());
@@ -97,6 +117,9 @@ private slots:
     void unreadableFileReadsEmpty();
     void writeNeverReplacesUndecodableFile_data();
     void writeNeverReplacesUndecodableFile();
+    void damagedFileKeepsEveryWholeRecord_data();
+    void damagedFileKeepsEveryWholeRecord();
+    void damagedFileNeverGivesAnotherKey();
     void fileIsOwnerOnly();
     void failedSaveReportsFalse();
 
@@ -282,6 +305,105 @@ void SecretStoreTest::writeNeverReplacesUndecodableFile()
         // A second write finds a sound file and keeps nothing more.
         QVERIFY(SecretStore::write("claude", "c"));
         QCOMPARE(folder.entryList({"keys.dat.damaged-*"}, QDir::Files), kept);
+    }
+}
+
+void SecretStoreTest::damagedFileKeepsEveryWholeRecord_data()
+{
+    QTest::addColumn<QString>("damage");
+    for (const char* damage : {"0xFF over", "a letter over", "NUL over", "deleted", "0xFF pushed in",
+                               "cut after"})
+        QTest::newRow(damage) << QString(damage);
+}
+
+// One damaged byte, at every place of a file of six keys: every record whose
+// text is whole still reads, whatever happened to its name or to the quotes,
+// colons, commas and brackets around it; a damaged one is reported by name,
+// and no name ever reads another's key.
+void SecretStoreTest::damagedFileKeepsEveryWholeRecord()
+{
+    QFETCH(QString, damage);
+    QHash<QString, QString> values;
+    const QByteArray sound = sixKeys(&values);
+    const QStringList names = values.keys();
+    // Where each name and each record text lie: [begin, end).
+    QHash<QString, std::pair<qsizetype, qsizetype>> nameAt;
+    QHash<QString, std::pair<qsizetype, qsizetype>> textAt;
+    for (const QString& name : names) {
+        const qsizetype at = sound.indexOf('"' + name.toLatin1() + "\":\"");
+        QVERIFY(at >= 0);
+        const qsizetype text = at + name.size() + 4;
+        nameAt.insert(name, {at + 1, at + 1 + name.size()});
+        textAt.insert(name, {text, sound.indexOf('"', text)});
+    }
+
+    for (qsizetype p = 0; p < sound.size(); ++p) {
+        QByteArray damaged = sound;
+        if (damage == "0xFF over")
+            damaged[p] = '\xff';
+        else if (damage == "a letter over")
+            damaged[p] = sound[p] == 'A' ? 'B' : 'A';
+        else if (damage == "NUL over")
+            damaged[p] = '\0';
+        else if (damage == "deleted")
+            damaged.remove(p, 1);
+        else if (damage == "0xFF pushed in")
+            damaged.insert(p, '\xff');
+        else
+            damaged.truncate(p + 1);
+        replaceRaw(damaged);
+        const SecretStore::Damage found = SecretStore::inspect(names);
+        for (const QString& name : names) {
+            const qsizetype nameEnd = nameAt.value(name).second;
+            const auto [textBegin, textEnd] = textAt.value(name);
+            // The record's text is all there: one byte pushed in, or damage
+            // anywhere but in the text.
+            bool whole = false;
+            if (damage == "0xFF pushed in")
+                whole = true;
+            else if (damage == "cut after")
+                whole = p + 1 >= textEnd;
+            else
+                whole = p < textBegin || p >= textEnd;
+            const QString read = SecretStore::read(name);
+            const QByteArray where = QStringLiteral("%1 at %2, %3").arg(damage).arg(p).arg(name).toUtf8();
+            if (whole) {
+                QVERIFY2(read == values.value(name), where.constData());
+                QVERIFY2(!found.lost.contains(name), where.constData());
+            } else {
+                // A letter put over the last of a text can leave its bytes as they were.
+                QVERIFY2(read.isEmpty() || read == values.value(name), where.constData());
+                // Cut short of all but one letter of its name, nothing tells what was there.
+                const bool nameGone = damage == "cut after" && p + 2 < nameEnd;
+                if (read.isEmpty() && !nameGone)
+                    QVERIFY2(found.lost.contains(name), where.constData());
+            }
+        }
+    }
+}
+
+// The records do not carry their names: however two damaged bytes fall, a
+// name reads its own key or none, never another's.
+void SecretStoreTest::damagedFileNeverGivesAnotherKey()
+{
+    QHash<QString, QString> values;
+    const QByteArray sound = sixKeys(&values);
+    QRandomGenerator random(78);
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray damaged = sound;
+        for (int n = 0; n < 2; ++n) {
+            const qsizetype p = random.bounded(int(damaged.size()));
+            switch (random.bounded(3)) {
+            case 0: damaged[p] = '\xff'; break;
+            case 1: damaged[p] = char('a' + random.bounded(26)); break;
+            default: damaged.remove(p, 1); break;
+            }
+        }
+        replaceRaw(damaged);
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            const QString read = SecretStore::read(it.key());
+            QVERIFY2(read.isEmpty() || read == it.value(), damaged.constData());
+        }
     }
 }
 

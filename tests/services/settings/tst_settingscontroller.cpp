@@ -33,7 +33,9 @@ private slots:
     void setProviderAndSetKeySignals();
     void saveWritesSettingsAndTrimmedKeys();
     void failedSaveIsReported();
-    void damagedKeyFileIsKeptAndReported();
+    void settingsLinkIsNotWrittenThrough();
+    void damagedKeyFileKeepsWhatReads_data();
+    void damagedKeyFileKeepsWhatReads();
     void unreadableRecordIsKeptOnceAndReported();
 
 private:
@@ -278,36 +280,130 @@ void SettingsControllerTest::failedSaveIsReported()
     QCOMPARE(SecretStore::read("claude"), QString("c-key"));
 }
 
-void SettingsControllerTest::damagedKeyFileIsKeptAndReported()
+// A link at the settings file, there at the start or planted since: the
+// settings are read through it, but a save writes a file of the program's
+// own in its place and leaves what it points to as it was.
+void SettingsControllerTest::settingsLinkIsNotWrittenThrough()
 {
+    const QString ini = QSettings().fileName();
+    const QString outside = m_home->filePath("outside.ini");
+    const QByteArray chosen = "[ai]\nprovider=OpenAI\n";
+    QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
+    for (const bool planted : {false, true}) {
+        QFile::remove(ini);
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(chosen);
+        file.close();
+        QVERIFY(QFile::setPermissions(outside, QFileDevice::Permissions(0x6644)));
+        if (!planted)
+            QVERIFY(QFile::link(outside, ini));
+        SettingsController c;
+        if (planted) {
+            QFile::remove(ini);
+            QVERIFY(QFile::link(outside, ini));
+        } else {
+            QCOMPARE(c.provider(), QString("OpenAI"));
+        }
+        c.setProvider("Kimi");
+        QVERIFY(c.save());
+        QCOMPARE(bytesOf(outside), chosen);
+        QCOMPARE(QFileInfo(outside).permissions() & 0x0077, QFileDevice::Permissions(0x0044));
+        QVERIFY(!QFileInfo(ini).isSymLink());
+        QCOMPARE(QSettings().value("ai/provider").toString(), QString("Kimi"));
+        QCOMPARE(QFileInfo(ini).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+}
+
+void SettingsControllerTest::damagedKeyFileKeepsWhatReads_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QStringList>("lost");
+    QTest::addColumn<QString>("message"); // %1: the kept copy's name
+    const QString copy = QStringLiteral(" Копие на файла е запазено непроменено като „%1“.");
+    QTest::newRow("a quote made another sign") << "quote" << QStringList() << QString();
+    QTest::newRow("0xFF in a name") << "name" << QStringList() << QString();
+    QTest::newRow("0xFF in a record")
+        << "record" << QStringList{"claude"}
+        << "Ключът за Claude не може да се прочете (повреден запис или файл от друг компютър) и се показва "
+           "като липсващ: въведете го отново."
+               + copy;
+    QTest::newRow("two records")
+        << "two records" << QStringList{"claude", "openai"}
+        << "Ключовете за Claude, OpenAI не могат да се прочетат (повреден запис или файл от друг компютър) и "
+           "се показват като липсващи: въведете ги отново."
+               + copy;
+    QTest::newRow("cut in the last record")
+        << "cut" << QStringList{"openai"}
+        << "Ключът за OpenAI не може да се прочете (повреден запис или файл от друг компютър) и се показва "
+           "като липсващ: въведете го отново."
+               + copy;
+    QTest::newRow("a name damaged past knowing")
+        << "unnamed" << QStringList{"claude"}
+        << "Във файла с API ключовете има повреден запис, чийто доставчик не може да се разпознае: "
+           "проверете ключовете и въведете липсващия отново."
+               + copy;
+    QTest::newRow("nothing left but zeros")
+        << "zeros" << QStringList{"claude", "openai"}
+        << QStringLiteral("Файлът с API ключовете не може да се прочете и ключовете от него не са заредени. "
+                          "Запазен е непроменен като „%1“. Въведете ключовете отново.");
+}
+
+// A damaged key file costs only the keys whose records are damaged: the
+// others are read, the settings say which were lost, and the file stays as
+// it was, with an untouched copy beside it, until a save writes it whole.
+void SettingsControllerTest::damagedKeyFileKeepsWhatReads()
+{
+    QFETCH(QString, place);
+    QFETCH(QStringList, lost);
+    QFETCH(QString, message);
     QVERIFY(SecretStore::write("claude", "sk-claude-1"));
     QVERIFY(SecretStore::write("openai", "sk-openai-2"));
-    // One flipped byte: a quote becomes "#" and the file is no JSON any more.
     QByteArray damaged = keyFileBytes();
-    QCOMPARE(damaged.at(1), '"');
-    damaged[1] = '#';
+    const qsizetype claude = damaged.indexOf("\"claude\":\"") + 10;
+    const qsizetype openai = damaged.indexOf("\"openai\":\"") + 10;
+    if (place == "quote")
+        damaged[1] = '#';
+    else if (place == "name")
+        damaged[3] = '\xff';
+    else if (place == "record")
+        damaged[claude + 5] = '\xff';
+    else if (place == "two records")
+        damaged[claude + 5] = damaged[openai + 5] = '\xff';
+    else if (place == "cut")
+        damaged.truncate(openai + 20);
+    else if (place == "unnamed")
+        damaged.replace(0, 6, "\xff\"cXaX");
+    else
+        damaged.fill('\0');
     writeKeyFile(damaged);
 
     SettingsController c;
-    QCOMPARE(c.keys().value("claude").toString(), QString());
+    QCOMPARE(c.keys().value("claude").toString(), lost.contains("claude") ? QString() : "sk-claude-1");
+    QCOMPARE(c.keys().value("openai").toString(), lost.contains("openai") ? QString() : "sk-openai-2");
     const QStringList kept = keptCopies();
-    QCOMPARE(kept.size(), 1);
-    QCOMPARE(bytesOf(kept[0]), damaged);
-    QCOMPARE(keyStoreMessage(c),
-             QStringLiteral("Файлът с API ключовете не може да се прочете и ключовете от него не са заредени. "
-                            "Запазен е непроменен като „%1“. Въведете ключовете отново.")
-                 .arg(QFileInfo(kept[0]).fileName()));
+    QCOMPARE(kept.size(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(keyFileBytes(), damaged);
+    if (!message.isEmpty()) {
+        QCOMPARE(bytesOf(kept[0]), damaged);
+        QCOMPARE(keyStoreMessage(c), message.arg(QFileInfo(kept[0]).fileName()));
+    } else {
+        QCOMPARE(keyStoreMessage(c), QString());
+    }
 
-    // Saving starts a new file and leaves the kept one as it was.
+    // Saving writes what was read, whole, and leaves the copy as it was.
     c.setKey("brave", "sk-brave-3");
     QVERIFY(c.save());
+    const QJsonObject saved = QJsonDocument::fromJson(keyFileBytes()).object();
+    QCOMPARE(saved.contains("claude"), !lost.contains("claude"));
+    QCOMPARE(saved.contains("openai"), !lost.contains("openai"));
     QCOMPARE(SecretStore::read("brave"), QString("sk-brave-3"));
     QCOMPARE(keptCopies(), kept);
-    QCOMPARE(bytesOf(kept[0]), damaged);
-
+    for (const QString& copy : kept)
+        QCOMPARE(bytesOf(copy), damaged);
     SettingsController next;
     QCOMPARE(keyStoreMessage(next), QString());
-    QCOMPARE(keptCopies(), kept);
+    QCOMPARE(next.keys().value("openai").toString(), lost.contains("openai") ? QString() : "sk-openai-2");
 }
 
 void SettingsControllerTest::unreadableRecordIsKeptOnceAndReported()
@@ -323,8 +419,8 @@ void SettingsControllerTest::unreadableRecordIsKeptOnceAndReported()
     writeKeyFile(damaged);
 
     const QString expected = QStringLiteral(
-        "Някои API ключове не могат да се прочетат (повреден запис или файл от друг компютър) и се "
-        "показват като липсващи. Копие на файла е запазено като „%1“.");
+        "Ключът за Claude не може да се прочете (повреден запис или файл от друг компютър) и се показва като "
+        "липсващ: въведете го отново. Копие на файла е запазено непроменено като „%1“.");
     QStringList kept;
     {
         SettingsController c;

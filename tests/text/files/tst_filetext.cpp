@@ -64,6 +64,13 @@ private slots:
     void binaryNamedTxt();
     void hostileOffice_data();
     void hostileOffice();
+    void declaredEncoding_data();
+    void declaredEncoding();
+    void workbookBounds_data();
+    void workbookBounds();
+    void unreadableEntries_data();
+    void unreadableEntries();
+    void htmlLongReference();
     void stopDuringRead_data();
     void stopDuringRead();
     void hugeStoredEntry();
@@ -817,6 +824,34 @@ QByteArray hostilePart(const QString& kind, bool textBefore)
 
 } // namespace
 
+namespace {
+
+// One reading of a hostile file: its result, how far the resident size rose
+// and how long it took. Under a cap on the address space, so that a reading
+// whose bounds fail fails in the test rather than take the machine's memory.
+struct Reading {
+    bool measured = false; // the peak could be reset before the reading
+    FileText::Result result;
+    double riseMb = 0;
+    qint64 ms = 0;
+};
+
+Reading boundedRead(const QString& path, double capMb)
+{
+    const PeakMemory::Cap cap(capMb);
+    Reading reading;
+    reading.measured = PeakMemory::reset();
+    const double before = PeakMemory::statusMb("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    reading.result = FileText::extract(path, 400000);
+    reading.ms = timer.elapsed();
+    reading.riseMb = PeakMemory::riseMb(before);
+    return reading;
+}
+
+} // namespace
+
 void FileTextTest::hostileOffice_data()
 {
     QTest::addColumn<QString>("kind");
@@ -865,23 +900,296 @@ void FileTextTest::hostileOffice()
     QVERIFY(zip.write(path));
     QVERIFY2(QFileInfo(path).size() < 300 * 1024, qPrintable(QString::number(QFileInfo(path).size())));
 
-    // Should the bounds fail, the reading fails here rather than take the machine's memory.
-    const PeakMemory::Cap cap(1500);
-    QVERIFY(PeakMemory::reset());
-    const double before = PeakMemory::statusMb("VmRSS");
-    QElapsedTimer timer;
-    timer.start();
-    const FileText::Result result = FileText::extract(path, 400000);
-    const qint64 elapsed = timer.elapsed();
-    const double rise = PeakMemory::riseMb(before);
+    const Reading reading = boundedRead(path, 1500);
+    QVERIFY(reading.measured);
+    QCOMPARE(reading.result.error, error);
+    QCOMPARE(reading.result.text, text);
+    QCOMPARE(reading.result.title, title);
+    QCOMPARE(reading.result.truncated, truncated);
+    QVERIFY2(reading.riseMb < 500, qPrintable(QString::number(reading.riseMb)));
+    // Not a speed figure: a reading that took minutes shows here.
+    QVERIFY2(reading.ms < 20000, qPrintable(QString::number(reading.ms)));
+}
 
+namespace {
+
+// Markup written as UTF-7 writes it: "<", ">", "&" and quotes each as "+" and
+// its UTF-16 unit in base64, unseen by a scan of the bytes.
+QByteArray utf7Markup(const QByteArray& ascii)
+{
+    QByteArray out;
+    for (const char c : ascii) {
+        if (QByteArrayView("<>&\"").contains(c))
+            out += '+' + QByteArray::fromRawData("\0", 1).append(c).toBase64(QByteArray::OmitTrailingEquals) + '-';
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+void FileTextTest::declaredEncoding_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("part"); // the document part, or the shared strings of a workbook
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray utf7 = "<?xml version=\"1.0\" encoding=\"UTF-7\"?>";
+    const QByteArray doctype = "<!DOCTYPE r [<!ENTITY e \"" + QByteArray(4000, 'a') + "\">]>";
+    const QByteArray references = QByteArray("&e;").repeated(100000);
+    const QString refused = QStringLiteral("файлът не е валиден %1 (текстът му не е в UTF-8, UTF-16 или UTF-32)");
+    // A doctype and 100,000 references to its 4,000-character entity, and
+    // 100,000 attributes, that only a decoder of the declared encoding sees.
+    QTest::newRow("docx: UTF-7 entities")
+        << "docx"
+        << utf7 + utf7Markup(doctype + "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>" + references
+                             + "</w:t></w:r></w:p></w:body></w:document>")
+        << QString() << refused.arg("DOCX");
+    QTest::newRow("odt: UTF-7 entities")
+        << "odt"
+        << utf7 + utf7Markup(doctype + "<office:document-content xmlns:office=\"o\" xmlns:text=\"t\"><office:text>"
+                             + "<text:p>" + references + "</text:p></office:text></office:document-content>")
+        << QString() << refused.arg("ODT");
+    QTest::newRow("xlsx: UTF-7 shared strings")
+        << "xlsx" << utf7 + utf7Markup(doctype + "<sst><si><t>" + references + "</t></si></sst>") << QString()
+        << refused.arg("XLSX");
+    QByteArray attributes = "<w:document xmlns:w=\"w\"><w:body><w:p";
+    for (int i = 0; i < 100000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("docx: UTF-7 attributes")
+        << "docx" << utf7 + utf7Markup(attributes + "/></w:body></w:document>") << QString() << refused.arg("DOCX");
+    // The declaration names an encoding of other units than the bytes are in.
+    const QByteArray body = "<w:document xmlns:w=\"w\"><w:body><w:p><w:r><w:t>Топлина</w:t></w:r></w:p></w:body></w:document>";
+    QTest::newRow("docx: UTF-16 over UTF-8 bytes")
+        << "docx" << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body << QString() << refused.arg("DOCX");
+    QTest::newRow("docx: two declared, the last wins")
+        << "docx" << "<?xml version=\"1.0\" encoding=\"UTF-8\" encoding='UTF-7'?>" + body << QString()
+        << refused.arg("DOCX");
+    // Encodings the bytes are honestly in are read.
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("docx: UTF-16 with its mark")
+        << "docx" << QByteArray(utf16.encode(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body)))
+        << QStringLiteral("Топлина") << QString();
+    QTest::newRow("docx: utf-8 in lower case")
+        << "docx" << "<?xml version='1.0' encoding='utf-8' standalone='yes'?>" + body << QStringLiteral("Топлина")
+        << QString();
+    QTest::newRow("docx: ISO-8859-1")
+        << "docx"
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><w:document xmlns:w=\"w\"><w:p><w:t>caf\xe9</w:t>"
+                      "</w:p></w:document>")
+        << QStringLiteral("café") << QString();
+}
+
+void FileTextTest::declaredEncoding()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, part);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+
+    TestZip zip;
+    if (suffix == "xlsx") {
+        zip.add("xl/workbook.xml",
+                "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Лист1\" r:id=\"rId1\"/></sheets></workbook>");
+        zip.add("xl/_rels/workbook.xml.rels",
+                "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+        zip.add("xl/worksheets/sheet1.xml",
+                "<worksheet><sheetData><row><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>1</v></c></row>"
+                "</sheetData></worksheet>");
+        zip.add("xl/sharedStrings.xml", part);
+    } else {
+        zip.add(suffix == "odt" ? "content.xml" : "word/document.xml", part);
+    }
+    const QString path = m_tools->dir.filePath("declared." + suffix);
+    QVERIFY(zip.write(path));
+    QVERIFY2(QFileInfo(path).size() < 300 * 1024, qPrintable(QString::number(QFileInfo(path).size())));
+
+    const Reading reading = boundedRead(path, 1000);
+    QVERIFY(reading.measured);
+    QCOMPARE(reading.result.error, error);
+    QCOMPARE(reading.result.text, text);
+    QVERIFY2(reading.riseMb < 200, qPrintable(QString::number(reading.riseMb)));
+    // Not a speed figure: Qt's reader takes many seconds over the attributes.
+    QVERIFY2(reading.ms < 5000, qPrintable(QString::number(reading.ms)));
+}
+
+namespace {
+
+// A part as a stream: `head`, `unit` repeated `count` times, then `tail`,
+// about a megabyte at a time.
+std::function<QByteArray()> repeatedPart(const QByteArray& head, const QByteArray& unit, int count,
+                                         const QByteArray& tail)
+{
+    const int perChunk = qMax(1, int((1 << 20) / qMax<qsizetype>(unit.size(), 1)));
+    return [=, left = count, step = 0]() mutable {
+        if (step == 0) {
+            step = 1;
+            return head;
+        }
+        if (left > 0) {
+            const int n = qMin(left, perChunk);
+            left -= n;
+            return unit.repeated(n);
+        }
+        if (step == 1) {
+            step = 2;
+            return tail;
+        }
+        return QByteArray();
+    };
+}
+
+} // namespace
+
+void FileTextTest::workbookBounds_data()
+{
+    QTest::addColumn<QByteArray>("string"); // a shared string, repeated
+    QTest::addColumn<int>("strings");
+    QTest::addColumn<int>("sheets"); // sheet elements, all of the first sheet's part
+    QTest::addColumn<QByteArray>("row"); // a row of the first sheet, repeated
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray blank = "<si><t xml:space=\"preserve\">" + QByteArray(32767, ' ') + "</t></si>";
+    const QByteArray nbsp = "<si><t>" + QString(32767, QChar(0x00A0)).toUtf8() + "</t></si>";
+    const QByteArray blankCell = "<row><c t=\"s\"><v>0</v></c></row>";
+    // 1.9 million rows of a cell whose string is 32,767 blanks (or no-break
+    // spaces): every cell is empty, so the text cut never comes; the count of
+    // what was read ends the reading, and the text is cut.
+    QTest::newRow("blank strings") << blank << 1 << 1 << blankCell << 1900000 << QStringLiteral("## Лист: Лист1")
+                                   << QString();
+    QTest::newRow("no-break spaces") << nbsp << 1 << 1 << blankCell << 1900000 << QStringLiteral("## Лист: Лист1")
+                                     << QString();
+    // 1.8 million sheets of one empty part: no text, and no list of millions.
+    QTest::newRow("sheets") << blank << 1 << 1800000 << QByteArray() << 0 << QString()
+                            << QStringLiteral("файлът не е валиден XLSX (съдържанието е твърде голямо)");
+    // Three million shared strings: the first cells still show theirs.
+    QTest::newRow("shared strings") << QByteArray("<si><t>низ</t></si>") << 3000000 << 1
+                                    << QByteArray("<row><c t=\"s\"><v>0</v></c><c><v>1</v></c></row>") << 1
+                                    << QStringLiteral("## Лист: Лист1\nниз\t1") << QString();
+}
+
+void FileTextTest::workbookBounds()
+{
+    QFETCH(QByteArray, string);
+    QFETCH(int, strings);
+    QFETCH(int, sheets);
+    QFETCH(QByteArray, row);
+    QFETCH(int, rows);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+
+    TestZip zip;
+    zip.addStreamed("xl/sharedStrings.xml", repeatedPart("<sst>", string, strings, "</sst>"));
+    zip.addStreamed("xl/workbook.xml", repeatedPart("<workbook xmlns:r=\"r\"><sheets>",
+                                                    "<sheet name=\"Лист1\" r:id=\"rId1\"/>", sheets,
+                                                    "</sheets></workbook>"));
+    zip.add("xl/_rels/workbook.xml.rels",
+            "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    if (rows > 0)
+        zip.addStreamed("xl/worksheets/sheet1.xml",
+                        repeatedPart("<worksheet><sheetData>", row, rows, "</sheetData></worksheet>"));
+    else
+        zip.add("xl/worksheets/sheet1.xml", {});
+    const QString path = m_tools->dir.filePath("bounds.xlsx");
+    QVERIFY(zip.write(path));
+    QVERIFY2(QFileInfo(path).size() < 1024 * 1024, qPrintable(QString::number(QFileInfo(path).size())));
+
+    const Reading reading = boundedRead(path, 1500);
+    QVERIFY(reading.measured);
+    QCOMPARE(reading.result.error, error);
+    QCOMPARE(reading.result.text, text);
+    QCOMPARE(reading.result.truncated, error.isEmpty());
+    QVERIFY2(reading.riseMb < 300, qPrintable(QString::number(reading.riseMb)));
+    // Not a speed figure: a reading of every blank cell takes most of a minute.
+    QVERIFY2(reading.ms < 20000, qPrintable(QString::number(reading.ms)));
+}
+
+void FileTextTest::unreadableEntries_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("unreadable"); // the entry stored as the reader does not read it
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("truncated");
+    QTest::addColumn<QString>("error");
+
+    const QString unsupported = QStringLiteral("текстът на файла %1 не може да се прочете: архивът е компресиран по "
+                                               "начин, който програмата не поддържа (например bzip2, LZMA или ZIP64)");
+    QTest::newRow("bzip2") << "docx" << "word/document.xml" << "bzip2" << QString() << "Заглавие" << false
+                           << unsupported.arg("DOCX");
+    QTest::newRow("LZMA") << "odt" << "content.xml" << "lzma" << QString() << QString() << false
+                          << unsupported.arg("ODT");
+    QTest::newRow("ZIP64 sizes") << "docx" << "word/document.xml" << "zip64" << QString() << "Заглавие" << false
+                                 << unsupported.arg("DOCX");
+    // The text of the other parts is kept, and said to be cut.
+    QTest::newRow("one sheet of two") << "xlsx" << "xl/worksheets/sheet2.xml" << "bzip2" << "## Лист: А\nа" << QString()
+                                      << true << QString();
+    // A title that cannot be read is only missing.
+    QTest::newRow("the title") << "docx" << "docProps/core.xml" << "lzma" << "Текст" << QString() << false << QString();
+}
+
+void FileTextTest::unreadableEntries()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, unreadable);
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(bool, truncated);
+    QFETCH(QString, error);
+
+    QList<std::pair<QString, QByteArray>> entries;
+    if (suffix == "docx") {
+        entries = {{"word/document.xml", "<w:document xmlns:w=\"w\"><w:p><w:t>Текст</w:t></w:p></w:document>"},
+                   {"docProps/core.xml", "<c xmlns:dc=\"d\"><dc:title>Заглавие</dc:title></c>"}};
+    } else if (suffix == "odt") {
+        entries = {{"content.xml", "<office:text xmlns:office=\"o\" xmlns:text=\"t\"><text:p>Текст</text:p></office:text>"}};
+    } else {
+        entries = {{"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"А\" r:id=\"rId1\"/>"
+                                       "<sheet name=\"Б\" r:id=\"rId2\"/></sheets></workbook>"},
+                   {"xl/_rels/workbook.xml.rels",
+                    "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                    "<Relationship Id=\"rId2\" Target=\"worksheets/sheet2.xml\"/></Relationships>"},
+                   {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>а</t></is></c>"
+                                                "</row></sheetData></worksheet>"},
+                   {"xl/worksheets/sheet2.xml", "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>б</t></is></c>"
+                                                "</row></sheetData></worksheet>"}};
+    }
+    TestZip zip;
+    for (const auto& [name, data] : entries) {
+        zip.add(name, data);
+        if (name == unreadable)
+            zip.storeLast(how == "bzip2" ? TestZip::Stored::Bzip2 : how == "lzma" ? TestZip::Stored::Lzma
+                                                                                 : TestZip::Stored::Zip64);
+    }
+    const QString path = m_tools->dir.filePath("entries." + suffix);
+    QVERIFY(zip.write(path));
+    const FileText::Result result = FileText::extract(path, 400000);
     QCOMPARE(result.error, error);
     QCOMPARE(result.text, text);
     QCOMPARE(result.title, title);
     QCOMPARE(result.truncated, truncated);
-    QVERIFY2(rise < 500, qPrintable(QString::number(rise)));
-    // Not a speed figure: a reading that took minutes shows here.
-    QVERIFY2(elapsed < 20000, qPrintable(QString::number(elapsed)));
+}
+
+void FileTextTest::htmlLongReference()
+{
+    // A page of one reference with a name of 64 million letters is held as
+    // its bytes and its text while it is decoded, and never more: the name
+    // is passed over, not copied (that took as much again).
+    const qsizetype size = 64 * 1024 * 1024;
+    const QString page = write("page.html", "&" + QByteArray(size - 2, 'a') + ";");
+    QVERIFY(PeakMemory::reset());
+    const double before = PeakMemory::statusMb("VmRSS");
+    const FileText::Result result = FileText::extract(page, 400000);
+    const double rise = PeakMemory::riseMb(before);
+    QCOMPARE(result.text, "&" + QString(399999, u'a'));
+    QVERIFY(result.truncated);
+    QVERIFY2(rise < 3.5 * 64, qPrintable(QString::number(rise)));
 }
 
 void FileTextTest::stopDuringRead_data()

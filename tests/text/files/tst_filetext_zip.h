@@ -24,6 +24,10 @@ public:
     void add(const QString& name, const QByteArray& data);
     // Makes the headers of every entry claim this inflated size.
     void claimSize(quint32 size) { m_claimedSize = size; m_claim = true; }
+    // Marks the last entry as stored in a way the reader does not read (its
+    // bytes stay deflated): another method, or ZIP64 sizes.
+    enum class Stored { Bzip2, Lzma, Zip64 };
+    void storeLast(Stored how);
     QByteArray bytes() const;
     bool write(const QString& path) const;
 
@@ -38,6 +42,8 @@ private:
         QByteArray compressed;
         quint32 crc = 0;
         quint32 size = 0;
+        quint16 method = 8;
+        bool zip64 = false;
     };
     QList<Entry> m_entries;
     bool m_claim = false;
@@ -105,6 +111,15 @@ inline void TestZip::add(const QString& name, const QByteArray& data)
     });
 }
 
+inline void TestZip::storeLast(Stored how)
+{
+    Entry& entry = m_entries.last();
+    if (how == Stored::Zip64)
+        entry.zip64 = true;
+    else
+        entry.method = how == Stored::Bzip2 ? 12 : 14;
+}
+
 inline QByteArray TestZip::bytes() const
 {
     QByteArray out;
@@ -115,34 +130,48 @@ inline QByteArray TestZip::bytes() const
         const quint32 offset = quint32(out.size());
         testzip::put32(out, 0x04034b50);
         testzip::put16(out, 20);
+        // ZIP64 keeps the sizes in an extra field, and writes a mark in their place.
+        QByteArray extra;
+        if (entry.zip64) {
+            testzip::put16(extra, 0x0001);
+            testzip::put16(extra, 16);
+            testzip::put32(extra, size);
+            testzip::put32(extra, 0);
+            testzip::put32(extra, quint32(entry.compressed.size()));
+            testzip::put32(extra, 0);
+        }
+        const quint32 shownSize = entry.zip64 ? 0xFFFFFFFF : size;
+        const quint32 shownCompressed = entry.zip64 ? 0xFFFFFFFF : quint32(entry.compressed.size());
         testzip::put16(out, 0x0800);
-        testzip::put16(out, 8);
+        testzip::put16(out, entry.method);
         testzip::put32(out, 0);
         testzip::put32(out, entry.crc);
-        testzip::put32(out, quint32(entry.compressed.size()));
-        testzip::put32(out, size);
+        testzip::put32(out, shownCompressed);
+        testzip::put32(out, shownSize);
         testzip::put16(out, quint16(name.size()));
-        testzip::put16(out, 0);
+        testzip::put16(out, quint16(extra.size()));
         out += name;
+        out += extra;
         out += entry.compressed;
 
         testzip::put32(directory, 0x02014b50);
         testzip::put16(directory, 20);
         testzip::put16(directory, 20);
         testzip::put16(directory, 0x0800);
-        testzip::put16(directory, 8);
+        testzip::put16(directory, entry.method);
         testzip::put32(directory, 0);
         testzip::put32(directory, entry.crc);
-        testzip::put32(directory, quint32(entry.compressed.size()));
-        testzip::put32(directory, size);
+        testzip::put32(directory, shownCompressed);
+        testzip::put32(directory, shownSize);
         testzip::put16(directory, quint16(name.size()));
-        testzip::put16(directory, 0);
+        testzip::put16(directory, quint16(extra.size()));
         testzip::put16(directory, 0);
         testzip::put16(directory, 0);
         testzip::put16(directory, 0);
         testzip::put32(directory, 0);
         testzip::put32(directory, offset);
         directory += name;
+        directory += extra;
     }
     const quint32 directoryOffset = quint32(out.size());
     out += directory;

@@ -16,7 +16,9 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -62,6 +64,83 @@ QByteArray onePage(const QByteArray& content, const QByteArray& pages = "<< /Typ
 
 const QByteArray shownText = "BT /F1 24 Tf 72 700 Td (Measured at 300 K) Tj ET";
 
+// A stream of its own dictionary entries and bytes.
+QByteArray filteredStream(const QByteArray& entries, const QByteArray& bytes)
+{
+    return "<< /Length " + QByteArray::number(bytes.size()) + " " + entries + " >>\nstream\n" + bytes + "\nendstream";
+}
+
+// zlib's deflate of `count` copies of `unit`, made a megabyte at a time.
+QByteArray deflated(const QByteArray& unit, qint64 count)
+{
+    z_stream stream{};
+    deflateInit(&stream, 1);
+    const QByteArray chunk = unit.repeated(qMax<qsizetype>(1, (1 << 20) / unit.size()));
+    const qint64 perChunk = chunk.size() / unit.size();
+    QByteArray out;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (qint64 left = count;;) {
+        const qint64 units = qMin(left, perChunk);
+        left -= units;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
+        stream.avail_in = uInt(units * unit.size());
+        const int flush = left > 0 ? Z_NO_FLUSH : Z_FINISH;
+        int status = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            status = deflate(&stream, flush);
+            out.append(buffer.constData(), buffer.size() - stream.avail_out);
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        if (left <= 0)
+            break;
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+// LZW as a PDF keeps it, each byte a code of its own: the table grows (and
+// the codes widen) as a decoder expects, though no entry is ever used. For
+// data of less than 3,800 bytes (the table is never cleared).
+QByteArray lzwOf(const QByteArray& data)
+{
+    QByteArray out;
+    quint32 buffer = 0;
+    int held = 0;
+    int bits = 9;
+    const auto put = [&](int code) {
+        buffer = (buffer << bits) | quint32(code);
+        held += bits;
+        while (held >= 8) {
+            held -= 8;
+            out.append(char((buffer >> held) & 0xFF));
+        }
+        buffer &= (1u << held) - 1;
+    };
+    put(256);
+    int nextCode = 258;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        put(uchar(data.at(i)));
+        if (i == 0)
+            continue; // the first code after a clear adds no entry
+        ++nextCode;
+        if (nextCode + 1 == 512 || nextCode + 1 == 1024 || nextCode + 1 == 2048)
+            ++bits;
+    }
+    put(257);
+    if (held > 0)
+        out.append(char((buffer << (8 - held)) & 0xFF));
+    return out;
+}
+
+// The largest resident size of any child this process has waited for, in MiB.
+double childrenPeakMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
 // The processes this one has started and not yet reaped, from /proc.
 QList<qint64> childProcesses()
 {
@@ -106,6 +185,8 @@ private slots:
     void readersGetNoSecrets();
     void longTitleIsCut_data();
     void longTitleIsCut();
+    void qtReaderBounds_data();
+    void qtReaderBounds();
 
 private:
     QString fixture(const QString& name) const
@@ -378,6 +459,37 @@ void PdfTextTest::damagedIsNotScanned_data()
             << onePage(shownText, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "6 0 R", chain) << poppler
             << damagedText;
     }
+    // Page content a filter meets broken data in, and a page tree that counts
+    // more pages than there are objects: poppler calls each broken.
+    const QByteArray junk = QByteArray("\x93\x11\xfe\x07junk", 8).repeated(50);
+    const QByteArray pagesRef = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    for (const bool poppler : {true, false}) {
+        const char* reader = poppler ? "poppler" : "Qt PDF alone";
+        QTest::addRow("%s: page count past its objects, no text", reader)
+            << onePage("", "<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>") << poppler << damagedText;
+        QTest::addRow("%s: LZW content of junk", reader)
+            << onePage("", pagesRef, "6 0 R", {filteredStream("/Filter /LZWDecode", junk)}) << poppler
+            << damagedText;
+        QTest::addRow("%s: Flate content of junk", reader)
+            << onePage("", pagesRef, "6 0 R", {filteredStream("/Filter /FlateDecode", junk)}) << poppler
+            << damagedText;
+        QTest::addRow("%s: a chain of two Flate filters over data deflated once", reader)
+            << onePage("", pagesRef, "6 0 R",
+                       {filteredStream("/Filter [/FlateDecode /Fl]", qCompress("q Q").mid(4))})
+            << poppler << damagedText;
+        // Sound filtered content stays what it is: a scan, or text.
+        QTest::addRow("%s: LZW content without text", reader)
+            << onePage("", pagesRef, "6 0 R", {filteredStream("/Filter /LZWDecode", lzwOf("q Q"))}) << poppler
+            << scannedText;
+        QTest::addRow("%s: LZW and Flate content with text", reader)
+            << onePage("", pagesRef, "6 0 R",
+                       {filteredStream("/Filter [/LZWDecode /FlateDecode]", lzwOf(qCompress(shownText).mid(4)))})
+            << poppler << QString();
+        QTest::addRow("%s: hexadecimal and Flate content without text", reader)
+            << onePage("", pagesRef, "6 0 R",
+                       {filteredStream("/Filter [/AHx /FlateDecode]", qCompress("q Q").mid(4).toHex() + ">")})
+            << poppler << scannedText;
+    }
     // Compressed content, and a scan whose image bytes hold brackets that nest nothing.
     QTest::addRow("Qt PDF alone: nested array in compressed content")
         << onePage("", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "6 0 R",
@@ -510,6 +622,76 @@ void PdfTextTest::longTitleIsCut()
     QCOMPARE(result.error, QString());
     QCOMPARE(result.text, QStringLiteral("Measured at 300 K"));
     QCOMPARE(result.title.size(), FileText::maxTitleChars);
+}
+
+void PdfTextTest::qtReaderBounds_data()
+{
+    QTest::addColumn<QByteArray>("pdf"); // empty: the looping page tree of the fixtures
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+
+    const QString unreadableText = QStringLiteral("PDF файлът не може да се прочете");
+    // A hundred kilobytes of 4 million operators, each a shape Qt PDF keeps
+    // (1.2 GB), and a stream that inflates to 800 MB.
+    const QByteArray shapes = filteredStream("/Filter /FlateDecode", deflated("0 0 1 1 re f\n", 4000000));
+    const QByteArray pagesRef = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    QTest::newRow("4 million operators") << onePage("", pagesRef, "6 0 R", {shapes}) << QString() << unreadableText;
+    QTest::newRow("a stream of 800 MB")
+        << onePage("", pagesRef, "6 0 R",
+                   {filteredStream("/Filter [/ASCIIHexDecode /FlateDecode /FlateDecode]",
+                                   deflated(deflated(QByteArray(1 << 20, ' '), 800), 1).toHex() + ">")})
+        << QString() << unreadableText;
+    // The pages before the one past the bound are kept, as a cut text.
+    QTest::newRow("text, then 4 million operators")
+        << pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+                  "/Contents 4 0 R >>",
+                  streamOf(shownText), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R >>", shapes})
+        << QStringLiteral("Measured at 300 K") << QString();
+    // Loads that never end: a page tree that points back at itself, and one
+    // 20,000 deep.
+    QTest::newRow("page tree loop") << QByteArray() << QString() << unreadableText;
+    QList<QByteArray> deep{"<< /Type /Catalog /Pages 2 0 R >>"};
+    const int levels = 20000;
+    for (int level = 0; level < levels; ++level)
+        deep.append("<< /Type /Pages " + (level > 0 ? "/Parent " + QByteArray::number(level + 1) + " 0 R " : "")
+                    + "/Kids [" + QByteArray::number(level + 3) + " 0 R] /Count 1 >>");
+    deep.append("<< /Type /Page /Parent " + QByteArray::number(levels + 1) + " 0 R /MediaBox [0 0 612 792] "
+                "/Resources << /Font << /F1 " + QByteArray::number(levels + 4) + " 0 R >> >> /Contents "
+                + QByteArray::number(levels + 3) + " 0 R >>");
+    deep.append(streamOf(shownText));
+    deep.append("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    QTest::newRow("page tree 20,000 deep") << pdfOf(deep) << QString() << unreadableText;
+}
+
+void PdfTextTest::qtReaderBounds()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    if (const QString missing = readersAlone(false); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    QString path = fixture("page-tree-loop.pdf");
+    if (!pdf.isEmpty()) {
+        path = m_tools->dir.filePath(QStringLiteral("hostile.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
+        QVERIFY2(file.size() < 4 * 1024 * 1024, qPrintable(QString::number(file.size())));
+    }
+
+    // The reading's own bound of 120 s stays: Qt PDF is bounded by its own.
+    QElapsedTimer timer;
+    timer.start();
+    const FileText::Result result = FileText::extract(path, 400000);
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.text, text);
+    QCOMPARE(result.truncated, !text.isEmpty());
+    // Not speed figures: a reader that ran for minutes, or took gigabytes, shows here.
+    QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(childrenPeakMb() < 600, qPrintable(QString::number(childrenPeakMb())));
+    QCOMPARE(childProcesses(), QList<qint64>());
 }
 
 QTEST_MAIN(PdfTextTest)

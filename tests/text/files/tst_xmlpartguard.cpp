@@ -58,6 +58,8 @@ class XmlPartGuardTest : public QObject
 private slots:
     void passesAndDrops_data();
     void passesAndDrops();
+    void declaredEncodings_data();
+    void declaredEncodings();
     void stopEndsThePart();
 };
 
@@ -131,6 +133,55 @@ void XmlPartGuardTest::passesAndDrops()
         XmlPartGuard guard(&source, nullptr);
         QCOMPARE(guard.readAll(), passed);
         QCOMPARE(guard.overBounds(), overBounds);
+    }
+}
+
+void XmlPartGuardTest::declaredEncodings_data()
+{
+    QTest::addColumn<QByteArray>("part");
+    QTest::addColumn<bool>("refused");
+
+    const QByteArray doc = "<a>t</a>";
+    const auto declared = [&](const QByteArray& encoding) {
+        return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + doc;
+    };
+    QTest::newRow("UTF-7") << declared("UTF-7") << true;
+    QTest::newRow("a name Qt does not know") << declared("x-unknown") << true;
+    QTest::newRow("the machine's locale") << declared("Locale") << true;
+    QTest::newRow("UTF-8") << declared("UTF-8") << false;
+    QTest::newRow("utf8, Qt's spelling") << declared("utf8") << false;
+    QTest::newRow("ISO-8859-1") << declared("ISO-8859-1") << false;
+    QTest::newRow("no declaration") << doc << false;
+    QTest::newRow("no encoding") << "<?xml version='1.0' standalone='yes'?>" + doc << false;
+    QTest::newRow("an instruction, not a declaration") << "<?xml-stylesheet href='x' encoding='UTF-7'?>" + doc
+                                                        << false;
+    QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF" + declared("UTF-8") << false;
+    QTest::newRow("UTF-8 mark, UTF-16 declared") << "\xEF\xBB\xBF" + declared("UTF-16") << true;
+    QTest::newRow("UTF-16 declared over UTF-8") << declared("UTF-16") << true;
+    // Without a mark Qt reads plain UTF-16 in the machine's order (little-endian here).
+    QTest::newRow("UTF-16LE, no mark") << utf16(declared("UTF-16"), false) << false;
+    QTest::newRow("UTF-16BE, no mark") << utf16(declared("UTF-16"), true) << true;
+    QTest::newRow("UTF-16BE, its mark") << "\xFE\xFF" + utf16(declared("UTF-16"), true) << false;
+    QTest::newRow("UTF-16BE named") << utf16(declared("UTF-16BE"), true) << false;
+    QTest::newRow("UTF-16LE named big-endian") << utf16(declared("UTF-16BE"), false) << true;
+    QTest::newRow("UTF-16 declared UTF-8") << utf16(declared("UTF-8"), false) << true;
+    QTest::newRow("the last of two wins") << "<?xml version='1.0' encoding='UTF-8' encoding='UTF-7'?>" + doc << true;
+    QTest::newRow("a declaration past the bound")
+        << "<?xml version='1.0'" + QByteArray(2000, ' ') + "encoding='UTF-7'?>" + doc << true;
+    // The reader refuses a part that ends inside its declaration by itself.
+    QTest::newRow("a part that ends in its declaration") << QByteArray("<?xml version='1.0' encoding='UTF-7'") << false;
+}
+
+void XmlPartGuardTest::declaredEncodings()
+{
+    QFETCH(QByteArray, part);
+    QFETCH(bool, refused);
+
+    for (const qint64 step : {qint64(1 << 20), qint64(1), qint64(3)}) {
+        Trickle source(part, step);
+        XmlPartGuard guard(&source, nullptr);
+        QCOMPARE(guard.readAll(), refused ? QByteArray() : part);
+        QCOMPARE(guard.badEncoding(), refused);
     }
 }
 
