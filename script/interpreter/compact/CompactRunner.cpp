@@ -98,9 +98,6 @@ struct Runner::Activation {
     int tempCount = 0;
     int loopDepth = 0;
     Loops* loops = nullptr;
-    // The list an AppendStart found, and its container, for its AppendPush.
-    ListData* growing = nullptr;
-    const Value* growingIn = nullptr;
     bool heap = false;
     alignas(Value) unsigned char inlineStore[inlineTemps * sizeof(Value)];
 
@@ -580,11 +577,12 @@ struct Runner::CallSlots {
     Slot* vars = nullptr;
     int count = 0;
     bool onStack = false;
+    bool registered = false;
     alignas(Slot) unsigned char store[inlineSlots * sizeof(Slot)];
 
     CallSlots(TreeWalker& walker, int slotCount) : in(walker), count(slotCount)
     {
-        onStack = slotCount > inlineSlots || walker.m_shared->limits.memory > 0;
+        onStack = slotCount > inlineSlots;
         if (onStack) {
             vars = in.m_stack.push(count);
             return;
@@ -592,6 +590,10 @@ struct Runner::CallSlots {
         Slot* const v = reinterpret_cast<Slot*>(store);
         vars = v;
         makeEach(v, slotCount);
+        // A memory bound measures them where they lie.
+        registered = walker.m_shared->limits.memory > 0;
+        if (registered)
+            in.m_nativeSlots.emplace_back(v, slotCount);
     }
     ~CallSlots()
     {
@@ -602,6 +604,8 @@ struct Runner::CallSlots {
             in.m_stack.pop(v, n);
             return;
         }
+        if (registered)
+            in.m_nativeSlots.pop_back();
         endEach(v, n);
     }
     CallSlots(const CallSlots&) = delete;
@@ -863,6 +867,9 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
     // The instruction to run next.
     const Ins* pc = code;
     const NumProgram* const programs = body.programs.data();
+    // The list an AppendStart found, and its container, for its AppendPush.
+    ListData* growing = nullptr;
+    const Value* growingIn = nullptr;
 #define program(p, out) number(in, locals, body, programs[size_t(p)], (out))
 #define ticks(p) programs[size_t(p)].ticks
     // Where a value goes.
@@ -1443,13 +1450,13 @@ opAppendStart : {
         flush(in, &pending);
         in.chargeList(*ins->list);
     }
-    act.growing = list;
-    act.growingIn = container;
+    growing = list;
+    growingIn = container;
     ++pc;
     VELMORA_NEXT();
 }
 opAppendPush:
-    grow(in, *ins, *act.growing, act.growingIn, act.temp(ins->a), &pending);
+    grow(in, *ins, *growing, growingIn, act.temp(ins->a), &pending);
     ++pc;
     VELMORA_NEXT();
 opAppendHold : {
