@@ -86,7 +86,7 @@ QJsonObject LlmClient::json(const QString& system, const QString& prompt, const 
     }
 
     if (m_config.apiKey.isEmpty())
-        throw LlmError(LlmMessages::noKey.arg(m_config.provider), true);
+        throw LlmError(LlmMessages::noKey.arg(ProviderTable::name(m_config.provider)), true);
 
     GateScope scope{&beforeFurtherRequest};
     const GateInstall installed(&scope);

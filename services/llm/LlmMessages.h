@@ -5,6 +5,7 @@
 // The model client's messages for the user, in one place.
 namespace LlmMessages {
 
+// %1 the provider's name as the settings show it.
 inline const QString noKey = QStringLiteral("Няма API ключ за %1. Въведете го в Настройки → Езикови модели.");
 inline const QString invalidJson = QStringLiteral("Моделът не върна валиден JSON.");
 

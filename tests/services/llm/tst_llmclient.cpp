@@ -183,7 +183,7 @@ void LlmClientTest::missingKeyIsFatalWithoutRequest()
     } catch (const LlmError& e) {
         QVERIFY(e.fatal);
         QCOMPARE(e.message(),
-                 QStringLiteral("Няма API ключ за kimi. Въведете го в Настройки → Езикови модели."));
+                 QStringLiteral("Няма API ключ за Kimi. Въведете го в Настройки → Езикови модели."));
     }
     QCOMPARE(f.server.requestCount(), 0);
 }
