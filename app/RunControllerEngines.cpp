@@ -30,8 +30,7 @@ void RunController::startEngine(int extraCycles)
     const LlmConfig config = settings ? settings->llmConfig(session.provider, session.model) : LlmConfig();
     if (config.apiKey.isEmpty() && !qEnvironmentVariableIsSet("QX_FAKE_LLM")) {
         session.runStatus = RunStatus::Error;
-        session.error = EngineMessages::noApiKey.arg(config.provider.isEmpty() ? EngineMessages::noProvider
-                                                                               : config.provider);
+        session.error = EngineMessages::noApiKeyFor(config.provider);
         rebuild();
         return;
     }

@@ -2,7 +2,8 @@
 // no input may crash, hang or exhaust memory. Bits 3 and 4 of the first
 // byte preset a parameter and describe the cards instead of running; bits 5
 // and 6 make one limit so small that a few statements reach it (the list,
-// the text or the depth).
+// the text or the depth); bit 7 runs it under a memory bound most programs
+// that build anything reach.
 
 #include "FuzzScriptInput.h"
 #include "script/frontend/Parser.h"
@@ -105,6 +106,8 @@ QString runOnce(const Script::Program& program, uint8_t mode, bool resolveNames,
         limits.depth = 2;
         break;
     }
+    if (mode & 128)
+        limits.memory = 60000;
 
     FuzzHost host;
     Script::Interpreter interpreter(program, host);

@@ -1,42 +1,48 @@
 #include "app/editor/EditorText.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickTextDocument>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
 // The sign shown for a character the document cannot hold; 0 for any other.
+// Glyphs of the editor's own font, so that they show on every machine.
 char16_t signOf(char16_t c)
 {
     switch (c) {
     case 0x2028: // line separator: the document's own line break
-        return 0x2424;
+        return u'¬';
     case 0x2029: // paragraph separator: a block break
-        return 0x00B6;
+        return u'¶';
     case 0xFDD0: // the frame marks: block breaks
     case 0xFDD1:
-        return 0x2426;
+        return u'□';
     default:
         return 0;
     }
 }
 
-bool isSign(char16_t c)
+// The format of the character at `position`.
+QTextCharFormat formatAt(const QTextDocument* document, int position)
 {
-    return c == 0x2424 || c == 0x00B6 || c == 0x2426;
+    const QTextBlock block = document->findBlock(position);
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().contains(position))
+            return it.fragment().charFormat();
+    }
+    return {};
 }
 
-struct Sign {
-    int position = 0;
-    char16_t standsFor = 0;
-};
+} // namespace
 
 // The text as the document holds it, and where its signs stand.
-QString shown(const QString& text, QList<Sign>* signs)
+QString EditorText::shown(const QString& text, QList<Sign>* signs)
 {
     QString out;
     out.reserve(text.size());
@@ -62,20 +68,32 @@ QString shown(const QString& text, QList<Sign>* signs)
     return out;
 }
 
-// The format of the character at `position`.
-QTextCharFormat formatAt(const QTextDocument* document, int position)
+qsizetype EditorText::markSigns(QTextDocument* document, const QList<Sign>& signs, qsizetype first, int end,
+                                int offset)
 {
-    const QTextBlock block = document->findBlock(position);
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        if (it.fragment().contains(position))
-            return it.fragment().charFormat();
+    QTextCursor cursor(document);
+    for (; first < signs.size() && signs.at(first).position < end; ++first) {
+        const Sign& sign = signs.at(first);
+        cursor.setPosition(offset + sign.position);
+        cursor.setPosition(offset + sign.position + 1, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setProperty(StandsFor, int(sign.standsFor));
+        cursor.mergeCharFormat(format);
     }
-    return {};
+    return first;
 }
 
-} // namespace
-
 EditorText::EditorText(QObject* parent) : QObject(parent) {}
+
+bool EditorText::inTurns(const QString& text)
+{
+    return text.count(u'\n') > FillFromRows;
+}
+
+bool EditorText::isSign(QChar c)
+{
+    return c == u'¬' || c == u'¶' || c == u'□';
+}
 
 QString EditorText::inBlocks(const QString& text)
 {
@@ -134,24 +152,86 @@ void EditorText::show(const QString& text)
 {
     if (!m_editor)
         return;
+    ++m_generation;
     QList<Sign> signs;
-    // Through the item, which renders a long text only where it is seen.
-    m_editor->setProperty("text", shown(text, &signs));
+    const QString held = shown(text, &signs);
+    // Block breaks stand every RowsPerBlock lines: the first screens end at one.
+    qsizetype cut = held.size();
+    if (inTurns(text)) {
+        cut = -1;
+        for (int blocks = 0; blocks < FirstRows / RowsPerBlock; ++blocks)
+            cut = held.indexOf(u'\n', cut + 1);
+    }
+    // Through the item, which then renders a long text only where it is seen.
+    m_editor->setProperty("text", cut < held.size() ? held.left(cut) : held);
+    if (cut < held.size())
+        m_editor->setFlag(QQuickItem::ItemObservesViewport);
     QTextDocument* doc = document();
-    if (!doc || signs.isEmpty())
+    if (!doc) {
+        setRest({}, {}, 0);
         return;
+    }
     // A text put in is no edit to undo.
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
+    const qsizetype left = markSigns(doc, signs, 0, int(cut));
+    doc->setUndoRedoEnabled(undo);
+    // The rest's signs from the rest's start on.
+    QList<Sign> rest = signs.mid(left);
+    for (Sign& sign : rest)
+        sign.position -= int(cut);
+    setRest(held.mid(cut), std::move(rest), int(cut));
+}
+
+void EditorText::setRest(QString rest, QList<Sign> signs, int start)
+{
+    const bool was = filling();
+    m_rest = std::move(rest);
+    m_restSigns = std::move(signs);
+    m_restAt = 0;
+    m_nextSign = 0;
+    m_restStart = start;
+    if (filling())
+        QTimer::singleShot(0, this, [this, generation = m_generation] { fillMore(generation); });
+    if (filling() != was)
+        emit fillingChanged();
+}
+
+void EditorText::fillMore(quint64 generation)
+{
+    QTextDocument* doc = document();
+    if (generation != m_generation || !filling())
+        return;
+    if (!doc) {
+        setRest({}, {}, 0);
+        return;
+    }
+    // The text takes no edits meanwhile; should it have changed all the
+    // same, the rest still goes after it, so that nothing is left out.
+    m_restStart = doc->characterCount() - 1 - int(m_restAt);
+    QElapsedTimer clock;
+    clock.start();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
-    for (const Sign& sign : std::as_const(signs)) {
-        cursor.setPosition(sign.position);
-        cursor.setPosition(sign.position + 1, QTextCursor::KeepAnchor);
-        QTextCharFormat format;
-        format.setProperty(StandsFor, int(sign.standsFor));
-        cursor.mergeCharFormat(format);
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat plain = cursor.charFormat();
+    plain.clearProperty(StandsFor);
+    while (m_restAt < m_rest.size() && clock.elapsed() < FillTurnMs) {
+        qsizetype end = m_restAt;
+        for (int blocks = 0; blocks < FillRows / RowsPerBlock && end >= 0; ++blocks)
+            end = m_rest.indexOf(u'\n', end + 1);
+        if (end < 0)
+            end = m_rest.size();
+        cursor.insertText(m_rest.mid(m_restAt, end - m_restAt), plain);
+        m_restAt = end;
+        m_nextSign = markSigns(doc, m_restSigns, m_nextSign, int(m_restAt), m_restStart);
     }
     doc->setUndoRedoEnabled(undo);
+    if (m_restAt < m_rest.size())
+        QTimer::singleShot(0, this, [this, generation] { fillMore(generation); });
+    else
+        setRest({}, {}, 0);
 }
 
 QString EditorText::text() const

@@ -21,17 +21,29 @@ class QTextDocument;
 //
 // Clipboard and typed text pass through the same mapping: what is copied is
 // the script's text, and what is pasted is held as the script's.
+//
+// A long text is put in a few screens first, and the rest a part at a turn
+// of the event loop: laying it all out at once would stand the window still.
+// Meanwhile the text is `filling` and takes no edits.
 class EditorText : public QObject
 {
     Q_OBJECT
     // The TextEdit whose document holds the text.
     Q_PROPERTY(QQuickItem* editor READ editor WRITE setEditor NOTIFY editorChanged)
+    // The rest of a long text is still being put in.
+    Q_PROPERTY(bool filling READ filling NOTIFY fillingChanged)
 
 public:
     // Lines of a script held in one block of the editor's document.
     static constexpr int RowsPerBlock = 32;
     // The format property of a sign: the character it stands for.
     static constexpr int StandsFor = QTextFormat::UserProperty + 0x2028;
+    // A text of more lines is put in FirstRows lines first, the rest in
+    // parts of FillRows lines, as many a turn as fit in FillTurnMs.
+    static constexpr int FillFromRows = 2048;
+    static constexpr int FirstRows = 8 * RowsPerBlock;
+    static constexpr int FillRows = 4 * RowsPerBlock;
+    static constexpr int FillTurnMs = 24;
 
     explicit EditorText(QObject* parent = nullptr);
 
@@ -40,11 +52,16 @@ public:
     static QString inBlocks(const QString& text);
     // The script's text of `document`, from `from` to `to` (its end when -1).
     static QString read(const QTextDocument* document, int from = 0, int to = -1);
+    // Whether `text` is long enough to be put in in turns.
+    Q_INVOKABLE static bool inTurns(const QString& text);
+    // Whether `c` is the glyph of a sign; it is one when its format says what it stands for.
+    static bool isSign(QChar c);
     // Whether `text` holds a character that the document would not keep as itself.
     Q_INVOKABLE static bool needsSigns(const QString& text);
 
     QQuickItem* editor() const { return m_editor; }
     void setEditor(QQuickItem* editor);
+    bool filling() const { return !m_rest.isEmpty(); }
 
     // Puts a script's text into the editor, its signs marked.
     Q_INVOKABLE void show(const QString& text);
@@ -59,10 +76,28 @@ public:
 
 signals:
     void editorChanged();
+    void fillingChanged();
 
 private:
+    struct Sign {
+        int position = 0;
+        char16_t standsFor = 0;
+    };
+    static QString shown(const QString& text, QList<Sign>* signs);
+    // The signs from `first` on that stand before `end` get their formats,
+    // `offset` on in the document; returns the first sign left.
+    static qsizetype markSigns(QTextDocument* document, const QList<Sign>& signs, qsizetype first, int end,
+                               int offset = 0);
     QTextDocument* document() const;
     QString selected(int* from, int* to) const;
+    void setRest(QString rest, QList<Sign> signs, int start);
+    void fillMore(quint64 generation);
 
     QPointer<QQuickItem> m_editor;
+    quint64 m_generation = 0; // of the text put in last: a part of an older one is dropped
+    QString m_rest;           // the part of a long text still to put in, from a block break on
+    qsizetype m_restAt = 0;   // how much of it is in
+    int m_restStart = 0;      // where it goes in the document
+    QList<Sign> m_restSigns;  // its signs, from its start on
+    qsizetype m_nextSign = 0;
 };

@@ -1,32 +1,11 @@
 #include "app/editor/LiveCheck.h"
 
-#include <QThread>
+#include "app/engines/WorkPool.h"
+
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 namespace LiveCheck {
-
-namespace {
-
-// A check may take a few dozen milliseconds on a long script; on a busy or
-// single processor the keys typed meanwhile come first. Linux gives each
-// thread its own niceness; Qt's priorities do not reach it there.
-void giveWay()
-{
-#ifdef Q_OS_LINUX
-    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
-#else
-    QThread::currentThread()->setPriority(QThread::LowPriority);
-#endif
-}
-
-} // namespace
 
 QThreadPool& pool()
 {
@@ -43,7 +22,7 @@ QFuture<Result> start(Script::ScriptLibrary library, Script::ScriptLibrary::Entr
     return QtConcurrent::run(
         &pool(),
         [library = std::move(library), entry = std::move(entry), cancelled = std::move(cancelled)]() mutable {
-            giveWay();
+            WorkPool::giveWay();
             Result result;
             Script::ScriptLibrary::parseHeader(entry);
             result.header = entry.info;

@@ -1,5 +1,7 @@
 #include "app/editor/ScriptHighlighter.h"
 
+#include "app/editor/EditorText.h"
+
 #include "script/frontend/Keywords.h"
 
 #include <QTextBlock>
@@ -64,6 +66,8 @@ ScriptHighlighter::ScriptHighlighter(QObject* parent)
 {
     m_keyword.setFontWeight(QFont::DemiBold);
     m_comment.setFontItalic(true);
+    m_sign.setForeground(QColor(138, 148, 166));
+    m_sign.setBackground(QColor(232, 236, 242));
 }
 
 void ScriptHighlighter::setQuickDocument(QQuickTextDocument* doc)
@@ -196,7 +200,11 @@ void ScriptHighlighter::recolourShownLines()
     int from = -1;
     int to = -1;
     QList<QTextBlock> followed; // lines whose state changes, and with it the lines after them
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+    // While the editor tells the two ends one after the other, the end may
+    // stand before the start: then nothing past the end is walked, not the
+    // rest of a long script.
+    for (QTextBlock block = first; block.isValid() && block.position() <= last.position();
+         block = block.next()) {
         const auto* shown = static_cast<const LineMarks*>(block.userData());
         if (shown && shown->marks != shown->formatted) {
             if (recolourLine(block)) {
@@ -375,6 +383,7 @@ void ScriptHighlighter::highlightBlock(const QString& text)
     }
     m_rowStart = 0;
     setState(state);
+    markSigns(text);
     markDiagnostics(int(text.size()));
 }
 
@@ -495,6 +504,23 @@ int ScriptHighlighter::highlightCode(const QString& text)
         }
     }
     return lastWord == textWord ? InsideText : 0;
+}
+
+void ScriptHighlighter::markSigns(const QString& text)
+{
+    const QTextBlock block = lineBlock();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!EditorText::isSign(text.at(i)))
+            continue;
+        const int at = block.position() + int(i);
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().contains(at)) {
+                if (it.fragment().charFormat().hasProperty(EditorText::StandsFor))
+                    paint(int(i), 1, m_sign);
+                break;
+            }
+        }
+    }
 }
 
 // Each record's part of this line gets a wave over the colour it has; the

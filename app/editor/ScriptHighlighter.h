@@ -103,6 +103,9 @@ private:
     // Of the records, the pieces on the line from `p`, `length` long, in list order.
     QList<Mark> marksOnLine(int p, int length) const;
     void markDiagnostics(int length);
+    // The signs the editor shows for characters its document cannot hold
+    // stand apart from the text around them.
+    void markSigns(const QString& text);
     void recolourChangedLines();
     // Colours the shown lines whose formats lag behind their waves, and
     // lays the document out once for all of them.
@@ -127,4 +130,5 @@ private:
     QTextCharFormat m_text;
     QTextCharFormat m_number;
     QTextCharFormat m_comment;
+    QTextCharFormat m_sign;
 };

@@ -53,8 +53,7 @@ Plan plan(const Sessions::Session& session, const ScriptMethod::Info& method, co
     }
     if (method.requirements.contains(modelRequirement) && keys.llm.apiKey.isEmpty()
         && !qEnvironmentVariableIsSet("QX_FAKE_LLM")) {
-        out.refusal = EngineMessages::noApiKey.arg(keys.llm.provider.isEmpty() ? EngineMessages::noProvider
-                                                                               : keys.llm.provider);
+        out.refusal = EngineMessages::noApiKeyFor(keys.llm.provider);
         return out;
     }
 

@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace WorkPool {
 
 QThreadPool* instance()
@@ -16,6 +22,16 @@ QThreadPool* instance()
         return made;
     }();
     return pool;
+}
+
+void giveWay()
+{
+#ifdef Q_OS_LINUX
+    // Linux gives each thread its own niceness; Qt's priorities do not reach it there.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+#else
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+#endif
 }
 
 } // namespace WorkPool

@@ -12,4 +12,9 @@ namespace WorkPool {
 
 QThreadPool* instance();
 
+// The calling thread lets the GUI thread go first: work that may take a
+// few dozen milliseconds (a check, a write) on a busy or single processor
+// comes after the keys typed meanwhile.
+void giveWay();
+
 } // namespace WorkPool

@@ -8,6 +8,7 @@
 #include "script/evaluation/TaskCheck.h"
 #include "script/library/ScriptCheck.h"
 #include "script/library/ScriptLibrary.h"
+#include "script/library/ScriptText.h"
 #include "script/runtime/MethodOutline.h"
 #include "services/files/PrivateFiles.h"
 
@@ -237,8 +238,10 @@ bool ScriptStore::setText(const QString& id, const QString& text)
     return writeNow(id, text);
 }
 
-bool ScriptStore::writeNow(const QString& id, const QString& text)
+bool ScriptStore::writeNow(const QString& id, const QString& given)
 {
+    // As the library holds it, so that other line ends are no change.
+    const QString text = Script::ScriptText::withLineFeeds(given);
     if (lib().text(id) == text)
         return true;
     if (!lib().setText(id, text))
@@ -355,7 +358,7 @@ void ScriptStore::keepEdit(const QString& id)
 QString ScriptStore::pendingText() const
 {
     if (!m_pendingInDocument)
-        return m_pendingText;
+        return Script::ScriptText::withLineFeeds(m_pendingText);
     return m_pendingDocument ? EditorText::read(m_pendingDocument->textDocument()) : QString();
 }
 
@@ -477,6 +480,7 @@ void ScriptStore::writeInBackground()
             writeInBackground();
     });
     watcher->setFuture(QtConcurrent::run(&m_writer, [write = lib().writeLater()] {
+        WorkPool::giveWay();
         QString message;
         return write(&message) ? QString() : message;
     }));

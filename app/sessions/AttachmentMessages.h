@@ -17,4 +17,8 @@ inline const QString refusedFile = QStringLiteral("„%1“ - %2");
 inline const QString notAttached =
     QStringLiteral("Някои файлове не могат да се приложат - махнете ги и опитайте пак: %1.");
 
+// A size below a kilobyte, in the count forms of the word.
+inline const QString oneByte = QStringLiteral("1 байт");
+inline const QString bytes = QStringLiteral("%1 байта");
+
 } // namespace AttachmentMessages

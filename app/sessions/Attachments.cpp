@@ -86,18 +86,27 @@ QString refusal(const QList<Refused>& refused)
     return AttachmentMessages::notAttached.arg(parts.join(QStringLiteral("; ")));
 }
 
+QString sizeText(qint64 bytes)
+{
+    // Qt's Bulgarian has one plural for bytes, the wrong one after a number.
+    if (bytes == 1)
+        return AttachmentMessages::oneByte;
+    if (bytes < 1024)
+        return AttachmentMessages::bytes.arg(bytes);
+    static const QLocale bulgarian(QLocale::Bulgarian, QLocale::Bulgaria);
+    return bulgarian.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
 QVariantList describe(const QList<Sessions::Attachment>& files)
 {
-    static const QLocale bulgarian(QLocale::Bulgarian, QLocale::Bulgaria);
     QVariantList out;
     out.reserve(files.size());
     for (const Sessions::Attachment& file : files) {
-        out.append(QVariantMap{
-            {"name", file.name},
-            {"path", file.path},
-            {"url", QUrl::fromLocalFile(file.path).toString()},
-            {"sizeText", bulgarian.formattedDataSize(file.size, 1, QLocale::DataSizeTraditionalFormat)},
-            {"exists", QFileInfo::exists(file.path)}});
+        out.append(QVariantMap{{"name", file.name},
+                               {"path", file.path},
+                               {"url", QUrl::fromLocalFile(file.path).toString()},
+                               {"sizeText", sizeText(file.size)},
+                               {"exists", QFileInfo::exists(file.path)}});
     }
     return out;
 }

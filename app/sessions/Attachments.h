@@ -20,6 +20,10 @@ struct Refused {
 // them) are kept, the others go to `refused` when it is given.
 QList<Sessions::Attachment> fromUrls(const QVariantList& urls, QList<Refused>* refused = nullptr);
 
+// A file's size as its chip shows it: below a kilobyte the bytes in the
+// word's count form ("1 байт", "143 байта"), else one decimal and the unit.
+QString sizeText(qint64 bytes);
+
 // One file map per attachment, in order; "exists" as of now.
 QVariantList describe(const QList<Sessions::Attachment>& files);
 

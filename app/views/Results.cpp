@@ -147,6 +147,12 @@ const QList<Hypothesis>& parsedLive(const MemoryCache& cache, const QVariantList
     return live.parsed;
 }
 
+// The rating as the row shows it, a whole number.
+int shownElo(double elo)
+{
+    return int(elo >= 0 ? std::trunc(elo + 0.5) : std::trunc(elo - 0.5));
+}
+
 View builtInResults(const Views::Context& ctx, const MemoryCache& cache)
 {
     int cycle = 0;
@@ -158,8 +164,13 @@ View builtInResults(const Views::Context& ctx, const MemoryCache& cache)
         if (isActive(h))
             active.append(&h);
     }
-    std::stable_sort(active.begin(), active.end(),
-                     [](const Hypothesis* a, const Hypothesis* b) { return a->elo > b->elo; });
+    // Ratings that read the same are ranked by the review's score (an
+    // unreviewed one, -1, last); equal in both they keep their list order.
+    std::stable_sort(active.begin(), active.end(), [](const Hypothesis* a, const Hypothesis* b) {
+        const int eloA = shownElo(a->elo);
+        const int eloB = shownElo(b->elo);
+        return eloA != eloB ? eloA > eloB : a->score > b->score;
+    });
     View view;
     view.rows.reserve(active.size());
     for (const Hypothesis* h : active) {
@@ -218,7 +229,7 @@ ResultRow hypothesisRow(const Hypothesis& h, int rank, int cycle)
     row.id = h.id;
     row.title = h.title;
     row.rank = rank;
-    row.elo = h.elo >= 0 ? std::trunc(h.elo + 0.5) : std::trunc(h.elo - 0.5);
+    row.elo = shownElo(h.elo);
     row.score = h.score >= 0 ? QString::number(h.score, 'f', 1) : QString();
     row.verdict = h.verdict;
     row.verdictLabel = verdictLabel(h.verdict);

@@ -258,6 +258,8 @@ private:
     QList<Pair> selfLoop(int box) const;
     int crossings(const QList<Pair>& points, int a, int b) const;
     LinkRows rowsOf(int a, int b) const;
+    const Rect* frameAround(int a, int b) const;
+    double insideFrame(double at, const Rect* frame, bool alongFlow, bool atEnd) const;
     Band bandRange(int container, int band) const;
 
     // Routes between rows (SchemaWrapRoutes.cpp).

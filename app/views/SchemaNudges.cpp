@@ -236,10 +236,15 @@ QList<Pair> SchemaLayouter::movedLeg(const QList<Pair>& points, int k, double de
     if ((k > 0 && !keeps(k - 1, k)) || (k + 1 < last && !keeps(k + 1, k + 2)))
         return {};
     // Out past the top or the left the picture makes room (shiftInside), but
-    // only so far.
-    for (const Pair& p : {out[k], out[k + 1]})
+    // only so far; a link inside a stage stays inside its frame.
+    const Rect* frame = frameAround(source, target);
+    for (const Pair& p : {out[k], out[k + 1]}) {
         if (p.cross < -m_options.margin || p.flow < -m_options.margin)
             return {};
+        if (frame
+            && (p.cross < frame->cs || p.cross > frame->ce() || p.flow < frame->fs || p.flow > frame->fe()))
+            return {};
+    }
     return out;
 }
 

@@ -45,6 +45,27 @@ LinkRows SchemaLayouter::rowsOf(int a, int b) const
     return {container, m_boxes[la].band, m_boxes[lb].band, true};
 }
 
+// The frame of the stage that holds both boxes, the innermost; null at the
+// top level, or where one box holds the other.
+const Rect* SchemaLayouter::frameAround(int a, int b) const
+{
+    const LinkRows rows = rowsOf(a, b);
+    return rows.valid && rows.container >= 0 ? &m_boxes[rows.container].rect : nullptr;
+}
+
+// A line of a link inside a stage, at `at` past the cards (after them when
+// `atEnd`), kept halfway between them and the frame at the most: out past
+// the frame it would read as a link to the outside. Along the flow when
+// `alongFlow`, else across it.
+double SchemaLayouter::insideFrame(double at, const Rect* frame, bool alongFlow, bool atEnd) const
+{
+    if (!frame)
+        return at;
+    const double room = m_options.stagePadding / 2;
+    return atEnd ? std::min(at, (alongFlow ? frame->fe() : frame->ce()) - room)
+                 : std::max(at, (alongFlow ? frame->fs : frame->cs) + room);
+}
+
 Band SchemaLayouter::bandRange(int container, int band) const
 {
     const std::vector<Band>& bands = bandsOf(container);
@@ -180,7 +201,8 @@ QList<Pair> SchemaLayouter::detourRoute(int upper, int lower, const Band& band, 
         if (r.fs < l.fs && r.fe() > u.fe() && r.cs >= band.start - 0.5 && r.ce() <= band.end + 0.5)
             far = std::max(far, r.ce());
     }
-    const double x = far + 20 + 9 * detours;
+    const double x =
+        std::max(insideFrame(far + 20 + 9 * detours, frameAround(upper, lower), false, true), far + 6);
     return {{u.ce(), u.fc()}, {x, u.fc()}, {x, l.fc()}, {l.ce(), l.fc()}};
 }
 

@@ -91,8 +91,12 @@ QList<QList<Pair>> SchemaLayouter::wrapCandidates(const WrapEnds& ends, double l
         first = std::min(first, m_boxes[kid].rect.fs);
         last = std::max(last, m_boxes[kid].rect.fe());
     }
-    const double around = last + 6 + apart;
-    const double before = first - 6 - apart;
+    // Inside a stage, halfway between the cards and the frame.
+    const Rect* frame = ends.container >= 0 ? &m_boxes[ends.container].rect : nullptr;
+    const double around =
+        frame ? std::max(insideFrame(last + 6 + apart, frame, true, true), last + 6) : last + 6 + apart;
+    const double before =
+        frame ? std::min(insideFrame(first - 6 - apart, frame, true, false), first - 6) : first - 6 - apart;
     candidates << QList<Pair>{{sc, s.fe()}, {sc, around}, {lane, around}, {lane, tf}, {tNear, tf}};
     candidates << QList<Pair>{{sNear, sf}, {lane, sf}, {lane, before}, {tc, before}, {tc, t.fs}};
     candidates << QList<Pair>{{sc, s.fe()},   {sc, around}, {lane, around},

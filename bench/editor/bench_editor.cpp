@@ -14,9 +14,11 @@
 // same size and font, given the same text and the same keys, which must end
 // with the same text. The rounds alternate ours and the anchor, both pinned
 // to one processor (the last one taskset allows). Goals: key median <= 16 ms,
-// slowest key <= 50 ms, no stall after a paste or undo over 100 ms.
+// slowest key <= 50 ms, no stall while opening or after a paste or undo over
+// 100 ms.
 #include "app/MathImageProvider.h"
 #include "app/Startup.h"
+#include "app/editor/EditorText.h"
 #include "app/scripts/LibraryCatalog.h"
 #include "app/scripts/ScriptStore.h"
 #include "bench/BenchTiming.h"
@@ -187,7 +189,9 @@ const char* const kindNames[Kinds] = {"typing",           "held key", "paste",
                                       "keys after paste", "undo",     "keys after undo"};
 
 struct Figures {
-    double openMs = 0;
+    double openMs = 0;         // to the first frame of the opened text
+    double filledMs = 0;       // to the whole text in
+    double openStallMs = 0;    // the longest the event loop stood still meanwhile
     QList<double> keys[Kinds]; // key-to-frame of every key, ms
     double stallMs = 0;        // the longest the event loop stood still after a paste or undo
     double threadCpuMs = 0;    // the GUI thread's CPU over the keys
@@ -202,6 +206,7 @@ struct Target {
     std::function<void(const QString&)> open; // puts a text in, as opening it does
     std::function<void(int line)> placeCursor;
     std::function<QString()> text;
+    std::function<bool()> filled = [] { return true; }; // the whole text is in
     int frames = 0;
 };
 
@@ -438,7 +443,14 @@ Figures typeInto(Target& target, const QString& text, int line)
     waitForFrame(target, target.frames);
     QTest::qWait(200);
 
+    StallWatch opening;
+    QElapsedTimer clock;
+    clock.start();
+    opening.start();
     figures.openMs = openText(target, text);
+    waitInLoop(60000, target.filled, target.window, SIGNAL(frameSwapped()));
+    figures.filledMs = clock.nsecsElapsed() / 1e6;
+    figures.openStallMs = opening.stop();
     target.placeCursor(line);
     QTest::qWait(1500); // the opening's own checks settle
     typeKeys(target, figures);
@@ -488,6 +500,8 @@ double median(QList<double> values)
 
 struct Summary {
     QList<double> opens;
+    QList<double> filled;
+    double openStall = 0;
     QList<double> keys[Kinds];
     double stall = 0;
     double threadCpu = 0;
@@ -498,6 +512,8 @@ struct Summary {
     void add(const Figures& f)
     {
         opens << f.openMs;
+        filled << f.filledMs;
+        openStall = std::max(openStall, f.openStallMs);
         for (int k = 0; k < Kinds; ++k)
             keys[k] << f.keys[k];
         stall = std::max(stall, f.stallMs);
@@ -532,6 +548,8 @@ struct Summary {
             "  %-28s open %7.1f ms   all keys: median %6.2f ms, slowest %7.2f ms   stall after paste/undo "
             "%7.1f ms\n",
             name, median(opens), median(every), slowest(every), stall);
+        std::printf("    opening: first frame %7.1f ms, whole text in %7.1f ms, longest stall %7.1f ms\n",
+                    median(opens), median(filled), openStall);
         for (int k = 0; k < Kinds; ++k)
             std::printf("    %-18s median %7.2f ms   slowest %8.2f ms   (%lld keys)\n", kindNames[k],
                         median(keys[k]), slowest(keys[k]), qlonglong(keys[k].size()));
@@ -542,7 +560,8 @@ struct Summary {
     bool met() const
     {
         const QList<double> every = all();
-        return median(every) <= GoalMedianMs && slowest(every) <= GoalSlowestMs && stall <= GoalStallMs;
+        return median(every) <= GoalMedianMs && slowest(every) <= GoalSlowestMs && stall <= GoalStallMs
+            && openStall <= GoalStallMs;
     }
 };
 
@@ -557,8 +576,11 @@ int main(int argc, char** argv)
         return 1;
     }
     TempHome home;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
+    // Offscreen unless told otherwise (a real window: QT_QPA_PLATFORM=xcb under Xvfb).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic"); // as main() selects it
     QGuiApplication app(argc, argv);
     if (argc > 1)
@@ -627,6 +649,10 @@ int main(int argc, char** argv)
         if (!oursEditor)
             oursEditor = main->findChild<QObject*>(QStringLiteral("editor"));
         return oursEditor->property("text").toString();
+    };
+    ours.filled = [&] {
+        const auto* exact = main->findChild<EditorText*>();
+        return !exact || !exact->filling();
     };
     ours.placeCursor = [&](int line) {
         QVariantMap record{{QStringLiteral("line"), line + 1}};
@@ -710,12 +736,12 @@ int main(int argc, char** argv)
     if (withOurs && withPlain
         && (oursValid.finalText != plainValid.finalText || oursBroken.finalText != plainBroken.finalText))
         qFatal("the keys made different texts in the two editors");
-    std::printf(
-        "Script editor, %d lines, keys at line %d in a 1440 x 900 window, software renderer, offscreen; "
-        "%d rounds of %lld keys each; pinned to CPU %d; load average %s\n",
-        Lines, line + 1, Rounds,
-        qlonglong(std::max(oursValid.all().size(), plainValid.all().size()) / Rounds), cpu,
-        qPrintable(BenchTiming::loadAverage()));
+    std::printf("Script editor, %d lines, keys at line %d in a 1440 x 900 window, %s renderer, %s; "
+                "%d rounds of %lld keys each; pinned to CPU %d; load average %s\n",
+                Lines, line + 1, qgetenv("QT_QUICK_BACKEND").constData(),
+                qPrintable(QGuiApplication::platformName()), Rounds,
+                qlonglong(std::max(oursValid.all().size(), plainValid.all().size()) / Rounds), cpu,
+                qPrintable(BenchTiming::loadAverage()));
     const QByteArray errors = QByteArray::number(errorsWanted()) + " errors";
     oursValid.print("ours, valid");
     linesValid.print("ours, a line a block, valid");
@@ -725,7 +751,8 @@ int main(int argc, char** argv)
     plainBroken.print(("plain TextEdit, " + errors).constData());
     if (withOurs && withPlain)
         std::printf("  both editors ended with the same texts\n");
-    std::printf("  goals: key median <= %.0f ms, slowest key <= %.0f ms, stall after a paste or undo <= %.0f "
+    std::printf("  goals: key median <= %.0f ms, slowest key <= %.0f ms, stall while opening or after a "
+                "paste or undo <= %.0f "
                 "ms: %s\n",
                 GoalMedianMs, GoalSlowestMs, GoalStallMs,
                 oursValid.met() && oursBroken.met() ? "met" : "MISSED");

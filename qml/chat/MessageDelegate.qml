@@ -205,10 +205,13 @@ Item {
                     }
                 }
 
+                // A card's row may say nothing before its card: its body is
+                // there, empty, and takes no line between header and card.
                 MathText {
                     objectName: "body"
                     visible: !root.typing // qmllint disable unqualified
                     width: column.width
+                    height: root.text === "" ? 0 : implicitHeight // qmllint disable unqualified
                     source: root.text // qmllint disable unqualified
                 }
 

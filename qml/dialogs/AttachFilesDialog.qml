@@ -6,11 +6,16 @@ import QtQuick.Templates as T
 // The filter box of Qt's own dialog (the one on Debian) would cut the list
 // of patterns mid-way: it shows the filter's name alone, as a native dialog
 // does with HideNameFilterDetails, which Qt 6.4's own one does not know.
+// That dialog also shows a file as chosen when it opens a folder on it,
+// yet leaves „Отваряне“ off until the file is chosen again: the highlighted
+// file counts as chosen here.
 FileDialog {
     id: picker
 
     // An item of the window the dialog opens in: its overlay holds the dialog.
     required property Item host
+    // The file list of Qt's dialog while it is open.
+    property ListView files: null
 
     title: "Прикачи файлове"
     fileMode: FileDialog.OpenFiles
@@ -18,22 +23,42 @@ FileDialog {
                   "Всички файлове (*)"]
 
     onVisibleChanged: {
-        if (visible)
-            namesOnly(filterBox(host.T.Overlay.overlay))
+        if (!visible)
+            return
+        const overlay = host.T.Overlay.overlay
+        namesOnly(part(overlay, child => child instanceof T.ComboBox && child.count === nameFilters.length
+                                         && child.textAt(0) === nameFilters[0]))
+        files = part(overlay, child => child instanceof ListView && child.objectName === "fileDialogListView")
+        chooseHighlighted()
     }
 
-    // The dialog's filter box: the combo box that lists these filters.
-    function filterBox(item) {
+    // The first item under `item` that `matches`.
+    function part(item, matches) {
         for (let i = 0; item && i < item.children.length; ++i) {
             const child = item.children[i]
-            if (child instanceof T.ComboBox && child.count === nameFilters.length && child.textAt(0) === nameFilters[0])
+            if (matches(child))
                 return child
-            const found = filterBox(child)
+            const found = part(child, matches)
             if (found)
                 return found
         }
         return null
     }
+
+    // The highlighted row of Qt's dialog: its file, whether it is a folder,
+    // and the dialog's own object.
+    readonly property var highlighted: files ? files.currentItem : null
+
+    // The highlighted row, when it is a file, is the one „Отваряне“ opens.
+    function chooseHighlighted() {
+        const row = highlighted
+        if (!visible || !row || row.fileIsDir !== false || !row.dialog)
+            return
+        if (String(row.dialog.selectedFile) !== String(row.fileUrl))
+            row.dialog.selectedFile = row.fileUrl
+    }
+
+    onHighlightedChanged: chooseHighlighted()
 
     function namesOnly(box) {
         if (box)

@@ -17,7 +17,11 @@ InputBox {
     focused: area.activeFocus
 
     ScrollView {
+        id: scroller
         anchors.fill: parent
+        // A text that fits has nothing to scroll: the wheel goes on to the
+        // dialog, which scrolls as over any other part of it.
+        wheelEnabled: area.implicitHeight > height
 
         TextArea {
             id: area

@@ -14,6 +14,8 @@ Rectangle {
     required property bool readOnly
     required property int errorCount
     required property int warningCount
+    // The checks of the open script are still on their way.
+    required property bool checking
     required property bool checkingTask
     required property bool confirmDelete
     required property string pane
@@ -116,11 +118,18 @@ Rectangle {
             fontSize: 11.5
             padX: 9
             padY: 3
-            text: bar.errorCount > 0 ? "Грешки: " + bar.errorCount
-                                     : bar.warningCount > 0 ? "Предупреждения: " + bar.warningCount
-                                                            : "✓ Без грешки"
-            fg: bar.errorCount > 0 ? Theme.errFg : bar.warningCount > 0 ? Theme.warnFg : Theme.okFg
-            color: bar.errorCount > 0 ? Theme.errBg : bar.warningCount > 0 ? Theme.warnBg : Theme.okBg
+            text: bar.checking ? "Проверява се…"
+                  : bar.errorCount > 0 ? "Грешки: " + bar.errorCount
+                  : bar.warningCount > 0 ? "Предупреждения: " + bar.warningCount
+                  : "✓ Без грешки"
+            fg: bar.checking ? Theme.text3
+                : bar.errorCount > 0 ? Theme.errFg
+                : bar.warningCount > 0 ? Theme.warnFg
+                : Theme.okFg
+            color: bar.checking ? Theme.canvas
+                   : bar.errorCount > 0 ? Theme.errBg
+                   : bar.warningCount > 0 ? Theme.warnBg
+                   : Theme.okBg
         }
 
         Segmented {

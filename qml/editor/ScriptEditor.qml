@@ -38,6 +38,12 @@ Rectangle {
         exact.show(text)
     }
 
+    // A text this long comes in in turns; its checks had better come from
+    // the background too.
+    function inTurns(text) {
+        return exact.inTurns(text)
+    }
+
     // The script's text as shown, character for character; the text area's
     // own `text` turns some characters into others.
     function text() {
@@ -202,14 +208,15 @@ Rectangle {
             wrapMode: TextEdit.NoWrap
             textFormat: TextEdit.PlainText
             tabStopDistance: 2 * spaceMetrics.advanceWidth
-            readOnly: editorBox.readOnly
+            // The rest of a long text still coming in takes no edits.
+            readOnly: editorBox.readOnly || exact.filling
             selectByMouse: true
             persistentSelection: true
 
             // The store is told which document changed, not given its text:
             // it reads the text once, when it writes it.
             onTextChanged: {
-                if (!editorBox.loading && !editorBox.readOnly)
+                if (!editorBox.loading && !readOnly)
                     ScriptStore.editDocument(editorBox.scriptId, textDocument)
             }
 

@@ -16,6 +16,8 @@ Rectangle {
     // The checks drawn on the text: only those of the text the editor shows.
     property var marks: []
     property bool loading: false
+    // The open script's checks are on their way from the background.
+    property bool checkingText: false
     property bool confirmDelete: false
     property var taskCheck: ({})
     property bool checkingTask: false
@@ -56,7 +58,10 @@ Rectangle {
     function load() {
         ScriptStore.flushEdits()
         const text = sessionCopy ? RunController.scriptText : ScriptStore.text(scriptId)
-        const checks = sessionCopy ? [] : ScriptStore.diagnostics(scriptId)
+        // A long script is checked in the background: checking it here would
+        // stand the window still as it opens.
+        const inBackground = !sessionCopy && editorBox.inTurns(text)
+        const checks = sessionCopy || inBackground ? [] : ScriptStore.diagnostics(scriptId)
         const editor = editorBox.editor
         loading = true
         // A new text gets its checks before it comes, so that its first
@@ -71,6 +76,9 @@ Rectangle {
         diagnostics = checks
         marks = checks
         editor.cursorPosition = 0
+        checkingText = inBackground
+        if (inBackground)
+            ScriptStore.checkScript(scriptId)
     }
 
     function checkTask() {
@@ -129,6 +137,7 @@ Rectangle {
         function onScriptChecked(id, diagnostics, current) {
             if (id !== root.scriptId || root.sessionCopy)
                 return
+            root.checkingText = false
             root.diagnostics = diagnostics
             if (current)
                 root.marks = diagnostics
@@ -207,6 +216,7 @@ Rectangle {
         readOnly: root.readOnly
         errorCount: root.errorCount
         warningCount: root.warningCount
+        checking: root.checkingText
         checkingTask: root.checkingTask
         confirmDelete: root.confirmDelete
         pane: root.pane

@@ -129,9 +129,10 @@ void Supervisor::phaseTools()
                                                    {QStringLiteral("tag"), Text::limitTag}})}));
     }
 
+    // The chips under the closing text count what the text counts.
     const QVariantList metrics{
-        metricItem(Text::queriesMetric, m_openAlexUsage.searches.load()),
-        metricItem(Text::worksMetric, int(m_memory.works.size())),
+        metricItem(Text::queriesMetric, counters.queries),
+        metricItem(Text::worksMetric, counters.works),
         metricItem(Text::siftedMetric, counters.retracted + counters.offTopic),
     };
     emitDetail(QStringLiteral("tools"), metrics, sections);

@@ -24,6 +24,47 @@ int simpleUpper(char16_t c)
     return -1;
 }
 
+// The lower case of a character of the fast set, -1 for any other.
+int simpleLower(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? c + 0x20 : c;
+    if (c >= 0x0400 && c < 0x0410)
+        return c + 0x50; // Ѐ … Џ
+    if (c >= 0x0410 && c < 0x0430)
+        return c + 0x20; // А … Я
+    if (c >= 0x0430 && c < 0x0460)
+        return c;
+    return -1;
+}
+
+template <int (*map)(char16_t)>
+QString mapped(const QString& text, QString (QString::*slow)() const&)
+{
+    const auto* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const int m = map(chars[i]);
+        if (m < 0)
+            return (text.*slow)();
+        if (m != chars[i])
+            break;
+    }
+    if (i == n)
+        return text;
+    QString out(n, Qt::Uninitialized);
+    char16_t* into = reinterpret_cast<char16_t*>(out.data());
+    std::copy(chars, chars + i, into);
+    for (; i < n; ++i) {
+        const int m = map(chars[i]);
+        if (m < 0)
+            return (text.*slow)();
+        into[i] = char16_t(m);
+    }
+    return out;
+}
+
 // The collation's place of each character it orders alone, the same for
 // upper and lower case; 0 for a character outside the set. Й is left out:
 // the root collation orders it as И with a mark, not as a letter of its own.
@@ -60,6 +101,16 @@ struct Ranks {
 };
 
 } // namespace
+
+QString lower(const QString& text)
+{
+    return mapped<simpleLower>(text, &QString::toLower);
+}
+
+QString upper(const QString& text)
+{
+    return mapped<simpleUpper>(text, &QString::toUpper);
+}
 
 std::optional<bool> equal(QStringView a, QStringView b)
 {

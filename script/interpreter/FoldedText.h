@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCollator>
+#include <QString>
 #include <QStringView>
 
 #include <optional>
@@ -15,6 +16,12 @@ namespace Script::FoldedText {
 // ASCII and basic Cyrillic (U+0400…U+045F), whose upper case is one
 // character found without Unicode's tables.
 std::optional<bool> equal(QStringView a, QStringView b);
+
+// toLower() and toUpper() of a text, made without Unicode's tables for
+// texts of ASCII and basic Cyrillic; a text that does not change is
+// shared, as Qt shares it.
+QString lower(const QString& text);
+QString upper(const QString& text);
 
 // The sign of `collator`'s order of the two trimmed texts, for texts of
 // digits and Latin and Cyrillic letters that the collation orders one

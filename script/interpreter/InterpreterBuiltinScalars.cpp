@@ -1,6 +1,7 @@
 // Built-ins over numbers, texts, dates and random numbers.
 #include "script/interpreter/TreeWalker.h"
 
+#include "script/interpreter/FoldedText.h"
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/NumberRules.h"
 #include "script/interpreter/ValueOps.h"
@@ -115,12 +116,12 @@ Value TreeWalker::length(const CallExpr& call, const std::vector<Value>& args)
 
 Value TreeWalker::upper(const CallExpr& call, const std::vector<Value>& args)
 {
-    return argumentText(call, args, 0).toUpper();
+    return FoldedText::upper(argumentText(call, args, 0));
 }
 
 Value TreeWalker::lower(const CallExpr& call, const std::vector<Value>& args)
 {
-    return argumentText(call, args, 0).toLower();
+    return FoldedText::lower(argumentText(call, args, 0));
 }
 
 Value TreeWalker::replace(const CallExpr& call, const std::vector<Value>& args)
@@ -143,12 +144,16 @@ Value TreeWalker::split(const CallExpr& call, const std::vector<Value>& args)
     const QString separator = argumentText(call, args, 1);
     if (separator.isEmpty())
         throw runtimeError(call, splitEmpty);
-    checkList(call, qint64(text.count(separator)) + 1);
+    const qint64 most = qint64(text.count(separator)) + 1;
+    checkList(call, most);
+    // The pieces straight into the list, without a list of texts between.
     auto list = makeList(m_branchId);
-    const QStringList pieces = text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
-    list->items.reserve(size_t(pieces.size()));
-    for (const QString& piece : pieces)
-        list->items.emplace_back(piece);
+    list->items.reserve(size_t(most));
+    qsizetype from = 0;
+    for (qsizetype at = 0; (at = text.indexOf(separator, from, Qt::CaseSensitive)) >= 0;
+         from = at + separator.size())
+        list->items.emplace_back(text.mid(from, at - from));
+    list->items.emplace_back(text.mid(from));
     return list;
 }
 

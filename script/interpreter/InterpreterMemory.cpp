@@ -3,8 +3,8 @@
 // are only summed until they could pass the bound, and then the reachable
 // values are measured, which costs time in proportion to what is kept and
 // happens once per eighth of the bound made.
-#include "script/interpreter/TreeWalker.h"
 #include "script/interpreter/InterpreterMessages.h"
+#include "script/interpreter/TreeWalker.h"
 
 #include <unordered_set>
 
@@ -83,6 +83,10 @@ qint64 TreeWalker::liveBytes() const
     MemoryWalk walk;
     for (const TreeWalker* at = this; at; at = at->m_parent) {
         at->m_stack.forEachValue([&walk](const Value& value) { walk.add(value); });
+        for (const auto& [first, count] : at->m_nativeSlots) {
+            for (int i = 0; i < count; ++i)
+                walk.add(first[i].current());
+        }
         for (const RowFrame& row : at->m_rows) {
             if (row.row)
                 walk.measureNow(Value(row.row));

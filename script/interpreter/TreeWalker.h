@@ -694,6 +694,9 @@ private:
     std::vector<Slot>* m_globalSlots = &m_globals;
     mutable QHash<QString, Value> m_globalsView;
     SlotStack m_stack;
+    // The variables of the calls compact code keeps on the native stack,
+    // innermost last, while a memory bound must see them.
+    std::vector<std::pair<const Slot*, int>> m_nativeSlots;
     // The argument vectors of the calls being evaluated, innermost last,
     // and more kept empty for reuse.
     std::vector<std::unique_ptr<std::vector<Value>>> m_argumentLists;

@@ -5,6 +5,7 @@
 // The model client's messages for the user, in one place.
 namespace LlmMessages {
 
+// %1 the provider's name as the settings show it.
 inline const QString noKey = QStringLiteral("Няма API ключ за %1. Въведете го в Настройки → Езикови модели.");
 inline const QString invalidJson = QStringLiteral("Моделът не върна валиден JSON.");
 
@@ -13,7 +14,8 @@ inline const QString keyRejected = QStringLiteral("Ключът е отхвър�
 inline const QString noFunds = QStringLiteral("Няма средства по сметката: %1");  // 402
 inline const QString modelNotFound = QStringLiteral("Моделът не е намерен: %1"); // 404
 inline const QString otherStatus = QStringLiteral("Грешка %1: %2");              // anything else
-inline const QString replyTooLarge = QStringLiteral("Доставчикът на модела върна неприемлив отговор. %1");
+// A reply too large or too slow; %1 is the HTTP layer's refusal.
+inline const QString replyRefused = QStringLiteral("Доставчикът на модела върна неприемлив отговор. %1");
 
 // Anthropic Messages.
 inline const QString claudeTruncated = QStringLiteral("Отговорът беше прекъснат (max_tokens).");

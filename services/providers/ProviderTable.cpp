@@ -58,6 +58,12 @@ const ProviderRow& model(QStringView id)
     return found && found->protocol != ChatProtocol::None ? *found : row(Provider::OpenAi);
 }
 
+QString name(QStringView id)
+{
+    const ProviderRow* found = find(id);
+    return found ? QString::fromLatin1(found->name) : id.toString();
+}
+
 const QStringList& modelIds()
 {
     static const QStringList ids = [] {

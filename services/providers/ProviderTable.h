@@ -61,6 +61,9 @@ const ProviderRow& row(Provider provider);
 const ProviderRow* find(QStringView id);
 // The language-model row of an id; OpenAI's for any other id.
 const ProviderRow& model(QStringView id);
+// The service as the interface names it ("Claude" for "claude"); an unknown
+// id as it is.
+QString name(QStringView id);
 
 const QStringList& modelIds(); // "claude", "openai", "deepseek", "kimi"
 const QStringList& keyNames(); // the model ids, then "openalex", "brave"

@@ -70,7 +70,7 @@ void RunControllerTest::missingKeyNamesTheProvider()
     rc().setScientistLoop(false);
     QCOMPARE(probe().store().current().runStatus, RunStatus::Error);
     QCOMPARE(probe().store().current().error,
-             QStringLiteral("Няма API ключ за claude. Въведете го в Настройки → Езикови модели и натиснете ▶."));
+             QStringLiteral("Няма API ключ за Claude. Въведете го в Настройки → Езикови модели и натиснете ▶."));
     QCOMPARE(probe().store().current().pendingGuidance, QStringList{"насока"});
     QVERIFY(!rc().hasEngine(probe().store().current()));
 }

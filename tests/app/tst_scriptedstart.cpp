@@ -63,10 +63,10 @@ void ScriptedStartTest::refusals_data()
                                    << "Методът „Само схема“ е само схема и не се пуска: " +
                                           Script::ParserMessages::bodyNotWritten + ".";
     QTest::newRow("no key") << needsModel << QString() << false
-                            << "Няма API ключ за claude. Въведете го в Настройки → Езикови модели и натиснете ▶.";
+                            << "Няма API ключ за Claude. Въведете го в Настройки → Езикови модели и натиснете ▶.";
     // The key check comes first: a missing key hides a bad table.
     QTest::newRow("no key, bad table") << needsModel << "колона\n" << false
-                                       << "Няма API ключ за claude. Въведете го в Настройки → Езикови модели и "
+                                       << "Няма API ключ за Claude. Въведете го в Настройки → Езикови модели и "
                                           "натиснете ▶.";
     QTest::newRow("bad table") << needsModel << "колона\n" << true
                                << "Таблицата с данни „т.csv“ не се чете: " +

@@ -96,6 +96,15 @@ TestCase {
         card.stepNumber(threshold, 1)
         card.stepNumber(threshold, 1)
         compare(RunController.params["праг"], 0.95)
+
+        // A card whose row says nothing stands under its header as a text
+        // would: its empty body takes no line.
+        const bare = list.itemAtIndex(2)
+        const header = findChild(bare, "header")
+        const below = findChild(bare, "card").mapToItem(bare, 0, 0).y
+                      - header.mapToItem(bare, 0, 0).y - header.height
+        compare(below, 8)
+        compare(findChild(bare, "body").height, 0)
     }
 
     function test_confirmAndReopenAGroup() {

@@ -77,6 +77,7 @@ TestCase {
     }
 
     function cleanup() {
+        testCase.height = 900
         if (dialog)
             dialog.close()
         RunController.selectSession("demo")
@@ -140,6 +141,27 @@ TestCase {
         compare(part("titleField").placeholderText, "ПСОВ – закъснения в строителния график")
         verify(part("goalField").activeFocus, "the goal has the focus on opening")
         compare(part("subtitle").text, "Агентите ще започнат, след като потвърдите параметрите в чата.")
+    }
+
+    // In a short window the dialog scrolls by the wheel wherever the
+    // pointer is, over a field with nothing to scroll of its own too.
+    function test_wheelOverFieldsScrollsTheDialog_data() {
+        return [{ tag: "empty constraints", field: "constraintsField" }, { tag: "empty goal", field: "goalField" }]
+    }
+
+    function test_wheelOverFieldsScrollsTheDialog(data) {
+        testCase.height = 640
+        tryCompare(testCase.Window.window, "height", 640)
+        openFor("")
+        const body = part("body")
+        verify(body.contentHeight > body.height + 100, "the dialog scrolls")
+        compare(body.contentY, 0)
+        const field = part(data.field)
+        compare(field.text, "")
+        const at = field.mapToItem(body, field.width / 2, 10)
+        verify(at.y > 0 && at.y < body.height, "the field is in sight")
+        mouseWheel(field, field.width / 2, 10, 0, -120)
+        tryVerify(() => body.contentY > 0, 1000, "the dialog scrolled")
     }
 
     function test_notReadyWithoutGoal() {

@@ -164,6 +164,8 @@ TestCase {
         const view = make()
         view.openScript(newScript(lines.join("\n")))
         const editor = view.editorBox.editor
+        // A script this long comes in over a few turns of the event loop.
+        tryCompare(editor, "lineCount", 3000, 20000)
         const scroll = view.editorBox.editorScroll
         const numbers = part(view.editorBox, "numbers")
         const lineAt = y => editor.text.substring(0, editor.positionAt(0, y)).split("\n").length
@@ -182,6 +184,21 @@ TestCase {
         }
         compare(numbers.text.split("\n").pop(), "3000")
         verify(numbers.width >= numbers.contentWidth)
+    }
+
+    // A long script opens at once; its checks follow from the background,
+    // and the bar says so meanwhile rather than that it has no errors.
+    function test_longScriptIsCheckedInTheBackground() {
+        const lines = ["МЕТОД „Дълъг“"]
+        for (let i = 2; i <= 3000; ++i)
+            lines.push(i === 2500 ? "х" + i + " = 1 @" : "х" + i + " = " + i)
+        const view = make()
+        view.openScript(newScript(lines.join("\n")))
+        const tag = part(view.bar, "statusTag")
+        compare(tag.text, "Проверява се…")
+        tryCompare(tag, "text", "Грешки: 1", 20000)
+        compare(view.diagnostics.length, 1)
+        compare(view.diagnostics[0].line, 2500)
     }
 
     // Checks all through a long script: waves lie under the checked places

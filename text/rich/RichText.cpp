@@ -90,8 +90,8 @@ QString RichText::render(const QString& markdown, double fontSize, const QColor&
     if (bodyOpen >= 0 && bodyClose > bodyOpen)
         body = body.mid(bodyOpen + 1, bodyClose - bodyOpen - 1).trimmed();
 
-    return placeFormulas(styleTables(restyle(body, fontSize, linkColor), fontSize, color), spans, fontSize,
-                         color, maxWidth);
+    return placeFormulas(joinNumbers(styleTables(restyle(body, fontSize, linkColor), fontSize, color)), spans,
+                         fontSize, color, maxWidth);
 }
 
 QString RichText::styleTables(const QString& body, double fontSize, const QColor& color)

@@ -54,6 +54,9 @@ public:
     static QString inlineListMarks(const QString& body, double fontSize);
     // Tables with single thin rules, padded cells, and headers aligned as their columns.
     static QString styleTables(const QString& body, double fontSize, const QColor& color);
+    // No line breaks inside a number's range or between a number and its
+    // unit: no-break spaces and word joiners where a line could break.
+    static QString joinNumbers(const QString& body);
     static QString placeFormulas(const QString& body, const QList<MathSpan>& spans, double fontSize,
                                  const QColor& color, double maxWidth);
 

@@ -106,6 +106,8 @@ void RichText::copyRange(const QTextDocument* doc, int from, int to)
     }
     text.remove(QChar(0xFFFC));
     text.remove(QChar(wordJoiner));
+    // The no-break spaces that hold a number to its unit (joinNumbers).
+    text.replace(QChar(0x00A0), u' ');
 
     QTextCursor cursor(const_cast<QTextDocument*>(doc));
     cursor.setPosition(lo);

@@ -56,6 +56,9 @@ enum class NumOp : quint8 {
     // ПОЛЕ_НА: push the field `key` of the record `place`/`index` holds; with
     // `arithmetic` 1 the field, when missing, leaves the default on the top.
     FieldOf,
+    // КОРЕН, LN, EXP or АБС (`arithmetic` 0 to 3) of the top; a value out of
+    // its domain, or no finite result, ends the program.
+    Math,
 };
 
 struct NumStep {
@@ -125,7 +128,9 @@ constexpr int opCount = 0
 // out, a number program's number, or the text form of a variable, of its
 // field, of its element or of its element's field.
 struct TextPiece {
-    enum Kind : quint8 { Literal, Number, Variable, Field, Element, ElementField };
+    // Item: the item of a list a number program names; End: the end of an
+    // operand of a Concat, `program` its ticks.
+    enum Kind : quint8 { Literal, Number, Variable, Field, Element, ElementField, Item, End };
     Kind kind = Literal;
     const QString* text = nullptr; // Literal; the field's name for Field and ElementField
     int program = -1;

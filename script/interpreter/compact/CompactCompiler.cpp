@@ -8,6 +8,8 @@
 #include "script/frontend/FunctionTable.h"
 #include "script/interpreter/compact/CompactRunner.h"
 
+#include <algorithm>
+
 namespace Script::Compact {
 
 namespace {
@@ -259,8 +261,11 @@ private:
             m_body->steps.push_back(step);
             return true; // pops the index, pushes the item
         }
-        case ExprKind::Call:
-            return fieldOfSteps(static_cast<const CallExpr&>(e), level, depth, most, ticks);
+        case ExprKind::Call: {
+            const auto& call = static_cast<const CallExpr&>(e);
+            return fieldOfSteps(call, level, depth, most, ticks)
+                || mathSteps(call, level, depth, most, ticks);
+        }
         case ExprKind::Unary: {
             const auto& u = static_cast<const UnaryExpr&>(e);
             if (u.logicalNot || !numberSteps(*u.operand, level + 1, depth, most, ticks))
@@ -315,6 +320,20 @@ private:
         return true;
     }
 
+    // КОРЕН, LN, EXP and АБС of a number program.
+    bool mathSteps(const CallExpr& call, int level, int* depth, int* most, int* ticks)
+    {
+        const int row = builtinRow(call);
+        const int which = row >= 0 && call.args.size() == 1 ? Runner::mathOf(row) : -1;
+        if (which < 0 || !numberSteps(*call.args[0], level + 1, depth, most, ticks))
+            return false;
+        NumStep step;
+        step.op = NumOp::Math;
+        step.arithmetic = quint8(which);
+        m_body->steps.push_back(step);
+        return true;
+    }
+
     // Expressions, their value into `dest`.
     void expression(const Expr& e, Operand dest)
     {
@@ -356,6 +375,9 @@ private:
             if (!l.rowContext && l.items.size() <= maxLiteral)
                 return literal(e, l.items, false, dest);
         }
+        if (e.kind == ExprKind::Binary && static_cast<const BinaryExpr&>(e).op == BinaryOp::Concat
+            && concat(static_cast<const BinaryExpr&>(e), ins))
+            return;
         if (e.kind == ExprKind::Text) {
             ins.op = Op::Text;
             ins.firstArg = int(m_body->pieces.size());
@@ -697,9 +719,9 @@ private:
         if (join && first->kind == ExprKind::Name
             && sameVariable(static_cast<const NameExpr&>(*first), target))
             return true;
-        if (value.kind == ExprKind::Call) {
+        if (isAppendCall(value)) {
             const auto& call = static_cast<const CallExpr&>(value);
-            return call.builtin && !call.args.empty() && call.args[0]->kind == ExprKind::Name
+            return call.args[0]->kind == ExprKind::Name
                 && sameVariable(static_cast<const NameExpr&>(*call.args[0]), target);
         }
         return false;
@@ -743,6 +765,17 @@ private:
             *ticks += elementTicks;
             return true;
         }
+        if (e.kind == ExprKind::Index) {
+            // An item of a list whose position a number program gives.
+            const auto& i = static_cast<const IndexExpr&>(e);
+            piece.program = namedVariable(*i.object, &piece.variable) ? numberProgram(*i.index) : -1;
+            if (piece.program < 0)
+                return false;
+            piece.kind = TextPiece::Item;
+            m_body->pieces.push_back(piece);
+            *ticks += 2 + m_body->programs[size_t(piece.program)].ticks;
+            return true;
+        }
         if (e.kind == ExprKind::Text) {
             *ticks += 1;
             for (const TextExpr::Part& part : static_cast<const TextExpr&>(e).parts) {
@@ -763,6 +796,39 @@ private:
         piece.program = program;
         m_body->pieces.push_back(piece);
         *ticks += m_body->programs[size_t(program)].ticks;
+        return true;
+    }
+
+    // `а & б & в …`: each operand's pieces, closed by an End with its ticks.
+    bool concat(const BinaryExpr& e, Ins ins)
+    {
+        std::vector<const Expr*> operands; // the right operands, outermost first, then the first operand
+        const Expr* first = &e;
+        int joins = 0;
+        while (first->kind == ExprKind::Binary
+               && static_cast<const BinaryExpr*>(first)->op == BinaryOp::Concat) {
+            operands.push_back(static_cast<const BinaryExpr*>(first)->right.get());
+            first = static_cast<const BinaryExpr*>(first)->left.get();
+            ++joins;
+        }
+        operands.push_back(first);
+        std::reverse(operands.begin(), operands.end());
+        ins.op = Op::Concat;
+        ins.firstArg = int(m_body->pieces.size());
+        for (const Expr* operand : operands) {
+            int ticks = 0;
+            if (!textPieces(*operand, &ticks)) {
+                m_body->pieces.resize(size_t(ins.firstArg));
+                return false;
+            }
+            TextPiece end;
+            end.kind = TextPiece::End;
+            end.program = ticks;
+            m_body->pieces.push_back(end);
+        }
+        ins.argCount = int(m_body->pieces.size()) - ins.firstArg;
+        ins.a = joins;
+        add(ins);
         return true;
     }
 
@@ -1014,14 +1080,15 @@ private:
         return true;
     }
 
-    // An Append or AppendElement; an item written out as a list, a record
-    // or a text with parts is made by compact code between the checks and
+    // An Append or AppendElement; an item written out as a list, a record,
+    // a text with parts or an & chain is made by compact code between the checks and
     // the growth. It changes nothing, so the list is still the one checked.
     void addAppend(Ins ins, const Expr& item)
     {
-        if (ins.program >= 0
-            || (item.kind != ExprKind::Record && item.kind != ExprKind::List
-                && item.kind != ExprKind::Text)) {
+        const bool made = item.kind == ExprKind::Record || item.kind == ExprKind::List
+            || item.kind == ExprKind::Text
+            || (item.kind == ExprKind::Binary && static_cast<const BinaryExpr&>(item).op == BinaryOp::Concat);
+        if (ins.program >= 0 || !made) {
             add(ins);
             return;
         }
@@ -1096,6 +1163,17 @@ private:
             out->kind = Key::Number;
             out->number = literal.number;
             *ticks = 1;
+            return true;
+        }
+        case ExprKind::Unary: {
+            // A position counted from the end, as л[-1]: the minus and its number.
+            const auto& u = static_cast<const UnaryExpr&>(e);
+            if (u.logicalNot || u.operand->kind != ExprKind::Literal
+                || static_cast<const LiteralExpr&>(*u.operand).literal != LiteralKind::Number)
+                return false;
+            out->kind = Key::Number;
+            out->number = -static_cast<const LiteralExpr&>(*u.operand).number;
+            *ticks = 2;
             return true;
         }
         case ExprKind::Name:

@@ -95,6 +95,9 @@
     /* dest = language function `callee` (its row) of the call `expr`, its `argCount`                                      \
        arguments in the temps from `a` on */ \
     X(Builtin)                                                                                                               \
+    /* dest = the & chain `expr` from the text pieces `firstArg` … (`argCount`), each operand's closed by an End, \
+       with `a` joins; else the tree walker's value of `expr` */        \
+    X(Concat)                                                                                                                \
     /* charges the memory of the list or record written out `expr` (`compare` 1: a record),                                \
        before its items are made */ \
     X(Charge)                                                                                                                \

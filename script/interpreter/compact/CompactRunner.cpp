@@ -98,9 +98,6 @@ struct Runner::Activation {
     int tempCount = 0;
     int loopDepth = 0;
     Loops* loops = nullptr;
-    // The list an AppendStart found, and its container, for its AppendPush.
-    ListData* growing = nullptr;
-    const Value* growingIn = nullptr;
     bool heap = false;
     alignas(Value) unsigned char inlineStore[inlineTemps * sizeof(Value)];
 
@@ -398,6 +395,27 @@ bool Runner::chain(const TreeWalker& walker, const CompactBody& body, const NumP
                 stack[top++] = field->number();
             break;
         }
+        case int(NumOp::Math) << 3: {
+            // As the built-ins refuse and compute them.
+            double& x = stack[top - 1];
+            if (x < 0)
+                return false;
+            x = std::sqrt(x);
+            break;
+        }
+        case int(NumOp::Math) << 3 | 1:
+            if (!(stack[top - 1] > 0))
+                return false;
+            stack[top - 1] = std::log(stack[top - 1]);
+            break;
+        case int(NumOp::Math) << 3 | 2:
+            stack[top - 1] = std::exp(stack[top - 1]);
+            if (!std::isfinite(stack[top - 1]))
+                return false;
+            break;
+        case int(NumOp::Math) << 3 | 3:
+            stack[top - 1] = std::fabs(stack[top - 1]);
+            break;
 #define VELMORA_ARITHMETIC(OP)                                                                               \
     case int(NumOp::Arithmetic) << 3 | int(BinaryOp::OP):                                                    \
         --top;                                                                                               \
@@ -559,11 +577,12 @@ struct Runner::CallSlots {
     Slot* vars = nullptr;
     int count = 0;
     bool onStack = false;
+    bool registered = false;
     alignas(Slot) unsigned char store[inlineSlots * sizeof(Slot)];
 
     CallSlots(TreeWalker& walker, int slotCount) : in(walker), count(slotCount)
     {
-        onStack = slotCount > inlineSlots || walker.m_shared->limits.memory > 0;
+        onStack = slotCount > inlineSlots;
         if (onStack) {
             vars = in.m_stack.push(count);
             return;
@@ -571,6 +590,10 @@ struct Runner::CallSlots {
         Slot* const v = reinterpret_cast<Slot*>(store);
         vars = v;
         makeEach(v, slotCount);
+        // A memory bound measures them where they lie.
+        registered = walker.m_shared->limits.memory > 0;
+        if (registered)
+            in.m_nativeSlots.emplace_back(v, slotCount);
     }
     ~CallSlots()
     {
@@ -581,71 +604,138 @@ struct Runner::CallSlots {
             in.m_stack.pop(v, n);
             return;
         }
+        if (registered)
+            in.m_nativeSlots.pop_back();
         endEach(v, n);
     }
     CallSlots(const CallSlots&) = delete;
     CallSlots& operator=(const CallSlots&) = delete;
 };
 
+bool Runner::textPiece(const TreeWalker& walker, const CompactBody& body, const TextPiece& piece,
+                       ValueOps::TextBuffer* out)
+{
+    switch (piece.kind) {
+    case TextPiece::Literal:
+        out->append(reinterpret_cast<const char16_t*>(piece.text->constData()), piece.text->size());
+        return true;
+    case TextPiece::Number: {
+        double x = 0;
+        if (!number(walker, walker.m_frame->variables, body, body.programs[size_t(piece.program)], &x))
+            return false;
+        ValueOps::appendScalarText(*out, Value(x));
+        return true;
+    }
+    case TextPiece::End:
+        return true;
+    default:
+        break;
+    }
+    const Slot* slot = variable(walker, piece.variable.place, piece.variable.index);
+    if (!slot->defined)
+        return false;
+    const Value* held = &slot->current();
+    // A missing element or field, or no record at all, is the tree
+    // walker's to report.
+    if (piece.kind == TextPiece::Element || piece.kind == TextPiece::ElementField) {
+        held = keyed(walker, *held, piece.key);
+    } else if (piece.kind == TextPiece::Item) {
+        double x = 0;
+        if (!held->isList()
+            || !number(walker, walker.m_frame->variables, body, body.programs[size_t(piece.program)], &x))
+            return false;
+        const std::vector<Value>& items = held->list()->items;
+        const qint64 at = TreeWalker::wholePosition(x, qint64(items.size()));
+        held = at < 0 ? nullptr : &items[size_t(at)];
+    }
+    if (held && (piece.kind == TextPiece::Field || piece.kind == TextPiece::ElementField))
+        held = held->isRecord() ? held->record()->find(*piece.text) : nullptr;
+    if (!held)
+        return false;
+    const Value& v = *held;
+    if (v.isText())
+        out->append(reinterpret_cast<const char16_t*>(v.text().constData()), v.text().size());
+    else if (v.isList() || v.isRecord())
+        return false;
+    else
+        ValueOps::appendScalarText(*out, v);
+    return true;
+}
+
 bool Runner::textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
                         ValueOps::TextBuffer* out)
 {
     for (int i = 0; i < ins.argCount; ++i) {
-        const TextPiece& piece = body.pieces[size_t(ins.firstArg + i)];
-        switch (piece.kind) {
-        case TextPiece::Literal:
-            out->append(reinterpret_cast<const char16_t*>(piece.text->constData()), piece.text->size());
-            break;
-        case TextPiece::Number: {
-            double x = 0;
-            if (!number(walker, walker.m_frame->variables, body, body.programs[size_t(piece.program)], &x))
-                return false;
-            ValueOps::appendScalarText(*out, Value(x));
-            break;
-        }
-        case TextPiece::Variable:
-        case TextPiece::Field:
-        case TextPiece::Element:
-        case TextPiece::ElementField: {
-            const Slot* slot = variable(walker, piece.variable.place, piece.variable.index);
-            if (!slot->defined)
-                return false;
-            const Value* held = &slot->current();
-            // A missing element or field, or no record at all, is the tree
-            // walker's to report.
-            if (piece.kind == TextPiece::Element || piece.kind == TextPiece::ElementField)
-                held = keyed(walker, *held, piece.key);
-            if (held && (piece.kind == TextPiece::Field || piece.kind == TextPiece::ElementField))
-                held = held->isRecord() ? held->record()->find(*piece.text) : nullptr;
-            if (!held)
-                return false;
-            const Value& v = *held;
-            if (v.isText())
-                out->append(reinterpret_cast<const char16_t*>(v.text().constData()), v.text().size());
-            else if (v.isList() || v.isRecord())
-                return false;
-            else
-                ValueOps::appendScalarText(*out, v);
-            break;
-        }
-        }
-        if (!walker.textFits(out->size()))
+        if (!textPiece(walker, body, body.pieces[size_t(ins.firstArg + i)], out)
+            || !walker.textFits(out->size()))
             return false;
     }
     return true;
 }
 
-bool Runner::makeText(TreeWalker& in, const CompactBody& body, const Ins& ins, Value* out)
+bool Runner::concat(TreeWalker& in, const CompactBody& body, const Ins& ins, int* pending, Value* out)
+{
+    // Without resolved names the tree walker joins two operands at a time.
+    if (!in.m_shared->resolveNames)
+        return false;
+    // Every operand's text first, as far as the tree walker would get; a
+    // piece compact code cannot read hands the whole chain over, nothing
+    // counted yet.
+    ValueOps::TextBuffer text;
+    QVarLengthArray<qsizetype, 8> ends;
+    QVarLengthArray<int, 8> ticks;
+    for (int i = 0; i < ins.argCount; ++i) {
+        const TextPiece& piece = body.pieces[size_t(ins.firstArg + i)];
+        if (!textPiece(in, body, piece, &text))
+            return false;
+        if (piece.kind != TextPiece::End)
+            continue;
+        ends.push_back(text.size());
+        ticks.push_back(piece.program);
+        // The join that passes the limit ends it; nothing after it is read.
+        if (ends.size() > 1 && !in.textFits(text.size()))
+            break;
+    }
+    // Then each join's steps, check and charge in the tree walker's order:
+    // the joins and the first operand, then each right operand in turn.
+    const auto join = [&ins](int k) {
+        // The k-th join from the innermost, k from 1.
+        const Expr* e = ins.expr;
+        for (int outer = ins.a - k; outer > 0; --outer)
+            e = static_cast<const BinaryExpr*>(e)->left.get();
+        return e;
+    };
+    if (ticks.isEmpty())
+        return false;
+    const bool bounded = in.m_shared->limits.memory > 0;
+    *pending += ins.a + ticks[0];
+    for (int k = 1; k < ends.size(); ++k) {
+        *pending += ticks[k];
+        if (!in.textFits(ends[k])) {
+            flush(in, pending);
+            in.textPastLimit(*join(k));
+        }
+        if (bounded) {
+            flush(in, pending);
+            in.chargeMemory(*join(k), qint64(ends[k]) * 2);
+        }
+    }
+    *out = QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
+    return true;
+}
+
+bool Runner::makeText(TreeWalker& in, const CompactBody& body, const Ins& ins, int* pending, Value* out)
 {
     if (ins.argCount == 1 && body.pieces[size_t(ins.firstArg)].kind == TextPiece::Literal) {
         // A text written out is shared, as the tree walker shares it.
         *out = in.treeText(*body.pieces[size_t(ins.firstArg)].text);
-        return true;
+    } else {
+        ValueOps::TextBuffer text;
+        if (!textPieces(in, body, ins, &text))
+            return false;
+        *out = QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
     }
-    ValueOps::TextBuffer text;
-    if (!textPieces(in, body, ins, &text))
-        return false;
-    *out = QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
+    *pending += ins.a;
     return true;
 }
 
@@ -727,6 +817,46 @@ struct Runner::Enter {
     Enter& operator=(const Enter&) = delete;
 };
 
+inline ListData* Runner::growingList(const TreeWalker& in, Slot* locals, const Ins& ins, bool inElement,
+                                     const Value** container)
+{
+    *container = nullptr;
+    if (inElement) {
+        const Value* held = element(in, ins, container);
+        return held ? ownList(in, *held) : nullptr;
+    }
+    Slot* slot = ins.dest.place == Place::Local ? &locals[ins.dest.index]
+        : in.m_branchId == 0                    ? &in.globalSlot(ins.dest.index)
+                                                : nullptr;
+    return slot && slot->defined && !slot->borrowed ? ownList(in, slot->value) : nullptr;
+}
+
+inline void Runner::grow(TreeWalker& in, const Ins& ins, ListData& list, const Value* container, Value& item,
+                         int* pending)
+{
+    *pending += ins.b;
+    const qint64 length = qint64(list.items.size()) + 1;
+    if (length > in.m_shared->limits.listLength || in.m_shared->limits.memory > 0) {
+        // The steps after the check are never reached, nor a checkpoint
+        // among them, when it fails.
+        flush(in, pending);
+        in.checkList(*ins.node, length, 1);
+    }
+    *pending += ins.late;
+    flush(in, pending);
+    in.beforeListChange(list);
+    if (container)
+        in.noteStore(*container, *container);
+    // After ДОБАВИ a table stays one only while its rows are records;
+    // joining lists keeps what the left one was.
+    if (ins.compare == 1 && list.isTable && !item.isRecord()) {
+        list.isTable = false;
+        list.columns.clear();
+    }
+    list.items.push_back(std::move(item));
+    item.reset();
+}
+
 TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
 {
     TreeWalker& in = walker;
@@ -737,6 +867,9 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
     // The instruction to run next.
     const Ins* pc = code;
     const NumProgram* const programs = body.programs.data();
+    // The list an AppendStart found, and its container, for its AppendPush.
+    ListData* growing = nullptr;
+    const Value* growingIn = nullptr;
 #define program(p, out) number(in, locals, body, programs[size_t(p)], (out))
 #define ticks(p) programs[size_t(p)].ticks
     // Where a value goes.
@@ -1266,10 +1399,11 @@ opAppendText:
     pending = 0;
     ++pc;
     VELMORA_NEXT();
-opText : {
+opText:
+opConcat : {
     Value text;
-    if (makeText(in, body, *ins, &text)) {
-        pending += ins->a;
+    if (ins->op == Op::Text ? makeText(in, body, *ins, &pending, &text)
+                            : concat(in, body, *ins, &pending, &text)) {
         put(ins->dest, std::move(text));
     } else {
         flush(in, &pending);
@@ -1304,15 +1438,8 @@ opMakeRecord:
     ++pc;
     VELMORA_NEXT();
 opAppendStart : {
-    ListData* list = nullptr;
     const Value* container = nullptr;
-    if (ins->b == 0) {
-        Slot* slot = own(ins->dest);
-        if (slot && slot->defined && !slot->borrowed)
-            list = ownList(in, slot->value);
-    } else if (const Value* held = element(in, *ins, &container)) {
-        list = ownList(in, *held);
-    }
+    ListData* list = growingList(in, locals, *ins, ins->b == 1, &container);
     if (!list) {
         handOver(in, *ins, std::exchange(pending, 0));
         pc = code + ins->target;
@@ -1323,35 +1450,15 @@ opAppendStart : {
         flush(in, &pending);
         in.chargeList(*ins->list);
     }
-    act.growing = list;
-    act.growingIn = container;
+    growing = list;
+    growingIn = container;
     ++pc;
     VELMORA_NEXT();
 }
-opAppendPush : {
-    ListData* list = act.growing;
-    const Value* container = act.growingIn;
-    Value& item = act.temp(ins->a);
-    pending += ins->b;
-    const qint64 length = qint64(list->items.size()) + 1;
-    if (length > in.m_shared->limits.listLength || in.m_shared->limits.memory > 0) {
-        flush(in, &pending);
-        in.checkList(*ins->node, length, 1);
-    }
-    pending += ins->late;
-    flush(in, &pending);
-    in.beforeListChange(*list);
-    if (container)
-        in.noteStore(*container, *container);
-    if (ins->compare == 1 && list->isTable && !item.isRecord()) {
-        list->isTable = false;
-        list->columns.clear();
-    }
-    list->items.push_back(std::move(item));
-    item.reset();
+opAppendPush:
+    grow(in, *ins, *growing, growingIn, act.temp(ins->a), &pending);
     ++pc;
     VELMORA_NEXT();
-}
 opAppendHold : {
     const auto& s = static_cast<const AssignStmt&>(*ins->stmt);
     Slot* slot = in.ownSlot(static_cast<const NameExpr&>(*s.target));
@@ -1375,15 +1482,8 @@ opAppend:
 opAppendElement : {
     // Everything is checked before anything is counted or made: the
     // tree walker may still execute the whole statement.
-    ListData* list = nullptr;
     const Value* container = nullptr;
-    if (ins->op == Op::Append) {
-        Slot* slot = own(ins->dest);
-        if (slot && slot->defined && !slot->borrowed)
-            list = ownList(in, slot->value);
-    } else if (const Value* held = element(in, *ins, &container)) {
-        list = ownList(in, *held);
-    }
+    ListData* list = growingList(in, locals, *ins, ins->op == Op::AppendElement, &container);
     if (!list) {
         if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
             return flow;
@@ -1405,26 +1505,7 @@ opAppendElement : {
         flush(in, &pending);
         item = in.eval(*ins->expr);
     }
-    pending += ins->b;
-    const qint64 length = qint64(list->items.size()) + 1;
-    if (length > in.m_shared->limits.listLength || bounded) {
-        // The steps after the check are never reached, nor a checkpoint
-        // among them, when it fails.
-        flush(in, &pending);
-        in.checkList(*ins->node, length, 1);
-    }
-    pending += ins->late;
-    flush(in, &pending);
-    in.beforeListChange(*list);
-    if (container)
-        in.noteStore(*container, *container);
-    // After ДОБАВИ a table stays one only while its rows are records;
-    // joining lists keeps what the left one was.
-    if (ins->compare == 1 && list->isTable && !item.isRecord()) {
-        list->isTable = false;
-        list->columns.clear();
-    }
-    list->items.push_back(std::move(item));
+    grow(in, *ins, *list, container, item, &pending);
     ++pc;
     VELMORA_NEXT();
 #undef VELMORA_NEXT

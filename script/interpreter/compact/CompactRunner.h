@@ -28,6 +28,16 @@ public:
     static bool isAppend(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::append; }
     static bool isFieldOf(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::fieldOf; }
     static bool isBuiltin(int row) { return TreeWalker::builtinAt(row) != nullptr; }
+    // 0 to 3 for КОРЕН, LN, EXP and АБС, -1 for any other language function.
+    static int mathOf(int row)
+    {
+        const auto f = TreeWalker::builtinAt(row);
+        return f == &TreeWalker::squareRoot ? 0
+            : f == &TreeWalker::naturalLog  ? 1
+            : f == &TreeWalker::exponent    ? 2
+            : f == &TreeWalker::absolute    ? 3
+                                            : -1;
+    }
 
 private:
     struct LoopState;
@@ -45,6 +55,16 @@ private:
     [[gnu::always_inline]] static void flush(TreeWalker& walker, int* pending);
     // The list an Append or AppendElement grows, when it may grow in place.
     static ListData* ownList(const TreeWalker& walker, const Value& value);
+    // The list an Append, AppendElement or AppendStart grows (`inElement`:
+    // in an element or a field, whose container goes into *container); null
+    // when the tree walker must execute the statement.
+    [[gnu::always_inline]] static ListData* growingList(const TreeWalker& walker, Slot* locals,
+                                                        const Ins& ins, bool inElement,
+                                                        const Value** container);
+    // The item joins the list with the steps after it, the length check
+    // and the store's bookkeeping.
+    [[gnu::always_inline]] static void grow(TreeWalker& walker, const Ins& ins, ListData& list,
+                                            const Value* container, Value& item, int* pending);
     static const Value* element(const TreeWalker& walker, const Ins& ins, const Value** container);
     // The element `key` names in a record or a list, where it lies; null
     // when the key is not a plain text or whole number or the element is missing.
@@ -63,12 +83,19 @@ private:
     // done nothing and counted nothing, for the tree walker.
     [[gnu::noinline]] static bool appendText(TreeWalker& walker, const CompactBody& body, const Ins& ins,
                                              int pending);
-    // A Text's value with the steps counted so far; false, having counted
+    // A Text's value, its steps counted into *pending; false, having counted
     // nothing, for the tree walker.
     [[gnu::noinline]] static bool makeText(TreeWalker& walker, const CompactBody& body, const Ins& ins,
-                                           Value* out);
+                                           int* pending, Value* out);
     // A Builtin's value: the language function over the arguments in `temps`.
     [[gnu::noinline]] static Value builtin(TreeWalker& walker, Value* temps, const Ins& ins);
+    // A & chain's text with its steps, checks and charges, the steps
+    // counted into *pending; false, having counted nothing, for the tree walker.
+    [[gnu::noinline]] static bool concat(TreeWalker& walker, const CompactBody& body, const Ins& ins,
+                                         int* pending, Value* out);
+    // The text of one piece appended to `out`; false when the tree walker must make it.
+    static bool textPiece(const TreeWalker& walker, const CompactBody& body, const TextPiece& piece,
+                          ValueOps::TextBuffer* out);
     // The text an AppendText adds, when each piece gives it without the tree walker.
     static bool textPieces(const TreeWalker& walker, const CompactBody& body, const Ins& ins,
                            ValueOps::TextBuffer* out);

@@ -17,18 +17,6 @@
 
 namespace {
 
-QQuickItem* itemNamed(QQuickItem* root, const QString& name)
-{
-    QList<QQuickItem*> pending{root};
-    while (!pending.isEmpty()) {
-        QQuickItem* item = pending.takeFirst();
-        if (item->objectName() == name)
-            return item;
-        pending << item->childItems();
-    }
-    return nullptr;
-}
-
 QString codes(const QString& text)
 {
     QStringList units;
@@ -52,6 +40,7 @@ private slots:
     void cleanupTestCase();
     void everyCharacterIsKept_data();
     void everyCharacterIsKept();
+    void aLongScriptComesInWhole();
 
 private:
     void keys(QKeySequence::StandardKey key);
@@ -84,8 +73,8 @@ void EditorTextTest::initTestCase()
     QVERIFY(m_window);
     m_window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    m_box = itemNamed(m_window->contentItem(), QStringLiteral("box"));
-    m_editor = itemNamed(m_window->contentItem(), QStringLiteral("editor"));
+    m_box = m_window->findChild<QQuickItem*>(QStringLiteral("box"));
+    m_editor = m_window->findChild<QQuickItem*>(QStringLiteral("editor"));
     QVERIFY(m_box && m_editor);
     m_store = m_engine->singletonInstance<ScriptStore*>(qmlTypeId("Velmora", 1, 0, "ScriptStore"));
     QVERIFY(m_store);
@@ -128,7 +117,7 @@ void EditorTextTest::everyCharacterIsKept_data()
         << true << lf;
     QTest::newRow("astral characters") << QStringLiteral("😀𝔸𠜎") << true << lf;
     QTest::newRow("frame marks") << QStringLiteral("\uFDD0а\uFDD1") << true << lf;
-    QTest::newRow("the signs' own glyphs") << QStringLiteral("␤¶␦") << true << lf;
+    QTest::newRow("the signs' own glyphs") << QStringLiteral("¬¶□") << true << lf;
     QTest::newRow("object replacement, NEL, form feed") << QStringLiteral("\uFFFC\u0085\u000C") << false << lf;
     QTest::newRow("NUL") << QStringLiteral("а") + QChar(0) + QStringLiteral("б") << false << lf;
     QTest::newRow("CRLF line ends") << QStringLiteral("а\u00A0\u2028б") << true << QStringLiteral("\r\n");
@@ -202,6 +191,41 @@ void EditorTextTest::everyCharacterIsKept()
     QCOMPARE(saved(), QString());
     keys(QKeySequence::Paste);
     QCOMPARE(codes(saved()), codes(expected));
+    m_store->remove(m_id);
+}
+
+// A long script is shown a few screens first and the rest in turns of the
+// event loop; meanwhile keys change nothing, and what comes in at the end is
+// the whole text, its signs too.
+void EditorTextTest::aLongScriptComesInWhole()
+{
+    QStringList lines{QStringLiteral("МЕТОД „Дълъг“")};
+    for (int i = 1; i < 3 * EditorText::FillFromRows; ++i)
+        lines.append(i % 1000 == 0 ? QStringLiteral("х%1 = \"а\u2028б\"").arg(i) : QStringLiteral("ЛОГ %1").arg(i));
+    const QString text = lines.join(u'\n') + u'\n';
+    m_id = m_store->create();
+    QVERIFY(m_store->setText(m_id, text));
+    const auto* exact = m_box->findChild<EditorText*>();
+    QVERIFY(exact);
+    m_box->setProperty("scriptId", m_id);
+    m_box->setProperty("loading", true);
+    QMetaObject::invokeMethod(m_box, "show", Q_ARG(QVariant, text));
+    m_box->setProperty("loading", false);
+    QVERIFY(exact->filling());
+    QCOMPARE(m_editor->property("lineCount").toInt(), EditorText::FirstRows);
+    QVERIFY(m_editor->property("readOnly").toBool());
+    m_editor->forceActiveFocus();
+    QTest::keyClick(m_window.get(), 'z');
+    QTRY_VERIFY_WITH_TIMEOUT(!exact->filling(), 20000);
+    QVERIFY(!m_editor->property("readOnly").toBool());
+    QCOMPARE(m_editor->property("lineCount").toInt(), int(lines.size()) + 1);
+    QVariant shown;
+    QMetaObject::invokeMethod(m_box, "text", Q_RETURN_ARG(QVariant, shown));
+    QCOMPARE(shown.toString(), text);
+    QCOMPARE(saved(), text);
+    m_editor->setProperty("cursorPosition", 0);
+    QTest::keyClick(m_window.get(), 'z');
+    QCOMPARE(saved(), u'z' + text);
     m_store->remove(m_id);
 }
 

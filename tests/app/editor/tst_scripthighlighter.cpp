@@ -401,6 +401,16 @@ void TestScriptHighlighter::newChecksColourTheLinesShown()
     QVERIFY(!waveAt(doc, 10, column(10)).isValid());
     QCOMPARE(highlighter.marksIn(at(10), at(10)).size(), 1);
 
+    // Scrolled down, the start told before the end: for a moment the end
+    // stands before the start, and nothing past it is coloured meanwhile.
+    highlighter.blocks = 0;
+    highlighter.setShownFrom(at(1500));
+    QVERIFY2(highlighter.blocks < 200, qPrintable(QString::number(highlighter.blocks)));
+    QVERIFY(!waveAt(doc, 1900, column(1900)).isValid());
+    highlighter.setShownTo(at(1530));
+    QCOMPARE(waveAt(doc, 1515, column(1515)), errorWave);
+    QVERIFY(!waveAt(doc, 1900, column(1900)).isValid());
+
     highlighter.setShownFrom(0);
     highlighter.setShownTo(at(20));
     QCOMPARE(waveAt(doc, 10, column(10)), errorWave);

@@ -24,6 +24,8 @@ private slots:
     void refusedFilesSayWhy();
     void creationNamesWhatIsNotAttached();
     void fileMapsDescribeEachFile();
+    void sizesReadAsWords_data();
+    void sizesReadAsWords();
     void allAttachmentsKeepRepeats();
 };
 
@@ -162,6 +164,27 @@ void AttachmentsTest::fileMapsDescribeEachFile()
     const QVariantMap second = maps[1].toMap();
     QVERIFY(!second["exists"].toBool());
     QVERIFY(second["sizeText"].toString().startsWith(QStringLiteral("3,0")));
+}
+
+void AttachmentsTest::sizesReadAsWords_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << qint64(0) << QStringLiteral("0 байта");
+    QTest::newRow("one") << qint64(1) << QStringLiteral("1 байт");
+    QTest::newRow("two") << qint64(2) << QStringLiteral("2 байта");
+    QTest::newRow("a hundred and forty-three") << qint64(143) << QStringLiteral("143 байта");
+    QTest::newRow("under a kilobyte") << qint64(1023) << QStringLiteral("1023 байта");
+    QTest::newRow("a kilobyte") << qint64(1024) << QStringLiteral("1,0 kB");
+    QTest::newRow("megabytes") << qint64(3 * 1024 * 1024) << QStringLiteral("3,0 MB");
+}
+
+void AttachmentsTest::sizesReadAsWords()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    const QVariantList maps = Attachments::describe({{"доклад.pdf", "/tmp/доклад.pdf", bytes}});
+    QCOMPARE(maps.value(0).toMap().value("sizeText").toString(), text);
 }
 
 void AttachmentsTest::allAttachmentsKeepRepeats()

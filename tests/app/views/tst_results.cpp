@@ -19,6 +19,7 @@ private slots:
     void rowLabels();
     void emptyBeforeTheFirstCycle();
     void ranksActiveAndDropsTheRest();
+    void equalRatingsRankByScore();
     void liveOverlay_data();
     void liveOverlay();
     void liveListsReadThroughOneCache();
@@ -188,6 +189,26 @@ void ResultsTest::ranksActiveAndDropsTheRest()
     QCOMPARE(results.value("matches").toInt(), 3);
     QCOMPARE(results.value("cycle").toInt(), 2);
     QCOMPARE(results.value("hasOverview").toBool(), false);
+}
+
+// Ratings that read the same rank the better-reviewed hypothesis first, an
+// unreviewed one last; equal in both, the list order stays.
+void ResultsTest::equalRatingsRankByScore()
+{
+    ContextMemory memory;
+    memory.cycle = 1;
+    const auto scored = [](const QString& id, double elo, double score) {
+        Hypothesis h = hyp(id, elo);
+        h.score = score;
+        return h;
+    };
+    memory.hyps = {scored("H1", 1210, 6.0), scored("H2", 1210.3, 8.5), scored("H3", 1209.8, -1),
+                   scored("H4", 1250, 5.0), scored("H5", 1210, 8.5), scored("H6", 1211, 2.0)};
+    const QString path = writeMemory(memory, fileTime);
+    QVERIFY(!path.isEmpty());
+    Results::MemoryCache cache;
+    const QVariantList rows = ResultsMap::of(Results::build({builtIn(), m_scenario}, cache, path)).value("rows").toList();
+    QCOMPARE(ids(rows), QStringList({"H4", "H6", "H2", "H5", "H1", "H3"}));
 }
 
 void ResultsTest::liveOverlay_data()

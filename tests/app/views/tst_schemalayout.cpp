@@ -197,6 +197,34 @@ QString linkName(const Schema& schema, int edge)
     return QStringLiteral("%1 -> %2 „%3“").arg(e.from, e.to, e.label);
 }
 
+// A link between two cards of one stage runs inside that stage's frame: a
+// route out past the frame and back reads as a link to the outside.
+void checkRoutesStayInStages(const Schema& schema, const SchemaLayout& layout)
+{
+    const auto stagesOf = [&schema](const QString& name) {
+        QStringList out;
+        const Script::SchemaNode* node = schema.node(name);
+        for (QString stage = node ? node->stage : QString(); !stage.isEmpty();) {
+            out << stage;
+            const Script::SchemaStage* s = schema.stage(stage);
+            stage = s ? s->parent : QString();
+        }
+        return out;
+    };
+    for (const SchemaLayout::Route& route : layout.edges) {
+        const Script::SchemaEdge& edge = schema.edges.at(route.edge);
+        const QStringList to = stagesOf(edge.to);
+        for (const QString& stage : stagesOf(edge.from)) {
+            if (!to.contains(stage))
+                continue;
+            const QRectF frame = layout.rectOf(stage);
+            for (const QPointF& p : route.points)
+                QVERIFY2(within(p, frame.adjusted(-0.5, -0.5, 0.5, 0.5)),
+                         qPrintable(linkName(schema, route.edge) + QStringLiteral(" leaves ") + stage));
+        }
+    }
+}
+
 // The box a stage's title takes on the canvas: capitals at 10 px from 14 in
 // and 6 down, about 7.8 px a letter (as the frame draws them).
 QRectF stageTitleBox(const QRectF& stage, const QString& title)
@@ -643,6 +671,7 @@ private slots:
         checkProperties(program->schema);
         checkLabelsShow(program->schema);
         checkRoutesClearCards(program->schema, SchemaLayout::compute(program->schema));
+        checkRoutesStayInStages(program->schema, SchemaLayout::compute(program->schema));
         const QStringList wrong = linesReadingWrong(program->schema, SchemaLayout::compute(program->schema));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }

@@ -254,7 +254,9 @@ void TestSupervisor::literatureReportsWorksPerDirection()
     QCOMPARE(closing.value("text").toString(), text);
     QCOMPARE(closing.value("badge").toString(), QStringLiteral("40 труда"));
     QCOMPARE(run.log.on("answer", "tools").first().value("text").toString(), text);
-    QCOMPARE(metrics(closing), (QStringList{"Заявки=0", "Труда=30", "Отсяти=2"}));
+    // The chips say what the text says; the node's detail shows the same.
+    QCOMPARE(metrics(closing), (QStringList{"Заявки=12", "Труда=40", "Отсяти=2"}));
+    QCOMPARE(metrics(run.log.on("detail", "tools").first()), metrics(closing));
 
     const QVariantMap detail = run.log.on("detail", "tools").first();
     QCOMPARE(headings(detail), (QStringList{"Заявки по посоки", "Статии · посока 1", "Статии · посока 2",

@@ -32,6 +32,19 @@ private slots:
              "ФУНКЦИЯ ф(н; т; л)\n  ВЪРНИ н * 2 + ДЪЛЖИНА(т) + л[1]\nКРАЙ\nФУНКЦИЯ г(е; т; брой)\n  л = [е]\n  с = 0\n"
              "  ЗА i ОТ 1 ДО брой\n    с += ф(i + е; т; л)\n  КРАЙ\n  ВЪРНИ с\nКРАЙ\nтекст = „абв“\n"
              "м = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2]\n  ВЪРНИ г(е; текст; %1)\nКРАЙ\nЛОГ м[1] + м[2]"},
+            {"the text built-ins",
+             "с = 0\nЗА i ОТ 1 ДО %1\n  ЗА ВСЕКИ д В РАЗДЕЛИ(ЗАМЕНИ(ДОЛНИ(„А. Б {i}“); „.“; „“); „ “)\n"
+             "    АКО д <> „“\n      с += ДЪЛЖИНА(ГОРНИ(д))\n    КРАЙ\n  КРАЙ\nКРАЙ\nЛОГ с; СЪЕДИНИ([„а“; с]; „-“)"},
+            {"texts with parts read from elements and fields",
+             "з = [{т: „а“}; {т: „б“}]\nт = „“\nЗА i ОТ 1 ДО %1\n  к = i % 2 + 1\n  т = т & „{з[к].т}{з[-1].т}{i}“\n"
+             "  у = „<{з[к].т}>“\nКРАЙ\nЛОГ ДЪЛЖИНА(т); у"},
+            {"lists and records written out into a list",
+             "л = []\nЗА i ОТ 1 ДО %1\n  л += [{н: i; т: „р{i}“; с: [i; 2]}]\nКРАЙ\nЛОГ ДЪЛЖИНА(л); л[3]"},
+            {"a list grown by ДОБАВИ around a call, and a call inside a built-in",
+             "ФУНКЦИЯ ф(н)\n  ВЪРНИ {н: н}\nКРАЙ\nФУНКЦИЯ г(н)\n  ВЪРНИ н * 3 % 7\nКРАЙ\nл = []\nм = 0\n"
+             "ЗА i ОТ 1 ДО %1\n  л = ДОБАВИ(л; ф(i))\n  м = МАКС(м; г(i))\nКРАЙ\nЛОГ ДЪЛЖИНА(л); м; л[2]"},
+            {"arithmetic with КОРЕН, LN, EXP and АБС",
+             "с = 0\nЗА i ОТ 1 ДО %1\n  с = с + КОРЕН(i) * LN(i + 1) - АБС(-i) / EXP(1)\nКРАЙ\nЛОГ с"},
         };
         for (const auto& [name, text] : forms) {
             QTest::addRow("%s", name) << QString::fromUtf8(text) << false;
@@ -70,6 +83,9 @@ private slots:
         QTest::newRow("ДОБАВИ into a field") << "гр.а = ДОБАВИ(гр.а; i)";
         QTest::newRow("a text grown by pieces") << "т = т & „ред “ & i & „; “";
         QTest::newRow("a text grown by a variable") << "т = т & к";
+        QTest::newRow("texts joined by &, kept in a list") << "л += [к & „ “ & i & „.“ & к]";
+        QTest::newRow("records written out") << "л += [{н: i; т: к & i}]";
+        QTest::newRow("a list grown around a call") << "л = ДОБАВИ(л; ЧАСТ(к; 1; 3))";
     }
     void theMemoryBoundEndsGrowthAtTheTreeWalkersStep()
     {

@@ -368,7 +368,10 @@ private:
             return QStringLiteral("ДЪЛЖИНА(%1)")
                 .arg(oneOf({"л", "т", "гр.б", "м", "РАЗДЕЛИ(тт; „ “)", "ЗАМЕНИ(т; „а“; т)", "ДОБАВИ(л; р(2))"}));
         case 4:
-            // A built-in over a user function's value.
+            // A built-in over a user function's value, or a function of
+            // arithmetic, now and then outside its domain.
+            if (pick(2) == 0)
+                return QStringLiteral("%1(%2)").arg(oneOf({"КОРЕН", "LN", "EXP", "АБС"}), number(depth + 1));
             return QStringLiteral("%1(%2; %3)")
                 .arg(oneOf({"МАКС", "МИН"}), number(depth + 1), oneOf({"ф(1; 2)", "гл(х)", "р(2)", "ф(х; л)"}));
         default:
@@ -389,7 +392,8 @@ private:
             return oneOf({"ДОЛНИ(т)", "ГОРНИ(тт)", "ЗАМЕНИ(тт; „.“; „“)", "ЗАМЕНИ(т; „а“; „бб“)", "РАЗДЕЛИ(тт; „ “)",
                           "СЪЕДИНИ(л; „-“)", "СЪЕДИНИ(РАЗДЕЛИ(ДОЛНИ(тт); „ “); „+“)", "„{л[1]}-{ч[т]}“",
                           "„{лл[2]}|{зз[1].к}“", "„{зз[х].ч}{гр[„б“]}“", "„{зз[-1].к}{л[х]}“", "ДОЛНИ(л)",
-                          "ЗАМЕНИ(т; „“; „х“)", "РАЗДЕЛИ(т; н)", "ГОРНИ(„{з.к}{зз[i].к}“)", "„{ч[з.к]}“"});
+                          "ЗАМЕНИ(т; „“; „х“)", "РАЗДЕЛИ(т; н)", "ГОРНИ(„{з.к}{зз[i].к}“)", "„{ч[з.к]}“", "т & „-“ & х", "„<“ & зз[1].к & л[х] & „>“",
+                          "з.к & л[i + 1] & т & тт", "т & лл[1]", "х & л[х * 2] & н"});
         case 3:
             // A built-in whose argument calls a user function.
             return oneOf({"ДОБАВИ(л; р(2))", "СЪЕДИНИ([т; ф(1; т)]; „,“)", "ДОЛНИ(гл(х))", "ЗАМЕНИ(т; „а“; ф(1; 2))",
@@ -503,8 +507,11 @@ private:
                 lines << pad + QStringLiteral("АКО %1").arg(condition(1));
                 lines << pad + QStringLiteral("  ВЪРНИ ") + value(1);
                 lines << pad + QStringLiteral("КРАЙ");
-            } else {
+            } else if (pick(2) == 0) {
                 lines << pad + QStringLiteral("х = ") + number(0);
+            } else {
+                lines << pad
+                        + QStringLiteral("ЛОГ %1(%2) + 1").arg(oneOf({"КОРЕН", "LN", "EXP", "АБС"}), number(1));
             }
             return;
         case 8:

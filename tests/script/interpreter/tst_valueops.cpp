@@ -1,3 +1,4 @@
+#include "script/interpreter/FoldedText.h"
 #include "script/interpreter/Value.h"
 #include "script/interpreter/ValueOps.h"
 
@@ -345,7 +346,8 @@ private slots:
     // trimmed, upper-case texts and of the Bulgarian collation of the
     // trimmed texts, also for the characters whose case does not map one
     // to one (ß, ı, ſ), the letters the collation orders with a mark (Й,
-    // Ё) and the spaces trimming removes.
+    // Ё) and the spaces trimming removes. Their case is changed as Qt
+    // changes it.
     void textsCompareAsTrimmedAndFolded_data()
     {
         QTest::addColumn<QString>("alphabet");
@@ -381,6 +383,8 @@ private slots:
             QString error;
             QVERIFY(ValueOps::tryCompare(Value(a), Value(b), &order, &error));
             QVERIFY2(order == (c < 0 ? -1 : c > 0 ? 1 : 0), qPrintable(a + u'|' + b));
+            QCOMPARE(Script::FoldedText::lower(a), a.toLower());
+            QCOMPARE(Script::FoldedText::upper(a), a.toUpper());
         }
     }
 

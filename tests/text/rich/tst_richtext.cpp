@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -78,6 +79,8 @@ private slots:
     void remoteImagesAreLinks();
     void plainLine_data();
     void plainLine();
+    void numbersStayWhole_data();
+    void numbersStayWhole();
     void listMarksAreText_data();
     void listMarksAreText();
 
@@ -502,6 +505,50 @@ void RichTextTest::listMarksAreText()
         const qreal mark = QFontMetricsF(font).horizontalAdvance(start.left(start.indexOf(u' ') + 1));
         QVERIFY(qAbs(b.blockFormat().textIndent() + mark) < 0.6);
     }
+}
+
+void RichTextTest::numbersStayWhole_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QStringList>("neverStart"); // no line begins with these
+    QTest::newRow("a range") << QStringLiteral("Покритието расте през седмици 19–27 и после спада")
+                             << QStringList{"27", "–27"};
+    QTest::newRow("a spaced range") << QStringLiteral("Покритието расте през седмици 19 – 27 и после спада")
+                                    << QStringList{"27", "– 27"};
+    QTest::newRow("a percent") << QStringLiteral("Закъсненията падат с около 12 % за година при доставките")
+                               << QStringList{"%"};
+    QTest::newRow("a unit") << QStringLiteral("Кофражът се сваля след поне 7 дни при температура 5 °C")
+                            << QStringList{"дни", "°C"};
+}
+
+// However narrow the text, a line never starts inside a number's range or
+// with the unit of the number that ends the line before; copied, the text
+// is as it was written.
+void RichTextTest::numbersStayWhole()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QStringList, neverStart);
+    const QString html = m_rich.html(markdown, 14, Qt::black, Qt::blue, 0);
+    QTextDocument document;
+    document.setHtml(html);
+    for (int width = 90; width <= 420; width += 3) {
+        document.setTextWidth(width);
+        QVERIFY(document.size().height() > 0); // lays the lines out
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            for (int i = 1; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QString text = block.text()
+                                         .mid(line.textStart(), line.textLength())
+                                         .remove(QChar(RichText::wordJoiner))
+                                         .replace(QChar(0x00A0), u' ');
+                for (const QString& start : neverStart)
+                    QVERIFY2(!text.startsWith(start), qPrintable(QStringLiteral("%1 px: „%2“").arg(width).arg(text)));
+            }
+        }
+    }
+    RichText::copyRange(&document, 0, document.characterCount() - 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), markdown);
 }
 
 void RichTextTest::plainLine()
