@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QMouseEvent>
 #include <QQuickTextDocument>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -77,13 +79,16 @@ qsizetype EditorText::markSigns(QTextDocument* document, const QList<Sign>& sign
         cursor.setPosition(offset + sign.position);
         cursor.setPosition(offset + sign.position + 1, QTextCursor::KeepAnchor);
         QTextCharFormat format;
-        format.setProperty(StandsFor, int(sign.standsFor));
+        format.setObjectType(SignObject + sign.standsFor);
         cursor.mergeCharFormat(format);
     }
     return first;
 }
 
-EditorText::EditorText(QObject* parent) : QObject(parent) {}
+EditorText::EditorText(QObject* parent) : QObject(parent)
+{
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, &EditorText::offerSelection);
+}
 
 bool EditorText::inTurns(const QString& text)
 {
@@ -93,6 +98,12 @@ bool EditorText::inTurns(const QString& text)
 bool EditorText::isSign(QChar c)
 {
     return c == u'¬' || c == u'¶' || c == u'□';
+}
+
+char16_t EditorText::standsFor(const QTextCharFormat& format)
+{
+    const int c = format.objectType() - SignObject;
+    return c > 0 && c <= 0xFFFF && signOf(char16_t(c)) ? char16_t(c) : 0;
 }
 
 QString EditorText::inBlocks(const QString& text)
@@ -124,9 +135,9 @@ QString EditorText::read(const QTextDocument* document, int from, int to)
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
             text[i] = u'\n';
         } else if (isSign(c)) {
-            const QVariant standsFor = formatAt(document, from + int(i)).property(StandsFor);
-            if (standsFor.isValid() && signOf(char16_t(standsFor.toInt())) == c)
-                text[i] = QChar(char16_t(standsFor.toInt()));
+            const char16_t original = standsFor(formatAt(document, from + int(i)));
+            if (original && signOf(original) == c)
+                text[i] = QChar(original);
         }
     }
     return text;
@@ -136,8 +147,44 @@ void EditorText::setEditor(QQuickItem* editor)
 {
     if (editor == m_editor)
         return;
+    if (m_editor)
+        m_editor->removeEventFilter(this);
     m_editor = editor;
+    if (m_editor)
+        m_editor->installEventFilter(this);
     emit editorChanged();
+}
+
+bool EditorText::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_editor)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        // The text area would paste the mouse selection as its plain text.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection())
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease)
+            pasteSelection(mouse->position());
+        return true;
+    }
+    case QEvent::InputMethod: {
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        if (!needsSigns(input->commitString()))
+            return false;
+        // What it replaces and its preedit go as they came; the text committed as a key's.
+        QInputMethodEvent rest(input->preeditString(), input->attributes());
+        rest.setCommitString(QString(), input->replacementStart(), input->replacementLength());
+        QCoreApplication::sendEvent(m_editor, &rest);
+        insert(input->commitString());
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 QTextDocument* EditorText::document() const
@@ -162,6 +209,9 @@ void EditorText::show(const QString& text)
         for (int blocks = 0; blocks < FirstRows / RowsPerBlock; ++blocks)
             cut = held.indexOf(u'\n', cut + 1);
     }
+    // The text area gives a text put in the format at its cursor: emptied
+    // first, it gives none of a sign's.
+    QMetaObject::invokeMethod(m_editor, "clear");
     // Through the item, which then renders a long text only where it is seen.
     m_editor->setProperty("text", cut < held.size() ? held.left(cut) : held);
     if (cut < held.size())
@@ -216,7 +266,7 @@ void EditorText::fillMore(quint64 generation)
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat plain = cursor.charFormat();
-    plain.clearProperty(StandsFor);
+    plain.clearProperty(QTextFormat::ObjectType);
     while (m_restAt < m_rest.size() && clock.elapsed() < FillTurnMs) {
         qsizetype end = m_restAt;
         for (int blocks = 0; blocks < FillRows / RowsPerBlock && end >= 0; ++blocks)
@@ -262,7 +312,7 @@ void EditorText::insert(const QString& text)
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     QTextCharFormat plain = cursor.charFormat();
-    plain.clearProperty(StandsFor);
+    plain.clearProperty(QTextFormat::ObjectType);
     // Runs of ordinary text and line ends go in as they are, each sign with
     // its own format; a sign's glyph typed or pasted is the glyph itself.
     QList<Sign> signs;
@@ -272,7 +322,7 @@ void EditorText::insert(const QString& text)
         if (sign.position > run)
             cursor.insertText(held.mid(run, sign.position - run), plain);
         QTextCharFormat format = plain;
-        format.setProperty(StandsFor, int(sign.standsFor));
+        format.setObjectType(SignObject + sign.standsFor);
         cursor.insertText(held.mid(sign.position, 1), format);
         run = sign.position + 1;
     }
@@ -298,6 +348,31 @@ bool EditorText::cut()
         return false;
     insert(QString());
     return true;
+}
+
+void EditorText::offerSelection()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!m_editor || !m_editor->hasActiveFocus() || !clipboard->ownsSelection())
+        return;
+    int from = 0;
+    int to = 0;
+    const QString text = selected(&from, &to);
+    // Set again, the selection announces itself once more: then it is ours.
+    if (!text.isEmpty() && clipboard->text(QClipboard::Selection) != text)
+        clipboard->setText(text, QClipboard::Selection);
+}
+
+void EditorText::pasteSelection(QPointF at)
+{
+    if (!m_editor || m_editor->property("readOnly").toBool())
+        return;
+    int position = 0;
+    QMetaObject::invokeMethod(m_editor, "positionAt", Q_RETURN_ARG(int, position), Q_ARG(qreal, at.x()),
+                              Q_ARG(qreal, at.y()));
+    m_editor->setProperty("cursorPosition", position);
+    m_editor->forceActiveFocus(Qt::MouseFocusReason);
+    insert(QGuiApplication::clipboard()->text(QClipboard::Selection));
 }
 
 bool EditorText::paste()

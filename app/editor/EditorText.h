@@ -20,7 +20,9 @@ class QTextDocument;
 // language reads as a line end, is one line end here.
 //
 // Clipboard and typed text pass through the same mapping: what is copied is
-// the script's text, and what is pasted is held as the script's.
+// the script's text, and what is pasted is held as the script's. So do a
+// text committed by an input method and, under X, the mouse selection and
+// its paste by the middle button.
 //
 // A long text is put in a few screens first, and the rest a part at a turn
 // of the event loop: laying it all out at once would stand the window still.
@@ -36,8 +38,10 @@ class EditorText : public QObject
 public:
     // Lines of a script held in one block of the editor's document.
     static constexpr int RowsPerBlock = 32;
-    // The format property of a sign: the character it stands for.
-    static constexpr int StandsFor = QTextFormat::UserProperty + 0x2028;
+    // A sign is an object of its own type: SignObject + the character it
+    // stands for. Qt gives text typed after an object none of its object
+    // type, so what is typed next to a sign is never taken for one.
+    static constexpr int SignObject = QTextFormat::UserObject;
     // A text of more lines is put in FirstRows lines first, the rest in
     // parts of FillRows lines, as many a turn as fit in FillTurnMs.
     static constexpr int FillFromRows = 2048;
@@ -56,6 +60,8 @@ public:
     Q_INVOKABLE static bool inTurns(const QString& text);
     // Whether `c` is the glyph of a sign; it is one when its format says what it stands for.
     static bool isSign(QChar c);
+    // The character a character of `format` stands for as a sign; 0 when it is none.
+    static char16_t standsFor(const QTextCharFormat& format);
     // Whether `text` holds a character that the document would not keep as itself.
     Q_INVOKABLE static bool needsSigns(const QString& text);
 
@@ -78,6 +84,9 @@ signals:
     void editorChanged();
     void fillingChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Sign {
         int position = 0;
@@ -90,6 +99,9 @@ private:
                                int offset = 0);
     QTextDocument* document() const;
     QString selected(int* from, int* to) const;
+    // The text area's own mouse selection, offered as the script's text.
+    void offerSelection();
+    void pasteSelection(QPointF at);
     void setRest(QString rest, QList<Sign> signs, int start);
     void fillMore(quint64 generation);
 

@@ -515,7 +515,7 @@ void ScriptHighlighter::markSigns(const QString& text)
         const int at = block.position() + int(i);
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             if (it.fragment().contains(at)) {
-                if (it.fragment().charFormat().hasProperty(EditorText::StandsFor))
+                if (EditorText::standsFor(it.fragment().charFormat()))
                     paint(int(i), 1, m_sign);
                 break;
             }

@@ -19,6 +19,7 @@ Supervisor::Setup from(const Sessions::Session& session, const LlmConfig& config
     setup.guidance = session.pendingGuidance;
     setup.hypotheses = session.pendingHypotheses;
     setup.memoryPath = SessionFiles::memoryPath(session.id);
+    setup.answersPath = SessionFiles::journalPath(session.id);
     setup.outputDir = SessionFiles::outputDir(session.id);
     setup.extraCycles = extraCycles;
     setup.loop = session.loop;

@@ -1,6 +1,7 @@
 #include "app/sessions/KeptUsage.h"
 
 #include "app/sessions/SessionFiles.h"
+#include "research/records/AnswerJournal.h"
 #include "script/runtime/Journal.h"
 
 #include <QFile>
@@ -23,6 +24,20 @@ std::optional<QVariantMap> ofMemory(const QString& path)
     return usage.toObject().toVariantMap();
 }
 
+// The memory's usage, raised by the answers kept since it was saved.
+std::optional<QVariantMap> ofBuiltIn(const QString& id)
+{
+    std::optional<QVariantMap> usage = ofMemory(SessionFiles::memoryPath(id));
+    const std::optional<AnswerJournal::Usage> answers =
+        AnswerJournal::lastUsage(SessionFiles::journalPath(id));
+    if (!answers)
+        return usage;
+    if (!usage)
+        usage = QVariantMap();
+    answers->raise(&*usage);
+    return usage;
+}
+
 } // namespace
 
 std::optional<QVariantMap> of(const Sessions::Session& session)
@@ -30,7 +45,7 @@ std::optional<QVariantMap> of(const Sessions::Session& session)
     if (session.demo)
         return std::nullopt;
     if (!session.scripted)
-        return ofMemory(SessionFiles::memoryPath(session.id));
+        return ofBuiltIn(session.id);
     const QString path = SessionFiles::journalPath(session.id);
     if (path.isEmpty())
         return std::nullopt;

@@ -184,6 +184,13 @@ Rectangle {
             }
 
             readonly property int rowIndex: index
+            // A row set aside for reuse keeps its old index and stays in
+            // the item tree: hidden, Tab passes it by.
+            property bool pooled: false
+
+            visible: !pooled
+            ListView.onPooled: pooled = true
+            ListView.onReused: pooled = false
             required property int index
             required property string key
             required property string kind
@@ -232,6 +239,16 @@ Rectangle {
         }
 
         Component.onCompleted: toEnd()
+    }
+
+    ChatKeys {
+        list: list
+        above: strip
+        below: composer
+        onBrought: {
+            list.settleOn = -1
+            list.stick = list.atYEnd
+        }
     }
 
     Timer {

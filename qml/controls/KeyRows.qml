@@ -3,7 +3,8 @@ import QtQuick
 
 // The rows of a list walked by the keyboard: the arrows move between them,
 // Tab leaves the list. A row marks itself with `keyRow: true`; rows are
-// found in the order shown, in nested columns and repeaters too.
+// found in the order shown, in nested columns and repeaters too. A list view
+// makes only the rows near its view: its rows are walked by index instead.
 QtObject {
     // The shown rows under `container`, in order.
     function rowsIn(container) {
@@ -49,21 +50,74 @@ QtObject {
             next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 
+    // The row inside a list view's delegate (the delegate itself or its
+    // first row).
+    function rowOf(item) {
+        if (!item)
+            return null
+        if (item["keyRow"] === true)
+            return item
+        const rows = rowsIn(item)
+        return rows.length > 0 ? rows[0] : null
+    }
+
+    // Gives the focus to the row `delta` places from `index` in `view`, made
+    // and scrolled into sight first; stops at the ends.
+    function stepView(view, index, delta) {
+        if (view.count === 0)
+            return null
+        const to = Math.max(0, Math.min(view.count - 1, index + delta))
+        view.positionViewAtIndex(to, ListView.Contain)
+        const row = rowOf(view.itemAtIndex(to))
+        if (row)
+            row.forceActiveFocus(delta > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        return row
+    }
+
+    // Tab leaves a list view after its last row made, Shift+Tab before its
+    // first: its delegates stand in index order among the view's items
+    // (TabOrder), so the window's Tab order goes on from there.
+    function leaveView(view, forward) {
+        let edge = null
+        const items = view.contentItem.children
+        for (let i = 0; i < items.length; ++i) {
+            const item = items[i]
+            const at = item["rowIndex"]
+            if (!item.visible || typeof at !== "number" || at < 0 || at >= view.count)
+                continue
+            if (!edge || (forward ? at > edge.rowIndex : at < edge.rowIndex))
+                edge = item
+        }
+        const row = rowOf(edge)
+        const next = row ? row.nextItemInFocusChain(forward) : null
+        if (next)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+
     // The keys every such row shares; true when the event was one of them.
     // `act` runs on Enter, Return and Space.
     function handle(event, container, row, act) {
+        return keys(event, delta => step(container, row, delta), forward => leave(container, forward), act)
+    }
+
+    // The same keys for the row at `index` of a list view.
+    function handleView(event, view, index, act) {
+        return keys(event, delta => stepView(view, index, delta), forward => leaveView(view, forward), act)
+    }
+
+    function keys(event, move, out, act) {
         switch (event.key) {
         case Qt.Key_Down:
-            step(container, row, 1)
+            move(1)
             break
         case Qt.Key_Up:
-            step(container, row, -1)
+            move(-1)
             break
         case Qt.Key_Tab:
-            leave(container, true)
+            out(true)
             break
         case Qt.Key_Backtab:
-            leave(container, false)
+            out(false)
             break
         case Qt.Key_Return:
         case Qt.Key_Enter:

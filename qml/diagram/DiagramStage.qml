@@ -105,6 +105,7 @@ Item {
         clampPan()
         shownActive = ""
         reveal(activeNode)
+        keepKeysInView()
     }
 
     // Brings the working node to the centre, once per node, while zoomed in;
@@ -120,6 +121,19 @@ Item {
         panX = contentW * sc / 2 - (n.nx + n.w / 2) * sc
         panY = contentH * sc / 2 - (n.ny + n.h / 2) * sc
         clampPan()
+        keepKeysInView()
+    }
+
+    // The card that has the keys stays in sight when the view moves by
+    // itself (a new size, the working node brought to the centre).
+    function keepKeysInView() {
+        for (let i = 0; i < cards.count; ++i) {
+            const item = cards.itemAt(i)
+            if (item && item.activeFocus) {
+                bringIntoView(item)
+                return
+            }
+        }
     }
 
     // Nothing on the canvas may leave the pane. The software renderer does

@@ -51,11 +51,6 @@ Item {
     width: w
     height: h
 
-    onStepSeenChanged: {
-        if (active)
-            fillAnim.restart()
-    }
-
     // Tab reaches the card: Enter or Space opens its detail as a click
     // does, Escape closes it again.
     activeFocusOnTab: true
@@ -69,10 +64,17 @@ Item {
         }
     }
 
-    PulseRing {
-        objectName: "halo"
+    // The halo, the dashed outline and the bar are made only while shown:
+    // a diagram's cards are most of the first frame's work, and few of them
+    // work or are drawn dashed at a time.
+    Loader {
         z: -1
-        running: node.active
+        anchors.fill: parent
+        active: node.active
+        sourceComponent: PulseRing {
+            objectName: "halo"
+            running: node.active // qmllint disable unqualified
+        }
     }
 
     Rectangle {
@@ -104,14 +106,16 @@ Item {
                                    : node.active ? Theme.primary
                                                  : node.done ? Theme.dotIdle : Theme.border
 
-        DashedRect {
-            objectName: "dashedOutline"
+        Loader {
             anchors.fill: parent
-            visible: card.borderWidth === 0
-            strokeColor: Theme.disabledLine
-            // The canvas is scaled as a whole: a texture of the outline would
-            // blur when zoomed in.
-            layer.enabled: false
+            active: card.borderWidth === 0
+            sourceComponent: DashedRect {
+                objectName: "dashedOutline"
+                strokeColor: Theme.disabledLine
+                // The canvas is scaled as a whole: a texture of the outline
+                // would blur when zoomed in.
+                layer.enabled: false
+            }
         }
 
         Column {
@@ -231,57 +235,68 @@ Item {
 
         // The bar lies on the card's bottom edge; each part shows the bottom
         // strip of a card-sized rounded box, so it follows the corners.
-        Item {
-            id: bar
-            objectName: "bar"
-            visible: node.active
+        Loader {
+            id: barLoader
             anchors.bottom: parent.bottom
             width: card.width
             height: 3
-            clip: true
+            active: node.active
+            sourceComponent: Item {
+                id: bar
+                objectName: "bar"
 
-            Rectangle {
-                y: bar.height - card.height
-                width: card.width
-                height: card.height
-                radius: card.radius
-                color: Qt.rgba(43 / 255, 87 / 255, 151 / 255, 0.12)
-            }
-
-            Item {
-                id: fill
-                objectName: "fill"
-                height: bar.height
-                width: 0
                 clip: true
 
+                Connections {
+                    target: node // qmllint disable unqualified
+                    function onStepSeenChanged() {
+                        if (node.active) // qmllint disable unqualified
+                            fillAnim.restart()
+                    }
+                }
+
                 Rectangle {
-                    y: bar.height - card.height
-                    width: card.width
-                    height: card.height
-                    radius: card.radius
-                    color: Theme.primary
+                    y: bar.height - card.height // qmllint disable unqualified
+                    width: card.width // qmllint disable unqualified
+                    height: card.height // qmllint disable unqualified
+                    radius: card.radius // qmllint disable unqualified
+                    color: Qt.rgba(43 / 255, 87 / 255, 151 / 255, 0.12)
+                }
+
+                Item {
+                    id: fill
+                    objectName: "fill"
+                    height: bar.height
+                    width: 0
+                    clip: true
+
+                    Rectangle {
+                        y: bar.height - card.height // qmllint disable unqualified
+                        width: card.width // qmllint disable unqualified
+                        height: card.height // qmllint disable unqualified
+                        radius: card.radius // qmllint disable unqualified
+                        color: Theme.primary
+                    }
+                }
+
+                NumberAnimation {
+                    id: fillAnim
+                    objectName: "fillAnim"
+                    target: fill
+                    property: "width"
+                    from: 0
+                    // The card's own size: the body's is not laid out yet when
+                    // a card starts out active.
+                    to: node.w // qmllint disable unqualified
+                    duration: node.stepDuration // qmllint disable unqualified
+                    loops: node.demo ? 1 : Animation.Infinite // qmllint disable unqualified
+                    running: node.active // qmllint disable unqualified
+                    // Also while the diagram is not shown, which would
+                    // otherwise draw frames for it.
+                    paused: running && (!node.playing || !node.visible) // qmllint disable unqualified
                 }
             }
-
-            NumberAnimation {
-                id: fillAnim
-                objectName: "fillAnim"
-                target: fill
-                property: "width"
-                from: 0
-                // The card's own size: the body's is not laid out yet when a
-                // card starts out active.
-                to: node.w
-                duration: node.stepDuration
-                loops: node.demo ? 1 : Animation.Infinite
-                running: node.active
-                // Also while the diagram is not shown, which would otherwise
-                // draw frames for it.
-                paused: running && (!node.playing || !node.visible)
-            }
         }
-
     }
 
     // The badge sits in the card's bottom right corner; where the card's

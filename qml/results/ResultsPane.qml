@@ -51,11 +51,6 @@ Rectangle {
                 { k: "Рецензирани", v: (r && Number(r.reviewed)) || 0 },
                 { k: "Мачове", v: (r && Number(r.matches)) || 0 }]
     }
-    // The stretch of the scroll content that is drawn: the view and a view's
-    // height either side, moved in steps so that scrolling re-reads the rows
-    // only now and then.
-    readonly property real drawnFrom: Math.floor(scroll.contentY / 256) * 256 - scroll.height
-    readonly property real drawnTo: drawnFrom + 256 + 3 * scroll.height
     readonly property var emptyTexts: {
         if (scripted)
             return finished
@@ -86,7 +81,7 @@ Rectangle {
     color: Theme.panel
 
     Item {
-        id: header
+        id: titleBar
         width: parent.width
         height: 50
 
@@ -119,18 +114,23 @@ Rectangle {
         }
     }
 
-    Flickable {
+    // The scroll area is a list of the ranking's rows, with the blocks above
+    // them as its header and the dropped list below as its footer: only rows
+    // near the view exist, however long the ranking grows.
+    ListView {
         id: scroll
         objectName: "scroll"
         x: 1
-        y: header.height
+        y: titleBar.height
         width: parent.width - 1
-        height: parent.height - header.height
+        height: parent.height - titleBar.height
         clip: true
-        flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
-        contentWidth: width
-        contentHeight: body.height + 32
+        keyNavigationEnabled: false
+        // A focused row is the list's current one, kept while out of sight.
+        highlightFollowsCurrentItem: false
+        currentIndex: -1
+        model: panel.ranking
 
         ScrollBar.vertical: ScrollBar {}
 
@@ -138,199 +138,233 @@ Rectangle {
             flickable: scroll
         }
 
-        Column {
-            id: body
-            objectName: "body"
+        // The ranking card, from under the header to the footer: the rows
+        // lie on it.
+        Rectangle {
+            objectName: "rankingCard"
+            parent: scroll.contentItem
+            visible: panel.rankedCount > 0
+            z: -1
             x: 14
-            y: 14
+            y: scroll.headerItem ? scroll.headerItem.y + scroll.headerItem.height - 1 : 0
             width: scroll.width - 28
-            spacing: 14
+            height: scroll.footerItem ? scroll.footerItem.y + 1 - y : 0
+            radius: 10
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.border3
+        }
 
-            TileGrid {
-                objectName: "tiles"
-                visible: panel.rankedCount > 0
-                width: parent.width
-                height: implicitHeight
-                tiles: panel.tiles
-            }
+        header: Item {
+            // Before every row in the Tab order (TabOrder).
+            readonly property int rowIndex: -1
 
-            Rectangle {
-                objectName: "overviewCard"
-                visible: panel.r ? panel.r.hasOverview === true : false
-                width: parent.width
-                height: 58
-                radius: 10
-                color: overviewMouse.containsMouse || activeFocus ? Theme.selected : Theme.selectedSoft
-                border.width: 1
-                border.color: Theme.primaryBorder
-                // A stop of the Tab order before the ranking: Enter or Space
-                // opens the overview as a click does.
-                activeFocusOnTab: true
-                Keys.onPressed: event => {
-                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                        event.accepted = true
-                        panel.openOverview()
+            width: scroll.width // qmllint disable unqualified
+            height: 14 + body.height + (panel.rankedCount > 0 ? 8 + 1 : 0) // qmllint disable unqualified
+            Component.onCompleted: TabOrder.place(this, "rowIndex")
+
+            Column {
+                id: body
+                objectName: "body"
+                x: 14
+                y: 14
+                width: parent.width - 28
+                spacing: 14
+
+                TileGrid {
+                    objectName: "tiles"
+                    visible: panel.rankedCount > 0 // qmllint disable unqualified
+                    width: parent.width
+                    height: implicitHeight
+                    tiles: panel.tiles // qmllint disable unqualified
+                }
+
+                Rectangle {
+                    objectName: "overviewCard"
+                    visible: panel.r ? panel.r.hasOverview === true : false // qmllint disable unqualified
+                    width: parent.width
+                    height: 58
+                    radius: 10
+                    color: overviewMouse.containsMouse || activeFocus ? Theme.selected : Theme.selectedSoft
+                    border.width: 1
+                    border.color: Theme.primaryBorder
+                    // A stop of the Tab order before the ranking: Enter or Space
+                    // opens the overview as a click does.
+                    activeFocusOnTab: true
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                            event.accepted = true
+                            panel.openOverview()
+                        }
                     }
-                }
 
-                FocusRing {
-                    targetRadius: 10
-                }
+                    FocusRing {
+                        targetRadius: 10
+                    }
 
-                Row {
-                    x: 12
-                    width: parent.width - 22
-                    height: parent.height
-                    spacing: 10
+                    Row {
+                        x: 12
+                        width: parent.width - 22
+                        height: parent.height
+                        spacing: 10
 
-                    Rectangle {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 32
-                        height: 32
-                        radius: 8
-                        color: Theme.surface
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 32
+                            height: 32
+                            radius: 8
+                            color: Theme.surface
+
+                            Icon {
+                                anchors.centerIn: parent
+                                name: "article"
+                                size: 19
+                                color: Theme.primary
+                            }
+                        }
+
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 32 - 20 - 20
+                            spacing: 1
+
+                            UiText {
+                                objectName: "overviewTitle"
+                                width: parent.width
+                                text: (panel.r && panel.r.overviewTitle) || "Изследователски обзор" // qmllint disable unqualified
+                                size: 13.5
+                                weight: Font.DemiBold
+                                elide: Text.ElideRight
+                            }
+
+                            UiText {
+                                objectName: "overviewSub"
+                                width: parent.width
+                                text: (panel.r && panel.r.overviewSub) || "Целите, планът и литературата" // qmllint disable unqualified
+                                size: 11.5
+                                color: Theme.muted
+                                elide: Text.ElideRight
+                            }
+                        }
 
                         Icon {
-                            anchors.centerIn: parent
-                            name: "article"
-                            size: 19
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "chevron_right"
+                            size: 20
                             color: Theme.primary
                         }
                     }
 
-                    Column {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 32 - 20 - 20
-                        spacing: 1
+                    MouseArea {
+                        id: overviewMouse
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: panel.openOverview() // qmllint disable unqualified
+                    }
+                }
+
+                Column {
+                    id: rankingBlock
+                    width: parent.width
+                    spacing: 8
+
+                    Item {
+                        width: parent.width
+                        height: 16
 
                         UiText {
-                            objectName: "overviewTitle"
-                            width: parent.width
-                            text: (panel.r && panel.r.overviewTitle) || "Изследователски обзор"
-                            size: 13.5
-                            weight: Font.DemiBold
-                            elide: Text.ElideRight
-                        }
-
-                        UiText {
-                            objectName: "overviewSub"
-                            width: parent.width
-                            text: (panel.r && panel.r.overviewSub) || "Целите, планът и литературата"
+                            id: rankingHeading
+                            objectName: "rankingHeading"
+                            x: 2
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "КЛАСАЦИЯ"
                             size: 11.5
+                            weight: Font.DemiBold
                             color: Theme.muted
-                            elide: Text.ElideRight
+                            font.letterSpacing: 0.69
+                        }
+
+                        // A method's long unit ends with an ellipsis before the
+                        // heading instead of running over it.
+                        ElidedText {
+                            objectName: "rankingLabel"
+                            visible: panel.rankedCount > 0 // qmllint disable unqualified
+                            anchors.right: parent.right
+                            anchors.rightMargin: 2
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(Math.ceil(implicitWidth),
+                                            parent.width - 2 - rankingHeading.width - 12 - 2)
+                            horizontalAlignment: Text.AlignRight
+                            text: panel.rankingLabel // qmllint disable unqualified
+                            size: 12
+                            color: Theme.muted
                         }
                     }
 
-                    Icon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "chevron_right"
-                        size: 20
-                        color: Theme.primary
-                    }
-                }
-
-                MouseArea {
-                    id: overviewMouse
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: panel.openOverview()
-                }
-            }
-
-            Column {
-                id: rankingBlock
-                width: parent.width
-                spacing: 8
-
-                Item {
-                    width: parent.width
-                    height: 16
-
-                    UiText {
-                        id: rankingHeading
-                        objectName: "rankingHeading"
-                        x: 2
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "КЛАСАЦИЯ"
-                        size: 11.5
-                        weight: Font.DemiBold
-                        color: Theme.muted
-                        font.letterSpacing: 0.69
-                    }
-
-                    // A method's long unit ends with an ellipsis before the
-                    // heading instead of running over it.
-                    ElidedText {
-                        objectName: "rankingLabel"
-                        visible: panel.rankedCount > 0
-                        anchors.right: parent.right
-                        anchors.rightMargin: 2
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(Math.ceil(implicitWidth),
-                                        parent.width - 2 - rankingHeading.width - 12 - 2)
-                        horizontalAlignment: Text.AlignRight
-                        text: panel.rankingLabel
-                        size: 12
-                        color: Theme.muted
-                    }
-                }
-
-                EmptyState {
-                    objectName: "emptyRanking"
-                    visible: panel.rankedCount === 0
-                    width: parent.width
-                    icon: "leaderboard"
-                    title: panel.emptyTexts[0]
-                    subtitle: panel.emptyTexts[1]
-                }
-
-                Rectangle {
-                    id: rankingCard
-                    objectName: "rankingCard"
-                    visible: panel.rankedCount > 0
-                    width: parent.width
-                    height: rankedColumn.height + 2
-                    radius: 10
-                    color: Theme.surface
-                    border.width: 1
-                    border.color: Theme.border3
-
-                    Column {
-                        id: rankedColumn
-                        // Where the rows start in the scroll content.
-                        readonly property real at: body.y + rankingBlock.y + rankingCard.y + y
-                        x: 1
-                        y: 1
-                        width: parent.width - 2
-
-                        Repeater {
-                            objectName: "rankedRows"
-                            model: panel.ranking
-
-                            HypRow {
-                                scripted: panel.scripted // qmllint disable unqualified
-                                unit: panel.measureName // qmllint disable unqualified
-                                eloMin: panel.eloMin // qmllint disable unqualified
-                                eloMax: panel.eloMax // qmllint disable unqualified
-                                listCount: panel.rankedCount // qmllint disable unqualified
-                                rankedCount: panel.rankedCount // qmllint disable unqualified
-                                shownFrom: panel.drawnFrom - rankedColumn.at // qmllint disable unqualified
-                                shownTo: panel.drawnTo - rankedColumn.at // qmllint disable unqualified
-                                tones: panel.tone(model) // qmllint disable unqualified
-                                onActivated: panel.openHypothesis(String(model.id ?? "")) // qmllint disable unqualified
-                            }
-                        }
+                    EmptyState {
+                        objectName: "emptyRanking"
+                        visible: panel.rankedCount === 0 // qmllint disable unqualified
+                        width: parent.width
+                        icon: "leaderboard"
+                        title: panel.emptyTexts[0] // qmllint disable unqualified
+                        subtitle: panel.emptyTexts[1] // qmllint disable unqualified
                     }
                 }
             }
+        }
+
+        // The list gives the keys to its current delegate whenever the row
+        // moves in the ranking: a scope passes them on to the row.
+        delegate: FocusScope {
+            id: wrap
+
+            required property int index
+            required property var model
+            // Tab reads the rows as they stand, whatever order the list made
+            // them in.
+            readonly property int rowIndex: index
+
+            // The list resets its delegates' x: the row sits in a wrapper.
+            width: scroll.width // qmllint disable unqualified
+            height: ranked.height
+            onRowIndexChanged: TabOrder.place(wrap, "rowIndex")
+            Component.onCompleted: TabOrder.place(wrap, "rowIndex")
+
+            HypRow {
+                id: ranked
+                focus: true
+                x: 15
+                width: wrap.width - 30
+                model: wrap.model
+                index: wrap.index
+                keyView: scroll // qmllint disable unqualified
+                scripted: panel.scripted // qmllint disable unqualified
+                unit: panel.measureName // qmllint disable unqualified
+                eloMin: panel.eloMin // qmllint disable unqualified
+                eloMax: panel.eloMax // qmllint disable unqualified
+                listCount: panel.rankedCount // qmllint disable unqualified
+                rankedCount: panel.rankedCount // qmllint disable unqualified
+                tones: panel.tone(wrap.model) // qmllint disable unqualified
+                onActivated: panel.openHypothesis(String(wrap.model.id ?? "")) // qmllint disable unqualified
+            }
+        }
+
+        footer: Item {
+            // After every row in the Tab order.
+            readonly property int rowIndex: 2147483647
+
+            width: scroll.width // qmllint disable unqualified
+            height: (panel.rankedCount > 0 ? 1 : 0) + (droppedBlock.visible ? 14 + droppedBlock.height : 0) + 18 // qmllint disable unqualified
+            Component.onCompleted: TabOrder.place(this, "rowIndex")
 
             Column {
                 id: droppedBlock
                 objectName: "droppedBlock"
-                visible: panel.droppedCount > 0
-                width: parent.width
+                visible: panel.droppedCount > 0 // qmllint disable unqualified
+                x: 14
+                y: panel.rankedCount > 0 ? 15 : 14 // qmllint disable unqualified
+                width: parent.width - 28
                 spacing: 8
 
                 Item {
@@ -346,7 +380,7 @@ Rectangle {
                         UiText {
                             objectName: "droppedLabel"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: "ОТПАДНАЛИ · " + panel.droppedCount
+                            text: "ОТПАДНАЛИ · " + panel.droppedCount // qmllint disable unqualified
                             size: 11.5
                             weight: Font.DemiBold
                             color: Theme.muted
@@ -356,7 +390,7 @@ Rectangle {
                         Icon {
                             objectName: "droppedIcon"
                             anchors.verticalCenter: parent.verticalCenter
-                            name: panel.showDropped ? "expand_less" : "expand_more"
+                            name: panel.showDropped ? "expand_less" : "expand_more" // qmllint disable unqualified
                             size: 18
                             color: Theme.muted
                         }
@@ -365,14 +399,14 @@ Rectangle {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: panel.showDropped = !panel.showDropped
+                        onClicked: panel.showDropped = !panel.showDropped // qmllint disable unqualified
                     }
                 }
 
                 Rectangle {
                     id: droppedCard
                     objectName: "droppedCard"
-                    visible: panel.showDropped
+                    visible: panel.showDropped // qmllint disable unqualified
                     width: parent.width
                     height: droppedColumn.height + 2
                     radius: 10
@@ -382,7 +416,6 @@ Rectangle {
 
                     Column {
                         id: droppedColumn
-                        readonly property real at: body.y + droppedBlock.y + droppedCard.y + y
                         x: 1
                         y: 1
                         width: parent.width - 2
@@ -390,7 +423,7 @@ Rectangle {
                         Repeater {
                             objectName: "droppedRows"
                             // Rows exist only while the list is open.
-                            model: panel.showDropped ? panel.dropped : null
+                            model: panel.showDropped ? panel.dropped : null // qmllint disable unqualified
 
                             HypRow {
                                 droppedRow: true
@@ -400,8 +433,6 @@ Rectangle {
                                 eloMax: panel.eloMax // qmllint disable unqualified
                                 listCount: panel.droppedCount // qmllint disable unqualified
                                 rankedCount: panel.rankedCount // qmllint disable unqualified
-                                shownFrom: panel.drawnFrom - droppedColumn.at // qmllint disable unqualified
-                                shownTo: panel.drawnTo - droppedColumn.at // qmllint disable unqualified
                                 tones: panel.tone(model) // qmllint disable unqualified
                                 onActivated: panel.openHypothesis(String(model.id ?? "")) // qmllint disable unqualified
                             }

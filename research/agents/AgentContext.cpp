@@ -1,5 +1,6 @@
 #include "research/agents/AgentContext.h"
 
+#include "research/agents/KeptCalls.h"
 #include "research/agents/StopWords.h"
 #include "research/agents/prompts/SharedPrompts.h"
 #include "services/strings/TextCut.h"
@@ -86,7 +87,7 @@ bool AgentContext::relevant(const QString& query, const Work& work) const
 AgentContext::FoundWorks AgentContext::findWorks(const QString& query, int n) const
 {
     const int count = 2 * qint64(n) < pageLimit ? 2 * n : pageLimit;
-    const OpenAlex::WorksPage page = openAlex->searchWorks(query, count, worksFilter());
+    const OpenAlex::WorksPage page = Agents::searchWorks(*openAlex, query, count, worksFilter());
 
     FoundWorks found;
     found.total = page.total;

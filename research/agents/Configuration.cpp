@@ -2,6 +2,7 @@
 
 #include "research/agents/AgentCall.h"
 #include "research/agents/AgentContext.h"
+#include "research/agents/KeptCalls.h"
 #include "research/agents/ReplySchema.h"
 #include "research/agents/prompts/ConfigurationPrompts.h"
 #include "services/literature/OpenAlex.h"
@@ -71,7 +72,7 @@ public:
 
     bool lookup(const QString& query)
     {
-        const QList<Topic> found = m_openAlex.searchTopics(query, topicsPerSearch);
+        const QList<Topic> found = searchTopics(m_openAlex, query, topicsPerSearch);
         for (const Topic& topic : found) {
             if (m_ids.contains(topic.id) || m_topics.size() >= maxTopics)
                 continue;

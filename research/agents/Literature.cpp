@@ -1,6 +1,7 @@
 #include "research/agents/Literature.h"
 
 #include "research/agents/AgentContext.h"
+#include "research/agents/KeptCalls.h"
 #include "research/records/Direction.h"
 #include "services/literature/OpenAlex.h"
 
@@ -70,7 +71,7 @@ QList<Work> citedWorks(const AgentContext& ctx, const QList<Work>& merged, Liter
     candidates = candidates.mid(0, maxFetched);
 
     QList<Work> kept;
-    for (const Work& work : ctx.openAlex->works(candidates)) {
+    for (const Work& work : fetchWorks(*ctx.openAlex, candidates)) {
         if (ctx.params->noRetr && work.retracted) {
             ++result.retracted;
             continue;

@@ -3,6 +3,7 @@
 #include "research/agents/AgentCall.h"
 #include "research/agents/AgentContext.h"
 #include "research/agents/DetailRows.h"
+#include "research/agents/KeptCalls.h"
 #include "research/agents/ReplySchema.h"
 #include "research/agents/prompts/ReviewPrompts.h"
 
@@ -98,7 +99,7 @@ ReviewResult reflect(const AgentContext& ctx, const Hypothesis& hypothesis)
     result.similarWorks = found.works;
     if (!found.works.isEmpty()) {
         for (const QString& id : found.works.first().related.mid(0, relatedLookups)) {
-            const Work related = ctx.openAlex->work(id);
+            const Work related = fetchWork(*ctx.openAlex, id);
             if (related.id.isEmpty() || (params.noRetr && related.retracted))
                 continue;
             if (ctx.relevant(searchText, related))

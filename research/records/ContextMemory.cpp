@@ -1,5 +1,6 @@
 #include "research/records/ContextMemory.h"
 
+#include "research/records/RecordArrays.h"
 #include "services/files/AtomicFile.h"
 #include "services/files/PrivateFiles.h"
 #include "services/literature/JsonRead.h"
@@ -10,28 +11,6 @@
 #include <QJsonDocument>
 
 #include <algorithm>
-
-namespace {
-
-template <typename Record>
-QJsonArray arrayOf(const QList<Record>& records)
-{
-    QJsonArray array;
-    for (const Record& r : records)
-        array.append(r.toJson());
-    return array;
-}
-
-template <typename Record>
-QList<Record> listOf(const QJsonValue& value)
-{
-    QList<Record> records;
-    for (const QJsonValue& v : value.toArray())
-        records.append(Record::fromJson(v.toObject()));
-    return records;
-}
-
-} // namespace
 
 QJsonObject ContextMemory::toJson() const
 {
@@ -48,11 +27,11 @@ QJsonObject ContextMemory::toJson() const
         {"preferences", QJsonArray::fromStringList(preferences)},
         {"anchors", QJsonArray::fromStringList(anchors)},
         {"attachments", QJsonArray::fromStringList(attachments)},
-        {"seedWorks", arrayOf(seedWorks)},
-        {"topics", arrayOf(topics)},
-        {"directions", arrayOf(directions)},
-        {"hyps", arrayOf(hyps)},
-        {"matches", arrayOf(matches)},
+        {"seedWorks", RecordArrays::toJson(seedWorks)},
+        {"topics", RecordArrays::toJson(topics)},
+        {"directions", RecordArrays::toJson(directions)},
+        {"hyps", RecordArrays::toJson(hyps)},
+        {"matches", RecordArrays::toJson(matches)},
         {"works", allWorks},
         {"reviewNotes", QJsonArray::fromStringList(reviewNotes)},
         {"metaFeedback", metaFeedback},
@@ -74,11 +53,11 @@ void ContextMemory::fromJson(const QJsonObject& o)
     preferences = JsonRead::strings(o.value("preferences"));
     anchors = JsonRead::strings(o.value("anchors"));
     attachments = JsonRead::strings(o.value("attachments"));
-    seedWorks = listOf<Work>(o.value("seedWorks"));
-    topics = listOf<Topic>(o.value("topics"));
-    directions = listOf<Direction>(o.value("directions"));
-    hyps = listOf<Hypothesis>(o.value("hyps"));
-    matches = listOf<Match>(o.value("matches"));
+    seedWorks = RecordArrays::fromJson<Work>(o.value("seedWorks"));
+    topics = RecordArrays::fromJson<Topic>(o.value("topics"));
+    directions = RecordArrays::fromJson<Direction>(o.value("directions"));
+    hyps = RecordArrays::fromJson<Hypothesis>(o.value("hyps"));
+    matches = RecordArrays::fromJson<Match>(o.value("matches"));
     works.clear();
     for (const QJsonValue& v : o.value("works").toArray()) {
         const Work w = Work::fromJson(v.toObject());

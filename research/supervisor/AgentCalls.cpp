@@ -1,6 +1,7 @@
 #include "research/supervisor/AgentCalls.h"
 
 #include "research/agents/AgentContext.h"
+#include "research/agents/KeptCalls.h"
 
 #include <QDeadlineTimer>
 
@@ -56,7 +57,7 @@ Agents::OverviewResult AgentCalls::overview(const AgentContext& ctx, const QList
 
 OpenAlex::WorksPage AgentCalls::findWork(const AgentContext& ctx, const QString& title) const
 {
-    return ctx.openAlex->searchWorks(title, 1, QString());
+    return Agents::searchWorks(*ctx.openAlex, title, 1, QString());
 }
 
 qint64 AgentCalls::clockMs() const

@@ -16,6 +16,7 @@ Supervisor::Supervisor(Setup setup, QObject* parent)
 
 Supervisor::Supervisor(Setup setup, std::unique_ptr<const AgentCalls> agents, QObject* parent)
     : Engine(parent), m_setup(std::move(setup)), m_params(RunParams::from(m_setup.params)),
+      m_answers(m_setup.answersPath),
       m_llm(std::make_unique<LlmClient>(m_setup.llmConfig, &m_stopRequested, &m_usage)),
       m_openAlex(std::make_unique<OpenAlex>(m_setup.openAlexKey, &m_openAlexUsage, &m_stopRequested)),
       m_agents(agents ? std::move(agents) : std::make_unique<const AgentCalls>())
@@ -45,7 +46,10 @@ void Supervisor::run()
         if (start == Start::Refused)
             return;
         runCycles(start == Start::Resumed);
-        phaseOverview();
+        // Kept until the next run's first step: a run killed before its end
+        // reached the session writes its overview again, from the answer.
+        runStep(
+            QStringLiteral("overview"), [this] { phaseOverview(); }, Answers::Kept);
     } catch (const Cancelled&) {
         saveOnTheWayOut();
         const QString error = stopError();
@@ -64,6 +68,9 @@ void Supervisor::run()
     } catch (const LlmError& error) {
         saveOnTheWayOut();
         emitError(error.message());
+    } catch (const AnswerNotKept& error) {
+        saveOnTheWayOut();
+        emitError(Engine::unsavedStop(QString::fromUtf8(error.what())));
     } catch (const std::exception& error) {
         saveOnTheWayOut();
         const QString text = QString::fromUtf8(error.what());
@@ -80,11 +87,12 @@ Supervisor::Start Supervisor::openMemory()
     const QString keptName = QFileInfo(outcome.keptAs).fileName();
     switch (outcome.opened) {
     case MemoryFile::Opened::Resumed: {
-        // Calls made after the memory's last save left nothing behind: the
-        // usage and the budget count what it holds, whatever the session
-        // last heard (a crash may have cut either short).
-        if (!m_memory.usage.isEmpty())
-            takeUsage(m_memory.usage);
+        // The usage and the budget count what the memory and the answers
+        // kept since its last save cost, whatever the session last heard (a
+        // crash may have cut either short).
+        const QVariantMap usage = loadAnswers(m_memory.usage);
+        if (!usage.isEmpty())
+            takeUsage(usage);
         emitAnswer(QStringLiteral("memory"),
                    (m_memory.progress.open ? Text::resumedInCycle : Text::resumed).arg(m_memory.cycle));
         {
@@ -98,9 +106,10 @@ Supervisor::Start Supervisor::openMemory()
         }
         if (m_memory.progress.open)
             takeProgress();
-        // Before any call is paid for: a memory that cannot be written ends
-        // the run here.
+        // Before any call is paid for: a memory or answers that cannot be
+        // written end the run here.
         savePhase();
+        startAnswers();
         return Start::Resumed;
     }
     case MemoryFile::Opened::NotKeptAside:
@@ -126,8 +135,14 @@ Supervisor::Start Supervisor::openMemory()
     }
     m_memory.goal = m_setup.goal;
     m_memory.constraints = m_setup.constraints;
-    phaseGoal();
-    phaseConfig();
+    // A configuration cut short goes on with the answers it had.
+    takeUsage(loadAnswers(usageCounters()));
+    startAnswers();
+    // One step: a memory without directions starts over with both phases.
+    runStep(QStringLiteral("config"), [this] {
+        phaseGoal();
+        phaseConfig();
+    });
     return Start::Afresh;
 }
 
@@ -172,11 +187,13 @@ void Supervisor::runCycles(bool resumed)
             if (finishing())
                 break;
             m_phase = i;
-            phases.at(i)();
+            runStep(QString::number(i), phases.at(i));
             m_memory.progress.phasesDone = i + 1;
         }
         m_phase = -1;
-        if (phaseMemory())
+        bool last = false;
+        runStep(QStringLiteral("memory"), [&] { last = phaseMemory(); });
+        if (last)
             return;
     }
 }
@@ -211,6 +228,40 @@ void Supervisor::saveOnTheWayOut()
     const QString told = m_saveError;
     if (!save() && m_saveError != told)
         emitAnswer(QStringLiteral("memory"), m_saveError);
+}
+
+QVariantMap Supervisor::loadAnswers(QVariantMap usage)
+{
+    m_answers.load();
+    if (const std::optional<AnswerJournal::Usage> kept = m_answers.keptUsage())
+        kept->raise(&usage);
+    return usage;
+}
+
+void Supervisor::startAnswers()
+{
+    QString error;
+    if (m_answers.start(AnswerJournal::Usage::of(usageCounters()), &error))
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fatalText = Engine::unsavedStop(error);
+    }
+    throw FatalStop();
+}
+
+void Supervisor::runStep(const QString& step, const std::function<void()>& phase, Answers after)
+{
+    m_step = step;
+    const AnswerJournal::Scope own(&m_answers, answerPrefix() + QStringLiteral("s|"));
+    phase();
+    if (after == Answers::Cleared)
+        m_answers.clear();
+}
+
+QString Supervisor::answerPrefix() const
+{
+    return QString::number(m_memory.cycle) + u'.' + m_step + u'.';
 }
 
 void Supervisor::keepProgress()

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "research/agents/AgentContext.h"
 #include "research/agents/Literature.h"
+#include "research/records/AnswerJournal.h"
 #include "research/records/ContextMemory.h"
 #include "research/records/Hypothesis.h"
 #include "research/records/RunParams.h"
@@ -26,6 +27,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -64,6 +66,7 @@ public:
         QStringList guidance;    // queued while no run was active
         QStringList hypotheses;  // queued while no run was active
         QString memoryPath;
+        QString answersPath; // the session's call journal; empty keeps no answers
         QString outputDir;   // the session's output folder
         int extraCycles = 0; // 1: one more cycle after a finished run
         bool loop = false;   // the scientist is in the loop
@@ -92,6 +95,19 @@ private:
     // The cycle's hand-overs between phases, into the memory and back.
     void keepProgress();
     void takeProgress();
+    // Reads the answers an earlier start kept: `usage` raised by their cost.
+    QVariantMap loadAnswers(QVariantMap usage);
+    // The answers file takes this run's answers from the usage as it is
+    // now, or the run ends before it asks anything (FatalStop).
+    void startAnswers();
+    // Runs one step of the run (a phase by its name or place in the cycle):
+    // its calls are keyed by the cycle and the step, and once it has returned
+    // its answers are in the memory and their file is emptied, or kept.
+    enum class Answers { Cleared, Kept };
+    void runStep(const QString& step, const std::function<void()>& phase, Answers after = Answers::Cleared);
+    // The start of the keys of the current step's calls: "<cycle>.<step>.",
+    // then a task's index or "s" (this thread) and "|".
+    QString answerPrefix() const;
     qint64 queryLimit() const;
     AgentContext context();
     bool finishing() const;
@@ -135,11 +151,17 @@ private:
     void emitLive(); // the caller holds m_mutex
     void emitFinished(const QList<Hypothesis>& top, const QString& overviewPath);
 
-    // The parallel task runner over the run's shared state.
+    // The parallel task runner over the run's shared state; each task keeps
+    // its answers under its own index.
     template <typename T, typename Task, typename OnResult = std::nullptr_t>
     QList<std::optional<T>> parallel(int n, Task task, OnResult onResult = nullptr)
     {
-        return TaskRunner::run<T>(taskShared(), n, std::move(task), std::move(onResult));
+        const QString prefix = answerPrefix();
+        const auto kept = [&task, this, prefix](int i) {
+            const AnswerJournal::Scope scope(&m_answers, prefix + QString::number(i) + u'|');
+            return task(i);
+        };
+        return TaskRunner::run<T>(taskShared(), n, kept, std::move(onResult));
     }
     TaskRunner::Shared taskShared();
     // Task error lines added to the cycle notes since `from`.
@@ -167,6 +189,8 @@ private:
     Setup m_setup;
     RunParams m_params;
     ContextMemory m_memory;
+    AnswerJournal m_answers; // of the step under way
+    QString m_step;          // the step under way, for its answers' keys
     LlmUsage m_usage;
     OpenAlexUsage m_openAlexUsage;
     bool m_finishAnnounced = false;

@@ -140,6 +140,22 @@ Kept firstFree(const QString& stem, Make make)
     return {{}, qt_error_string(error)};
 }
 
+// Keeps the file at `path` under the first free name of the series by
+// `make` (the folder, the file's name there, the new name), within the file's
+// folder; what was kept is then the owner's alone.
+template <typename Make>
+Kept keptFrom(const QString& path, const QString& stem, Make make)
+{
+    const Place place = placeOf(path);
+    if (!place.folder.isOpen())
+        return {{}, place.error};
+    const int at = place.folder.fd();
+    Kept kept = firstFree(stem, [&](const QByteArray& to) { return make(at, place.name, to); });
+    if (!kept.path.isEmpty())
+        closeToOthers(at, kept.path);
+    return kept;
+}
+
 } // namespace
 
 QString stem(const QString& path, const QString& mark, const QDateTime& time)
@@ -149,40 +165,26 @@ QString stem(const QString& path, const QString& mark, const QDateTime& time)
 
 Kept move(const QString& path, const QString& stem)
 {
-    const Place place = placeOf(path);
-    if (!place.folder.isOpen())
-        return {{}, place.error};
-    const int at = place.folder.fd();
-    Kept kept = firstFree(stem, [at, &place](const QByteArray& to) { return moveTo(at, place.name, to); });
-    if (!kept.path.isEmpty())
-        closeToOthers(at, kept.path);
-    return kept;
+    return keptFrom(path, stem, moveTo);
 }
 
 Kept keep(const QString& path, const QString& stem)
 {
-    const Place place = placeOf(path);
-    if (!place.folder.isOpen())
-        return {{}, place.error};
-    const int at = place.folder.fd();
     QByteArray bytes;
     bool copying = false;
-    Kept kept = firstFree(stem, [&](const QByteArray& to) {
+    return keptFrom(path, stem, [&](int at, const QByteArray& name, const QByteArray& to) {
         if (!copying) {
-            if (::linkat(at, place.name.constData(), at, to.constData(), 0) == 0)
+            if (::linkat(at, name.constData(), at, to.constData(), 0) == 0)
                 return 0;
             if (errno == EEXIST || errno == ENOENT)
                 return errno;
             QString unused;
-            if (!readAt(at, place.name, &bytes, &unused))
+            if (!readAt(at, name, &bytes, &unused))
                 return EACCES;
             copying = true;
         }
         return createWith(at, to, bytes);
     });
-    if (!kept.path.isEmpty())
-        closeToOthers(at, kept.path);
-    return kept;
 }
 
 Kept copy(const QByteArray& bytes, const QString& stem)

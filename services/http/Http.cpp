@@ -1,6 +1,7 @@
 #include "services/http/Http.h"
 
 #include "services/http/HttpMessages.h"
+#include "services/http/ReplyBounds.h"
 #include "services/http/SingleSendBody.h"
 
 #include <QAuthenticator>
@@ -16,8 +17,6 @@ namespace Http {
 namespace {
 
 constexpr int cancelPollMs = 200;
-// What Qt holds of a reply at a time before it is taken.
-constexpr qint64 replyPieceBytes = 1024 * 1024;
 
 // The headers and the query item that carry a service's key.
 bool isKeyHeader(const QByteArray& name)
@@ -51,7 +50,7 @@ QString refusedRedirect(const QUrl& url, const QByteArray& location)
 }
 
 Response request(const QByteArray& method, const QUrl& url, const Headers& headers, const QByteArray& body,
-                 int timeoutMs, const std::atomic<bool>* cancel)
+                 int timeoutMs, int deadlineMs, const std::atomic<bool>* cancel)
 {
     Response response;
     // Every send of a POST is one the caller counts: the network layer's own
@@ -69,6 +68,7 @@ Response request(const QByteArray& method, const QUrl& url, const Headers& heade
                      carriesKey(url, headers) ? QNetworkRequest::SameOriginRedirectPolicy
                                               : QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    ReplyBounds::prepare(req);
     for (const auto& [name, value] : headers)
         req.setRawHeader(name, value);
 
@@ -88,35 +88,7 @@ Response request(const QByteArray& method, const QUrl& url, const Headers& heade
     QObject::connect(&manager, &QNetworkAccessManager::authenticationRequired, reply,
                      [](QNetworkReply* r, QAuthenticator*) { r->abort(); });
 
-    // The body is taken as it arrives, in pieces joined at the end, so that
-    // a reply past the bound is cut off there, or at its announced length,
-    // before it is held; Qt itself keeps little more than a piece.
-    reply->setReadBufferSize(replyPieceBytes);
-    QList<QByteArray> pieces;
-    qint64 received = 0;
-    const auto refuse = [&response, &pieces, reply] {
-        response.tooLarge = true;
-        pieces.clear();
-        reply->abort();
-    };
-    const auto take = [&response, &pieces, &received, reply, refuse] {
-        if (response.tooLarge || !reply->isOpen())
-            return;
-        while (reply->bytesAvailable() > 0) {
-            QByteArray piece = reply->read(replyPieceBytes);
-            received += piece.size();
-            pieces.append(std::move(piece));
-            if (received > maxReplyBytes) {
-                refuse();
-                return;
-            }
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxReplyBytes)
-            refuse();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    auto* bounds = new ReplyBounds(reply, maxReplyBytes, deadlineMs);
 
     QTimer poll;
     if (cancel) {
@@ -138,12 +110,12 @@ Response request(const QByteArray& method, const QUrl& url, const Headers& heade
     poll.stop();
 
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    take();
-    response.body = pieces.size() == 1 ? pieces.takeFirst() : QByteArray(pieces.join());
-    pieces.clear();
-    if (response.tooLarge) {
+    response.body = bounds->takeBody();
+    if (bounds->refused()) {
         response.status = 0;
-        response.error = HttpMessages::replyTooLarge.arg(maxReplyBytes / (1024 * 1024));
+        response.tooLarge = bounds->tooLarge();
+        response.pastDeadline = bounds->pastDeadline();
+        response.error = bounds->refusal();
     } else if (reply->error() == QNetworkReply::InsecureRedirectError) {
         // The redirect's own body says nothing; the refusal is the message.
         response.body.clear();
@@ -162,20 +134,21 @@ Response request(const QByteArray& method, const QUrl& url, const Headers& heade
     return response;
 }
 
-Response get(const QUrl& url, const Headers& headers, int timeoutMs, const std::atomic<bool>* cancel)
+Response get(const QUrl& url, const Headers& headers, int timeoutMs, int deadlineMs,
+             const std::atomic<bool>* cancel)
 {
-    return request("GET", url, headers, {}, timeoutMs, cancel);
+    return request("GET", url, headers, {}, timeoutMs, deadlineMs, cancel);
 }
 
-Response post(const QUrl& url, const Headers& headers, const QByteArray& body, int timeoutMs,
+Response post(const QUrl& url, const Headers& headers, const QByteArray& body, int timeoutMs, int deadlineMs,
               const std::atomic<bool>* cancel)
 {
-    return request("POST", url, headers, body, timeoutMs, cancel);
+    return request("POST", url, headers, body, timeoutMs, deadlineMs, cancel);
 }
 
 bool retryable(const Response& response)
 {
-    if (response.cancelled || response.tooLarge)
+    if (response.cancelled || response.tooLarge || response.pastDeadline)
         return false;
     const int s = response.status;
     return s == 0 || s == 408 || s == 409 || s == 429 || s >= 500;

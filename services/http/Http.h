@@ -24,18 +24,23 @@ struct Response {
     QString error;       // network error text when status is 0; the refusal of a redirect
     int retryAfter = -1; // "retry-after" in seconds, -1 when absent or not a number
     bool cancelled = false;
-    bool tooLarge = false; // the reply passed maxReplyBytes: status 0, no body, error says so
+    bool tooLarge = false;     // the reply passed maxReplyBytes: status 0, no body, error says so
+    bool pastDeadline = false; // not done by the deadline: status 0, no body, error says so
 };
 
+// `timeoutMs` bounds each silence of the transfer; `deadlineMs` the whole
+// request, however the server spaces its bytes (see ReplyBounds).
 Response request(const QByteArray& method, const QUrl& url, const Headers& headers, const QByteArray& body,
-                 int timeoutMs, const std::atomic<bool>* cancel);
+                 int timeoutMs, int deadlineMs, const std::atomic<bool>* cancel);
 
-Response get(const QUrl& url, const Headers& headers, int timeoutMs, const std::atomic<bool>* cancel);
+Response get(const QUrl& url, const Headers& headers, int timeoutMs, int deadlineMs,
+             const std::atomic<bool>* cancel);
 
-Response post(const QUrl& url, const Headers& headers, const QByteArray& body, int timeoutMs,
+Response post(const QUrl& url, const Headers& headers, const QByteArray& body, int timeoutMs, int deadlineMs,
               const std::atomic<bool>* cancel);
 
-// Whether the same request may be tried again (never a refused large reply).
+// Whether the same request may be tried again (never a refused large reply,
+// nor one cut off at its deadline: the server would do the same again).
 bool retryable(const Response& response);
 
 // Whether a request carries a service's key (an authorization, x-api-key or

@@ -11,6 +11,16 @@ inline const QString redirectRefused = QStringLiteral(
     "ключът до чужд сървър.");
 // %1: the bound in MB.
 inline const QString replyTooLarge = QStringLiteral("Отговорът на сървъра е над %1 MB и е отказан.");
+// %1: the deadline, as duration() words it.
+inline const QString replyTooSlow =
+    QStringLiteral("Сървърът не върна целия отговор за %1 и заявката е прекратена.");
+// A deadline in words: whole minutes from two minutes on, else seconds.
+inline QString duration(int ms)
+{
+    const int seconds = (ms + 999) / 1000;
+    return seconds >= 120 ? QStringLiteral("%1 мин.").arg((seconds + 30) / 60)
+                          : QStringLiteral("%1 сек.").arg(seconds);
+}
 inline const QString droppedBeforeReply = QStringLiteral("Връзката прекъсна, преди да дойде отговор.");
 
 } // namespace HttpMessages

@@ -62,9 +62,7 @@ QString LlmClient::claude(const QString& system, const QString& prompt, const QJ
 
     const QJsonObject reply = QJsonDocument::fromJson(response.body).object();
     const QJsonObject counts = reply.value("usage").toObject();
-    m_usage->calls.fetch_add(1);
-    m_usage->inputTokens.fetch_add(counts.value("input_tokens").toInteger());
-    m_usage->outputTokens.fetch_add(counts.value("output_tokens").toInteger());
+    count(counts.value("input_tokens").toInteger(), counts.value("output_tokens").toInteger());
 
     const QString stopReason = reply.value("stop_reason").toString();
     if (stopReason == u"max_tokens")

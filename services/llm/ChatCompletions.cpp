@@ -64,9 +64,7 @@ QString LlmClient::openAiCompatible(const QString& system, const QString& prompt
 
     const QJsonObject reply = QJsonDocument::fromJson(response.body).object();
     const QJsonObject counts = reply.value("usage").toObject();
-    m_usage->calls.fetch_add(1);
-    m_usage->inputTokens.fetch_add(counts.value("prompt_tokens").toInteger());
-    m_usage->outputTokens.fetch_add(counts.value("completion_tokens").toInteger());
+    count(counts.value("prompt_tokens").toInteger(), counts.value("completion_tokens").toInteger());
 
     const QJsonObject choice = reply.value("choices").toArray().at(0).toObject();
     const QJsonObject message = choice.value("message").toObject();

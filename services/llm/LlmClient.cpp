@@ -16,6 +16,9 @@ namespace {
 constexpr int attempts = 3;
 constexpr int triesPerPost = 4;
 constexpr int tryTimeoutMs = 600000; // slow reasoning models may think for minutes
+// A try ends by then however the reply trickles in: the longest silence,
+// then the largest reply over a slow line.
+constexpr int tryDeadlineMs = 30 * 60 * 1000;
 constexpr int maxRetryAfterS = 60;
 constexpr int sampleDelayMs = 150;
 // Shorter keys are no secret worth hiding, and masking them would mangle
@@ -38,6 +41,9 @@ struct GateScope {
     GateScope* outer = nullptr;
 };
 thread_local GateScope* currentGate = nullptr;
+
+// The cost of the json() call running, or last run, on this thread.
+thread_local LlmCost callCost;
 
 class GateInstall
 {
@@ -73,11 +79,12 @@ LlmClient::LlmClient(LlmConfig config, const std::atomic<bool>* cancel, LlmUsage
 QJsonObject LlmClient::json(const QString& system, const QString& prompt, const QJsonObject& schema,
                             Effort effort, const RequestGate& beforeFurtherRequest) const
 {
+    callCost = LlmCost();
     if (stopped(m_cancel))
         throw Cancelled();
 
     if (qEnvironmentVariableIsSet("QX_FAKE_LLM")) {
-        m_usage->calls.fetch_add(1);
+        count(0, 0);
         RunPause::sleep(sampleDelayMs);
         return fakeValue(schema, 0, prompt).toObject();
     }
@@ -107,6 +114,21 @@ QJsonObject LlmClient::json(const QString& system, const QString& prompt, const 
     }
 }
 
+LlmCost LlmClient::lastCallCost()
+{
+    return callCost;
+}
+
+void LlmClient::count(qint64 inputTokens, qint64 outputTokens) const
+{
+    m_usage->calls.fetch_add(1);
+    m_usage->inputTokens.fetch_add(inputTokens);
+    m_usage->outputTokens.fetch_add(outputTokens);
+    ++callCost.calls;
+    callCost.inputTokens += inputTokens;
+    callCost.outputTokens += outputTokens;
+}
+
 QString LlmClient::effortWord(Effort effort)
 {
     switch (effort) {
@@ -125,7 +147,7 @@ Http::Response LlmClient::postWithRetry(const QUrl& url, const Http::Headers& he
 {
     for (int i = 0;; ++i) {
         passGate();
-        const Http::Response response = Http::post(url, headers, body, tryTimeoutMs, cancel);
+        const Http::Response response = Http::post(url, headers, body, tryTimeoutMs, tryDeadlineMs, cancel);
         if (response.cancelled || stopped(cancel))
             throw Cancelled();
         if (!Http::retryable(response) || i == triesPerPost - 1)
@@ -154,9 +176,10 @@ void LlmClient::checkStatus(const Http::Response& response) const
     const int status = response.status;
     if (status >= 200 && status <= 299)
         return;
-    // No model answers with so much: the same request would bring it again.
-    if (response.tooLarge)
-        throw LlmError(LlmMessages::replyTooLarge.arg(response.error), true);
+    // No model answers with so much, or so slowly: the same request would
+    // bring it again.
+    if (response.tooLarge || response.pastDeadline)
+        throw LlmError(LlmMessages::replyRefused.arg(response.error), true);
     const QString message = errorText(response);
     if (status == 401 || status == 403)
         throw LlmError(LlmMessages::keyRejected.arg(message), true);

@@ -38,6 +38,11 @@ public:
     QJsonObject json(const QString& system, const QString& prompt, const QJsonObject& schema, Effort effort,
                      const RequestGate& beforeFurtherRequest = {}) const;
 
+    // What the calling thread's last json() call cost, however it ended: a
+    // caller that keeps each answer counts each one with its own cost while
+    // other calls of the run are still in flight.
+    static LlmCost lastCallCost();
+
     // One call of the Anthropic Messages API; the reply's text.
     QString claude(const QString& system, const QString& prompt, const QJsonObject& schema,
                    Effort effort) const;
@@ -67,6 +72,8 @@ public:
     static void resetFakeCounters();
 
 private:
+    // One provider reply: into the run's usage and the thread's call cost.
+    void count(qint64 inputTokens, qint64 outputTokens) const;
     QString withoutKey(QString text) const;
     void dumpReply(const QString& parseError, int offset, const QString& reply) const;
 

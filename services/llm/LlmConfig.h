@@ -24,6 +24,13 @@ struct LlmUsage {
     std::atomic<qint64> outputTokens{0};
 };
 
+// What one call cost: the provider replies it was given and their tokens.
+struct LlmCost {
+    qint64 calls = 0;
+    qint64 inputTokens = 0;
+    qint64 outputTokens = 0;
+};
+
 // The model client's failure; a fatal one means trying again cannot help.
 class LlmError : public std::runtime_error
 {

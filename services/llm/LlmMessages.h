@@ -14,7 +14,8 @@ inline const QString keyRejected = QStringLiteral("Ключът е отхвър�
 inline const QString noFunds = QStringLiteral("Няма средства по сметката: %1");  // 402
 inline const QString modelNotFound = QStringLiteral("Моделът не е намерен: %1"); // 404
 inline const QString otherStatus = QStringLiteral("Грешка %1: %2");              // anything else
-inline const QString replyTooLarge = QStringLiteral("Доставчикът на модела върна неприемлив отговор. %1");
+// A reply too large or too slow; %1 is the HTTP layer's refusal.
+inline const QString replyRefused = QStringLiteral("Доставчикът на модела върна неприемлив отговор. %1");
 
 // Anthropic Messages.
 inline const QString claudeTruncated = QStringLiteral("Отговорът беше прекъснат (max_tokens).");

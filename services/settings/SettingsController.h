@@ -77,6 +77,11 @@ public:
     QVariantList parseModels(const QString& provider, const QJsonObject& listing) const;
     void finishLater(int msec, std::function<void()> fn);
 
+    // A listing or a key test ends by then whatever the server does (the
+    // transfer time-out only bounds its silences). Replaceable for tests.
+    static constexpr int requestDeadlineMs = 60000;
+    void setRequestDeadline(int ms) { m_requestDeadlineMs = ms; }
+
 signals:
     // The keys with their test states and errors, and the counts of valid keys.
     void keysChanged();
@@ -106,6 +111,7 @@ private:
     QString m_provider;
     QString m_keyStoreMessage;
     QNetworkAccessManager* m_network = nullptr;
+    int m_requestDeadlineMs = requestDeadlineMs;
     // The one request per key name whose reply still counts.
     QHash<QString, QPointer<QNetworkReply>> m_pending;
 };

@@ -3,6 +3,7 @@
 
 #include "services/http/Endpoints.h"
 #include "services/http/Http.h"
+#include "services/http/ReplyBounds.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/SettingsMessages.h"
 
@@ -71,6 +72,8 @@ QString withoutKey(QString message, const QString& key)
 
 QString replyMessage(QNetworkReply* reply, int status, const QJsonObject& body, const QString& key)
 {
+    if (const QString refusal = ReplyBounds::of(reply)->refusal(); !refusal.isEmpty())
+        return refusal;
     if (reply->error() == QNetworkReply::InsecureRedirectError)
         return withoutKey(Http::refusedRedirect(reply->request().url(), reply->rawHeader("location")), key);
     QString message = body.value("error").toObject().value("message").toString();
@@ -79,8 +82,11 @@ QString replyMessage(QNetworkReply* reply, int status, const QJsonObject& body, 
     return withoutKey(message, key);
 }
 
+// A reply cut off at its bound or its deadline has no status worth reading.
 int replyStatus(QNetworkReply* reply)
 {
+    if (ReplyBounds::of(reply)->refused())
+        return 0;
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
@@ -101,10 +107,14 @@ QNetworkReply* SettingsController::request(const QString& kind, const QString& k
         req.setRawHeader(name, value);
     req.setTransferTimeout(transferTimeoutMs);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    ReplyBounds::prepare(req);
     // Every request here carries a key: it follows no redirect to another
     // scheme, host or port.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    return m_network->get(req);
+    QNetworkReply* reply = m_network->get(req);
+    // A listing or a test is small: one endless reply must not hold the window.
+    new ReplyBounds(reply, Http::maxReplyBytes, m_requestDeadlineMs);
+    return reply;
 }
 
 QVariantList SettingsController::parseModels(const QString& provider, const QJsonObject& listing) const
@@ -170,7 +180,7 @@ void SettingsController::onModelsReply(const QString& provider, QNetworkReply* r
     m_loadingModels.remove(provider);
 
     const int status = replyStatus(reply);
-    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    const QJsonObject body = QJsonDocument::fromJson(ReplyBounds::of(reply)->takeBody()).object();
     if (status == 200) {
         const QVariantList rows = parseModels(provider, body);
         if (!rows.isEmpty())
@@ -231,7 +241,7 @@ void SettingsController::onKeyTestReply(const QString& id, QNetworkReply* reply,
     m_pending.remove(id);
 
     const int status = replyStatus(reply);
-    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    const QJsonObject body = QJsonDocument::fromJson(ReplyBounds::of(reply)->takeBody()).object();
     if (status == 200) {
         m_testStates.insert(id, QStringLiteral("ok"));
     } else {

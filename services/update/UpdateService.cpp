@@ -1,6 +1,7 @@
 #include "services/update/UpdateService.h"
 
 #include "services/files/PrivateFiles.h"
+#include "services/http/ReplyBounds.h"
 #include "services/update/ServerSsl.h"
 #include "services/update/UpdateMessages.h"
 
@@ -12,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -68,16 +68,7 @@ bool makePrivateFolder(const QString& folder)
 
 } // namespace
 
-Service::Service(QObject* parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_checkDeadline(new QTimer(this))
-{
-    m_checkDeadline->setSingleShot(true);
-    // Aborted, the check's reply finishes as a failed one.
-    connect(m_checkDeadline, &QTimer::timeout, this, [this] {
-        if (m_reply)
-            m_reply->abort();
-    });
-}
+Service::Service(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
 
 Service::~Service()
 {
@@ -91,6 +82,7 @@ QNetworkRequest Service::makeRequest(const QUrl& url, int timeoutMs)
                       QByteArray("velmora/") + QCoreApplication::applicationVersion().toLatin1());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(timeoutMs);
+    ReplyBounds::prepare(request);
     ServerSsl::prepare(request);
     return request;
 }
@@ -105,27 +97,10 @@ void Service::check(const QString& currentVersion)
     }
     QNetworkReply* reply = m_manager->get(makeRequest(url, manifestTimeoutMs));
     m_reply = reply;
-    // Qt reads on, a chunk short of its buffer, past the bound but no
-    // further; a reply that gets past it, or announces more, is no manifest.
-    reply->setReadBufferSize(2 * maxManifestBytes);
-    const auto tooLong = [reply] {
-        return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxManifestBytes
-            || reply->bytesAvailable() > maxManifestBytes;
-    };
-    const auto refuseLong = [this, reply, tooLong] {
-        if (m_reply == reply && tooLong()) {
-            m_reply = nullptr;
-            m_checkDeadline->stop();
-            reply->abort();
-            reply->deleteLater();
-            emit checked(false, Info(), UpdateMessages::badManifest);
-        }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, refuseLong);
-    connect(reply, &QNetworkReply::readyRead, this, refuseLong);
+    // A reply past the bound, or announcing more, is no manifest.
+    new ReplyBounds(reply, maxManifestBytes, m_checkDeadlineMs);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, currentVersion] { onManifestReply(reply, currentVersion); });
-    m_checkDeadline->start(m_checkDeadlineMs);
 }
 
 void Service::onManifestReply(QNetworkReply* reply, const QString& currentVersion)
@@ -135,15 +110,19 @@ void Service::onManifestReply(QNetworkReply* reply, const QString& currentVersio
     if (m_reply != reply)
         return;
     m_reply = nullptr;
-    m_checkDeadline->stop();
 
-    const int status = statusOf(reply);
+    ReplyBounds* bounds = ReplyBounds::of(reply);
+    if (bounds->tooLarge()) {
+        emit checked(false, Info(), UpdateMessages::badManifest);
+        return;
+    }
+    const int status = bounds->pastDeadline() ? 0 : statusOf(reply);
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         emit checked(false, Info(),
                      status == 404 ? UpdateMessages::notPublished : UpdateMessages::noConnection);
         return;
     }
-    const Info info = parseManifest(reply->readAll(), reply->request().url());
+    const Info info = parseManifest(bounds->takeBody(), reply->request().url());
     if (!info.isValid()) {
         emit checked(false, Info(), UpdateMessages::badManifest);
         return;
@@ -153,7 +132,6 @@ void Service::onManifestReply(QNetworkReply* reply, const QString& currentVersio
 
 void Service::cancel()
 {
-    m_checkDeadline->stop();
     if (m_reply) {
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
@@ -205,6 +183,7 @@ void Service::download(const Info& info, const QString& folder)
     m_reply = reply;
     // The installer goes to the disk as it comes; Qt keeps no more of it in memory.
     reply->setReadBufferSize(installerBufferBytes);
+    new ReplyBounds(reply, -1, m_downloadDeadlineMs);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (m_reply == reply)
             takeBytes(reply);

@@ -13,7 +13,6 @@ class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
-class QTimer;
 
 namespace Update {
 
@@ -38,13 +37,16 @@ public:
 
     // A manifest is a few lines and notes: a longer reply is not one.
     static constexpr qint64 maxManifestBytes = 1024 * 1024;
-    // A check ends by then whatever the server does: the transfer time-out
-    // only bounds the gaps between bytes.
+    // A check, and a download, end by then whatever the server does: the
+    // transfer time-out only bounds the gaps between bytes. The installer's
+    // is long enough for a large one over a slow line.
     static constexpr int checkDeadlineMs = 60000;
+    static constexpr int downloadDeadlineMs = 2 * 60 * 60 * 1000;
     // What Qt holds of the installer before it is written.
     static constexpr qint64 installerBufferBytes = 1024 * 1024;
     // Replaceable for tests.
     void setCheckDeadline(int ms) { m_checkDeadlineMs = ms; }
+    void setDownloadDeadline(int ms) { m_downloadDeadlineMs = ms; }
 
 signals:
     void checked(bool hasUpdate, const Update::Info& info, const QString& error);
@@ -61,8 +63,8 @@ private:
 
     QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
-    QTimer* m_checkDeadline = nullptr;
     int m_checkDeadlineMs = checkDeadlineMs;
+    int m_downloadDeadlineMs = downloadDeadlineMs;
     QUrl m_baseUrl;
     QFile* m_file = nullptr;
     std::unique_ptr<QCryptographicHash> m_hash;

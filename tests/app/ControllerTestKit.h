@@ -9,6 +9,7 @@
 #include "research/supervisor/SupervisorTestKit.h"
 #include "services/llm/LlmClient.h"
 #include "support/LoopbackServer.h"
+#include "support/NumberedReplies.h"
 #include "support/TempHome.h"
 
 #include <QJsonArray>
@@ -61,27 +62,6 @@ inline LoopbackServer::Reply emptyIndex(const LoopbackServer::Request&)
     return reply;
 }
 
-// Marks every sample text with the number of the reply, so that no two
-// replies say the same and a question asked again shows in its prompt.
-inline QJsonValue numbered(const QJsonValue& value, int n)
-{
-    if (value.isString() && value.toString().startsWith(QStringLiteral("Примерен текст")))
-        return QStringLiteral("%1 · отговор %2").arg(value.toString()).arg(n);
-    if (value.isArray()) {
-        QJsonArray out;
-        for (const QJsonValue& item : value.toArray())
-            out.append(numbered(item, n));
-        return out;
-    }
-    if (value.isObject()) {
-        QJsonObject out = value.toObject();
-        for (auto it = out.begin(); it != out.end(); ++it)
-            it.value() = numbered(it.value(), n);
-        return out;
-    }
-    return value;
-}
-
 // What the Messages API would answer: a well-formed sample of the schema.
 inline LoopbackServer::Reply messagesReply(const LoopbackServer::Request& request)
 {
@@ -90,7 +70,7 @@ inline LoopbackServer::Reply messagesReply(const LoopbackServer::Request& reques
     const QJsonObject schema =
         body.value("output_config").toObject().value("format").toObject().value("schema").toObject();
     const QString prompt = body.value("messages").toArray().at(0).toObject().value("content").toString();
-    const QJsonValue sample = numbered(LlmClient::fakeValue(schema, 0, prompt), ++replies);
+    const QJsonValue sample = NumberedReplies::numbered(LlmClient::fakeValue(schema, 0, prompt), ++replies);
     const QString text = QString::fromUtf8(QJsonDocument(sample.toObject()).toJson(QJsonDocument::Compact));
     LoopbackServer::Reply reply;
     reply.body = QJsonDocument(QJsonObject{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}},

@@ -297,7 +297,8 @@ void DataFolderTest::privateWhateverTheUmask()
          {data + "/sessions.json", data + "/scripts.json", data + "/keys.dat", made + "/config/QX/Velmora.ini",
           data + "/memory/" + id + ".json", data + "/output/" + id + "/obzor_cikal_1.md"})
         QVERIFY2(QFileInfo::exists(expected), qPrintable(expected + "\n" + list));
-    QCOMPARE(QDir(data + "/journal").entryList({"*.jsonl"}, QDir::Files).size(), 1);
+    // A call journal each: the script's, and the built-in run's answers.
+    QCOMPARE(QDir(data + "/journal").entryList({"*.jsonl"}, QDir::Files).size(), 2);
     // The file the scientist chose is as it was.
     QCOMPARE(modeOf(script), 0644);
 }

@@ -126,16 +126,20 @@ void ResultsCapturesTest::everyMethodReadsWhole()
             QQuickItem* panel = shell.item("results");
             QTRY_VERIFY(panel && panel->isVisible() && panel->width() > 0);
             const int ranked = controller->ranking()->count();
-            QQuickItem* card = shell.item("rankingCard", panel);
-            QTRY_COMPARE(ranked > 0 ? shell.shownWith("leading", card).size() : 0, ranked);
+            // The ranking's list makes the rows near its view: every row of a
+            // short ranking, of a long one more than the view shows.
+            QQuickItem* ranking = shell.item("scroll", panel);
+            const auto made = [&] { return int(shell.shownWith("leading", ranking).size()); };
+            QTRY_VERIFY2(made() == ranked || (made() >= 5 && made() < ranked),
+                         qUtf8Printable(what + QString::number(made()) + u'/' + QString::number(ranked)));
             QTest::qWait(30);
             QVERIFY2(cutNames("tileKey", panel).isEmpty(), qUtf8Printable(what + cutNames("tileKey", panel).join(" | ")));
             // The measure's unit is whole beside each value and over the ranking.
-            QVERIFY2(cutNames("unit", card).isEmpty(), qUtf8Printable(what + cutNames("unit", card).join(" | ")));
+            QVERIFY2(cutNames("unit", ranking).isEmpty(), qUtf8Printable(what + cutNames("unit", ranking).join(" | ")));
             QVERIFY2(cutNames("rankingLabel", panel).isEmpty(),
                      qUtf8Printable(what + cutNames("rankingLabel", panel).join(" | ")));
             if (ranked > 0) {
-                for (const QString& title : shownUnder("title", card))
+                for (const QString& title : shownUnder("title", ranking))
                     QVERIFY2(!title.trimmed().isEmpty() && title != u"(без заглавие)", qUtf8Printable(what + title));
             }
             for (const QString& text : shell.shownStrings(panel))

@@ -204,7 +204,7 @@ void ViewCapturesTest::demoRankingInTheResultsPanel()
     QTRY_VERIFY(panel->isVisible() && panel->width() > 0);
     QCOMPARE(shell.item("rankingLabel", panel)->property("text").toString(), QString("по Elo"));
     QList<QQuickItem*> shown;
-    QTRY_COMPARE((shown = shell.shownWith("leading", shell.item("rankingCard", panel))).size(), rows.size());
+    QTRY_COMPARE((shown = shell.shownWith("leading", shell.item("scroll", panel))).size(), rows.size());
     for (QQuickItem* row : shown) {
         const int rank = row->property("rank").toInt();
         QVERIFY(rank >= 1);

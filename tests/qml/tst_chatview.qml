@@ -274,6 +274,60 @@ TestCase {
         verify(testCase.Window.activeFocusItem === lastStripButton)
     }
 
+    // A long conversation: the list makes only the rows near its end, yet
+    // Tab from the strip starts at the first message and goes down every
+    // row to the composer, and Shift+Tab goes all the way back up.
+    function test_tabReachesRowsNotYetMade() {
+        RunController.selectSession("demo")
+        for (let i = 0; i < 100 && RunController.runState !== RunState.Review; ++i)
+            RunController.next()
+        const view = makeView(1000, 640)
+        const list = findChild(view, "list")
+        tryVerify(() => list.atYEnd)
+        verify(!list.itemAtIndex(0), "the first rows are not made")
+        const buttons = findChild(findChild(view, "strip"), "stripRows")
+        const lastStripButton = findChild(buttons.itemAt(buttons.count - 1), "stripButton")
+        const input = findChild(view, "input")
+        lastStripButton.forceActiveFocus(Qt.TabFocusReason)
+        const rows = []
+        for (let press = 1; ; ++press) {
+            verify(press < 400, "Tab reaches the composer")
+            keyClick(Qt.Key_Tab)
+            wait(0) // the keys go on to a row made for them once the focus has moved
+            const item = testCase.Window.activeFocusItem
+            if (item === input)
+                break
+            checkShown(item, press)
+            rows.push(rowOf(list, item))
+        }
+        const seen = rows.filter((row, i) => i === 0 || row !== rows[i - 1])
+        compare(seen[0], 1, "Tab starts at the first message with a control")
+        compare(seen[seen.length - 1], list.count - 1)
+        // Only the scientist's messages without files have no control to pass.
+        const bare = row => {
+            const message = RunController.messages.get(row)
+            return message.kind === "user" && (message.files || []).length === 0
+        }
+        for (let i = 1; i < seen.length; ++i) {
+            verify(seen[i] > seen[i - 1], "Tab went up from row " + seen[i - 1] + " to " + seen[i])
+            for (let skipped = seen[i - 1] + 1; skipped < seen[i]; ++skipped)
+                verify(bare(skipped), "Tab passed over row " + skipped)
+        }
+
+        const back = []
+        for (let press = 1; ; ++press) {
+            verify(press < 400, "Shift+Tab reaches the strip")
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            wait(0)
+            const item = testCase.Window.activeFocusItem
+            if (item === lastStripButton)
+                break
+            checkShown(item, press)
+            back.push(rowOf(list, item))
+        }
+        compare(back, rows.slice().reverse(), "Shift+Tab goes back the same way")
+    }
+
     function test_newRowKeepsTheOtherDelegates() {
         newSession()
         const view = makeView()

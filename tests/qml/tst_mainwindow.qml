@@ -353,9 +353,19 @@ TestCase {
     // The diagram's cards by keys: Tab goes from card to card, each with its
     // ring whole; Enter or Space opens the card's detail as a click does;
     // Escape closes it, from the card or from a control of the panel, and
-    // the keys stay on (or come back to) the card.
-    function test_diagramCardsByKeys() {
+    // the keys stay on (or come back to) the card, which stays in sight
+    // when the stage changes size under it.
+    function test_diagramCardsByKeys_data() {
+        return [{ tag: "1440×900", width: 1440, height: 900 }, { tag: "1024×640", width: 1024, height: 640 }]
+    }
+
+    function test_diagramCardsByKeys(data) {
+        resize(data.width, data.height)
         RunController.selectSession("demo")
+        // The run at its end: the view follows the last node, far below the
+        // card that takes the keys.
+        for (let i = 0; i < 100 && RunController.runState !== RunState.Review; ++i)
+            RunController.next()
         win.requestActivate()
         tryVerify(() => win.active)
         compare(win.view, "diagram")
@@ -377,6 +387,8 @@ TestCase {
             verify(!win.rightOpen)
             compare(RunController.selectedNode, "")
             verify(card.activeFocus)
+            waitForRendering(win.contentItem)
+            compare(FocusRings.problem(win, card), "")
         }
 
         keyClick(Qt.Key_Return)
@@ -387,6 +399,7 @@ TestCase {
         keyClick(Qt.Key_Escape)
         verify(!win.rightOpen)
         verify(card.activeFocus, "Escape in the panel gives the keys back to the card")
+        RunController.restart()
     }
 
     function test_openSettings_data() {

@@ -49,6 +49,17 @@ TestCase {
         return findChild(card, name)
     }
 
+    // The halo, the bar and the dashed outline are made only while shown.
+    function shown(card, name) {
+        const item = part(card, name)
+        return item !== null && item.visible
+    }
+
+    function runs(card, name) {
+        const item = part(card, name)
+        return item !== null && item.running
+    }
+
     function test_lookByPhaseAndKind_data() {
         return [
             {tag: "idle agent", phase: "idle", kind: "agent", bg: Theme.surface, border: 1, line: Theme.border,
@@ -81,29 +92,29 @@ TestCase {
         compare(body.border.width, data.border)
         if (data.border > 0)
             compare(body.border.color, data.line)
-        compare(part(card, "dashedOutline").visible, data.border === 0)
+        compare(shown(card, "dashedOutline"), data.border === 0)
         compare(part(card, "status").name, data.status)
         compare(part(card, "status").color, data.statusColor)
         compare(part(card, "status").spinning, data.phase === "active")
         compare(part(card, "title").color, data.title)
         compare(part(card, "ic").color, data.icon)
         const active = data.phase === "active"
-        compare(part(card, "halo").running, active)
-        compare(part(card, "bar").visible, active)
-        compare(part(card, "fillAnim").running, active)
+        compare(runs(card, "halo"), active)
+        compare(shown(card, "bar"), active)
+        compare(runs(card, "fillAnim"), active)
     }
 
     function test_hoverSwapsTheDashedOutlineForABorder() {
         const card = make({kind: "store"})
-        verify(part(card, "dashedOutline").visible)
+        verify(shown(card, "dashedOutline"))
         mouseMove(card, 140, 55)
         tryVerify(() => card.hovered)
         compare(part(card, "card").border.width, 1)
         compare(part(card, "card").border.color, Theme.primarySoft)
-        verify(!part(card, "dashedOutline").visible)
+        verify(!shown(card, "dashedOutline"))
         mouseMove(testCase, 5, 5)
         tryVerify(() => !card.hovered)
-        verify(part(card, "dashedOutline").visible)
+        verify(shown(card, "dashedOutline"))
     }
 
     function test_hoveredActiveCardKeepsItsWideBorder() {
@@ -129,7 +140,7 @@ TestCase {
         mouseClick(card, 140, 55)
         wait(0)
         verify(!card.hovered)
-        verify(part(card, "dashedOutline").visible)
+        verify(shown(card, "dashedOutline"))
         compare(picks.count, 0)
     }
 
@@ -146,7 +157,7 @@ TestCase {
         compare(ring.visible, data.ring)
         compare(ring.x, -5)
         compare(ring.width, card.width + 10)
-        compare(part(card, "halo").running, data.halo)
+        compare(runs(card, "halo"), data.halo)
     }
 
     function test_emptyTextsTakeNoRoom() {
@@ -266,6 +277,6 @@ TestCase {
         // A step change on a card that does not work leaves its bar alone.
         const idle = make({phase: "idle"})
         idle.stepSeen = 3
-        verify(!part(idle, "fillAnim").running)
+        verify(!runs(idle, "fillAnim"))
     }
 }

@@ -79,9 +79,20 @@ TestCase {
         return findChild(pane, name)
     }
 
-    function rowsOf(pane, repeater) {
-        const rep = findChild(pane, repeater)
+    // The rows made of a list, in order: of the ranking (a list view, which
+    // makes the rows near its view) or of the dropped list (a repeater).
+    function rowsOf(pane, name) {
         const list = []
+        if (name === "rankedRows") {
+            const view = part(pane, "scroll")
+            for (let i = 0; i < view.count; ++i) {
+                const made = view.itemAtIndex(i)
+                if (made)
+                    list.push(KeyRows.rowOf(made))
+            }
+            return list
+        }
+        const rep = findChild(pane, name)
         for (let i = 0; i < rep.count; ++i)
             list.push(rep.itemAt(i))
         return list
@@ -103,8 +114,9 @@ TestCase {
     function reveal(pane, item) {
         const scroll = part(pane, "scroll")
         waitForRendering(pane) // the columns lay out what was just shown
-        const y = item.mapToItem(part(pane, "body"), 0, 0).y
-        scroll.contentY = Math.max(0, Math.min(y - 20, scroll.contentHeight - scroll.height))
+        const y = item.mapToItem(scroll.contentItem, 0, 0).y
+        scroll.contentY = Math.max(scroll.originY,
+                                   Math.min(y - 20, scroll.originY + scroll.contentHeight - scroll.height))
         waitForItemPolished(pane)
         return item
     }
@@ -593,28 +605,30 @@ TestCase {
         const after = createTemporaryObject(afterComponent, testCase, { y: 880 })
         pane.height = 320
         waitForItemPolished(pane)
-        const rows = rowsOf(pane, "rankedRows")
-        verify(rows.length >= 3)
         const scroll = part(pane, "scroll")
-        rows[0].forceActiveFocus(Qt.TabFocusReason)
-        verify(findChild(rows[0], "focusRing").visible)
-        for (let i = 1; i < rows.length + 1; ++i) {
+        const count = fixtures.builtinResults.rows.length
+        verify(count >= 3)
+        // The list makes a row as it comes near the view.
+        const rowAt = i => KeyRows.rowOf(scroll.itemAtIndex(i))
+        rowAt(0).forceActiveFocus(Qt.TabFocusReason)
+        verify(findChild(rowAt(0), "focusRing").visible)
+        for (let i = 1; i < count + 1; ++i) {
             keyClick(Qt.Key_Down)
-            const row = rows[Math.min(i, rows.length - 1)]
-            verify(row.activeFocus, "row " + i)
+            const row = rowAt(Math.min(i, count - 1))
+            verify(row && row.activeFocus, "row " + i)
             const at = row.mapToItem(scroll, 0, 0)
             verify(at.y >= -0.5 && at.y + row.height <= scroll.height + 0.5, "row " + i + " in sight")
         }
         keyClick(Qt.Key_Up)
-        verify(rows[rows.length - 2].activeFocus)
+        verify(rowAt(count - 2).activeFocus)
         keyClick(Qt.Key_Return)
-        compare(hypSpy.signalArguments.map(a => a[0]), [String(rows[rows.length - 2].model.id)])
+        compare(hypSpy.signalArguments.map(a => a[0]), [String(rowAt(count - 2).model.id)])
         keyClick(Qt.Key_Tab)
         verify(after.activeFocus, "Tab leaves the ranking")
         keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
-        verify(rows[rows.length - 1].activeFocus, "Shift+Tab comes back to its end")
+        verify(rowAt(count - 1).activeFocus, "Shift+Tab comes back to its end")
         keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
-        verify(rows.every(r => !r.activeFocus), "and leaves it from there")
+        verify(rowsOf(pane, "rankedRows").every(r => !r.activeFocus), "and leaves it from there")
     }
 
     FakeSession {
@@ -662,51 +676,126 @@ TestCase {
         compare(hypSpy.count, 0)
     }
 
-    // A long ranking draws only the rows near the view; every row keeps its
-    // place and height, and scrolling draws the rows it brings into sight.
-    function test_longRankingDrawsRowsNearTheView() {
+    // A long ranking makes only the rows near the view, each in its place on
+    // the card; scrolling makes the rows it brings into sight and lets go of
+    // those it leaves. The arrows walk the whole ranking (each row made and
+    // kept in sight), Enter opens the row in the reader, and the row keeps the
+    // keys after the reader and after scrolling far away.
+    function test_longRankingMakesRowsNearTheView() {
         const rows = []
-        for (let i = 1; i <= 120; ++i)
-            rows.push(fixtures.row("H" + i, "Хипотеза номер " + i, i, 1400 - i))
+        for (let i = 1; i <= 250; ++i)
+            rows.push(fixtures.row("H" + i, "Хипотеза номер " + i + " с по-дълго заглавие за два реда", i, 1500 - i))
         const results = Object.assign({}, fixtures.builtinResults, { rows: rows, dropped: [] })
         const pane = makePane(results)
         pane.height = 600
         waitForItemPolished(pane)
         const scroll = part(pane, "scroll")
-        const items = rowsOf(pane, "rankedRows")
-        compare(items.length, 120)
-        const drawn = () => items.map(item => findChild(item, "face").visible)
+        // Every row of the ranking that exists, wherever it is in the tree.
+        const made = () => {
+            const out = []
+            const walk = item => {
+                if (item.keyRow === true && !item.droppedRow)
+                    out.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    walk(item.children[i])
+            }
+            walk(pane)
+            return out
+        }
         const inSight = item => {
             const at = item.mapToItem(scroll, 0, 0)
             return at.y + item.height > 0 && at.y < scroll.height
         }
+        const card = part(pane, "rankingCard")
         const check = where => {
-            const shown = drawn()
-            for (let i = 0; i < items.length; ++i) {
-                if (inSight(items[i]))
-                    verify(shown[i], where + ": row " + i + " in sight is drawn")
+            const items = rowsOf(pane, "rankedRows")
+            verify(made().length < 40, where + ": " + made().length + " rows made of 250")
+            const bottom = Math.max(...items.map(item => item.mapToItem(scroll, 0, item.height).y))
+            verify(bottom >= scroll.height || items[items.length - 1].index === 249,
+                   where + ": rows fill the view to its end")
+            for (let i = 1; i < items.length; ++i) {
+                if (items[i].index === items[i - 1].index + 1)
+                    fuzzyCompare(items[i].mapToItem(scroll.contentItem, 0, 0).y,
+                                 items[i - 1].mapToItem(scroll.contentItem, 0, 0).y + items[i - 1].height, 0.5)
             }
-            verify(shown.filter(s => s).length < 60, where + ": the rows far off are not drawn")
+            for (const item of items.filter(inSight)) {
+                const at = item.mapToItem(card, 0, 0)
+                verify(at.x === 1 && at.y >= 0.5 && at.y + item.height <= card.height - 0.5,
+                       where + ": row " + item.index + " lies on the card")
+                compare(item.width, card.width - 2)
+            }
+            return items
         }
-        check("top")
-        verify(!drawn()[119])
-        let y = 0
-        for (const item of items) {
-            compare(item.y, y)
-            verify(item.height > 40)
-            y += item.height
+        let items = check("top")
+        compare(items[0].index, 0)
+        verify(!scroll.itemAtIndex(249))
+        scroll.positionViewAtEnd()
+        waitForItemPolished(pane)
+        items = check("end")
+        verify(inSight(KeyRows.rowOf(scroll.itemAtIndex(249))))
+        verify(!scroll.itemAtIndex(0))
+        compare(findChild(KeyRows.rowOf(scroll.itemAtIndex(249)), "divider").visible, false)
+
+        // The keys, from the top.
+        scroll.positionViewAtBeginning()
+        waitForItemPolished(pane)
+        readerSession.results = results
+        const reader = createTemporaryObject(readerComponent, testCase)
+        pane.openHypothesis.connect(reader.openHypothesis)
+        KeyRows.rowOf(scroll.itemAtIndex(0)).forceActiveFocus(Qt.TabFocusReason)
+        for (let i = 1; i <= 40; ++i) {
+            keyClick(Qt.Key_Down)
+            const row = KeyRows.rowOf(scroll.itemAtIndex(i))
+            verify(row && row.activeFocus, "row " + i + " has the keys")
+            verify(inSight(row), "row " + i + " in sight")
         }
-        compare(part(pane, "rankingCard").height, y + 2)
-        scroll.contentY = scroll.contentHeight - scroll.height
+        verify(made().length < 40, "walking makes no more rows than scrolling")
+        keyClick(Qt.Key_Up)
+        const focused = KeyRows.rowOf(scroll.itemAtIndex(39))
+        verify(focused.activeFocus)
+        keyClick(Qt.Key_Return)
+        tryCompare(reader, "opened", true)
+        compare(reader.hypId, "H40")
+        keyClick(Qt.Key_Escape)
+        tryCompare(reader, "visible", false)
+        tryVerify(() => focused.activeFocus, 2000, "the keys come back to the row")
+        // Scrolled far away, the focused row stays, and the arrows go on from it.
+        scroll.positionViewAtEnd()
         waitForItemPolished(pane)
-        check("end")
-        verify(drawn()[119])
-        verify(!drawn()[0])
-        // A row that takes the focus is brought into sight, and drawn.
-        items[0].forceActiveFocus(Qt.TabFocusReason)
+        verify(focused.activeFocus)
+        keyClick(Qt.Key_Down)
+        const next = KeyRows.rowOf(scroll.itemAtIndex(40))
+        verify(next && next.activeFocus)
+        verify(inSight(next))
+    }
+
+    // The ranking moves a row while it has the keys (a match changes its
+    // place): near or far, the row keeps them and the view stays where it is.
+    function test_movedRowKeepsTheKeys_data() {
+        return [{ tag: "within the view", to: 4 }, { tag: "far below", to: 200 }, { tag: "to the top", to: 0 }]
+    }
+
+    function test_movedRowKeepsTheKeys(data) {
+        const rows = []
+        for (let i = 1; i <= 250; ++i)
+            rows.push(fixtures.row("H" + i, "Хипотеза номер " + i, i, 1500 - i))
+        const pane = makePane(Object.assign({}, fixtures.builtinResults, { rows: rows, dropped: [] }))
+        pane.height = 600
         waitForItemPolished(pane)
-        verify(inSight(items[0]))
-        verify(findChild(items[0], "focusRing").visible)
+        const scroll = part(pane, "scroll")
+        const row = KeyRows.rowOf(scroll.itemAtIndex(2))
+        row.forceActiveFocus(Qt.TabFocusReason)
+        waitForItemPolished(pane)
+        const at = scroll.contentY
+        const moved = rows.slice()
+        moved.splice(data.to, 0, moved.splice(2, 1)[0])
+        pane.ranking.fill(moved)
+        waitForRendering(pane) // the list lays out its current row again
+        verify(row.activeFocus, "the row keeps the keys")
+        compare(row.index, data.to)
+        compare(scroll.contentY, at)
+        keyClick(Qt.Key_Down)
+        verify(KeyRows.rowOf(scroll.itemAtIndex(data.to + 1)).activeFocus, "the arrows go on from its new place")
     }
 
     // The view the main window places reads the session controller itself.

@@ -6,6 +6,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -40,10 +42,18 @@ private slots:
     void cleanupTestCase();
     void everyCharacterIsKept_data();
     void everyCharacterIsKept();
+    void aGlyphNextToASignIsItself_data();
+    void aGlyphNextToASignIsItself();
+    void aScriptOpenedAfterASignKeepsItsGlyphs();
+    void aMouseSelectionIsPastedExactly();
     void aLongScriptComesInWhole();
 
 private:
+    // A new script of `text`, shown in the editor straight after what it showed.
+    void open(const QString& text);
     void keys(QKeySequence::StandardKey key);
+    // The point in the window at the cursor position `position`.
+    QPoint pointAt(int position);
     // The store's text once the edit is written.
     QString saved();
 
@@ -86,10 +96,28 @@ void EditorTextTest::cleanupTestCase()
     m_engine.reset();
 }
 
+void EditorTextTest::open(const QString& text)
+{
+    m_id = m_store->create();
+    QVERIFY(m_store->setText(m_id, text));
+    m_box->setProperty("scriptId", m_id);
+    m_box->setProperty("loading", true);
+    QMetaObject::invokeMethod(m_box, "show", Q_ARG(QVariant, m_store->text(m_id)));
+    m_box->setProperty("loading", false);
+    m_editor->setProperty("cursorPosition", 0);
+}
+
 void EditorTextTest::keys(QKeySequence::StandardKey key)
 {
     const QKeyCombination combination = QKeySequence(key)[0];
     QTest::keyClick(m_window.get(), combination.key(), combination.keyboardModifiers());
+}
+
+QPoint EditorTextTest::pointAt(int position)
+{
+    QRectF r;
+    QMetaObject::invokeMethod(m_editor, "positionToRectangle", Q_RETURN_ARG(QRectF, r), Q_ARG(int, position));
+    return m_editor->mapToScene(QPointF(r.x() + 1, r.center().y())).toPoint();
 }
 
 QString EditorTextTest::saved()
@@ -101,8 +129,8 @@ QString EditorTextTest::saved()
 void EditorTextTest::everyCharacterIsKept_data()
 {
     QTest::addColumn<QString>("chars");
-    // The characters arrive by a key that carries them, as an input method
-    // types them; those the text area takes no key for are pasted only.
+    // The characters arrive by a key that carries them and committed by an
+    // input method; those the text area takes no key for are pasted only.
     QTest::addColumn<bool>("typable");
     // The script's line ends as stored: "\n", "\r\n" or "\r".
     QTest::addColumn<QString>("lineEnd");
@@ -169,6 +197,11 @@ void EditorTextTest::everyCharacterIsKept()
         QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_unknown, chars, Qt::NoModifier);
         expected.insert(inside + 1, chars);
         QCOMPARE(codes(saved()), codes(expected));
+        QInputMethodEvent commit;
+        commit.setCommitString(chars);
+        QGuiApplication::sendEvent(m_window.get(), &commit);
+        expected.insert(inside + 1 + chars.size(), chars);
+        QCOMPARE(codes(saved()), codes(expected));
     }
 
     // Pasted from elsewhere, with a line end of the other kind; then undone.
@@ -191,6 +224,143 @@ void EditorTextTest::everyCharacterIsKept()
     QCOMPARE(saved(), QString());
     keys(QKeySequence::Paste);
     QCOMPARE(codes(saved()), codes(expected));
+    m_store->remove(m_id);
+}
+
+void EditorTextTest::aGlyphNextToASignIsItself_data()
+{
+    // Where the character shown as a sign stands in the script.
+    QTest::addColumn<QString>("script");
+    // Where the glyph goes in: right after the sign, or before a sign that
+    // starts a block of the document (the cursor then takes the format of
+    // the character after it).
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("glyph");
+    // How it comes in: "key", "held key", "input method" or "paste".
+    QTest::addColumn<QString>("way");
+    QStringList lines{QStringLiteral("МЕТОД „Знаци“")};
+    for (int i = 1; i < EditorText::RowsPerBlock; ++i)
+        lines.append(QStringLiteral("ЛОГ %1").arg(i));
+    const QString head = lines.join(u'\n') + u'\n';
+    const struct {
+        const char* name;
+        char16_t standsFor;
+        char16_t glyph;
+    } signs[] = {{"line separator", 0x2028, u'¬'},
+                 {"paragraph separator", 0x2029, u'¶'},
+                 {"frame start mark", 0xFDD0, u'□'},
+                 {"frame end mark", 0xFDD1, u'□'}};
+    for (const char* way : {"key", "held key", "input method", "paste"}) {
+        for (const auto& sign : signs) {
+            const QString inText = head + QStringLiteral("х = \"а") + QChar(sign.standsFor) + QStringLiteral("б\"\n");
+            QTest::addRow("%s after a %s", way, sign.name)
+                << inText << int(inText.indexOf(QChar(sign.standsFor))) + 1 << QString(QChar(sign.glyph)) << way;
+        }
+        // The block's first line starts with the sign.
+        const QString atStart = head + QChar(0x2028) + QStringLiteral("# бележка\n");
+        QTest::addRow("%s before a sign that starts a block", way)
+            << atStart << int(head.size()) << QStringLiteral("¬") << way;
+    }
+}
+
+// Typed after a sign, the sign's own glyph is the glyph the scientist typed,
+// not the character the sign stands for; so it stays through undo and redo.
+void EditorTextTest::aGlyphNextToASignIsItself()
+{
+    QFETCH(QString, script);
+    QFETCH(int, at);
+    QFETCH(QString, glyph);
+    QFETCH(QString, way);
+    open(script);
+    m_editor->forceActiveFocus();
+    m_editor->setProperty("cursorPosition", at);
+    if (way == u"key") {
+        QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_unknown, glyph, Qt::NoModifier);
+    } else if (way == u"held key") {
+        for (const bool repeated : {false, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, glyph, repeated);
+            QGuiApplication::sendEvent(m_window.get(), &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, glyph);
+        QGuiApplication::sendEvent(m_window.get(), &release);
+        glyph += glyph;
+    } else if (way == u"input method") {
+        QInputMethodEvent commit;
+        commit.setCommitString(glyph);
+        QGuiApplication::sendEvent(m_window.get(), &commit);
+    } else {
+        QGuiApplication::clipboard()->setText(glyph);
+        keys(QKeySequence::Paste);
+    }
+    // Compared from the line typed into, where a wrong character shows.
+    const int line = int(script.lastIndexOf(u'\n', at - 1)) + 1;
+    const QString expected = QString(script).insert(at, glyph);
+    QCOMPARE(codes(saved().mid(line)), codes(expected.mid(line)));
+    QCOMPARE(saved(), expected);
+    keys(QKeySequence::Undo);
+    QCOMPARE(saved(), script);
+    keys(QKeySequence::Redo);
+    QCOMPARE(codes(saved().mid(line)), codes(expected.mid(line)));
+    QCOMPARE(saved(), expected);
+    // The sign deleted and brought back by undo is the sign again.
+    keys(QKeySequence::Undo);
+    qsizetype sign = 0;
+    while (!QStringView(u"\u2028\u2029\uFDD0\uFDD1").contains(script.at(sign)))
+        ++sign;
+    m_editor->setProperty("cursorPosition", int(sign) + 1);
+    QTest::keyClick(m_window.get(), Qt::Key_Backspace);
+    keys(QKeySequence::Undo);
+    QCOMPARE(codes(saved().mid(line)), codes(script.mid(line)));
+    m_store->remove(m_id);
+}
+
+// Opened while the cursor stands after a sign of the script before, a
+// script's own glyphs stay what they are.
+void EditorTextTest::aScriptOpenedAfterASignKeepsItsGlyphs()
+{
+    const QString before = QStringLiteral("МЕТОД „Преди“\nх = \"а\u2028б\"\n");
+    open(before);
+    const QString first = m_id;
+    m_editor->forceActiveFocus();
+    m_editor->setProperty("cursorPosition", int(before.indexOf(u'\u2028')) + 1);
+    const QString glyphs = QStringLiteral("МЕТОД „Знаци“\nх = \"¬¶□\"\n");
+    open(glyphs);
+    QTest::keyClick(m_window.get(), 'z');
+    QCOMPARE(codes(saved()), codes(u'z' + glyphs));
+    m_store->remove(m_id);
+    m_store->remove(first);
+}
+
+// Under X a text selected with the mouse is offered for a middle click: it
+// is the script's own text, and a middle click puts it in held exactly, the
+// glyph of a sign too.
+void EditorTextTest::aMouseSelectionIsPastedExactly()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        QSKIP("no selection to paste on this platform: run under X");
+    const QString chars = QStringLiteral("а\u2028\u00A0б");
+    const QString script = QStringLiteral("МЕТОД „Знаци“\nх = \"") + chars + QStringLiteral("\"\n");
+    open(script);
+    const int from = int(script.indexOf(chars));
+    const int to = from + int(chars.size());
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, pointAt(from));
+    QTest::mouseMove(m_window.get(), pointAt((from + to) / 2));
+    QTest::mouseMove(m_window.get(), pointAt(to));
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, pointAt(to));
+    QCOMPARE(codes(clipboard->text(QClipboard::Selection)), codes(chars));
+
+    const int end = to + 1; // after the closing mark
+    QTest::mouseClick(m_window.get(), Qt::MiddleButton, Qt::NoModifier, pointAt(end));
+    QString expected = QString(script).insert(end, chars);
+    QCOMPARE(codes(saved()), codes(expected));
+    clipboard->setText(QStringLiteral("¬"), QClipboard::Selection);
+    QTest::mouseClick(m_window.get(), Qt::MiddleButton, Qt::NoModifier, pointAt(from + 2));
+    expected.insert(from + 2, u'¬');
+    QCOMPARE(codes(saved()), codes(expected));
+    keys(QKeySequence::Undo);
+    keys(QKeySequence::Undo);
+    QCOMPARE(codes(saved()), codes(script));
     m_store->remove(m_id);
 }
 

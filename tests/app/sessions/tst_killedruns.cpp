@@ -2,7 +2,9 @@
 #include "../ControllerTestKit.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/sessions/SessionsFile.h"
+#include "research/records/AnswerJournal.h"
 #include "research/records/ContextMemory.h"
+#include "research/supervisor/TaskRunner.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
@@ -21,8 +23,8 @@
 // The program killed (SIGKILL) at random moments of a fast run, and started
 // again each time to resume it: the session is always in the list, its
 // usage is what its kept answers cost (the journal's entries for a script,
-// the research memory for the built-in method), no kept answer is asked for
-// again, and the run goes on to its end. VELMORA_KILL_ROUNDS sets the kills
+// the research memory and the answers kept since for the built-in method),
+// no kept answer is asked for again, and the run goes on to its end. VELMORA_KILL_ROUNDS sets the kills
 // (a handful by default; 50 by hand).
 class KilledRunsTest : public QObject
 {
@@ -156,7 +158,7 @@ void KilledRunsTest::killedRunResumesWithItsUsage_data()
     QTest::addColumn<int>("inFlight");   // questions asked at once
     QTest::newRow("scripted method") << askingMethod << 4 << 1;
     QTest::newRow("scripted method, parallel branches") << parallelMethod << 4 << branches;
-    QTest::newRow("built-in method") << QString() << 10 << 1;
+    QTest::newRow("built-in method") << QString() << 10 << TaskRunner::maxThreads;
 }
 
 void KilledRunsTest::killedRunResumesWithItsUsage()
@@ -214,6 +216,10 @@ void KilledRunsTest::killedRunResumesWithItsUsage()
         for (int n : std::as_const(prompts))
             extra += n - 1;
         return extra;
+    };
+    const auto distinctQuestions = [&] {
+        QMutexLocker lock(&promptsMutex);
+        return qint64(prompts.size());
     };
 
     QString id;
@@ -307,12 +313,15 @@ void KilledRunsTest::killedRunResumesWithItsUsage()
             QCOMPARE(calls, questionsKept(SessionFiles::journalPath(id)));
         } else {
             ContextMemory memory;
-            if (memory.load(SessionFiles::memoryPath(id)))
-                QCOMPARE(calls, memory.usage.value("calls").toLongLong());
+            if (memory.load(SessionFiles::memoryPath(id))) {
+                QVariantMap usage = memory.usage;
+                if (const auto kept = AnswerJournal::lastUsage(SessionFiles::journalPath(id)))
+                    kept->raise(&usage);
+                QCOMPARE(calls, usage.value("calls").toLongLong());
+            }
         }
         // At most the questions in flight are lost to a kill.
-        if (scripted)
-            QVERIFY2(duplicates() <= killed * inFlight, qPrintable(QString::number(duplicates())));
+        QVERIFY2(duplicates() <= killed * inFlight, qPrintable(QString::number(duplicates())));
         if (kept.status == RunStatus::Review)
             break; // the run ended before this kill
     }
@@ -323,10 +332,12 @@ void KilledRunsTest::killedRunResumesWithItsUsage()
     qInfo("ended with %lld calls after %d kills inside the run; %d requests, %d asked again", calls, killed,
           requests(), duplicates());
     QCOMPARE(kept.usage.value("inputTokens").toLongLong(), calls * tokensPerReply);
-    if (scripted) {
+    QVERIFY(duplicates() <= killed * inFlight);
+    // Every question counted once, kept or asked again.
+    if (scripted)
         QCOMPARE(calls, questions);
-        QVERIFY(duplicates() <= killed * inFlight);
-    }
+    else
+        QCOMPARE(calls, distinctQuestions());
 }
 
 QTEST_MAIN(KilledRunsTest)

@@ -34,6 +34,18 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// Keeps the store file at `path` aside as `how` names it.
+KeptAside::Kept keptBy(const QString& how, const QString& path, const QString& stem)
+{
+    if (how == "move")
+        return KeptAside::move(path, stem);
+    if (how == "keep")
+        return KeptAside::keep(path, stem);
+    if (how == "copy")
+        return KeptAside::copy("damaged", stem);
+    return KeptAside::copyFile(path, stem);
+}
+
 } // namespace
 
 class StoreFilesTest : public QObject
@@ -95,13 +107,7 @@ void StoreFilesTest::keptAsideNeverFollowsLinks()
     const QStringList outsideBefore = FileTree::listing(outside);
     const QStringList takenBefore = FileTree::listing(data).filter(".bad-");
 
-    KeptAside::Kept kept;
-    if (how == "move")
-        kept = KeptAside::move(store, stem);
-    else if (how == "copy")
-        kept = KeptAside::copy("damaged", stem);
-    else
-        kept = KeptAside::copyFile(store, stem);
+    const KeptAside::Kept kept = keptBy(how, store, stem);
 
     QCOMPARE(kept.error, QString());
     QCOMPARE(kept.path, stem + "-3");
@@ -156,15 +162,7 @@ void StoreFilesTest::keptAsideNeverThroughLinkedFolder()
 
     const QString path = data + "/memory/session.json";
     const QString stem = KeptAside::stem(path, ".bad-", QDateTime::currentDateTime());
-    KeptAside::Kept kept;
-    if (how == "move")
-        kept = KeptAside::move(path, stem);
-    else if (how == "keep")
-        kept = KeptAside::keep(path, stem);
-    else if (how == "copy")
-        kept = KeptAside::copy("damaged", stem);
-    else
-        kept = KeptAside::copyFile(path, stem);
+    const KeptAside::Kept kept = keptBy(how, path, stem);
 
     QCOMPARE(kept.path, QString());
     QVERIFY2(kept.error.contains("„memory“"), qPrintable(kept.error));

@@ -1,5 +1,6 @@
 #include "services/http/Http.h"
 #include "services/providers/ProviderTable.h"
+#include "support/GzipBomb.h"
 #include "support/LoopbackServer.h"
 #include "support/PeakMemory.h"
 
@@ -8,6 +9,9 @@
 #include <QThread>
 
 #include <atomic>
+
+// Longer than any test waits: only the time-outs end these requests.
+constexpr int longDeadlineMs = 600000;
 
 class HttpTest : public QObject
 {
@@ -34,6 +38,7 @@ private slots:
     void everyServiceKeyIsRecognised();
     void hugeReplyIsRefused_data();
     void hugeReplyIsRefused();
+    void tricklingReplyEndsAtItsDeadline();
 };
 
 void HttpTest::sendsMethodPathHeadersAndBody()
@@ -44,7 +49,7 @@ void HttpTest::sendsMethodPathHeadersAndBody()
                                    {"x-api-key", "k1"},
                                    {"anthropic-version", "2026-10-21"}};
     const Http::Response r = Http::post(QUrl(server.baseUrl() + "/v1/messages?a=1&b=x%20y"),
-                                        headers, R"({"model":"m"})", 5000, nullptr);
+                                        headers, R"({"model":"m"})", 5000, longDeadlineMs, nullptr);
     QCOMPARE(r.status, 200);
     QCOMPARE(r.body, QByteArray(R"({"ok":true})"));
     QVERIFY(r.error.isEmpty());
@@ -75,7 +80,7 @@ void HttpTest::getSendsNoBody()
     LoopbackServer server;
     server.enqueueJson(200, "{}");
     const Http::Response r = Http::request("GET", QUrl(server.baseUrl() + "/works"), {},
-                                           "ignored body", 5000, nullptr);
+                                           "ignored body", 5000, longDeadlineMs, nullptr);
     QCOMPARE(r.status, 200);
     const auto req = server.request(0);
     QCOMPARE(req.method, QByteArray("GET"));
@@ -110,7 +115,7 @@ void HttpTest::readsStatusBodyAndRetryAfter()
         reply.headers.append({"retry-after", retryAfter});
     server.enqueue(reply);
 
-    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/x"), {}, 5000, nullptr);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/x"), {}, 5000, longDeadlineMs, nullptr);
     QCOMPARE(r.status, status);
     QCOMPARE(r.body, reply.body);
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error)); // an HTTP error status keeps error empty
@@ -160,7 +165,7 @@ void HttpTest::transportFailureHasErrorText()
         closedPort = server.port();
     }
     const Http::Response r = Http::get(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)), {}, 5000, nullptr);
+        QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)), {}, 5000, longDeadlineMs, nullptr);
     QCOMPARE(r.status, 0);
     QVERIFY(!r.error.isEmpty());
     QVERIFY(!r.cancelled);
@@ -172,7 +177,7 @@ void HttpTest::transportFailureHasErrorText()
     // The network layer resends once when a connection closes before any answer.
     dropping.enqueue(drop);
     dropping.enqueue(drop);
-    const Http::Response dropped = Http::get(QUrl(dropping.baseUrl() + "/"), {}, 5000, nullptr);
+    const Http::Response dropped = Http::get(QUrl(dropping.baseUrl() + "/"), {}, 5000, longDeadlineMs, nullptr);
     QCOMPARE(dropped.status, 0);
     QVERIFY(!dropped.error.isEmpty());
 }
@@ -186,7 +191,7 @@ void HttpTest::setStopFlagAbortsWithinPoll()
     std::atomic<bool> stop{true};
     QElapsedTimer clock;
     clock.start();
-    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/"), {}, 10000, &stop);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/"), {}, 10000, longDeadlineMs, &stop);
     QVERIFY(r.cancelled);
     QVERIFY(!Http::retryable(r));
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
@@ -206,7 +211,7 @@ void HttpTest::stopCutsStalledReply()
         stop = true;
     });
     setter->start();
-    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/"), {}, 30000, &stop);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/"), {}, 30000, longDeadlineMs, &stop);
     setter->wait();
     delete setter;
     QVERIFY(r.cancelled);
@@ -223,7 +228,7 @@ void HttpTest::timeoutEndsStalledTransferWithoutFlag()
     server.enqueue(stall);
     QElapsedTimer clock;
     clock.start();
-    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/"), {}, 400, nullptr);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/"), {}, 400, longDeadlineMs, nullptr);
     QCOMPARE(r.status, 0);
     QVERIFY(!r.cancelled);
     QVERIFY(!r.error.isEmpty());
@@ -244,8 +249,7 @@ void HttpTest::worksFromWorkerThreads()
     QList<Http::Response> responses(6);
     for (int i = 0; i < 6; ++i) {
         threads << QThread::create([&server, &responses, i] {
-            responses[i] = Http::get(QUrl(server.baseUrl() + "/t" + QString::number(i)), {},
-                                     5000, nullptr);
+            responses[i] = Http::get(QUrl(server.baseUrl() + "/t" + QString::number(i)), {}, 5000, longDeadlineMs, nullptr);
         });
         threads.last()->start();
     }
@@ -291,7 +295,7 @@ void HttpTest::keyFollowsNoRedirectElsewhere()
         address += "?api_key=secret-key";
     else
         headers.append({header, "secret-key"});
-    const Http::Response r = Http::request(method, QUrl(address), headers, R"({"q":1})", 5000, nullptr);
+    const Http::Response r = Http::request(method, QUrl(address), headers, R"({"q":1})", 5000, longDeadlineMs, nullptr);
 
     QCOMPARE(provider.requestCount(), 1);
     QTest::qWait(50);
@@ -310,7 +314,7 @@ void HttpTest::keyFollowsRedirectWithinOrigin()
     server.enqueueJson(307, {}, {{"location", "/v2/call"}});
     server.enqueueJson(200, R"({"ok":true})");
     const Http::Response r = Http::post(QUrl(server.baseUrl() + "/v1/call"), {{"content-type", "application/json"}, {"x-api-key", "k"}},
-                                        R"({"q":1})", 5000, nullptr);
+                                        R"({"q":1})", 5000, longDeadlineMs, nullptr);
     QCOMPARE(r.status, 200);
     QCOMPARE(r.body, QByteArray(R"({"ok":true})"));
     QCOMPARE(server.requestCount(), 2);
@@ -329,7 +333,7 @@ void HttpTest::keylessGetFollowsRedirectElsewhere()
     second.enqueueJson(200, R"({"ok":true})");
     first.enqueueJson(302, {}, {{"location", (second.baseUrl() + "/there").toUtf8()}});
     const Http::Response r =
-        Http::get(QUrl(first.baseUrl() + "/here"), {{"accept", "application/json"}}, 5000, nullptr);
+        Http::get(QUrl(first.baseUrl() + "/here"), {{"accept", "application/json"}}, 5000, longDeadlineMs, nullptr);
     QCOMPARE(r.status, 200);
     QCOMPARE(second.requestCount(), 1);
     QCOMPARE(second.request(0).path, QString("/there"));
@@ -346,7 +350,7 @@ void HttpTest::droppedPostIsSentOnce()
         return drop;
     });
     const Http::Response r = Http::post(QUrl(server.baseUrl() + "/v1/call"), {{"content-type", "application/json"}, {"x-api-key", "k"}},
-                                        R"({"q":1})", 5000, nullptr);
+                                        R"({"q":1})", 5000, longDeadlineMs, nullptr);
     QTest::qWait(50);
     QCOMPARE(server.requestCount(), 1);
     QCOMPARE(r.status, 0);
@@ -372,27 +376,37 @@ void HttpTest::hugeReplyIsRefused_data()
 {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<bool>("announced");
-    QTest::newRow("GET with its length") << QByteArray("GET") << true;
-    QTest::newRow("GET without a length") << QByteArray("GET") << false;
-    QTest::newRow("POST without a length") << QByteArray("POST") << false;
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("GET with its length") << QByteArray("GET") << true << false;
+    QTest::newRow("GET without a length") << QByteArray("GET") << false << false;
+    QTest::newRow("POST without a length") << QByteArray("POST") << false << false;
+    QTest::newRow("gzip inflating past it") << QByteArray("GET") << true << true;
+    QTest::newRow("gzip inflating past it, POST") << QByteArray("POST") << false << true;
 }
 
 void HttpTest::hugeReplyIsRefused()
 {
     QFETCH(QByteArray, method);
     QFETCH(bool, announced);
-    // A reply that begins as any other, then 300 MB of blanks.
+    QFETCH(bool, compressed);
+    // A reply that begins as any other, then 300 MB of blanks; or 256 KB
+    // that inflate to 256 MB, which counts at its inflated size.
     LoopbackServer server;
     LoopbackServer::Reply reply;
-    reply.body = R"({"ok":true})";
-    reply.padding = 300ll << 20;
+    if (compressed) {
+        reply.body = GzipBomb::ofZeros(256);
+        reply.headers = {{"content-encoding", "gzip"}};
+    } else {
+        reply.body = R"({"ok":true})";
+        reply.padding = 300ll << 20;
+    }
     reply.unannounced = !announced;
     server.enqueue(reply);
 
     QVERIFY(PeakMemory::reset());
     const double before = PeakMemory::statusMb("VmRSS");
     const Http::Response r =
-        Http::request(method, QUrl(server.baseUrl() + "/v1/messages"), {}, "{}", 60000, nullptr);
+        Http::request(method, QUrl(server.baseUrl() + "/v1/messages"), {}, "{}", 60000, longDeadlineMs, nullptr);
     const double rise = PeakMemory::riseMb(before);
     QVERIFY(r.tooLarge);
     QCOMPARE(r.status, 0);
@@ -401,6 +415,27 @@ void HttpTest::hugeReplyIsRefused()
     QVERIFY(!Http::retryable(r));
     // No more than the bound is ever held.
     QVERIFY2(rise < 150, qPrintable(QString::number(rise)));
+}
+
+// A byte every 300 ms: no silence ever lasts the transfer time-out, so only
+// the deadline ends the request, and trying again would only do it again.
+void HttpTest::tricklingReplyEndsAtItsDeadline()
+{
+    LoopbackServer server;
+    LoopbackServer::Reply reply;
+    reply.body = R"({"ok":true})";
+    reply.padding = 1000;
+    reply.trickleMs = 300;
+    server.enqueue(reply);
+    QElapsedTimer clock;
+    clock.start();
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/works"), {}, 2000, 1500, nullptr);
+    QVERIFY(r.pastDeadline);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.body, QByteArray());
+    QCOMPARE(r.error, QStringLiteral("Сървърът не върна целия отговор за 2 сек. и заявката е прекратена."));
+    QVERIFY(!Http::retryable(r));
+    QVERIFY2(clock.elapsed() < 1500 + 1500, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(HttpTest)

@@ -1,6 +1,7 @@
 #include "services/literature/OpenAlex.h"
 #include "services/llm/Cancelled.h"
 #include "services/llm/RunPause.h"
+#include "support/GzipBomb.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
@@ -45,6 +46,7 @@ private slots:
     void stopDuringPauseEndsWithinOneSlice();
     void stopBeforeRequestThrows();
     void freshThreadReportsOk();
+    void hugeReplyIsRefusedOnce_data();
     void hugeReplyIsRefusedOnce();
 
 private:
@@ -465,11 +467,24 @@ void OpenAlexTest::freshThreadReportsOk()
     QCOMPARE(status, 200);
 }
 
+void OpenAlexTest::hugeReplyIsRefusedOnce_data()
+{
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("300 MB of blanks") << false;
+    QTest::newRow("256 KB of gzip inflating to 256 MB") << true;
+}
+
 void OpenAlexTest::hugeReplyIsRefusedOnce()
 {
+    QFETCH(bool, compressed);
     LoopbackServer::Reply reply;
-    reply.body = page(1, {fullWork});
-    reply.padding = 300ll << 20;
+    if (compressed) {
+        reply.body = GzipBomb::ofZeros(256);
+        reply.headers = {{"content-encoding", "gzip"}};
+    } else {
+        reply.body = page(1, {fullWork});
+        reply.padding = 300ll << 20;
+    }
     m_server->enqueue(reply);
     const OpenAlex::WorksPage page = client().searchWorks("a", 5, {});
     QCOMPARE(page.works.size(), 0);

@@ -1,6 +1,7 @@
 #include "LlmTestKit.h"
 
 #include "services/llm/LlmClient.h"
+#include "support/GzipBomb.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -622,21 +623,29 @@ void LlmClientTest::sharedClientCountsCallsFromManyThreads()
 void LlmClientTest::hugeReplyIsFatalAndAskedOnce_data()
 {
     QTest::addColumn<QString>("provider");
-    QTest::newRow("claude") << "claude";
-    QTest::newRow("openai") << "openai";
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("claude") << "claude" << false;
+    QTest::newRow("openai") << "openai" << false;
+    QTest::newRow("openai, gzip inflating past it") << "openai" << true;
 }
 
 void LlmClientTest::hugeReplyIsFatalAndAskedOnce()
 {
     QFETCH(QString, provider);
+    QFETCH(bool, compressed);
     // A valid answer followed by 300 MB of blanks: still valid JSON, but no
-    // model answers with so much.
+    // model answers with so much; nor with 256 KB that inflate to 256 MB.
     LlmFixture f;
     PauseRecorder pauses;
     LoopbackServer::Reply reply;
     reply.body = provider == "claude" ? claudeReply(R"({"answer":"a"})") : chatReply(R"({"answer":"a"})");
     reply.padding = 300ll << 20;
     reply.unannounced = true;
+    if (compressed) {
+        reply.body = GzipBomb::ofZeros(256);
+        reply.padding = 0;
+        reply.headers = {{"content-encoding", "gzip"}};
+    }
     f.server.enqueue(reply);
     try {
         f.client(provider, "m").json("s", "p", simpleSchema(), Effort::Low);

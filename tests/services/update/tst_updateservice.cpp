@@ -55,6 +55,7 @@ private slots:
     void manifestPastItsBound_data();
     void manifestPastItsBound();
     void tricklingCheckEndsAtItsDeadline();
+    void tricklingDownloadEndsAtItsDeadline();
     void installerGoesToDiskAsItComes();
 
 private:
@@ -424,6 +425,31 @@ void UpdateServiceTest::tricklingCheckEndsAtItsDeadline()
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(checked[0][0].toBool(), false);
     QCOMPARE(checked[0][2].toString(), QString("Няма връзка със сървъра за обновления"));
+}
+
+// The installer's deadline is long, but there is one: a download that
+// trickles on for ever fails and leaves nothing behind.
+void UpdateServiceTest::tricklingDownloadEndsAtItsDeadline()
+{
+    LoopbackServer::Reply reply;
+    reply.contentType = "application/octet-stream";
+    reply.body = installer;
+    reply.padding = 1000;
+    reply.trickleMs = 100;
+    m_server->enqueue(reply);
+
+    Update::Service service;
+    service.setDownloadDeadline(1500);
+    QSignalSpy downloaded(&service, &Update::Service::downloaded);
+    QElapsedTimer timer;
+    timer.start();
+    service.download(infoFor("Velmora.bin", sha(installer + QByteArray(1000, ' '))), m_folder);
+    QVERIFY(downloaded.wait(10000));
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(downloaded[0][0].toBool(), false);
+    QCOMPARE(downloaded[0][2].toString(),
+             QString("Изтеглянето не успя. Проверете връзката с интернет и опитайте отново по-късно."));
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList());
 }
 
 void UpdateServiceTest::installerGoesToDiskAsItComes()

@@ -1,0 +1,93 @@
+#include "services/http/ReplyBounds.h"
+
+#include "services/http/HttpMessages.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+
+// What Qt holds of a reply at a time before it is taken.
+constexpr qint64 replyPieceBytes = 1024 * 1024;
+
+} // namespace
+
+void ReplyBounds::prepare(QNetworkRequest& request)
+{
+    // Qt's check stops a compressed reply at a ratio, as a failed reply that
+    // still has its 200; the bound ends it as refused, at a size.
+    request.setDecompressedSafetyCheckThreshold(-1);
+}
+
+ReplyBounds::ReplyBounds(QNetworkReply* reply, qint64 maxBytes, int deadlineMs)
+    : QObject(reply), m_reply(reply), m_maxBytes(maxBytes), m_deadlineMs(deadlineMs)
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (m_reply->isFinished())
+            return;
+        m_pastDeadline = true;
+        m_pieces.clear();
+        m_reply->abort();
+    });
+    connect(m_reply, &QNetworkReply::finished, &m_deadline, &QTimer::stop);
+    m_deadline.start(deadlineMs);
+    if (m_maxBytes < 0)
+        return;
+    // The body is taken as it arrives, in pieces joined at the end, so that a
+    // reply past the bound is cut off there, or at its announced length,
+    // before it is held; Qt itself keeps little more than a piece.
+    m_reply->setReadBufferSize(replyPieceBytes);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_maxBytes)
+            refuse();
+    });
+    connect(m_reply, &QNetworkReply::readyRead, this, &ReplyBounds::take);
+}
+
+ReplyBounds* ReplyBounds::of(QNetworkReply* reply)
+{
+    return reply->findChild<ReplyBounds*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void ReplyBounds::take()
+{
+    if (refused() || !m_reply->isOpen())
+        return;
+    while (m_reply->bytesAvailable() > 0) {
+        QByteArray piece = m_reply->read(replyPieceBytes);
+        m_received += piece.size();
+        m_pieces.append(std::move(piece));
+        if (m_received > m_maxBytes) {
+            refuse();
+            return;
+        }
+    }
+}
+
+void ReplyBounds::refuse()
+{
+    m_tooLarge = true;
+    m_pieces.clear();
+    m_reply->abort();
+}
+
+QByteArray ReplyBounds::takeBody()
+{
+    if (m_maxBytes >= 0)
+        take();
+    if (refused())
+        return {};
+    QByteArray body = m_pieces.size() == 1 ? m_pieces.takeFirst() : QByteArray(m_pieces.join());
+    m_pieces.clear();
+    return body;
+}
+
+QString ReplyBounds::refusal() const
+{
+    if (m_tooLarge)
+        return HttpMessages::replyTooLarge.arg(m_maxBytes / (1024 * 1024));
+    if (m_pastDeadline)
+        return HttpMessages::replyTooSlow.arg(HttpMessages::duration(m_deadlineMs));
+    return {};
+}
