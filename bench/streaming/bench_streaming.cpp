@@ -1,14 +1,17 @@
 // Typing into the composer while a long built-in run streams: 22 cycles in
 // sample mode (QX_FAKE_LLM), stopped by their count rather than the budget,
-// bring the ranking past 250 hypotheses (the turn ends there), and
-// every change of it reaches the results column of the chat view. A second
-// thread types a key every 100 ms; a key's time is from the moment it was
-// typed to the first frame after the window took it. Printed per view, the
-// chat view beside the same run in the diagram view (which shows no ranking):
-// median, 99th percentile and slowest key to frame, the GUI thread's CPU time
-// while a key waited, the hypotheses reached, CPU and wall time and the load. Goal: the chat view at most 16 ms median
-// and 50 ms slowest with 250 hypotheses. Each turn is a process of its own,
-// the views alternating, all on one CPU (the last one taskset allows).
+// bring the ranking past 250 hypotheses (the turn ends there), and every
+// change of it reaches the results column of the chat view. A second thread
+// types a key every 100 ms from the window's first frame on; a key's time is
+// from the moment it was typed to the first frame after the window took it.
+// Printed per view, the chat view beside the same run in the diagram view
+// (which shows no ranking): median, 99th percentile and slowest key to frame,
+// the GUI thread's CPU time while a key waited, the hypotheses reached, CPU
+// and wall time and the load, and the slowest key of every 30 s beside the
+// ranking's size then, which shows whether the stalls grow with the ranking.
+// Goal: the chat view at most 16 ms median and 50 ms slowest with 250
+// hypotheses. Each turn is a process of its own, the views alternating, all
+// on one CPU (the last one taskset allows).
 #include "app/ShellWindow.h"
 #include "app/models/RowModel.h"
 #include "bench/BenchTiming.h"
@@ -39,15 +42,23 @@ namespace {
 constexpr int keyEveryMs = 100;
 constexpr int hypothesisGoal = 250;
 constexpr int longestRunMs = 15 * 60 * 1000;
+constexpr int stallWindowMs = 30 * 1000;
 
 double cpuSeconds()
 {
     return BenchTiming::clockMs(CLOCK_PROCESS_CPUTIME_ID) / 1000;
 }
 
+// The slowest key of one 30 s stretch and the hypotheses at its end.
+struct Stretch {
+    double slowestMs = 0;
+    int hypotheses = 0;
+};
+
 struct Figures {
     QList<double> keysMs;
     QList<double> keysCpuMs;
+    QList<Stretch> stretches;
     int hypotheses = 0;
     int cycle = 0;
     double cpu = 0;
@@ -77,6 +88,7 @@ public:
             for (const Moment& typed : std::as_const(m_delivered)) {
                 m_wallMs.append((now.wall - typed.wall) / 1e6);
                 m_cpuMs.append(now.guiCpuMs - typed.guiCpuMs);
+                m_typedAtMs.append(typed.wall / 1e6);
             }
             m_delivered.clear();
         });
@@ -92,6 +104,9 @@ public:
 
     const QList<double>& wallMs() const { return m_wallMs; }
     const QList<double>& cpuMs() const { return m_cpuMs; }
+    // When each key of wallMs() was typed, from the clock's start.
+    const QList<double>& typedAtMs() const { return m_typedAtMs; }
+    double elapsedMs() const { return m_clock.nsecsElapsed() / 1e6; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -124,6 +139,7 @@ private:
     QList<Moment> m_delivered;
     QList<double> m_wallMs;
     QList<double> m_cpuMs;
+    QList<double> m_typedAtMs;
 };
 
 Figures streamIn(const char* view)
@@ -148,6 +164,13 @@ Figures streamIn(const char* view)
     QQuickItem* input = shell.item("input");
     if (input)
         input->forceActiveFocus();
+    // Typing starts once the window shows its first frame: before it there
+    // is nothing on the screen to type into, and the first frame's own work
+    // (the first layout of the views) is the start's, not the stream's.
+    QEventLoop shown;
+    QObject::connect(shell.window, &QQuickWindow::frameSwapped, &shown, &QEventLoop::quit,
+                     Qt::SingleShotConnection);
+    shown.exec();
     KeyClock keys(shell.window);
     std::atomic<bool> typing = true;
     QElapsedTimer wall;
@@ -168,8 +191,11 @@ Figures streamIn(const char* view)
     clear.start(5000);
     QEventLoop loop;
     QTimer poll;
+    QList<int> hypothesesAtStretchEnd; // one for each stretch that has ended
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         out.hypotheses = controller->ranking()->count() + controller->dropped()->count();
+        while (keys.elapsedMs() >= (hypothesesAtStretchEnd.size() + 1) * double(stallWindowMs))
+            hypothesesAtStretchEnd.append(out.hypotheses);
         out.cycle = controller->cycle();
         if (out.hypotheses >= hypothesisGoal || controller->finished() || wall.elapsed() > longestRunMs)
             loop.quit();
@@ -183,6 +209,15 @@ Figures streamIn(const char* view)
     out.wall = wall.elapsed() / 1000.0;
     out.keysMs = keys.wallMs();
     out.keysCpuMs = keys.cpuMs();
+    hypothesesAtStretchEnd.append(out.hypotheses); // the last stretch, cut short by the end
+    out.stretches.resize(hypothesesAtStretchEnd.size());
+    for (qsizetype i = 0; i < out.stretches.size(); ++i)
+        out.stretches[i].hypotheses = hypothesesAtStretchEnd.at(i);
+    for (qsizetype i = 0; i < out.keysMs.size(); ++i) {
+        const qsizetype stretch =
+            std::min(out.stretches.size() - 1, qsizetype(keys.typedAtMs().at(i) / stallWindowMs));
+        out.stretches[stretch].slowestMs = std::max(out.stretches[stretch].slowestMs, out.keysMs.at(i));
+    }
     return out;
 }
 
@@ -199,6 +234,10 @@ void print(const char* name, Figures figures)
     std::printf(
         "%-13s GUI thread's CPU while a key waited: median %6.1f ms, p99 %6.1f ms, slowest %6.1f ms\n", "",
         at(figures.keysCpuMs, 0.5), at(figures.keysCpuMs, 0.99), last(figures.keysCpuMs));
+    QString stretches;
+    for (const Stretch& stretch : std::as_const(figures.stretches))
+        stretches += QStringLiteral(" %1 (%2)").arg(stretch.slowestMs, 0, 'f', 0).arg(stretch.hypotheses);
+    std::printf("%-13s slowest key per 30 s, ms (hypotheses):%s\n", "", qPrintable(stretches));
 }
 
 } // namespace
