@@ -45,8 +45,8 @@ class ScriptStore : public QObject
     Q_PROPERTY(RowModel* scriptList READ scriptList CONSTANT)
     // The methods library by library, [{name, scripts: [info]}], for the
     // menu of new research. Announced apart from `changed`: the menu is built
-    // again only when one of its methods reads differently, not after every
-    // save.
+    // again only when it would show one of its methods differently, not after
+    // every save.
     Q_PROPERTY(QVariantList methods READ methods NOTIFY methodsChanged)
     // Counts the changes: a binding that reads it is evaluated again after
     // each, without the lists being made for it.

@@ -509,8 +509,8 @@ void ScriptStoreTest::pendingEditIsWrittenWhenTheStoreEnds()
     QCOMPARE(reloaded.text(m_user), QStringLiteral("МЕТОД „Мой“\n\nЛОГ „последно“\n"));
 }
 
-// The menu of methods is built again when a method reads differently, not
-// after every save of a text.
+// The menu of methods is built again when it would show a method
+// differently, not after every save of a text.
 void ScriptStoreTest::methodsAreAnnouncedOnlyWhenTheyChange()
 {
     m_library->setClock([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 15), Qt::UTC); });
@@ -527,6 +527,15 @@ void ScriptStoreTest::methodsAreAnnouncedOnlyWhenTheyChange()
     QCOMPARE(methodsChanged.count(), 1);
     QVERIFY(m_store->methods().last().toMap().value("scripts").toList().first().toMap().value("name")
             == QStringLiteral("Нов"));
+    // The menu marks a method with errors, not how many it has.
+    const QString named = m_library->text(m_user);
+    QVERIFY(m_store->setText(m_user, named + QStringLiteral("а = 1 @\n")));
+    QCOMPARE(methodsChanged.count(), 2);
+    QVERIFY(m_store->setText(m_user, named + QStringLiteral("а = 1 @\nб = 2 @\n")));
+    QCOMPARE(m_store->info(m_user).value("errors").toInt(), 2);
+    QCOMPARE(methodsChanged.count(), 2);
+    QVERIFY(m_store->setText(m_user, named));
+    QCOMPARE(methodsChanged.count(), 3);
 }
 
 void ScriptStoreTest::savesCodeAsAFunctionLibrary()
