@@ -5,6 +5,7 @@
 #include <QSslConfiguration>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 #ifdef Q_OS_LINUX
@@ -17,12 +18,16 @@ namespace SystemRoots {
 
 namespace {
 
+std::atomic<bool> s_reading{false};
+
 QThreadPool* reader()
 {
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool;
         made->setMaxThreadCount(1);
-        // A reading under way ends before Qt's own data goes at exit.
+        // A process that ends by returning from main (a test, a tool) lets
+        // a reading under way end before Qt's own data goes; the program
+        // itself ends at once instead.
         qAddPostRoutine([] { reader()->waitForDone(); });
         return made;
     }();
@@ -37,6 +42,7 @@ QFuture<QList<QSslCertificate>> read()
         auto promise = std::make_shared<QPromise<QList<QSslCertificate>>>();
         QFuture<QList<QSslCertificate>> future = promise->future();
         promise->start();
+        s_reading = true;
         reader()->start([promise] {
 #ifdef Q_OS_LINUX
             // Behind the window on a busy or single processor; Qt's thread
@@ -45,10 +51,16 @@ QFuture<QList<QSslCertificate>> read()
 #endif
             promise->addResult(QSslConfiguration::systemCaCertificates());
             promise->finish();
+            s_reading = false;
         });
         return future;
     }();
     return roots;
+}
+
+bool reading()
+{
+    return s_reading;
 }
 
 } // namespace SystemRoots

@@ -12,4 +12,8 @@ namespace SystemRoots {
 // Started by the first call; every call gives the same reading.
 QFuture<QList<QSslCertificate>> read();
 
+// A reading was started and has not ended. Quitting does not wait for it:
+// the process ends without it (QuitWait).
+bool reading();
+
 } // namespace SystemRoots
