@@ -314,7 +314,9 @@ Rectangle {
             }
         }
 
-        delegate: Item {
+        // The list gives the keys to its current delegate whenever the row
+        // moves in the ranking: a scope passes them on to the row.
+        delegate: FocusScope {
             id: wrap
 
             required property int index
@@ -331,6 +333,7 @@ Rectangle {
 
             HypRow {
                 id: ranked
+                focus: true
                 x: 15
                 width: wrap.width - 30
                 model: wrap.model

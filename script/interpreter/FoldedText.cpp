@@ -10,32 +10,45 @@ namespace Script::FoldedText {
 
 namespace {
 
-// The upper case of a character of the fast set, -1 for any other.
-int simpleUpper(char16_t c)
+// How far each character of U+0000…U+045F lies from its lower or upper
+// case: one table read in place of a test per range.
+struct CaseShifts {
+    std::array<qint8, 0x0460> lower{};
+    std::array<qint8, 0x0460> upper{};
+    constexpr CaseShifts()
+    {
+        for (int c = 'A'; c <= 'Z'; ++c) {
+            lower[size_t(c)] = 0x20;
+            upper[size_t(c + 0x20)] = -0x20;
+        }
+        for (int c = 0x0400; c < 0x0410; ++c) {
+            lower[size_t(c)] = 0x50; // Ѐ … Џ
+            upper[size_t(c + 0x50)] = -0x50;
+        }
+        for (int c = 0x0410; c < 0x0430; ++c) {
+            lower[size_t(c)] = 0x20; // А … Я
+            upper[size_t(c + 0x20)] = -0x20;
+        }
+    }
+};
+constexpr CaseShifts caseShifts;
+
+// Whether a character is of the fast set: ASCII or basic Cyrillic.
+inline bool simpleCase(char16_t c)
 {
-    if (c < 0x80)
-        return c >= u'a' && c <= u'z' ? c - 0x20 : c;
-    if (c >= 0x0450 && c < 0x0460)
-        return c - 0x50; // ѐ … џ
-    if (c >= 0x0430 && c < 0x0450)
-        return c - 0x20; // а … я
-    if (c >= 0x0400 && c < 0x0430)
-        return c;
-    return -1;
+    return c < 0x80 || (c >= 0x0400 && c < 0x0460);
 }
 
 // The lower case of a character of the fast set, -1 for any other.
 int simpleLower(char16_t c)
 {
-    if (c < 0x80)
-        return c >= u'A' && c <= u'Z' ? c + 0x20 : c;
-    if (c >= 0x0400 && c < 0x0410)
-        return c + 0x50; // Ѐ … Џ
-    if (c >= 0x0410 && c < 0x0430)
-        return c + 0x20; // А … Я
-    if (c >= 0x0430 && c < 0x0460)
-        return c;
-    return -1;
+    return simpleCase(c) ? c + caseShifts.lower[c] : -1;
+}
+
+// The upper case of a character of the fast set, -1 for any other.
+int simpleUpper(char16_t c)
+{
+    return simpleCase(c) ? c + caseShifts.upper[c] : -1;
 }
 
 template <int (*map)(char16_t)>
@@ -114,8 +127,11 @@ QString upper(const QString& text)
 
 std::optional<bool> equal(QStringView a, QStringView b)
 {
-    a = a.trimmed();
-    b = b.trimmed();
+    a = trimmed(a);
+    b = trimmed(b);
+    // No character's upper case is empty: only an empty text equals one.
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() == b.isEmpty();
     const qsizetype common = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < common; ++i) {
         const int x = simpleUpper(a[i].unicode());
@@ -138,8 +154,8 @@ std::optional<int> order(QStringView a, QStringView b, const QCollator& collator
 {
     // Per thread, as the collator is.
     thread_local const Ranks ranks(collator);
-    a = a.trimmed();
-    b = b.trimmed();
+    a = trimmed(a);
+    b = trimmed(b);
     const qsizetype common = std::min(a.size(), b.size());
     int sign = 0;
     for (qsizetype i = 0; i < common; ++i) {

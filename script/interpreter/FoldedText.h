@@ -12,6 +12,29 @@
 // the caller then compares the way it always did, so the answers agree.
 namespace Script::FoldedText {
 
+// Whether a character at the end of a text is surely not one that trimmed()
+// takes away: printable ASCII, and everything from U+0100 up to the first
+// space beyond Latin-1 (U+1680), Cyrillic among it.
+inline bool keptAtEnd(char16_t c)
+{
+    return (c > 0x20 && c < 0x7f) || (c >= 0x0100 && c < 0x1680);
+}
+
+// Whether trimmed() would leave the text as it is.
+inline bool isTrimmed(QStringView text)
+{
+    return text.isEmpty() || (keptAtEnd(text.front().unicode()) && keptAtEnd(text.back().unicode()))
+        || text.trimmed().size() == text.size();
+}
+
+// text.trimmed(), without a call for a text whose ends keptAtEnd keeps.
+inline QStringView trimmed(QStringView text)
+{
+    if (text.isEmpty() || (keptAtEnd(text.front().unicode()) && keptAtEnd(text.back().unicode())))
+        return text;
+    return text.trimmed();
+}
+
 // Whether trimmed().toUpper() of the two texts are the same, for texts of
 // ASCII and basic Cyrillic (U+0400…U+045F), whose upper case is one
 // character found without Unicode's tables.

@@ -60,4 +60,9 @@ qint64 Interpreter::treeWalkerFallbacks() const
     return m_walker->fallbacks();
 }
 
+quint64 Interpreter::memoryMeasures() const
+{
+    return m_walker->memoryMeasures();
+}
+
 } // namespace Script

@@ -86,6 +86,10 @@ public:
     // How often compact code handed a statement, a condition or a value to
     // the tree walker: the tests check which forms it runs itself.
     qint64 treeWalkerFallbacks() const;
+    // When a memory bound measured what the run keeps, by the steps counted
+    // at each measure, folded into one number: the tests check that compact
+    // code notes the bytes it makes as the tree walker notes them.
+    quint64 memoryMeasures() const;
 
 private:
     std::unique_ptr<TreeWalker> m_walker;

@@ -6,6 +6,7 @@
 #include "script/interpreter/NumberRules.h"
 #include "script/interpreter/ValueOps.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Script {
@@ -19,6 +20,14 @@ namespace {
 QString fixedText(double x, int decimals)
 {
     return QString::number(ValueOps::round(x, decimals) + 0.0, 'f', decimals).replace(u'.', u',');
+}
+
+qsizetype countOf(QStringView text, char16_t c)
+{
+    qsizetype n = 0;
+    for (const QChar x : text)
+        n += x.unicode() == c;
+    return n;
 }
 
 } // namespace
@@ -116,40 +125,84 @@ Value TreeWalker::length(const CallExpr& call, const std::vector<Value>& args)
 
 Value TreeWalker::upper(const CallExpr& call, const std::vector<Value>& args)
 {
-    return FoldedText::upper(argumentText(call, args, 0));
+    QString made;
+    return FoldedText::upper(textArgument(call, args, 0, &made));
 }
 
 Value TreeWalker::lower(const CallExpr& call, const std::vector<Value>& args)
 {
-    return FoldedText::lower(argumentText(call, args, 0));
+    QString made;
+    return FoldedText::lower(textArgument(call, args, 0, &made));
 }
 
 Value TreeWalker::replace(const CallExpr& call, const std::vector<Value>& args)
 {
-    QString text = argumentText(call, args, 0);
-    const QString what = argumentText(call, args, 1);
-    const QString with = argumentText(call, args, 2);
+    QString made[3];
+    const QString& text = textArgument(call, args, 0, &made[0]);
+    const QString& what = textArgument(call, args, 1, &made[1]);
+    const QString& with = textArgument(call, args, 2, &made[2]);
     if (what.isEmpty())
         throw runtimeError(call, replaceEmpty);
+    if (what.size() == 1) {
+        // One character, the commonest: the text is read once to count it
+        // and made once, as QString::replace makes it.
+        const char16_t c = what.front().unicode();
+        const qsizetype found = countOf(text, c);
+        if (found == 0)
+            return text;
+        const qint64 grown = qint64(text.size()) + qint64(found) * (qint64(with.size()) - 1);
+        checkText(call, grown);
+        QString out(qsizetype(grown), Qt::Uninitialized);
+        QChar* into = out.data();
+        for (const QChar x : text) {
+            if (x.unicode() != c)
+                *into++ = x;
+            else
+                into = std::copy(with.cbegin(), with.cend(), into);
+        }
+        return out;
+    }
     // The size is known before the text is built: a replacement that would
-    // pass the limit stops without first taking the memory.
-    const qint64 grown = qint64(text.size()) + qint64(text.count(what)) * (qint64(with.size()) - what.size());
-    checkText(call, grown);
-    return text.replace(what, with, Qt::CaseSensitive);
+    // pass the limit stops without first taking the memory. A text that
+    // cannot grow needs no count.
+    if (with.size() > what.size()) {
+        const qint64 grown =
+            qint64(text.size()) + qint64(text.count(what)) * (qint64(with.size()) - what.size());
+        checkText(call, grown);
+    }
+    return QString(text).replace(what, with, Qt::CaseSensitive);
 }
 
 Value TreeWalker::split(const CallExpr& call, const std::vector<Value>& args)
 {
-    const QString text = argumentText(call, args, 0);
-    const QString separator = argumentText(call, args, 1);
+    QString made[2];
+    const QString& text = textArgument(call, args, 0, &made[0]);
+    const QString& separator = textArgument(call, args, 1, &made[1]);
     if (separator.isEmpty())
         throw runtimeError(call, splitEmpty);
-    const qint64 most = qint64(text.count(separator)) + 1;
+    const bool single = separator.size() == 1;
+    const char16_t c = separator.front().unicode();
+    const qint64 most = qint64(single ? countOf(text, c) : text.count(separator)) + 1;
     checkList(call, most);
     // The pieces straight into the list, without a list of texts between.
     auto list = makeList(m_branchId);
     list->items.reserve(size_t(most));
+    if (most == 1) {
+        list->items.emplace_back(text);
+        return list;
+    }
     qsizetype from = 0;
+    if (single) {
+        const QChar* chars = text.constData();
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            if (chars[at].unicode() == c) {
+                list->items.emplace_back(QString(chars + from, at - from));
+                from = at + 1;
+            }
+        }
+        list->items.emplace_back(QString(chars + from, text.size() - from));
+        return list;
+    }
     for (qsizetype at = 0; (at = text.indexOf(separator, from, Qt::CaseSensitive)) >= 0;
          from = at + separator.size())
         list->items.emplace_back(text.mid(from, at - from));

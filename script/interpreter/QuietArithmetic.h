@@ -86,11 +86,12 @@ inline bool TreeWalker::quietArithmetic(BinaryOp op, double a, double b, double*
             return false;
         // Whole numbers below 2^31 take the integer remainder, which is
         // exactly what the general form gives them, without its fma.
+        // Both fit 32 bits, whose division costs less than one of 64.
         if (std::fabs(a) < 2147483648.0 && std::fabs(b) < 2147483648.0 && a == double(qint64(a))
             && b == double(qint64(b))) {
-            const qint64 x = qint64(a);
-            const qint64 y = qint64(b);
-            qint64 m = x % y;
+            const qint32 x = qint32(a);
+            const qint32 y = qint32(b);
+            qint32 m = x % y;
             if (m != 0 && (m < 0) != (y < 0))
                 m += y;
             *out = double(m);

@@ -28,6 +28,8 @@ namespace Script {
 
 namespace Compact {
 struct CompactBody;
+struct LoopState;
+class CallStack;
 class Runner;
 } // namespace Compact
 
@@ -177,6 +179,7 @@ public:
         return m_fallbacks + m_shared->branchFallbacks.load(std::memory_order_relaxed);
     }
     qint64 steps() const { return m_nextCheckpoint - m_untilCheckpoint; }
+    quint64 memoryMeasures() const { return m_measureTrace; }
     // The bytes of the lists, records and texts this interpreter (and the
     // interpreters it runs in) can reach now; values only C++ holds for a
     // moment are not counted.
@@ -185,6 +188,7 @@ public:
 private:
     // Runs compact code, which executes what it does not compile here.
     friend class Compact::Runner;
+    friend struct Compact::LoopState;
     using BuiltinFunction = Value (TreeWalker::*)(const CallExpr&, const std::vector<Value>&);
     struct FrameSwitch;
     struct SiteSwitch;
@@ -249,6 +253,18 @@ private:
             chargeMemorySlow(at, bytes);
     }
     void chargeMemorySlow(const Node& at, qint64 bytes) const;
+    // chargeMemory where it would neither end the run nor measure: true,
+    // having noted the bytes, or false, having noted nothing.
+    bool chargeQuietly(qint64 bytes) const
+    {
+        const qint64 most = m_shared->limits.memory;
+        if (most <= 0)
+            return true;
+        if (m_made + bytes >= most / 8 || m_lastLive + m_made + bytes > most)
+            return false;
+        m_made += bytes;
+        return true;
+    }
     // What a list or a record written out costs before its items are made.
     void chargeList(const ListExpr& e) const
     {
@@ -610,6 +626,17 @@ private:
     const ListData& argumentList(const CallExpr& call, const std::vector<Value>& args, int index) const;
     // The text form of argument `index`, the text limit applied.
     QString argumentText(const CallExpr& call, const std::vector<Value>& args, int index) const;
+    // The same without a copy of a text argument: the text where it lies,
+    // or the text form made into *made.
+    const QString& textArgument(const CallExpr& call, const std::vector<Value>& args, int index,
+                                QString* made) const
+    {
+        const Value& value = args[size_t(index)];
+        if (value.isText())
+            return value.text();
+        *made = limitedText(value, call);
+        return *made;
+    }
     const RecordData& argumentRecord(const CallExpr& call, const std::vector<Value>& args, int index) const;
     double hostRandom(const CallExpr& call);
     Value roundHalf(const CallExpr& call, const std::vector<Value>& args);
@@ -694,9 +721,9 @@ private:
     std::vector<Slot>* m_globalSlots = &m_globals;
     mutable QHash<QString, Value> m_globalsView;
     SlotStack m_stack;
-    // The variables of the calls compact code keeps on the native stack,
-    // innermost last, while a memory bound must see them.
-    std::vector<std::pair<const Slot*, int>> m_nativeSlots;
+    // The records of the compact code running here, made on its first run.
+    std::unique_ptr<Compact::CallStack> m_calls;
+    Compact::CallStack& callStack();
     // The argument vectors of the calls being evaluated, innermost last,
     // and more kept empty for reuse.
     std::vector<std::unique_ptr<std::vector<Value>>> m_argumentLists;
@@ -712,6 +739,8 @@ private:
     // Bytes made since live memory was last measured, and that measure.
     mutable qint64 m_made = 0;
     mutable qint64 m_lastLive = 0;
+    // Each measure, by the steps counted at it, folded into one number.
+    mutable quint64 m_measureTrace = 0;
 
     // Texts of the syntax tree (literals, record keys) as a branch on a
     // worker thread uses them: copied once per worker, so that branches on

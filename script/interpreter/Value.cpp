@@ -191,23 +191,25 @@ qsizetype RecordData::search(const QString& name) const
 {
     const QChar* data = name.constData();
     const qsizetype size = name.size();
-    if (m_index) {
-        const quint32 hash = keyHash(data, size);
-        const auto& table = m_index->table;
-        const size_t mask = table.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Index::Slot& slot = table[i];
-            if (slot.position == 0)
-                return -1;
-            if (slot.hash == hash && sameKey(keys.at(qsizetype(slot.position) - 1), data, size))
-                return qsizetype(slot.position) - 1;
-        }
+    const quint32 hash = keyHash(data, size);
+    const auto& table = m_index->table;
+    const size_t mask = table.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Index::Slot& slot = table[i];
+        if (slot.position == 0)
+            return -1;
+        if (slot.hash == hash && sameKey(keys.at(qsizetype(slot.position) - 1), data, size))
+            return qsizetype(slot.position) - 1;
     }
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (sameKey(keys.at(i), data, size))
-            return i;
+}
+
+bool RecordData::sameChars(const QChar* a, const QChar* b, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
     }
-    return -1;
+    return true;
 }
 
 bool RecordData::tryGet(const QString& name, Value* out) const

@@ -224,16 +224,19 @@ struct RecordData {
     // The position of a field in keys, or -1.
     qsizetype indexOf(const QString& name) const
     {
+        if (m_index)
+            return search(name);
         // Names written alike in one script share their characters, so most
-        // lookups in a small record end here, without a call.
-        if (!m_index) {
-            const QChar* data = name.constData();
-            for (qsizetype i = 0; i < keys.size(); ++i) {
-                if (keys.at(i).constData() == data && keys.at(i).size() == name.size())
-                    return i;
-            }
+        // lookups in a small record end at a key's address, and the
+        // characters are compared only for keys of the same length.
+        const QChar* data = name.constData();
+        const qsizetype size = name.size();
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QString& key = keys.at(i);
+            if (key.size() == size && (key.constData() == data || sameChars(key.constData(), data, size)))
+                return i;
         }
-        return search(name);
+        return -1;
     }
     // Removes every field.
     void clear();
@@ -247,8 +250,9 @@ private:
     // lookup mostly reads one slot and compares one key.
     struct Index;
     std::unique_ptr<Index> m_index;
-    // indexOf through the index, or by comparing the names' characters.
+    // indexOf through the index.
     qsizetype search(const QString& name) const;
+    static bool sameChars(const QChar* a, const QChar* b, qsizetype size);
     void addToIndex(qsizetype position);
 };
 

@@ -769,6 +769,35 @@ TestCase {
         verify(inSight(next))
     }
 
+    // The ranking moves a row while it has the keys (a match changes its
+    // place): near or far, the row keeps them and the view stays where it is.
+    function test_movedRowKeepsTheKeys_data() {
+        return [{ tag: "within the view", to: 4 }, { tag: "far below", to: 200 }, { tag: "to the top", to: 0 }]
+    }
+
+    function test_movedRowKeepsTheKeys(data) {
+        const rows = []
+        for (let i = 1; i <= 250; ++i)
+            rows.push(fixtures.row("H" + i, "Хипотеза номер " + i, i, 1500 - i))
+        const pane = makePane(Object.assign({}, fixtures.builtinResults, { rows: rows, dropped: [] }))
+        pane.height = 600
+        waitForItemPolished(pane)
+        const scroll = part(pane, "scroll")
+        const row = KeyRows.rowOf(scroll.itemAtIndex(2))
+        row.forceActiveFocus(Qt.TabFocusReason)
+        waitForItemPolished(pane)
+        const at = scroll.contentY
+        const moved = rows.slice()
+        moved.splice(data.to, 0, moved.splice(2, 1)[0])
+        pane.ranking.fill(moved)
+        waitForRendering(pane) // the list lays out its current row again
+        verify(row.activeFocus, "the row keeps the keys")
+        compare(row.index, data.to)
+        compare(scroll.contentY, at)
+        keyClick(Qt.Key_Down)
+        verify(KeyRows.rowOf(scroll.itemAtIndex(data.to + 1)).activeFocus, "the arrows go on from its new place")
+    }
+
     // The view the main window places reads the session controller itself.
     Component {
         id: panelComponent

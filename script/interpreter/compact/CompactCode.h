@@ -1,5 +1,6 @@
 #pragma once
 
+#include "script/interpreter/Value.h"
 #include "script/interpreter/compact/CompactOps.h"
 
 #include <QString>
@@ -129,8 +130,9 @@ constexpr int opCount = 0
 // field, of its element or of its element's field.
 struct TextPiece {
     // Item: the item of a list a number program names; End: the end of an
-    // operand of a Concat, `program` its ticks.
-    enum Kind : quint8 { Literal, Number, Variable, Field, Element, ElementField, Item, End };
+    // operand of a Concat, `program` its ticks; Constant: a value written
+    // out, `program` its place among the body's constants.
+    enum Kind : quint8 { Literal, Number, Variable, Field, Element, ElementField, Item, End, Constant };
     Kind kind = Literal;
     const QString* text = nullptr; // Literal; the field's name for Field and ElementField
     int program = -1;
@@ -175,6 +177,9 @@ struct CompactBody {
     std::vector<NumProgram> programs;
     std::vector<Argument> args;
     std::vector<TextPiece> pieces;
+    // Values written out that compact code reads where they lie, never
+    // copied: branches on other threads read them too.
+    std::vector<Value> constants;
     int temps = 0;
     int loops = 0;
     bool function = false;

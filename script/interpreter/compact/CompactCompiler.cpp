@@ -513,6 +513,8 @@ private:
             }
             m_body->args.push_back(a);
         }
+        // The call's own step, before its arguments'.
+        m_carry += 1;
         add(ins);
     }
 
@@ -562,8 +564,37 @@ private:
                     ins.compare = quint8(b.op);
                     ins.program = left;
                     ins.program2 = right;
+                    // A variable of the frame against a number written out.
+                    const NumProgram& l = m_body->programs[size_t(left)];
+                    const NumProgram& r = m_body->programs[size_t(right)];
+                    if (l.shape == NumProgram::Variable && l.place == Place::Local
+                        && r.shape == NumProgram::Constant) {
+                        ins.late = 1;
+                        ins.b = l.index;
+                        ins.key.number = r.constant;
+                    }
                     // The comparison's step and its sides'.
                     ins.a = 1 + m_body->programs[size_t(left)].ticks + m_body->programs[size_t(right)].ticks;
+                    jumps.push_back(add(ins));
+                    return;
+                }
+                // Both sides read where they lie: the comparison's step and theirs.
+                TextPiece l;
+                TextPiece r;
+                int ticks = 1;
+                if (side(*b.left, &l, &ticks) && side(*b.right, &r, &ticks)) {
+                    Ins ins;
+                    ins.op = Op::CompareInPlace;
+                    ins.expr = &e;
+                    ins.compare = quint8(b.op);
+                    ins.firstArg = int(m_body->pieces.size());
+                    m_body->pieces.push_back(l);
+                    m_body->pieces.push_back(r);
+                    ins.a = ticks;
+                    ins.program = jumpWhen ? 1 : 0;
+                    // A right side written out that is no pattern compares as it is.
+                    ins.late =
+                        r.kind == TextPiece::Constant && !mayBePattern(m_body->constants[size_t(r.program)]);
                     jumps.push_back(add(ins));
                     return;
                 }
@@ -732,48 +763,9 @@ private:
     // field of one.
     bool textPieces(const Expr& e, int* ticks)
     {
-        Operand v;
         TextPiece piece;
-        if (namedVariable(e, &v)) {
-            piece.kind = TextPiece::Variable;
-            piece.variable = v;
+        if (reachable(e, &piece, ticks)) {
             m_body->pieces.push_back(piece);
-            *ticks += 1;
-            return true;
-        }
-        if (e.kind == ExprKind::Member) {
-            const auto& m = static_cast<const MemberExpr&>(e);
-            int elementTicks = 0;
-            if (namedVariable(*m.object, &v)) {
-                piece.kind = TextPiece::Field;
-                piece.variable = v;
-                // The member and its record's name.
-                elementTicks = 1;
-            } else if (elementOf(*m.object, &piece, &elementTicks)) {
-                piece.kind = TextPiece::ElementField;
-            } else {
-                return false;
-            }
-            piece.text = &m.name;
-            m_body->pieces.push_back(piece);
-            *ticks += 1 + elementTicks;
-            return true;
-        }
-        if (int elementTicks = 0; elementOf(e, &piece, &elementTicks)) {
-            piece.kind = TextPiece::Element;
-            m_body->pieces.push_back(piece);
-            *ticks += elementTicks;
-            return true;
-        }
-        if (e.kind == ExprKind::Index) {
-            // An item of a list whose position a number program gives.
-            const auto& i = static_cast<const IndexExpr&>(e);
-            piece.program = namedVariable(*i.object, &piece.variable) ? numberProgram(*i.index) : -1;
-            if (piece.program < 0)
-                return false;
-            piece.kind = TextPiece::Item;
-            m_body->pieces.push_back(piece);
-            *ticks += 2 + m_body->programs[size_t(piece.program)].ticks;
             return true;
         }
         if (e.kind == ExprKind::Text) {
@@ -797,6 +789,88 @@ private:
         m_body->pieces.push_back(piece);
         *ticks += m_body->programs[size_t(program)].ticks;
         return true;
+    }
+
+    // A value read where it lies, and its ticks: a variable, a field or an
+    // element of one, a field of such an element, or an item of a list
+    // whose position a number program gives.
+    bool reachable(const Expr& e, TextPiece* piece, int* ticks)
+    {
+        Operand v;
+        if (namedVariable(e, &v)) {
+            piece->kind = TextPiece::Variable;
+            piece->variable = v;
+            *ticks += 1;
+            return true;
+        }
+        if (e.kind == ExprKind::Member) {
+            const auto& m = static_cast<const MemberExpr&>(e);
+            int elementTicks = 0;
+            if (namedVariable(*m.object, &v)) {
+                piece->kind = TextPiece::Field;
+                piece->variable = v;
+                // The member and its record's name.
+                elementTicks = 1;
+            } else if (elementOf(*m.object, piece, &elementTicks)) {
+                piece->kind = TextPiece::ElementField;
+            } else {
+                return false;
+            }
+            piece->text = &m.name;
+            *ticks += 1 + elementTicks;
+            return true;
+        }
+        if (int elementTicks = 0; elementOf(e, piece, &elementTicks)) {
+            piece->kind = TextPiece::Element;
+            *ticks += elementTicks;
+            return true;
+        }
+        if (e.kind == ExprKind::Index) {
+            const auto& i = static_cast<const IndexExpr&>(e);
+            piece->program = namedVariable(*i.object, &piece->variable) ? numberProgram(*i.index) : -1;
+            if (piece->program < 0)
+                return false;
+            piece->kind = TextPiece::Item;
+            *ticks += 2 + m_body->programs[size_t(piece->program)].ticks;
+            return true;
+        }
+        return false;
+    }
+
+    // A side of a comparison read where it lies, or a value written out
+    // (a number, a text without parts, yes/no, НИЩО), and its ticks.
+    bool side(const Expr& e, TextPiece* piece, int* ticks)
+    {
+        if (reachable(e, piece, ticks))
+            return true;
+        Value constant;
+        if (e.kind == ExprKind::Literal) {
+            const auto& literal = static_cast<const LiteralExpr&>(e);
+            constant = literal.literal == LiteralKind::Number ? Value(literal.number)
+                : literal.literal == LiteralKind::BoolTrue    ? Value(true)
+                : literal.literal == LiteralKind::BoolFalse   ? Value(false)
+                                                              : Value();
+        } else if (e.kind == ExprKind::Text) {
+            const auto& text = static_cast<const TextExpr&>(e);
+            if (text.parts.size() != 1 || text.parts.front().expr)
+                return false;
+            constant = text.parts.front().text;
+        } else {
+            return false;
+        }
+        piece->kind = TextPiece::Constant;
+        piece->program = int(m_body->constants.size());
+        m_body->constants.push_back(std::move(constant));
+        *ticks += 1;
+        return true;
+    }
+
+    static bool mayBePattern(const Value& v)
+    {
+        if (!v.isText())
+            return false;
+        const QString& t = v.text();
+        return t.contains(u'*') || t.contains(u'?') || t.contains(u'\\');
     }
 
     // `а & б & в …`: each operand's pieces, closed by an End with its ticks.
@@ -911,8 +985,28 @@ private:
         // The statement; after the value, the store's container and key.
         ins.a = 1;
         ins.b = 1 + keyTicks;
+        if (const int skip = ins.op == Op::SetElement ? talliedSteps(ins) : 0; skip > 0) {
+            ins.op = Op::Tally;
+            ins.late = quint8(skip);
+        }
         add(ins);
         return true;
+    }
+
+    // The steps up to and with a first ПОЛЕ_НА of the element a SetElement
+    // stores, with no default or a number written out; 0 for any other program.
+    int talliedSteps(const Ins& ins) const
+    {
+        const NumProgram& p = m_body->programs[size_t(ins.program)];
+        const NumStep* steps = m_body->steps.data() + p.first;
+        const int at = p.count > 0 && steps[0].op == NumOp::Constant ? 1 : 0;
+        if (at >= p.count)
+            return 0;
+        const NumStep& field = steps[at];
+        if (field.op != NumOp::FieldOf || field.arithmetic != quint8(at) || field.place != ins.dest.place
+            || field.index != ins.dest.index || !sameKey(field.key, ins.key) || field.key.kind == Key::Number)
+            return 0;
+        return at + 1;
     }
 
     // The value into a temporary, then the rest of the assignment: += and

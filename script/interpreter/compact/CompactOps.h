@@ -19,7 +19,7 @@
     X(Load)                                                                                                                  \
     /* dest = temps a (`compare`) b: numbers here, the rest by the tree walker's rules */                                    \
     X(Binary)                                                                                                                \
-    /* dest = user function `callee` of `expr`, arguments from `args` */                                                     \
+    /* dest = user function `callee` of `expr`, arguments from `args`; `pre` has the call's own step */                      \
     X(Call)                                                                                                                  \
     /* the variable `dest` = temp `a` (the site is `site`) */                                                                \
     X(Store)                                                                                                                 \
@@ -33,7 +33,8 @@
     /* to `target` */                                                                                                        \
     X(Jump)                                                                                                                  \
     /* to `target` unless the condition holds: both sides number programs (`program`, `program2`,                          \
-       compared by `compare`; `a` the ticks of the three), else the tree walker's condition of `expr` */ \
+       compared by `compare`; `a` the ticks of the three; `late` 1: the left the frame's variable `b`,                     \
+       the right the number `key`), else the tree walker's condition of `expr` */ \
     X(JumpUnless)                                                                                                            \
     /* the same, jumping when it holds */                                                                                    \
     X(JumpIf)                                                                                                                \
@@ -48,6 +49,10 @@
     X(JumpIfValue)                                                                                                           \
     /* jump to `target` unless temps a (compare) b holds (`program` 1: if it holds) */                                       \
     X(CompareValues)                                                                                                         \
+    /* the same for the values the pieces `firstArg` and `firstArg` + 1 name where they lie, compared                      \
+       by the comparison `expr` with the ticks `a` (`late` 1: the right side is no pattern); a                             \
+       value not there, the tree walker's condition of `expr` */ \
+    X(CompareInPlace)                                                                                                        \
     /* ВЪРНИ: the frame's value = temp `a`, or nothing when `a` is -1; -2: the body's end */                            \
     X(Return)                                                                                                                \
     /* ВЪРНИ of the variable `dest`, else of the tree walker's value of `expr` */                                       \
@@ -84,6 +89,11 @@
        list in the variable `dest` has the field or element already; else `stmt` by the tree walker. */ \
     X(SetField)                                                                                                              \
     X(SetElement)                                                                                                            \
+    /* A SetElement whose number program begins with ПОЛЕ_НА of the same record and key, as                          \
+       in `з[к] = ПОЛЕ_НА(з; к; 0) + x`: the field is found once, and the program goes on from                   \
+       it after its first `late` steps; a field missing or not a number, or a key ПОЛЕ_НА                            \
+       would trim, and `stmt` is the tree walker's. */ \
+    X(Tally)                                                                                                                 \
     /* A whole `т = т & x & y …` statement whose parts change nothing: the text the variable `dest` holds,             \
        when nothing else shares it, grows by the text pieces `firstArg` … (`argCount` of them); `a` the                  \
        ticks of the statement, its joins and its first operand, `b` those of the pieces; else `stmt` by the                \

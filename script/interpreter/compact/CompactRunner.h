@@ -2,7 +2,10 @@
 
 #include "script/interpreter/TreeWalker.h"
 #include "script/interpreter/ValueOps.h"
+#include "script/interpreter/compact/CallStack.h"
 #include "script/interpreter/compact/CompactCode.h"
+
+#include <cstdint>
 
 namespace Script::Compact {
 
@@ -40,13 +43,19 @@ public:
     }
 
 private:
-    struct LoopState;
-    struct Activation;
-    struct Enter;
-    struct CallSlots;
+    // The native stack a call made in the runner's loop stands for.
+    static constexpr std::uintptr_t callBytes = 512;
+    static void prepare(CallRecord& record, const CompactBody& body, int loopDepth);
+    static void beginLoop(TreeWalker& walker, CallRecord& record, int loop);
+    static void endLoop(TreeWalker& walker, CallRecord& record, int loop);
+    static void leave(TreeWalker& walker, CallStack& calls);
+    [[gnu::noinline]] static void prepareCall(CallRecord& record, const TreeWalker::Callee& callee);
     [[gnu::always_inline]] static bool number(const TreeWalker& walker, const Slot* locals,
                                               const CompactBody& body, const NumProgram& p, double* out);
-    static bool general(const TreeWalker& walker, const CompactBody& body, const NumProgram& p, double* out);
+    // A program's steps; with `skip`, from the step after the first `skip`
+    // ones, which left `seed` on the stack.
+    static bool general(const TreeWalker& walker, const CompactBody& body, const NumProgram& p, double* out,
+                        int skip = 0, double seed = 0);
     [[gnu::noinline]] static bool chain(const TreeWalker& walker, const CompactBody& body,
                                         const NumProgram& p, double* out);
     [[gnu::always_inline]] static const Slot* variable(const TreeWalker& walker, Place place, int index);
@@ -93,6 +102,13 @@ private:
     // counted into *pending; false, having counted nothing, for the tree walker.
     [[gnu::noinline]] static bool concat(TreeWalker& walker, const CompactBody& body, const Ins& ins,
                                          int* pending, Value* out);
+    // The value a piece names, where it lies: a constant, a variable, or
+    // what is reached from one; null when it is not there as it stands.
+    static const Value* reach(const TreeWalker& walker, const CompactBody& body, const TextPiece& piece);
+    // A CompareInPlace's comparison of two values read where they lie; an
+    // error comes with the steps counted so far.
+    [[gnu::noinline]] static bool compareSides(TreeWalker& walker, const Ins& ins, const Value& left,
+                                               const Value& right, int* pending);
     // The text of one piece appended to `out`; false when the tree walker must make it.
     static bool textPiece(const TreeWalker& walker, const CompactBody& body, const TextPiece& piece,
                           ValueOps::TextBuffer* out);

@@ -107,6 +107,7 @@ struct ScriptRun {
     Script::RunResult result;
     qint64 steps = 0;
     qint64 fallbacks = 0; // what compact code handed to the tree walker
+    quint64 measures = 0; // the memory bound's measures, see Interpreter::memoryMeasures
 
     // The run's effect as one text: the host's lines, then the outcome.
     QString outcome() const
@@ -142,6 +143,7 @@ inline std::unique_ptr<ScriptRun> runScript(const QString& text, const Script::L
     run->result = interpreter.run();
     run->steps = interpreter.steps();
     run->fallbacks = interpreter.treeWalkerFallbacks();
+    run->measures = interpreter.memoryMeasures();
     return run;
 }
 

@@ -384,6 +384,40 @@ private slots:
         }
     }
 
+    // РАЗДЕЛИ and ЗАМЕНИ give for random texts what QString's own split
+    // and replace give: separators and replaced texts of one character
+    // and of more, replacements shorter, as long and longer, at the ends,
+    // side by side, and missing.
+    void splitAndReplaceAgreeWithQString()
+    {
+        QRandomGenerator random(11);
+        const QString alphabet = QStringLiteral("а;; .бx");
+        const QStringList parts{QStringLiteral(";"), QStringLiteral(" "), QStringLiteral("а"), QStringLiteral(";;"),
+                                QStringLiteral(". "), QStringLiteral("я")};
+        const QStringList withs{QString(), QStringLiteral("х"), QStringLiteral("хх"), QStringLiteral(";")};
+        QStringList program;
+        QStringList expected;
+        for (int i = 0; i < 300; ++i) {
+            QString text;
+            for (int n = int(random.bounded(10)); n > 0; --n)
+                text += alphabet.at(random.bounded(int(alphabet.size())));
+            const QString& part = parts.at(random.bounded(int(parts.size())));
+            const QString& with = withs.at(random.bounded(int(withs.size())));
+            program << QStringLiteral("ЛОГ ДЪЛЖИНА(РАЗДЕЛИ(„%1“; „%2“)); РАЗДЕЛИ(„%1“; „%2“); ЗАМЕНИ(„%1“; „%2“; „%3“)")
+                           .arg(text, part, with);
+            auto pieces = Script::makeList(0);
+            for (const QString& piece : text.split(part, Qt::KeepEmptyParts))
+                pieces->items.emplace_back(piece);
+            expected << QStringLiteral("ЛОГ %1: %2; %3; %4")
+                            .arg(i + 1)
+                            .arg(pieces->items.size())
+                            .arg(Script::ValueOps::toText(Value(pieces)), QString(text).replace(part, with));
+        }
+        const auto run = runScript(program.join(u'\n'));
+        QVERIFY2(run->result.ok, qPrintable(run->result.error.toString()));
+        QCOMPARE(run->host.lines, expected);
+    }
+
 private:
     void check()
     {

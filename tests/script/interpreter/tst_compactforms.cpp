@@ -43,6 +43,10 @@ private slots:
             {"a list grown by ДОБАВИ around a call, and a call inside a built-in",
              "ФУНКЦИЯ ф(н)\n  ВЪРНИ {н: н}\nКРАЙ\nФУНКЦИЯ г(н)\n  ВЪРНИ н * 3 % 7\nКРАЙ\nл = []\nм = 0\n"
              "ЗА i ОТ 1 ДО %1\n  л = ДОБАВИ(л; ф(i))\n  м = МАКС(м; г(i))\nКРАЙ\nЛОГ ДЪЛЖИНА(л); м; л[2]"},
+            {"counts in a record's fields by ПОЛЕ_НА, under comparisons read in place",
+             "брой = {}\nз = [{к: „Б“}]\nЗА i ОТ 1 ДО %1\n  д = „к{i % 3}“\n  АКО д <> „к9“ И з[1].к >= „а“\n"
+             "    брой[д] = ПОЛЕ_НА(брой; д; 0) + 1\n    брой[„всички“] = ПОЛЕ_НА(брой; „всички“; 0) + i\n  КРАЙ\nКРАЙ\n"
+             "ЛОГ брой"},
             {"arithmetic with КОРЕН, LN, EXP and АБС",
              "с = 0\nЗА i ОТ 1 ДО %1\n  с = с + КОРЕН(i) * LN(i + 1) - АБС(-i) / EXP(1)\nКРАЙ\nЛОГ с"},
         };
@@ -66,6 +70,7 @@ private slots:
             QVERIFY2(compact->result.ok, qPrintable(compact->outcome()));
             QCOMPARE(compact->outcome(), walker->outcome());
             QCOMPARE(compact->steps, walker->steps);
+            QCOMPARE(compact->measures, walker->measures);
             fallbacks[passes / 40] = compact->fallbacks;
         }
         QCOMPARE(fallbacks[1], fallbacks[0]);
@@ -99,6 +104,7 @@ private slots:
         QVERIFY2(compact->outcome().contains(QStringLiteral("памет")), qPrintable(compact->outcome()));
         QCOMPARE(compact->outcome(), walker->outcome());
         QCOMPARE(compact->steps, walker->steps);
+        QCOMPARE(compact->measures, walker->measures);
     }
 };
 

@@ -407,8 +407,11 @@ private:
         const auto comparison = [&] {
             if (pick(3) == 0)
                 return QStringLiteral("%1 %2 %3")
-                    .arg(oneOf({"т", "ДОЛНИ(т)", "з.к", "тт", "зз[1].к", "„{х}“", "ГОРНИ(з.к)"}),
-                         oneOf({"=", "<>", "<", ">="}), oneOf({"„“", "„а“", "т", "„ б “", "„Б“", "х", "„a*“"}));
+                    .arg(oneOf({"т", "ДОЛНИ(т)", "з.к", "тт", "зз[1].к", "„{х}“", "ГОРНИ(з.к)", "„б“", "зз[х].к",
+                                "л[х + 1]", "ч[т]", "у", "НИЩО", "лл[х]", "зз[1].ч"}),
+                         oneOf({"=", "<>", "<", ">="}),
+                         oneOf({"„“", "„а“", "т", "„ б “", "„Б“", "х", "„a*“", "з.к", "зз[2].ч", "НИЩО", "ИСТИНА",
+                                "„\\*“", "л[-1]", "1", "„а*“", "„?“"}));
             return QStringLiteral("%1 %2 %3").arg(number(2), oneOf({"=", "<>", "<", "<=", ">", ">="}), number(2));
         };
         switch (depth > 1 ? 4 : pick(8)) {
@@ -476,6 +479,16 @@ private:
             return;
         }
         case 5:
+            if (pick(3) == 0) {
+                // A count kept in a record's field, read and set by its key.
+                const QString key = oneOf({"т", "з.к", "„а“", "„в“", "„ а “", "х", "„ч“"});
+                const QString record = oneOf({"ч", "ч", "з", "л", "зз"});
+                lines << pad
+                        + QStringLiteral("%1[%2] = ПОЛЕ_НА(%1; %2%3)%4")
+                              .arg(record, key, oneOf({"; 0", "", "; 1", "; „0“"}),
+                                   oneOf({" + 1", " + х", " * 2 - 1", " + з.ч", " / 0", ""}));
+                return;
+            }
             if (pick(2) == 0) {
                 lines << pad
                         + QStringLiteral("%1 = %2")
@@ -641,6 +654,7 @@ QStringList cancelAtEachStep(const QString& program, const Script::Limits& limit
         const auto walker = runScript(text, limits, setUp, true, false);
         outcomes << walker->outcome();
         if (compact->outcome() != walker->outcome() || compact->steps != walker->steps
+            || compact->measures != walker->measures
             || globalsText(compact->result) != globalsText(walker->result)) {
             qWarning().noquote() << before << "\ncompact:" << compact->outcome() << compact->steps
                                  << globalsText(compact->result) << "\ntree walker:" << walker->outcome()
@@ -970,6 +984,7 @@ private slots:
         const auto walker = runScript(text, limits, {}, true, false);
         QCOMPARE(walker->outcome(), expected);
         QCOMPARE(walker->steps, compact->steps);
+        QCOMPARE(walker->measures, compact->measures);
     }
 
     void randomProgramsAgree()
@@ -1108,6 +1123,7 @@ private slots:
             cancelled += compact->result.cancelled;
             caught += compact->outcome().contains(QStringLiteral("уловена: "));
             if (compact->outcome() != walker->outcome() || compact->steps != walker->steps
+                || compact->measures != walker->measures
                 || globalsText(compact->result) != globalsText(walker->result)) {
                 if (failed < 3)
                     qWarning().noquote() << "seed" << seed << "\n" << text << "\ncompact:\n" << compact->outcome()
@@ -1222,6 +1238,45 @@ private slots:
         const QStringList outcomes = cancelAtEachStep(body, Script::Limits(), &failed);
         QCOMPARE(failed, 0);
         // Every run is cancelled, after as many steps of the program as the loop leaves it.
+        QVERIFY(std::all_of(outcomes.begin(), outcomes.end(),
+                            [](const QString& outcome) { return outcome.endsWith(QStringLiteral("\nспрян")); }));
+    }
+
+    // A recursion with no loop in it meets its checkpoints as the tree
+    // walker's does: the first one cancels it, after the calls made so far,
+    // whatever it computes and however deep it goes.
+    void cancellingARecursionAgrees_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("numbers") << QStringLiteral(R"(ФУНКЦИЯ р(д)
+  ГЛОБАЛНА н
+  н += 1
+  АКО д < 1
+    ВЪРНИ 0
+  КРАЙ
+  ВЪРНИ р(д - 1) + р(д - 1)
+КРАЙ
+н = 0
+ЛОГ р(14)
+)");
+        QTest::newRow("a value called with") << QStringLiteral(R"(ФУНКЦИЯ п(д; т)
+  ГЛОБАЛНА н
+  н += 1
+  АКО д < 1
+    ВЪРНИ т
+  КРАЙ
+  ВЪРНИ п(д - 1; т & „а“) & п(д - 1; т)
+КРАЙ
+н = 0
+ЛОГ ДЪЛЖИНА(п(12; „“))
+)");
+    }
+    void cancellingARecursionAgrees()
+    {
+        QFETCH(QString, program);
+        int failed = 0;
+        const QStringList outcomes = cancelAtEachStep(program, Script::Limits(), &failed);
+        QCOMPARE(failed, 0);
         QVERIFY(std::all_of(outcomes.begin(), outcomes.end(),
                             [](const QString& outcome) { return outcome.endsWith(QStringLiteral("\nспрян")); }));
     }
