@@ -1523,6 +1523,16 @@ opConcat : {
 }
 opBuiltin : {
     flush(in, &pending);
+    // МАКС and МИН of two numbers, the commonest, without an argument list:
+    // the tree walker's order, which keeps the first of two equal ones.
+    if (ins->compare != 0 && temps[ins->a].isNumber() && temps[ins->a + 1].isNumber()) {
+        const double first = temps[ins->a].number();
+        const double second = temps[ins->a + 1].number();
+        const int order = NumberRules::order(second, first);
+        putNumber(ins->dest, (ins->compare == 1 ? order > 0 : order < 0) ? second : first);
+        ++pc;
+        VELMORA_NEXT();
+    }
     Value result = builtin(in, temps, *ins);
     put(ins->dest, std::move(result));
     ++pc;
