@@ -442,6 +442,8 @@ private:
         ins.dest = dest;
         ins.callee = row;
         ins.argCount = int(call.args.size());
+        if (ins.argCount == 2)
+            ins.compare = quint8(Runner::minMaxOf(row));
         ins.a = m_nextTemp;
         for (int i = 0; i < ins.argCount; ++i)
             temp();

@@ -103,7 +103,7 @@
        `expr`, with the ticks `a` of its node and its pieces; else the tree walker's value of `expr` */ \
     X(Text)                                                                                                                  \
     /* dest = language function `callee` (its row) of the call `expr`, its `argCount`                                      \
-       arguments in the temps from `a` on */ \
+       arguments in the temps from `a` on; `compare` 1 or 2: МАКС or МИН of two */ \
     X(Builtin)                                                                                                               \
     /* dest = the & chain `expr` from the text pieces `firstArg` … (`argCount`), each operand's closed by an End, \
        with `a` joins; else the tree walker's value of `expr` */        \

@@ -910,25 +910,18 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& entry)
 
     // A body's end, its ВЪРНИ, or an outcome of the tree walker's that
     // leaves it: run() returns from the body it was given, and a call made
-    // here goes back to its caller.
-#define VELMORA_RETURN(flow)                                                                                 \
+    // here goes back to its caller at `label`.
+#define VELMORA_END(flow, label)                                                                             \
     do {                                                                                                     \
         if (rec == outermost) {                                                                              \
             flush(in, &pending);                                                                             \
             return (flow);                                                                                   \
         }                                                                                                    \
-        goto returned;                                                                                       \
+        goto label;                                                                                          \
     } while (false)
-    // The same after the tree walker's outcome: a ВЪРНИ of its gave the
-    // frame's value.
-#define VELMORA_LEAVE(flow)                                                                                  \
-    do {                                                                                                     \
-        if (rec == outermost) {                                                                              \
-            flush(in, &pending);                                                                             \
-            return (flow);                                                                                   \
-        }                                                                                                    \
-        goto returnedByWalker;                                                                               \
-    } while (false)
+#define VELMORA_RETURN(flow) VELMORA_END(flow, returned)
+    // After the tree walker's outcome: a ВЪРНИ of its gave the frame's value.
+#define VELMORA_LEAVE(flow) VELMORA_END(flow, returnedByWalker)
 
     // The next instruction is dispatched by a jump through its address. An
     // instruction ends with a plain goto to the dispatch, which leaves its
@@ -1523,6 +1516,16 @@ opConcat : {
 }
 opBuiltin : {
     flush(in, &pending);
+    // МАКС and МИН of two numbers, the commonest, without an argument list:
+    // the tree walker's order, which keeps the first of two equal ones.
+    if (ins->compare != 0 && temps[ins->a].isNumber() && temps[ins->a + 1].isNumber()) {
+        const double first = temps[ins->a].number();
+        const double second = temps[ins->a + 1].number();
+        const int order = NumberRules::order(second, first);
+        putNumber(ins->dest, (ins->compare == 1 ? order > 0 : order < 0) ? second : first);
+        ++pc;
+        VELMORA_NEXT();
+    }
     Value result = builtin(in, temps, *ins);
     put(ins->dest, std::move(result));
     ++pc;
@@ -1622,6 +1625,9 @@ opAppendElement : {
 }
 #undef program
 #undef ticks
+#undef VELMORA_RETURN
+#undef VELMORA_LEAVE
+#undef VELMORA_END
 }
 
 } // namespace Script::Compact

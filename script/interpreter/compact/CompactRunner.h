@@ -31,6 +31,12 @@ public:
     static bool isAppend(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::append; }
     static bool isFieldOf(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::fieldOf; }
     static bool isBuiltin(int row) { return TreeWalker::builtinAt(row) != nullptr; }
+    // 1 for МАКС, 2 for МИН, 0 for any other language function.
+    static int minMaxOf(int row)
+    {
+        const auto f = TreeWalker::builtinAt(row);
+        return f == &TreeWalker::largest ? 1 : f == &TreeWalker::smallest ? 2 : 0;
+    }
     // 0 to 3 for КОРЕН, LN, EXP and АБС, -1 for any other language function.
     static int mathOf(int row)
     {
