@@ -19,7 +19,7 @@ QString Engine::unsavedStop(const QString& what)
 {
     return what
         + QStringLiteral(
-               " - изпълнението спира, за да не се плащат заявки, които после не могат да се възстановят");
+               " – изпълнението спира, за да не се плащат заявки, които после не могат да се възстановят");
 }
 
 void Engine::stopWithError(const QString& text)

@@ -87,6 +87,9 @@ qsizetype EditorText::markSigns(QTextDocument* document, const QList<Sign>& sign
 
 EditorText::EditorText(QObject* parent) : QObject(parent)
 {
+    m_fill.setSingleShot(true);
+    m_fill.setTimerType(Qt::PreciseTimer);
+    connect(&m_fill, &QTimer::timeout, this, &EditorText::fillMore);
     connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, &EditorText::offerSelection);
 }
 
@@ -199,7 +202,6 @@ void EditorText::show(const QString& text)
 {
     if (!m_editor)
         return;
-    ++m_generation;
     QList<Sign> signs;
     const QString held = shown(text, &signs);
     // Block breaks stand every RowsPerBlock lines: the first screens end at one.
@@ -242,15 +244,17 @@ void EditorText::setRest(QString rest, QList<Sign> signs, int start)
     m_nextSign = 0;
     m_restStart = start;
     if (filling())
-        QTimer::singleShot(0, this, [this, generation = m_generation] { fillMore(generation); });
+        m_fill.start(FirstFillAfterMs);
+    else
+        m_fill.stop();
     if (filling() != was)
         emit fillingChanged();
 }
 
-void EditorText::fillMore(quint64 generation)
+void EditorText::fillMore()
 {
     QTextDocument* doc = document();
-    if (generation != m_generation || !filling())
+    if (!filling())
         return;
     if (!doc) {
         setRest({}, {}, 0);
@@ -279,7 +283,7 @@ void EditorText::fillMore(quint64 generation)
     }
     doc->setUndoRedoEnabled(undo);
     if (m_restAt < m_rest.size())
-        QTimer::singleShot(0, this, [this, generation] { fillMore(generation); });
+        m_fill.start(0);
     else
         setRest({}, {}, 0);
 }

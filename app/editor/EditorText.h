@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QString>
 #include <QTextFormat>
+#include <QTimer>
 
 class QTextDocument;
 
@@ -48,6 +49,9 @@ public:
     static constexpr int FirstRows = 8 * RowsPerBlock;
     static constexpr int FillRows = 4 * RowsPerBlock;
     static constexpr int FillTurnMs = 24;
+    // The first part waits this long, past the window's wait before a frame
+    // (5 ms): put in at once it would hold the first screen back.
+    static constexpr int FirstFillAfterMs = 10;
 
     explicit EditorText(QObject* parent = nullptr);
 
@@ -103,13 +107,16 @@ private:
     void offerSelection();
     void pasteSelection(QPointF at);
     void setRest(QString rest, QList<Sign> signs, int start);
-    void fillMore(quint64 generation);
+    void fillMore();
 
     QPointer<QQuickItem> m_editor;
-    quint64 m_generation = 0; // of the text put in last: a part of an older one is dropped
-    QString m_rest;           // the part of a long text still to put in, from a block break on
-    qsizetype m_restAt = 0;   // how much of it is in
-    int m_restStart = 0;      // where it goes in the document
-    QList<Sign> m_restSigns;  // its signs, from its start on
+    // Puts the next part in. A timer, as the window's frames and the keys
+    // come by timers and events: one of them comes between any two parts.
+    // One timer, so that no part of an older text follows a newer one.
+    QTimer m_fill;
+    QString m_rest;          // the part of a long text still to put in, from a block break on
+    qsizetype m_restAt = 0;  // how much of it is in
+    int m_restStart = 0;     // where it goes in the document
+    QList<Sign> m_restSigns; // its signs, from its start on
     qsizetype m_nextSign = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/editor/LiveCheck.h"
 #include "app/engines/WorkPool.h"
+#include "services/update/SystemRoots.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -52,9 +53,11 @@ int end(int code)
     // else would bound the wait for it. The editor's checks run on threads
     // of their own and share the same short while.
     const QDeadlineTimer poolWait(poolWaitMs);
-    const bool poolIdle = WorkPool::instance()->waitForDone(int(poolWait.remainingTime())) &&
-                          LiveCheck::pool().waitForDone(int(poolWait.remainingTime()));
-    if (leftRunning() == 0 && poolIdle)
+    const bool poolIdle = WorkPool::instance()->waitForDone(int(poolWait.remainingTime()))
+        && LiveCheck::pool().waitForDone(int(poolWait.remainingTime()));
+    // Nothing waits on the system's roots: the update check they were for
+    // is over.
+    if (leftRunning() == 0 && poolIdle && !SystemRoots::reading())
         return code;
     std::fflush(nullptr);
     std::_Exit(code);

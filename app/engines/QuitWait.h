@@ -28,9 +28,10 @@ QDeadlineTimer deadline();
 void leaveRunning(QThread* thread);
 int leftRunning();
 
-// The program's last step: `code`, or, when a thread was left running or the
-// work pool does not empty in time, an end of the process at once
-// (nothing of it is waited for, nothing destroyed under it).
+// The program's last step: `code`, or, when a thread was left running, the
+// work pool does not empty in time or the system's roots are still being
+// read, an end of the process at once (nothing of it is waited for, nothing
+// destroyed under it).
 int end(int code);
 
 } // namespace QuitWait

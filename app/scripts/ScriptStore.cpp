@@ -52,6 +52,29 @@ const ProcessLibrary& processLibrary()
     return process;
 }
 
+// What the menu of new research shows of the methods: a library's name, and
+// of each method its name, description, whether it has errors and whether it
+// is schema-only. A save that changes only how many errors a method has, or
+// when it was saved, leaves the menu as it is: building it again would cost
+// a keystroke its frame.
+QVariantList shownInMenu(const QVariantList& methods)
+{
+    QVariantList shown;
+    for (const QVariant& block : methods) {
+        const QVariantMap library = block.toMap();
+        QVariantList scripts;
+        for (const QVariant& script : library.value(QStringLiteral("scripts")).toList()) {
+            const QVariantMap info = script.toMap();
+            scripts.append(QVariantList{info.value(QStringLiteral("id")), info.value(QStringLiteral("name")),
+                                        info.value(QStringLiteral("description")),
+                                        info.value(QStringLiteral("errors")).toInt() > 0,
+                                        info.value(QStringLiteral("schemaOnly"))});
+        }
+        shown.append(QVariantList{library.value(QStringLiteral("name")), scripts});
+    }
+    return shown;
+}
+
 } // namespace
 
 ScriptStore::ScriptStore(QObject* parent) : ScriptStore(nullptr, parent) {}
@@ -153,7 +176,7 @@ void ScriptStore::announceChange()
         m_scriptList->sync(scriptListRows());
     ++m_revision;
     emit changed();
-    if (!methodsKnown || methods() != methodsBefore)
+    if (!methodsKnown || shownInMenu(methods()) != shownInMenu(methodsBefore))
         emit methodsChanged();
     // The library saves on every change and keeps only the latest failure.
     const QString error = lib().lastError();

@@ -45,8 +45,9 @@ class ScriptStore : public QObject
     Q_PROPERTY(RowModel* scriptList READ scriptList CONSTANT)
     // The methods library by library, [{name, scripts: [info]}], for the
     // menu of new research. Announced apart from `changed`: the menu is built
-    // again only when one of its methods reads differently, not after every
-    // save.
+    // again only when it would show one of its methods differently, not after
+    // every save; a change of what it does not show (how many errors, when
+    // saved, the versions) is not announced.
     Q_PROPERTY(QVariantList methods READ methods NOTIFY methodsChanged)
     // Counts the changes: a binding that reads it is evaluated again after
     // each, without the lists being made for it.

@@ -220,6 +220,9 @@ void waitInLoop(int ms, const std::function<bool()>& done, QObject* wake = nullp
     QEventLoop loop;
     QTimer guard;
     guard.setSingleShot(true);
+    // A coarse timer may end a wait of a second and a half 75 ms late, and
+    // the key due then would be timed from before it was sent.
+    guard.setTimerType(Qt::PreciseTimer);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
     guard.start(ms);
     QMetaObject::Connection woken;

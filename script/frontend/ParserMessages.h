@@ -40,9 +40,9 @@ inline const QString noCommandsOutsideFunction = QStringLiteral(" - команд
 inline const QString commandsInMethod = QStringLiteral(" - командите се пишат в метода");
 
 inline const QString tooDeep =
-    QStringLiteral("твърде дълбоко влагане - най-много %1 нива едно в друго (скоби, блокове, {…} в текст)");
+    QStringLiteral("твърде дълбоко влагане – най-много %1 нива едно в друго (скоби, блокове, {…} в текст)");
 inline const QString tooLong = QStringLiteral(
-    "изразът е твърде дълъг - най-много %1 действия едно след друго; разделете го с междинни променливи");
+    "изразът е твърде дълъг – най-много %1 действия едно след друго; разделете го с междинни променливи");
 inline const QString blockNotClosed = QStringLiteral("очаква се КРАЙ (блокът %1 от ред %2 не е затворен)");
 
 // Diagnostics as the editor and the log show them.

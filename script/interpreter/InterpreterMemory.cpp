@@ -5,6 +5,7 @@
 // happens once per eighth of the bound made.
 #include "script/interpreter/InterpreterMessages.h"
 #include "script/interpreter/TreeWalker.h"
+#include "script/interpreter/compact/CallStack.h"
 
 #include <unordered_set>
 
@@ -83,10 +84,8 @@ qint64 TreeWalker::liveBytes() const
     MemoryWalk walk;
     for (const TreeWalker* at = this; at; at = at->m_parent) {
         at->m_stack.forEachValue([&walk](const Value& value) { walk.add(value); });
-        for (const auto& [first, count] : at->m_nativeSlots) {
-            for (int i = 0; i < count; ++i)
-                walk.add(first[i].current());
-        }
+        if (at->m_calls)
+            at->m_calls->forEachVariable([&walk](const Value& value) { walk.add(value); });
         for (const RowFrame& row : at->m_rows) {
             if (row.row)
                 walk.measureNow(Value(row.row));

@@ -28,7 +28,7 @@ inline const QString notInBranch =
 inline const QString libraryDuplicate =
     QStringLiteral("функцията „%1“ от „%2“ вече я има - името се повтаря");
 inline const QString stackExhausted = QStringLiteral(
-    "изчислението е вложено твърде дълбоко - стекът на нишката свърши (опростете израза или рекурсията)");
+    "изчислението е вложено твърде дълбоко – стекът на нишката свърши (опростете израза или рекурсията)");
 inline const QString notYetSupported = QStringLiteral("%1 още не се поддържа в тази версия");
 
 // Names.

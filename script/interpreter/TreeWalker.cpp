@@ -105,6 +105,13 @@ RunResult TreeWalker::run()
     return result;
 }
 
+Compact::CallStack& TreeWalker::callStack()
+{
+    if (!m_calls)
+        m_calls = std::make_unique<Compact::CallStack>();
+    return *m_calls;
+}
+
 void TreeWalker::runStatements()
 {
     if (m_shared->compactTop) {

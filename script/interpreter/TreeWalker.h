@@ -28,6 +28,8 @@ namespace Script {
 
 namespace Compact {
 struct CompactBody;
+struct LoopState;
+class CallStack;
 class Runner;
 } // namespace Compact
 
@@ -186,6 +188,7 @@ public:
 private:
     // Runs compact code, which executes what it does not compile here.
     friend class Compact::Runner;
+    friend struct Compact::LoopState;
     using BuiltinFunction = Value (TreeWalker::*)(const CallExpr&, const std::vector<Value>&);
     struct FrameSwitch;
     struct SiteSwitch;
@@ -718,9 +721,9 @@ private:
     std::vector<Slot>* m_globalSlots = &m_globals;
     mutable QHash<QString, Value> m_globalsView;
     SlotStack m_stack;
-    // The variables of the calls compact code keeps on the native stack,
-    // innermost last, while a memory bound must see them.
-    std::vector<std::pair<const Slot*, int>> m_nativeSlots;
+    // The records of the compact code running here, made on its first run.
+    std::unique_ptr<Compact::CallStack> m_calls;
+    Compact::CallStack& callStack();
     // The argument vectors of the calls being evaluated, innermost last,
     // and more kept empty for reuse.
     std::vector<std::unique_ptr<std::vector<Value>>> m_argumentLists;

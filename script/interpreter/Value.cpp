@@ -84,9 +84,13 @@ void releaseNested(Each&& forEachValue)
     }
     std::vector<Value> released;
     t_released = &released;
-    forEachValue([&released](Value& v) {
+    // The outermost release ends its own containers where they lie: each
+    // one's destructor hands the containers it holds to `released`, so the
+    // nesting goes no deeper than one, and a list of flat records is freed
+    // without moving any of them.
+    forEachValue([](Value& v) {
         if (v.isList() || v.isRecord())
-            released.push_back(std::move(v));
+            v.reset();
     });
     while (!released.empty()) {
         Value last = std::move(released.back());

@@ -63,12 +63,12 @@ inline const QString originalNotKept =
 
 // Characters a script's text may hold only by mistake; the check names them.
 inline const QString nulInText =
-    QStringLiteral("знакът NUL (U+0000) не е текст и не може да стои в скрипт - изтрийте го");
+    QStringLiteral("знакът NUL (U+0000) не е текст и не може да стои в скрипт – изтрийте го");
 // %1 the code of the character, in hexadecimal.
 inline const QString halfPairInText = QStringLiteral(
-    "знакът U+%1 е половин знак без другата си половина и не е текст - изтрийте го или го въведете отново");
+    "знакът U+%1 е половин знак без другата си половина и не е текст – изтрийте го или го въведете отново");
 inline const QString replacementInText =
-    QStringLiteral("знакът „\uFFFD“ стои на мястото на байтове, които не са били текст - проверете какво е "
+    QStringLiteral("знакът „\uFFFD“ стои на мястото на байтове, които не са били текст – проверете какво е "
                    "трябвало да пише тук");
 // A scripts file whose texts hold bytes that are not UTF-8.
 inline const QString notUtf8Kept = QStringLiteral(

@@ -15,7 +15,7 @@ inline const QString schemaOnly = QStringLiteral("методът е само с�
 inline const QString needsData = QStringLiteral("методът иска данни - прикачете таблица (CSV) в „Ново изследване“");
 inline const QString needsTask = QStringLiteral("методът иска задача - изберете я в „Ново изследване“ или добавете ВКЛЮЧИ „име на задачата“ в главата му");
 inline const QString cannotStart = QStringLiteral("методът не може да се пусне");
-inline const QString outOfMemory = QStringLiteral("паметта на компютъра не стигна за метода и изпълнението спря - пазете по-малко и по-къси стойности; направеното дотук е запазено");
+inline const QString outOfMemory = QStringLiteral("паметта на компютъра не стигна за метода и изпълнението спря – пазете по-малко и по-къси стойности; направеното дотук е запазено");
 inline const QString internalFailure = QStringLiteral("изпълнението спря поради вътрешна грешка: %1");
 
 inline const QString noTask = QStringLiteral("%1: методът няма задача - изберете я в „Ново изследване“ или добавете ВКЛЮЧИ „име на задачата“ в главата му");

@@ -1,5 +1,7 @@
 #include "services/update/ServerSsl.h"
 
+#include "services/update/SystemRoots.h"
+
 #include <QFile>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -34,7 +36,7 @@ bool isOurServer(const QUrl& url)
 void addRoots(QNetworkRequest& request, const QList<QSslCertificate>& roots)
 {
     QSslConfiguration config = request.sslConfiguration();
-    config.setCaCertificates(QSslConfiguration::systemCaCertificates() + roots);
+    config.setCaCertificates(SystemRoots::read().result() + roots);
     request.setSslConfiguration(config);
 }
 

@@ -3,6 +3,7 @@
 #include "services/files/PrivateFiles.h"
 #include "services/http/ReplyBounds.h"
 #include "services/update/ServerSsl.h"
+#include "services/update/SystemRoots.h"
 #include "services/update/UpdateMessages.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -95,12 +97,33 @@ void Service::check(const QString& currentVersion)
         emit checked(false, Info(), UpdateMessages::noConnection);
         return;
     }
-    QNetworkReply* reply = m_manager->get(makeRequest(url, manifestTimeoutMs));
-    m_reply = reply;
-    // A reply past the bound, or announcing more, is no manifest.
-    new ReplyBounds(reply, maxManifestBytes, m_checkDeadlineMs);
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, currentVersion] { onManifestReply(reply, currentVersion); });
+    whenTrusted(url, [this, url, currentVersion] {
+        QNetworkReply* reply = m_manager->get(makeRequest(url, manifestTimeoutMs));
+        m_reply = reply;
+        // A reply past the bound, or announcing more, is no manifest.
+        new ReplyBounds(reply, maxManifestBytes, m_checkDeadlineMs);
+        connect(reply, &QNetworkReply::finished, this,
+                [this, reply, currentVersion] { onManifestReply(reply, currentVersion); });
+    });
+}
+
+void Service::whenTrusted(const QUrl& url, std::function<void()> send)
+{
+    if (!ServerSsl::isOurServer(url) || SystemRoots::read().isFinished()) {
+        send();
+        return;
+    }
+    auto* waiting = new QFutureWatcher<QList<QSslCertificate>>(this);
+    m_waiting = waiting;
+    connect(waiting, &QFutureWatcherBase::finished, this, [this, waiting, send = std::move(send)] {
+        waiting->deleteLater();
+        // Cancelled, or another activity took its place.
+        if (m_waiting != waiting)
+            return;
+        m_waiting = nullptr;
+        send();
+    });
+    waiting->setFuture(SystemRoots::read());
 }
 
 void Service::onManifestReply(QNetworkReply* reply, const QString& currentVersion)
@@ -132,6 +155,7 @@ void Service::onManifestReply(QNetworkReply* reply, const QString& currentVersio
 
 void Service::cancel()
 {
+    delete m_waiting;
     if (m_reply) {
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
@@ -179,20 +203,22 @@ void Service::download(const Info& info, const QString& folder)
     }
     m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
 
-    QNetworkReply* reply = m_manager->get(makeRequest(info.file, installerTimeoutMs));
-    m_reply = reply;
-    // The installer goes to the disk as it comes; Qt keeps no more of it in memory.
-    reply->setReadBufferSize(installerBufferBytes);
-    new ReplyBounds(reply, -1, m_downloadDeadlineMs);
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (m_reply == reply)
-            takeBytes(reply);
+    whenTrusted(info.file, [this, url = info.file] {
+        QNetworkReply* reply = m_manager->get(makeRequest(url, installerTimeoutMs));
+        m_reply = reply;
+        // The installer goes to the disk as it comes; Qt keeps no more of it in memory.
+        reply->setReadBufferSize(installerBufferBytes);
+        new ReplyBounds(reply, -1, m_downloadDeadlineMs);
+        connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+            if (m_reply == reply)
+                takeBytes(reply);
+        });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+            if (m_reply == reply)
+                emit progress(received, total);
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply] { onInstallerReply(reply); });
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (m_reply == reply)
-            emit progress(received, total);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onInstallerReply(reply); });
 }
 
 void Service::takeBytes(QNetworkReply* reply)

@@ -6,10 +6,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QCryptographicHash;
 class QFile;
+class QFutureWatcherBase;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -54,6 +56,9 @@ signals:
     void downloaded(bool ok, const QString& path, const QString& error);
 
 private:
+    // Sends at once, or, when the request trusts the system's roots, once
+    // they are read: reading them here would stand the window still.
+    void whenTrusted(const QUrl& url, std::function<void()> send);
     void onManifestReply(QNetworkReply* reply, const QString& currentVersion);
     void onInstallerReply(QNetworkReply* reply);
     void takeBytes(QNetworkReply* reply);
@@ -63,6 +68,7 @@ private:
 
     QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
+    QPointer<QFutureWatcherBase> m_waiting; // for the system's roots, before m_reply
     int m_checkDeadlineMs = checkDeadlineMs;
     int m_downloadDeadlineMs = downloadDeadlineMs;
     QUrl m_baseUrl;

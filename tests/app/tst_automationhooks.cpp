@@ -363,7 +363,7 @@ void AutomationHooksTest::refusedSessionSaysWhy()
     QCOMPARE(outcome.exitCode, 0);
     const QString log = QString::fromUtf8(outcome.errors);
     QVERIFY2(log.contains(QStringLiteral("QX_CREATE_GOAL: no session was made: Някои файлове не могат да се "
-                                         "приложат - махнете ги и опитайте пак: „канал“ - това не е обикновен "
+                                         "приложат – махнете ги и опитайте пак: „канал“ - това не е обикновен "
                                          "файл, а канал или устройство.")),
              qPrintable(log));
     for (const QJsonValue& session : savedSessions(home.path()))

@@ -358,7 +358,7 @@ void RunControllerTest::runWhoseSessionsCannotBeWrittenStops()
     const auto block = [&] { QVERIFY(QFile::remove(path) && QDir().mkdir(path)); };
     const auto unblock = [&] { QVERIFY(QDir().rmdir(path)); };
     const QString tail =
-        QStringLiteral(" - изпълнението спира, за да не се плащат заявки, които после не могат да се възстановят");
+        QStringLiteral(" – изпълнението спира, за да не се плащат заявки, които после не могат да се възстановят");
 
     // Not started: the run would be paid for and lost with its session.
     QVERIFY(probe().store().save()); // the list is on disk before the block

@@ -234,7 +234,7 @@ TestCase {
         compare(dialog.files[1].error, "това е папка")
         dialog.create()
         verify(dialog.opened)
-        compare(dialog.refusal, "Някои файлове не могат да се приложат - махнете ги и опитайте пак: "
+        compare(dialog.refusal, "Някои файлове не могат да се приложат – махнете ги и опитайте пак: "
                 + "„data“ - това е папка.")
         compare(part("goalField").text, "Как да намалим закъснението при изграждане на ПСОВ?")
         waitForItemPolished(part("bodyColumn"))

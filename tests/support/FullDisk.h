@@ -23,6 +23,14 @@ namespace FullDisk {
 inline const QStringList ways{QStringLiteral("a write fails"), QStringLiteral("the sync fails"),
                               QStringLiteral("full tmpfs")};
 
+// The data of a test whose rows are the ways alone: a column "disk".
+inline void addRows()
+{
+    QTest::addColumn<QString>("disk");
+    for (const QString& disk : ways)
+        QTest::newRow(qPrintable(disk)) << disk;
+}
+
 // For the tmpfs row, in the child: `folder` becomes an empty tmpfs.
 bool prepare(const QString& disk, const QString& folder);
 // From now on the disk of `folder` takes no more, as the row says.

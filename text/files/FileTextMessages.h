@@ -7,7 +7,7 @@ namespace FileTextMessages {
 
 inline const QString missing = QStringLiteral("файлът го няма: %1");
 inline const QString nameUnreadable =
-    QStringLiteral("името на файла не е в UTF-8 и програмата не може да го отвори - преименувайте го: %1");
+    QStringLiteral("името на файла не е в UTF-8 и програмата не може да го отвори – преименувайте го: %1");
 inline const QString notRegular = QStringLiteral("това не е обикновен файл, а канал или устройство: %1");
 inline const QString badArchive = QStringLiteral("файлът не е валиден %1 (архивът не се отваря)");
 inline const QString archiveTooLarge =

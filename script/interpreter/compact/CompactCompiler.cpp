@@ -442,6 +442,8 @@ private:
         ins.dest = dest;
         ins.callee = row;
         ins.argCount = int(call.args.size());
+        if (ins.argCount == 2)
+            ins.compare = quint8(Runner::minMaxOf(row));
         ins.a = m_nextTemp;
         for (int i = 0; i < ins.argCount; ++i)
             temp();
@@ -513,6 +515,8 @@ private:
             }
             m_body->args.push_back(a);
         }
+        // The call's own step, before its arguments'.
+        m_carry += 1;
         add(ins);
     }
 
@@ -562,6 +566,15 @@ private:
                     ins.compare = quint8(b.op);
                     ins.program = left;
                     ins.program2 = right;
+                    // A variable of the frame against a number written out.
+                    const NumProgram& l = m_body->programs[size_t(left)];
+                    const NumProgram& r = m_body->programs[size_t(right)];
+                    if (l.shape == NumProgram::Variable && l.place == Place::Local
+                        && r.shape == NumProgram::Constant) {
+                        ins.late = 1;
+                        ins.b = l.index;
+                        ins.key.number = r.constant;
+                    }
                     // The comparison's step and its sides'.
                     ins.a = 1 + m_body->programs[size_t(left)].ticks + m_body->programs[size_t(right)].ticks;
                     jumps.push_back(add(ins));

@@ -19,7 +19,7 @@
     X(Load)                                                                                                                  \
     /* dest = temps a (`compare`) b: numbers here, the rest by the tree walker's rules */                                    \
     X(Binary)                                                                                                                \
-    /* dest = user function `callee` of `expr`, arguments from `args` */                                                     \
+    /* dest = user function `callee` of `expr`, arguments from `args`; `pre` has the call's own step */                      \
     X(Call)                                                                                                                  \
     /* the variable `dest` = temp `a` (the site is `site`) */                                                                \
     X(Store)                                                                                                                 \
@@ -33,7 +33,8 @@
     /* to `target` */                                                                                                        \
     X(Jump)                                                                                                                  \
     /* to `target` unless the condition holds: both sides number programs (`program`, `program2`,                          \
-       compared by `compare`; `a` the ticks of the three), else the tree walker's condition of `expr` */ \
+       compared by `compare`; `a` the ticks of the three; `late` 1: the left the frame's variable `b`,                     \
+       the right the number `key`), else the tree walker's condition of `expr` */ \
     X(JumpUnless)                                                                                                            \
     /* the same, jumping when it holds */                                                                                    \
     X(JumpIf)                                                                                                                \
@@ -102,7 +103,7 @@
        `expr`, with the ticks `a` of its node and its pieces; else the tree walker's value of `expr` */ \
     X(Text)                                                                                                                  \
     /* dest = language function `callee` (its row) of the call `expr`, its `argCount`                                      \
-       arguments in the temps from `a` on */ \
+       arguments in the temps from `a` on; `compare` 1 or 2: МАКС or МИН of two */ \
     X(Builtin)                                                                                                               \
     /* dest = the & chain `expr` from the text pieces `firstArg` … (`argCount`), each operand's closed by an End, \
        with `a` joins; else the tree walker's value of `expr` */        \

@@ -16,6 +16,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -26,143 +28,126 @@ using Flow = TreeWalker::Flow;
 
 namespace {
 
-// Makes the first `n` objects at `at`, and ends them: one or two, the
-// commonest counts of a call's temporaries and variables, without a loop,
-// which costs a call more than the objects do.
-template <typename T>
-[[gnu::always_inline]] inline void makeEach(T* at, int n)
+// A call's variables given back, none defined; one or two, the commonest
+// counts, without a loop.
+[[gnu::always_inline]] inline void clearSlot(Slot& slot)
 {
-    switch (n) {
-    case 2:
-        new (&at[1]) T();
-        [[fallthrough]];
-    case 1:
-        new (&at[0]) T();
-        [[fallthrough]];
-    case 0:
-        break;
-    default:
-        for (int i = 0; i < n; ++i)
-            new (&at[i]) T();
-    }
+    slot.value.reset();
+    slot.defined = false;
+    slot.borrowed = nullptr;
 }
 
-template <typename T>
-[[gnu::always_inline]] inline void endEach(T* at, int n)
+[[gnu::always_inline]] inline void clearSlots(Slot* vars, int n)
 {
     switch (n) {
     case 2:
-        at[1].~T();
+        clearSlot(vars[1]);
         [[fallthrough]];
     case 1:
-        at[0].~T();
+        clearSlot(vars[0]);
         [[fallthrough]];
     case 0:
         break;
     default:
         for (int i = 0; i < n; ++i)
-            at[i].~T();
+            clearSlot(vars[i]);
     }
 }
 
 } // namespace
 
-// One loop of a running body.
-struct Runner::LoopState {
-    enum Kind : quint8 { Range, Walk, Items, While };
-    Kind kind = While;
-    bool started = false;
-    // Range.
-    double k = 0;
-    double count = 0;
-    double from = 0;
-    double step = 1;
-    // Walk: the list walked where it lies. Items: the values walked.
-    TreeWalker::ListWalk walk;
-    std::vector<Value> items;
-    size_t position = 0;
-};
+// Makes a record ready to run `body`: its temporaries, and its loops with
+// the frame's loop depth to give back.
+[[gnu::always_inline]] inline void Runner::prepare(CallRecord& r, const CompactBody& body, int loopDepth)
+{
+    r.tempCount = body.temps;
+    if (body.temps > CallRecord::inlineTemps) [[unlikely]] {
+        if (r.moreTemps.size() < size_t(body.temps))
+            r.moreTemps.resize(size_t(body.temps));
+        r.temps = r.moreTemps.data();
+    } else {
+        r.temps = r.inlineTempStore;
+    }
+    r.hasLoops = body.loops > 0;
+    if (r.hasLoops) {
+        if (r.loops.size() < size_t(body.loops))
+            r.loops.resize(size_t(body.loops));
+        r.loopDepth = loopDepth;
+    }
+}
 
-// What one run of a body holds: its temporaries, its loops, and the loop
-// depth of the frame to give back however the run ends. Temporaries are
-// values C++ holds for a moment, as the tree walker's locals are: they live
-// on the stack, not among the frame's variables.
-struct Runner::Activation {
-    static constexpr int inlineTemps = 8;
-    // Made only for a body with loops.
-    struct Loops {
-        std::vector<LoopState> states;
-        std::vector<int> open; // loops begun and not ended, innermost last
-    };
-    TreeWalker& in;
-    Value* temps = nullptr;
-    int tempCount = 0;
-    int loopDepth = 0;
-    Loops* loops = nullptr;
-    bool heap = false;
-    alignas(Value) unsigned char inlineStore[inlineTemps * sizeof(Value)];
+void Runner::beginLoop(TreeWalker& in, CallRecord& r, int loop)
+{
+    r.open.push_back(loop);
+    ++in.m_frame->loopDepth;
+}
 
-    Activation(TreeWalker& walker, const CompactBody& body) : in(walker), tempCount(body.temps)
-    {
-        heap = tempCount > inlineTemps;
-        Value* const t = heap ? static_cast<Value*>(::operator new(sizeof(Value) * size_t(tempCount)))
-                              : reinterpret_cast<Value*>(inlineStore);
-        temps = t;
-        // Through locals: a value's type is a byte, whose every store might
-        // change `temps` or `tempCount` as far as the compiler knows.
-        makeEach(t, tempCount);
-        if (body.loops > 0) {
-            loops = new Loops;
-            loops->states.resize(size_t(body.loops));
-            loopDepth = walker.m_frame->loopDepth;
+// Ends the innermost loop, `loop`; a walked list's variable keeps the
+// last item, which must outlive the list, as the tree walker's does.
+void Runner::endLoop(TreeWalker& in, CallRecord& r, int loop)
+{
+    LoopState& state = r.loops[size_t(loop)];
+    if (state.kind == LoopState::Walk) {
+        in.m_walks.pop_back();
+        state.walk.slot(in).own();
+        state.walk = TreeWalker::ListWalk();
+    } else if (state.kind == LoopState::Items) {
+        state.items.clear();
+    }
+    state.started = false;
+    state.position = 0;
+    r.open.pop_back();
+    --in.m_frame->loopDepth;
+}
+
+// Ends the innermost activation: its loops, its temporaries and, for a
+// call, its variables and its frame, whose value the caller has taken.
+void Runner::leave(TreeWalker& in, CallStack& calls)
+{
+    CallRecord& r = calls.top();
+    if (r.hasLoops) {
+        while (!r.open.empty())
+            endLoop(in, r, r.open.back());
+        in.m_frame->loopDepth = r.loopDepth;
+    }
+    for (int i = 0; i < r.tempCount; ++i)
+        r.temps[i].reset();
+    if (r.call) {
+        r.frame.returnValue.reset();
+        // Its frame is current once the call has begun; an error in the
+        // arguments comes before that.
+        if (in.m_frame == &r.frame) {
+            in.m_frame = r.saved;
+            --in.m_depth;
         }
+        r.frame.loopDepth = 0;
+        if (r.slotsOnStack)
+            in.m_stack.pop(r.vars, r.slotCount);
+        else
+            clearSlots(r.vars, r.slotCount);
+        r.call = false;
     }
-    [[gnu::always_inline]] ~Activation()
-    {
-        Value* const t = temps;
-        const int n = tempCount;
-        const bool onHeap = heap;
-        endEach(t, n);
-        if (onHeap)
-            ::operator delete(t);
-        if (loops)
-            closeAll();
-    }
-    Activation(const Activation&) = delete;
-    Activation& operator=(const Activation&) = delete;
+    calls.pop();
+}
 
-    void closeAll()
-    {
-        while (!loops->open.empty())
-            close(loops->open.back());
-        in.m_frame->loopDepth = loopDepth;
-        delete loops;
-    }
-    LoopState& loop(int index) { return loops->states[size_t(index)]; }
-    void begin(int loop)
-    {
-        loops->open.push_back(loop);
-        ++in.m_frame->loopDepth;
-    }
-    // Ends the innermost loop, `loop`; a walked list's variable keeps the
-    // last item, which must outlive the list, as the tree walker's does.
-    void close(int loop)
-    {
-        LoopState& state = this->loop(loop);
-        if (state.kind == LoopState::Walk) {
-            in.m_walks.pop_back();
-            state.walk.slot(in).own();
-            state.walk = TreeWalker::ListWalk();
-        } else if (state.kind == LoopState::Items) {
-            state.items.clear();
-        }
-        state.started = false;
-        state.position = 0;
-        loops->open.pop_back();
-        --in.m_frame->loopDepth;
-    }
-    Value& temp(int index) { return temps[index]; }
-};
+// Makes a record ready for calls of `callee`, which it keeps serving until
+// another function or a base takes it.
+void Runner::prepareCall(CallRecord& r, const TreeWalker::Callee& callee)
+{
+    r.callee = &callee;
+    r.slotCount = callee.slotCount;
+    r.slotsOnStack = callee.slotCount > CallRecord::inlineSlots;
+    r.frame.loopDepth = 0;
+    r.vars = r.slotsOnStack ? nullptr : r.ownSlots;
+    TreeWalker::Frame& frame = r.frame;
+    frame.isFunction = true;
+    frame.variables = r.vars;
+    frame.scope = callee.scope;
+    frame.sites = callee.sites;
+    frame.siteCount = callee.siteCount;
+    prepare(r, *callee.compact, 0);
+    r.slowLeave = r.hasLoops || r.slotsOnStack;
+}
 
 inline void Runner::flush(TreeWalker& walker, int* pending)
 {
@@ -573,48 +558,6 @@ const Value* Runner::element(const TreeWalker& walker, const Ins& ins, const Val
     return keyed(walker, held, ins.key);
 }
 
-// The variables of a call's frame.
-struct Runner::CallSlots {
-    static constexpr int inlineSlots = 6;
-    TreeWalker& in;
-    Slot* vars = nullptr;
-    int count = 0;
-    bool onStack = false;
-    bool registered = false;
-    alignas(Slot) unsigned char store[inlineSlots * sizeof(Slot)];
-
-    CallSlots(TreeWalker& walker, int slotCount) : in(walker), count(slotCount)
-    {
-        onStack = slotCount > inlineSlots;
-        if (onStack) {
-            vars = in.m_stack.push(count);
-            return;
-        }
-        Slot* const v = reinterpret_cast<Slot*>(store);
-        vars = v;
-        makeEach(v, slotCount);
-        // A memory bound measures them where they lie.
-        registered = walker.m_shared->limits.memory > 0;
-        if (registered)
-            in.m_nativeSlots.emplace_back(v, slotCount);
-    }
-    ~CallSlots()
-    {
-        // Through locals, as the temporaries are.
-        Slot* const v = vars;
-        const int n = count;
-        if (onStack) {
-            in.m_stack.pop(v, n);
-            return;
-        }
-        if (registered)
-            in.m_nativeSlots.pop_back();
-        endEach(v, n);
-    }
-    CallSlots(const CallSlots&) = delete;
-    CallSlots& operator=(const CallSlots&) = delete;
-};
-
 const Value* Runner::reach(const TreeWalker& walker, const CompactBody& body, const TextPiece& piece)
 {
     if (piece.kind == TextPiece::Constant)
@@ -842,25 +785,6 @@ bool Runner::fallbackCondition(TreeWalker& in, const Expr& e)
     return in.condition(e);
 }
 
-// Makes a call's frame current while its body runs, also when an exception
-// leaves it.
-struct Runner::Enter {
-    TreeWalker& in;
-    TreeWalker::Frame* saved;
-    Enter(TreeWalker& walker, TreeWalker::Frame& frame) : in(walker), saved(walker.m_frame)
-    {
-        in.m_frame = &frame;
-        ++in.m_depth;
-    }
-    ~Enter()
-    {
-        in.m_frame = saved;
-        --in.m_depth;
-    }
-    Enter(const Enter&) = delete;
-    Enter& operator=(const Enter&) = delete;
-};
-
 inline ListData* Runner::growingList(const TreeWalker& in, Slot* locals, const Ins& ins, bool inElement,
                                      const Value** container)
 {
@@ -901,29 +825,59 @@ inline void Runner::grow(TreeWalker& in, const Ins& ins, ListData& list, const V
     item.reset();
 }
 
-TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
+TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& entry)
 {
     TreeWalker& in = walker;
-    Activation act(walker, body);
-    Slot* const locals = in.m_frame->variables;
-    const Ins* const code = body.code.data();
+    CallStack& calls = in.callStack();
+    // However the run ends, the records it began are ended.
+    struct Unwind {
+        TreeWalker& in;
+        CallStack& calls;
+        const CallRecord* const below;
+        ~Unwind()
+        {
+            while (calls.topOrNull() != below)
+                leave(in, calls);
+        }
+    } unwind{in, calls, calls.topOrNull()};
+    // The body run() was given runs in the current frame.
+    CallRecord* rec = &calls.push();
+    prepare(*rec, entry, in.m_frame->loopDepth);
+    rec->callee = nullptr;
+    rec->vars = in.m_frame->variables;
+    rec->result = &in.m_frame->returnValue;
+    CallRecord* const outermost = rec;
+    // C++ does not nest the calls made here, but each stands for the stack
+    // the tree walker's call would take: recursion without a depth limit
+    // ends in the stack's error, not with the memory used up. This frame
+    // stays where it is, so one depth bounds both.
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const std::uintptr_t stackCalls = here < in.m_stackFloor ? 0 : (here - in.m_stackFloor) / callBytes + 1;
+    const int deepest =
+        std::min(int(std::min<std::uintptr_t>(stackCalls, INT_MAX)), in.m_shared->limits.depth);
+    // The running body and what the loop reads of it, replaced at each call
+    // and return.
+    const CompactBody* body = &entry;
+    Slot* locals = rec->vars;
+    Value* temps = rec->temps;
+    const Ins* code = body->code.data();
+    const NumProgram* programs = body->programs.data();
     int pending = 0;
     // The instruction to run next.
     const Ins* pc = code;
-    const NumProgram* const programs = body.programs.data();
     // The list an AppendStart found, and its container, for its AppendPush.
     ListData* growing = nullptr;
     const Value* growingIn = nullptr;
-#define program(p, out) number(in, locals, body, programs[size_t(p)], (out))
+#define program(p, out) number(in, locals, *body, programs[size_t(p)], (out))
 #define ticks(p) programs[size_t(p)].ticks
     // Where a value goes.
     const auto put = [&](const Operand& dest, Value&& value) {
         if (dest.index >= 0)
-            act.temp(dest.index) = std::move(value);
+            temps[dest.index] = std::move(value);
     };
     const auto putNumber = [&](const Operand& dest, double x) {
         if (dest.index >= 0)
-            act.temp(dest.index).setNumber(x);
+            temps[dest.index].setNumber(x);
     };
     // The slot an assignment writes in place, or null when the tree walker
     // must write it (a global in a branch).
@@ -954,6 +908,21 @@ TreeWalker::Flow Runner::run(TreeWalker& walker, const CompactBody& body)
         return false;
     };
 
+    // A body's end, its ВЪРНИ, or an outcome of the tree walker's that
+    // leaves it: run() returns from the body it was given, and a call made
+    // here goes back to its caller at `label`.
+#define VELMORA_END(flow, label)                                                                             \
+    do {                                                                                                     \
+        if (rec == outermost) {                                                                              \
+            flush(in, &pending);                                                                             \
+            return (flow);                                                                                   \
+        }                                                                                                    \
+        goto label;                                                                                          \
+    } while (false)
+#define VELMORA_RETURN(flow) VELMORA_END(flow, returned)
+    // After the tree walker's outcome: a ВЪРНИ of its gave the frame's value.
+#define VELMORA_LEAVE(flow) VELMORA_END(flow, returnedByWalker)
+
     // The next instruction is dispatched by a jump through its address. An
     // instruction ends with a plain goto to the dispatch, which leaves its
     // scope with its values' destructors run (a jump through an address
@@ -979,7 +948,7 @@ opNop:
     VELMORA_NEXT();
 opFallback : {
     if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
-        return flow;
+        VELMORA_LEAVE(flow);
     VELMORA_NEXT();
 }
 opEval:
@@ -1004,7 +973,7 @@ opLoad : {
     if (slot->defined) {
         pending += 1;
         if (ins->dest.index >= 0)
-            copyValue(act.temp(ins->dest.index), slot->current());
+            copyValue(temps[ins->dest.index], slot->current());
     } else {
         flush(in, &pending);
         put(ins->dest, fallbackValue(in, *ins->expr));
@@ -1013,23 +982,19 @@ opLoad : {
     VELMORA_NEXT();
 }
 opBinary : {
-    Value& left = act.temp(ins->a);
-    Value& right = act.temp(ins->b);
+    Value& left = temps[ins->a];
+    Value& right = temps[ins->b];
     double r = 0;
     // Arithmetic on two numbers that gives one, the commonest: its result
     // goes straight into its temporary.
     if (left.isNumber() && right.isNumber() && TreeWalker::isArithmetic(BinaryOp(ins->compare))
         && TreeWalker::quietArithmetic(BinaryOp(ins->compare), left.number(), right.number(), &r)) {
-        // The left operand's temporary is most often the result's, and a
-        // number there owns nothing to give back.
-        right.reset();
-        if (ins->dest.index == ins->a) {
+        // The left operand's temporary is most often the result's; numbers
+        // own nothing, so neither needs to be given back.
+        if (ins->dest.index == ins->a)
             left.setNumberOverPlain(r);
-        } else {
-            left.reset();
-            if (ins->dest.index >= 0)
-                act.temp(ins->dest.index).setNumber(r);
-        }
+        else if (ins->dest.index >= 0)
+            temps[ins->dest.index].setNumber(r);
         ++pc;
         VELMORA_NEXT();
     }
@@ -1055,7 +1020,7 @@ opBinary : {
     left.reset();
     right.reset();
     if (ins->dest.index >= 0)
-        moveValue(act.temp(ins->dest.index), result);
+        moveValue(temps[ins->dest.index], result);
     ++pc;
     VELMORA_NEXT();
 }
@@ -1064,66 +1029,114 @@ opCall : {
     const TreeWalker::Callee& callee = in.m_shared->callees[size_t(ins->callee)];
     if (ins->argCount != callee.total || !callee.compact) {
         // The tree walker's call: default values and a wrong number of
-        // arguments are rare.
+        // arguments are rare. It counts the call's step itself.
+        pending -= 1;
         flush(in, &pending);
         put(ins->dest, fallbackValue(in, call));
         ++pc;
         VELMORA_NEXT();
     }
-    pending += 1;
-    // The callee's variables: on this stack unless a memory bound
-    // must see them among the interpreter's.
-    CallSlots frameSlots(in, callee.slotCount);
-    Slot* vars = frameSlots.vars;
-    const Argument* args = body.args.data() + ins->firstArg;
-    const bool inBranch = in.m_branchId != 0;
-    for (int i = 0; i < ins->argCount; ++i) {
-        const Argument& arg = args[i];
-        Value& into = vars[i].value;
+    // The callee's record, its variables among its own slots (or on the
+    // interpreter's stack when there are more), the arguments written
+    // straight into them, read in the caller's frame.
+    CallRecord& next = calls.pushAbove(*rec);
+    if (next.callee != &callee) [[unlikely]]
+        prepareCall(next, callee);
+    next.call = true;
+    if (next.slotsOnStack) [[unlikely]] {
+        next.vars = in.m_stack.push(callee.slotCount);
+        next.frame.variables = next.vars;
+    }
+    Slot* const vars = next.vars;
+    const Argument* arg = body->args.data() + ins->firstArg;
+    const Argument* const lastArg = arg + ins->argCount;
+    for (Slot* param = vars; arg != lastArg; ++arg, ++param) {
+        Value& into = param->value;
         double x = 0;
         const Slot* slot = nullptr;
-        if (arg.kind == Argument::Number && program(arg.program, &x)) {
-            pending += ticks(arg.program);
+        if (arg->kind == Argument::Number && program(arg->program, &x)) {
+            pending += ticks(arg->program);
             into.setNumberOverPlain(x); // a new slot's: nothing yet
-        } else if (arg.kind == Argument::Variable
-                   && (slot = variable(in, arg.variable.place, arg.variable.index))->defined
-                   && !(inBranch && TreeWalker::lentInBranch(slot->current()))) {
+        } else if (arg->kind == Argument::Variable
+                   && (slot = variable(in, arg->variable.place, arg->variable.index))->defined
+                   && !(in.m_branchId != 0 && TreeWalker::lentInBranch(slot->current()))) {
             pending += 1;
             copyValue(into, slot->current());
         } else {
             flush(in, &pending);
             // A branch lends the caller's texts, lists and records to the
             // parameters, as the tree walker's call does.
-            if (const Value* fixed = inBranch ? in.borrowFixed(*arg.expr) : nullptr)
-                vars[i].borrowed = fixed;
+            if (const Value* fixed = in.m_branchId != 0 ? in.borrowFixed(*arg->expr) : nullptr)
+                param->borrowed = fixed;
             else
-                into = in.eval(*arg.expr);
+                into = in.eval(*arg->expr);
         }
         // Nothing sees the callee's variables before its body runs.
-        vars[i].defined = true;
+        param->defined = true;
     }
-    flush(in, &pending);
-    if (in.m_depth >= in.m_shared->limits.depth)
-        throw in.limitError(call, InterpreterMessages::recursionTooDeep.arg(in.m_shared->limits.depth));
-    in.checkStack(call);
-    TreeWalker::Frame frame;
-    frame.isFunction = true;
-    frame.variables = vars;
-    frame.scope = callee.scope;
-    frame.sites = callee.sites;
-    frame.siteCount = callee.siteCount;
-    {
-        const Enter enter(in, frame);
-        run(in, *callee.compact);
+    // The steps counted so far go on into the callee's, which runs in this
+    // loop: they are handed over where an error or the host could see them.
+    if (in.m_depth >= deepest) [[unlikely]] {
+        flush(in, &pending);
+        if (in.m_depth >= in.m_shared->limits.depth)
+            throw in.limitError(call, InterpreterMessages::recursionTooDeep.arg(in.m_shared->limits.depth));
+        in.stackExhausted(call);
     }
-    if (ins->dest.index >= 0)
-        moveValue(act.temp(ins->dest.index), frame.returnValue);
-    ++pc;
+    // A recursion needs no loop to run for long: its steps are handed over
+    // often enough for a checkpoint to stop it in time.
+    if (pending >= int(TreeWalker::checkpointSteps)) [[unlikely]]
+        flush(in, &pending);
+    next.saved = in.m_frame;
+    in.m_frame = &next.frame;
+    ++in.m_depth;
+    next.callerBody = body;
+    next.resume = pc + 1;
+    next.result = ins->dest.index >= 0 ? &temps[ins->dest.index] : &next.frame.returnValue;
+    // The callee's body runs in this loop.
+    rec = &next;
+    body = callee.compact;
+    locals = vars;
+    temps = next.temps;
+    code = body->code.data();
+    programs = body->programs.data();
+    pc = code;
+    VELMORA_NEXT();
+}
+returnedByWalker:
+    if (rec->result != &rec->frame.returnValue)
+        moveValue(*rec->result, rec->frame.returnValue);
+returned : {
+    // The caller again.
+    CallRecord& done = *rec;
+    CallRecord& caller = *done.below;
+    const Ins* const resume = done.resume;
+    const CompactBody* const callerBody = done.callerBody;
+    if (done.slowLeave) [[unlikely]] {
+        leave(in, calls);
+    } else {
+        // leave() for the commonest call: its variables among its own
+        // slots, no loops. Between statements no temporary owns anything,
+        // each having been moved on or reset by the instruction that took it.
+        if (!done.frame.returnValue.isNothing())
+            done.frame.returnValue.reset();
+        clearSlots(done.vars, done.slotCount);
+        in.m_frame = done.saved;
+        --in.m_depth;
+        done.call = false;
+        calls.pop();
+    }
+    rec = &caller;
+    body = callerBody;
+    locals = caller.vars;
+    temps = caller.temps;
+    code = body->code.data();
+    programs = body->programs.data();
+    pc = resume;
     VELMORA_NEXT();
 }
 opStore : {
-    Value value = std::move(act.temp(ins->a));
-    act.temp(ins->a).reset();
+    Value value = std::move(temps[ins->a]);
+    temps[ins->a].reset();
     if (ins->dest.place == Place::Local) {
         locals[ins->dest.index].assign(std::move(value));
     } else {
@@ -1135,7 +1148,7 @@ opStore : {
     VELMORA_NEXT();
 }
 opAssign : {
-    Value& value = act.temp(ins->a);
+    Value& value = temps[ins->a];
     double r = 0;
     Slot* slot = ins->b == 1 ? own(ins->dest) : nullptr;
     if (slot && value.isNumber() && slot->defined && slot->current().isNumber()
@@ -1164,7 +1177,7 @@ opSetNumber : {
         ++pc;
     } else {
         if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
-            return flow;
+            VELMORA_LEAVE(flow);
     }
     VELMORA_NEXT();
 }
@@ -1181,7 +1194,7 @@ opAddNumber : {
         ++pc;
     } else {
         if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
-            return flow;
+            VELMORA_LEAVE(flow);
     }
     VELMORA_NEXT();
 }
@@ -1192,8 +1205,16 @@ opJumpIf:
 opJumpUnless : {
     bool holds = false;
     double x = 0;
-    double y = 0;
-    if (ins->program >= 0 && program(ins->program, &x) && program(ins->program2, &y)) {
+    double y = ins->key.number;
+    // A variable of the frame against a number written out, the commonest,
+    // read without the programs; else both sides by their programs.
+    const Slot* side = ins->late ? &locals[ins->b] : nullptr;
+    if (side && side->defined && !side->borrowed && side->value.isNumber()) {
+        x = side->value.number();
+        pending += ins->a;
+        holds = BinaryOp(ins->compare) == BinaryOp::Less ? NumberRules::compare(BinaryOp::Less, x, y)
+                                                         : NumberRules::compare(BinaryOp(ins->compare), x, y);
+    } else if (ins->program >= 0 && program(ins->program, &x) && program(ins->program2, &y)) {
         pending += ins->a;
         // Less, the commonest condition of a loop or a recursion, without
         // the jump through the table of comparisons.
@@ -1223,7 +1244,7 @@ opJumpUnlessHas : {
 }
 opJumpIfValue:
 opJumpUnlessValue : {
-    Value& v = act.temp(ins->a);
+    Value& v = temps[ins->a];
     const bool holds = v.isBool() ? v.boolean() : ValueOps::isTruthy(v);
     v.reset();
     pc = holds == (ins->op == Op::JumpIfValue) ? code + ins->target : pc + 1;
@@ -1231,8 +1252,8 @@ opJumpUnlessValue : {
 }
 opCompareValues : {
     const auto& e = static_cast<const BinaryExpr&>(*ins->expr);
-    Value& left = act.temp(ins->a);
-    Value& right = act.temp(ins->b);
+    Value& left = temps[ins->a];
+    Value& right = temps[ins->b];
     bool holds = false;
     if (left.isNumber() && right.isNumber()) {
         holds = NumberRules::compare(e.op, left.number(), right.number());
@@ -1247,13 +1268,15 @@ opCompareValues : {
     VELMORA_NEXT();
 }
 opCompareInPlace : {
-    const TextPiece* sides = body.pieces.data() + ins->firstArg;
-    const Value* left = reach(in, body, sides[0]);
-    const Value* right = left ? reach(in, body, sides[1]) : nullptr;
+    const TextPiece* sides = body->pieces.data() + ins->firstArg;
+    const Value* left = reach(in, *body, sides[0]);
+    const Value* right = left ? reach(in, *body, sides[1]) : nullptr;
     bool holds = false;
     if (right) {
-        pending += ins->a;
-        holds = compareSides(in, *ins, *left, *right, &pending);
+        // Through a copy, so that the loop's own count may stay in a register.
+        int counted = pending + ins->a;
+        holds = compareSides(in, *ins, *left, *right, &counted);
+        pending = counted;
     } else {
         flush(in, &pending);
         holds = fallbackCondition(in, *ins->expr);
@@ -1261,46 +1284,44 @@ opCompareInPlace : {
     pc = holds == (ins->program == 1) ? code + ins->target : pc + 1;
     VELMORA_NEXT();
 }
+    // The value of a ВЪРНИ goes straight where the call's value goes.
 opReturn:
-    flush(in, &pending);
-    if (ins->a == -2)
-        return Flow::Next;
     if (ins->a >= 0)
-        moveValue(in.m_frame->returnValue, act.temp(ins->a));
+        moveValue(*rec->result, temps[ins->a]);
     else
-        in.m_frame->returnValue.reset();
-    return Flow::Return;
+        rec->result->reset();
+    if (ins->a == -2)
+        VELMORA_RETURN(Flow::Next);
+    VELMORA_RETURN(Flow::Return);
 opReturnVariable : {
     const Slot* slot = variable(in, ins->dest.place, ins->dest.index);
     if (slot->defined) {
         pending += 1;
-        flush(in, &pending);
-        copyValue(in.m_frame->returnValue, slot->current());
+        copyValue(*rec->result, slot->current());
     } else {
         flush(in, &pending);
-        in.m_frame->returnValue = fallbackValue(in, *ins->expr);
+        *rec->result = fallbackValue(in, *ins->expr);
     }
-    return Flow::Return;
+    VELMORA_RETURN(Flow::Return);
 }
 opReturnNumber : {
     double x = 0;
     if (program(ins->program, &x)) {
         pending += ticks(ins->program);
-        flush(in, &pending);
-        in.m_frame->returnValue.setNumber(x);
+        rec->result->setNumber(x);
     } else {
         flush(in, &pending);
-        in.m_frame->returnValue = fallbackValue(in, *ins->expr);
+        *rec->result = fallbackValue(in, *ins->expr);
     }
-    return Flow::Return;
+    VELMORA_RETURN(Flow::Return);
 }
 opRangeStart : {
     const auto& s = static_cast<const ForRangeStmt&>(*ins->stmt);
-    LoopState& state = act.loop(ins->loop);
-    const double from = bound(in, body, ins->program, *s.from, QStringLiteral("ОТ"), &pending);
-    const double to = bound(in, body, ins->program2, *s.to, QStringLiteral("ДО"), &pending);
+    LoopState& state = rec->loops[size_t(ins->loop)];
+    const double from = bound(in, *body, ins->program, *s.from, QStringLiteral("ОТ"), &pending);
+    const double to = bound(in, *body, ins->program2, *s.to, QStringLiteral("ДО"), &pending);
     const double step =
-        s.step ? bound(in, body, ins->program3, *s.step, QStringLiteral("СТЪПКА"), &pending) : 1.0;
+        s.step ? bound(in, *body, ins->program3, *s.step, QStringLiteral("СТЪПКА"), &pending) : 1.0;
     if (step == 0) {
         flush(in, &pending);
         throw in.runtimeError(s, InterpreterMessages::zeroStep);
@@ -1310,12 +1331,12 @@ opRangeStart : {
     state.step = step;
     state.count = NumberRules::rangeCount(from, to, step);
     state.k = 0;
-    act.begin(ins->loop);
+    beginLoop(in, *rec, ins->loop);
     ++pc;
     VELMORA_NEXT();
 }
 opRangeNext : {
-    LoopState& state = act.loop(ins->loop);
+    LoopState& state = rec->loops[size_t(ins->loop)];
     if (!(state.k < state.count)) {
         pc = code + ins->target;
         VELMORA_NEXT();
@@ -1339,7 +1360,7 @@ opGuard:
         ++in.m_fallbacks;
         const Flow flow = in.exec(*ins->stmt);
         if (flow == Flow::Return)
-            return flow;
+            VELMORA_LEAVE(flow);
         pc = code + ins->target;
     } else {
         ++pc;
@@ -1347,10 +1368,10 @@ opGuard:
     VELMORA_NEXT();
 opEachStart : {
     const auto& s = static_cast<const ForEachStmt&>(*ins->stmt);
-    LoopState& state = act.loop(ins->loop);
+    LoopState& state = rec->loops[size_t(ins->loop)];
     flush(in, &pending);
-    Value source = std::move(act.temp(ins->a));
-    act.temp(ins->a).reset();
+    Value source = std::move(temps[ins->a]);
+    temps[ins->a].reset();
     state.position = 0;
     state.started = false;
     if (source.isList()) {
@@ -1368,12 +1389,12 @@ opEachStart : {
         state.kind = LoopState::Items;
         state.items = in.iterationItems(source, s, u"ЗА ВСЕКИ");
     }
-    act.begin(ins->loop);
+    beginLoop(in, *rec, ins->loop);
     ++pc;
     VELMORA_NEXT();
 }
 opEachNext : {
-    LoopState& state = act.loop(ins->loop);
+    LoopState& state = rec->loops[size_t(ins->loop)];
     if (state.kind == LoopState::Walk) {
         TreeWalker::ListWalk& walk = state.walk;
         if (state.started)
@@ -1404,8 +1425,8 @@ opEachNext : {
     VELMORA_NEXT();
 }
 opWhileStart:
-    act.loop(ins->loop).kind = LoopState::While;
-    act.begin(ins->loop);
+    rec->loops[size_t(ins->loop)].kind = LoopState::While;
+    beginLoop(in, *rec, ins->loop);
     ++pc;
     VELMORA_NEXT();
 opLoopHead:
@@ -1414,7 +1435,7 @@ opLoopHead:
     ++pc;
     VELMORA_NEXT();
 opLoopEnd:
-    act.close(ins->loop);
+    endLoop(in, *rec, ins->loop);
     ++pc;
     VELMORA_NEXT();
 opSetField:
@@ -1438,7 +1459,7 @@ opSetElement : {
     double x = 0;
     if (!into || !program(ins->program, &x)) {
         if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
-            return flow;
+            VELMORA_LEAVE(flow);
         VELMORA_NEXT();
     }
     pending += ins->a + ticks(ins->program) + ins->b;
@@ -1458,9 +1479,9 @@ opTally : {
     Value* into = at >= 0 ? &record->values[size_t(at)] : nullptr;
     double x = 0;
     if (!into || !into->isNumber() || !FoldedText::isTrimmed(*name)
-        || !general(in, body, programs[size_t(ins->program)], &x, ins->late, into->number())) {
+        || !general(in, *body, programs[size_t(ins->program)], &x, ins->late, into->number())) {
         if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
-            return flow;
+            VELMORA_LEAVE(flow);
         VELMORA_NEXT();
     }
     pending += ins->a + ticks(ins->program) + ins->b;
@@ -1470,9 +1491,9 @@ opTally : {
     VELMORA_NEXT();
 }
 opAppendText:
-    if (!appendText(in, body, *ins, pending)) {
+    if (!appendText(in, *body, *ins, pending)) {
         if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
-            return flow;
+            VELMORA_LEAVE(flow);
         VELMORA_NEXT();
     }
     pending = 0;
@@ -1481,8 +1502,10 @@ opAppendText:
 opText:
 opConcat : {
     Value text;
-    if (ins->op == Op::Text ? makeText(in, body, *ins, &pending, &text)
-                            : concat(in, body, *ins, &pending, &text)) {
+    int counted = pending;
+    if (ins->op == Op::Text ? makeText(in, *body, *ins, &counted, &text)
+                            : concat(in, *body, *ins, &counted, &text)) {
+        pending = counted;
         put(ins->dest, std::move(text));
     } else {
         flush(in, &pending);
@@ -1493,7 +1516,17 @@ opConcat : {
 }
 opBuiltin : {
     flush(in, &pending);
-    Value result = builtin(in, act.temps, *ins);
+    // МАКС and МИН of two numbers, the commonest, without an argument list:
+    // the tree walker's order, which keeps the first of two equal ones.
+    if (ins->compare != 0 && temps[ins->a].isNumber() && temps[ins->a + 1].isNumber()) {
+        const double first = temps[ins->a].number();
+        const double second = temps[ins->a + 1].number();
+        const int order = NumberRules::order(second, first);
+        putNumber(ins->dest, (ins->compare == 1 ? order > 0 : order < 0) ? second : first);
+        ++pc;
+        VELMORA_NEXT();
+    }
+    Value result = builtin(in, temps, *ins);
     put(ins->dest, std::move(result));
     ++pc;
     VELMORA_NEXT();
@@ -1509,11 +1542,11 @@ opCharge:
     ++pc;
     VELMORA_NEXT();
 opMakeList:
-    put(ins->dest, in.listOf(static_cast<const ListExpr&>(*ins->expr), act.temps + ins->a));
+    put(ins->dest, in.listOf(static_cast<const ListExpr&>(*ins->expr), temps + ins->a));
     ++pc;
     VELMORA_NEXT();
 opMakeRecord:
-    put(ins->dest, in.recordOf(static_cast<const RecordExpr&>(*ins->expr), act.temps + ins->a));
+    put(ins->dest, in.recordOf(static_cast<const RecordExpr&>(*ins->expr), temps + ins->a));
     ++pc;
     VELMORA_NEXT();
 opAppendStart : {
@@ -1535,7 +1568,7 @@ opAppendStart : {
     VELMORA_NEXT();
 }
 opAppendPush:
-    grow(in, *ins, *growing, growingIn, act.temp(ins->a), &pending);
+    grow(in, *ins, *growing, growingIn, temps[ins->a], &pending);
     ++pc;
     VELMORA_NEXT();
 opAppendHold : {
@@ -1547,14 +1580,14 @@ opAppendHold : {
         VELMORA_NEXT();
     }
     pending += ins->b;
-    act.temp(ins->a) = slot->value;
+    temps[ins->a] = slot->value;
     ++pc;
     VELMORA_NEXT();
 }
 opAppendHeld:
     flush(in, &pending);
     in.appendHeld(static_cast<const AssignStmt&>(*ins->stmt), static_cast<const CallExpr&>(*ins->expr),
-                  std::move(act.temp(ins->a)), std::move(act.temp(ins->b)));
+                  std::move(temps[ins->a]), std::move(temps[ins->b]));
     ++pc;
     VELMORA_NEXT();
 opAppend:
@@ -1565,7 +1598,7 @@ opAppendElement : {
     ListData* list = growingList(in, locals, *ins, ins->op == Op::AppendElement, &container);
     if (!list) {
         if (const Flow flow = handOver(in, *ins, std::exchange(pending, 0)); !follow(flow, *ins))
-            return flow;
+            VELMORA_LEAVE(flow);
         VELMORA_NEXT();
     }
     pending += ins->a;
@@ -1592,6 +1625,9 @@ opAppendElement : {
 }
 #undef program
 #undef ticks
+#undef VELMORA_RETURN
+#undef VELMORA_LEAVE
+#undef VELMORA_END
 }
 
 } // namespace Script::Compact

@@ -2,7 +2,10 @@
 
 #include "script/interpreter/TreeWalker.h"
 #include "script/interpreter/ValueOps.h"
+#include "script/interpreter/compact/CallStack.h"
 #include "script/interpreter/compact/CompactCode.h"
+
+#include <cstdint>
 
 namespace Script::Compact {
 
@@ -28,6 +31,12 @@ public:
     static bool isAppend(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::append; }
     static bool isFieldOf(int row) { return TreeWalker::builtinAt(row) == &TreeWalker::fieldOf; }
     static bool isBuiltin(int row) { return TreeWalker::builtinAt(row) != nullptr; }
+    // 1 for МАКС, 2 for МИН, 0 for any other language function.
+    static int minMaxOf(int row)
+    {
+        const auto f = TreeWalker::builtinAt(row);
+        return f == &TreeWalker::largest ? 1 : f == &TreeWalker::smallest ? 2 : 0;
+    }
     // 0 to 3 for КОРЕН, LN, EXP and АБС, -1 for any other language function.
     static int mathOf(int row)
     {
@@ -40,10 +49,13 @@ public:
     }
 
 private:
-    struct LoopState;
-    struct Activation;
-    struct Enter;
-    struct CallSlots;
+    // The native stack a call made in the runner's loop stands for.
+    static constexpr std::uintptr_t callBytes = 512;
+    static void prepare(CallRecord& record, const CompactBody& body, int loopDepth);
+    static void beginLoop(TreeWalker& walker, CallRecord& record, int loop);
+    static void endLoop(TreeWalker& walker, CallRecord& record, int loop);
+    static void leave(TreeWalker& walker, CallStack& calls);
+    [[gnu::noinline]] static void prepareCall(CallRecord& record, const TreeWalker::Callee& callee);
     [[gnu::always_inline]] static bool number(const TreeWalker& walker, const Slot* locals,
                                               const CompactBody& body, const NumProgram& p, double* out);
     // A program's steps; with `skip`, from the step after the first `skip`

@@ -364,9 +364,9 @@ void EditorTextTest::aMouseSelectionIsPastedExactly()
     m_store->remove(m_id);
 }
 
-// A long script is shown a few screens first and the rest in turns of the
-// event loop; meanwhile keys change nothing, and what comes in at the end is
-// the whole text, its signs too.
+// A long script is shown a few screens first, in a frame of their own, and
+// the rest in turns of the event loop; meanwhile keys change nothing, and
+// what comes in at the end is the whole text, its signs too.
 void EditorTextTest::aLongScriptComesInWhole()
 {
     QStringList lines{QStringLiteral("МЕТОД „Дълъг“")};
@@ -378,6 +378,12 @@ void EditorTextTest::aLongScriptComesInWhole()
     const auto* exact = m_box->findChild<EditorText*>();
     QVERIFY(exact);
     m_box->setProperty("scriptId", m_id);
+    int linesInFirstFrame = -1;
+    const QMetaObject::Connection firstFrame =
+        connect(m_window.get(), &QQuickWindow::frameSwapped, m_editor, [this, &linesInFirstFrame] {
+            if (linesInFirstFrame < 0)
+                linesInFirstFrame = m_editor->property("lineCount").toInt();
+        });
     m_box->setProperty("loading", true);
     QMetaObject::invokeMethod(m_box, "show", Q_ARG(QVariant, text));
     m_box->setProperty("loading", false);
@@ -387,6 +393,8 @@ void EditorTextTest::aLongScriptComesInWhole()
     m_editor->forceActiveFocus();
     QTest::keyClick(m_window.get(), 'z');
     QTRY_VERIFY_WITH_TIMEOUT(!exact->filling(), 20000);
+    disconnect(firstFrame);
+    QCOMPARE(linesInFirstFrame, EditorText::FirstRows);
     QVERIFY(!m_editor->property("readOnly").toBool());
     QCOMPARE(m_editor->property("lineCount").toInt(), int(lines.size()) + 1);
     QVariant shown;

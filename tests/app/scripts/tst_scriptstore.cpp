@@ -145,6 +145,7 @@ private slots:
     void pendingEditLandsInItsOwnScriptBeforeCopyOrOpen();
     void pendingEditIsWrittenAfterAPauseAndChecked();
     void pendingEditIsWrittenWhenTheStoreEnds();
+    void methodsAreAnnouncedOnlyWhenTheyChange_data();
     void methodsAreAnnouncedOnlyWhenTheyChange();
     void savesCodeAsAFunctionLibrary();
     void processLibraryKeepsGoingWithADamagedFile();
@@ -509,24 +510,60 @@ void ScriptStoreTest::pendingEditIsWrittenWhenTheStoreEnds()
     QCOMPARE(reloaded.text(m_user), QStringLiteral("МЕТОД „Мой“\n\nЛОГ „последно“\n"));
 }
 
-// The menu of methods is built again when a method reads differently, not
-// after every save of a text.
+// The menu of methods is built again when it would show a method
+// differently: a name, a description, a method added or gone, one that comes
+// to have errors or has none any more; not after a save that changes only
+// the text, the time, the versions or how many errors there are.
+void ScriptStoreTest::methodsAreAnnouncedOnlyWhenTheyChange_data()
+{
+    const QString mine = QStringLiteral("МЕТОД „Мой“\n\nЛОГ 1\n");
+    const QString oneError = mine + QStringLiteral("а = 1 @\n");
+    QTest::addColumn<QString>("before"); // the user's script as the menu last read it
+    QTest::addColumn<QString>("step");   // "edit", "edit later", "create", "copy" or "remove"
+    QTest::addColumn<QString>("edited"); // the new text of an edit
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("a comment") << mine << "edit" << mine + QStringLiteral("# бележка\n") << false;
+    QTest::newRow("a comment a minute later")
+        << mine << "edit later" << mine + QStringLiteral("# бележка\n") << false;
+    QTest::newRow("renamed") << mine << "edit" << QStringLiteral("МЕТОД „Нов“\n\nЛОГ 1\n") << true;
+    QTest::newRow("described") << mine << "edit"
+                               << QStringLiteral("МЕТОД „Мой“\nОПИСАНИЕ „Брои.“\n\nЛОГ 1\n") << true;
+    QTest::newRow("broken") << mine << "edit" << oneError << true;
+    QTest::newRow("more errors") << oneError << "edit" << oneError + QStringLiteral("б = 2 @\n") << false;
+    QTest::newRow("mended") << oneError << "edit" << mine << true;
+    QTest::newRow("added") << mine << "create" << QString() << true;
+    QTest::newRow("copied") << mine << "copy" << QString() << true;
+    QTest::newRow("removed") << mine << "remove" << QString() << true;
+}
+
 void ScriptStoreTest::methodsAreAnnouncedOnlyWhenTheyChange()
 {
-    m_library->setClock([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 15), Qt::UTC); });
-    m_library->setVersionInterval(3600);
-    const QString text = m_library->text(m_user);
-    QVERIFY(m_store->setText(m_user, text + QStringLiteral("# бележка\n")));
-    QCOMPARE(m_store->methods().size(), 2);
+    QFETCH(QString, before);
+    QFETCH(QString, step);
+    QFETCH(QString, edited);
+    QFETCH(bool, announced);
+    QDateTime now(QDate(2025, 3, 1), QTime(9, 15), Qt::UTC);
+    m_library->setClock([&now] { return now; });
+    QVERIFY(m_store->setText(m_user, before));
+    const QVariantList shown = m_store->methods();
     QSignalSpy changed(m_store.get(), &ScriptStore::changed);
     QSignalSpy methodsChanged(m_store.get(), &ScriptStore::methodsChanged);
-    QVERIFY(m_store->setText(m_user, text + QStringLiteral("# друга бележка\n")));
+    if (step == u"edit later")
+        now = now.addSecs(60);
+    if (step.startsWith(u"edit"))
+        QVERIFY(m_store->setText(m_user, edited));
+    else if (step == u"create")
+        QVERIFY(!m_store->create().isEmpty());
+    else if (step == u"copy")
+        QVERIFY(!m_store->createCopy(m_user).isEmpty());
+    else
+        QVERIFY(m_store->remove(m_user));
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(methodsChanged.count(), 0);
-    QVERIFY(m_store->setText(m_user, QStringLiteral("МЕТОД „Нов“\n") + text.mid(text.indexOf(u'\n') + 1)));
-    QCOMPARE(methodsChanged.count(), 1);
-    QVERIFY(m_store->methods().last().toMap().value("scripts").toList().first().toMap().value("name")
-            == QStringLiteral("Нов"));
+    QCOMPARE(methodsChanged.count(), announced ? 1 : 0);
+    // What the menu reads then is the library's as it is now.
+    QVERIFY(m_store->methods() != shown);
+    if (step.startsWith(u"edit"))
+        QCOMPARE(m_store->text(m_user), edited);
 }
 
 void ScriptStoreTest::savesCodeAsAFunctionLibrary()

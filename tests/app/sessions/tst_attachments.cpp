@@ -66,7 +66,7 @@ void AttachmentsTest::refusedFilesSayWhy_data()
     QTest::newRow("FIFO") << "fifo" << QStringLiteral("това не е обикновен файл, а канал или устройство");
     QTest::newRow("link to /dev/zero") << "zero" << QStringLiteral("това не е обикновен файл, а канал или устройство");
     QTest::newRow("missing") << "missing" << QStringLiteral("няма такъв файл");
-    QTest::newRow("name not UTF-8") << "latin1" << QStringLiteral("името му не е в UTF-8 - преименувайте го");
+    QTest::newRow("name not UTF-8") << "latin1" << QStringLiteral("името му не е в UTF-8 – преименувайте го");
     QTest::newRow("remote") << "remote" << QStringLiteral("не е файл на този компютър");
 }
 
@@ -135,7 +135,7 @@ void AttachmentsTest::creationNamesWhatIsNotAttached()
     NewSession::Context context;
     const NewSession::Outcome made = NewSession::make(request, context);
     QVERIFY(made.session.id.isEmpty());
-    QCOMPARE(made.refusal, QStringLiteral("Някои файлове не могат да се приложат - махнете ги и опитайте пак: "
+    QCOMPARE(made.refusal, QStringLiteral("Някои файлове не могат да се приложат – махнете ги и опитайте пак: "
                                           "„x.pdf“ - това е папка; „канал“ - това не е обикновен файл, а канал "
                                           "или устройство."));
 

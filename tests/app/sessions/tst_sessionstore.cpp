@@ -613,9 +613,7 @@ void SessionStoreTest::fullDiskKeepsTheSavedList()
 
 void SessionStoreTest::damagedFileOnAFullDiskStaysUntilWritten_data()
 {
-    QTest::addColumn<QString>("disk");
-    for (const QString& disk : FullDisk::ways)
-        QTest::newRow(qPrintable(disk)) << disk;
+    FullDisk::addRows();
 }
 
 // A damaged file is kept aside as it is and stays at its name until the

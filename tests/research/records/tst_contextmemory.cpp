@@ -226,9 +226,7 @@ void ContextMemoryTest::failedSaveIsReportedAndKeepsOldFile()
 
 void ContextMemoryTest::fullDiskKeepsTheSavedMemory_data()
 {
-    QTest::addColumn<QString>("disk");
-    for (const QString& disk : FullDisk::ways)
-        QTest::newRow(qPrintable(disk)) << disk;
+    FullDisk::addRows();
 }
 
 // A run's memory saved when the disk takes no more: the save fails, says

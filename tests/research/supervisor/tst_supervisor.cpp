@@ -382,7 +382,7 @@ void TestSupervisor::runThatCannotSaveStopsBeforePayingMore()
                                                 : ScriptedAgents::diskFull),
              qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral(
-                 " - изпълнението спира, за да не се плащат заявки, които после не могат да се възстановят")),
+                 " – изпълнението спира, за да не се плащат заявки, които после не могат да се възстановят")),
              qPrintable(text));
     // Told once, by the run's error, not by an answer besides.
     QVERIFY(run.log.on("answer", "memory").size() == (resumeAfter >= 0 ? 1 : 0));

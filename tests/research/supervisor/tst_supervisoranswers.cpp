@@ -242,9 +242,7 @@ void TestSupervisorAnswers::keptAnswersAreFoundAgainPastATornLine()
 
 void TestSupervisorAnswers::fullDiskMidPhaseLosesOnlyTheAnswersInFlight_data()
 {
-    QTest::addColumn<QString>("disk");
-    for (const QString& disk : FullDisk::ways)
-        QTest::newRow(qPrintable(disk)) << disk;
+    FullDisk::addRows();
 }
 
 // The disk fills at the 25th question of the first review, of some fifty:

@@ -222,7 +222,7 @@ private slots:
         const auto p = Parser::parse(text, Dialect::scientist());
         QCOMPARE(p->diagnostics.size(), 1);
         QCOMPARE(p->diagnostics.at(0).message,
-                 QStringLiteral("твърде дълбоко влагане - най-много 200 нива едно в друго (скоби, блокове, {…} в текст)"));
+                 QStringLiteral("твърде дълбоко влагане – най-много 200 нива едно в друго (скоби, блокове, {…} в текст)"));
         QVERIFY(p->statements.statements.empty());
     }
 };

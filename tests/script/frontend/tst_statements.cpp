@@ -256,8 +256,8 @@ private slots:
         QVERIFY(p->hasErrors());
         bool limitReported = false;
         for (const Diagnostic& d : p->diagnostics) {
-            if (d.message.startsWith(QStringLiteral("твърде дълбоко влагане - най-много 200 нива"))
-                || d.message.startsWith(QStringLiteral("изразът е твърде дълъг - най-много 2000 действия")))
+            if (d.message.startsWith(QStringLiteral("твърде дълбоко влагане – най-много 200 нива"))
+                || d.message.startsWith(QStringLiteral("изразът е твърде дълъг – най-много 2000 действия")))
                 limitReported = true;
         }
         QVERIFY(limitReported);
@@ -315,7 +315,7 @@ private slots:
             const auto p = Parser::parse(text, Dialect::scientist());
             QCOMPARE(p->diagnostics.size(), 1);
             QVERIFY(p->diagnostics.at(0).message.startsWith(
-                QStringLiteral("изразът е твърде дълъг - най-много 2000 действия едно след друго")));
+                QStringLiteral("изразът е твърде дълъг – най-много 2000 действия едно след друго")));
         }
     }
 

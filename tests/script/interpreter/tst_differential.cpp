@@ -1242,6 +1242,45 @@ private slots:
                             [](const QString& outcome) { return outcome.endsWith(QStringLiteral("\nспрян")); }));
     }
 
+    // A recursion with no loop in it meets its checkpoints as the tree
+    // walker's does: the first one cancels it, after the calls made so far,
+    // whatever it computes and however deep it goes.
+    void cancellingARecursionAgrees_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("numbers") << QStringLiteral(R"(ФУНКЦИЯ р(д)
+  ГЛОБАЛНА н
+  н += 1
+  АКО д < 1
+    ВЪРНИ 0
+  КРАЙ
+  ВЪРНИ р(д - 1) + р(д - 1)
+КРАЙ
+н = 0
+ЛОГ р(14)
+)");
+        QTest::newRow("a value called with") << QStringLiteral(R"(ФУНКЦИЯ п(д; т)
+  ГЛОБАЛНА н
+  н += 1
+  АКО д < 1
+    ВЪРНИ т
+  КРАЙ
+  ВЪРНИ п(д - 1; т & „а“) & п(д - 1; т)
+КРАЙ
+н = 0
+ЛОГ ДЪЛЖИНА(п(12; „“))
+)");
+    }
+    void cancellingARecursionAgrees()
+    {
+        QFETCH(QString, program);
+        int failed = 0;
+        const QStringList outcomes = cancelAtEachStep(program, Script::Limits(), &failed);
+        QCOMPARE(failed, 0);
+        QVERIFY(std::all_of(outcomes.begin(), outcomes.end(),
+                            [](const QString& outcome) { return outcome.endsWith(QStringLiteral("\nспрян")); }));
+    }
+
     // The remainder of whole numbers is taken with integers: it must be the
     // general form's result for every pair, near the bounds of that path too.
     void remaindersAgreeWithTheGeneralForm()

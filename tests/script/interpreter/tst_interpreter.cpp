@@ -130,6 +130,22 @@ private slots:
         QVERIFY(run->result.globals.value(QStringLiteral("х")).number() > 1);
     }
 
+    // A recursion with no loop in it, which would take longer than anyone
+    // waits, stops at the first checkpoint as a loop does.
+    void aRecursionIsCancelledAtTheFirstCheckpoint()
+    {
+        const QString text = QStringLiteral("ФУНКЦИЯ р(д)\n  АКО д < 1\n    ВЪРНИ 0\n  КРАЙ\n"
+                                            "  ВЪРНИ р(д - 1) + р(д - 1)\nКРАЙ\nЛОГ р(60)\n");
+        for (const bool compact : {true, false}) {
+            const auto run = runScript(
+                text, Limits(),
+                [](ScriptRun& r, Interpreter&) { r.host.onCheckpoint = [](int) { throw Script::Cancelled(); }; },
+                true, compact);
+            QCOMPARE(run->outcome(), QStringLiteral("спрян"));
+            QCOMPARE(run->steps, qint64(1024));
+        }
+    }
+
     void aHostsOwnExceptionPassesThrough()
     {
         RecordingHost host;

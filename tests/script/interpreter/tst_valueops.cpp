@@ -169,6 +169,12 @@ private slots:
         QVERIFY(shown.startsWith(QStringLiteral("[[[[")));
         QVERIFY(ValueOps::areEqual(deep, deep, false));
         deep = Value();
+        // Records and lists in turn, each level beside a flat record.
+        Value mixed = record({});
+        for (int i = 0; i < 1000000; ++i)
+            mixed = i % 2 ? record({{QStringLiteral("а"), mixed}, {QStringLiteral("б"), record({})}})
+                          : list({record({{QStringLiteral("в"), 1}}), mixed});
+        mixed = Value();
     }
 
     void cyclesStayPrintable()

@@ -76,9 +76,7 @@ void AtomicFileTest::failureKeepsTheOldFile()
 
 void AtomicFileTest::keysOnAFullDisk_data()
 {
-    QTest::addColumn<QString>("disk");
-    for (const QString& disk : FullDisk::ways)
-        QTest::newRow(qPrintable(disk)) << disk;
+    FullDisk::addRows();
 }
 
 // A key saved on a full disk: the save says it failed and the keys stored

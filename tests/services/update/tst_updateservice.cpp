@@ -1,3 +1,4 @@
+#include "services/update/SystemRoots.h"
 #include "services/update/UpdateService.h"
 #include "support/FileTree.h"
 #include "support/LoopbackServer.h"
@@ -9,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -41,6 +44,7 @@ private slots:
     void checkJudgesManifest_data();
     void checkJudgesManifest();
     void cancelledCheckSaysNothing();
+    void ourServerIsAskedOnceTheSystemRootsAreRead();
     void downloadVerifiesDigest_data();
     void downloadVerifiesDigest();
     void malformedDigestIsNeverFetched();
@@ -160,6 +164,53 @@ void UpdateServiceTest::cancelledCheckSaysNothing()
     service.check("0.3.2");
     QVERIFY(checked.wait());
     QCOMPARE(checked[0][2].toString(), QString("Няма връзка със сървъра за обновления"));
+}
+
+// The maker's own server trusts the system's roots, which are read off the
+// GUI thread: its request goes out once they are, and a check cancelled, or
+// a service gone, in the meantime sends nothing. The loopback stands in for
+// a proxy that refuses the connection: the check fails as any other does.
+void UpdateServiceTest::ourServerIsAskedOnceTheSystemRootsAreRead()
+{
+    m_home->setEnv("QX_UPDATE_ROOT", "https://updates.velmora.app");
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", m_server->port()));
+    m_server->setHandler([](const LoopbackServer::Request&) {
+        return LoopbackServer::Reply{403, {}, {}, "text/plain"};
+    });
+    const auto proxyBack = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::DefaultProxy); });
+
+    Update::Service cancelled;
+    QSignalSpy cancelledChecked(&cancelled, &Update::Service::checked);
+    cancelled.check("0.3.2");
+    cancelled.cancel();
+    auto gone = std::make_unique<Update::Service>();
+    gone->check("0.3.2");
+    gone.reset();
+    Update::Service service;
+    QSignalSpy checked(&service, &Update::Service::checked);
+    service.check("0.3.2");
+    // Nothing else in this process read them, and a reading takes a tenth of a second.
+    QVERIFY(SystemRoots::reading());
+    QCOMPARE(m_server->requestCount(), 0);
+
+    QVERIFY(checked.wait(30000));
+    QCOMPARE(checked[0][2].toString(), QString("Няма връзка със сървъра за обновления"));
+    QVERIFY(m_server->requestCount() >= 1);
+    for (const LoopbackServer::Request& request : m_server->requests()) {
+        QCOMPARE(request.method, QByteArray("CONNECT"));
+        QCOMPARE(request.path, QString("updates.velmora.app:443"));
+    }
+    const int asked = m_server->requestCount();
+    QTest::qWait(100);
+    QCOMPARE(cancelledChecked.count(), 0);
+    QCOMPARE(m_server->requestCount(), asked);
+
+    // Read once, the roots serve the next check too.
+    QVERIFY(!SystemRoots::reading());
+    service.check("0.3.2");
+    QVERIFY(checked.wait(30000));
+    QCOMPARE(checked[1][2].toString(), QString("Няма връзка със сървъра за обновления"));
+    QVERIFY(m_server->requestCount() > asked);
 }
 
 void UpdateServiceTest::downloadVerifiesDigest_data()

@@ -269,7 +269,7 @@ void FileTextTest::refusedFiles_data()
     QTest::newRow("FIFO named .pdf") << "fifo.pdf" << special;
     QTest::newRow("link to /dev/zero") << "zero.pdf" << special;
     QTest::newRow("name not UTF-8")
-        << "latin1" << QStringLiteral("името на файла не е в UTF-8 и програмата не може да го отвори - "
+        << "latin1" << QStringLiteral("името на файла не е в UTF-8 и програмата не може да го отвори – "
                                       "преименувайте го: %1");
 }
 
