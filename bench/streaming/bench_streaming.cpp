@@ -83,7 +83,7 @@ public:
         m_clock.start();
         pthread_getcpuclockid(pthread_self(), &m_guiCpu); // made on the GUI thread
         window->installEventFilter(this);
-        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        m_frames = connect(window, &QQuickWindow::frameSwapped, this, [this] {
             const Moment now = this->now();
             for (const Moment& typed : std::as_const(m_delivered)) {
                 m_wallMs.append((now.wall - typed.wall) / 1e6);
@@ -100,6 +100,15 @@ public:
         QCoreApplication::postEvent(m_window, new KeyPress(now()));
         QCoreApplication::postEvent(
             m_window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("а")));
+    }
+
+    // No key is counted from here on: one the typist sends while the GUI
+    // thread waits for it to end would count that wait as the window's.
+    void stop()
+    {
+        m_window->removeEventFilter(this);
+        disconnect(m_frames);
+        m_delivered.clear();
     }
 
     const QList<double>& wallMs() const { return m_wallMs; }
@@ -140,6 +149,7 @@ private:
     QList<double> m_wallMs;
     QList<double> m_cpuMs;
     QList<double> m_typedAtMs;
+    QMetaObject::Connection m_frames;
 };
 
 Figures streamIn(const char* view)
@@ -202,6 +212,7 @@ Figures streamIn(const char* view)
     });
     poll.start(500);
     loop.exec();
+    keys.stop();
     typing = false;
     typist.join();
     QCoreApplication::processEvents();
