@@ -22,6 +22,7 @@
 #include "app/scripts/LibraryCatalog.h"
 #include "app/scripts/ScriptStore.h"
 #include "bench/BenchTiming.h"
+#include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -586,6 +587,9 @@ int main(int argc, char** argv)
         qputenv("QT_QUICK_BACKEND", "software");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic"); // as main() selects it
     QGuiApplication app(argc, argv);
+    // The window's own update check runs some seconds in: it asks a loopback, never the internet.
+    LoopbackServer updates;
+    home.setEnv("QX_UPDATE_ROOT", updates.baseUrl().toUtf8());
     if (argc > 1)
         Rounds = std::max(1, atoi(argv[1]));
     if (argc > 2)
