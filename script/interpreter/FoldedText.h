@@ -20,19 +20,18 @@ inline bool keptAtEnd(char16_t c)
     return (c > 0x20 && c < 0x7f) || (c >= 0x0100 && c < 0x1680);
 }
 
-// Whether trimmed() would leave the text as it is.
-inline bool isTrimmed(QStringView text)
-{
-    return text.isEmpty() || (keptAtEnd(text.front().unicode()) && keptAtEnd(text.back().unicode()))
-        || text.trimmed().size() == text.size();
-}
-
 // text.trimmed(), without a call for a text whose ends keptAtEnd keeps.
 inline QStringView trimmed(QStringView text)
 {
     if (text.isEmpty() || (keptAtEnd(text.front().unicode()) && keptAtEnd(text.back().unicode())))
         return text;
     return text.trimmed();
+}
+
+// Whether trimmed() would leave the text as it is.
+inline bool isTrimmed(QStringView text)
+{
+    return trimmed(text).size() == text.size();
 }
 
 // Whether trimmed().toUpper() of the two texts are the same, for texts of

@@ -26,20 +26,8 @@ qint64 dayCount(double days)
 Value TreeWalker::evalOther(const Expr& e)
 {
     switch (e.kind) {
-    case ExprKind::Literal: {
-        const auto& literal = static_cast<const LiteralExpr&>(e);
-        switch (literal.literal) {
-        case LiteralKind::Number:
-            return literal.number;
-        case LiteralKind::BoolTrue:
-            return true;
-        case LiteralKind::BoolFalse:
-            return false;
-        case LiteralKind::Nothing:
-            return Value();
-        }
-        return Value();
-    }
+    case ExprKind::Literal:
+        return literalValue(static_cast<const LiteralExpr&>(e));
     case ExprKind::Name:
         return readSite(static_cast<const NameExpr&>(e));
     case ExprKind::Binary:

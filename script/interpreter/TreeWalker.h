@@ -180,6 +180,21 @@ public:
     }
     qint64 steps() const { return m_nextCheckpoint - m_untilCheckpoint; }
     quint64 memoryMeasures() const { return m_measureTrace; }
+    // The value a number, yes/no or НИЩО written out stands for.
+    static Value literalValue(const LiteralExpr& literal)
+    {
+        switch (literal.literal) {
+        case LiteralKind::Number:
+            return literal.number;
+        case LiteralKind::BoolTrue:
+            return true;
+        case LiteralKind::BoolFalse:
+            return false;
+        case LiteralKind::Nothing:
+            return Value();
+        }
+        return Value();
+    }
     // The bytes of the lists, records and texts this interpreter (and the
     // interpreters it runs in) can reach now; values only C++ holds for a
     // moment are not counted.

@@ -84,15 +84,6 @@ QString folded(const QString& text)
     return text.trimmed().toUpper();
 }
 
-bool hasWildcardOrEscape(const QString& text)
-{
-    for (QChar c : text) {
-        if (c == u'*' || c == u'?' || c == u'\\')
-            return true;
-    }
-    return false;
-}
-
 struct PatternChar {
     QChar c;
     bool literal;
@@ -183,6 +174,15 @@ int kindRank(const Value& v)
 }
 
 } // namespace
+
+bool hasWildcardOrEscape(const QString& text)
+{
+    for (QChar c : text) {
+        if (c == u'*' || c == u'?' || c == u'\\')
+            return true;
+    }
+    return false;
+}
 
 bool isPattern(const QString& text)
 {

@@ -48,6 +48,9 @@ double round(double x, int decimals);
 double roundUp(double x, int decimals);
 double roundDown(double x, int decimals);
 
+// Whether a text holds a *, a ? or a backslash: one without any compares
+// as it is, a pattern or not.
+bool hasWildcardOrEscape(const QString& text);
 bool isPattern(const QString& text);
 bool matchesPattern(const QString& text, const QString& pattern);
 

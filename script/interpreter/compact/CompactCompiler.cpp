@@ -6,6 +6,7 @@
 #include "script/interpreter/compact/CompactCompiler.h"
 
 #include "script/frontend/FunctionTable.h"
+#include "script/interpreter/ValueOps.h"
 #include "script/interpreter/compact/CompactRunner.h"
 
 #include <algorithm>
@@ -595,8 +596,10 @@ private:
                     ins.a = ticks;
                     ins.program = jumpWhen ? 1 : 0;
                     // A right side written out that is no pattern compares as it is.
+                    const Value* written =
+                        r.kind == TextPiece::Constant ? &m_body->constants[size_t(r.program)] : nullptr;
                     ins.late =
-                        r.kind == TextPiece::Constant && !mayBePattern(m_body->constants[size_t(r.program)]);
+                        written && !(written->isText() && ValueOps::hasWildcardOrEscape(written->text()));
                     jumps.push_back(add(ins));
                     return;
                 }
@@ -847,11 +850,7 @@ private:
             return true;
         Value constant;
         if (e.kind == ExprKind::Literal) {
-            const auto& literal = static_cast<const LiteralExpr&>(e);
-            constant = literal.literal == LiteralKind::Number ? Value(literal.number)
-                : literal.literal == LiteralKind::BoolTrue    ? Value(true)
-                : literal.literal == LiteralKind::BoolFalse   ? Value(false)
-                                                              : Value();
+            constant = TreeWalker::literalValue(static_cast<const LiteralExpr&>(e));
         } else if (e.kind == ExprKind::Text) {
             const auto& text = static_cast<const TextExpr&>(e);
             if (text.parts.size() != 1 || text.parts.front().expr)
@@ -865,14 +864,6 @@ private:
         m_body->constants.push_back(std::move(constant));
         *ticks += 1;
         return true;
-    }
-
-    static bool mayBePattern(const Value& v)
-    {
-        if (!v.isText())
-            return false;
-        const QString& t = v.text();
-        return t.contains(u'*') || t.contains(u'?') || t.contains(u'\\');
     }
 
     // `а & б & в …`: each operand's pieces, closed by an End with its ticks.

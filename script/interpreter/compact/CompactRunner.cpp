@@ -28,6 +28,13 @@ using Flow = TreeWalker::Flow;
 
 namespace {
 
+// Less, the commonest condition of a loop or a recursion, without the jump
+// through the table of comparisons.
+[[gnu::always_inline]] inline bool compareNumbers(BinaryOp op, double x, double y)
+{
+    return op == BinaryOp::Less ? NumberRules::compare(BinaryOp::Less, x, y) : NumberRules::compare(op, x, y);
+}
+
 // A call's variables given back, none defined; one or two, the commonest
 // counts, without a loop.
 [[gnu::always_inline]] inline void clearSlot(Slot& slot)
@@ -1212,14 +1219,10 @@ opJumpUnless : {
     if (side && side->defined && !side->borrowed && side->value.isNumber()) {
         x = side->value.number();
         pending += ins->a;
-        holds = BinaryOp(ins->compare) == BinaryOp::Less ? NumberRules::compare(BinaryOp::Less, x, y)
-                                                         : NumberRules::compare(BinaryOp(ins->compare), x, y);
+        holds = compareNumbers(BinaryOp(ins->compare), x, y);
     } else if (ins->program >= 0 && program(ins->program, &x) && program(ins->program2, &y)) {
         pending += ins->a;
-        // Less, the commonest condition of a loop or a recursion, without
-        // the jump through the table of comparisons.
-        holds = BinaryOp(ins->compare) == BinaryOp::Less ? NumberRules::compare(BinaryOp::Less, x, y)
-                                                         : NumberRules::compare(BinaryOp(ins->compare), x, y);
+        holds = compareNumbers(BinaryOp(ins->compare), x, y);
     } else {
         flush(in, &pending);
         holds = fallbackCondition(in, *ins->expr);
