@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/engines/QuitWait.h"
+#include "app/engines/WorkPool.h"
 #include "app/scripts/ScriptStore.h"
 
 #include <QCoreApplication>
@@ -10,11 +11,6 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 namespace Startup {
 
 namespace {
@@ -22,20 +18,6 @@ const QString fontFolder = QStringLiteral(":/qt/qml/Velmora/resources/fonts/");
 const QString mathFont = QStringLiteral("LatinModernMath.otf");
 // Made at build time (Onest with tabular figures), a resource of this library.
 const QString tabularFolder = QStringLiteral(":/fonts/");
-
-// The nice value of the library's reader: on one processor the window keeps
-// the processor while the library is parsed beside it.
-constexpr int readerNice = 10;
-
-// The calling thread and the threads it starts yield to the others of the
-// program. Linux keeps a nice value per thread; a thread cannot take it back
-// unprivileged, so this is for threads of their own.
-void yieldToOtherThreads()
-{
-#ifdef Q_OS_LINUX
-    setpriority(PRIO_PROCESS, gettid(), readerNice);
-#endif
-}
 } // namespace
 
 QStringList fontResources()
@@ -88,7 +70,8 @@ void readStoresAfterFirstFrame(QQuickWindow* window)
         window, &QQuickWindow::frameSwapped, window,
         [window] {
             QThread* reader = QThread::create([] {
-                yieldToOtherThreads();
+                // On one processor the window keeps it while the library is parsed beside it.
+                WorkPool::giveWay();
                 ScriptStore::library();
             });
             QObject::connect(reader, &QThread::finished, window,

@@ -30,17 +30,6 @@ char16_t signOf(char16_t c)
     }
 }
 
-// The format of the character at `position`.
-QTextCharFormat formatAt(const QTextDocument* document, int position)
-{
-    const QTextBlock block = document->findBlock(position);
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        if (it.fragment().contains(position))
-            return it.fragment().charFormat();
-    }
-    return {};
-}
-
 } // namespace
 
 // The text as the document holds it, and where its signs stand.
@@ -109,6 +98,15 @@ char16_t EditorText::standsFor(const QTextCharFormat& format)
     return c > 0 && c <= 0xFFFF && signOf(char16_t(c)) ? char16_t(c) : 0;
 }
 
+char16_t EditorText::signAt(const QTextBlock& block, int position)
+{
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().contains(position))
+            return standsFor(it.fragment().charFormat());
+    }
+    return 0;
+}
+
 QString EditorText::inBlocks(const QString& text)
 {
     return shown(text, nullptr);
@@ -138,7 +136,8 @@ QString EditorText::read(const QTextDocument* document, int from, int to)
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
             text[i] = u'\n';
         } else if (isSign(c)) {
-            const char16_t original = standsFor(formatAt(document, from + int(i)));
+            const int at = from + int(i);
+            const char16_t original = signAt(document->findBlock(at), at);
             if (original && signOf(original) == c)
                 text[i] = QChar(original);
         }

@@ -7,6 +7,7 @@
 #include <QTextFormat>
 #include <QTimer>
 
+class QTextBlock;
 class QTextDocument;
 
 // A script's text as the editor's document holds it, and back, character for
@@ -66,6 +67,8 @@ public:
     static bool isSign(QChar c);
     // The character a character of `format` stands for as a sign; 0 when it is none.
     static char16_t standsFor(const QTextCharFormat& format);
+    // The character the character at `position` of `block` stands for as a sign; 0 when it is none.
+    static char16_t signAt(const QTextBlock& block, int position);
     // Whether `text` holds a character that the document would not keep as itself.
     Q_INVOKABLE static bool needsSigns(const QString& text);
 

@@ -510,16 +510,8 @@ void ScriptHighlighter::markSigns(const QString& text)
 {
     const QTextBlock block = lineBlock();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!EditorText::isSign(text.at(i)))
-            continue;
-        const int at = block.position() + int(i);
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().contains(at)) {
-                if (EditorText::standsFor(it.fragment().charFormat()))
-                    paint(int(i), 1, m_sign);
-                break;
-            }
-        }
+        if (EditorText::isSign(text.at(i)) && EditorText::signAt(block, block.position() + int(i)))
+            paint(int(i), 1, m_sign);
     }
 }
 

@@ -73,19 +73,7 @@ SessionsFile::Span HeldTexts::append(QByteArrayView text)
     if (!isOpen())
         return {};
     const qint64 from = m_size;
-    const char* data = text.data();
-    qint64 left = text.size();
-    int error = 0;
-    while (left > 0 && error == 0) {
-        const ssize_t written = ::write(m_file.fd(), data, size_t(left));
-        if (written > 0) {
-            data += written;
-            left -= written;
-        } else if (written == 0 || errno != EINTR) {
-            error = written == 0 ? ENOSPC : errno;
-        }
-    }
-    return added(from, error);
+    return added(from, FileCopy::writeAll(m_file.fd(), text.data(), text.size()));
 }
 
 SessionsFile::Span HeldTexts::appendFrom(int fd, SessionsFile::Span span)

@@ -96,16 +96,8 @@ bool AtomicFile::open(OpenMode mode)
 
 bool AtomicFile::writeOut(const char* data, qint64 length)
 {
-    while (length > 0) {
-        const ssize_t written = ::write(m_file.fd(), data, size_t(length));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(FileMessages::systemError(written < 0 ? errno : ENOSPC));
-        data += written;
-        length -= written;
-    }
-    return true;
+    const int error = FileCopy::writeAll(m_file.fd(), data, length);
+    return error == 0 || fail(FileMessages::systemError(error));
 }
 
 bool AtomicFile::flushBuffer()

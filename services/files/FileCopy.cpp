@@ -15,6 +15,8 @@ namespace {
 
 constexpr qint64 chunk = 1 << 20;
 
+} // namespace
+
 int writeAll(int to, const char* data, qint64 length)
 {
     while (length > 0) {
@@ -28,8 +30,6 @@ int writeAll(int to, const char* data, qint64 length)
     }
     return 0;
 }
-
-} // namespace
 
 int range(int from, qint64 offset, int to, qint64 length)
 {

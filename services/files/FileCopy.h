@@ -6,6 +6,10 @@
 // passing through this program's memory where the file system allows it.
 namespace FileCopy {
 
+// Writes all `length` bytes of `data` at the current position of `to`. 0, or
+// the error number (ENOSPC when `to` takes no more).
+int writeAll(int to, const char* data, qint64 length);
+
 // Appends `length` bytes from `offset` of `from` at the current position of
 // `to`. 0, or the error number (EIO when `from` is shorter than that, ENOSPC
 // when `to` takes no more).

@@ -1,5 +1,6 @@
 #include "services/files/KeptAside.h"
 
+#include "services/files/FileCopy.h"
 #include "services/files/FileHandle.h"
 #include "services/files/FileMessages.h"
 #include "services/files/FolderAccess.h"
@@ -48,18 +49,7 @@ int createWith(int at, const QByteArray& to, const QByteArray& bytes)
     if (fd < 0)
         return errno;
     ::fchmod(fd, keptBits); // whatever the umask took away or left
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    int error = 0;
-    while (left > 0 && error == 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written > 0) {
-            data += written;
-            left -= written;
-        } else if (written < 0 && errno != EINTR) {
-            error = errno;
-        }
-    }
+    int error = FileCopy::writeAll(fd, bytes.constData(), bytes.size());
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     ::close(fd);
