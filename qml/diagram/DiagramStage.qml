@@ -60,33 +60,38 @@ Item {
     signal picked(string nodeId)
     signal dismissed(string nodeId)
 
+    // How far a stretch [from, to] of the stage, `extent` long, moves to lie
+    // whole inside its margins: no further than that.
+    function shiftInto(from, to, extent) {
+        const margin = 12
+        if (from < margin)
+            return margin - from
+        if (to > extent - margin)
+            return -Math.min(to - (extent - margin), from - margin)
+        return 0
+    }
+
     // A card reached by Tab while zoomed in comes into the stage whole,
     // moved no further than that.
     function bringIntoView(card) {
-        const margin = 12
-        const left = content.x + (card.x - 3) * sc
-        const right = content.x + (card.x + card.width + 3) * sc
-        const top = content.y + (card.y - 3) * sc
-        const bottom = content.y + (card.y + card.height + 3) * sc
-        if (left < margin)
-            panX += margin - left
-        else if (right > width - margin)
-            panX -= Math.min(right - (width - margin), left - margin)
-        if (top < margin)
-            panY += margin - top
-        else if (bottom > height - margin)
-            panY -= Math.min(bottom - (height - margin), top - margin)
+        panX += shiftInto(content.x + (card.x - 3) * sc, content.x + (card.x + card.width + 3) * sc, width)
+        panY += shiftInto(content.y + (card.y - 3) * sc, content.y + (card.y + card.height + 3) * sc, height)
         clampPan()
+    }
+
+    // The first card that `matches`, or null.
+    function cardWhere(matches) {
+        for (let i = 0; i < cards.count; ++i) {
+            const item = cards.itemAt(i)
+            if (item && matches(item))
+                return item
+        }
+        return null
     }
 
     // The card of a node, or null.
     function card(id) {
-        for (let i = 0; i < cards.count; ++i) {
-            const item = cards.itemAt(i)
-            if (item && item.nodeId === id)
-                return item
-        }
-        return null
+        return cardWhere(item => item.nodeId === id)
     }
 
     function clampPan() {
@@ -127,13 +132,9 @@ Item {
     // The card that has the keys stays in sight when the view moves by
     // itself (a new size, the working node brought to the centre).
     function keepKeysInView() {
-        for (let i = 0; i < cards.count; ++i) {
-            const item = cards.itemAt(i)
-            if (item && item.activeFocus) {
-                bringIntoView(item)
-                return
-            }
-        }
+        const focused = cardWhere(item => item.activeFocus)
+        if (focused)
+            bringIntoView(focused)
     }
 
     // Nothing on the canvas may leave the pane. The software renderer does
