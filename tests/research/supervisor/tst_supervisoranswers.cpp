@@ -267,7 +267,9 @@ void TestSupervisorAnswers::fullDiskMidPhaseLosesOnlyTheAnswersInFlight()
         if (!system.contains(QStringLiteral("агентът Рефлексия")) || ++reviews != 25)
             return;
         filled = FullDisk::begin(disk, folder);
-        filledAt = number;
+        // Filling a tmpfs takes a while on a busy machine, and the other
+        // workers go on asking meanwhile: count from the moment it is full.
+        filledAt = std::max(number, int(services.prompts().size()));
     });
     EventLog first;
     QVERIFY(runToItsEnd(setup, &first));
