@@ -5,8 +5,8 @@ import Velmora
 // The editor of one API key: name and state pill, the key (masked unless the
 // user asks to see it) with its check button, the reason of a failed check or
 // a hint, and for a language-model provider its main and fast model. The key,
-// its state and its error live in SettingsController; nothing here keeps or
-// prints the key.
+// its state and its error live in `settings`; nothing here keeps or prints the
+// key.
 Column {
     id: field
 
@@ -17,10 +17,13 @@ Column {
     property string logo
     property color logoColor
     property bool withModels: false
+    // What the field edits: SettingsController, or the settings dialog's
+    // draft of it, which the program uses only once it is saved.
+    property var settings: SettingsController
     // The key in clear text; the eye button flips it.
     property bool shown: false
 
-    readonly property string st: SettingsController.keyStates[keyId] ?? "none"
+    readonly property string st: settings.keyStates[keyId] ?? "none"
     // Pill text, pill fill, pill foreground, icon.
     readonly property var stInfo: {
         switch (st) {
@@ -36,7 +39,7 @@ Column {
             return ["Не е въведен", Theme.cutBg, Theme.muted, "remove"]
         }
     }
-    readonly property string error: st === "err" ? SettingsController.keyErrors[keyId] ?? "" : ""
+    readonly property string error: st === "err" ? settings.keyErrors[keyId] ?? "" : ""
     property alias input: input
 
     spacing: 6
@@ -130,7 +133,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 background: null
                 padding: 0
-                text: SettingsController.keys[field.keyId] ?? ""
+                text: field.settings.keys[field.keyId] ?? ""
                 echoMode: field.shown ? TextInput.Normal : TextInput.Password
                 passwordCharacter: "•"
                 // Kept out of input-method dictionaries and predictions.
@@ -145,7 +148,7 @@ Column {
                 font.family: Theme.mono
                 font.pointSize: 13.5 * Theme.pt
                 // Only the user's edits; the binding above reads the key back.
-                onTextEdited: SettingsController.setKey(field.keyId, text)
+                onTextEdited: field.settings.setKey(field.keyId, text)
             }
 
             IconButton {
@@ -173,7 +176,7 @@ Column {
             padLeft: 14
             padRight: 14
             text: "Провери"
-            onClicked: SettingsController.testKey(field.keyId)
+            onClicked: field.settings.testKey(field.keyId)
         }
     }
 
@@ -191,6 +194,7 @@ Column {
         caption: "Модел"
         pickerName: "mainModel"
         provider: field.keyId
+        settings: field.settings
         visible: field.withModels
         width: field.width
     }
@@ -200,6 +204,7 @@ Column {
         pickerName: "fastModel"
         fast: true
         provider: field.keyId
+        settings: field.settings
         visible: field.withModels
         width: field.width
     }
@@ -210,6 +215,7 @@ Column {
         property alias caption: captionText.text
         required property string pickerName
         required property string provider
+        required property var settings
         property bool fast: false
 
         spacing: 10
@@ -228,6 +234,7 @@ Column {
             width: parent.width - 52 - parent.spacing
             provider: modelRow.provider
             fast: modelRow.fast
+            settings: modelRow.settings
         }
     }
 }

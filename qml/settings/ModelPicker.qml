@@ -12,18 +12,21 @@ Item {
     property bool fast: false
     property bool local: false
     property string value
+    // Where the lists and choices live: SettingsController, or the settings
+    // dialog's draft of it.
+    property var settings: SettingsController
     // The search text as typed.
     property string query
 
-    readonly property var all: SettingsController.modelLists[provider] ?? []
-    readonly property var status: SettingsController.modelStatus[provider] ?? ({})
+    readonly property var all: settings.modelLists[provider] ?? []
+    readonly property var status: settings.modelStatus[provider] ?? ({})
     readonly property bool live: status.live === true
     readonly property bool loading: status.loading === true
     readonly property string error: status.error ?? ""
     readonly property string current: {
         if (local)
             return value
-        const chosen = fast ? SettingsController.fastModels : SettingsController.selectedModels
+        const chosen = fast ? settings.fastModels : settings.selectedModels
         return chosen[provider] ?? ""
     }
     readonly property var currentInfo: {
@@ -89,9 +92,9 @@ Item {
         if (local)
             picked(id)
         else if (fast)
-            SettingsController.selectFastModel(provider, id)
+            settings.selectFastModel(provider, id)
         else
-            SettingsController.selectModel(provider, id)
+            settings.selectModel(provider, id)
     }
 
     implicitHeight: 38
@@ -188,7 +191,7 @@ Item {
         onOpened: {
             search.forceActiveFocus()
             if (!picker.live)
-                SettingsController.loadModels(picker.provider)
+                picker.settings.loadModels(picker.provider)
         }
 
         background: Rectangle {
@@ -446,7 +449,7 @@ Item {
                             objectName: "reloadButton"
                             icon: "refresh"
                             text: "Обнови"
-                            onClicked: SettingsController.loadModels(picker.provider)
+                            onClicked: picker.settings.loadModels(picker.provider)
                         }
                     }
                 }

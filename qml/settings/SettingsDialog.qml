@@ -4,16 +4,21 @@ import QtQuick.Templates as T
 import Velmora
 
 // The settings: API keys with their models, the default provider, the
-// literature and web sources and the version row. Edits take effect in
-// SettingsController at once; only "Запази" writes them to disk. The shell
-// opens it with open(), after setting `tab` to "ai" or "src" when it wants a
-// particular section.
+// literature and web sources and the version row. While it is open it edits a
+// draft of SettingsController: the program goes on with its settings until
+// "Запази" applies the draft and writes it to disk, and closing any other way
+// drops it. The shell opens it with open(), after setting `tab` to "ai" or
+// "src" when it wants a particular section.
 Popup {
     id: dialog
 
     // The section shown: "ai" or "src"; kept between openings.
     property string tab: "ai"
-    readonly property var states: SettingsController.keyStates
+    // What the page shows and changes: the draft while the dialog is open.
+    // Assigned, not bound: on 6.4 a compiled `draft ?? SettingsController`
+    // gives the controller even while a draft exists.
+    property var edits: SettingsController
+    readonly property var states: edits.keyStates
     readonly property var sections: ({
         ai: { title: "Езикови модели", sub: "API ключове за агентите" },
         src: { title: "Източници", sub: "Литература и уеб търсене" }
@@ -58,9 +63,9 @@ Popup {
     // reply also settles the provider's key state.
     function loadMissingModels() {
         for (const id of ["claude", "openai", "deepseek", "kimi"]) {
-            const status = SettingsController.modelStatus[id]
+            const status = edits.modelStatus[id]
             if (!status || status.live !== true)
-                SettingsController.loadModels(id)
+                edits.loadModels(id)
         }
     }
 
@@ -69,7 +74,7 @@ Popup {
     // scientist types or pastes goes in at once. A switch of section does the
     // same, so that nothing typed goes into a field out of sight.
     function focusKey() {
-        const wanted = tab === "ai" ? SettingsController.provider.toLowerCase() : "openalex"
+        const wanted = tab === "ai" ? edits.provider.toLowerCase() : "openalex"
         for (let i = 0; i < page.children.length; ++i) {
             const item = page.children[i]
             if (item.keyId === wanted) {
@@ -79,6 +84,8 @@ Popup {
         }
     }
 
+    // Applies the draft and writes it; when not all of it was written, the
+    // dialog stays open and says so.
     function save() {
         // Older controllers return nothing; only an explicit false is a failure.
         if (SettingsController.save() === false) {
@@ -97,10 +104,16 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    // Each opening starts at the top of its section.
+    // Each opening starts with a fresh draft, at the top of its section.
     onAboutToShow: {
+        SettingsController.beginDraft()
+        edits = SettingsController.draft
         saveFailed = false
         body.contentY = 0
+    }
+    onClosed: {
+        edits = SettingsController
+        SettingsController.discardDraft()
     }
     onOpened: {
         loadMissingModels()
@@ -381,9 +394,9 @@ Popup {
                             itemPadding: 14
                             fontSize: 12.5
                             radius: 9
-                            current: SettingsController.provider
+                            current: dialog.edits.provider
                             options: dialog.providerOptions
-                            onSelected: value => SettingsController.provider = value
+                            onSelected: value => dialog.edits.provider = value
                         }
 
                         UiText {
@@ -448,7 +461,7 @@ Popup {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - cancel.width - saveButton.width - 2 * parent.spacing
                         text: dialog.saveFailed ? "Настройките не се записаха. Опитайте отново."
-                                                : SettingsController.summary
+                                                : dialog.edits.summary
                         size: 12
                         color: dialog.saveFailed ? Theme.errFg : Theme.muted
                         elide: Text.ElideRight
@@ -501,6 +514,7 @@ Popup {
             placeholder: modelData.placeholder
             hint: modelData.hint
             withModels: modelData.withModels
+            settings: dialog.edits // qmllint disable unqualified
         }
     }
 }

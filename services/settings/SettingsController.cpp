@@ -73,7 +73,7 @@ const QStringList& SettingsController::keyNames()
 
 QString SettingsController::apiKey(const QString& name) const
 {
-    const QString typed = m_keys.value(name).toString().trimmed();
+    const QString typed = keyText(name).trimmed();
     if (!typed.isEmpty())
         return typed;
     const ProviderRow* service = ProviderTable::find(name);
@@ -84,8 +84,8 @@ QString SettingsController::apiKey(const QString& name) const
 
 LlmConfig SettingsController::llmConfig() const
 {
-    const QString id = m_provider.toLower();
-    return {id, m_selectedModels.value(id).toString(), apiKey(id)};
+    const QString id = provider().toLower();
+    return {id, selectedModels().value(id).toString(), apiKey(id)};
 }
 
 LlmConfig SettingsController::llmConfig(const QString& provider, const QString& model) const
@@ -95,21 +95,26 @@ LlmConfig SettingsController::llmConfig(const QString& provider, const QString& 
         return llmConfig();
     QString m = model.trimmed();
     if (m.isEmpty())
-        m = m_selectedModels.value(p).toString();
+        m = selectedModels().value(p).toString();
     return {p, m, apiKey(p)};
 }
 
 void SettingsController::setProvider(const QString& value)
 {
-    if (value == m_provider)
+    if (value == provider())
         return;
     m_provider = value;
+    m_providerEdited = m_base != nullptr;
     emit providerChanged();
 }
 
 void SettingsController::setKey(const QString& id, const QString& value)
 {
-    m_keys.insert(id, value);
+    // A draft given its base's text again reads that key from the base.
+    if (m_base && value == m_base->keyText(id))
+        m_keys.remove(id);
+    else
+        m_keys.insert(id, value);
     m_testStates.remove(id);
     m_keyErrors.remove(id);
     // A test or listing sent with the old key no longer says anything.
@@ -123,8 +128,10 @@ void SettingsController::setKey(const QString& id, const QString& value)
 
 QVariantMap SettingsController::keyStates() const
 {
-    QVariantMap states;
+    QVariantMap states = m_base ? m_base->keyStates() : QVariantMap();
     for (const QString& name : keyNames()) {
+        if (m_base && !edited(name))
+            continue;
         const QString tested = m_testStates.value(name).toString();
         if (!tested.isEmpty())
             states.insert(name, tested);
@@ -138,7 +145,7 @@ QVariantMap SettingsController::keyStates() const
 int SettingsController::validKeyCount() const
 {
     int count = 0;
-    for (const QVariant& state : m_testStates)
+    for (const QVariant& state : keyStates())
         count += state.toString() == QLatin1String("ok") ? 1 : 0;
     return count;
 }
@@ -150,6 +157,10 @@ QString SettingsController::summary() const
 
 bool SettingsController::save()
 {
+    if (m_base)
+        return m_base->save();
+    if (m_draft)
+        applyDraft();
     // A link planted at the settings file since the start is not written through.
     PrivateFiles::prepare(QSettings().fileName());
     QSettings settings;

@@ -20,6 +20,12 @@ class QNetworkReply;
 // The chosen provider, models and API keys, and the one place a run gets its
 // configuration from. The QML singleton of the settings dialog; it also lists
 // the providers' models and tests keys, asynchronously on the GUI thread.
+//
+// The settings dialog edits a draft (beginDraft): a second controller over
+// this one that holds only what the dialog changed and reads everything else
+// from here. Its key tests and listings use the typed key for that request
+// alone; nothing of it reaches the running program until save() applies it,
+// and discardDraft() drops it.
 class SettingsController : public QObject
 {
     Q_OBJECT
@@ -34,6 +40,7 @@ class SettingsController : public QObject
     Q_PROPERTY(int validKeyCount READ validKeyCount NOTIFY keysChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY keysChanged)
     Q_PROPERTY(QString keyStoreMessage READ keyStoreMessage NOTIFY keyStoreMessageChanged)
+    Q_PROPERTY(SettingsController* draft READ draft NOTIFY draftChanged)
 
 public:
     explicit SettingsController(QObject* parent = nullptr);
@@ -44,14 +51,14 @@ public:
     static const QStringList& providerIds();
     static const QStringList& keyNames();
 
-    QVariantMap keys() const { return m_keys; }
+    QVariantMap keys() const;
     QVariantMap keyStates() const;
-    QVariantMap keyErrors() const { return m_keyErrors; }
+    QVariantMap keyErrors() const;
     QVariantMap modelLists() const;
     QVariantMap modelStatus() const;
-    QVariantMap selectedModels() const { return m_selectedModels; }
-    QVariantMap fastModels() const { return m_fastModels; }
-    QString provider() const { return m_provider; }
+    QVariantMap selectedModels() const;
+    QVariantMap fastModels() const;
+    QString provider() const;
     int validKeyCount() const;
     QString summary() const;
     // Why stored keys could not be read and where the damaged key file was
@@ -60,13 +67,21 @@ public:
 
     void setProvider(const QString& value);
 
+    // The settings dialog's edits while it is open; null otherwise.
+    SettingsController* draft() const { return m_draft; }
+    // A fresh draft that reads as this controller until it is edited.
+    Q_INVOKABLE void beginDraft();
+    // Drops the draft and cancels its requests: nothing of it stays.
+    Q_INVOKABLE void discardDraft();
+
     Q_INVOKABLE void setKey(const QString& id, const QString& value);
     Q_INVOKABLE void testKey(const QString& id);
     Q_INVOKABLE void selectModel(const QString& provider, const QString& model);
     Q_INVOKABLE void selectFastModel(const QString& provider, const QString& model);
     Q_INVOKABLE QVariantList models(const QString& provider) const;
     Q_INVOKABLE void loadModels(const QString& provider);
-    // Writes provider, models and keys; false when any of them was not saved.
+    // Applies the draft, when there is one, then writes provider, models and
+    // keys; false when any of them was not saved. On a draft, saves its base.
     Q_INVOKABLE bool save();
 
     // The key as typed, else its environment variable, trimmed.
@@ -89,8 +104,21 @@ signals:
     void modelsChanged();
     void providerChanged();
     void keyStoreMessageChanged();
+    void draftChanged();
 
 private:
+    // A draft over base: no disk, no instance of its own.
+    struct DraftOf {
+        SettingsController* base;
+    };
+    explicit SettingsController(DraftOf draft);
+    // A draft holds its own text for this key; every other key is the base's.
+    bool edited(const QString& id) const;
+    QString keyText(const QString& id) const;
+    // What the draft changed becomes this controller's, its requests in
+    // flight included; the draft then reads as this controller again.
+    void applyDraft();
+    void listen(const QString& id, QNetworkReply* reply, const QString& key);
     QNetworkReply* request(const QString& kind, const QString& key);
     void onModelsReply(const QString& provider, QNetworkReply* reply, const QString& key);
     void onKeyTestReply(const QString& id, QNetworkReply* reply, const QString& key);
@@ -114,4 +142,8 @@ private:
     int m_requestDeadlineMs = requestDeadlineMs;
     // The one request per key name whose reply still counts.
     QHash<QString, QPointer<QNetworkReply>> m_pending;
+    // On a draft: the controller it edits. Its maps then hold only the edits.
+    SettingsController* m_base = nullptr;
+    bool m_providerEdited = false;
+    SettingsController* m_draft = nullptr;
 };

@@ -154,6 +154,10 @@ QVariantList SettingsController::parseModels(const QString& provider, const QJso
 
 void SettingsController::loadModels(const QString& provider)
 {
+    if (m_base && !edited(provider)) {
+        m_base->loadModels(provider);
+        return;
+    }
     if (!providerIds().contains(provider) || m_loadingModels.contains(provider))
         return;
     const QString key = apiKey(provider);
@@ -165,10 +169,18 @@ void SettingsController::loadModels(const QString& provider)
     m_loadingModels.insert(provider);
     m_modelErrors.remove(provider);
     emit modelsChanged();
-    QNetworkReply* reply = request(provider, key);
-    m_pending.insert(provider, reply);
-    connect(reply, &QNetworkReply::finished, this,
-            [this, provider, reply, key] { onModelsReply(provider, reply, key); });
+    listen(provider, request(provider, key), key);
+}
+
+void SettingsController::listen(const QString& id, QNetworkReply* reply, const QString& key)
+{
+    m_pending.insert(id, reply);
+    if (providerIds().contains(id))
+        connect(reply, &QNetworkReply::finished, this,
+                [this, id, reply, key] { onModelsReply(id, reply, key); });
+    else
+        connect(reply, &QNetworkReply::finished, this,
+                [this, id, reply, key] { onKeyTestReply(id, reply, key); });
 }
 
 void SettingsController::onModelsReply(const QString& provider, QNetworkReply* reply, const QString& key)
@@ -201,6 +213,10 @@ void SettingsController::onModelsReply(const QString& provider, QNetworkReply* r
 
 void SettingsController::testKey(const QString& id)
 {
+    if (m_base && !edited(id)) {
+        m_base->testKey(id);
+        return;
+    }
     const QString key = apiKey(id);
     if (providerIds().contains(id)) {
         if (key.isEmpty()) {
@@ -227,10 +243,7 @@ void SettingsController::testKey(const QString& id)
     dropPending(id);
     m_testStates.insert(id, QStringLiteral("checking"));
     emit keysChanged();
-    QNetworkReply* reply = request(id, key);
-    m_pending.insert(id, reply);
-    connect(reply, &QNetworkReply::finished, this,
-            [this, id, reply, key] { onKeyTestReply(id, reply, key); });
+    listen(id, request(id, key), key);
 }
 
 void SettingsController::onKeyTestReply(const QString& id, QNetworkReply* reply, const QString& key)
@@ -274,9 +287,13 @@ void SettingsController::selectFastModel(const QString& provider, const QString&
 
 QVariantList SettingsController::models(const QString& provider) const
 {
+    if (m_base && !edited(provider))
+        return m_base->models(provider);
     const auto loaded = m_loadedModels.constFind(provider);
     if (loaded != m_loadedModels.constEnd())
         return *loaded;
+    if (m_base)
+        return m_base->models(provider);
     QVariantList rows;
     for (const auto& row : ProviderTable::builtInModels(provider))
         rows.append(QVariantMap{{"id", row.id}, {"note", row.note}, {"context", row.context}});
@@ -293,11 +310,15 @@ QVariantMap SettingsController::modelLists() const
 
 QVariantMap SettingsController::modelStatus() const
 {
-    QVariantMap status;
+    QVariantMap status = m_base ? m_base->modelStatus() : QVariantMap();
     for (const QString& p : providerIds()) {
+        if (m_base && !edited(p))
+            continue;
+        // A draft's key has its own listing; a list its base already has stays in use.
+        const bool live = m_loadedModels.contains(p) || (m_base && m_base->m_loadedModels.contains(p));
         status.insert(p,
                       QVariantMap{{"loading", m_loadingModels.contains(p)},
-                                  {"live", m_loadedModels.contains(p)},
+                                  {"live", live},
                                   {"error", m_modelErrors.value(p)}});
     }
     return status;

@@ -293,9 +293,9 @@ TestCase {
         SettingsController.provider = "Claude"
         providers.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Right)
-        compare(SettingsController.provider, "OpenAI", "the arrows move the default provider")
+        compare(dialog.edits.provider, "OpenAI", "the arrows move the default provider")
         keyClick(Qt.Key_Left)
-        compare(SettingsController.provider, "Claude")
+        compare(dialog.edits.provider, "Claude")
 
         keyClick(Qt.Key_Escape)
         tryCompare(dialog, "visible", false)

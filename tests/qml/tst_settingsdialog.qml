@@ -5,7 +5,7 @@ import Velmora
 
 // The settings dialog over a window: sections, dots and summary following the
 // key states, model lists asked for on opening, the default provider, and
-// saving only on "Запази".
+// edits that reach the program and the disk only on "Запази".
 TestCase {
     id: testCase
     name: "SettingsDialog"
@@ -18,6 +18,22 @@ TestCase {
 
     SettingsDialog {
         id: dialog
+    }
+
+    Component {
+        id: researchComponent
+
+        NewResearchDialog {}
+    }
+
+    // A session controller whose runs would ask a real model.
+    Component {
+        id: realModelsComponent
+
+        QtObject {
+            property bool sampleModel: false
+            property bool scientistLoop: true
+        }
     }
 
     function item(name) {
@@ -52,6 +68,8 @@ TestCase {
 
     function init() {
         loopback.reset()
+        // A test that failed before taking its variable back leaves no key.
+        loopback.unsetEnv("ANTHROPIC_API_KEY")
         for (const id of keyIds)
             SettingsController.setKey(id, "")
     }
@@ -110,14 +128,19 @@ TestCase {
         const field = item("field_claude")
         field.input.forceActiveFocus()
         keyClick("k")
-        compare(SettingsController.keyStates.claude, "unchecked")
+        compare(dialog.edits.keyStates.claude, "unchecked")
+        compare(findChild(field, "pillText").text, "Непроверен")
         compare(dot("ai"), Theme.dotAmber)
         compare(item("summary").text, "0 от 6 ключа валидни")
-        // Its list stays live, so opening does not test it again.
+        // The program goes on with the tested key until the edit is saved.
+        compare(SettingsController.keyStates.claude, "ok")
+        // Its list stays live, so opening does not test it again; the
+        // closed dialog took the edit back.
         closeDialog()
         openOn("ai")
         compare(loadingLists(), [])
-        compare(SettingsController.keyStates.claude, "unchecked")
+        compare(SettingsController.keyStates.claude, "ok")
+        compare(findChild(field, "pillText").text, "Валиден")
         loopback.unsetEnv("ANTHROPIC_API_KEY")
     }
 
@@ -212,9 +235,9 @@ TestCase {
         compare(dialog.tab, data.to)
         for (const ch of "typed27")
             keyClick(ch)
-        compare(SettingsController.keys[data.field], "typed27")
+        compare(dialog.edits.keys[data.field], "typed27")
         for (const id of keyIds.filter(id => id !== data.field))
-            compare(SettingsController.keys[id] ?? "", "", id + " took what was typed")
+            compare(dialog.edits.keys[id] ?? "", "", id + " took what was typed")
         verify(item("field_" + data.field).input.activeFocus)
     }
 
@@ -245,49 +268,153 @@ TestCase {
         body.contentY = body.contentHeight - body.height
         waitForRendering(body)
         mouseClick(findChild(providers, "segment2"))
-        compare(SettingsController.provider, "DeepSeek")
+        compare(dialog.edits.provider, "DeepSeek")
         compare(providers.current, "DeepSeek")
+        compare(SettingsController.provider, saved)
         compare(loopback.storedSetting("ai/provider"), undefined)
 
         // A stored value of none of the four selects no segment.
-        SettingsController.provider = "Mistral"
+        dialog.edits.provider = "Mistral"
         for (let i = 0; i < 4; ++i)
             compare(findChild(providers, "segment" + i).on, false)
-        SettingsController.provider = saved
     }
 
-    function test_closingSavesNothing_data() {
+    function closeBy(how) {
+        if (how === "escape")
+            keyClick(Qt.Key_Escape)
+        else if (how === "outside")
+            mouseClick(testCase, 10, 10)
+        else
+            mouseClick(item(how))
+        tryCompare(dialog, "visible", false)
+    }
+
+    function test_closingUndoesTheEdits_data() {
         return [{ tag: "Escape", how: "escape" }, { tag: "press outside", how: "outside" },
                 { tag: "close button", how: "close" }, { tag: "Отказ", how: "cancel" }]
     }
 
-    function test_closingSavesNothing(data) {
+    function test_closingUndoesTheEdits(data) {
         const provider = SettingsController.provider
-        openOn("src")
+        const main = SettingsController.selectedModels.openai
+        const fast = SettingsController.fastModels.claude
+        openOn("ai")
+        findChild(item("field_openai"), "mainModel").choose("o3")
+        findChild(item("field_claude"), "fastModel").choose("claude-haiku-5-5")
+        const body = item("body")
+        body.contentY = body.contentHeight - body.height
+        waitForRendering(body)
+        mouseClick(findChild(item("providers"), "segment3"))
+        compare(dialog.edits.provider, "Kimi")
+        mouseClick(item("nav_src"))
         const field = item("field_openalex")
-        field.input.forceActiveFocus()
+        tryVerify(() => field.input.activeFocus)
         for (const ch of "oa-NOSAVE-24")
             keyClick(ch)
-        SettingsController.provider = "Kimi"
-        if (data.how === "escape")
-            keyClick(Qt.Key_Escape)
-        else if (data.how === "outside")
-            mouseClick(testCase, 10, 10)
-        else
-            mouseClick(item(data.how))
-        tryCompare(dialog, "visible", false)
+        compare(findChild(field, "pillText").text, "Непроверен")
+        closeBy(data.how)
         compare(loopback.storedSetting("ai/provider"), undefined)
         compare(loopback.storedKey("openalex"), "")
-        // The edits stay in use until the program ends.
-        compare(SettingsController.keys.openalex, "oa-NOSAVE-24")
-        compare(SettingsController.provider, "Kimi")
+        // The program is as it was before the dialog opened.
+        compare(SettingsController.keys.openalex, "")
+        compare(SettingsController.keyStates.openalex, "none")
+        compare(SettingsController.provider, provider)
+        compare(SettingsController.selectedModels.openai, main)
+        compare(SettingsController.fastModels.claude, fast)
+        // And so is the dialog at its next opening.
+        openOn("src")
+        compare(field.input.text, "")
+        compare(findChild(field, "pillText").text, "Не е въведен")
+        compare(dialog.edits.provider, provider)
+    }
+
+    // A key typed in the dialog reaches nothing outside it before it is
+    // saved: not the new-research dialog's note about a missing key, not the
+    // model list it asks for, not the controller; closing drops it.
+    function test_typedKeyCountsOnlyOnceSaved_data() {
+        return [{ tag: "Escape", how: "escape", key: "sk-ant-ESC-28", saved: false },
+                { tag: "Отказ", how: "cancel", key: "sk-ant-CANCEL-29", saved: false },
+                { tag: "Запази", how: "save", key: "sk-ant-SAVED-30", saved: true }]
+    }
+
+    function test_typedKeyCountsOnlyOnceSaved(data) {
+        const provider = SettingsController.provider
+        SettingsController.provider = "Claude"
+        const research = createTemporaryObject(researchComponent, testCase,
+                                               { controller: createTemporaryObject(realModelsComponent, testCase) })
+        research.scriptId = ""
+        research.open()
+        tryCompare(research, "opened", true)
+        compare(research.provider, "claude")
+        const note = findChild(research.contentItem, "keyNote")
+        verify(note.visible)
+
+        // The note's way to the settings: the dialog opens over it.
+        openOn("ai")
+        const field = item("field_claude")
+        mouseClick(field.input)
+        for (const ch of data.key)
+            keyClick(ch)
+        compare(field.input.text, data.key)
+        compare(findChild(field, "pillText").text, "Непроверен")
+        compare(SettingsController.keys.claude, "")
+        compare(SettingsController.keyStates.claude, "none")
+        verify(note.visible, "the note went with a key not yet saved")
+
+        closeBy(data.how)
+        compare(SettingsController.keys.claude, data.saved ? data.key : "")
+        compare(SettingsController.keyStates.claude, data.saved ? "unchecked" : "none")
+        compare(loopback.storedKey("claude"), data.saved ? data.key : "")
+        compare(note.visible, !data.saved)
+
+        // The new-research dialog's model list is asked for with the key the
+        // program has, and with none when it has none.
+        const models = findChild(research.contentItem, "modelPicker")
+        mouseClick(models)
+        tryCompare(models.popup, "opened", true)
+        mouseClick(findChild(models.popup.contentItem, "reloadButton"))
+        if (data.saved) {
+            tryVerify(() => loopback.requests("/claude") === 1, 5000)
+            compare(loopback.header("/claude/v1/models", 0, "x-api-key"), data.key)
+        } else {
+            compare(SettingsController.modelStatus.claude.error, "няма ключ")
+            wait(100)
+            compare(loopback.requests("/claude"), 0)
+        }
+        models.popup.close()
+        research.close()
         SettingsController.provider = provider
+        SettingsController.setKey("claude", "")
+        SettingsController.save()
+    }
+
+    // "Провери" on a typed key tests that key, and what it finds stays in
+    // the dialog with it.
+    function test_checkOfATypedKeyStaysInTheDialog() {
+        loopback.serve("/openalex/works", { status: 200, body: "{}" })
+        openOn("src")
+        const field = item("field_openalex")
+        tryVerify(() => field.input.activeFocus)
+        for (const ch of "oa-TYPED-31")
+            keyClick(ch)
+        mouseClick(findChild(field, "check"))
+        tryCompare(findChild(field, "pillText"), "text", "Валиден", 5000)
+        compare(loopback.query("/openalex/works", 0, "api_key"), "oa-TYPED-31")
+        compare(dot("src"), Theme.dotGreen)
+        compare(item("summary").text, "1 от 6 ключа валидни")
+        compare(SettingsController.keys.openalex, "")
+        compare(SettingsController.keyStates.openalex, "none")
+        compare(SettingsController.summary, "0 от 6 ключа валидни")
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+        compare(SettingsController.keyStates.openalex, "none")
+        compare(loopback.requests("/openalex"), 1)
     }
 
     function test_saveFailureKeepsTheDialogOpen() {
         verify(loopback.blockKeyStore())
         openOn("src")
-        SettingsController.setKey("brave", "BSA-BLOCKED-25")
+        dialog.edits.setKey("brave", "BSA-BLOCKED-25")
         mouseClick(item("save"))
         verify(dialog.visible)
         compare(item("summary").text, "Настройките не се записаха. Опитайте отново.")
@@ -300,12 +427,17 @@ TestCase {
 
     function test_zz_saveWritesEverything() {
         openOn("ai")
-        SettingsController.provider = "Kimi"
-        SettingsController.selectModel("openai", "o3")
-        SettingsController.selectFastModel("claude", "claude-haiku-5-5")
-        SettingsController.setKey("openalex", "  oa-SAVED-26  ")
+        dialog.edits.provider = "Kimi"
+        dialog.edits.selectModel("openai", "o3")
+        dialog.edits.selectFastModel("claude", "claude-haiku-5-5")
+        dialog.edits.setKey("openalex", "  oa-SAVED-26  ")
         mouseClick(item("save"))
         tryCompare(dialog, "visible", false)
+        // Saved is also applied.
+        compare(SettingsController.provider, "Kimi")
+        compare(SettingsController.selectedModels.openai, "o3")
+        compare(SettingsController.fastModels.claude, "claude-haiku-5-5")
+        compare(SettingsController.keys.openalex, "  oa-SAVED-26  ")
         compare(loopback.storedSetting("ai/provider"), "Kimi")
         compare(loopback.storedSetting("ai/model/openai"), "o3")
         compare(loopback.storedSetting("ai/fastModel/claude"), "claude-haiku-5-5")
@@ -328,7 +460,7 @@ TestCase {
     function test_zzz_noKeyOrWarningOnTheConsole() {
         const text = loopback.console()
         for (const key of ["sk-ant-ENV-20", "sk-DLG-21", "sk-DLG-22", "key-DLG-23", "oa-NOSAVE-24",
-                           "BSA-BLOCKED-25", "oa-SAVED-26"])
+                           "BSA-BLOCKED-25", "oa-SAVED-26", "sk-ant-ESC-28", "sk-ant-CANCEL-29", "sk-ant-SAVED-30", "oa-TYPED-31"])
             verify(text.indexOf(key) < 0, "a key reached the console")
         verify(text.indexOf("settings/") < 0, "the settings components warn:\n" + text)
     }

@@ -37,6 +37,8 @@ private slots:
     void damagedKeyFileKeepsWhatReads_data();
     void damagedKeyFileKeepsWhatReads();
     void unreadableRecordIsKeptOnceAndReported();
+    void draftChangesNothingUntilSaved_data();
+    void draftChangesNothingUntilSaved();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -449,4 +451,64 @@ void SettingsControllerTest::unreadableRecordIsKeptOnceAndReported()
 }
 
 QTEST_GUILESS_MAIN(SettingsControllerTest)
+
+// The settings dialog's draft: provider, models and keys edited there are not
+// the program's, nor on disk, until saved; dropped, they leave no trace.
+void SettingsControllerTest::draftChangesNothingUntilSaved_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("dropped") << false;
+    QTest::newRow("saved") << true;
+}
+
+void SettingsControllerTest::draftChangesNothingUntilSaved()
+{
+    QFETCH(bool, save);
+    QVERIFY(SecretStore::write("openai", "sk-stored"));
+    SettingsController c;
+    QSignalSpy draftChanged(&c, &SettingsController::draftChanged);
+    c.beginDraft();
+    SettingsController* draft = c.draft();
+    QVERIFY(draft);
+    QCOMPARE(draftChanged.count(), 1);
+    QCOMPARE(draft->keys(), c.keys());
+    QCOMPARE(draft->provider(), QString("Claude"));
+
+    draft->setKey("claude", " sk-ant-draft ");
+    draft->setKey("openai", "");
+    draft->setProvider("Kimi");
+    draft->selectModel("openai", "o3");
+    draft->selectFastModel("claude", "claude-haiku-5-5");
+    QCOMPARE(draft->keyStates().value("claude").toString(), QString("unchecked"));
+    QCOMPARE(draft->keyStates().value("openai").toString(), QString("none"));
+    QCOMPARE(draft->provider(), QString("Kimi"));
+    QCOMPARE(draft->selectedModels().value("openai").toString(), QString("o3"));
+
+    QCOMPARE(c.keys().value("claude").toString(), QString());
+    QCOMPARE(c.keyStates().value("claude").toString(), QString("none"));
+    QCOMPARE(c.apiKey("openai"), QString("sk-stored"));
+    const LlmConfig config = c.llmConfig();
+    QCOMPARE(config.provider, QString("claude"));
+    QCOMPARE(config.apiKey, QString());
+    QCOMPARE(c.selectedModels().value("openai").toString(), QString("gpt-5-mini"));
+    QCOMPARE(c.fastModels().value("claude").toString(), QString());
+
+    if (save) {
+        QVERIFY(c.save());
+    } else {
+        c.discardDraft();
+        QVERIFY(!c.draft());
+        QCOMPARE(draftChanged.count(), 2);
+    }
+    const QString claude = save ? QString(" sk-ant-draft ") : QString();
+    QCOMPARE(c.keys().value("claude").toString(), claude);
+    QCOMPARE(c.apiKey("openai"), save ? QString() : QString("sk-stored"));
+    QCOMPARE(c.provider(), save ? QString("Kimi") : QString("Claude"));
+    QCOMPARE(c.selectedModels().value("openai").toString(), save ? QString("o3") : QString("gpt-5-mini"));
+    QCOMPARE(c.fastModels().value("claude").toString(), save ? QString("claude-haiku-5-5") : QString());
+    QCOMPARE(SecretStore::read("claude"), claude.trimmed());
+    QCOMPARE(SecretStore::read("openai"), save ? QString() : QString("sk-stored"));
+    QCOMPARE(QSettings().value("ai/provider").toString(), save ? QString("Kimi") : QString());
+}
+
 #include "tst_settingscontroller.moc"
