@@ -129,21 +129,32 @@ Window {
         sessions.askDelete(RunController.sessionId, RunController.sessionTitle)
     }
 
+    // Whether the keys are in `pane` (an item, or null).
+    function keysIn(pane) {
+        for (let item = activeFocusItem; item && pane; item = item.parent) {
+            if (item === pane)
+                return true
+        }
+        return false
+    }
+
+    // The keys that were in the chat, now hidden, go to the node's card.
     function toDiagram(nodeId) {
+        const keysInChat = keysIn(chatLoader.item)
         view = "diagram"
         RunController.selectNode(nodeId)
         rightOpen = true
         if (width - (leftOpen ? leftW : 0) - diagramMin < 300)
             leftOpen = false
+        if (keysInChat)
+            diagram.focusCard(nodeId)
     }
 
     // The detail panel closes and no card stays pinned; the keys that were
     // in the panel go back to the card it showed.
     function closeDetail() {
         const shown = RunController.detailNode
-        let keysInPanel = false
-        for (let item = activeFocusItem; item && detailLoader.item && !keysInPanel; item = item.parent)
-            keysInPanel = item === detailLoader.item
+        const keysInPanel = keysIn(detailLoader.item)
         rightOpen = false
         RunController.selectNode("")
         if (keysInPanel)

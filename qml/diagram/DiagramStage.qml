@@ -35,19 +35,9 @@ Item {
     property bool demo: false
     property bool playing: true
 
-    // A session without a schema yet has a canvas of no size: it counts as
-    // one unit, so that the scale stays a number.
-    readonly property real canvasW: Math.max(1, contentW)
-    readonly property real canvasH: Math.max(1, contentH)
-    readonly property real fit: Math.max(0.2, Math.min(1.25, (width - 40) / canvasW, (height - 40) / canvasH))
-    // A script's schema opens whole where its cards' smallest text (11.5)
-    // still reads at 11 px or more; else it opens at that scale or as wide
-    // as the stage, from its start, and scrolls.
+    readonly property real fit: fitNow()
     readonly property real readableScale: 11 / 11.5
-    readonly property bool readableWhole: scripted && fit >= readableScale
-    readonly property real homeScale: readableWhole
-        ? fit : Math.max(Math.min(1, (width - 40) / canvasW), scripted ? readableScale : 0)
-    readonly property real homeZoom: Math.max(1, homeScale / fit)
+    readonly property real homeZoom: homeZoomNow()
     property real zoom: 1
     property real panX: 0
     property real panY: 0
@@ -59,6 +49,32 @@ Item {
 
     signal picked(string nodeId)
     signal dismissed(string nodeId)
+
+    // The view functions work from the stage's own size, never from the
+    // scale's binding: they run while a new size is still being handed
+    // down, when the home zoom can change before the fit has. A session
+    // without a schema yet has a canvas of no size: it counts as one unit,
+    // so that the scale stays a number.
+    function fitNow() {
+        const canvasW = Math.max(1, contentW)
+        const canvasH = Math.max(1, contentH)
+        return Math.max(0.2, Math.min(1.25, (width - 40) / canvasW, (height - 40) / canvasH))
+    }
+
+    // A script's schema opens whole where its cards' smallest text (11.5)
+    // still reads at 11 px or more; else it opens at that scale or as wide
+    // as the stage, from its start, and scrolls.
+    function homeZoomNow() {
+        const whole = fitNow()
+        const asWide = Math.min(1, (width - 40) / Math.max(1, contentW))
+        const homeScale = scripted && whole >= readableScale
+            ? whole : Math.max(asWide, scripted ? readableScale : 0)
+        return Math.max(1, homeScale / whole)
+    }
+
+    function scaleNow() {
+        return fitNow() * zoom
+    }
 
     // How far a stretch [from, to] of the stage, `extent` long, moves to lie
     // whole inside its margins: no further than that.
@@ -74,8 +90,11 @@ Item {
     // A card reached by Tab while zoomed in comes into the stage whole,
     // moved no further than that.
     function bringIntoView(card) {
-        panX += shiftInto(content.x + (card.x - 3) * sc, content.x + (card.x + card.width + 3) * sc, width)
-        panY += shiftInto(content.y + (card.y - 3) * sc, content.y + (card.y + card.height + 3) * sc, height)
+        const s = scaleNow()
+        const left = (width - contentW * s) / 2 + panX
+        const top = (height - contentH * s) / 2 + panY
+        panX += shiftInto(left + (card.x - 3) * s, left + (card.x + card.width + 3) * s, width)
+        panY += shiftInto(top + (card.y - 3) * s, top + (card.y + card.height + 3) * s, height)
         clampPan()
     }
 
@@ -95,8 +114,9 @@ Item {
     }
 
     function clampPan() {
-        const maxX = Math.max(0, (contentW * sc - width) / 2 + 20)
-        const maxY = Math.max(0, (contentH * sc - height) / 2 + 20)
+        const s = scaleNow()
+        const maxX = Math.max(0, (contentW * s - width) / 2 + 20)
+        const maxY = Math.max(0, (contentH * s - height) / 2 + 20)
         panX = Math.min(maxX, Math.max(-maxX, panX))
         panY = Math.min(maxY, Math.max(-maxY, panY))
     }
@@ -104,7 +124,7 @@ Item {
     // Home: the canvas as wide as the stage allows, from its top left, where
     // the flow starts.
     function resetView() {
-        zoom = homeZoom
+        zoom = homeZoomNow()
         panX = 1e9
         panY = 1e9
         clampPan()
@@ -123,8 +143,9 @@ Item {
         if (row < 0 || zoom <= 1)
             return
         const n = nodes.get(row)
-        panX = contentW * sc / 2 - (n.nx + n.w / 2) * sc
-        panY = contentH * sc / 2 - (n.ny + n.h / 2) * sc
+        const s = scaleNow()
+        panX = contentW * s / 2 - (n.nx + n.w / 2) * s
+        panY = contentH * s / 2 - (n.ny + n.h / 2) * s
         clampPan()
         keepKeysInView()
     }
@@ -148,6 +169,10 @@ Item {
             redraw()
     }
     onHomeZoomChanged: resetView()
+    // A pane that opens or closes beside the stage leaves the card that
+    // has the keys in sight.
+    onWidthChanged: keepKeysInView()
+    onHeightChanged: keepKeysInView()
     Component.onCompleted: resetView()
 
     WheelHandler {

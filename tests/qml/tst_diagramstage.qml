@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Velmora
 import "DemoRows.js" as DemoRows
+import "FocusRings.js" as FocusRings
 
 // The diagram's stage with hand-made rows: fit and home view, zoom limits of
 // the wheel, panning, following the working node, and what it draws.
@@ -294,6 +295,39 @@ TestCase {
         tall.width = 700
         fuzzyCompare(tall.sc, 660 / 800, 1e-9)
         fuzzyCompare(findChild(tall, "content").y, 20, 1e-6)
+    }
+
+    // The detail panel opening beside the stage (1024 → 644 wide) changes
+    // its width and its home zoom together: the view it comes home to is
+    // the one a reset gives at the new size, not one worked out from the
+    // old scale, which left the canvas off centre, half out of the stage.
+    function test_narrowedStageComesHomeAtItsNewSize() {
+        const stage = make({contentW: 1160, contentH: 700, width: 1024, height: 514})
+        verify(stage.homeZoom > 1)
+        stage.width = 644
+        compare(stage.homeZoom, 1)
+        const view = [stage.zoom, stage.panX, stage.panY]
+        stage.resetView()
+        compare(view, [stage.zoom, stage.panX, stage.panY])
+        fuzzyCompare(findChild(stage, "content").x, 20, 1e-6)
+    }
+
+    // The card with the keys stays in sight when a pane opening beside the
+    // stage narrows it while zoomed in, also when the home zoom stays.
+    function test_cardWithTheKeysStaysInSightWhenNarrowed() {
+        const stage = make({contentW: 1160, contentH: 700})
+        // Zoomed in on the schema's left part; Tab brings the middle card
+        // in at the right edge.
+        stage.zoom = 2
+        stage.panX = 1e9
+        stage.clampPan()
+        const card = stage.card("mid")
+        card.forceActiveFocus(Qt.TabFocusReason)
+        compare(FocusRings.cut(card), "")
+        stage.width = 680
+        compare(stage.homeZoom, 1)
+        compare(stage.zoom, 2)
+        compare(FocusRings.cut(card), "")
     }
 
     function test_drawsLabelsFramesAndProgress() {

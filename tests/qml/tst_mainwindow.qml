@@ -402,6 +402,132 @@ TestCase {
         RunController.restart()
     }
 
+    // "" when `card` shows whole on the stage, clear of the detail panel,
+    // with its focus ring unless `ringless`; else what is wrong.
+    function cardShown(card, ringless) {
+        const problem = FocusRings.problem(win, card)
+        if (problem !== "")
+            return problem
+        const panel = findChild(win.contentItem, "detail")
+        if (panel && panel.visible) {
+            const right = card.mapToItem(win.contentItem, card.width, 0).x
+            const panelLeft = panel.mapToItem(win.contentItem, 0, 0).x
+            if (right > panelLeft)
+                return "the card reaches under the detail panel: " + Math.round(right - panelLeft)
+        }
+        return ringless || findChild(card, "focusRing").visible ? "" : "the card shows no focus ring"
+    }
+
+    // A node shown in the diagram from the chat, by Enter on a message's
+    // chip or on its „Резултати в диаграмата“ (after Tab to it), or by a
+    // click on them: the detail panel opens, the diagram takes the scale it
+    // takes when the same card opens there, within its bounds, and the card
+    // shows whole beside the panel. Keys that were in the chat (on the link,
+    // in the composer) go to the card: Escape closes the detail and leaves
+    // the card with the keys and its ring, and Enter opens it again. Keys
+    // outside the chat stay where they are.
+    function test_chatLinkToCard_data() {
+        const rows = []
+        for (const size of [[1024, 640], [1440, 900]]) {
+            const links = [{control: "nodeChip", node: "memory"}, {control: "resultsButton", node: "review"}]
+            for (const link of links) {
+                for (const road of ["keys", "mouse", "mouse, keys in the title bar"]) {
+                    rows.push({tag: link.control + " by " + road + ", " + size[0] + "×" + size[1],
+                               width: size[0], height: size[1], control: link.control, node: link.node,
+                               road: road})
+                }
+            }
+        }
+        // The narrowest diagram: the sessions panel stays open beside it.
+        rows.push({tag: "nodeChip by keys, 1024×640, beside the sessions panel", width: 1024, height: 640,
+                   control: "nodeChip", node: "memory", road: "keys", sessions: true})
+        return rows
+    }
+
+    function test_chatLinkToCard(data) {
+        resize(data.width, data.height)
+        if (data.sessions)
+            openLeft()
+        RunController.selectSession("demo")
+        for (let i = 0; i < 100 && RunController.runState !== RunState.Review; ++i)
+            RunController.next()
+        win.requestActivate()
+        tryVerify(() => win.active)
+        compare(win.view, "diagram")
+        const stage = part("stage")
+        const card = stage.card(data.node)
+        verify(card)
+
+        // The scale of the diagram with this card opened in it.
+        card.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => part("detail").visible)
+        waitForRendering(win.contentItem)
+        const normal = stage.sc
+        compare(cardShown(card), "")
+        keyClick(Qt.Key_Escape)
+        verify(!win.rightOpen)
+
+        mouseClick(part("view_chat"))
+        const chat = part("chat")
+        const list = findChild(chat, "list")
+        waitForRendering(win.contentItem)
+        const row = RunController.messages.lastIndexOf("key", data.node)
+        verify(row > 0)
+        list.positionViewAtIndex(row, ListView.Center)
+        waitForRendering(win.contentItem)
+        const link = findChild(list.itemAtIndex(row), data.control)
+        verify(link && link.visible, data.control)
+        if (data.road === "keys") {
+            link.nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(link.activeFocus, "Tab reaches the link")
+            keyClick(Qt.Key_Return)
+        } else if (data.road === "mouse") {
+            mouseClick(findChild(chat, "input"))
+            verify(findChild(chat, "input").activeFocus)
+            mouseClick(link)
+        } else {
+            part("view_chat").forceActiveFocus(Qt.TabFocusReason)
+            mouseClick(link)
+        }
+
+        compare(win.view, "diagram")
+        verify(win.rightOpen)
+        compare(RunController.detailNode, data.node)
+        tryVerify(() => part("detail").visible)
+        waitForRendering(win.contentItem)
+        fuzzyCompare(stage.sc, normal, 1e-9)
+        const pan = [stage.panX, stage.panY]
+        stage.clampPan()
+        compare([stage.panX, stage.panY], pan, "the view lies within the stage's bounds")
+        if (data.road === "mouse, keys in the title bar") {
+            verify(part("view_chat").activeFocus, "keys outside the chat stay where they are")
+            compare(cardShown(card, true), "")
+            win.closeDetail()
+            RunController.restart()
+            return
+        }
+        verify(card.activeFocus, "the keys go with the node to its card")
+        compare(cardShown(card), "")
+
+        keyClick(Qt.Key_Escape)
+        verify(!win.rightOpen)
+        compare(RunController.selectedNode, "")
+        verify(card.activeFocus)
+        waitForRendering(win.contentItem)
+        compare(cardShown(card), "")
+
+        keyClick(Qt.Key_Return)
+        verify(win.rightOpen)
+        compare(RunController.detailNode, data.node)
+        verify(card.activeFocus)
+        waitForRendering(win.contentItem)
+        compare(cardShown(card), "")
+        keyClick(Qt.Key_Escape)
+        RunController.restart()
+    }
+
     function test_openSettings_data() {
         return [
             { tag: "ai", first: "src", then: "ai", expected: "ai" },
