@@ -124,6 +124,19 @@ Rectangle {
         }
     }
 
+    // A read-only text shows no cursor: the ring tells that it has the keys.
+    // It lies inside the region, which clips.
+    FocusRing {
+        objectName: "editorRing"
+        target: editor
+        visible: editor.activeFocus && editorBox.readOnly
+        x: 2
+        y: editorScroll.y + 2
+        width: editorScroll.width - 4
+        height: editorScroll.height - 4
+        targetRadius: 1
+    }
+
     Flickable {
         id: editorScroll
         objectName: "editorScroll"
@@ -236,11 +249,27 @@ Rectangle {
                     editorScroll.contentX = r.x + g + 40 - editorScroll.width
             }
 
-            // Two spaces at the cursor; the focus stays here.
+            // In a text that can be edited Tab puts two spaces at the cursor
+            // and Ctrl+Tab, Ctrl+Shift+Tab leave, as in Qt's own editors; a
+            // read-only text takes no Tab. The focus is moved by hand: Tab
+            // left to the window stays in a text area inside a scroll view.
             Keys.onTabPressed: event => {
-                if (!readOnly)
-                    insert(cursorPosition, "  ")
                 event.accepted = true
+                const plain = !(event.modifiers & (Qt.ControlModifier | Qt.ShiftModifier))
+                if (!plain || editorBox.readOnly)
+                    leave(!(event.modifiers & Qt.ShiftModifier))
+                else if (!readOnly)
+                    insert(cursorPosition, "  ")
+            }
+            Keys.onBacktabPressed: event => {
+                event.accepted = true
+                leave(false)
+            }
+
+            function leave(forward) {
+                const next = nextItemInFocusChain(forward)
+                if (next && next !== editor)
+                    next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
             }
 
             // The clipboard carries the script's own characters, and what is

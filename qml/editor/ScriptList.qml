@@ -17,6 +17,20 @@ Rectangle {
     property string scriptId: ""
     property bool sessionCopy: true
 
+    // Tab enters the list on the open script's row, as the session list
+    // enters on the current session; with no such row shown every row is a
+    // stop, so that either end of the list takes the keys.
+    readonly property bool currentShown: {
+        if (sessionCopy)
+            return scripted
+        for (let i = 0; i < entries.count; ++i) {
+            const entry = entries.itemAt(i)
+            if (entry && entry.kind === "script" && entry.scriptId === scriptId)
+                return true
+        }
+        return false
+    }
+
     signal openRequested(string id)
     signal newRequested()
 
@@ -28,6 +42,7 @@ Rectangle {
         property string note
         property bool current: false
         property bool broken: false
+        property bool tabStop: true
 
         signal picked()
 
@@ -40,7 +55,9 @@ Rectangle {
         height: texts.height + 14
         radius: 8
         color: current ? Theme.selected : rowMouse.containsMouse ? Theme.hover : "transparent"
-        activeFocusOnTab: true
+        // A row that has the keys stays a stop until it gives them up: the
+        // item refuses to leave the Tab order while it holds the focus.
+        activeFocusOnTab: tabStop || activeFocus
         Keys.onPressed: event => KeyRows.handle(event, row.keyList, row, () => row.picked())
 
         FocusRing {
@@ -136,10 +153,12 @@ Rectangle {
                 title: "Това изследване"
                 note: "копие на „" + side.methodName + "“"
                 current: side.sessionCopy
+                tabStop: current || !side.currentShown
                 onPicked: side.openRequested("")
             }
 
             Repeater {
+                id: entries
                 model: side.rows
 
                 Column {
@@ -186,6 +205,7 @@ Rectangle {
                         note: entry.note
                         broken: entry.broken
                         current: !side.sessionCopy && side.scriptId === entry.scriptId // qmllint disable unqualified
+                        tabStop: current || !side.currentShown // qmllint disable unqualified
                         onPicked: side.openRequested(entry.scriptId) // qmllint disable unqualified
                     }
                 }

@@ -166,6 +166,32 @@ Rectangle {
         onNewRequested: root.openScript(ScriptStore.create())
     }
 
+    // Before the text in the Tab order: the script's actions are read
+    // first, as they are shown above it.
+    ScriptBar {
+        id: bar
+        objectName: "bar"
+        scriptId: root.scriptId
+        info: root.info
+        sessionCopy: root.sessionCopy
+        readOnly: root.readOnly
+        errorCount: root.errorCount
+        warningCount: root.warningCount
+        checking: root.checkingText
+        checkingTask: root.checkingTask
+        confirmDelete: root.confirmDelete
+        pane: root.pane
+        onPaneChosen: value => root.pane = value
+        onNewResearch: id => root.newResearch(id)
+        onCheckTaskRequested: root.checkTask()
+        onOpenRequested: id => root.openScript(id)
+        onReloadRequested: root.load()
+        onDeleteArmed: root.confirmDelete = true
+        z: 2
+        x: side.width
+        width: root.width - side.width
+    }
+
     ScriptEditor {
         id: editorBox
         objectName: "editorBox"
@@ -205,29 +231,5 @@ Rectangle {
         log: root.sessionCopy
         rows: root.sessionCopy ? RunController.logs : root.diagnostics
         onPicked: record => root.goTo(record)
-    }
-
-    ScriptBar {
-        id: bar
-        objectName: "bar"
-        scriptId: root.scriptId
-        info: root.info
-        sessionCopy: root.sessionCopy
-        readOnly: root.readOnly
-        errorCount: root.errorCount
-        warningCount: root.warningCount
-        checking: root.checkingText
-        checkingTask: root.checkingTask
-        confirmDelete: root.confirmDelete
-        pane: root.pane
-        onPaneChosen: value => root.pane = value
-        onNewResearch: id => root.newResearch(id)
-        onCheckTaskRequested: root.checkTask()
-        onOpenRequested: id => root.openScript(id)
-        onReloadRequested: root.load()
-        onDeleteArmed: root.confirmDelete = true
-        z: 2
-        x: side.width
-        width: root.width - side.width
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Velmora
+import "FocusRings.js" as FocusRings
 
 // The script view over the real script store (the test's temporary home):
 // opening scripts, read-only and editable texts, typing written to its own
@@ -37,6 +38,14 @@ TestCase {
         }
     }
 
+    // A control on either side of the view in the window's Tab order.
+    Component {
+        id: stopComponent
+        Btn {
+            text: "Спирка"
+        }
+    }
+
     SignalSpy {
         id: checked
         target: ScriptStore
@@ -66,6 +75,23 @@ TestCase {
                 return info
         }
         return null
+    }
+
+    // The view between two controls of the window's Tab order, named
+    // "before" and "after".
+    function makeBetweenStops() {
+        createTemporaryObject(stopComponent, testCase, {objectName: "before"})
+        const view = make()
+        createTemporaryObject(stopComponent, testCase, {objectName: "after", x: 200})
+        return view
+    }
+
+    function stop(view, name) {
+        return name === "before" || name === "after" ? part(testCase, name) : part(view.bar, name)
+    }
+
+    function builtInMethod() {
+        return firstScript(i => i.builtin && !i.isFunctions && !i.isTask && !i.schemaOnly)
     }
 
     function cleanup() {
@@ -525,6 +551,111 @@ TestCase {
         keyClick(Qt.Key_Up)
         keyClick(Qt.Key_Return)
         tryVerify(() => row.current, 3000, "Enter opened its script")
+    }
+
+    // The text's keys: a read-only text hands Tab and Shift+Tab on; an
+    // editable one takes Tab as two spaces and is left by Ctrl+Tab,
+    // Ctrl+Shift+Tab and Shift+Tab. Backwards the keys reach the bar's last
+    // action, which stands before the text.
+    function test_tabLeavesTheText_data() {
+        return [
+            { tag: "read-only, Tab", builtin: true, key: Qt.Key_Tab, modifiers: Qt.NoModifier, to: "after" },
+            { tag: "read-only, Ctrl+Tab", builtin: true, key: Qt.Key_Tab, modifiers: Qt.ControlModifier,
+              to: "after" },
+            { tag: "read-only, Shift+Tab", builtin: true, key: Qt.Key_Backtab, modifiers: Qt.ShiftModifier,
+              to: "copy" },
+            { tag: "editable, Ctrl+Tab", builtin: false, key: Qt.Key_Tab, modifiers: Qt.ControlModifier,
+              to: "after" },
+            { tag: "editable, Ctrl+Shift+Tab", builtin: false, key: Qt.Key_Backtab,
+              modifiers: Qt.ControlModifier | Qt.ShiftModifier, to: "delete" },
+            { tag: "editable, Shift+Tab", builtin: false, key: Qt.Key_Backtab, modifiers: Qt.ShiftModifier,
+              to: "delete" }
+        ]
+    }
+
+    function test_tabLeavesTheText(data) {
+        const id = data.builtin ? builtInMethod().id : newScript("МЕТОД „Таб“\nа")
+        const view = makeBetweenStops()
+        view.openScript(id)
+        waitForRendering(view)
+        const editor = view.editorBox.editor
+        editor.forceActiveFocus(Qt.TabFocusReason)
+        editor.cursorPosition = editor.length
+        let text = editor.text
+        keyClick(Qt.Key_Tab)
+        if (data.builtin) {
+            verify(!editor.activeFocus, "Tab moved on from the read-only text")
+            editor.forceActiveFocus(Qt.TabFocusReason)
+        } else {
+            verify(editor.activeFocus, "Tab stays in the editable text")
+            compare(editor.text, text + "  ")
+            text = editor.text
+        }
+        keyClick(data.key, data.modifiers)
+        compare(testCase.Window.activeFocusItem, stop(view, data.to))
+        compare(editor.text, text)
+    }
+
+    // Tab reads the bar's actions before the text, as they are shown; the
+    // text then shows that it has the keys: a ring round a read-only text,
+    // the cursor in an editable one.
+    function test_barActionsComeBeforeTheText_data() {
+        return [{ tag: "built-in", builtin: true, stops: ["paneSwitch", "newResearch", "copy"] },
+                { tag: "own", builtin: false, stops: ["paneSwitch", "newResearch", "copy", "delete"] }]
+    }
+
+    function test_barActionsComeBeforeTheText(data) {
+        // The new script's template is a method without errors: it can run.
+        const id = data.builtin ? builtInMethod().id : newScript()
+        const view = makeBetweenStops()
+        view.openScript(id)
+        waitForRendering(view)
+        const editor = view.editorBox.editor
+        const ring = part(view.editorBox, "editorRing")
+        part(view.side, "newScript").forceActiveFocus(Qt.TabFocusReason)
+        for (const name of data.stops) {
+            keyClick(Qt.Key_Tab)
+            compare(testCase.Window.activeFocusItem, part(view.bar, name), name)
+        }
+        verify(!ring.visible)
+        keyClick(Qt.Key_Tab)
+        verify(editor.activeFocus, "the text comes after the bar's last action")
+        waitForRendering(view)
+        if (data.builtin) {
+            verify(ring.visible, "a ring round the read-only text")
+            const rings = FocusRings.shown(view)
+            compare(rings.length, 1)
+            verify(rings[0] === ring)
+            compare(FocusRings.cut(ring), "")
+        } else {
+            verify(editor.cursorVisible, "the cursor in the editable text")
+            verify(!ring.visible)
+        }
+    }
+
+    // Tab into the list, forwards or backwards, lands on the open script's
+    // row, wherever it stands, and Tab goes on past the list from there.
+    function test_tabEntersTheListOnTheOpenScript_data() {
+        return [{ tag: "Tab", from: "before", key: Qt.Key_Tab, modifiers: Qt.NoModifier },
+                { tag: "Shift+Tab", from: "newScript", key: Qt.Key_Backtab, modifiers: Qt.ShiftModifier }]
+    }
+
+    function test_tabEntersTheListOnTheOpenScript(data) {
+        const view = makeBetweenStops()
+        const rows = KeyRows.rowsIn(part(view.side, "list"))
+        verify(rows.length > 4)
+        const open = rows[Math.floor(rows.length / 2)]
+        view.openScript(open.objectName.slice("row:".length))
+        verify(open.current)
+        const from = data.from === "before" ? part(testCase, "before") : part(view.side, "newScript")
+        from.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(data.key, data.modifiers)
+        verify(open.activeFocus, "the keys are on the open script's row")
+        const rings = FocusRings.shown(view.side)
+        compare(rings.length, 1)
+        verify(rings[0] === part(open, "focusRing"))
+        keyClick(Qt.Key_Tab)
+        compare(testCase.Window.activeFocusItem, part(view.side, "newScript"))
     }
 
     function test_goToALineWithoutAnOffset() {
