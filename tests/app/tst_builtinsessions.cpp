@@ -107,6 +107,9 @@ private slots:
     void ideaAgentShowsOneOrderOfCheckedIdeas();
     void countOfOneAgrees_data();
     void countOfOneAgrees();
+    void aiScientistLeadsWithTheIdeaItRan();
+    void ideaAgentSaysItsBasisInNumber_data();
+    void ideaAgentSaysItsBasisInNumber();
 };
 
 void TestBuiltinSessions::methodLeavesAReadableSession_data()
@@ -441,6 +444,105 @@ void TestBuiltinSessions::countOfOneAgrees()
         QVERIFY2(disagreeing.isEmpty(), qUtf8Printable(disagreeing.join(QStringLiteral(" | ")) + u'\n' + text.left(600)));
     }
     QVERIFY(one);
+}
+
+// The AI Scientist scores its first idea highest, but the novelty check
+// finds it published, so the third is run: the panel leads with the third,
+// marks the first as rejected without a score, and the chat and the paper
+// say in one sentence why the best scored idea was not run.
+void TestBuiltinSessions::aiScientistLeadsWithTheIdeaItRan()
+{
+    static const QStringList titles{"Корени в дълбочина", "Запаси в стъблото", "Прашец при суша"};
+    static const QList<int> scores{9, 5, 6};
+    const auto responder = [](const BuiltinRunKit::ModelQuestion& q) {
+        static const QRegularExpression archived(QStringLiteral("\\[I(\\d+)\\]"));
+        if (asks(q, "интересност") && asks(q, "заявка")) {
+            int idea = 1;
+            for (auto it = archived.globalMatch(q.prompt); it.hasNext();)
+                idea = std::max(idea, it.next().captured(1).toInt() + 1);
+            QJsonObject reply = sample(q);
+            reply.insert(field("заглавие"), titles.at(idea - 1));
+            for (const char* criterion : {"интересност", "изпълнимост", "новост"})
+                reply.insert(field(criterion), scores.at(idea - 1));
+            return reply;
+        }
+        if (!asks(q, "решение") || !q.prompt.contains(QStringLiteral("Проверяваш дали идеята е нова")))
+            return QJsonObject();
+        QJsonObject reply = sample(q);
+        const QString work = QRegularExpression(QStringLiteral("W\\d{10}")).match(q.prompt).captured();
+        const bool first = q.prompt.contains(QStringLiteral("[I1]"));
+        reply.insert(field("решение"), first ? QStringLiteral("не е нова") : QStringLiteral("нова"));
+        reply.insert(field("обосновка"), first ? QStringLiteral("Трудът [%1] вече мери същото.").arg(work)
+                                               : QStringLiteral("Никой от трудовете не прави това."));
+        return reply;
+    };
+    const MethodSession run = runMethod(QStringLiteral("ai-scientist"), Condition::Clean, responder);
+    QVERIFY2(run.finished, qUtf8Printable(run.errors + u'\n' + run.transcript.right(3000)));
+
+    const QVariantList rows = run.rows();
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.first().toMap().value("id").toString(), QStringLiteral("I3"));
+    QCOMPARE(rows.first().toMap().value("elo").toDouble(), 18.0);
+    const QVariantMap rejected = rows.last().toMap();
+    QCOMPARE(rejected.value("id").toString(), QStringLiteral("I1"));
+    QCOMPARE(rejected.value("title").toString(), QStringLiteral("Корени в дълбочина (отхвърлена: не е нова)"));
+    QVERIFY(rejected.value("elo").isNull());
+    QVERIFY(!rows.at(1).toMap().value("title").toString().contains(QStringLiteral("отхвърлена")));
+
+    // The work the check named, by its title: the paper cites only the run
+    // idea's works.
+    QString document;
+    for (const QVariant& d : run.session.documents) {
+        const QString name = d.toMap().value("name").toString();
+        if (name.startsWith(QStringLiteral("I3: ")) && !name.endsWith(QStringLiteral(": рецензии")))
+            document = d.toMap().value("text").toString();
+    }
+    QVERIFY2(!document.isEmpty(), qUtf8Printable(run.transcript.right(3000)));
+    const QString named = QRegularExpression(QStringLiteral("трудът „([^“]+)“ \\((\\d{4})\\) вече прави")).match(document).captured(1);
+    bool known = false;
+    for (const BuiltinRunKit::CorpusWork& w : BuiltinRunKit::corpus())
+        known = known || named == QString::fromUtf8(w.title);
+    QVERIFY2(known, qUtf8Printable(document.left(1500)));
+    const QString why = QStringLiteral("Идеята с най-висок сбор от трите оценки, I1 „Корени в дълбочина“ (27 от 30), не е изпълнена, "
+                                       "защото проверката на новостта в OpenAlex я отхвърли: трудът „%1“")
+                            .arg(named);
+    QCOMPARE(document.count(why), 1);
+    QString chat;
+    for (const QVariantList& lines : run.session.answers)
+        for (const QVariant& line : lines)
+            chat += line.toMap().value("text").toString() + u'\n';
+    QCOMPARE(chat.count(why), 1);
+    QVERIFY2(chat.contains(QStringLiteral("от тях е изпълнена 1.")), qUtf8Printable(chat));
+}
+
+void TestBuiltinSessions::ideaAgentSaysItsBasisInNumber_data()
+{
+    QTest::addColumn<int>("related");
+    QTest::addColumn<QString>("basis");
+    QTest::newRow("one") << 1 << QStringLiteral("за основа от тях остава 1 труд, оценен като свързан с темата.");
+    QTest::newRow("three") << 3 << QStringLiteral("за основа от тях остават 3 труда, оценени като свързани с темата.");
+}
+
+// The idea agent's account of its basis, the works rated as related to the
+// topic, agrees with their number.
+void TestBuiltinSessions::ideaAgentSaysItsBasisInNumber()
+{
+    QFETCH(int, related);
+    QFETCH(QString, basis);
+    std::atomic<int> asked{0};
+    const auto responder = [&asked, related](const BuiltinRunKit::ModelQuestion& q) {
+        if (!asks(q, "оценки") || !q.prompt.contains(QStringLiteral("Оцени всеки труд")))
+            return QJsonObject();
+        const bool first = asked++ == 0;
+        QJsonArray scores;
+        for (int n = 1; n <= 20; ++n)
+            scores.append(QJsonObject{{field("номер"), n}, {field("оценка"), first && n <= related ? 9 : 2}});
+        return QJsonObject{{field("оценки"), scores}};
+    };
+    const MethodSession run = runMethod(QStringLiteral("agent-za-idei"), Condition::Clean, responder, {{"най_добри", 3}});
+    QVERIFY2(run.finished, qUtf8Printable(run.errors + u'\n' + run.transcript.right(3000)));
+    const QString text = run.document(QStringLiteral("Агент за идеи: най-добрите идеи"));
+    QVERIFY2(text.contains(basis), qUtf8Printable(text.left(1500)));
 }
 
 QTEST_MAIN(TestBuiltinSessions)

@@ -118,6 +118,9 @@ inline QStringList numberDisagreements(const QString& text)
                            QRegularExpression::UseUnicodePropertiesOption),
         QRegularExpression(QStringLiteral("(?<![\\d,.\\w−-])1 \\w+ \\w+ като най-\\w+и(?!\\w)"),
                            QRegularExpression::UseUnicodePropertiesOption),
+        // A plural participle after a count of 1: „1, оценени като…“.
+        QRegularExpression(QStringLiteral("(?<![\\d,.\\w−-])1(?: \\w+)?, \\w+ни като(?!\\w)"),
+                           QRegularExpression::UseUnicodePropertiesOption),
         QRegularExpression(QStringLiteral("(?<!\\w)") + plural + QStringLiteral(" 1(?![\\d,.\\w])"),
                            QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption),
     };

@@ -133,6 +133,9 @@ private slots:
     void aiScientistReviewListsItsPoints();
     void sciAgentsPathUsesOneDash();
     void dellmaUncomparedActionHasNoUtility();
+    void dataToPaperCountsTheWorksItCites_data();
+    void dataToPaperCountsTheWorksItCites();
+    void sciMonJudgesTheWorksItSaysItFound();
 };
 
 void TestMethodResults::reviewScoresStayOnTheirScale_data()
@@ -818,6 +821,83 @@ void TestMethodResults::dellmaUncomparedActionHasNoUtility()
             QVERIFY(r.toMap().value(QStringLiteral("очаквана_полезност")).isNull());
         }
     QVERIFY(ranked);
+}
+
+void TestMethodResults::dataToPaperCountsTheWorksItCites_data()
+{
+    QTest::addColumn<int>("cited"); // works each section cites
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("three") << 3;
+}
+
+// The paper cites some of the works the search found, or none: the chat
+// counts the works the paper's reference list holds, in agreeing forms.
+void TestMethodResults::dataToPaperCountsTheWorksItCites()
+{
+    QFETCH(int, cited);
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([cited](const ModelQuestion& q) {
+        const QString marker = QStringLiteral("Трудове, които статията може да цитира:");
+        if (cited == 0 || !asks(q, "текст") || !q.prompt.contains(marker))
+            return QJsonObject();
+        QStringList ids = captured(QStringLiteral("\\b(W\\d{10})\\b"), q.prompt.mid(q.prompt.indexOf(marker)));
+        ids.removeDuplicates();
+        QJsonObject reply = sample(q);
+        const QString citation = QStringLiteral(" [%1].").arg(ids.mid(0, cited).join(QStringLiteral("; ")));
+        reply.insert(latin("текст"), reply.value(latin("текст")).toString() + citation);
+        return reply;
+    });
+    QString error;
+    Script::RunSetup setup = setupWithData(QStringLiteral("data-to-paper"), &error);
+    QVERIFY2(error.isEmpty(), qUtf8Printable(error));
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString text = document(run);
+    const qsizetype at = text.indexOf(QStringLiteral("\n## Литература\n"));
+    const QString references = at < 0 ? QString() : text.mid(at, text.indexOf(QStringLiteral("\n## Приложение"), at) - at);
+    const int listed = int(captured(QStringLiteral("^- \\[(W\\d+)\\]"), references).size());
+    QCOMPARE(listed, cited);
+    const QString chat = run.texts(QStringLiteral("answer")).join(u'\n');
+    const QStringList found = captured(QStringLiteral("\\b(не )?цитира (нито един|\\d+) от (\\d+) труда, намерени в OpenAlex"), chat, 0);
+    QVERIFY2(found.size() == 1, qUtf8Printable(chat));
+    const QStringList count = captured(QStringLiteral("цитира (\\d+) от"), found.first());
+    QCOMPARE(count.isEmpty() ? 0 : count.first().toInt(), listed);
+    QVERIFY2(DocumentChecks::numberDisagreements(chat).isEmpty(), qUtf8Printable(chat));
+}
+
+// The topics bring a work the search on the problem did not return: the
+// count of judged works is the search's count and the topics' together,
+// and the step says so.
+void TestMethodResults::sciMonJudgesTheWorksItSaysItFound()
+{
+    Environment env(Environment::Model::Loopback);
+    env.server->setResponder([](const ModelQuestion& q) {
+        if (!asks(q, "понятие_en"))
+            return QJsonObject();
+        // Queries the loopback index answers with different leading works.
+        QJsonObject reply = sample(q);
+        reply.insert(latin("заявка"), QStringLiteral("wheat drought flowering yield"));
+        reply.insert(latin("понятие_en"), QStringLiteral("pollen viability"));
+        return reply;
+    });
+    // Half the corpus per search, so the topics can bring a new work.
+    Script::RunSetup setup = setupOf(QStringLiteral("scimon"));
+    setParameters(&setup, {{"от_източник", 3}});
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString steps = run.texts(QStringLiteral("step")).join(u'\n');
+    const QStringList found = captured(QStringLiteral("Търсенето по проблема намери (\\d+) труда"), steps);
+    const QStringList judged = captured(QStringLiteral("^По проблема (?:е|са) \\d+ от (\\d+) преценени труда"), steps);
+    QVERIFY2(found.size() == 1 && judged.size() == 1, qUtf8Printable(steps));
+    QVERIFY2(judged.first().toInt() > found.first().toInt(), qUtf8Printable(steps));
+    const QRegularExpressionMatch parts =
+        QRegularExpression(QStringLiteral("преценени труда \\((\\d+) от търсенето по проблема и (\\d+) от темите\\)")).match(steps);
+    QVERIFY2(parts.hasMatch(), qUtf8Printable(steps));
+    QCOMPARE(parts.captured(1), found.first());
+    QCOMPARE(parts.captured(1).toInt() + parts.captured(2).toInt(), judged.first().toInt());
 }
 
 QTEST_MAIN(TestMethodResults)
