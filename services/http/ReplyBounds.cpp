@@ -38,6 +38,23 @@ ReplyBounds::ReplyBounds(QNetworkReply* reply, qint64 maxBytes, int deadlineMs)
     // reply past the bound is cut off there, or at its announced length,
     // before it is held; Qt itself keeps little more than a piece.
     m_reply->setReadBufferSize(replyPieceBytes);
+    // Qt's network thread honours that size only when it learns it after the
+    // request has started there; told before, it reads ahead without bound,
+    // however slowly this thread takes what it read (an endless chunked reply
+    // fills the memory in seconds). A request with a body starts from the
+    // event loop, and so does the next request of a redirect.
+    QMetaObject::invokeMethod(this, &ReplyBounds::limitReadAhead, Qt::QueuedConnection);
+    // After a redirect: at the next turn of the loop, and once more at the
+    // turn after, whichever of them follows the new request's start.
+    connect(m_reply, &QNetworkReply::redirected, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                limitReadAhead();
+                QMetaObject::invokeMethod(this, &ReplyBounds::limitReadAhead, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    });
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
         if (m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_maxBytes)
             refuse();
@@ -50,14 +67,31 @@ ReplyBounds* ReplyBounds::of(QNetworkReply* reply)
     return reply->findChild<ReplyBounds*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+void ReplyBounds::limitReadAhead()
+{
+    if (!m_reply->isFinished())
+        m_reply->setReadBufferSize(replyPieceBytes);
+}
+
 void ReplyBounds::take()
 {
     if (refused() || !m_reply->isOpen())
         return;
     while (m_reply->bytesAvailable() > 0) {
-        QByteArray piece = m_reply->read(replyPieceBytes);
-        m_received += piece.size();
-        m_pieces.append(std::move(piece));
+        // Into the last piece until it is full: a reply that comes a few
+        // bytes at a time must not cost a piece's room for each few bytes.
+        if (m_pieces.isEmpty() || m_pieces.last().size() >= replyPieceBytes) {
+            m_pieces.append(QByteArray());
+            m_pieces.last().reserve(replyPieceBytes);
+        }
+        QByteArray& piece = m_pieces.last();
+        const qsizetype at = piece.size();
+        piece.resize(replyPieceBytes);
+        const qint64 n = m_reply->read(piece.data() + at, replyPieceBytes - at);
+        piece.resize(at + qMax<qint64>(n, 0));
+        if (n <= 0)
+            break;
+        m_received += n;
         if (m_received > m_maxBytes) {
             refuse();
             return;
@@ -80,6 +114,8 @@ QByteArray ReplyBounds::takeBody()
         return {};
     QByteArray body = m_pieces.size() == 1 ? m_pieces.takeFirst() : QByteArray(m_pieces.join());
     m_pieces.clear();
+    // A short reply keeps no piece's room.
+    body.squeeze();
     return body;
 }
 

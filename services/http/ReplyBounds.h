@@ -40,6 +40,7 @@ public:
     QString refusal() const;
 
 private:
+    void limitReadAhead();
     void take();
     void refuse();
 

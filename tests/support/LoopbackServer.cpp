@@ -112,13 +112,22 @@ private:
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
                              + reasonPhrase(reply.status) + "\r\n";
             out += "content-type: " + reply.contentType + "\r\n";
-            if (!reply.unannounced)
+            if (reply.chunkBytes > 0)
+                out += "transfer-encoding: chunked\r\n";
+            else if (!reply.unannounced)
                 out += "content-length: " + QByteArray::number(reply.body.size() + reply.padding) + "\r\n";
             out += "connection: close\r\n";
             for (const auto& [name, value] : reply.headers)
                 out += name + ": " + value + "\r\n";
             if (reply.partial >= 0) {
                 guard->write(out + "\r\n" + reply.body.left(reply.partial));
+                return;
+            }
+            if (reply.chunkBytes > 0) {
+                guard->write(out + "\r\n");
+                if (!reply.body.isEmpty())
+                    guard->write(QByteArray::number(reply.body.size(), 16) + "\r\n" + reply.body + "\r\n");
+                padChunked(guard, reply.padding, reply.chunkBytes);
                 return;
             }
             if (reply.trickleMs > 0) {
@@ -152,6 +161,41 @@ private:
                 const qint64 n = qMin<qint64>(*left, blanks.size());
                 socket->write(blanks.constData(), n);
                 *left -= n;
+            }
+            if (*left == 0 && socket->bytesToWrite() == 0)
+                socket->disconnectFromHost();
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
+    // Blanks in chunks of `chunkBytes`, written as the client takes them, about
+    // a megabyte of chunks at a time, then the last chunk.
+    void padChunked(const QPointer<QTcpSocket>& socket, qint64 bytes, int chunkBytes)
+    {
+        const QByteArray chunk =
+            QByteArray::number(chunkBytes, 16) + "\r\n" + QByteArray(chunkBytes, ' ') + "\r\n";
+        const qint64 perBlock = qMax<qint64>(1, (1 << 20) / chunk.size());
+        const QByteArray block = chunk.repeated(perBlock);
+        auto left = std::make_shared<qint64>(qMax<qint64>(bytes, 0));
+        if (*left == 0)
+            socket->write("0\r\n\r\n");
+        const auto more = [socket, left, chunk, block, chunkBytes, perBlock] {
+            if (!socket)
+                return;
+            while (*left > 0 && socket->bytesToWrite() < block.size()) {
+                if (*left >= perBlock * chunkBytes) {
+                    socket->write(block);
+                    *left -= perBlock * chunkBytes;
+                } else if (*left >= chunkBytes) {
+                    socket->write(chunk);
+                    *left -= chunkBytes;
+                } else {
+                    socket->write(QByteArray::number(*left, 16) + "\r\n" + QByteArray(*left, ' ') + "\r\n");
+                    *left = 0;
+                }
+                if (*left == 0)
+                    socket->write("0\r\n\r\n");
             }
             if (*left == 0 && socket->bytesToWrite() == 0)
                 socket->disconnectFromHost();

@@ -33,6 +33,9 @@ public:
         qint64 padding = 0;      // this many blanks after the body, written as the client reads them
         bool unannounced = false; // no content-length: the body ends with the connection
         int trickleMs = 0;       // write the body and padding one byte at a time, this far apart
+        // Transfer-Encoding: chunked, the padding in chunks of this many blanks
+        // (the body is one chunk before them); 0: not chunked.
+        int chunkBytes = 0;
     };
 
     struct Request {

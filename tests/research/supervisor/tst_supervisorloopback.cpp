@@ -3,8 +3,10 @@
 #include "research/supervisor/Supervisor.h"
 #include "services/llm/LlmClient.h"
 #include "services/llm/RunPause.h"
+#include "support/BusyProcessor.h"
 #include "support/EventLog.h"
 #include "support/LoopbackServer.h"
+#include "support/PeakMemory.h"
 #include "support/TempHome.h"
 
 #include <QCryptographicHash>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <malloc.h>
 #include <numeric>
 #include <QTest>
 
@@ -36,6 +39,7 @@ private slots:
     void fullCycleUnderTheSampleModel();
     void budgetStopsAfterTheModelCallsOfTheConfiguration();
     void rejectedKeyEndsTheRunWithTheClientsText();
+    void endlessChunkedReplyEndsTheRunAndTheNextOneWorks();
     void stopDuringAModelCallEndsTheThread();
     void destroyingDuringAModelCallDoesNotHang();
 
@@ -45,6 +49,7 @@ private:
     // and closing its node; then takes the test's clock hook away.
     void runToTheEnd(Supervisor* supervisor);
     static LoopbackServer::Reply modelReply(const LoopbackServer::Request& request);
+    static LoopbackServer::Reply messagesReply(const LoopbackServer::Request& request);
     static LoopbackServer::Reply indexReply(const LoopbackServer::Request& request);
 
     std::unique_ptr<TempHome> m_home;
@@ -98,6 +103,24 @@ LoopbackServer::Reply TestSupervisorLoopback::modelReply(const LoopbackServer::R
     const AgentTestKit::ModelCall call = AgentTestKit::modelCall(request);
     LoopbackServer::Reply reply;
     reply.body = AgentTestKit::chatCompletion(LlmClient::fakeValue(call.schema, 0, call.prompt).toObject());
+    return reply;
+}
+
+LoopbackServer::Reply TestSupervisorLoopback::messagesReply(const LoopbackServer::Request& request)
+{
+    // The same in the Messages API's words.
+    const QJsonObject body = request.json().object();
+    const QJsonObject schema =
+        body.value("output_config").toObject().value("format").toObject().value("schema").toObject();
+    const QString prompt = body.value("messages").toArray().at(0).toObject().value("content").toString();
+    const QJsonObject content{{"type", "text"},
+                              {"text", QString::fromUtf8(QJsonDocument(LlmClient::fakeValue(schema, 0, prompt).toObject())
+                                                             .toJson(QJsonDocument::Compact))}};
+    LoopbackServer::Reply reply;
+    reply.body = QJsonDocument(QJsonObject{{"content", QJsonArray{content}},
+                                           {"stop_reason", "end_turn"},
+                                           {"usage", QJsonObject{{"input_tokens", 12}, {"output_tokens", 4}}}})
+                     .toJson(QJsonDocument::Compact);
     return reply;
 }
 
@@ -234,20 +257,7 @@ void TestSupervisorLoopback::fullCycleSpeaksBothWireFormats()
             return reply;
         }
         ++answered;
-        if (!messages)
-            return modelReply(request);
-        const QJsonObject body = request.json().object();
-        const QJsonObject schema =
-            body.value("output_config").toObject().value("format").toObject().value("schema").toObject();
-        const QString prompt = body.value("messages").toArray().at(0).toObject().value("content").toString();
-        const QJsonObject content{{"type", "text"},
-                                  {"text", QString::fromUtf8(QJsonDocument(LlmClient::fakeValue(schema, 0, prompt).toObject())
-                                                                 .toJson(QJsonDocument::Compact))}};
-        reply.body = QJsonDocument(QJsonObject{{"content", QJsonArray{content}},
-                                               {"stop_reason", "end_turn"},
-                                               {"usage", QJsonObject{{"input_tokens", 12}, {"output_tokens", 4}}}})
-                         .toJson(QJsonDocument::Compact);
-        return reply;
+        return messages ? messagesReply(request) : modelReply(request);
     });
     QMutex mutex;
     QList<int> waits;
@@ -361,6 +371,57 @@ void TestSupervisorLoopback::rejectedKeyEndsTheRunWithTheClientsText()
     QVERIFY(!m_log->last().value("text").toString().contains("test-key"));
     QCOMPARE(m_model->requestCount(), 1); // fatal: never repeated
     QVERIFY(m_log->on("detail", "config").isEmpty());
+}
+
+void TestSupervisorLoopback::endlessChunkedReplyEndsTheRunAndTheNextOneWorks()
+{
+    // After the configuration, a provider that answers in chunks without end,
+    // beside a busy processor: the run ends on the refusal as soon as the
+    // bound is passed, keeps what it had, and the next run goes on from there.
+    m_home->setEnv("QX_BASE_CLAUDE", m_model->baseUrl().toUtf8());
+    std::atomic<int> seen{0};
+    std::atomic<int> endless{0};
+    m_model->setHandler([&](const LoopbackServer::Request& request) {
+        if (++seen <= 4)
+            return messagesReply(request);
+        ++endless;
+        LoopbackServer::Reply reply = messagesReply(request);
+        reply.chunkBytes = 16384;
+        reply.padding = 1ll << 40;
+        return reply;
+    });
+    const QVariantMap params{{"cycles", 1}, {"hyps", 2}, {"k", 1}, {"b", 1}, {"d", 1}, {"topN", 2}};
+    {
+        const BusyProcessor busy;
+        QVERIFY(busy.pinned());
+        const PeakMemory::Cap cap(3000);
+        // Memory that earlier tests freed must not hide this one's rise.
+        malloc_trim(0);
+        QVERIFY(PeakMemory::reset());
+        const double before = PeakMemory::statusMb("VmRSS");
+        std::unique_ptr<Supervisor> supervisor(make(params, QStringLiteral("claude")));
+        supervisor->start();
+        QVERIFY(supervisor->wait(QDeadlineTimer(60000)));
+        const double rise = PeakMemory::riseMb(before);
+        QVERIFY2(rise < 300, qPrintable(QString::number(rise)));
+    }
+    QCOMPARE(m_log->last().value("type").toString(), QStringLiteral("error"));
+    QCOMPARE(m_log->last().value("text").toString(),
+             QStringLiteral("Доставчикът на модела върна неприемлив отговор. "
+                            "Отговорът на сървъра е над 64 MB и е отказан."));
+    // Fatal: one request for each task then in flight, none asked again.
+    QVERIFY2(endless.load() >= 1 && endless.load() <= 4, qPrintable(QString::number(endless.load())));
+    ContextMemory kept;
+    QVERIFY(kept.load(m_home->filePath("memory/s1.json")));
+    QVERIFY(!kept.directions.isEmpty());
+
+    m_model->setHandler(messagesReply);
+    m_log = std::make_unique<EventLog>();
+    runToTheEnd(make(params, QStringLiteral("claude")));
+    ContextMemory after;
+    QVERIFY(after.load(m_home->filePath("memory/s1.json")));
+    QCOMPARE(after.directions.first().title, kept.directions.first().title);
+    QCOMPARE(after.cycle, 1);
 }
 
 void TestSupervisorLoopback::stopDuringAModelCallEndsTheThread()

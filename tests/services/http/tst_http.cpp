@@ -1,5 +1,6 @@
 #include "services/http/Http.h"
 #include "services/providers/ProviderTable.h"
+#include "support/BusyProcessor.h"
 #include "support/GzipBomb.h"
 #include "support/LoopbackServer.h"
 #include "support/PeakMemory.h"
@@ -9,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <malloc.h>
 
 // Longer than any test waits: only the time-outs end these requests.
 constexpr int longDeadlineMs = 600000;
@@ -377,11 +379,18 @@ void HttpTest::hugeReplyIsRefused_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<bool>("announced");
     QTest::addColumn<bool>("compressed");
-    QTest::newRow("GET with its length") << QByteArray("GET") << true << false;
-    QTest::newRow("GET without a length") << QByteArray("GET") << false << false;
-    QTest::newRow("POST without a length") << QByteArray("POST") << false << false;
-    QTest::newRow("gzip inflating past it") << QByteArray("GET") << true << true;
-    QTest::newRow("gzip inflating past it, POST") << QByteArray("POST") << false << true;
+    QTest::addColumn<int>("chunkBytes"); // 0: not chunked
+    QTest::addColumn<bool>("redirected"); // first a redirect within the server
+    QTest::newRow("GET with its length") << QByteArray("GET") << true << false << 0 << false;
+    QTest::newRow("GET without a length") << QByteArray("GET") << false << false << 0 << false;
+    QTest::newRow("POST without a length") << QByteArray("POST") << false << false << 0 << false;
+    QTest::newRow("gzip inflating past it") << QByteArray("GET") << true << true << 0 << false;
+    QTest::newRow("gzip inflating past it, POST") << QByteArray("POST") << false << true << 0 << false;
+    QTest::newRow("GET chunked, endless") << QByteArray("GET") << false << false << 16384 << false;
+    QTest::newRow("POST chunked, endless") << QByteArray("POST") << false << false << 16384 << false;
+    QTest::newRow("POST chunked, endless in tiny chunks") << QByteArray("POST") << false << false << 1024 << false;
+    QTest::newRow("GET chunked, endless, redirected") << QByteArray("GET") << false << false << 16384 << true;
+    QTest::newRow("POST chunked, endless, redirected") << QByteArray("POST") << false << false << 16384 << true;
 }
 
 void HttpTest::hugeReplyIsRefused()
@@ -389,8 +398,11 @@ void HttpTest::hugeReplyIsRefused()
     QFETCH(QByteArray, method);
     QFETCH(bool, announced);
     QFETCH(bool, compressed);
-    // A reply that begins as any other, then 300 MB of blanks; or 256 KB
-    // that inflate to 256 MB, which counts at its inflated size.
+    QFETCH(int, chunkBytes);
+    QFETCH(bool, redirected);
+    // A reply that begins as any other, then 300 MB of blanks, or blanks in
+    // chunks that never end; or 256 KB that inflate to 256 MB, which counts
+    // at its inflated size.
     LoopbackServer server;
     LoopbackServer::Reply reply;
     if (compressed) {
@@ -398,11 +410,23 @@ void HttpTest::hugeReplyIsRefused()
         reply.headers = {{"content-encoding", "gzip"}};
     } else {
         reply.body = R"({"ok":true})";
-        reply.padding = 300ll << 20;
+        reply.padding = chunkBytes > 0 ? 1ll << 40 : 300ll << 20;
     }
     reply.unannounced = !announced;
+    reply.chunkBytes = chunkBytes;
+    if (redirected)
+        server.enqueueJson(307, {}, {{"location", "/v2/messages"}});
     server.enqueue(reply);
 
+    // Beside a busy processor, which may hold this thread off while Qt's
+    // network thread reads on (here for 100 ms after every 50 ms it runs); a
+    // fault ends in a failed allocation, not a starved machine.
+    BusyProcessor busy;
+    QVERIFY(busy.pinned());
+    busy.holdUp(50, 100);
+    const PeakMemory::Cap cap(2000);
+    // Memory that earlier tests freed must not hide this one's rise.
+    malloc_trim(0);
     QVERIFY(PeakMemory::reset());
     const double before = PeakMemory::statusMb("VmRSS");
     const Http::Response r =
@@ -413,8 +437,9 @@ void HttpTest::hugeReplyIsRefused()
     QCOMPARE(r.body, QByteArray());
     QCOMPARE(r.error, QStringLiteral("Отговорът на сървъра е над 64 MB и е отказан."));
     QVERIFY(!Http::retryable(r));
+    QCOMPARE(server.requestCount(), redirected ? 2 : 1);
     // No more than the bound is ever held.
-    QVERIFY2(rise < 150, qPrintable(QString::number(rise)));
+    QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
 }
 
 // A byte every 300 ms: no silence ever lasts the transfer time-out, so only

@@ -1,13 +1,17 @@
 #include "LlmTestKit.h"
 
 #include "services/llm/LlmClient.h"
+#include "support/BusyProcessor.h"
 #include "support/GzipBomb.h"
+#include "support/PeakMemory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
+
+#include <malloc.h>
 
 class LlmClientTest : public QObject
 {
@@ -624,39 +628,63 @@ void LlmClientTest::hugeReplyIsFatalAndAskedOnce_data()
 {
     QTest::addColumn<QString>("provider");
     QTest::addColumn<bool>("compressed");
-    QTest::newRow("claude") << "claude" << false;
-    QTest::newRow("openai") << "openai" << false;
-    QTest::newRow("openai, gzip inflating past it") << "openai" << true;
+    QTest::addColumn<int>("chunkBytes"); // 0: not chunked
+    QTest::newRow("claude") << "claude" << false << 0;
+    QTest::newRow("openai") << "openai" << false << 0;
+    QTest::newRow("openai, gzip inflating past it") << "openai" << true << 0;
+    for (const char* provider : {"claude", "openai"}) {
+        QTest::addRow("%s, chunked, endless", provider) << provider << false << 16384;
+        QTest::addRow("%s, chunked, endless in tiny chunks", provider) << provider << false << 1024;
+    }
 }
 
 void LlmClientTest::hugeReplyIsFatalAndAskedOnce()
 {
     QFETCH(QString, provider);
     QFETCH(bool, compressed);
-    // A valid answer followed by 300 MB of blanks: still valid JSON, but no
-    // model answers with so much; nor with 256 KB that inflate to 256 MB.
+    QFETCH(int, chunkBytes);
+    // A valid answer followed by 300 MB of blanks, or by chunks of blanks that
+    // never end: still valid JSON, but no model answers with so much; nor with
+    // 256 KB that inflate to 256 MB.
     LlmFixture f;
     PauseRecorder pauses;
     LoopbackServer::Reply reply;
     reply.body = provider == "claude" ? claudeReply(R"({"answer":"a"})") : chatReply(R"({"answer":"a"})");
-    reply.padding = 300ll << 20;
+    reply.padding = chunkBytes > 0 ? 1ll << 40 : 300ll << 20;
     reply.unannounced = true;
+    reply.chunkBytes = chunkBytes;
     if (compressed) {
         reply.body = GzipBomb::ofZeros(256);
         reply.padding = 0;
         reply.headers = {{"content-encoding", "gzip"}};
     }
     f.server.enqueue(reply);
+    const LlmClient client = f.client(provider, "m");
+
+    // Beside a busy processor, which may hold the asking thread off while Qt's
+    // network thread reads on (here for 100 ms after every 50 ms it runs); a
+    // fault ends in a failed allocation, not a starved machine.
+    BusyProcessor busy;
+    QVERIFY(busy.pinned());
+    busy.holdUp(50, 100);
+    const PeakMemory::Cap cap(2000);
+    // Memory that earlier tests freed must not hide this one's rise.
+    malloc_trim(0);
+    QVERIFY(PeakMemory::reset());
+    const double before = PeakMemory::statusMb("VmRSS");
     try {
-        f.client(provider, "m").json("s", "p", simpleSchema(), Effort::Low);
+        client.json("s", "p", simpleSchema(), Effort::Low);
         QFAIL("no error");
     } catch (const LlmError& e) {
         QVERIFY(e.fatal);
         QCOMPARE(e.message(), QStringLiteral("Доставчикът на модела върна неприемлив отговор. "
                                              "Отговорът на сървъра е над 64 MB и е отказан."));
     }
+    const double rise = PeakMemory::riseMb(before);
     QCOMPARE(f.server.requestCount(), 1);
     QCOMPARE(pauses.totalMs(), 0);
+    // No more than the bound is ever held.
+    QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
 }
 
 QTEST_GUILESS_MAIN(LlmClientTest)
