@@ -172,6 +172,7 @@ TestCase {
         const view = makeView(1000, 640)
         const list = findChild(view, "list")
         tryVerify(() => list.atYEnd)
+        wait(120) // past the list's second move to its end
         findChild(view, "input").forceActiveFocus(Qt.TabFocusReason)
         let reached = 0
         let movedUp = false
