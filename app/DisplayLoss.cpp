@@ -1,9 +1,12 @@
 #include "app/DisplayLoss.h"
 
+#include "app/GuiThreadTakeOver.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QThread>
+#include <QtGlobal>
 
 #include <X11/Xlib.h>
 #include <atomic>
@@ -22,9 +25,13 @@ namespace {
 constexpr int lostExitCode = 1; // as Qt's own end after a broken connection
 
 std::atomic<bool> s_lost{false};
+// The GUI thread has begun the quit save, or is about to: no one else starts it.
+std::atomic<bool> s_quitBegun{false};
+bool s_saved = false; // GUI thread only
 xcb_connection_t* s_connection = nullptr;
 int s_displayFd = -1;
 int s_wake[2] = {-1, -1};
+QtMessageHandler s_previousHandler = nullptr;
 
 // The connection has failed, or its socket says the server has gone: the
 // socket knows before Qt's reader thread does, and so before Qt acts on it.
@@ -37,21 +44,70 @@ bool lost()
         && (socket.revents & (POLLHUP | POLLRDHUP | POLLERR));
 }
 
-// Xlib calls these on the thread whose request failed (the renderer's,
-// often): first the handler, which in Qt's and Xlib's own forms ends the
-// process, then the exit handler. The display stays dead, and the GUI
-// thread is woken to quit.
-int onXlibError(Display*)
+void wakeGuiThread()
 {
-    s_lost = true;
-    return 0;
-}
-
-void onXlibLoss(Display*, void*)
-{
-    s_lost = true;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(s_wake[1], &byte, 1);
+}
+
+// On the GUI thread: the savers of aboutToQuit, as SIGTERM's quit runs them
+// (engines stopped and waited for, so each run writes its memory or
+// journal; sessions and scripts saved). Once, whoever asks first.
+void saveForQuit()
+{
+    s_quitBegun = true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (s_saved || !app)
+        return;
+    s_saved = true;
+    QMetaObject::invokeMethod(app, "aboutToQuit", Qt::DirectConnection);
+}
+
+// Nothing is destroyed: the threads still running would crash on it, and
+// the window and the connection cannot be taken down without the display.
+[[noreturn]] void end()
+{
+    std::fflush(nullptr);
+    std::_Exit(lostExitCode);
+}
+
+// On the GUI thread, in a signal that interrupts a wait for a parked thread
+// (GuiThreadTakeOver); after a quit begun by itself, that quit goes on.
+void onTakeOver()
+{
+    if (s_quitBegun.load())
+        return;
+    saveForQuit();
+    end();
+}
+
+// Xlib calls these on the thread whose request failed (the renderer's,
+// often), first the handler, then the exit handler. Neither returns into
+// Xlib: the drawing code that called it would go on with what the failed
+// request left and write where it must not. The GUI thread saves and ends
+// here; any other thread wakes it and stays here.
+[[noreturn]] void onXlibLoss()
+{
+    s_lost = true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        saveForQuit();
+        end();
+    }
+    wakeGuiThread();
+    GuiThreadTakeOver::runWhenGuiWaits(s_quitBegun);
+    for (;;)
+        ::pause();
+}
+
+int onXlibError(Display*)
+{
+    onXlibLoss();
+}
+
+void onXlibExit(Display*, void*)
+{
+    onXlibLoss();
 }
 
 // Ahead of Qt's own X source, which ends the process when it sees the broken
@@ -70,6 +126,7 @@ gboolean check(GSource*)
 
 gboolean dispatch(GSource*, GSourceFunc, gpointer)
 {
+    s_quitBegun = true;
     s_lost = true;
     QCoreApplication::exit(lostExitCode);
     return G_SOURCE_REMOVE;
@@ -89,9 +146,26 @@ void onExitWhileRunning()
         return; // the program's own end, after its quit save
     s_lost = true;
     if (QThread::currentThread() == app->thread())
-        QMetaObject::invokeMethod(app, "aboutToQuit", Qt::DirectConnection);
-    std::fflush(nullptr);
-    std::_Exit(lostExitCode);
+        saveForQuit();
+    end();
+}
+
+// Qt's X connection, finding the connection broken in its event handling,
+// says so and ends the process with exit(): the exit handlers of everything
+// made since the window drew would run before onExitWhileRunning. Its
+// warning comes first, so the quit save runs there.
+void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    s_previousHandler(type, context, text);
+    if (type != QtWarningMsg || s_quitBegun.load() || !s_connection || !xcb_connection_has_error(s_connection)
+        || !text.startsWith(QLatin1String("The X11 connection broke")))
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    s_lost = true;
+    saveForQuit();
+    end();
 }
 
 } // namespace
@@ -103,12 +177,19 @@ void watch(QGuiApplication& app)
     auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || ::pipe2(s_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    GuiThreadTakeOver::install(onTakeOver);
+    s_previousHandler = qInstallMessageHandler(onMessage);
+    // The event loop's own quit runs the savers as well.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] {
+        s_quitBegun = true;
+        s_saved = true;
+    });
     s_connection = x11->connection();
     if (s_connection)
         s_displayFd = xcb_get_file_descriptor(s_connection);
     if (Display* display = x11->display()) {
         XSetIOErrorHandler(onXlibError);
-        XSetIOErrorExitHandler(display, onXlibLoss, nullptr);
+        XSetIOErrorExitHandler(display, onXlibExit, nullptr);
     }
 
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app.thread());
@@ -138,8 +219,7 @@ void endIfLost()
 {
     if (!happened())
         return;
-    std::fflush(nullptr);
-    std::_Exit(lostExitCode);
+    end();
 }
 
 } // namespace DisplayLoss

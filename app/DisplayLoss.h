@@ -4,10 +4,12 @@ class QGuiApplication;
 
 // The X display going away under the program (the X server ended, the
 // session with it). Qt's X connection then ends the process from wherever it
-// notices, with exit(), under the threads that still run: runs and the
-// renderer crash on what exit() destroys, and nothing is saved. Watched
-// here, the loss is seen first on the GUI thread and quits the event loop
-// as SIGTERM does, so the quit save runs; the display is not touched again.
+// notices, with exit(), under the threads that still run, and a renderer
+// whose X request failed draws on with what the request left: the heap is
+// damaged, the process crashes and nothing is saved. Watched here, the loss
+// ends the program as SIGTERM does, with its quit save (engines stopped and
+// waited for, so runs write their memory and journals; sessions and scripts
+// saved), and then at once: no thread goes back into X, nothing is destroyed.
 namespace DisplayLoss {
 
 // From now on, on the X11 platform only; after the application is made.

@@ -104,7 +104,7 @@ int main(int argc, char* argv[])
     DisplayLoss::watch(app);
     // The controllers save as the event loop ends (aboutToQuit), and again
     // as they go with the engine; from then on they wait only briefly for
-    // work that has not ended. Connected first, so it comes first.
+    // work that has not ended. Connected before any of them, so it comes first.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { QuitWait::begin(); });
     return QuitWait::end(runWindow(app, dataFolder));
 }

@@ -385,9 +385,10 @@ void QuittingTest::lostDisplaySavesAndEnds()
     Variables variables{{"QX_CREATE_GOAL", goal}, {"QX_PARAMS", params}, {"QX_NO_LOOP", ""},
                         {"QX_BASE_OPENALEX", index.baseUrl()},
                         {"QX_FAKE_LLM", "1"},     {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", QStringLiteral(":%1").arg(display)}};
-    if (!software)
-        variables.insert("QT_QUICK_BACKEND", "");
-    QVERIFY(start(variables));
+    variables.insert("QT_QUICK_BACKEND", software ? "software" : "");
+    // Held to one processor: the renderer, the run and the GUI thread take
+    // turns, and the loss comes in the middle of a frame.
+    QVERIFY(start(variables, true));
     const QString sessionsPath = dataDir() + "/sessions.json";
     // Busy: the run has reached its cycles.
     const auto cycling = [&] {
@@ -405,22 +406,25 @@ void QuittingTest::lostDisplaySavesAndEnds()
     QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
     QFile::remove(QStringLiteral("/tmp/.X%1-lock").arg(display));
     QVERIFY2(m_app->waitForFinished(60000), "the program did not end");
-    QVERIFY2(clock.elapsed() <= quitBoundMs, qPrintable(QStringLiteral("ending took %1 ms").arg(clock.elapsed())));
-    QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_app->exitCode(), 1);
+    const qint64 took = clock.elapsed();
 
-    // The quit save ran: the run was stopped and saved its memory after the
-    // display had gone, and the list is whole, with the run's session.
+    // The quit save ran, whatever the exit says: the run was stopped and saved
+    // its memory after the display had gone, and the list is whole, with the
+    // run's session.
     QFile sessions(sessionsPath);
     QVERIFY(sessions.open(QIODevice::ReadOnly));
     const QJsonArray saved = QJsonDocument::fromJson(sessions.readAll()).object().value("sessions").toArray();
     QVERIFY(!saved.isEmpty());
     QCOMPARE(saved.at(0).toObject().value("goal").toString(), goal);
     const QString memoryPath = dataDir() + "/memory/" + saved.at(0).toObject().value("id").toString() + ".json";
-    QVERIFY(QFileInfo(memoryPath).lastModified() >= lost);
+    QVERIFY2(QFileInfo(memoryPath).lastModified() >= lost, "the run's memory was not saved on the way out");
     QFile memory(memoryPath);
     QVERIFY(memory.open(QIODevice::ReadOnly));
     QVERIFY(QJsonDocument::fromJson(memory.readAll()).object().value("cycle").toInt() >= 1);
+
+    QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_app->exitCode(), 1);
+    QVERIFY2(took <= quitBoundMs, qPrintable(QStringLiteral("ending took %1 ms").arg(took)));
 }
 
 QTEST_GUILESS_MAIN(QuittingTest)
