@@ -789,9 +789,10 @@ void PdfTextTest::popplerBounds_data()
     QTest::newRow("30 million saves") << saves(30000000) << QString()
                                       << QStringLiteral("PDF файлът „hostile.pdf“ не може да се прочете: четенето "
                                                         "му иска повече от 384 MB памет");
-    // Seconds of poppler's work on each page of a small file: pages that
-    // all show 4 million operators (7.5 s for a hundred pages), or a stream
-    // of 800 MB of blanks (6 s for forty).
+    // Seconds of poppler's work on each page of a small file, pages that
+    // all show 4 million operators or a stream of 800 MB of blanks: minutes
+    // in all, where the poppler tools have 7.5 s for a hundred pages and 6 s
+    // for forty.
     const QString longText = QStringLiteral("PDF файлът „hostile.pdf“ не може да се прочете: четенето му трае повече "
                                             "от %1 сек.");
     QTest::newRow("4 million operators on 100 pages")
