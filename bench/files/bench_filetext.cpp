@@ -1,11 +1,13 @@
 // Extraction time and memory of FileText beside the usual command-line tools
-// on the same files, made here: PDF files (Qt's PDF writer) and a PDF whose
-// page tree loops beside pdftotext, long CRLF text beside python3, a highly
+// on the same files, made here: PDF files (Qt's PDF writer), a PDF whose
+// page tree loops and hostile PDFs of a few kilobytes (time and the peak of
+// the reading's whole process tree) beside pdftotext, long CRLF text beside python3, a highly
 // compressed DOCX beside python3's zipfile, a large HTML page and DOCX and
 // ODT files nested two million elements deep beside python3, and (where
 // pandoc is found) a large DOCX beside pandoc -t plain.
 // The machine may be shared: timed pairs are run in turn and their medians
-// printed.
+// printed. Run it pinned to one CPU: taskset -c 3 bench_filetext [runs] [pdf]
+// (with "pdf", the PDF files only).
 #include "bench/BenchTiming.h"
 #include "text/files/FileText.h"
 
@@ -17,10 +19,17 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using BenchTiming::medianMs;
 
@@ -135,6 +144,101 @@ qint64 peakBytes()
     return qint64(usage.ru_maxrss) * 1024;
 }
 
+// The resident size of this process and every process below it, in MiB.
+double treeMb()
+{
+    QHash<pid_t, pid_t> parents;
+    QHash<pid_t, double> resident;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const pid_t pid = pid_t(entry.toInt(&isPid));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isPid || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 22)
+            continue;
+        parents.insert(pid, pid_t(fields.at(1).toInt()));
+        resident.insert(pid, fields.at(21).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024));
+    }
+    double sum = 0;
+    for (auto it = resident.cbegin(); it != resident.cend(); ++it) {
+        pid_t up = it.key();
+        for (int steps = 0; up > 1 && up != getpid() && steps < 64; ++steps)
+            up = parents.value(up, 0);
+        if (up == getpid())
+            sum += it.value();
+    }
+    return sum;
+}
+
+// The hostile PDFs: one page whose content stream (or its filters) costs a
+// reader gigabytes or seconds, each a few kilobytes, written by python3.
+const char* const hostileNames[] = {"q-1m",   "q-30m",          "hex-flate-bomb",
+                                    "ops-4m", "runlength-bomb", "dict-deep1m"};
+
+void writeHostile(const QString& folder)
+{
+    // clang-format off
+    python(QStringLiteral(
+               "import os, sys, zlib\n"
+               "def pdf(name, entries, data):\n"
+               "    objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',\n"
+               "            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
+               ">> >> /Contents 4 0 R >>',\n"
+               "            b'<< /Length %d ' % len(data) + entries + b' >>\\nstream\\n' + data + "
+               "b'\\nendstream',\n"
+               "            b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>']\n"
+               "    out = b'%PDF-1.4\\n'; offsets = []\n"
+               "    for i, o in enumerate(objs):\n"
+               "        offsets.append(len(out)); out += b'%d 0 obj\\n' % (i + 1) + o + b'\\nendobj\\n'\n"
+               "    start = len(out)\n"
+               "    out += b'xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)\n"
+               "    for o in offsets: out += b'%010d 00000 n \\n' % o\n"
+               "    out += b'trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % "
+               "(len(objs) + 1, start)\n"
+               "    open(os.path.join(sys.argv[1], name + '.pdf'), 'wb').write(out)\n"
+               "def deflate(chunks):\n"
+               "    c = zlib.compressobj(9); return b''.join([c.compress(x) for x in chunks] + [c.flush()])\n"
+               "MB = 1 << 20\n"
+               "text = b'BT /F1 12 Tf 72 700 Td (visible text) Tj ET '\n"
+               "flate = b'/Filter /FlateDecode'\n"
+               "pdf('q-1m', flate, deflate([text, b'q ' * 1000000]))\n"
+               "pdf('q-30m', flate, deflate([text] + [b'q ' * 1000000] * 30))\n"
+               "inner = deflate(b' ' * MB for _ in range(800))\n"
+               "pdf('hex-flate-bomb', b'/Filter [/ASCIIHexDecode /FlateDecode /FlateDecode]', "
+               "deflate([inner]).hex().encode() + b'>')\n"
+               "pdf('ops-4m', flate, deflate([b'0 0 1 1 re f\\n' * 4000000]))\n"
+               "pdf('runlength-bomb', b'/Filter [/FlateDecode /RunLengthDecode]', deflate([b'\\x81 ' * (MB // 2)] * "
+               "13))\n"
+               "pdf('dict-deep1m', flate, deflate([b'BT /F1 12 Tf 72 700 Td ' + b'<<' * 1000000 + b' ET']))\n"),
+           {folder});
+    // clang-format on
+}
+
+// pdftotext -layout over a hostile file, within the address space the
+// program's own readers have (unbounded, a few of them take the machine):
+// its wall time and how it ended.
+std::pair<double, QString> boundedPdftotext(const QString& pdf)
+{
+    QProcess process;
+    process.setChildProcessModifier([] {
+        const rlimit limit{rlim_t(384) << 20, rlim_t(384) << 20};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral("pdftotext"), {"-layout", "-enc", "UTF-8", pdf, "-"});
+    process.waitForFinished(600000);
+    const QString end = process.exitStatus() == QProcess::CrashExit
+        ? QStringLiteral("crashed at the bound")
+        : QStringLiteral("exit %1").arg(process.exitCode());
+    return {timer.nsecsElapsed() / 1e6, end};
+}
+
 QString markdownBook(int paragraphs)
 {
     QString text = QStringLiteral("# Доклад\n\n");
@@ -159,6 +263,29 @@ int main(int argc, char* argv[])
         const qint64 before = peakBytes();
         const FileText::Result result = FileText::extract(QString::fromLocal8Bit(argv[2]), 0);
         std::printf("%lld %lld\n", (long long)(peakBytes() - before), (long long)result.text.size());
+        return 0;
+    }
+    // One reading as the runtime asks for it, in a process of its own: its
+    // wall time, the peak of its whole process tree and what it gave.
+    if (argc == 3 && std::strcmp(argv[1], "--tree") == 0) {
+        QCoreApplication app(argc, argv);
+        std::atomic<bool> done{false};
+        std::atomic<double> peak{0};
+        std::thread watch([&] {
+            while (!done.load()) {
+                peak.store(qMax(peak.load(), treeMb()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const FileText::Result result = FileText::extract(QString::fromLocal8Bit(argv[2]), 400000);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        done.store(true);
+        watch.join();
+        std::printf("%.0f %.0f %s\n", ms, peak.load(),
+                    qPrintable(result.error.isEmpty() ? QStringLiteral("text: ") + result.text.left(40)
+                                                      : result.error));
         return 0;
     }
 
@@ -230,6 +357,28 @@ int main(int argc, char* argv[])
     std::printf("PDF whose page tree loops (%lld bytes):\n", QFile(loop).size());
     std::printf("  FileText::extract             %8.1f ms  \"%s\"\n", loopOurs, qPrintable(loopError));
     std::printf("  pdftotext -layout             %8.1f ms  (anchor; refuses it)\n", loopTool);
+
+    // Hostile PDFs of a few kilobytes through the poppler road (with Qt PDF
+    // after it), each read once in a process of its own.
+    if (havePdftotext) {
+        writeHostile(dir.path());
+        std::printf("Hostile PDFs (load %s):\n", qPrintable(BenchTiming::loadAverage()));
+        for (const char* name : hostileNames) {
+            const QString pdf = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".pdf"));
+            QByteArray out;
+            run(QCoreApplication::applicationFilePath(), {QStringLiteral("--tree"), pdf}, &out);
+            const QString line = QString::fromUtf8(out).trimmed();
+            const auto [toolMs, toolEnd] = boundedPdftotext(pdf);
+            std::printf("  %-15s %6lld B  FileText::extract %7.0f ms, tree peak %4.0f MB: %s\n", name,
+                        QFile(pdf).size(), line.section(u' ', 0, 0).toDouble(),
+                        line.section(u' ', 1, 1).toDouble(), qPrintable(line.section(u' ', 2)));
+            std::printf("  %-15s %8s  pdftotext -layout %7.0f ms within 384 MiB (anchor): %s\n", "", "",
+                        toolMs, qPrintable(toolEnd));
+        }
+    }
+
+    if (argc > 2 && std::strcmp(argv[2], "pdf") == 0)
+        return 0;
 
     // CRLF text: 100 MB of "x\r\n".
     const QString crlf = dir.filePath(QStringLiteral("crlf.txt"));

@@ -1,5 +1,7 @@
 #include "text/files/ChildProcess.h"
 
+#include <QFile>
+
 #include <csignal>
 
 #ifdef Q_OS_LINUX
@@ -54,33 +56,51 @@ ChildProcess::ChildProcess() : m_process(std::make_unique<QProcess>())
 {
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setProcessEnvironment(environment());
-    setModifier(0);
+    setModifier();
 }
 
-void ChildProcess::limitMemory(qint64 bytes)
-{
-    setModifier(bytes);
-}
-
-void ChildProcess::setModifier(qint64 maxMemory)
+void ChildProcess::setModifier()
 {
 #ifdef Q_OS_LINUX
     // Dies with the thread that started it: a quitting app leaves no reader
     // spinning on a hostile file behind it.
     const pid_t parent = getpid();
-    m_process->setChildProcessModifier([parent, maxMemory] {
+    m_process->setChildProcessModifier([parent] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127);
-        if (maxMemory > 0) {
-            const rlimit limit{rlim_t(maxMemory), rlim_t(maxMemory)};
-            if (setrlimit(RLIMIT_AS, &limit) != 0)
-                _exit(127);
-        }
+        const rlimit limit{rlim_t(maxMemoryBytes), rlim_t(maxMemoryBytes)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(127);
     });
-#else
-    Q_UNUSED(maxMemory);
 #endif
+}
+
+void ChildProcess::sampleMemory()
+{
+#ifdef Q_OS_LINUX
+    // The peak of the address space, which the kernel keeps while the child
+    // lives: a child that dies at the bound has been seen close to it.
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_process->processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = status.readAll();
+    const qsizetype at = text.indexOf("\nVmPeak:");
+    if (at < 0)
+        return; // gone, or a zombie
+    const qsizetype end = text.indexOf('\n', at + 1);
+    const qint64 kilobytes = text.mid(at + 8, end - at - 8).trimmed().split(' ').value(0).toLongLong();
+    m_peakBytes = qMax(m_peakBytes, kilobytes * 1024);
+#endif
+}
+
+bool ChildProcess::outOfMemory() const
+{
+    if (!m_started || m_tooMuch || m_process->state() != QProcess::NotRunning)
+        return false;
+    if (m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0)
+        return false;
+    return m_saidOutOfMemory || m_peakBytes >= maxMemoryBytes / 4 * 3;
 }
 
 ChildProcess::~ChildProcess()
@@ -108,6 +128,14 @@ void ChildProcess::drain()
     if (m_keepErrors) {
         const QByteArray errors = m_process->readAllStandardError();
         m_errors += errors.left(maxErrorBytes - m_errors.size());
+        // What C++ (std::bad_alloc) and poppler ("Out of memory") say as an
+        // allocation fails, likely after megabytes of warnings.
+        if (!m_saidOutOfMemory && !errors.isEmpty()) {
+            const QByteArray seen = m_errorsEnd + errors;
+            m_saidOutOfMemory = seen.contains("bad_alloc") || seen.contains("Out of memory")
+                || seen.contains("out of memory");
+            m_errorsEnd = seen.right(16);
+        }
     }
     if (m_tooMuch || m_toFile)
         return;
@@ -126,6 +154,7 @@ bool ChildProcess::waitSlice(int ms)
         drain();
         return true;
     }
+    sampleMemory();
     const bool ended = m_process->waitForFinished(ms);
     drain();
     return ended || m_process->state() == QProcess::NotRunning;
@@ -160,6 +189,8 @@ ChildProcess::End ChildProcess::end() const
 {
     if (m_tooMuch)
         return End::TooMuch;
+    if (outOfMemory())
+        return End::Memory;
     if (!m_started || m_process->exitStatus() != QProcess::NormalExit)
         return End::Failed;
     return End::Exited;

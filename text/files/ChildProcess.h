@@ -13,7 +13,8 @@
 // One outside program run for file text, never waited for past a deadline or
 // a set stop flag: a child that is late, silent too long or no longer wanted
 // is killed. It is also killed when this process dies, so an abandoned one
-// never runs on; it may be given a bound on its memory. Used on one thread,
+// never runs on, and every child runs within maxMemoryBytes: a few kilobytes
+// of hostile file can ask a reader for gigabytes. Used on one thread,
 // without an event loop.
 class ChildProcess
 {
@@ -24,6 +25,7 @@ public:
         Late,    // still running at the deadline, or silent too long; killed
         Stopped, // the stop flag was set; killed
         TooMuch, // wrote more than its output bound; killed
+        Memory,  // ended by the memory bound
     };
 
     // How long a wait looks away from the stop flag at most.
@@ -41,9 +43,12 @@ public:
         int quietMs = 0;         // above 0: a child that writes nothing to output() this long is late
     };
 
-    // The most address space the child may take (RLIMIT_AS): past it its
-    // allocations fail and it ends. Set before start().
-    void limitMemory(qint64 bytes);
+    // The most address space any child may take (RLIMIT_AS): past it its
+    // allocations fail and it ends. Far above what poppler's tools or Qt PDF
+    // take for the text of a real file (about 200 MB for 20,000 pages), and
+    // low enough that a reader and this process together stay under half a
+    // gigabyte.
+    static constexpr qint64 maxMemoryBytes = 384ll * 1024 * 1024;
 
     void start(const QString& program, const QStringList& arguments, const Output& output);
 
@@ -53,7 +58,10 @@ public:
     static QProcessEnvironment environment();
     static bool holdsSecret(const QString& name);
 
-    // Waits until the child ends, the deadline passes or the flag is set.
+    // Waits until the child ends, the deadline passes or the flag is set. A
+    // child that did not exit with 0 and either said it was out of memory
+    // (on the standard error kept with keepErrors) or was seen near the bound
+    // ends with Memory.
     End wait(const QDeadlineTimer& deadline, const std::atomic<bool>* stop);
     void kill();
 
@@ -68,7 +76,10 @@ private:
     bool waitSlice(int ms);
     End end() const;
     void drain();
-    void setModifier(qint64 maxMemory);
+    void setModifier();
+    // The child's largest address space so far, while it runs.
+    void sampleMemory();
+    bool outOfMemory() const;
 
     static constexpr qsizetype maxErrorBytes = 4096;
 
@@ -81,4 +92,7 @@ private:
     bool m_toFile = false;
     bool m_started = false;
     bool m_tooMuch = false;
+    bool m_saidOutOfMemory = false;
+    QByteArray m_errorsEnd; // the last bytes of standard error, for words split between reads
+    qint64 m_peakBytes = 0;
 };

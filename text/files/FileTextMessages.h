@@ -29,6 +29,12 @@ inline const QString notPdf = QStringLiteral("файлът не е PDF, мака
 inline const QString pdfPassword = QStringLiteral("PDF файлът е защитен с парола");
 inline const QString pdfNoReader =
     QStringLiteral("PDF не може да се прочете: програмата е без Qt PDF, а pdftotext не е намерен");
+// A reader of the file (%1, its name) met the memory bound of every reader
+// (%2 MB), or the time the poppler tools have for it (%2 s).
+inline const QString pdfTooMuchMemory =
+    QStringLiteral("PDF файлът „%1“ не може да се прочете: четенето му иска повече от %2 MB памет");
+inline const QString pdfTooLong =
+    QStringLiteral("PDF файлът „%1“ не може да се прочете: четенето му трае повече от %2 сек.");
 inline const QString pdftotextFailed = QStringLiteral("pdftotext не прочете файла");
 inline const QString stopped = QStringLiteral("четенето на файла е спряно");
 inline const QString tooManyAttributes =

@@ -13,6 +13,10 @@ struct PdfPass {
         Stopped,  // the caller's stop flag was set
     };
 
+    // The bound a reader that failed met: the memory every child has, or
+    // the time the reading gives the poppler tools.
+    enum class Limit { None, Memory, Time };
+
     Outcome outcome = Outcome::Failed;
     QString text;
     QString title;
@@ -20,8 +24,12 @@ struct PdfPass {
     // The reader found the file itself broken, though it may have read some
     // text: no text from such a file is not a scan without a text layer.
     bool damaged = false;
+    Limit limit = Limit::None;
 
-    static PdfPass with(Outcome outcome) { return PdfPass{outcome, {}, {}, false, false}; }
+    static PdfPass with(Outcome outcome, Limit limit = Limit::None)
+    {
+        return PdfPass{outcome, {}, {}, false, false, limit};
+    }
 
     // How a reader's child ended, for the reading: Read when it exited with 0.
     static Outcome of(const ChildProcess& child, ChildProcess::End end)
@@ -29,5 +37,11 @@ struct PdfPass {
         if (end == ChildProcess::End::Stopped)
             return Outcome::Stopped;
         return end == ChildProcess::End::Exited && child.exitedWithZero() ? Outcome::Read : Outcome::Failed;
+    }
+    static Limit limitOf(ChildProcess::End end)
+    {
+        return end == ChildProcess::End::Memory ? Limit::Memory
+            : end == ChildProcess::End::Late    ? Limit::Time
+                                                : Limit::None;
     }
 };

@@ -32,4 +32,16 @@ public:
     // by then are kept, as a cut text).
     static constexpr int qtGraceMs = 2000;
     static constexpr int qtAloneMs = 15000;
+
+    // How long the poppler tools may take over a file (and their layout
+    // pass, when it comes to that, once more): a few kilobytes can keep
+    // pdftotext busy for minutes on one page, where a real document of
+    // 20,000 thin pages (23 MB) takes it 16 s and one of 320 full pages a
+    // second. Five seconds for a file under 10 MB, half a second a megabyte
+    // above, and 25 ms a page once pdfinfo has counted them. The whole
+    // reading's time bounds them still.
+    static qint64 popplerMs(qint64 fileBytes, int pages);
+    static constexpr qint64 popplerBaseMs = 5000;
+    static constexpr qint64 popplerMsPerMb = 500;
+    static constexpr qint64 popplerMsPerPage = 25;
 };

@@ -173,8 +173,11 @@ PopplerText::Probe PopplerText::probe(const QString& pdfinfo, const QString& pat
     const ChildProcess::End end = child.wait(deadline, stop);
     if (end == ChildProcess::End::Stopped)
         return {Outcome::Stopped, 0, {}};
-    if (end != ChildProcess::End::Exited)
-        return {};
+    if (end != ChildProcess::End::Exited) {
+        Probe failed;
+        failed.limit = PdfPass::limitOf(end);
+        return failed;
+    }
     if (!child.exitedWithZero()) {
         if (child.errors().contains("Incorrect password"))
             return {Outcome::Password, 0, {}, false};
@@ -220,9 +223,10 @@ PdfPass PopplerText::pages(const QString& pdftotext, const QString& path, int pa
         if (running.empty())
             break;
         Range& range = running.front();
-        const Outcome ended = PdfPass::of(*range.child, range.child->wait(deadline, stop));
+        const ChildProcess::End end = range.child->wait(deadline, stop);
+        const Outcome ended = PdfPass::of(*range.child, end);
         if (ended != Outcome::Read)
-            return PdfPass::with(ended);
+            return PdfPass::with(ended, PdfPass::limitOf(end));
         pass.damaged = pass.damaged || reportsDamage(range.child->errors());
         QFile output(range.file);
         if (!output.open(QIODevice::ReadOnly))
@@ -251,7 +255,8 @@ PdfPass PopplerText::layout(const QString& pdftotext, const QString& path, const
                 {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                  fileArgument(path), QStringLiteral("-")},
                 {QString(), FileText::maxFileBytes, true});
-    PdfPass pass = PdfPass::with(PdfPass::of(child, child.wait(deadline, stop)));
+    const ChildProcess::End end = child.wait(deadline, stop);
+    PdfPass pass = PdfPass::with(PdfPass::of(child, end), PdfPass::limitOf(end));
     if (pass.outcome == Outcome::Read)
         pass.text = QString::fromUtf8(child.output());
     pass.damaged = reportsDamage(child.errors());

@@ -23,6 +23,7 @@ public:
         int pages = 0;
         QString title;
         bool rejected = false; // pdfinfo refused the file as broken
+        PdfPass::Limit limit = PdfPass::Limit::None;
     };
     static Probe probe(const QString& pdfinfo, const QString& path, const QDeadlineTimer& deadline,
                        const std::atomic<bool>* stop);

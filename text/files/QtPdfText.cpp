@@ -51,13 +51,16 @@ PdfPass QtPdfText::readInChild(const QString& path, qint64 maxChars, const QDead
     if (helper.isEmpty())
         return PdfPass::with(Outcome::Failed);
     ChildProcess child;
-    child.limitMemory(maxMemoryBytes);
     child.start(helper, {QString::number(qMax<qint64>(maxChars, 0)), path},
-                {QString(), FileText::maxFileBytes, false, quietMs});
-    if (child.wait(deadline, stop) == ChildProcess::End::Stopped)
+                {QString(), FileText::maxFileBytes, true, quietMs});
+    const ChildProcess::End end = child.wait(deadline, stop);
+    if (end == ChildProcess::End::Stopped)
         return PdfPass::with(Outcome::Stopped);
     // Killed, or ended at a page it could not read: the pages that came stay.
-    return decode(child.output());
+    PdfPass pass = decode(child.output());
+    if (pass.outcome == Outcome::Failed)
+        pass.limit = PdfPass::limitOf(end);
+    return pass;
 }
 
 bool QtPdfText::readHere(const QString& path, qint64 maxChars,

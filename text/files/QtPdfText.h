@@ -11,7 +11,8 @@
 // Qt PDF as the reader of PDF files. Its load has no time bound and cannot be
 // stopped (a page tree that points back to itself spins it for ever), and a
 // small file can ask it for gigabytes, so it runs only in a process of its
-// own, the small program velmora-pdfpages, with a bound on its memory. That
+// own, the small program velmora-pdfpages, within the memory bound of every
+// reader's child (ChildProcess::maxMemoryBytes). That
 // program reports each page as it is read: it is killed at the deadline, when
 // it has given nothing for quietMs (a load or a page that never ends) or when
 // the stop flag is set, and the pages it gave until then are kept, as a cut
@@ -21,9 +22,6 @@ class QtPdfText
 public:
     QtPdfText() = delete;
 
-    // Far above what Qt PDF takes to read the text of any real file (tens of
-    // megabytes for a thousand pages).
-    static constexpr qint64 maxMemoryBytes = 512ll * 1024 * 1024;
     static constexpr int quietMs = 4000;
 
     // Runs velmora-pdfpages over the file. Without that program the outcome

@@ -4,6 +4,7 @@
 #include "text/files/PopplerText.h"
 #include "FakeTools.h"
 #include "support/ChildTest.h"
+#include "support/PeakMemory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,8 +71,8 @@ QByteArray filteredStream(const QByteArray& entries, const QByteArray& bytes)
     return "<< /Length " + QByteArray::number(bytes.size()) + " " + entries + " >>\nstream\n" + bytes + "\nendstream";
 }
 
-// zlib's deflate of `count` copies of `unit`, made a megabyte at a time.
-QByteArray deflated(const QByteArray& unit, qint64 count)
+// zlib's deflate of `head` and `count` copies of `unit`, made a megabyte at a time.
+QByteArray deflated(const QByteArray& unit, qint64 count, const QByteArray& head = {})
 {
     z_stream stream{};
     deflateInit(&stream, 1);
@@ -79,6 +80,16 @@ QByteArray deflated(const QByteArray& unit, qint64 count)
     const qint64 perChunk = chunk.size() / unit.size();
     QByteArray out;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
+    if (!head.isEmpty()) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(head.constData()));
+        stream.avail_in = uInt(head.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, Z_NO_FLUSH);
+            out.append(buffer.constData(), buffer.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
     for (qint64 left = count;;) {
         const qint64 units = qMin(left, perChunk);
         left -= units;
@@ -97,6 +108,21 @@ QByteArray deflated(const QByteArray& unit, qint64 count)
     }
     deflateEnd(&stream);
     return out;
+}
+
+// `count` pages that all show the one content stream `content` (object 3).
+QByteArray pagesSharing(const QByteArray& content, int count)
+{
+    QByteArray kids;
+    for (int i = 0; i < count; ++i)
+        kids += QByteArray::number(5 + i) + " 0 R ";
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>",
+                              content, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (int i = 0; i < count; ++i)
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+                       ">> /Contents 3 0 R >>");
+    return pdfOf(objects);
 }
 
 // LZW as a PDF keeps it, each byte a code of its own: the table grows (and
@@ -187,6 +213,9 @@ private slots:
     void longTitleIsCut();
     void qtReaderBounds_data();
     void qtReaderBounds();
+    void readersShareOneMemoryBound();
+    void popplerBounds_data();
+    void popplerBounds();
 
 private:
     QString fixture(const QString& name) const
@@ -631,16 +660,18 @@ void PdfTextTest::qtReaderBounds_data()
     QTest::addColumn<QString>("error");
 
     const QString unreadableText = QStringLiteral("PDF файлът не може да се прочете");
+    const QString memoryText =
+        QStringLiteral("PDF файлът „hostile.pdf“ не може да се прочете: четенето му иска повече от 384 MB памет");
     // A hundred kilobytes of 4 million operators, each a shape Qt PDF keeps
     // (1.2 GB), and a stream that inflates to 800 MB.
     const QByteArray shapes = filteredStream("/Filter /FlateDecode", deflated("0 0 1 1 re f\n", 4000000));
     const QByteArray pagesRef = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
-    QTest::newRow("4 million operators") << onePage("", pagesRef, "6 0 R", {shapes}) << QString() << unreadableText;
+    QTest::newRow("4 million operators") << onePage("", pagesRef, "6 0 R", {shapes}) << QString() << memoryText;
     QTest::newRow("a stream of 800 MB")
         << onePage("", pagesRef, "6 0 R",
                    {filteredStream("/Filter [/ASCIIHexDecode /FlateDecode /FlateDecode]",
                                    deflated(deflated(QByteArray(1 << 20, ' '), 800), 1).toHex() + ">")})
-        << QString() << unreadableText;
+        << QString() << memoryText;
     // The pages before the one past the bound are kept, as a cut text.
     QTest::newRow("text, then 4 million operators")
         << pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
@@ -691,6 +722,128 @@ void PdfTextTest::qtReaderBounds()
     // Not speed figures: a reader that ran for minutes, or took gigabytes, shows here.
     QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
     QVERIFY2(childrenPeakMb() < 600, qPrintable(QString::number(childrenPeakMb())));
+    QCOMPARE(childProcesses(), QList<qint64>());
+}
+
+void PdfTextTest::readersShareOneMemoryBound()
+{
+    // Poppler's tools, each writing the bound on its address space: pdfinfo
+    // and the page reader; then pdfinfo and the layout reader, Qt PDF
+    // refusing the file.
+    const QByteArray bound = "ulimit -v >> '" + m_tools->dir.filePath("bounds").toLocal8Bit() + "'; ";
+    QVERIFY(tools({{"pdfinfo", bound + "echo 'Pages: 1'"}, {"pdftotext", bound + "exit 1"}}));
+    FileText::extract(fixture("sample.pdf"), 0);
+    const QString notReadable = m_tools->dir.filePath("words.pdf");
+    QFile words(notReadable);
+    QVERIFY(words.open(QIODevice::WriteOnly) && words.write("%PDF-1.4\nplain words\n") > 0);
+    words.close();
+    QVERIFY(tools({{"pdfinfo", bound + "exit 1"}, {"pdftotext", bound + "exit 1"}}));
+    FileText::extract(notReadable, 0);
+    QFile file(m_tools->dir.filePath("bounds"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray kilobytes = QByteArray::number(ChildProcess::maxMemoryBytes / 1024);
+    QCOMPARE(file.readAll(), (kilobytes + '\n').repeated(4));
+
+    // Qt PDF's own reader, seen while it spins on a looping page tree.
+    QVERIFY(tools({{"pdftotext", "exit 1"}}));
+    PdfText::setPdftotextTimeoutMs(20000);
+    std::atomic<bool> stop{false};
+    std::thread reading([&] { FileText::extract(fixture("page-tree-loop.pdf"), 0, &stop); });
+    QByteArray limits;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const qint64 child : childProcesses()) {
+                QFile command(QStringLiteral("/proc/%1/cmdline").arg(child));
+                QFile bounds(QStringLiteral("/proc/%1/limits").arg(child));
+                if (command.open(QIODevice::ReadOnly) && command.readAll().contains("velmora-pdfpages")
+                    && bounds.open(QIODevice::ReadOnly))
+                    limits = bounds.readAll();
+            }
+            return limits.contains("Max address space");
+        }(),
+        10000);
+    stop = true;
+    reading.join();
+    const QByteArray bytes = QByteArray::number(ChildProcess::maxMemoryBytes);
+    const QList<QByteArray> line = limits.mid(limits.indexOf("Max address space") + 17).split('\n').value(0).simplified().split(' ');
+    QCOMPARE(line.value(0), bytes);
+    QCOMPARE(line.value(1), bytes);
+}
+
+void PdfTextTest::popplerBounds_data()
+{
+    QTest::addColumn<QByteArray>("pdf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+
+    // The graphics state saved and never restored: poppler keeps every
+    // copy. A million saves (a few kilobytes) take pdftotext 950 MB, and Qt
+    // PDF reads the page within its bound; thirty million take pdftotext
+    // 8 GB and Qt PDF 4 GB.
+    const QByteArray visible = "BT /F1 12 Tf 72 700 Td (visible text) Tj ET ";
+    const QByteArray pagesRef = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    const auto saves = [&](qint64 count) {
+        return onePage("", pagesRef, "6 0 R", {filteredStream("/Filter /FlateDecode", deflated("q ", count, visible))});
+    };
+    QTest::newRow("a million saves") << saves(1000000) << QStringLiteral("visible text") << QString();
+    QTest::newRow("30 million saves") << saves(30000000) << QString()
+                                      << QStringLiteral("PDF файлът „hostile.pdf“ не може да се прочете: четенето "
+                                                        "му иска повече от 384 MB памет");
+    // Seconds of poppler's work on each page of a small file, pages that
+    // all show 4 million operators or a stream of 800 MB of blanks: minutes
+    // in all, where the poppler tools have 7.5 s for a hundred pages and 6 s
+    // for forty.
+    const QString longText = QStringLiteral("PDF файлът „hostile.pdf“ не може да се прочете: четенето му трае повече "
+                                            "от %1 сек.");
+    QTest::newRow("4 million operators on 100 pages")
+        << pagesSharing(filteredStream("/Filter /FlateDecode", deflated("0 0 1 1 re f\n", 4000000)), 100)
+        << QString() << longText.arg(8);
+    QTest::newRow("a stream of 800 MB on 40 pages")
+        << pagesSharing(filteredStream("/Filter [/ASCIIHexDecode /FlateDecode /FlateDecode]",
+                                       deflated(deflated(QByteArray(1 << 20, ' '), 800), 1).toHex() + ">"),
+                        40)
+        << QString() << longText.arg(6);
+}
+
+void PdfTextTest::popplerBounds()
+{
+    QFETCH(QByteArray, pdf);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    if (const QString missing = readersAlone(true); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = m_tools->dir.filePath(name);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+    };
+    const QString hostile = write(QStringLiteral("hostile.pdf"), pdf);
+    const QString sound = write(QStringLiteral("sound.pdf"), onePage(shownText));
+    QVERIFY(!hostile.isEmpty() && !sound.isEmpty());
+    QVERIFY2(pdf.size() < 1024 * 1024, qPrintable(QString::number(pdf.size())));
+
+    // The hostile file, then a sound one of the same goal.
+    FileText::Result result;
+    FileText::Result next;
+    qint64 elapsed = 0;
+    double peakMb = 0;
+    {
+        const PeakMemory::TreePeak peak(2000);
+        QElapsedTimer timer;
+        timer.start();
+        result = FileText::extract(hostile, 400000);
+        elapsed = timer.elapsed();
+        next = FileText::extract(sound, 400000);
+        peakMb = peak.mb();
+    }
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.text, text);
+    QCOMPARE(next.error, QString());
+    QCOMPARE(next.text, QStringLiteral("Measured at 300 K"));
+    // This process and its readers together, and within the time Qt PDF has
+    // alone; not speed figures.
+    QVERIFY2(peakMb <= 500, qPrintable(QString::number(peakMb)));
+    QVERIFY2(elapsed < PdfText::qtAloneMs, qPrintable(QString::number(elapsed)));
     QCOMPARE(childProcesses(), QList<qint64>());
 }
 
