@@ -259,16 +259,6 @@ void TestBuiltinSessions::searchThatFailsIsNotAnEmptySearch()
 
 namespace {
 
-QString field(const char* name)
-{
-    return Script::Bridge::latinName(QString::fromUtf8(name));
-}
-
-bool asks(const BuiltinRunKit::ModelQuestion& q, const char* name)
-{
-    return q.schema.value(QStringLiteral("properties")).toObject().contains(field(name));
-}
-
 QJsonObject sample(const BuiltinRunKit::ModelQuestion& q)
 {
     return LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
@@ -299,8 +289,8 @@ QJsonArray distinctIdeas(int batch, int count)
             title << words.at((k * 7 + w * 11) % words.size());
         for (int w = 0; w < 6; ++w)
             idea << words.at((k * 5 + w * 13 + 3) % words.size());
-        out.append(QJsonObject{{field("заглавие"), QStringLiteral("Идея %1: ").arg(k + 1) + title.join(u' ')},
-                               {field("идея"), idea.join(u' ') + QStringLiteral(" в опит номер %1.").arg(k + 1)}});
+        out.append(QJsonObject{{BuiltinRunKit::latin("заглавие"), QStringLiteral("Идея %1: ").arg(k + 1) + title.join(u' ')},
+                               {BuiltinRunKit::latin("идея"), idea.join(u' ') + QStringLiteral(" в опит номер %1.").arg(k + 1)}});
     }
     return out;
 }
@@ -317,20 +307,20 @@ void TestBuiltinSessions::ideaAgentShowsOneOrderOfCheckedIdeas()
     std::atomic<int> verdicts{0};
     const auto responder = [&batches, &verdicts](const BuiltinRunKit::ModelQuestion& q) {
         if (asks(q, "идеи") && q.prompt.contains(QStringLiteral("Предложи 10 нови идеи")))
-            return QJsonObject{{field("идеи"), distinctIdeas(batches++, 10)}};
+            return QJsonObject{{BuiltinRunKit::latin("идеи"), distinctIdeas(batches++, 10)}};
         if (asks(q, "резервен_план")) {
             QJsonObject reply = sample(q);
             const QRegularExpressionMatch seed = QRegularExpression(QStringLiteral("Начална идея: (.*)")).match(q.prompt);
-            reply.insert(field("заглавие"), seed.captured(1));
+            reply.insert(BuiltinRunKit::latin("заглавие"), seed.captured(1));
             return reply;
         }
         if (asks(q, "победител"))
-            return QJsonObject{{field("победител"), spread(q.prompt) % 3 == 0 ? QStringLiteral("B") : QStringLiteral("A")},
-                               {field("защо"), QStringLiteral("По-смела е.")}};
+            return QJsonObject{{BuiltinRunKit::latin("победител"), spread(q.prompt) % 3 == 0 ? QStringLiteral("B") : QStringLiteral("A")},
+                               {BuiltinRunKit::latin("защо"), QStringLiteral("По-смела е.")}};
         if (asks(q, "вече_има")) {
             const bool exists = verdicts++ < 2;
-            return QJsonObject{{field("вече_има"), exists}, {field("труд"), exists ? 1 : 0},
-                               {field("защо"), exists ? QStringLiteral("Трудът предлага същото.") : QStringLiteral("Няма такъв труд.")}};
+            return QJsonObject{{BuiltinRunKit::latin("вече_има"), exists}, {BuiltinRunKit::latin("труд"), exists ? 1 : 0},
+                               {BuiltinRunKit::latin("защо"), exists ? QStringLiteral("Трудът предлага същото.") : QStringLiteral("Няма такъв труд.")}};
         }
         return QJsonObject();
     };
@@ -414,8 +404,8 @@ void TestBuiltinSessions::countOfOneAgrees()
         const bool first = asked++ == 0;
         QJsonArray scores;
         for (int n = 1; n <= 20; ++n)
-            scores.append(QJsonObject{{field("номер"), n}, {field("оценка"), first && n == 1 ? 9 : 2}});
-        return QJsonObject{{field("оценки"), scores}};
+            scores.append(QJsonObject{{BuiltinRunKit::latin("номер"), n}, {BuiltinRunKit::latin("оценка"), first && n == 1 ? 9 : 2}});
+        return QJsonObject{{BuiltinRunKit::latin("оценки"), scores}};
     };
     // Three new hypotheses the bank does not hold, and the bank is full
     // only at the third: exactly one drops out. Later replies propose none.
@@ -424,8 +414,8 @@ void TestBuiltinSessions::countOfOneAgrees()
             return QJsonObject();
         const int n = asked++;
         if (n >= 3)
-            return QJsonObject{{field("хипотези"), QJsonArray()}};
-        return QJsonObject{{field("хипотези"), QJsonArray{QStringLiteral("Щатите с дял под %1 %% решават отговора.").arg(10 + n)}}};
+            return QJsonObject{{BuiltinRunKit::latin("хипотези"), QJsonArray()}};
+        return QJsonObject{{BuiltinRunKit::latin("хипотези"), QJsonArray{QStringLiteral("Щатите с дял под %1 %% решават отговора.").arg(10 + n)}}};
     };
     BuiltinRunKit::ModelServer::Responder responder;
     if (model == u"one related")
@@ -461,9 +451,9 @@ void TestBuiltinSessions::aiScientistLeadsWithTheIdeaItRan()
             for (auto it = archived.globalMatch(q.prompt); it.hasNext();)
                 idea = std::max(idea, it.next().captured(1).toInt() + 1);
             QJsonObject reply = sample(q);
-            reply.insert(field("заглавие"), titles.at(idea - 1));
+            reply.insert(BuiltinRunKit::latin("заглавие"), titles.at(idea - 1));
             for (const char* criterion : {"интересност", "изпълнимост", "новост"})
-                reply.insert(field(criterion), scores.at(idea - 1));
+                reply.insert(BuiltinRunKit::latin(criterion), scores.at(idea - 1));
             return reply;
         }
         if (!asks(q, "решение") || !q.prompt.contains(QStringLiteral("Проверяваш дали идеята е нова")))
@@ -471,8 +461,8 @@ void TestBuiltinSessions::aiScientistLeadsWithTheIdeaItRan()
         QJsonObject reply = sample(q);
         const QString work = QRegularExpression(QStringLiteral("W\\d{10}")).match(q.prompt).captured();
         const bool first = q.prompt.contains(QStringLiteral("[I1]"));
-        reply.insert(field("решение"), first ? QStringLiteral("не е нова") : QStringLiteral("нова"));
-        reply.insert(field("обосновка"), first ? QStringLiteral("Трудът [%1] вече мери същото.").arg(work)
+        reply.insert(BuiltinRunKit::latin("решение"), first ? QStringLiteral("не е нова") : QStringLiteral("нова"));
+        reply.insert(BuiltinRunKit::latin("обосновка"), first ? QStringLiteral("Трудът [%1] вече мери същото.").arg(work)
                                                : QStringLiteral("Никой от трудовете не прави това."));
         return reply;
     };
@@ -536,8 +526,8 @@ void TestBuiltinSessions::ideaAgentSaysItsBasisInNumber()
         const bool first = asked++ == 0;
         QJsonArray scores;
         for (int n = 1; n <= 20; ++n)
-            scores.append(QJsonObject{{field("номер"), n}, {field("оценка"), first && n <= related ? 9 : 2}});
-        return QJsonObject{{field("оценки"), scores}};
+            scores.append(QJsonObject{{BuiltinRunKit::latin("номер"), n}, {BuiltinRunKit::latin("оценка"), first && n <= related ? 9 : 2}});
+        return QJsonObject{{BuiltinRunKit::latin("оценки"), scores}};
     };
     const MethodSession run = runMethod(QStringLiteral("agent-za-idei"), Condition::Clean, responder, {{"най_добри", 3}});
     QVERIFY2(run.finished, qUtf8Printable(run.errors + u'\n' + run.transcript.right(3000)));

@@ -27,6 +27,7 @@
 #include "script/library/DataTable.h"
 #include "script/library/ScriptLibrary.h"
 #include "script/runtime/MethodRunner.h"
+#include "script/runtime/ReplySchema.h"
 #include "script/runtime/RunSetup.h"
 #include "script/runtime/ScriptServices.h"
 #include "services/llm/LlmClient.h"
@@ -524,6 +525,18 @@ struct ModelQuestion {
     QString prompt;
     QJsonObject schema;
 };
+
+// A script field's name as the reply schema spells it.
+inline QString latin(const char* name)
+{
+    return Script::Bridge::latinName(QString::fromUtf8(name));
+}
+
+// Whether the question's schema asks for the script field `field`.
+inline bool asks(const ModelQuestion& q, const char* field)
+{
+    return q.schema.value(QStringLiteral("properties")).toObject().contains(latin(field));
+}
 
 // A loopback Messages API. The responder writes the JSON object of each
 // reply; without one, or when it returns an empty object, the sample mode's

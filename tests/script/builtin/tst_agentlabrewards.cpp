@@ -14,16 +14,6 @@ using namespace BuiltinRunKit;
 
 namespace {
 
-QString latin(const char* name)
-{
-    return Script::Bridge::latinName(QString::fromUtf8(name));
-}
-
-bool asks(const ModelQuestion& q, const char* field)
-{
-    return q.schema.value(QStringLiteral("properties")).toObject().contains(latin(field));
-}
-
 // Seven programs by default: P1, then two variants on each of three steps.
 const QMap<QString, QString>& metrics()
 {

@@ -17,16 +17,6 @@ using namespace BuiltinRunKit;
 
 namespace {
 
-QString latin(const char* name)
-{
-    return Script::Bridge::latinName(QString::fromUtf8(name));
-}
-
-bool asks(const ModelQuestion& q, const char* field)
-{
-    return q.schema.value(QStringLiteral("properties")).toObject().contains(latin(field));
-}
-
 QJsonObject sample(const ModelQuestion& q)
 {
     return LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
