@@ -9,6 +9,7 @@
 // printed. Run it pinned to one CPU: taskset -c 3 bench_filetext [runs] [pdf]
 // (with "pdf", the PDF files only).
 #include "bench/BenchTiming.h"
+#include "support/PeakMemory.h"
 #include "text/files/FileText.h"
 
 #include <QFile>
@@ -19,14 +20,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QHash>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -144,35 +141,6 @@ qint64 peakBytes()
     return qint64(usage.ru_maxrss) * 1024;
 }
 
-// The resident size of this process and every process below it, in MiB.
-double treeMb()
-{
-    QHash<pid_t, pid_t> parents;
-    QHash<pid_t, double> resident;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const pid_t pid = pid_t(entry.toInt(&isPid));
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!isPid || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 22)
-            continue;
-        parents.insert(pid, pid_t(fields.at(1).toInt()));
-        resident.insert(pid, fields.at(21).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024));
-    }
-    double sum = 0;
-    for (auto it = resident.cbegin(); it != resident.cend(); ++it) {
-        pid_t up = it.key();
-        for (int steps = 0; up > 1 && up != getpid() && steps < 64; ++steps)
-            up = parents.value(up, 0);
-        if (up == getpid())
-            sum += it.value();
-    }
-    return sum;
-}
-
 // The hostile PDFs: one page whose content stream (or its filters) costs a
 // reader gigabytes or seconds, each a few kilobytes, written by python3.
 const char* const hostileNames[] = {"q-1m",   "q-30m",          "hex-flate-bomb",
@@ -269,21 +237,19 @@ int main(int argc, char* argv[])
     // wall time, the peak of its whole process tree and what it gave.
     if (argc == 3 && std::strcmp(argv[1], "--tree") == 0) {
         QCoreApplication app(argc, argv);
-        std::atomic<bool> done{false};
-        std::atomic<double> peak{0};
-        std::thread watch([&] {
-            while (!done.load()) {
-                peak.store(qMax(peak.load(), treeMb()));
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
-        QElapsedTimer timer;
-        timer.start();
-        const FileText::Result result = FileText::extract(QString::fromLocal8Bit(argv[2]), 400000);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        done.store(true);
-        watch.join();
-        std::printf("%.0f %.0f %s\n", ms, peak.load(),
+        double peakMb = 0;
+        double ms = 0;
+        FileText::Result result;
+        {
+            // No ceiling: the bench reports what the reading takes.
+            const PeakMemory::TreePeak peak(1e9);
+            QElapsedTimer timer;
+            timer.start();
+            result = FileText::extract(QString::fromLocal8Bit(argv[2]), 400000);
+            ms = timer.nsecsElapsed() / 1e6;
+            peakMb = peak.mb();
+        }
+        std::printf("%.0f %.0f %s\n", ms, peakMb,
                     qPrintable(result.error.isEmpty() ? QStringLiteral("text: ") + result.text.left(40)
                                                       : result.error));
         return 0;
