@@ -4,6 +4,17 @@
 
 #include <QNetworkReply>
 
+namespace {
+
+// The base's values with the draft's own in their place.
+QVariantMap overlaid(QVariantMap base, const QVariantMap& edits)
+{
+    base.insert(edits);
+    return base;
+}
+
+} // namespace
+
 SettingsController::SettingsController(DraftOf draft)
     : QObject(draft.base), m_network(draft.base->m_network),
       m_requestDeadlineMs(draft.base->m_requestDeadlineMs), m_base(draft.base)
@@ -29,11 +40,7 @@ QString SettingsController::keyText(const QString& id) const
 
 QVariantMap SettingsController::keys() const
 {
-    if (!m_base)
-        return m_keys;
-    QVariantMap keys = m_base->keys();
-    keys.insert(m_keys);
-    return keys;
+    return m_base ? overlaid(m_base->keys(), m_keys) : m_keys;
 }
 
 QVariantMap SettingsController::keyErrors() const
@@ -51,20 +58,12 @@ QVariantMap SettingsController::keyErrors() const
 
 QVariantMap SettingsController::selectedModels() const
 {
-    if (!m_base)
-        return m_selectedModels;
-    QVariantMap models = m_base->selectedModels();
-    models.insert(m_selectedModels);
-    return models;
+    return m_base ? overlaid(m_base->selectedModels(), m_selectedModels) : m_selectedModels;
 }
 
 QVariantMap SettingsController::fastModels() const
 {
-    if (!m_base)
-        return m_fastModels;
-    QVariantMap models = m_base->fastModels();
-    models.insert(m_fastModels);
-    return models;
+    return m_base ? overlaid(m_base->fastModels(), m_fastModels) : m_fastModels;
 }
 
 QString SettingsController::provider() const
