@@ -101,16 +101,15 @@ void SettingsController::applyDraft()
         const QString& id = it.key();
         setKey(id, it.value().toString());
         // What the draft learnt of the typed key is true of it here too.
-        if (draft.m_testStates.contains(id))
-            m_testStates.insert(id, draft.m_testStates.value(id));
-        if (draft.m_keyErrors.contains(id))
-            m_keyErrors.insert(id, draft.m_keyErrors.value(id));
-        if (draft.m_loadedModels.contains(id))
-            m_loadedModels.insert(id, draft.m_loadedModels.value(id));
-        if (draft.m_modelErrors.contains(id))
-            m_modelErrors.insert(id, draft.m_modelErrors.value(id));
-        else
-            m_modelErrors.remove(id);
+        const auto carry = [&id](auto& here, const auto& learnt) {
+            if (learnt.contains(id))
+                here.insert(id, learnt.value(id));
+        };
+        carry(m_testStates, draft.m_testStates);
+        carry(m_keyErrors, draft.m_keyErrors);
+        carry(m_loadedModels, draft.m_loadedModels);
+        m_modelErrors.remove(id);
+        carry(m_modelErrors, draft.m_modelErrors);
         // A test under way now settles this controller's state.
         const QPointer<QNetworkReply> reply = draft.m_pending.take(id);
         if (reply) {

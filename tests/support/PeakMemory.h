@@ -10,6 +10,7 @@
 #include <csignal>
 #include <thread>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -39,6 +40,15 @@ inline bool reset()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// The resident size to measure a rise from, after malloc has given back
+// what it can and the peak has been reset: memory that earlier tests freed
+// must not hide the next one's rise. -1 when the peak cannot be reset.
+inline double freshBaselineMb()
+{
+    malloc_trim(0);
+    return reset() ? statusMb("VmRSS") : -1;
 }
 
 // How far the resident size rose above `baselineMb` since the last reset.

@@ -87,8 +87,9 @@ FileText::Result PdfText::read(const QString& path, qint64 maxChars, const std::
     const QDeadlineTimer deadline(pdftotextTimeoutMs());
     const QString pdftotext = findPdftotext();
     const QString pdfinfo = pdftotext.isEmpty() ? QString() : PopplerText::find(QStringLiteral("pdfinfo"));
-    const qint64 fileBytes = QFileInfo(path).size();
-    Bounds bounds{QFileInfo(path).fileName()};
+    const QFileInfo file(path);
+    const qint64 fileBytes = file.size();
+    Bounds bounds{file.fileName()};
     // The poppler tools have their time from the reading's start, grown by
     // the pages once pdfinfo has counted them; the layout pass, a time of
     // its own from its start (`from`, on the reading's clock).

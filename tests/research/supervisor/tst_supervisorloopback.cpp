@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <malloc.h>
 #include <numeric>
 #include <QTest>
 
@@ -395,10 +394,8 @@ void TestSupervisorLoopback::endlessChunkedReplyEndsTheRunAndTheNextOneWorks()
         const BusyProcessor busy;
         QVERIFY(busy.pinned());
         const PeakMemory::Cap cap(3000);
-        // Memory that earlier tests freed must not hide this one's rise.
-        malloc_trim(0);
-        QVERIFY(PeakMemory::reset());
-        const double before = PeakMemory::statusMb("VmRSS");
+        const double before = PeakMemory::freshBaselineMb();
+        QVERIFY(before >= 0);
         std::unique_ptr<Supervisor> supervisor(make(params, QStringLiteral("claude")));
         supervisor->start();
         QVERIFY(supervisor->wait(QDeadlineTimer(60000)));

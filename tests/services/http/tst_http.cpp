@@ -10,7 +10,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <malloc.h>
 
 // Longer than any test waits: only the time-outs end these requests.
 constexpr int longDeadlineMs = 600000;
@@ -425,10 +424,8 @@ void HttpTest::hugeReplyIsRefused()
     QVERIFY(busy.pinned());
     busy.holdUp(50, 100);
     const PeakMemory::Cap cap(2000);
-    // Memory that earlier tests freed must not hide this one's rise.
-    malloc_trim(0);
-    QVERIFY(PeakMemory::reset());
-    const double before = PeakMemory::statusMb("VmRSS");
+    const double before = PeakMemory::freshBaselineMb();
+    QVERIFY(before >= 0);
     const Http::Response r =
         Http::request(method, QUrl(server.baseUrl() + "/v1/messages"), {}, "{}", 60000, longDeadlineMs, nullptr);
     const double rise = PeakMemory::riseMb(before);

@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <malloc.h>
 
 class LlmClientTest : public QObject
 {
@@ -668,10 +667,8 @@ void LlmClientTest::hugeReplyIsFatalAndAskedOnce()
     QVERIFY(busy.pinned());
     busy.holdUp(50, 100);
     const PeakMemory::Cap cap(2000);
-    // Memory that earlier tests freed must not hide this one's rise.
-    malloc_trim(0);
-    QVERIFY(PeakMemory::reset());
-    const double before = PeakMemory::statusMb("VmRSS");
+    const double before = PeakMemory::freshBaselineMb();
+    QVERIFY(before >= 0);
     try {
         client.json("s", "p", simpleSchema(), Effort::Low);
         QFAIL("no error");
