@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -80,20 +81,42 @@ void pdftotext(const QString& pdf, const QStringList& pages = {})
         &out);
 }
 
+// CPU time of this process and of the children it has waited for, in
+// milliseconds: a reading's own threads and the programs it ran.
+double cpuMsWithChildren()
+{
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return BenchTiming::clockMs(CLOCK_PROCESS_CPUTIME_ID) + ms(children.ru_utime) + ms(children.ru_stime);
+}
+
 // The medians of two pieces of work run in turn, so that the load of a
-// shared machine falls on both alike.
+// shared machine falls on both alike; their CPU medians into `cpuMs`.
 std::pair<double, double> alternatedMs(int runs, const std::function<void()>& ours,
-                                       const std::function<void()>& anchor)
+                                       const std::function<void()>& anchor,
+                                       std::pair<double, double>* cpuMs = nullptr)
 {
     QList<double> a;
     QList<double> b;
+    QList<double> aCpu;
+    QList<double> bCpu;
+    const auto turn = [](const std::function<void()>& work, QList<double>& wall, QList<double>& cpu) {
+        const double before = cpuMsWithChildren();
+        wall.append(medianMs(1, work));
+        cpu.append(cpuMsWithChildren() - before);
+    };
     for (int i = 0; i < runs; ++i) {
-        a.append(medianMs(1, ours));
-        b.append(medianMs(1, anchor));
+        turn(ours, a, aCpu);
+        turn(anchor, b, bCpu);
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a.at(runs / 2), b.at(runs / 2)};
+    const auto median = [runs](QList<double>& list) {
+        std::sort(list.begin(), list.end());
+        return list.at(runs / 2);
+    };
+    if (cpuMs)
+        *cpuMs = {median(aCpu), median(bCpu)};
+    return {median(a), median(b)};
 }
 
 // The page the last line of a cut text of writePdf's comes from.
@@ -188,8 +211,10 @@ void writeHostile(const QString& folder)
 // pdftotext -layout over a hostile file, within the address space the
 // program's own readers have (unbounded, a few of them take the machine):
 // its wall time and how it ended.
-std::pair<double, QString> boundedPdftotext(const QString& pdf)
+// Wall and CPU milliseconds, and how it ended.
+std::tuple<double, double, QString> boundedPdftotext(const QString& pdf)
 {
+    const double cpuBefore = cpuMsWithChildren();
     QProcess process;
     process.setChildProcessModifier([] {
         const rlimit limit{rlim_t(384) << 20, rlim_t(384) << 20};
@@ -204,7 +229,7 @@ std::pair<double, QString> boundedPdftotext(const QString& pdf)
     const QString end = process.exitStatus() == QProcess::CrashExit
         ? QStringLiteral("crashed at the bound")
         : QStringLiteral("exit %1").arg(process.exitCode());
-    return {timer.nsecsElapsed() / 1e6, end};
+    return {timer.nsecsElapsed() / 1e6, cpuMsWithChildren() - cpuBefore, end};
 }
 
 QString markdownBook(int paragraphs)
@@ -249,7 +274,7 @@ int main(int argc, char* argv[])
             ms = timer.nsecsElapsed() / 1e6;
             peakMb = peak.mb();
         }
-        std::printf("%.0f %.0f %s\n", ms, peakMb,
+        std::printf("%.0f %.0f %.0f %s\n", ms, cpuMsWithChildren(), peakMb,
                     qPrintable(result.error.isEmpty() ? QStringLiteral("text: ") + result.text.left(40)
                                                       : result.error));
         return 0;
@@ -269,12 +294,16 @@ int main(int argc, char* argv[])
     if (!havePdftotext)
         std::printf("  pdftotext not found: no anchor\n");
     FileText::Result whole;
+    std::pair<double, double> wholeCpu;
     const auto [wholeOurs, wholeTool] = alternatedMs(
-        runs, [&] { whole = FileText::extract(book, 0); }, [&] { pdftotext(book); });
-    std::printf("  FileText::extract, whole      %8.1f ms  %lld characters\n", wholeOurs,
-                (long long)whole.text.size());
-    std::printf("  pdftotext -layout, whole      %8.1f ms  (anchor)\n", wholeTool);
-    std::printf("  ratio                         %8.2f\n", wholeOurs / wholeTool);
+        runs, [&] { whole = FileText::extract(book, 0); }, [&] { pdftotext(book); }, &wholeCpu);
+    std::printf("  (load %s)\n", qPrintable(BenchTiming::loadAverage()));
+    std::printf("  FileText::extract, whole      %8.1f ms, CPU %7.1f ms  %lld characters\n", wholeOurs,
+                wholeCpu.first, (long long)whole.text.size());
+    std::printf("  pdftotext -layout, whole      %8.1f ms, CPU %7.1f ms  (anchor)\n", wholeTool,
+                wholeCpu.second);
+    std::printf("  ratio                         %8.2f, CPU %7.2f\n", wholeOurs / wholeTool,
+                wholeCpu.first / wholeCpu.second);
     FileText::Result cut;
     const auto [cutOurs, cutTool] = alternatedMs(
         runs, [&] { cut = FileText::extract(book, 400000); }, [&] { pdftotext(book); });
@@ -334,12 +363,13 @@ int main(int argc, char* argv[])
             QByteArray out;
             run(QCoreApplication::applicationFilePath(), {QStringLiteral("--tree"), pdf}, &out);
             const QString line = QString::fromUtf8(out).trimmed();
-            const auto [toolMs, toolEnd] = boundedPdftotext(pdf);
-            std::printf("  %-15s %6lld B  FileText::extract %7.0f ms, tree peak %4.0f MB: %s\n", name,
-                        QFile(pdf).size(), line.section(u' ', 0, 0).toDouble(),
-                        line.section(u' ', 1, 1).toDouble(), qPrintable(line.section(u' ', 2)));
-            std::printf("  %-15s %8s  pdftotext -layout %7.0f ms within 384 MiB (anchor): %s\n", "", "",
-                        toolMs, qPrintable(toolEnd));
+            const auto [toolMs, toolCpuMs, toolEnd] = boundedPdftotext(pdf);
+            std::printf("  %-15s %6lld B  FileText::extract %7.0f ms, CPU %7.0f ms, tree peak %4.0f MB: %s\n",
+                        name, QFile(pdf).size(), line.section(u' ', 0, 0).toDouble(),
+                        line.section(u' ', 1, 1).toDouble(), line.section(u' ', 2, 2).toDouble(),
+                        qPrintable(line.section(u' ', 3)));
+            std::printf("  %-15s %8s  pdftotext -layout %7.0f ms, CPU %7.0f ms within 384 MiB (anchor): %s\n",
+                        "", "", toolMs, toolCpuMs, qPrintable(toolEnd));
         }
     }
 
