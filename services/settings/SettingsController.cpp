@@ -159,15 +159,25 @@ bool SettingsController::save()
 {
     if (m_base)
         return m_base->save();
-    if (m_draft)
-        applyDraft();
+    // What the dialog shows is written first and applied only once it is on
+    // disk: a save that fails leaves the program as it was, and the dialog
+    // keeps its edits for another try or a cancel.
+    const SettingsController& shown = m_draft ? *m_draft : *this;
     // A link planted at the settings file since the start is not written through.
     PrivateFiles::prepare(QSettings().fileName());
     QSettings settings;
-    settings.setValue(providerSetting, m_provider);
+    // Only what differs: a settings folder without room does not fail a
+    // save that changes only keys.
+    const auto write = [&settings](const QString& key, const QVariant& value) {
+        if (settings.value(key) != value)
+            settings.setValue(key, value);
+    };
+    write(providerSetting, shown.provider());
+    const QVariantMap models = shown.selectedModels();
+    const QVariantMap fast = shown.fastModels();
     for (const QString& p : providerIds()) {
-        settings.setValue(modelSetting + p, m_selectedModels.value(p));
-        settings.setValue(fastModelSetting + p, m_fastModels.value(p));
+        write(modelSetting + p, models.value(p));
+        write(fastModelSetting + p, fast.value(p));
     }
     settings.sync();
     bool ok = settings.status() == QSettings::NoError;
@@ -175,7 +185,9 @@ bool SettingsController::save()
     if (!keepDamagedKeyFile())
         return false;
     for (const QString& name : keyNames())
-        ok = SecretStore::write(name, m_keys.value(name).toString().trimmed()) && ok;
+        ok = SecretStore::write(name, shown.keyText(name).trimmed()) && ok;
+    if (ok && m_draft)
+        applyDraft();
     return ok;
 }
 

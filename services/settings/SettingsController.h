@@ -80,8 +80,9 @@ public:
     Q_INVOKABLE void selectFastModel(const QString& provider, const QString& model);
     Q_INVOKABLE QVariantList models(const QString& provider) const;
     Q_INVOKABLE void loadModels(const QString& provider);
-    // Applies the draft, when there is one, then writes provider, models and
-    // keys; false when any of them was not saved. On a draft, saves its base.
+    // Writes provider, models and keys as the draft has them, when there is
+    // one, and then applies the draft; false when any of them was not saved,
+    // and the draft is then not applied. On a draft, saves its base.
     Q_INVOKABLE bool save();
 
     // The key as typed, else its environment variable, trimmed.

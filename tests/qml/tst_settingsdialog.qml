@@ -419,8 +419,12 @@ TestCase {
         verify(dialog.visible)
         compare(item("summary").text, "Настройките не се записаха. Опитайте отново.")
         compare(item("summary").color, Theme.errFg)
+        // Not written, so not applied: the dialog keeps it for another try.
+        compare(SettingsController.keys.brave ?? "", "")
+        compare(dialog.edits.keys.brave, "BSA-BLOCKED-25")
         verify(loopback.unblockKeyStore())
         closeDialog()
+        compare(SettingsController.keys.brave ?? "", "")
         openOn("src")
         compare(item("summary").text, "0 от 6 ключа валидни")
     }

@@ -1,5 +1,6 @@
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsController.h"
+#include "support/FailingWrites.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -33,6 +34,7 @@ private slots:
     void setProviderAndSetKeySignals();
     void saveWritesSettingsAndTrimmedKeys();
     void failedSaveIsReported();
+    void keyAloneSavesWhileTheSettingsFileIsFull();
     void settingsLinkIsNotWrittenThrough();
     void damagedKeyFileKeepsWhatReads_data();
     void damagedKeyFileKeepsWhatReads();
@@ -280,6 +282,23 @@ void SettingsControllerTest::failedSaveIsReported()
     QVERIFY(QDir().rmdir(SecretStore::filePath()));
     QVERIFY(c.save());
     QCOMPARE(SecretStore::read("claude"), QString("c-key"));
+}
+
+// A full disk under the settings file does not fail a save that changes
+// only keys; a change to the file itself still fails as it should.
+void SettingsControllerTest::keyAloneSavesWhileTheSettingsFileIsFull()
+{
+    SettingsController c;
+    QVERIFY(c.save());
+    FailingWrites::start(QFileInfo(QSettings().fileName()).absolutePath(), FailingWrites::Step::Write);
+    c.setKey("claude", "c-new");
+    const bool keySaved = c.save();
+    c.selectModel("openai", "o3");
+    const bool modelSaved = c.save();
+    FailingWrites::stop();
+    QVERIFY(keySaved);
+    QCOMPARE(SecretStore::read("claude"), QString("c-new"));
+    QVERIFY(!modelSaved);
 }
 
 // A link at the settings file, there at the start or planted since: the
