@@ -16,7 +16,7 @@ using P = SessionPart;
 constexpr std::array<std::pair<SessionPart, ViewArea::Areas>, 16> readers{{
     {P::Steps,          A::Chat | A::Diagram | A::StatusLine},
     {P::Details,        A::Diagram},
-    {P::Answers,        A::Diagram},
+    {P::Answers,        A::Chat | A::Diagram},
     {P::Status,         A::SessionList | A::Chat | A::Diagram | A::Results | A::StatusLine},
     {P::Usage,          A::StatusLine},
     {P::Summary,        A::Chat | A::StatusLine},

@@ -28,7 +28,7 @@ const QHash<QString, Handlers>& table()
         {QStringLiteral("usage"),    {RunEvents::usage,    RunEvents::usage}},
         {QStringLiteral("error"),    {RunEvents::error,    ScriptEvents::error}},
         {QStringLiteral("detail"),   {RunEvents::detail,   RunEvents::detail}},
-        {QStringLiteral("answer"),   {RunEvents::answer,   RunEvents::answer}},
+        {QStringLiteral("answer"),   {RunEvents::answer,   ScriptEvents::answer}},
         {QStringLiteral("status"),   {RunEvents::status,   ScriptEvents::status}},
         {QStringLiteral("fresh"),    {RunEvents::fresh,    RunEvents::fresh}},
         {QStringLiteral("finished"), {RunEvents::finished, ScriptEvents::finished}},

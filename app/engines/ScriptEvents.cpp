@@ -138,6 +138,20 @@ Outcome step(Session& s, const QVariantMap& e, const QDateTime& now)
     return outcome;
 }
 
+Outcome answer(Session& s, const QVariantMap& e, const QDateTime& now)
+{
+    const Outcome outcome = RunEvents::answer(s, e, now);
+    const QString node = text(e, "node");
+    if (node.isEmpty()) {
+        QVariant& said = s.answers[node].last();
+        QVariantMap placed = said.toMap();
+        placed.insert(QStringLiteral("at"), int(s.live.size()));
+        placed.insert(QStringLiteral("after"), int(s.extra.size()));
+        said = placed;
+    }
+    return outcome;
+}
+
 Outcome status(Session& s, const QVariantMap& e, const QDateTime& now)
 {
     const Outcome outcome = RunEvents::status(s, e, now);

@@ -32,9 +32,12 @@ Outcome progress(Session& session, const QVariantMap& event, const QDateTime& no
 Outcome ranking(Session& session, const QVariantMap& event, const QDateTime& now);
 
 // The common events, after what a scripted session does first: a finished
-// step drops its progress text; a stop, an error and the end answer nothing
-// any more.
+// step drops its progress text; an answer of no node keeps its place in the
+// chat; a stop, an error and the end answer nothing any more.
 Outcome step(Session& session, const QVariantMap& event, const QDateTime& now);
+// An answer outside every work block is the method's message in the chat: it
+// keeps its place among the steps and the chat entries.
+Outcome answer(Session& session, const QVariantMap& event, const QDateTime& now);
 Outcome status(Session& session, const QVariantMap& event, const QDateTime& now);
 Outcome error(Session& session, const QVariantMap& event, const QDateTime& now);
 Outcome finished(Session& session, const QVariantMap& event, const QDateTime& now);

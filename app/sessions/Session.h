@@ -65,8 +65,11 @@ struct Session {
     QString nextPick;      // "next", "edit", "stop" or empty
     QList<ChatEntry> extra;
     QList<LiveEntry> live;
-    QHash<QString, QVariantMap> details;  // node -> {"metrics", "sections"}
-    QHash<QString, QVariantList> answers; // node -> [{"text", "time"}]
+    QHash<QString, QVariantMap> details; // node -> {"metrics", "sections"}
+    // node -> [{"text", "time"}]. A scripted method's answers outside its
+    // work blocks, under the node "", also hold where they stand in the chat:
+    // the live steps ("at") and chat entries ("after") there were before them.
+    QHash<QString, QVariantList> answers;
     RunStatus runStatus = RunStatus::Idle;
     QString error;
     QVariantMap usage;   // the last usage event, whole

@@ -66,6 +66,20 @@ public:
             else
                 trailing.append(i);
         }
+        // A scripted method's words outside its work blocks, likewise; those
+        // after the last step, or of a file that kept no place, end the steps.
+        QHash<int, QVariantList> saidBefore;
+        QVariantList saidLast;
+        if (m_s.scripted) {
+            for (const QVariant& said : m_s.answers.value(QString())) {
+                bool placed = false;
+                const int at = said.toMap().value(QStringLiteral("at")).toInt(&placed);
+                if (placed && at >= 0 && at < steps.size())
+                    saidBefore[at].append(said);
+                else
+                    saidLast.append(said);
+            }
+        }
 
         QList<ChatRow> rows;
         rows.reserve(steps.size() + m_s.extra.size() + 8);
@@ -79,13 +93,14 @@ public:
         const int n = int(rows.size());
 
         for (int i = 0; i < steps.size(); ++i) {
-            for (int entry : before.value(i))
-                rows.append(chatRow(m_s.extra.at(entry)));
+            weave(rows, before.value(i), saidBefore.value(i));
             const Sessions::LiveEntry& step = steps.at(i);
             if (step.node == u"scientist")
                 continue;
             rows.append(stepRow(step));
         }
+        for (const QVariant& said : std::as_const(saidLast))
+            rows.append(saidRow(said.toMap()));
 
         if (waitsForCards())
             rows.resize(n);
@@ -130,6 +145,31 @@ private:
         if (!entry.files.isEmpty())
             row.files = Attachments::describe(entry.files);
         row.typing = entry.pending > 0;
+        return row;
+    }
+
+    // The chat entries before one step, and the method's words among them
+    // where they came.
+    void weave(QList<ChatRow>& rows, const QList<int>& entries, const QVariantList& said) const
+    {
+        qsizetype next = 0;
+        for (const QVariant& element : said) {
+            const QVariantMap words = element.toMap();
+            const int after = words.value(QStringLiteral("after")).toInt();
+            while (next < entries.size() && entries.at(next) < after)
+                rows.append(chatRow(m_s.extra.at(entries.at(next++))));
+            rows.append(saidRow(words));
+        }
+        for (; next < entries.size(); ++next)
+            rows.append(chatRow(m_s.extra.at(entries.at(next))));
+    }
+
+    // Said by the method itself, as its replies to the scientist are.
+    ChatRow saidRow(const QVariantMap& said) const
+    {
+        ChatRow row = nodeRow(QString(), "bot", QString());
+        row.text = said.value(QStringLiteral("text")).toString();
+        row.time = said.value(QStringLiteral("time")).toString();
         return row;
     }
 

@@ -7,7 +7,8 @@
 #include <QString>
 
 // The chat's rows: the goal, the parameter cards, the run's steps with the
-// scientist's messages woven in, and the closing rows.
+// chat messages and a scripted method's own words woven in, and the closing
+// rows.
 namespace ChatRows {
 
 QList<ChatRow> build(const Views::Context& ctx);

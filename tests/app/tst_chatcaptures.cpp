@@ -25,6 +25,7 @@ private slots:
     void badSumBlocksConfirm();
     void sentFileShowsInABubble();
     void scriptedQuestionIsAnsweredByItsCard();
+    void scriptedWordsAreDrawnInTheChat();
     void chatHookScrollsAndFlashes_data();
     void chatHookScrollsAndFlashes();
 };
@@ -321,6 +322,52 @@ void ChatCapturesTest::scriptedQuestionIsAnsweredByItsCard()
     QTest::qWait(100);
     checkTextsFit(shell);
     save(shell, QStringLiteral("chat-scripted-answered"));
+}
+
+// What a scripted method says outside its work blocks: the method's message
+// in the chat, its Markdown and TeX drawn as in every agent message, above
+// the closing row.
+void ChatCapturesTest::scriptedWordsAreDrawnInTheChat()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kazva.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("МЕТОД „Казва“\nСХЕМА\n  АГЕНТ идеи „Идеи“\nКРАЙ\n"
+                              "РАБОТИ идеи „Мисля…“\n  ОТЧЕТ „Две идеи.“\nКРАЙ\n"
+                              "ДОКУМЕНТ „Обзор“; „# Обзор“\n"
+                              "КАЖИ „**Готово:** 2 идеи, от тях е изпълнена 1 с $R^2 = 0.93$.“\n")
+                   .toUtf8());
+    file.close();
+    ShellWindow shell(Variables{{"QX_VIEW", "chat"},
+                                {"QX_SCRIPT_FILE", path.toUtf8()},
+                                {"QX_CREATE_GOAL", "Кога да налеем втория етаж?"}});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    RunController* controller = shell.controller();
+    QVERIFY2(controller->scripted(), qPrintable(controller->createError()));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->runState(), RunState::State::Review, 20000);
+    QTRY_VERIFY(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("next")) > 0);
+    const int closing = controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("next"));
+    QCOMPARE(controller->messages()->get(closing - 1).value("key").toString(), QString());
+
+    QQuickItem* list = chatList(shell);
+    QTest::qWait(200); // the list follows the end
+    QTRY_VERIFY(rowItem(list, closing - 1) && rowItem(list, closing));
+    QQuickItem* words = rowItem(list, closing - 1);
+    QQuickItem* header = shell.item("header", words);
+    QVERIFY(header);
+    QVERIFY2(shell.shownStrings(header).contains("Казва"), qPrintable(shell.shownStrings(header).join(" | ")));
+    QQuickItem* body = shell.item("body", words);
+    QVERIFY(body && body->isVisible() && body->height() > 10);
+    // Bold as Markdown gives it, and the formula as a typeset image.
+    const QString html = body->property("text").toString();
+    QVERIFY2(html.contains("font-weight:600") && html.contains("image://math/"), qPrintable(html));
+    QVERIFY(!html.contains("**"));
+    QQuickItem* last = rowItem(list, closing);
+    QVERIFY(words->mapToScene(QPointF(0, words->height())).y() <= last->mapToScene(QPointF(0, 0)).y() + 0.5);
+    checkTextsFit(shell);
+    save(shell, QStringLiteral("chat-scripted-words"));
 }
 
 void ChatCapturesTest::chatHookScrollsAndFlashes_data()

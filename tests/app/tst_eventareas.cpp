@@ -249,6 +249,8 @@ void EventAreasTest::eventsMarkWhatTheyChange_data()
     QTest::newRow("script detail") << true << scripted
                                    << ev("detail", {{"node", "идеи"}, {"metrics", metrics}, {"sections", QVariantList{}}});
     QTest::newRow("script answer") << true << scripted << ev("answer", {{"node", "идеи"}, {"text", "Отговор"}});
+    QTest::newRow("script answer of no node") << true << Events{running, work, ev("step", {{"node", "идеи"}, {"text", "Три идеи"}})}
+                                              << ev("answer", {{"node", ""}, {"text", "Готово: **3** идеи."}});
     QTest::newRow("script stopped") << true << Events{running, work, ask} << ev("status", {{"state", "stopped"}});
     QTest::newRow("script error") << true << Events{running, work, ask} << ev("error", {{"text", "Ред 3: грешка"}});
     QTest::newRow("script finished") << true << Events{running, work, ev("limit", {{"limit", 5}})} << ev("finished");

@@ -2,6 +2,7 @@
 #include "app/models/RowModel.h"
 #include "app/engines/EventIntake.h"
 #include "app/engines/ScriptEvents.h"
+#include "app/areas/SessionParts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,7 @@ private slots:
     void logKeepsTheLast300();
     void documentReplacedInPlace();
     void answeredQuestionBecomesTwoSteps();
+    void answerOfNoNodeKeepsItsPlace();
     void viewsOnlyForTheCurrentSession();
     void logBurstRefreshesTheLogOnce();
 };
@@ -193,6 +195,26 @@ void ScriptedEventsTest::answeredQuestionBecomesTwoSteps()
     // An answer confirmed without a stored question gives an empty question.
     EventIntake::apply(s, ev("asked", {{"node", "n"}, {"answer", "не"}}), noon);
     QCOMPARE(s.live.at(2).text, QString());
+}
+
+void ScriptedEventsTest::answerOfNoNodeKeepsItsPlace()
+{
+    RunController::Session s;
+    s.scripted = true;
+    s.live = {Sessions::LiveEntry{}, Sessions::LiveEntry{}};
+    s.extra = {Sessions::ChatEntry{}};
+    const EventIntake::Outcome outcome = EventIntake::apply(s, ev("answer", {{"text", "Готово: 3 идеи."}}), noon);
+    QVERIFY(outcome.save);
+    // The chat reads it: the method's message between the steps.
+    QVERIFY(SessionAreas::reading(outcome.changed).testFlag(ViewArea::Chat));
+    EventIntake::apply(s, ev("answer", {{"node", "идеи"}, {"text", "от възела"}}), noon);
+    s.live.append(Sessions::LiveEntry{});
+    EventIntake::apply(s, ev("answer", {{"node", ""}, {"text", "Второ."}}), noon);
+    const QVariantList said{QVariantMap{{"text", "Готово: 3 идеи."}, {"time", "12:34"}, {"at", 2}, {"after", 1}},
+                            QVariantMap{{"text", "Второ."}, {"time", "12:34"}, {"at", 3}, {"after", 1}}};
+    QCOMPARE(s.answers.value(""), said);
+    // A work block's answer stays its node's, with no place in the chat.
+    QCOMPARE(s.answers.value("идеи"), (QVariantList{QVariantMap{{"text", "от възела"}, {"time", "12:34"}}}));
 }
 
 void ScriptedEventsTest::viewsOnlyForTheCurrentSession()

@@ -16,6 +16,9 @@ private slots:
     void cleanup();
     void smallMethodRunsToItsEnd();
     void resumedRunRepeatsNoCall();
+    void methodsWordsReachTheChat_data();
+    void methodsWordsReachTheChat();
+    void resumedRunSaysEachWordOnce();
 };
 
 namespace {
@@ -45,6 +48,40 @@ const QString small = QStringLiteral(
 
 const QString fourQuestions = QStringLiteral("МЕТОД „Четири“\nИЗИСКВА МОДЕЛ\n"
                                              "ЗА i ОТ 1 ДО 4\n  х = ПОПИТАЙ(„въпрос “ & i; „“)\nКРАЙ\n");
+
+// The method's words outside its work blocks, around one work block that has
+// words of its own; with `stop`, a designed stop after the summary.
+QString speaking(bool stop)
+{
+    return QStringLiteral("МЕТОД „Говори“\n"
+                          "СХЕМА\n  АГЕНТ идеи „Идеи“\nКРАЙ\n"
+                          "КАЖИ „Започвам с **две** идеи.“\n"
+                          "РАБОТИ идеи „Мисля…“\n  КАЖИ „от възела“\n  ОТЧЕТ „Две идеи.“\nКРАЙ\n"
+                          "КАЖИ „Готово: $x^2$ идеи.“\n")
+        + (stop ? QStringLiteral("СПРИ „Няма нова идея за изпълнение.“\n") : QString());
+}
+
+const QString wordsBetweenQuestions = QStringLiteral("МЕТОД „Пита и казва“\nИЗИСКВА МОДЕЛ\n"
+                                                     "СХЕМА\n  АГЕНТ идеи „Идеи“\nКРАЙ\n"
+                                                     "КАЖИ „Начало“\n"
+                                                     "ЗА i ОТ 1 ДО 4\n"
+                                                     "  РАБОТИ идеи „Питам…“\n    х = ПОПИТАЙ(„въпрос “ & i; „“)\n  КРАЙ\n"
+                                                     "  КАЖИ „след “ & i\n"
+                                                     "КРАЙ\n");
+
+QStringList column(const RowModel* rows, const char* role)
+{
+    QStringList out;
+    for (int i = 0; i < rows->count(); ++i)
+        out << rows->get(i).value(QLatin1String(role)).toString();
+    return out;
+}
+
+// Once the run's thread is gone and its last events are shown.
+bool settled(ScriptedTestKit::Fixture& f, RunController::Session& s)
+{
+    return QTest::qWaitFor([&] { return !f.rc().hasEngine(s) && !f.probe().views().pending(); }, 30000);
+}
 
 } // namespace
 
@@ -130,6 +167,73 @@ void ScriptedRunTest::resumedRunRepeatsNoCall()
     QCOMPARE(first->asked(), QStringList({"въпрос 1", "въпрос 2", "въпрос 3"}));
     // Answered calls come from the journal; the cancelled one is asked again.
     QCOMPARE(second->asked(), QStringList({"въпрос 3", "въпрос 4"}));
+}
+
+void ScriptedRunTest::methodsWordsReachTheChat_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QString>("closing");
+    QTest::newRow("finished") << false
+                              << "Методът приключи. Резултатите са във възлите на схемата и в панела „Резултати“.";
+    QTest::newRow("stopped by the method") << true << "Изпълнението спря: Няма нова идея за изпълнение.";
+}
+
+// What the method says outside its work blocks is its message in the chat,
+// in order among the steps and before the closing row, and stays so when the
+// session is opened again; what a work block says stays in its node's detail.
+void ScriptedRunTest::methodsWordsReachTheChat()
+{
+    QFETCH(bool, stop);
+    QFETCH(QString, closing);
+    ScriptedTestKit::Fixture f({{"говори", speaking(stop)}});
+    const QString id = f.create("говори", false);
+    RunController::Session& s = f.session(id);
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, stop ? RunStatus::Error : RunStatus::Review, 20000);
+    QVERIFY(settled(f, s));
+    const QStringList texts{"Цел на теста", "Започвам с **две** идеи.", "Две идеи.", "Готово: $x^2$ идеи.", closing};
+    const QStringList keys{"scientist", "", "идеи", "", stop ? "method" : "next"};
+    QCOMPARE(column(f.rc().messages(), "text"), texts);
+    QCOMPARE(column(f.rc().messages(), "key"), keys);
+    QCOMPARE(column(f.rc().messages(), "nodeTitle").at(1), QStringLiteral("Говори"));
+    f.rc().selectNode("идеи");
+    QCOMPARE(column(f.rc().answers(), "text"), QStringList{"от възела"});
+
+    // Opened again from sessions.json.
+    f.controller.reset();
+    f.controller = std::make_unique<RunController>(f.settings.get());
+    f.rc().selectSession(id);
+    QCOMPARE(f.rc().sessionId(), id);
+    QCOMPARE(column(f.rc().messages(), "text"), texts);
+    QCOMPARE(column(f.rc().messages(), "key"), keys);
+}
+
+// A stopped run shows what it said so far; resumed, it replays its journal
+// and says each word once more only in place of the earlier.
+void ScriptedRunTest::resumedRunSaysEachWordOnce()
+{
+    ScriptedTestKit::Fixture f({{"пита", wordsBetweenQuestions}});
+    f.home.setEnv("QX_FAKE_LLM", "");
+    auto first = std::make_shared<ScriptedTestKit::CountingServices>();
+    first->holdAt = 3;
+    std::shared_ptr<ScriptedTestKit::CountingServices> services = first;
+    f.probe().setServicesFactory([&services](const ScriptServices::Config&) { return services; });
+    const QString id = f.create("пита", false);
+    RunController::Session& s = f.session(id);
+    QVERIFY(first->waitHeld());
+    f.rc().stopEngine(id);
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Stopped, 20000);
+    QVERIFY(settled(f, s));
+    const QStringList stopped = column(f.rc().messages(), "text");
+    QCOMPARE(stopped.mid(1, stopped.size() - 2),
+             QStringList({"Начало", "Готово.", "след 1", "Готово.", "след 2", "Възелът не завърши."}));
+
+    services = std::make_shared<ScriptedTestKit::CountingServices>();
+    f.rc().togglePlay();
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 20000);
+    QVERIFY(settled(f, s));
+    const QStringList done = column(f.rc().messages(), "text");
+    QCOMPARE(done.mid(1, done.size() - 2), QStringList({"Начало", "Готово.", "след 1", "Готово.", "след 2", "Готово.",
+                                                        "след 3", "Готово.", "след 4"}));
 }
 
 QTEST_MAIN(ScriptedRunTest)

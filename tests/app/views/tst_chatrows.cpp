@@ -20,6 +20,7 @@ private slots:
     void pendingReplyTypes();
     void progressTextFollowsWorkingStep();
     void scriptedCardsAndEnd();
+    void scriptedMethodsWordsStandWhereSaid();
 
 private:
     Sessions::Scenario m_scenario;
@@ -272,6 +273,60 @@ void ChatRowsTest::scriptedCardsAndEnd()
     scripted.info.groups.clear();
     s.confirmed.clear();
     QCOMPARE(column(ChatRows::build({s, m_scenario, &scripted}), "key"), QStringList({"scientist", "n1", "method"}));
+}
+
+// What a scripted method says outside its work blocks comes before the step
+// that followed it, among the chat entries in the order they came, and after
+// the last step before the closing rows; a work block's answers stay in its
+// node's detail.
+void ChatRowsTest::scriptedMethodsWordsStandWhereSaid()
+{
+    ScriptedRowsStub scripted;
+    scripted.info.name = "Метод на опитите";
+    const auto words = [](const QString& text, QVariant at, QVariant after) {
+        QVariantMap said{{"text", text}, {"time", "09:41"}};
+        if (at.isValid())
+            said.insert("at", at);
+        if (after.isValid())
+            said.insert("after", after);
+        return QVariant(said);
+    };
+
+    Sessions::Session s = builtIn();
+    s.scripted = true;
+    s.confirmed.clear();
+    s.runStatus = RunStatus::Error;
+    s.live = {live("n1", "Първа стъпка"), live("n2", "Втора стъпка")};
+    // Two entries before the second step; the method spoke after the first of them.
+    s.extra = {said("насока", 1), said("отговор", 1, "n1"), said("по-късно", -1)};
+    s.answers = {{"", {words("**Начало:** $x^2$", 0, 0), words("между", 1, 1), words("накрая", 2, 2),
+                       words("от стар файл", {}, {}), words("извън реда", 9, 3)}},
+                 {"n1", {words("от възела", 1, 0)}}};
+    const QList<ChatRow> rows = ChatRows::build({s, m_scenario, &scripted});
+    QCOMPARE(column(rows, "text"),
+             QStringList({s.goal, "**Начало:** $x^2$", "Първа стъпка", "насока", "между", "отговор", "Втора стъпка",
+                          "накрая", "от стар файл", "извън реда", "", "по-късно"}));
+    QCOMPARE(column(rows, "key"),
+             QStringList({"scientist", "", "n1", "u", "", "n1", "n2", "", "", "", "method", "u"}));
+    // The method's own message, in Markdown with TeX, as its replies are.
+    const ChatRow first = rows.at(1);
+    QCOMPARE(first.kind, "bot");
+    QCOMPARE(first.node, QString());
+    QCOMPARE(first.nodeTitle, "Метод на опитите");
+    QCOMPARE(first.icon, "tune");
+    QCOMPARE(first.time, "09:41");
+    QVERIFY(!first.typing);
+
+    // Not before the run: nothing but the goal and the cards stands then.
+    scripted.info.groups = {QVariantMap{{"key", "g0"}}};
+    s.confirmed = {{"g0", false}};
+    s.runStatus = RunStatus::Idle;
+    QCOMPARE(column(ChatRows::build({s, m_scenario, &scripted}), "key"), QStringList({"scientist", "g0", "method", "u"}));
+    // A built-in session's answers never reach the chat.
+    s.scripted = false;
+    s.confirmed.clear();
+    s.runStatus = RunStatus::Running;
+    QVERIFY(!column(ChatRows::build({s, m_scenario}), "text").contains("накрая"));
 }
 
 QTEST_GUILESS_MAIN(ChatRowsTest)
