@@ -287,21 +287,30 @@ QString read(const QString& name)
     return value;
 }
 
-bool write(const QString& name, const QString& value)
+bool compose(const QMap<QString, QString>& values, QByteArray* bytes)
 {
     QJsonObject object;
     if (!membersToChange(&object))
         return false;
-    if (value.isEmpty()) {
-        object.remove(name);
-        return saveFile(object);
-    }
     const QByteArray key = storeKey();
-    const QByteArray nonce = freshNonce();
-    const QByteArray ciphertext = crypt(key, nonce, value.toUtf8());
-    const QByteArray record = nonce + ciphertext + tagOf(key, nonce, ciphertext);
-    object.insert(name, QString::fromLatin1(record.toBase64()));
-    return saveFile(object);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.value().isEmpty()) {
+            object.remove(it.key());
+            continue;
+        }
+        const QByteArray nonce = freshNonce();
+        const QByteArray ciphertext = crypt(key, nonce, it.value().toUtf8());
+        const QByteArray record = nonce + ciphertext + tagOf(key, nonce, ciphertext);
+        object.insert(it.key(), QString::fromLatin1(record.toBase64()));
+    }
+    *bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return true;
+}
+
+bool write(const QString& name, const QString& value)
+{
+    QByteArray bytes;
+    return compose({{name, value}}, &bytes) && AtomicFile::replace(filePath(), bytes).isEmpty();
 }
 
 void migrateFromKeychain(const QList<QString>& names)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,11 @@ QString read(const QString& name);
 // when some do not, an untouched copy is kept aside first (see
 // keepDamaged), and false when it cannot be.
 bool write(const QString& name, const QString& value);
+// What keys.dat is to hold with each of `values` (name to key, an empty
+// key removes the name) in place of what it holds now, for one replace;
+// false when the file's damaged records could not be kept aside first, as
+// for write.
+bool compose(const QMap<QString, QString>& values, QByteArray* bytes);
 
 // One-time move of the named keys from the platform keychain into keys.dat.
 // Skipped in the test mode of the standard paths.

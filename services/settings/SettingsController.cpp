@@ -4,7 +4,9 @@
 #include "services/files/SaveFiles.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/SecretStore.h"
+#include "services/settings/SettingsFile.h"
 #include "services/settings/SettingsMessages.h"
+#include "services/settings/SettingsSave.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -31,6 +33,8 @@ SettingsController::SettingsController(QObject* parent)
     const QString settingsFile = QSettings().fileName();
     SaveFiles::removeLeftovers(settingsFile);
     PrivateFiles::prepare(settingsFile);
+    // A save a kill cut short is settled before a key is read.
+    SettingsSave::finishInterrupted();
     keepDamagedKeyFile();
     SecretStore::migrateFromKeychain(keyNames());
     for (const QString& name : keyNames())
@@ -163,32 +167,28 @@ bool SettingsController::save()
     // disk: a save that fails leaves the program as it was, and the dialog
     // keeps its edits for another try or a cancel.
     const SettingsController& shown = m_draft ? *m_draft : *this;
-    // A link planted at the settings file since the start is not written through.
-    PrivateFiles::prepare(QSettings().fileName());
-    QSettings settings;
-    // Only what differs: a settings folder without room does not fail a
-    // save that changes only keys.
-    const auto write = [&settings](const QString& key, const QVariant& value) {
-        if (settings.value(key) != value)
-            settings.setValue(key, value);
-    };
-    write(providerSetting, shown.provider());
+    SettingsFile::Values settings{{providerSetting, shown.provider()}};
     const QVariantMap models = shown.selectedModels();
     const QVariantMap fast = shown.fastModels();
     for (const QString& p : providerIds()) {
-        write(modelSetting + p, models.value(p));
-        write(fastModelSetting + p, fast.value(p));
+        settings.insert(modelSetting + p, models.value(p).toString());
+        settings.insert(fastModelSetting + p, fast.value(p).toString());
     }
-    settings.sync();
-    bool ok = settings.status() == QSettings::NoError;
     // Saving drops the records that do not read: only once they are kept aside.
     if (!keepDamagedKeyFile())
         return false;
+    QMap<QString, QString> keys;
     for (const QString& name : keyNames())
-        ok = SecretStore::write(name, shown.keyText(name).trimmed()) && ok;
-    if (ok && m_draft)
+        keys.insert(name, shown.keyText(name).trimmed());
+    QByteArray keyFile;
+    // Only what differs goes to the settings file: a settings folder without
+    // room does not fail a save that changes only keys.
+    if (!SecretStore::compose(keys, &keyFile)
+        || !SettingsSave::write(SettingsFile::changed(settings), keyFile))
+        return false;
+    if (m_draft)
         applyDraft();
-    return ok;
+    return true;
 }
 
 bool SettingsController::keepDamagedKeyFile()

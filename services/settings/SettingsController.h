@@ -81,8 +81,9 @@ public:
     Q_INVOKABLE QVariantList models(const QString& provider) const;
     Q_INVOKABLE void loadModels(const QString& provider);
     // Writes provider, models and keys as the draft has them, when there is
-    // one, and then applies the draft; false when any of them was not saved,
-    // and the draft is then not applied. On a draft, saves its base.
+    // one, and then applies the draft: all of it or, and then false, none of
+    // it (SettingsSave), and the draft is then not applied. On a draft,
+    // saves its base.
     Q_INVOKABLE bool save();
 
     // The key as typed, else its environment variable, trimmed.

@@ -3,6 +3,7 @@
 #include "services/settings/SecretStore.h"
 #include "services/update/Update.h"
 #include "services/update/Updater.h"
+#include "support/FailingWrites.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -213,4 +214,19 @@ bool LoopbackFixture::unblockKeyStore()
         return false;
     const QString held = path + QStringLiteral(".held");
     return !QFileInfo::exists(held) || QFile::rename(held, path);
+}
+
+bool LoopbackFixture::failWrites(const QString& folder)
+{
+    const QString path = folder == QLatin1String("settings") ? QSettings().fileName() : SecretStore::filePath();
+    const QString at = QFileInfo(path).absolutePath();
+    if ((folder != QLatin1String("settings") && folder != QLatin1String("data")) || !QDir().mkpath(at))
+        return false;
+    FailingWrites::start(at, FailingWrites::Step::Write);
+    return true;
+}
+
+void LoopbackFixture::stopFailingWrites()
+{
+    FailingWrites::stop();
 }

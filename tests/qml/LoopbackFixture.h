@@ -60,6 +60,10 @@ public:
     // A folder in the key store's place, so that saving keys fails; and back.
     Q_INVOKABLE bool blockKeyStore();
     Q_INVOKABLE bool unblockKeyStore();
+    // The disk of the settings file ("settings") or of the key store
+    // ("data") takes no more writes, as a full disk; and takes them again.
+    Q_INVOKABLE bool failWrites(const QString& folder);
+    Q_INVOKABLE void stopFailingWrites();
 
 private:
     LoopbackServer::Reply replyFor(const LoopbackServer::Request& request);

@@ -429,6 +429,59 @@ TestCase {
         compare(item("summary").text, "0 от 6 ключа валидни")
     }
 
+    // A save that cannot write one of its two files writes neither: after
+    // "Отказ" the settings file and the key store hold what they held before,
+    // and the program goes on with that.
+    function test_failedSaveThenCancelKeepsWhatWasStored_data() {
+        return [{ tag: "settings folder full", folder: "settings" },
+                { tag: "data folder full", folder: "data" }]
+    }
+
+    function test_failedSaveThenCancelKeepsWhatWasStored(data) {
+        const provider = SettingsController.provider
+        // What this test stores goes again, however it ends: the next tests
+        // find no key on disk.
+        try {
+            openOn("ai")
+            dialog.edits.provider = "OpenAI"
+            dialog.edits.selectModel("openai", "gpt-4.1")
+            dialog.edits.setKey("claude", "sk-ant-OLD-32")
+            mouseClick(item("save"))
+            tryCompare(dialog, "visible", false)
+            const stored = () => [loopback.storedSetting("ai/provider"), loopback.storedSetting("ai/model/openai"),
+                                  loopback.storedSetting("ai/fastModel/claude"), loopback.storedKey("claude"),
+                                  loopback.storedKey("brave")]
+            const before = stored()
+            compare(before[0], "OpenAI")
+            compare(before[3], "sk-ant-OLD-32")
+
+            openOn("ai")
+            dialog.edits.provider = "DeepSeek"
+            dialog.edits.selectModel("openai", "o3")
+            dialog.edits.selectFastModel("claude", "claude-haiku-5-5")
+            dialog.edits.setKey("claude", "sk-ant-NEW-33")
+            dialog.edits.setKey("brave", "BSA-NEW-34")
+            verify(loopback.failWrites(data.folder))
+            mouseClick(item("save"))
+            loopback.stopFailingWrites()
+            verify(dialog.visible)
+            compare(item("summary").text, "Настройките не се записаха. Опитайте отново.")
+            compare(dialog.edits.provider, "DeepSeek")
+            compare(dialog.edits.keys.claude, "sk-ant-NEW-33")
+            mouseClick(item("cancel"))
+            tryCompare(dialog, "visible", false)
+            compare(stored(), before)
+            compare(SettingsController.provider, "OpenAI")
+            compare(SettingsController.keys.claude, "sk-ant-OLD-32")
+            compare(SettingsController.selectedModels.openai, "gpt-4.1")
+        } finally {
+            loopback.stopFailingWrites()
+            SettingsController.provider = provider
+            SettingsController.setKey("claude", "")
+            SettingsController.save()
+        }
+    }
+
     function test_zz_saveWritesEverything() {
         openOn("ai")
         dialog.edits.provider = "Kimi"
@@ -464,7 +517,8 @@ TestCase {
     function test_zzz_noKeyOrWarningOnTheConsole() {
         const text = loopback.console()
         for (const key of ["sk-ant-ENV-20", "sk-DLG-21", "sk-DLG-22", "key-DLG-23", "oa-NOSAVE-24",
-                           "BSA-BLOCKED-25", "oa-SAVED-26", "sk-ant-ESC-28", "sk-ant-CANCEL-29", "sk-ant-SAVED-30", "oa-TYPED-31"])
+                           "BSA-BLOCKED-25", "oa-SAVED-26", "sk-ant-ESC-28", "sk-ant-CANCEL-29", "sk-ant-SAVED-30", "oa-TYPED-31",
+                           "sk-ant-OLD-32", "sk-ant-NEW-33", "BSA-NEW-34"])
             verify(text.indexOf(key) < 0, "a key reached the console")
         verify(text.indexOf("settings/") < 0, "the settings components warn:\n" + text)
     }

@@ -2,8 +2,10 @@
 
 #include "support/FailingWrites.h"
 #include "support/FolderSyncs.h"
+#include "support/NameChanges.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
@@ -21,6 +23,17 @@ int failWith(int error)
 {
     errno = error;
     return -1;
+}
+
+// The call's result, once a change it made is noted.
+int noted(int result, int at, const char* path)
+{
+    if (result == 0) {
+        const int error = errno;
+        NameChanges::note(at, path);
+        errno = error;
+    }
+    return result;
 }
 
 } // namespace
@@ -65,6 +78,48 @@ ssize_t copy_file_range(int in, off64_t* inAt, int out, off64_t* outAt, size_t s
     if (const int error = FailingWrites::errorFor(out, FailingWrites::Step::Write))
         return failWith(error);
     return call(in, inAt, out, outAt, size, flags);
+}
+
+int rename(const char* from, const char* to) noexcept
+{
+    static const auto call = real<int (*)(const char*, const char*)>("rename");
+    return noted(call(from, to), AT_FDCWD, to);
+}
+
+int renameat(int fromAt, const char* from, int toAt, const char* to) noexcept
+{
+    static const auto call = real<int (*)(int, const char*, int, const char*)>("renameat");
+    return noted(call(fromAt, from, toAt, to), toAt, to);
+}
+
+int renameat2(int fromAt, const char* from, int toAt, const char* to, unsigned int flags) noexcept
+{
+    static const auto call = real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    return noted(call(fromAt, from, toAt, to, flags), toAt, to);
+}
+
+int link(const char* from, const char* to) noexcept
+{
+    static const auto call = real<int (*)(const char*, const char*)>("link");
+    return noted(call(from, to), AT_FDCWD, to);
+}
+
+int linkat(int fromAt, const char* from, int toAt, const char* to, int flags) noexcept
+{
+    static const auto call = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return noted(call(fromAt, from, toAt, to, flags), toAt, to);
+}
+
+int unlink(const char* path) noexcept
+{
+    static const auto call = real<int (*)(const char*)>("unlink");
+    return noted(call(path), AT_FDCWD, path);
+}
+
+int unlinkat(int at, const char* path, int flags) noexcept
+{
+    static const auto call = real<int (*)(int, const char*, int)>("unlinkat");
+    return noted(call(at, path, flags), at, path);
 }
 
 } // extern "C"

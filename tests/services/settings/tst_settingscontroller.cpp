@@ -1,6 +1,10 @@
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsController.h"
+#include "support/ChildTest.h"
 #include "support/FailingWrites.h"
+#include "support/FileTree.h"
+#include "support/FullDisk.h"
+#include "support/NameChanges.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -8,10 +12,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 class SettingsControllerTest : public QObject
@@ -35,6 +42,11 @@ private slots:
     void saveWritesSettingsAndTrimmedKeys();
     void failedSaveIsReported();
     void keyAloneSavesWhileTheSettingsFileIsFull();
+    void failedSaveLeavesWhatWasStored_data();
+    void failedSaveLeavesWhatWasStored();
+    void savedSettingsAreWholeWithRoomForOneFile();
+    void killedSaveLeavesOldOrNew_data();
+    void killedSaveLeavesOldOrNew();
     void settingsLinkIsNotWrittenThrough();
     void damagedKeyFileKeepsWhatReads_data();
     void damagedKeyFileKeepsWhatReads();
@@ -81,6 +93,41 @@ QString keyStoreMessage(const SettingsController& c)
 {
     return c.property("keyStoreMessage").toString();
 }
+
+// What the saves below change, as a fresh start reads it: the provider, the
+// openai model, the claude fast model, the claude and openai keys.
+QStringList freshlyRead()
+{
+    SettingsController c;
+    return {c.provider(), c.selectedModels().value("openai").toString(),
+            c.fastModels().value("claude").toString(), c.keys().value("claude").toString(),
+            c.keys().value("openai").toString()};
+}
+
+const QStringList oldState{"OpenAI", "gpt-4.1", "", "sk-old-claude", "sk-old-openai"};
+const QStringList newState{"Kimi", "o3", "claude-haiku-5-5", "sk-new-claude", "sk-new-openai"};
+
+// `state` as the settings dialog edits it, in a fresh draft of `c`.
+void editDraft(SettingsController& c, const QStringList& state)
+{
+    c.beginDraft();
+    SettingsController* draft = c.draft();
+    draft->setProvider(state[0]);
+    draft->selectModel("openai", state[1]);
+    draft->selectFastModel("claude", state[2]);
+    draft->setKey("claude", state[3]);
+    draft->setKey("openai", state[4]);
+}
+
+// `state` stored as an earlier start left it.
+bool store(const QStringList& state)
+{
+    SettingsController c;
+    editDraft(c, state);
+    return c.save();
+}
+
+constexpr const char* killChildVariable = "VELMORA_SETTINGS_KILL_CHILD";
 
 } // namespace
 
@@ -299,6 +346,148 @@ void SettingsControllerTest::keyAloneSavesWhileTheSettingsFileIsFull()
     QVERIFY(keySaved);
     QCOMPARE(SecretStore::read("claude"), QString("c-new"));
     QVERIFY(!modelSaved);
+}
+
+void SettingsControllerTest::failedSaveLeavesWhatWasStored_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("disk");
+    for (const char* folder : {"settings", "data"}) {
+        for (const QString& disk : FullDisk::ways)
+            QTest::addRow("%s folder, %s", folder, qPrintable(disk)) << QString(folder) << disk;
+    }
+}
+
+// A save that cannot write one of its two files writes nothing: the keys
+// saved before the settings file fails are put back, and nothing is written
+// once keys.dat fails. The dialog keeps its edits; after „Отказ“ a fresh
+// start reads the provider, models and keys stored before, and with room
+// again the same edits are saved whole.
+void SettingsControllerTest::failedSaveLeavesWhatWasStored()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, disk);
+    FULL_DISK_ROW_IN_CHILD(disk);
+    const QString settingsFolder = QFileInfo(QSettings().fileName()).absolutePath();
+    const QString dataFolder = QFileInfo(SecretStore::filePath()).absolutePath();
+    QVERIFY(QDir().mkpath(settingsFolder));
+    const QString full = folder == "settings" ? settingsFolder : dataFolder;
+    QVERIFY(FullDisk::prepare(disk, full));
+    QVERIFY(store(oldState));
+    const QStringList settingsBefore = FileTree::listing(settingsFolder);
+    const QStringList dataBefore = FileTree::listing(dataFolder);
+
+    SettingsController c;
+    editDraft(c, newState);
+    QVERIFY(FullDisk::begin(disk, full));
+    const bool saved = c.save();
+    FullDisk::makeRoom(full);
+    QVERIFY(!saved);
+    QCOMPARE(c.draft()->provider(), newState[0]);
+    QCOMPARE(c.draft()->keys().value("claude").toString(), newState[3]);
+    QCOMPARE(c.provider(), oldState[0]);
+    QCOMPARE(c.apiKey("claude"), oldState[3]);
+    c.discardDraft();
+    QCOMPARE(FileTree::listing(settingsFolder), settingsBefore);
+    QCOMPARE(FileTree::listing(dataFolder), dataBefore);
+    QCOMPARE(freshlyRead(), oldState);
+
+    editDraft(c, newState);
+    QVERIFY(c.save());
+    QCOMPARE(c.provider(), newState[0]);
+    QCOMPARE(freshlyRead(), newState);
+}
+
+// A settings folder with room for one small file but not two: QSettings'
+// lock file takes it, and its save file then reports success for a file it
+// could not write, leaving the settings empty. A save that says it saved
+// leaves the settings file whole.
+void SettingsControllerTest::savedSettingsAreWholeWithRoomForOneFile()
+{
+    const QString disk = FullDisk::ways.last();
+    FULL_DISK_ROW_IN_CHILD(disk);
+    const QString settingsFolder = QFileInfo(QSettings().fileName()).absolutePath();
+    QVERIFY(QDir().mkpath(settingsFolder));
+    QVERIFY(FullDisk::prepare(disk, settingsFolder));
+    QVERIFY(store(oldState));
+    QVERIFY(FullDisk::begin(disk, settingsFolder));
+    QFile filler(settingsFolder + "/.filler");
+    QVERIFY(filler.resize(filler.size() - 4096));
+
+    SettingsController c;
+    editDraft(c, newState);
+    const bool saved = c.save();
+    FullDisk::makeRoom(settingsFolder);
+    QCOMPARE(freshlyRead(), saved ? newState : oldState);
+}
+
+void SettingsControllerTest::killedSaveLeavesOldOrNew_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("two keys and the settings") << oldState << newState;
+    QTest::newRow("the first keys, and the settings")
+        << QStringList{oldState[0], oldState[1], oldState[2], "", ""} << newState;
+    QTest::newRow("two keys alone") << oldState
+                                    << QStringList{oldState[0], oldState[1], oldState[2], newState[3], newState[4]};
+}
+
+// A save killed (SIGKILL) right after each change of names it makes in turn,
+// and the program started again: it reads the provider, models and keys all
+// as they were or all as saved, never a mix, and nothing of the save is
+// left beside keys.dat. The save runs in a child process that a stand-in
+// for the system's rename, link and unlink calls kills.
+void SettingsControllerTest::killedSaveLeavesOldOrNew()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    if (qEnvironmentVariableIsSet(killChildVariable)) {
+        const QStringList child = qEnvironmentVariable(killChildVariable).split(u'|');
+        if (child[0] != QString::fromUtf8(QTest::currentDataTag()))
+            return;
+        // The parent's home, which this process was started in: its own
+        // goes, lest the kill leave it behind.
+        m_home.reset();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        SettingsController c;
+        editDraft(c, after);
+        NameChanges::killAfter(QDir::homePath(), child[1].toInt());
+        const bool saved = c.save();
+        NameChanges::stop();
+        QVERIFY(saved);
+        return;
+    }
+
+    QStringList read;
+    for (int change = 1;; ++change) {
+        QVERIFY2(change <= 40, "the save never ended unkilled");
+        TempHome home;
+        QVERIFY(store(before));
+        if (before[3].isEmpty())
+            QVERIFY(QFile::remove(SecretStore::filePath()));
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        const QString child = QStringLiteral("%1|%2").arg(QString::fromUtf8(QTest::currentDataTag())).arg(change);
+        QVERIFY(ChildTest::start(process, __FILE__, killChildVariable, child));
+        QVERIFY(process.waitForFinished(60000));
+        const bool killed = process.exitStatus() == QProcess::CrashExit;
+        QVERIFY2(process.exitCode() == (killed ? SIGKILL : 0), process.readAll().constData());
+
+        const QStringList state = freshlyRead();
+        QVERIFY2(state == before || state == after,
+                 qPrintable(QStringLiteral("killed after change %1: %2").arg(change).arg(state.join(", "))));
+        // Once a kill leaves the save done, a later one never undoes it.
+        QVERIFY2(state == after || !read.contains("new"), qPrintable(read.join(u' ')));
+        const QDir data = QFileInfo(SecretStore::filePath()).dir();
+        QCOMPARE(data.entryList({"keys.dat?*"}, QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        read << (state == before ? "old" : "new");
+        if (!killed) {
+            QCOMPARE(state, after);
+            break;
+        }
+    }
+    qInfo("killed after each change, then saved whole: %s", qPrintable(read.join(u' ')));
 }
 
 // A link at the settings file, there at the start or planted since: the
