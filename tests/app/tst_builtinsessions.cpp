@@ -481,17 +481,21 @@ void TestBuiltinSessions::aiScientistLeadsWithTheIdeaItRan()
     QCOMPARE(rows.first().toMap().value("elo").toDouble(), 18.0);
     const QVariantMap rejected = rows.last().toMap();
     QCOMPARE(rejected.value("id").toString(), QStringLiteral("I1"));
-    QCOMPARE(rejected.value("title").toString(), QStringLiteral("Корени в дълбочина (отхвърлена: не е нова)"));
+    // The reason leads the title: the card shows two lines of it.
+    QCOMPARE(rejected.value("title").toString(), QStringLiteral("Не е нова: Корени в дълбочина"));
     QVERIFY(rejected.value("elo").isNull());
     QVERIFY(!rows.at(1).toMap().value("title").toString().contains(QStringLiteral("отхвърлена")));
 
     // The work the check named, by its title: the paper cites only the run
     // idea's works.
     QString document;
+    QString paperTitle;
     for (const QVariant& d : run.session.documents) {
         const QString name = d.toMap().value("name").toString();
-        if (name.startsWith(QStringLiteral("I3: ")) && !name.endsWith(QStringLiteral(": рецензии")))
+        if (name.startsWith(QStringLiteral("I3: ")) && !name.endsWith(QStringLiteral(": рецензии"))) {
             document = d.toMap().value("text").toString();
+            paperTitle = name.mid(4);
+        }
     }
     QVERIFY2(!document.isEmpty(), qUtf8Printable(run.transcript.right(3000)));
     const QString named = QRegularExpression(QStringLiteral("трудът „([^“]+)“ \\((\\d{4})\\) вече прави")).match(document).captured(1);
@@ -509,6 +513,17 @@ void TestBuiltinSessions::aiScientistLeadsWithTheIdeaItRan()
             chat += line.toMap().value("text").toString() + u'\n';
     QCOMPARE(chat.count(why), 1);
     QVERIFY2(chat.contains(QStringLiteral("от тях е изпълнена 1.")), qUtf8Printable(chat));
+    // The idea run by its own title, as the panel's I3 shows it, and its
+    // paper as the paper; the reviews where the window keeps them.
+    QVERIFY(!paperTitle.isEmpty() && paperTitle != titles.at(2));
+    QVERIFY2(QRegularExpression(QStringLiteral("I3 „Прашец при суша“: статията „%1“ е (приета|отхвърлена) при средна оценка \\d+,\\d от 10")
+                                    .arg(QRegularExpression::escape(paperTitle)))
+                 .match(chat)
+                 .hasMatch(),
+             qUtf8Printable(chat));
+    QVERIFY2(!chat.contains(QStringLiteral("I3 „%1“").arg(paperTitle)), qUtf8Printable(chat));
+    QVERIFY2(chat.contains(QStringLiteral("Статията е в панела „Резултати“, а рецензиите ѝ – във възела „Рецензии“ на схемата.")),
+             qUtf8Printable(chat));
 }
 
 // What the panel's document card opens and the closing row names: the last
