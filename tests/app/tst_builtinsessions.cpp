@@ -8,7 +8,9 @@
 // number the documents show, and all the method writes uses the dash, the
 // minus sign and number agreement of Bulgarian text. Then SciMON's unknown
 // novelty on the saved session, and the searching methods with no index to
-// reach: a failed search is not reported as an empty one.
+// reach: a failed search is not reported as an empty one. The document the
+// panel opens and the closing row names is the method's paper or its own
+// result, and the reviews of a paper are read in the node that wrote them.
 
 #include "BuiltinSessionKit.h"
 #include "app/views/DetailPanel.h"
@@ -108,6 +110,10 @@ private slots:
     void countOfOneAgrees_data();
     void countOfOneAgrees();
     void aiScientistLeadsWithTheIdeaItRan();
+    void mainDocumentIsTheMethodsResult_data();
+    void mainDocumentIsTheMethodsResult();
+    void reviewsStayInTheReviewsNode_data();
+    void reviewsStayInTheReviewsNode();
     void ideaAgentSaysItsBasisInNumber_data();
     void ideaAgentSaysItsBasisInNumber();
 };
@@ -475,17 +481,21 @@ void TestBuiltinSessions::aiScientistLeadsWithTheIdeaItRan()
     QCOMPARE(rows.first().toMap().value("elo").toDouble(), 18.0);
     const QVariantMap rejected = rows.last().toMap();
     QCOMPARE(rejected.value("id").toString(), QStringLiteral("I1"));
-    QCOMPARE(rejected.value("title").toString(), QStringLiteral("Корени в дълбочина (отхвърлена: не е нова)"));
+    // The reason leads the title: the card shows two lines of it.
+    QCOMPARE(rejected.value("title").toString(), QStringLiteral("Не е нова: Корени в дълбочина"));
     QVERIFY(rejected.value("elo").isNull());
     QVERIFY(!rows.at(1).toMap().value("title").toString().contains(QStringLiteral("отхвърлена")));
 
     // The work the check named, by its title: the paper cites only the run
     // idea's works.
     QString document;
+    QString paperTitle;
     for (const QVariant& d : run.session.documents) {
         const QString name = d.toMap().value("name").toString();
-        if (name.startsWith(QStringLiteral("I3: ")) && !name.endsWith(QStringLiteral(": рецензии")))
+        if (name.startsWith(QStringLiteral("I3: ")) && !name.endsWith(QStringLiteral(": рецензии"))) {
             document = d.toMap().value("text").toString();
+            paperTitle = name.mid(4);
+        }
     }
     QVERIFY2(!document.isEmpty(), qUtf8Printable(run.transcript.right(3000)));
     const QString named = QRegularExpression(QStringLiteral("трудът „([^“]+)“ \\((\\d{4})\\) вече прави")).match(document).captured(1);
@@ -503,6 +513,163 @@ void TestBuiltinSessions::aiScientistLeadsWithTheIdeaItRan()
             chat += line.toMap().value("text").toString() + u'\n';
     QCOMPARE(chat.count(why), 1);
     QVERIFY2(chat.contains(QStringLiteral("от тях е изпълнена 1.")), qUtf8Printable(chat));
+    // The idea run by its own title, as the panel's I3 shows it, and its
+    // paper as the paper; the reviews where the window keeps them.
+    QVERIFY(!paperTitle.isEmpty() && paperTitle != titles.at(2));
+    QVERIFY2(QRegularExpression(QStringLiteral("I3 „Прашец при суша“: статията „%1“ е (приета|отхвърлена) при средна оценка \\d+,\\d от 10")
+                                    .arg(QRegularExpression::escape(paperTitle)))
+                 .match(chat)
+                 .hasMatch(),
+             qUtf8Printable(chat));
+    QVERIFY2(!chat.contains(QStringLiteral("I3 „%1“").arg(paperTitle)), qUtf8Printable(chat));
+    QVERIFY2(chat.contains(QStringLiteral("Статията е в панела „Резултати“, а рецензиите ѝ – във възела „Рецензии“ на схемата.")),
+             qUtf8Printable(chat));
+}
+
+// What the panel's document card opens and the closing row names: the last
+// document. The methods that write a paper end with it, its reviews before
+// it; every other method ends with its own result.
+const QString paper = QStringLiteral("paper");
+
+void TestBuiltinSessions::mainDocumentIsTheMethodsResult_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QVariantMap>("parameters");
+    // The main document's name, a name that ends with ": " for its start, or
+    // `paper` for a paper named by its title.
+    QTest::addColumn<QString>("main");
+    static const QList<std::pair<const char*, const char*>> table = {
+        {"agent-laboratory", "paper"},
+        {"agent-za-idei", "Агент за идеи: най-добрите идеи"},
+        {"ai-co-scientist", "Изследователски обзор"},
+        {"ai-researcher", "paper"},
+        {"ai-scientist-v2", "paper"},
+        {"ai-scientist", "paper"},
+        {"alphaevolve", "AlphaEvolve: отчет"},
+        {"chain-of-ideas", "Chain of Ideas: идея и план на опита"},
+        {"codescientist", "CodeScientist: "},
+        {"data-to-paper", "paper"},
+        {"deepscientist", "paper"},
+        {"dellma", "DeLLMa: решение при несигурност"},
+        {"funsearch", "FunSearch: отчет"},
+        {"hypogenic", "HypoGeniC: хипотези от данните"},
+        {"internagent", "InternAgent: доклад"},
+        {"moose-chem", "MOOSE-Chem: хипотези"},
+        {"paperqa2", "PaperQA2: отговор"},
+        {"proba-kod", "Проба: код от модела"},
+        {"researchagent", "ResearchAgent: изследователски идеи"},
+        {"sciagents", "SciAgents: изследователски предложения"},
+        {"scimon", "SciMON: нови идеи"},
+        {"tree-of-thoughts", "Tree of Thoughts: решение"}};
+    QStringList listed;
+    for (const auto& [base, main] : table) {
+        listed.append(QString::fromUtf8(base));
+        QTest::newRow(base) << QString::fromUtf8(base) << QVariantMap() << QString::fromUtf8(main);
+    }
+    QCOMPARE(listed, methods());
+    QTest::newRow("ai-scientist, two ideas run") << QStringLiteral("ai-scientist") << QVariantMap{{"изпълнявани", 2}} << paper;
+}
+
+void TestBuiltinSessions::mainDocumentIsTheMethodsResult()
+{
+    QFETCH(QString, base);
+    QFETCH(QVariantMap, parameters);
+    QFETCH(QString, main);
+    const MethodSession run = runMethod(base, Condition::Clean, {}, parameters);
+    QVERIFY2(run.finished, qUtf8Printable(run.errors + u'\n' + run.transcript.right(3000)));
+    QStringList names;
+    for (const QVariant& d : run.session.documents)
+        names.append(d.toMap().value("name").toString());
+    QVERIFY(!names.isEmpty());
+    const QString name = names.last();
+    const QString text = run.session.documents.last().toMap().value("text").toString();
+
+    // The card and the closing row take that document.
+    QCOMPARE(run.results.value("overviewTitle").toString(), name);
+    ScriptedViewsKit::Fixture views;
+    Sessions::Session finished = run.session;
+    finished.runStatus = RunStatus::Review;
+    QList<ChatRow> rows;
+    views.views.endMessages(views.context(finished), rows,
+                            [](const QString& key, const QString& kind, const QString& node) {
+                                ChatRow row;
+                                row.key = key;
+                                row.kind = kind;
+                                row.node = node;
+                                return row;
+                            });
+    QVERIFY(!rows.isEmpty());
+    QVERIFY2(rows.last().text.contains(QStringLiteral("Документът „%1“").arg(name)), qUtf8Printable(rows.last().text));
+
+    const QString all = names.join(QStringLiteral(" | "));
+    if (main == paper) {
+        // A paper: its title is its first line and ends its name, its
+        // abstract follows; not its reviews, not an appendix.
+        const QString first = text.section(u'\n', 0, 0);
+        QVERIFY2(first.startsWith(QStringLiteral("# ")) && name.endsWith(first.mid(2)), qUtf8Printable(all + u'\n' + text.left(300)));
+        QVERIFY2(!first.contains(QStringLiteral("ецензи")) && !name.contains(QStringLiteral("ецензи")), qUtf8Printable(all));
+        QVERIFY2(!name.contains(QStringLiteral("риложение")) && !name.contains(QStringLiteral("програма")), qUtf8Printable(all));
+        QVERIFY2(text.left(3000).contains(QStringLiteral("**Резюме.** ")), qUtf8Printable(all + u'\n' + text.left(3000)));
+    } else if (main.endsWith(QStringLiteral(": "))) {
+        QVERIFY2(name.startsWith(main), qUtf8Printable(all));
+    } else {
+        QCOMPARE(name, main);
+    }
+}
+
+void TestBuiltinSessions::reviewsStayInTheReviewsNode_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::newRow("ai-scientist") << QStringLiteral("ai-scientist");
+    QTest::newRow("ai-scientist-v2") << QStringLiteral("ai-scientist-v2");
+}
+
+// The panel opens the paper, so the reviews are read in the node that wrote
+// them: the chair's decision and every point of every review in the
+// reviews' document stand in that node's detail, one review a section.
+void TestBuiltinSessions::reviewsStayInTheReviewsNode()
+{
+    QFETCH(QString, base);
+    const MethodSession run = runMethod(base, Condition::Clean);
+    QVERIFY2(run.finished, qUtf8Printable(run.errors + u'\n' + run.transcript.right(3000)));
+    QString reviews;
+    for (const QVariant& d : run.session.documents)
+        if (d.toMap().value("name").toString().contains(QStringLiteral("ецензии")))
+            reviews = d.toMap().value("text").toString();
+    QVERIFY(!reviews.isEmpty());
+
+    ScriptedViewsKit::Fixture views;
+    Sessions::Session shown = run.session;
+    shown.selectedNode = QStringLiteral("рецензии");
+    const QVariantList sections = DetailPanel::detail(views.context(shown)).value("sections").toList();
+    QStringList headings;
+    QStringList items;
+    for (const QVariant& section : sections) {
+        headings.append(section.toMap().value("h").toString());
+        for (const QVariant& item : section.toMap().value("items").toList())
+            items.append(item.toMap().value("t").toString());
+    }
+    const QString decision =
+        QRegularExpression(QStringLiteral("\\*\\*(?:Решение на председателя на секцията|Мета-рецензия): (\\S+)\\.\\*\\*")).match(reviews).captured(1);
+    QVERIFY2(headings.contains(QStringLiteral("Мета-рецензия: ") + decision), qUtf8Printable(headings.join(u'\n')));
+
+    // Each review: its heading, and every point it lists.
+    static const QRegularExpression reviewer(QStringLiteral("^### Рецензент (\\d+): \\d+/10, (\\S+) "), QRegularExpression::MultilineOption);
+    int count = 0;
+    for (auto it = reviewer.globalMatch(reviews); it.hasNext(); ++count) {
+        const QRegularExpressionMatch m = it.next();
+        QVERIFY2(headings.contains(QStringLiteral("Рецензент %1: %2").arg(m.captured(1), m.captured(2))), qUtf8Printable(headings.join(u'\n')));
+    }
+    QVERIFY(count > 0);
+    const QString perReview = reviews.mid(reviews.indexOf(QStringLiteral("### Рецензент")));
+    int points = 0;
+    for (const QString& line : perReview.split(u'\n')) {
+        if (!line.startsWith(QStringLiteral("- ")))
+            continue;
+        ++points;
+        QVERIFY2(items.contains(line.mid(2)), qUtf8Printable(line + u'\n' + items.join(u'\n')));
+    }
+    QVERIFY(points >= count);
 }
 
 void TestBuiltinSessions::ideaAgentSaysItsBasisInNumber_data()

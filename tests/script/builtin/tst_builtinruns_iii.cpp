@@ -492,7 +492,7 @@ void TestBuiltinRunsIII::dataToPaperWithCarefulReplies()
     QVERIFY(paper.contains(QStringLiteral("$$r = \\frac{")));
     QVERIFY(run.texts(QStringLiteral("step")).contains(
         QStringLiteral("Статията „Бедност, семейна структура и насилствена престъпност в щатите на САЩ“ е написана; "
-                       "числа извън изхода: 0.")));
+                       "цитира 1 от 12 труда, намерени в OpenAlex; числа извън изхода: 0.")));
     // Both programs, with their output, in the appendix.
     QVERIFY(paper.contains(QStringLiteral("### П1. Проучване на данните\n\nСъстояние: мина.")));
     QVERIFY(paper.contains(QStringLiteral("### П2. Анализ на данните\n\nСъстояние: мина.")));

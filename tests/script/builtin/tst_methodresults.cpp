@@ -822,7 +822,8 @@ void TestMethodResults::dataToPaperCountsTheWorksItCites_data()
 }
 
 // The paper cites some of the works the search found, or none: the chat
-// counts the works the paper's reference list holds, in agreeing forms.
+// counts the works the paper's reference list holds, in agreeing forms, and
+// no step counts the found works as if they were the paper's.
 void TestMethodResults::dataToPaperCountsTheWorksItCites()
 {
     QFETCH(int, cited);
@@ -855,6 +856,12 @@ void TestMethodResults::dataToPaperCountsTheWorksItCites()
     const QStringList count = captured(QStringLiteral("цитира (\\d+) от"), found.first());
     QCOMPARE(count.isEmpty() ? 0 : count.first().toInt(), listed);
     QVERIFY2(DocumentChecks::numberDisagreements(chat).isEmpty(), qUtf8Printable(chat));
+    // The steps in the chat agree: the search counts what it found, the
+    // writing what the paper cites, in the words of the closing answer.
+    const QString steps = run.texts(QStringLiteral("step")).join(u'\n');
+    QVERIFY2(!steps.contains(QStringLiteral("Трудове: ")), qUtf8Printable(steps));
+    QCOMPARE(captured(QStringLiteral("\\b(не )?цитира (нито един|\\d+) от (\\d+) труда, намерени в OpenAlex"), steps, 0), found);
+    QVERIFY2(DocumentChecks::numberDisagreements(steps).isEmpty(), qUtf8Printable(steps));
 }
 
 // The topics bring a work the search on the problem did not return: the
