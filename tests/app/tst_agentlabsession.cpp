@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace BuiltinSessionKit;
 
 Q_DECLARE_METATYPE(BuiltinSessionKit::Condition)
@@ -34,6 +36,7 @@ class TestAgentLabSession : public QObject
 private slots:
     void paperIsTheMainDocument_data();
     void paperIsTheMainDocument();
+    void panelRanksAsThePlanSays();
 };
 
 void TestAgentLabSession::paperIsTheMainDocument_data()
@@ -95,6 +98,44 @@ void TestAgentLabSession::paperIsTheMainDocument()
     const QList<AnswerRow> answers = DetailPanel::answers(views.context(shown));
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.first().text, run.document(reviewsName));
+}
+
+// A plan whose metric is an error, and a reward model that scores nothing:
+// the panel lists the programs as the method ranked them, the smallest error
+// first, each without a reward.
+void TestAgentLabSession::panelRanksAsThePlanSays()
+{
+    using BuiltinRunKit::asks;
+    using BuiltinRunKit::latin;
+    const MethodSession run = runMethod(
+        QStringLiteral("agent-laboratory"), Condition::Clean, [](const BuiltinRunKit::ModelQuestion& q) {
+            if (asks(q, "оценки") && asks(q, "отражение"))
+                return QJsonObject{{latin("оценки"), QJsonArray()}, {latin("отражение"), QStringLiteral("Нищо ново.")}};
+            if (!asks(q, "посока") || !asks(q, "база"))
+                return QJsonObject();
+            QJsonObject plan = LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
+            plan.insert(latin("показател"), QStringLiteral("RMSE на прогнозата"));
+            plan.insert(latin("посока"), QStringLiteral("по-малкото е по-добро"));
+            return plan;
+        });
+    QVERIFY2(run.finished, qUtf8Printable(run.errors + u'\n' + run.transcript.right(3000)));
+
+    QStringList ranked;
+    QList<double> metrics;
+    for (const QVariant& row : run.session.ranking.value(QStringLiteral("rows")).toList()) {
+        const QVariantMap r = row.toMap();
+        ranked.append(r.value(QStringLiteral("ид")).toString());
+        if (r.value(QStringLiteral("показател")).isValid() && !r.value(QStringLiteral("показател")).isNull())
+            metrics.append(r.value(QStringLiteral("показател")).toDouble());
+    }
+    QVERIFY2(metrics.size() >= 2, qUtf8Printable(ranked.join(u' ')));
+    QVERIFY2(std::is_sorted(metrics.begin(), metrics.end()), qUtf8Printable(ranked.join(u' ')));
+    QStringList shown;
+    for (const QVariant& row : run.rows()) {
+        shown.append(row.toMap().value(QStringLiteral("id")).toString());
+        QVERIFY(!row.toMap().value(QStringLiteral("elo")).isValid() || row.toMap().value(QStringLiteral("elo")).isNull());
+    }
+    QCOMPARE(shown, ranked);
 }
 
 QTEST_MAIN(TestAgentLabSession)
