@@ -75,7 +75,7 @@ void saveForQuit()
 // (GuiThreadTakeOver); after a quit begun by itself, that quit goes on.
 void onTakeOver()
 {
-    if (s_quitBegun.load())
+    if (!s_lost.load() || s_quitBegun.load())
         return;
     saveForQuit();
     end();

@@ -1,5 +1,7 @@
 #include "app/GuiThreadTakeOver.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +25,16 @@ pthread_t s_guiThread;
 pid_t s_guiTid = 0;
 int s_signal = 0;
 void (*s_lastStep)() = nullptr;
+// Set once a parked thread has found the GUI thread asleep and signals it:
+// until then the signal is a stray one (anyone may send it) and does nothing.
+std::atomic<bool> s_armed{false};
 
 void onSignal(int)
 {
-    s_lastStep();
+    const int saved = errno;
+    if (s_armed.load() && pid_t(::syscall(SYS_gettid)) == s_guiTid)
+        s_lastStep();
+    errno = saved;
 }
 
 // The first `size` - 1 bytes of one of the GUI thread's /proc files.
@@ -95,6 +103,7 @@ void runWhenGuiWaits(const std::atomic<bool>& begun)
         still = cpu >= 0 && cpu == lastCpu ? still + 1 : 0;
         lastCpu = cpu;
         if (still >= asleepLooks && !begun.load()) {
+            s_armed = true;
             ::pthread_kill(s_guiThread, s_signal);
             return;
         }

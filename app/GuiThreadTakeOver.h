@@ -10,8 +10,11 @@
 namespace GuiThreadTakeOver {
 
 // On the GUI thread, once: the thread to watch and its last step. The step
-// runs inside a signal handler, only ever on a GUI thread asleep in a wait;
-// it ends the process, or returns at once when it has nothing left to do.
+// runs inside a signal handler, only ever on a GUI thread asleep in a wait
+// that runWhenGuiWaits found: the same signal before that, or on any other
+// thread, changes nothing (the handler stays, since the signal's default
+// would end the process). The step ends the process, or returns at once
+// when it has nothing left to do.
 void install(void (*lastStep)());
 
 // On the thread that will not go on, until `begun` is set (the GUI thread

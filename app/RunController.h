@@ -236,6 +236,10 @@ public:
     Q_INVOKABLE void chooseNext(const QString& choice);
     // Chat.
     Q_INVOKABLE void sendMessage(const QString& text, const QVariantList& fileUrls = {});
+    // The question of the current session with this text and time, left
+    // without its reply by a quit or a crash, is asked once more; its reply
+    // comes under it.
+    Q_INVOKABLE void askAgain(const QString& text, const QString& time);
     Q_INVOKABLE QVariantMap node(const QString& id) const;
     // The hypothesis a message proposes ("Хипотеза: …"), or empty.
     static QString parseHypothesisPrefix(const QString& text);
@@ -357,9 +361,10 @@ private:
     // The scripted sessions' rows of the views, reading methodOf.
     std::unique_ptr<Views::ScriptedRows> makeScriptedRows() const;
 
-    // The research conversation: a placeholder reply now, the answer from
-    // the thread pool later.
-    void converse(Session& session, const QString& question, const QString& time);
+    // The research conversation about the scientist's entry at `question` in
+    // the chat: a placeholder reply right under it now, the answer from the
+    // thread pool later.
+    void converse(Session& session, qsizetype question, const QString& time);
 
     Sessions::Scenario m_scenario;
     mutable QPointer<const SettingsController> m_settings;

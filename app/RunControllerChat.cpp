@@ -70,7 +70,7 @@ void RunController::sendMessage(const QString& text, const QVariantList& fileUrl
     }
 
     if (files.isEmpty() && hypothesis.isEmpty()) {
-        converse(session, trimmed, time);
+        converse(session, session.extra.size() - 1, time);
         placeFrom(session.extra, first, steps);
         session.selectedNode = QStringLiteral("supervisor");
         rebuild();
@@ -122,16 +122,35 @@ void RunController::applyChatAction(Session& session, const QString& action, con
     }
 }
 
-void RunController::converse(Session& session, const QString& question, const QString& time)
+void RunController::askAgain(const QString& text, const QString& time)
 {
+    Session& session = current();
+    if (session.demo || session.scripted)
+        return;
+    // The last of the questions left unanswered that the row shows: two
+    // alike are one question to the scientist.
+    for (qsizetype i = session.extra.size() - 1; i >= 0; --i) {
+        const ChatEntry& entry = session.extra.at(i);
+        if (!Sessions::leftUnanswered(entry) || entry.text != text || entry.time != time)
+            continue;
+        converse(session, i, QTime::currentTime().toString(QStringLiteral("HH:mm")));
+        session.selectedNode = QStringLiteral("supervisor");
+        rebuild();
+        return;
+    }
+}
+
+void RunController::converse(Session& session, qsizetype question, const QString& time)
+{
+    ChatEntry& asked = session.extra[question];
     Conversation::Request request;
     request.number = m_converseCounter++;
     request.state = ConversationState::stateText(session, m_scenario);
     if (!session.live.isEmpty())
         request.lastStep = ConversationState::stepLine(session.live.last(), m_scenario);
-    request.history = ConversationState::history(session.extra);
+    request.history = ConversationState::history(session.extra.mid(0, question + 1));
     request.memoryPath = SessionFiles::memoryPath(session.id);
-    request.question = question;
+    request.question = asked.text;
     request.runStatus = session.runStatus;
     request.sessionId = session.id;
     request.cancel = m_conversationsCancel;
@@ -139,11 +158,17 @@ void RunController::converse(Session& session, const QString& question, const QS
         request.config = settings->llmConfig(session.provider, session.model);
     request.mayAsk = !request.config.apiKey.isEmpty() || qEnvironmentVariableIsSet("QX_FAKE_LLM");
 
+    // Saved with the question until its reply is in, so that a quit or a
+    // crash before then leaves it marked.
+    asked.unanswered = true;
+    asked.asking = request.number;
+    // The reply stands right under its question, also when asked again.
     ChatEntry placeholder;
     placeholder.node = QStringLiteral("supervisor");
     placeholder.time = time;
     placeholder.pending = request.number;
-    session.extra.append(placeholder);
+    placeholder.at = asked.at;
+    session.extra.insert(question + 1, placeholder);
 
     // The controller or the session may be gone when the answer comes back.
     QPointer<RunController> self(this);
@@ -159,6 +184,10 @@ void RunController::converse(Session& session, const QString& question, const QS
                     return;
                 const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm"));
                 for (ChatEntry& entry : session->extra) {
+                    if (entry.asking == number) {
+                        entry.asking = 0;
+                        entry.unanswered = false;
+                    }
                     if (entry.pending != number)
                         continue;
                     entry.pending = 0;

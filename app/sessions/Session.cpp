@@ -24,6 +24,11 @@ bool awaitsReply(const Session& session)
                        [](const ChatEntry& entry) { return entry.pending != 0; });
 }
 
+bool leftUnanswered(const ChatEntry& entry)
+{
+    return entry.user && entry.unanswered && entry.asking == 0;
+}
+
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -33,6 +33,11 @@ struct ChatEntry {
     QList<Attachment> files;
     int pending = 0; // request number while a reply is awaited; never saved
     int at = -1;     // live steps when added: shown before the step of that index
+    // The scientist's question whose reply has not come yet. Saved (only
+    // when set), so that after a quit or a crash the question is known as
+    // left without an answer and can be asked again.
+    bool unanswered = false;
+    int asking = 0; // request number of the reply this program awaits for it; never saved
 };
 
 // One step of a run as the chat and the diagram show it.
@@ -118,6 +123,10 @@ bool isValidId(const QString& id);
 // True while a reply of the research conversation is awaited: the chat
 // entry that waits for it is never saved.
 bool awaitsReply(const Session& session);
+
+// A question a previous run of the program asked and never got the reply
+// to: nothing awaits it now.
+bool leftUnanswered(const ChatEntry& entry);
 
 // A fresh session id.
 QString newId();

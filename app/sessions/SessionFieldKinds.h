@@ -34,7 +34,15 @@ struct Field {
     bool (*same)(const Record&, const Record&);
     void (*text)(IndentedJson&, const Record&, int depth);
     void (*copy)(const Record& from, Record& to);
+    // Left out of the file while this holds; null: always written.
+    bool (*omitted)(const Record&) = nullptr;
 };
+
+template <typename Record>
+bool written(const Field<Record>& f, const Record& record)
+{
+    return !f.omitted || !f.omitted(record);
+}
 
 template <typename T>
 struct Kind;
@@ -60,6 +68,18 @@ Field<typename MemberOf<decltype(member)>::Record> field(QLatin1StringView key, 
             [](const R& a, const R& b) { return K::same(a.*member, b.*member); },
             [](IndentedJson& out, const R& r, int depth) { K::text(out, r.*member, depth); },
             [](const R& from, R& to) { to.*member = from.*member; }};
+}
+
+// A row written only while its member differs from its type's default (a
+// flag that is seldom set): the files written without it read the same.
+template <auto member>
+Field<typename MemberOf<decltype(member)>::Record> fieldWhenSet(QLatin1StringView key)
+{
+    using R = typename MemberOf<decltype(member)>::Record;
+    using T = typename MemberOf<decltype(member)>::Type;
+    Field<R> f = field<member>(key);
+    f.omitted = [](const R& r) { return r.*member == T{}; };
+    return f;
 }
 
 // The rows in key order, as the file lists them.
@@ -272,8 +292,10 @@ template <typename Record>
 QJsonObject objectOf(const Record& record)
 {
     QJsonObject out;
-    for (const Field<Record>& f : fieldsOf<Record>())
-        out.insert(f.key, f.json(record));
+    for (const Field<Record>& f : fieldsOf<Record>()) {
+        if (written(f, record))
+            out.insert(f.key, f.json(record));
+    }
     return out;
 }
 
@@ -294,6 +316,8 @@ void textOf(IndentedJson& out, const Record& record, int depth)
 {
     IndentedJson::Container object(out, '{', depth);
     for (const Field<Record>& f : fieldsOf<Record>()) {
+        if (!written(f, record))
+            continue;
         object.key(f.key);
         f.text(out, record, object.inner());
     }

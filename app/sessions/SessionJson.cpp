@@ -48,6 +48,7 @@ const QList<Field<ChatEntry>>& fieldsOf<ChatEntry>()
         field<&ChatEntry::time>(QLatin1StringView("time")),
         field<&ChatEntry::files, ListOf<Attachment>>(QLatin1StringView("files")),
         field<&ChatEntry::at>(QLatin1StringView("at")),
+        fieldWhenSet<&ChatEntry::unanswered>(QLatin1StringView("unanswered")),
     });
     return fields;
 }
@@ -128,7 +129,7 @@ QJsonObject toJson(const Session& s)
 {
     QJsonObject o;
     for (const Field<Session>& f : fieldsOf<Session>()) {
-        if (!f.scriptedOnly || s.scripted)
+        if ((!f.scriptedOnly || s.scripted) && written(f, s))
             o.insert(f.key, f.json(s));
     }
     return o;
@@ -266,7 +267,7 @@ void writeText(IndentedJson& out, const Session& s, int depth)
 {
     IndentedJson::Container object(out, '{', depth);
     for (const Field<Session>& f : fieldsOf<Session>()) {
-        if (f.scriptedOnly && !s.scripted)
+        if ((f.scriptedOnly && !s.scripted) || !written(f, s))
             continue;
         object.key(f.key);
         f.text(out, s, object.inner());

@@ -145,6 +145,8 @@ private:
         if (!entry.files.isEmpty())
             row.files = Attachments::describe(entry.files);
         row.typing = entry.pending > 0;
+        if (Sessions::leftUnanswered(entry))
+            row.widget = ViewMessages::actionsAskAgain;
         return row;
     }
 

@@ -32,6 +32,9 @@ inline const QString runStoppedWith = QStringLiteral("Изпълнението �
 // provider refused it).
 inline const QString actionsStopped = QStringLiteral("stopped");
 inline const QString actionsKey = QStringLiteral("key");
+// The `widget` of the scientist's question that an earlier run of the
+// program left without its reply: marked so, with the offer to ask again.
+inline const QString actionsAskAgain = QStringLiteral("unanswered");
 inline const QString runStopped =
     QStringLiteral("Изпълнението е спряно. Натиснете ▶ в диаграмата, за да продължа от записаната памет.");
 inline const QString nextStop = QStringLiteral("Спрях. Обзорът е готов за преглед.");

@@ -122,6 +122,48 @@ Item {
                 color: Theme.muted2
                 tabular: true
             }
+
+            // A question whose reply a quit or a crash cut off: said so under
+            // it, and asked again from here.
+            Column {
+                objectName: "unanswered"
+                visible: root.widget === "unanswered" // qmllint disable unqualified
+                x: scientist.w - width
+                spacing: 6
+
+                Row {
+                    anchors.right: parent.right
+                    spacing: 4
+
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "error"
+                        size: 15
+                        color: Theme.warnFg
+                    }
+
+                    UiText {
+                        objectName: "unansweredNote"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Отговорът не пристигна: програмата беше затворена."
+                        size: 11.5
+                        color: Theme.warnFg
+                    }
+                }
+
+                Btn {
+                    objectName: "askAgainAction"
+                    anchors.right: parent.right
+                    height: 30
+                    radius: 8
+                    icon: "refresh"
+                    iconSize: 16
+                    text: "Попитай отново"
+                    fontSize: 12.5
+                    fg: Theme.primary
+                    onClicked: root.controller.askAgain(root.text, root.time) // qmllint disable unqualified
+                }
+            }
         }
     }
 

@@ -1,4 +1,5 @@
 #include "AppShellKit.h"
+#include "support/BusyProcessor.h"
 #include "support/LoopbackServer.h"
 
 #include <QDateTime>
@@ -10,15 +11,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // The program itself, quit (as a logout or a shutdown quits it, by SIGTERM)
 // while work is pending that cannot finish: it must end at once all the
@@ -36,6 +42,8 @@ private slots:
     void quitSavesTheSessionsAndNothingElse();
     void lostDisplaySavesAndEnds_data();
     void lostDisplaySavesAndEnds();
+    void straySignalLeavesTheAppRunning_data();
+    void straySignalLeavesTheAppRunning();
 
 private:
     // Starts the program; `oneProcessor` holds it to the processor this test
@@ -127,6 +135,40 @@ bool openInTree(qint64 pid, const QString& path)
         }
     }
     return false;
+}
+
+// An X server of its own on a display number no one uses (Xvfb ends at once
+// on one that is taken); its number, or 0 when none could be started.
+int startXServer(QProcess& server)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    for (int n = 70 + int(QCoreApplication::applicationPid() % 200); n < 400 && !xvfb.isEmpty(); ++n) {
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+        if (QFileInfo::exists(socket))
+            continue;
+        server.start(xvfb, {QStringLiteral(":%1").arg(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        if (!server.waitForStarted(10000))
+            return 0;
+        const bool up =
+            QTest::qWaitFor([&] { return QFileInfo::exists(socket) || server.state() == QProcess::NotRunning; },
+                            10000)
+            && QFileInfo::exists(socket);
+        if (up && server.state() == QProcess::Running)
+            return n;
+        if (server.state() != QProcess::NotRunning)
+            server.kill(), server.waitForFinished();
+    }
+    return 0;
+}
+
+// The ids of the threads of a process.
+QList<pid_t> threadsOf(qint64 pid)
+{
+    QList<pid_t> out;
+    QDirIterator tasks(QStringLiteral("/proc/%1/task").arg(pid), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext())
+        out << pid_t(QFileInfo(tasks.next()).fileName().toInt());
+    return out;
 }
 
 QJsonObject sessionJson(int n)
@@ -339,8 +381,11 @@ void QuittingTest::quitSavesTheSessionsAndNothingElse()
 void QuittingTest::lostDisplaySavesAndEnds_data()
 {
     QTest::addColumn<bool>("software"); // Qt Quick's renderer: software, or OpenGL through the X server
-    QTest::newRow("software renderer") << true;
-    QTest::newRow("OpenGL renderer") << false;
+    QTest::addColumn<bool>("busy");     // a busy loop shares the program's one processor
+    QTest::newRow("software renderer") << true << false;
+    QTest::newRow("OpenGL renderer") << false << false;
+    QTest::newRow("software renderer, beside a busy loop") << true << true;
+    QTest::newRow("OpenGL renderer, beside a busy loop") << false << true;
 }
 
 // The X server ends under a busy run (a session that ends, a remote display
@@ -349,28 +394,11 @@ void QuittingTest::lostDisplaySavesAndEnds_data()
 void QuittingTest::lostDisplaySavesAndEnds()
 {
     QFETCH(bool, software);
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
+    QFETCH(bool, busy);
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         QSKIP("no Xvfb on this machine");
-    // A display number no one uses: Xvfb ends at once on one that is taken.
     QProcess server;
-    int display = 0;
-    for (int n = 70 + int(QCoreApplication::applicationPid() % 200); n < 400 && display == 0; ++n) {
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-        if (QFileInfo::exists(socket))
-            continue;
-        server.start(xvfb, {QStringLiteral(":%1").arg(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        if (!server.waitForStarted(10000))
-            break;
-        const bool up =
-            QTest::qWaitFor([&] { return QFileInfo::exists(socket) || server.state() == QProcess::NotRunning; },
-                            10000)
-            && QFileInfo::exists(socket);
-        if (up && server.state() == QProcess::Running)
-            display = n;
-        else if (server.state() != QProcess::NotRunning)
-            server.kill(), server.waitForFinished();
-    }
+    const int display = startXServer(server);
     QVERIFY2(display > 0, "no X server could be started");
 
     const QString params =
@@ -388,6 +416,9 @@ void QuittingTest::lostDisplaySavesAndEnds()
     variables.insert("QT_QUICK_BACKEND", software ? "software" : "");
     // Held to one processor: the renderer, the run and the GUI thread take
     // turns, and the loss comes in the middle of a frame.
+    std::optional<BusyProcessor> spinner;
+    if (busy)
+        spinner.emplace();
     QVERIFY(start(variables, true));
     const QString sessionsPath = dataDir() + "/sessions.json";
     // Busy: the run has reached its cycles.
@@ -425,6 +456,81 @@ void QuittingTest::lostDisplaySavesAndEnds()
     QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_app->exitCode(), 1);
     QVERIFY2(took <= quitBoundMs, qPrintable(QStringLiteral("ending took %1 ms").arg(took)));
+}
+
+void QuittingTest::straySignalLeavesTheAppRunning_data()
+{
+    // Where the signal goes: the process (the kernel gives it to the GUI
+    // thread first), the GUI thread, or another thread of the program.
+    QTest::addColumn<QString>("target");
+    QTest::newRow("to the process") << "process";
+    QTest::newRow("to the GUI thread") << "gui";
+    QTest::newRow("to another thread") << "other";
+}
+
+// The signal the lost display's take-over uses, sent by someone else to a
+// program whose display is well: the program goes on as if nothing came,
+// and quits as ever, with its save and exit code 0.
+void QuittingTest::straySignalLeavesTheAppRunning()
+{
+    QFETCH(QString, target);
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("no Xvfb on this machine");
+    QProcess server;
+    const int display = startXServer(server);
+    QVERIFY2(display > 0, "no X server could be started");
+    const auto stopServer = qScopeGuard([&] {
+        server.kill();
+        server.waitForFinished();
+        QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
+        QFile::remove(QStringLiteral("/tmp/.X%1-lock").arg(display));
+    });
+
+    const QString question = QStringLiteral("Какво мислиш за целта?");
+    QVERIFY(start({{"QX_CREATE_GOAL", goal},
+                   {"QX_SEND_FILES", ""},
+                   {"QX_SEND_TEXT", question},
+                   {"QT_QPA_PLATFORM", "xcb"},
+                   {"QT_QUICK_BACKEND", "software"},
+                   {"DISPLAY", QStringLiteral(":%1").arg(display)}}));
+    const QString sessionsPath = dataDir() + "/sessions.json";
+    // Up, with its window drawn and its session written.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     QFile file(sessionsPath);
+                     return file.open(QIODevice::ReadOnly) && file.readAll().contains(question.toUtf8());
+                 },
+                 60000),
+             "the program never came up");
+
+    const pid_t pid = pid_t(m_app->processId());
+    const int signal = SIGRTMIN + 2;
+    if (target == u"process") {
+        QCOMPARE(::kill(pid, signal), 0);
+    } else {
+        pid_t thread = pid; // the GUI thread is the process's first
+        if (target == u"other") {
+            const QList<pid_t> threads = threadsOf(pid);
+            const auto other = std::find_if(threads.cbegin(), threads.cend(), [pid](pid_t t) { return t != pid; });
+            QVERIFY(other != threads.cend());
+            thread = *other;
+        }
+        QCOMPARE(::syscall(SYS_tgkill, pid, thread, signal), 0);
+    }
+    // Long enough for a save and an end that would follow it.
+    QTest::qWait(1500);
+    QCOMPARE(m_app->state(), QProcess::Running);
+
+    const qint64 took = quitAndWait();
+    QVERIFY2(took >= 0 && took <= quitBoundMs, qPrintable(QStringLiteral("quitting took %1 ms").arg(took)));
+    QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_app->exitCode(), 0);
+    // Saved on the way out, whole.
+    QFile sessions(sessionsPath);
+    QVERIFY(sessions.open(QIODevice::ReadOnly));
+    const QJsonArray saved = QJsonDocument::fromJson(sessions.readAll()).object().value("sessions").toArray();
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(saved.at(0).toObject().value("goal").toString(), goal);
 }
 
 QTEST_GUILESS_MAIN(QuittingTest)

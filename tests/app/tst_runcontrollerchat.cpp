@@ -1,6 +1,7 @@
 #include "app/ControllerProbe.h"
 #include "app/engines/WorkPool.h"
 #include "app/ControllerTestKit.h"
+#include "app/models/RowModel.h"
 #include "app/RunController.h"
 #include "app/sessions/SessionFiles.h"
 #include "research/records/ContextMemory.h"
@@ -37,6 +38,7 @@ private slots:
     void conversationAnswersAStoppedRun_data();
     void conversationAnswersAStoppedRun();
     void eachReplyFindsItsOwnPlaceholder();
+    void questionCutOffByAQuitIsAskedAgain();
     void replyForADeletedSessionLeavesNoTrace();
     void replyForAnotherSessionOnlySaves();
     void messagesReachTheRunningEngine();
@@ -335,6 +337,69 @@ void RunControllerChatTest::eachReplyFindsItsOwnPlaceholder()
     const QList<Entry> chat = entries(probe().store().current());
     QCOMPARE(chat.size(), 5);
     QCOMPARE(chat.last().text, "Какво следва?");
+}
+
+// The program ends while a question waits for its reply: the next start
+// marks the question, and asking again answers it under itself, once.
+void RunControllerChatTest::questionCutOffByAQuitIsAskedAgain()
+{
+    const QString id = createBuiltIn();
+    probe().store().current().runStatus = RunStatus::Review;
+    rc().sendMessage(QStringLiteral("Готово ли е?"));
+    QVERIFY(answered());
+    const QString question = QStringLiteral("Кой води в класацията?");
+    rc().sendMessage(question);
+    const QString asked = probe().store().current().extra.at(2).time;
+    // Not marked while its reply is on its way.
+    const auto marks = [this] {
+        QStringList out;
+        RowModel* rows = rc().messages();
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            const QVariantMap row = rows->get(i);
+            if (row.value("widget").toString() == u"unanswered")
+                out << row.value("text").toString();
+        }
+        return out;
+    };
+    QVERIFY(marks().isEmpty());
+    rc().save();
+    m_controller.reset();
+    WorkPool::instance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+
+    m_controller = std::make_unique<RunController>(nullptr);
+    Sessions::Session& s = *rc().sessionById(id);
+    QCOMPARE(entries(s).size(), 3);
+    QVERIFY(Sessions::leftUnanswered(s.extra.last()));
+    QCOMPARE(marks(), QStringList{question});
+    // A later message of the scientist leaves the mark where it is.
+    rc().sendMessage(QStringLiteral("Благодаря."));
+    QVERIFY(answered());
+    QCOMPARE(marks(), QStringList{question});
+
+    // Only the question as its row shows it is asked again.
+    rc().askAgain(question, QStringLiteral("99:99"));
+    rc().askAgain(QStringLiteral("Друго?"), asked);
+    QCOMPARE(s.extra.size(), 5);
+    rc().askAgain(question, asked);
+    QCOMPARE(s.extra.size(), 6);
+    QVERIFY(s.extra.at(3).pending > 0);
+    QCOMPARE(s.extra.at(3).at, s.extra.at(2).at);
+    QVERIFY(marks().isEmpty());
+    QCOMPARE(s.selectedNode, "supervisor");
+    rc().askAgain(question, asked); // already on its way
+    QCOMPARE(s.extra.size(), 6);
+
+    QVERIFY(answered());
+    QCOMPARE(entries(s).at(3).text, "Изследването приключи и обзорът е готов.");
+    QVERIFY(!s.extra.at(2).unanswered);
+    QVERIFY(marks().isEmpty());
+    // Answered, it stays answered after the next start.
+    rc().save();
+    m_controller.reset();
+    m_controller = std::make_unique<RunController>(nullptr);
+    QCOMPARE(entries(*rc().sessionById(id)).size(), 6);
+    QVERIFY(marks().isEmpty());
 }
 
 void RunControllerChatTest::replyForADeletedSessionLeavesNoTrace()

@@ -82,6 +82,10 @@ QtObject {
         record(["togglePlay"])
     }
 
+    function askAgain(text, time) {
+        record(["askAgain", text, time])
+    }
+
     function describeFiles(urls) {
         const out = []
         for (const url of urls) {

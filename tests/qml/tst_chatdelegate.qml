@@ -196,6 +196,36 @@ TestCase {
         compare(run.callsOf("togglePlay").length, 1)
     }
 
+    // Under a question whose reply a quit or a crash cut off: the note and the
+    // way to ask it again, which names the question as its row shows it;
+    // every other scientist row shows neither.
+    function test_unansweredQuestion_data() {
+        return [
+            { tag: "left unanswered", widget: "unanswered", marked: true },
+            { tag: "any other message", widget: "", marked: false }
+        ]
+    }
+
+    function test_unansweredQuestion(data) {
+        const run = createTemporaryObject(fakeComponent, testCase)
+        const item = make({ key: "u", kind: "user", node: "", who: "Учен в контура", text: "Кой води?",
+                            time: "09:41", widget: data.widget, controller: run })
+        compare(shown(item, "unanswered"), data.marked)
+        if (!data.marked)
+            return
+        compare(findChild(item, "unansweredNote").text, "Отговорът не пристигна: програмата беше затворена.")
+        const action = findChild(item, "askAgainAction")
+        compare(action.text, "Попитай отново")
+        // Under the sender line, at the right edge with the bubble.
+        const sender = findChild(item, "sender")
+        const box = findChild(item, "unanswered")
+        verify(box.mapToItem(item, 0, 0).y >= sender.mapToItem(item, 0, 0).y + sender.height)
+        compare(box.x + box.width, 700)
+        verify(item.implicitHeight >= box.mapToItem(item, 0, 0).y + box.height)
+        mouseClick(action)
+        compare(run.callsOf("askAgain"), [["askAgain", "Кой води?", "09:41"]])
+    }
+
     function test_flash() {
         const item = make({ key: "gen" })
         const flash = findChild(item, "flash")

@@ -144,6 +144,8 @@ TestCase {
         samples.rows = [
             { key: "u", kind: "user", who: "Учен в контура", time: "10:20", files: [file],
               text: "Добавям доклада на общината — в него има данни за 120 обекта." },
+            { key: "u", kind: "user", who: "Учен в контура", time: "10:21", widget: "unanswered",
+              text: "Кои обекти закъсняват най-много?" },
             { key: "rank", kind: "bot", node: "rank", nodeTitle: "Класиране", icon: "leaderboard", time: "10:22",
               text: "Турнирът завърши: водач е **H3** с Elo $R = 1284$; разликата до втория е $\\Delta R = 37$.",
               metrics: [{ k: "мача", v: "24" }, { k: "водач Elo", v: "1284" }, { k: "хипотези", v: "8" }] },

@@ -1,3 +1,4 @@
+#include "app/sessions/IndentedJson.h"
 #include "app/sessions/SessionJson.h"
 
 #include <QJsonArray>
@@ -15,6 +16,7 @@ private slots:
     void builtInSessionSurvivesARoundTrip();
     void scriptedSessionKeepsItsSavedStateOnly();
     void builtInJsonHasNoScriptKeys();
+    void unansweredQuestionComesBackMarked();
     void fixUps_data();
     void fixUps();
     void statusAsReadAndWritten_data();
@@ -193,6 +195,50 @@ void SessionJsonTest::builtInJsonHasNoScriptKeys()
     QVERIFY(!back.scripted);
     QVERIFY(back.scriptId.isEmpty());
     QVERIFY(back.dataText.isEmpty());
+}
+
+// A question saved while its reply was awaited (the program quit or died
+// then) comes back as left unanswered; every other entry is written as
+// before, without the mark, and files without it read as unmarked.
+void SessionJsonTest::unansweredQuestionComesBackMarked()
+{
+    Session s = builtIn();
+    Sessions::ChatEntry question{true, "", "Какво следва?", "10:17", {}, 0, 2};
+    question.unanswered = true;
+    question.asking = 7;
+    Sessions::ChatEntry awaited{false, "supervisor", "", "10:17", {}, 7, 2};
+    s.extra << question << awaited;
+    QVERIFY(!Sessions::leftUnanswered(s.extra.at(2))); // its reply is still awaited here
+
+    const QJsonObject json = SessionJson::toJson(s);
+    QByteArray text;
+    IndentedJson out(text);
+    SessionJson::writeText(out, s, 0);
+    // The file's text says what toJson says.
+    QCOMPARE(QJsonDocument::fromJson(text).object(), json);
+    const QJsonArray extra = json.value("extra").toArray();
+    QCOMPARE(extra.size(), 3);
+    const QStringList plainKeys{"at", "files", "node", "text", "time", "user"};
+    QCOMPARE(extra.at(0).toObject().keys(), plainKeys);
+    QCOMPARE(extra.at(1).toObject().keys(), plainKeys);
+    QCOMPARE(extra.at(2).toObject().value("unanswered"), QJsonValue(true));
+
+    const Session back = SessionJson::fromJson(json, context);
+    QCOMPARE(back.extra.size(), 3);
+    QVERIFY(!Sessions::leftUnanswered(back.extra.at(0)));
+    QVERIFY(!Sessions::leftUnanswered(back.extra.at(1)));
+    QVERIFY(Sessions::leftUnanswered(back.extra.at(2)));
+    QCOMPARE(back.extra.at(2).asking, 0);
+    QCOMPARE(back.extra.at(2).text, "Какво следва?");
+
+    // A file written before the mark existed: the same question, unmarked.
+    QJsonObject old = json;
+    QJsonArray oldExtra = extra;
+    QJsonObject plain = oldExtra.at(2).toObject();
+    plain.remove("unanswered");
+    oldExtra.replace(2, plain);
+    old.insert("extra", oldExtra);
+    QVERIFY(!Sessions::leftUnanswered(SessionJson::fromJson(old, context).extra.at(2)));
 }
 
 void SessionJsonTest::fixUps_data()

@@ -18,6 +18,7 @@ private slots:
     void closingRows();
     void demoCurrentStepTypesAndLastStepCloses();
     void pendingReplyTypes();
+    void unansweredQuestionIsMarked();
     void progressTextFollowsWorkingStep();
     void scriptedCardsAndEnd();
     void scriptedMethodsWordsStandWhereSaid();
@@ -233,6 +234,31 @@ void ChatRowsTest::pendingReplyTypes()
     s.extra = {reply};
     const QList<ChatRow> rows = ChatRows::build({s, m_scenario});
     QCOMPARE(rows.last().key, "supervisor");
+    QVERIFY(rows.last().typing);
+}
+
+// A question an earlier run of the program left without its reply carries
+// the offer to ask again; one whose reply is on its way shows the typing row
+// under it instead, and an answered one shows neither.
+void ChatRowsTest::unansweredQuestionIsMarked()
+{
+    Sessions::Session s = builtIn();
+    confirmAll(s);
+    Sessions::ChatEntry left = said("Кой води?", -1);
+    left.unanswered = true;
+    Sessions::ChatEntry asking = said("А защо?", -1);
+    asking.unanswered = true;
+    asking.asking = 4;
+    Sessions::ChatEntry typing = said("", -1, "supervisor");
+    typing.pending = 4;
+    s.extra = {said("Колко цикъла?", -1), said("Два.", -1, "supervisor"), left, asking, typing};
+    const QList<ChatRow> rows = ChatRows::build({s, m_scenario});
+    QCOMPARE(column(rows, "text").mid(4), QStringList({"Колко цикъла?", "Два.", "Кой води?", "А защо?", ""}));
+    QCOMPARE(column(rows, "widget").mid(4), QStringList({"", "", "unanswered", "", ""}));
+    const ChatRow marked = rows.at(6);
+    QCOMPARE(marked.key, "u");
+    QCOMPARE(marked.kind, "user");
+    QCOMPARE(marked.time, "08:20");
     QVERIFY(rows.last().typing);
 }
 
