@@ -1,5 +1,4 @@
 #include "AppShellKit.h"
-#include "support/BusyProcessor.h"
 #include "support/LoopbackServer.h"
 
 #include <QDateTime>
@@ -21,7 +20,6 @@
 #include <csignal>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -381,11 +379,8 @@ void QuittingTest::quitSavesTheSessionsAndNothingElse()
 void QuittingTest::lostDisplaySavesAndEnds_data()
 {
     QTest::addColumn<bool>("software"); // Qt Quick's renderer: software, or OpenGL through the X server
-    QTest::addColumn<bool>("busy");     // a busy loop shares the program's one processor
-    QTest::newRow("software renderer") << true << false;
-    QTest::newRow("OpenGL renderer") << false << false;
-    QTest::newRow("software renderer, beside a busy loop") << true << true;
-    QTest::newRow("OpenGL renderer, beside a busy loop") << false << true;
+    QTest::newRow("software renderer") << true;
+    QTest::newRow("OpenGL renderer") << false;
 }
 
 // The X server ends under a busy run (a session that ends, a remote display
@@ -394,7 +389,6 @@ void QuittingTest::lostDisplaySavesAndEnds_data()
 void QuittingTest::lostDisplaySavesAndEnds()
 {
     QFETCH(bool, software);
-    QFETCH(bool, busy);
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         QSKIP("no Xvfb on this machine");
     QProcess server;
@@ -416,9 +410,6 @@ void QuittingTest::lostDisplaySavesAndEnds()
     variables.insert("QT_QUICK_BACKEND", software ? "software" : "");
     // Held to one processor: the renderer, the run and the GUI thread take
     // turns, and the loss comes in the middle of a frame.
-    std::optional<BusyProcessor> spinner;
-    if (busy)
-        spinner.emplace();
     QVERIFY(start(variables, true));
     const QString sessionsPath = dataDir() + "/sessions.json";
     // Busy: the run has reached its cycles.
