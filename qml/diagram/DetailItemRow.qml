@@ -58,30 +58,28 @@ Item {
             width: Math.max(0, ends.x - (ends.width > 0 ? 8 : 0) - x)
             height: it.subText !== "" ? sub.y + sub.height : main.height
 
-            UiText {
+            DetailText {
                 id: main
-                objectName: "t"
+                name: "t"
                 width: textCol.width
                 text: String(it.item.t ?? "")
                 size: 13
                 weight: it.item.bold === true ? Font.DemiBold : Font.Normal
-                font.strikeout: it.cut
+                strikeout: it.cut
                 color: it.cut ? Theme.faint : it.hovered ? Theme.primary : Theme.text
-                wrapMode: Text.WordWrap
-                lineHeightMode: Text.ProportionalHeight
                 lineHeight: 1.12
             }
 
-            UiText {
+            DetailText {
                 id: sub
-                objectName: "sub"
-                visible: it.subText !== ""
+                name: "sub"
+                active: it.subText !== ""
+                visible: active
                 y: main.height + 2
                 width: textCol.width
                 text: it.subText
                 size: 11.5
                 color: Theme.muted
-                wrapMode: Text.WordWrap
             }
         }
 

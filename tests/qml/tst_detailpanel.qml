@@ -6,7 +6,8 @@ import Velmora
 // in the chat of a fresh window: every result section is laid out right at
 // once, at the window sizes a user meets (and at scale 2, see CMakeLists).
 // Rows stand apart and inside the panel, a text wraps within its row and its
-// second line sits under it.
+// second line sits under it, and a row with a formula shows it typeset as
+// the chat does while a row without one stays plain text.
 TestCase {
     id: testCase
     name: "DetailPanel"
@@ -289,5 +290,30 @@ TestCase {
             top = c.bottom
         }
         panel.tab = "res"
+    }
+
+    // A row whose text holds a formula shows it typeset, as the chat does;
+    // the others stay plain text.
+    function test_formulasInRowsAreTypeset() {
+        openChat({session: "script", width: 1440, height: 900})
+        const panel = openFromChip("обзор")
+        const aims = rowsOf(sections(panel)[0])
+        compare(aims.length, 3)
+        const shownAs = text => text.textFormat === TextEdit.RichText && text.text.indexOf("image://math/") >= 0
+            ? "typeset" : text.textFormat === Text.PlainText ? "plain" : "other"
+        compare([0, 1, 2].map(i => shownAs(part(aims[i], "t"))), ["plain", "plain", "typeset"])
+        compare([0, 1, 2].map(i => shownAs(part(aims[i], "sub"))), ["typeset", "plain", "plain"])
+        // No TeX source is left in the typeset text, and its look is the row's.
+        const line = part(aims[0], "sub")
+        verify(line.getText(0, line.length).indexOf("\\Delta") < 0, line.getText(0, line.length))
+        compare(line.color, Theme.muted)
+        const title = part(aims[2], "t")
+        compare(title.font.weight, Font.DemiBold)
+        compare(title.color, Theme.text)
+        // A file name with underscores is not taken for a formula.
+        const file = rowsOf(sections(panel)[1])[0]
+        compare(shownAs(part(file, "t")), "plain")
+        compare(part(file, "t").text, "obzor_cikal_1.md")
+        checkPanel(panel)
     }
 }
