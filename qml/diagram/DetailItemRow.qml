@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Velmora
 
 // One row of a result section: main text with an optional second line,
@@ -19,6 +18,7 @@ Item {
     readonly property bool cut: item.cut === true
     readonly property bool hovered: linked && itemMouse.containsMouse
     readonly property var toneColors: Theme.tone(String(item.tone ?? ""))
+    readonly property string subText: String(item.sub ?? "")
 
     implicitHeight: Math.max(textCol.height, 19) + 18
 
@@ -31,82 +31,90 @@ Item {
         color: Theme.hoverSoft
     }
 
-    RowLayout {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.topMargin: 9
-        anchors.leftMargin: 12 + 16 * it.lvl
-        anchors.rightMargin: 12
-        spacing: 8
+    // Every position follows from the row's own width, with no layout pass
+    // between: a row made while the panel had no width yet is right as soon
+    // as the width arrives.
+    Item {
+        id: content
+        x: 12 + 16 * it.lvl
+        y: 9
+        width: Math.max(0, it.width - x - 12)
+        height: textCol.height
 
         UiText {
+            id: marker
             objectName: "marker"
             visible: it.lvl > 0
-            Layout.alignment: Qt.AlignTop
             text: "└"
             monospace: true
             size: 12
             color: Theme.dashed
         }
 
-        Column {
+        Item {
             id: textCol
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignTop
-            spacing: 2
+            objectName: "textCol"
+            x: it.lvl > 0 ? marker.width + 8 : 0
+            width: Math.max(0, ends.x - (ends.width > 0 ? 8 : 0) - x)
+            height: it.subText !== "" ? sub.y + sub.height : main.height
 
-            UiText {
-                objectName: "t"
-                width: parent.width
+            DetailText {
+                id: main
+                name: "t"
+                width: textCol.width
                 text: String(it.item.t ?? "")
                 size: 13
                 weight: it.item.bold === true ? Font.DemiBold : Font.Normal
-                font.strikeout: it.cut
+                strikeout: it.cut
                 color: it.cut ? Theme.faint : it.hovered ? Theme.primary : Theme.text
-                wrapMode: Text.WordWrap
-                lineHeightMode: Text.ProportionalHeight
                 lineHeight: 1.12
             }
 
-            UiText {
-                objectName: "sub"
-                visible: text !== ""
-                width: parent.width
-                text: String(it.item.sub ?? "")
+            DetailText {
+                id: sub
+                name: "sub"
+                active: it.subText !== ""
+                visible: active
+                y: main.height + 2
+                width: textCol.width
+                text: it.subText
                 size: 11.5
                 color: Theme.muted
-                wrapMode: Text.WordWrap
             }
         }
 
-        Tag {
-            objectName: "tag"
-            visible: text !== ""
-            Layout.alignment: Qt.AlignTop
-            text: String(it.item.tag ?? "")
-            color: it.toneColors[0]
-            fg: it.toneColors[1]
-        }
+        // The tag, the value and the link mark, each only when it has one,
+        // at the row's right end and top.
+        Row {
+            id: ends
+            anchors.right: parent.right
+            spacing: 8
 
-        UiText {
-            objectName: "val"
-            visible: text !== ""
-            Layout.alignment: Qt.AlignTop
-            text: String(it.item.val ?? "")
-            monospace: true
-            size: 13
-            weight: Font.DemiBold
-            tabular: true
-        }
+            Tag {
+                objectName: "tag"
+                visible: text !== ""
+                text: String(it.item.tag ?? "")
+                color: it.toneColors[0]
+                fg: it.toneColors[1]
+            }
 
-        Icon {
-            objectName: "linkMark"
-            visible: it.linked
-            Layout.alignment: Qt.AlignTop
-            name: String(it.item.icon ?? "") || "open_in_new"
-            size: 16
-            color: it.hovered ? Theme.primary : Theme.faint
+            UiText {
+                objectName: "val"
+                visible: text !== ""
+                text: String(it.item.val ?? "")
+                monospace: true
+                size: 13
+                weight: Font.DemiBold
+                tabular: true
+            }
+
+            Icon {
+                objectName: "linkMark"
+                visible: it.linked
+                name: String(it.item.icon ?? "") || "open_in_new"
+                size: 16
+                color: it.hovered ? Theme.primary : Theme.faint
+            }
         }
     }
 

@@ -284,6 +284,30 @@ TestCase {
         verify(part(rows[1], "hoverBg").visible)
     }
 
+    // A typeset row is still the row: struck out and faint when cut, and,
+    // when linked, coloured under the pointer and opened by a click on its
+    // text.
+    function test_rowWithAFormula() {
+        const panel = make({sections: [{h: "", note: "", items: [
+            item("Труд за $\\alpha$-синуклеин", {url: "https://openalex.org/W1", tag: "PDF", tone: "ok"}),
+            item("Отпаднала със $\\sigma^2 = 0.4$", {cut: true, bold: true})]}]})
+        const rows = rowsOf(sectionBlock(panel, 0))
+        const linked = part(rows[0], "t")
+        compare(linked.textFormat, TextEdit.RichText)
+        compare(linked.color, Theme.text)
+        mouseMove(linked, 20, 8)
+        tryVerify(() => rows[0].hovered)
+        compare(linked.color, Theme.primary)
+        mouseClick(linked, 20, 8)
+        compare(openedUrls.urls, ["https://openalex.org/W1"])
+        compare(linked.selectedText, "")
+        const cut = part(rows[1], "t")
+        compare(cut.textFormat, TextEdit.RichText)
+        compare(cut.color, Theme.faint)
+        verify(cut.font.strikeout)
+        compare(cut.font.weight, Font.DemiBold)
+    }
+
     function test_answersTab() {
         const panel = make({}, [])
         const tabs = part(panel, "tabs")

@@ -38,6 +38,10 @@ public:
                              const QColor& linkColor, double maxWidth) const;
     // One line of plain text: formulas as their symbols, no emphasis marks.
     Q_INVOKABLE QString plain(const QString& markdown) const;
+    // Whether the text holds a formula between delimiters ($…$, $$…$$, \(…\),
+    // \[…\]) as html() finds them; bare math does not count, so a short text
+    // with no formula can stay plain text.
+    Q_INVOKABLE bool hasMath(const QString& markdown) const;
     static QString texToPlain(const QString& tex);
 
     // Copying (the text items call these; the clipboard gets plain text and HTML).

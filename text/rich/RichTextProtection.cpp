@@ -256,3 +256,14 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
     }
     return out;
 }
+
+bool RichText::hasMath(const QString& markdown) const
+{
+    // Most texts have no delimiter at all and need no walk.
+    if (!markdown.contains(u'$') && !markdown.contains(QLatin1String("\\("))
+        && !markdown.contains(QLatin1String("\\[")))
+        return false;
+    QList<MathSpan> spans;
+    protectMath(markdown, spans);
+    return !spans.isEmpty();
+}

@@ -79,6 +79,8 @@ private slots:
     void remoteImagesAreLinks();
     void plainLine_data();
     void plainLine();
+    void textsWithFormulas_data();
+    void textsWithFormulas();
     void numbersStayWhole_data();
     void numbersStayWhole();
     void listMarksAreText_data();
@@ -556,6 +558,39 @@ void RichTextTest::plainLine()
     QFETCH(QString, markdown);
     QFETCH(QString, line);
     QCOMPARE(m_rich.plain(markdown), line);
+}
+
+// A text holds a formula when rendering finds one between delimiters. Bare
+// math, which rendering wraps where a text has no delimiter at all, does not
+// count: a file name or a short label must be able to stay plain text.
+void RichTextTest::textsWithFormulas_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<bool>("math");
+    QTest::addColumn<int>("images"); // formula images of the rendered text
+
+    QTest::newRow("inline") << "закъснението намалява с $\\Delta T \\approx 0.2\\,T_0$" << true << 1;
+    QTest::newRow("display") << "$$E = mc^2$$" << true << 1;
+    QTest::newRow("parentheses") << "скорост \\(k_N\\) на ден" << true << 1;
+    QTest::newRow("brackets") << "\\[a + b\\]" << true << 1;
+    QTest::newRow("prices") << "costs $5 and $6" << false << 0;
+    QTest::newRow("dollar and space") << "a $ x$ b" << false << 0;
+    QTest::newRow("blank line ends the search") << "$a\n\nb$" << false << 0;
+    QTest::newRow("no closer") << "\\(a + b" << false << 0;
+    QTest::newRow("in code") << "`$x$` and ```\n$y$\n```" << false << 0;
+    QTest::newRow("bare math") << "E = mc² holds" << false << 1;
+    QTest::newRow("bare subscript") << "скорост k_N на ден" << false << 1;
+    QTest::newRow("file name") << "obzor_cikal_1.md" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+}
+
+void RichTextTest::textsWithFormulas()
+{
+    QFETCH(QString, markdown);
+    QFETCH(bool, math);
+    QFETCH(int, images);
+    QCOMPARE(m_rich.hasMath(markdown), math);
+    QCOMPARE(imagesOf(m_rich.html(markdown, 13, Qt::black, Qt::blue, 0)).size(), images);
 }
 
 void RichTextTest::copyListsAndFormulas()

@@ -1,0 +1,319 @@
+import QtQuick
+import QtTest
+import Velmora
+
+// The detail panel in the main window, opened for the first time from a chip
+// in the chat of a fresh window: every result section is laid out right at
+// once, at the window sizes a user meets (and at scale 2, see CMakeLists).
+// Rows stand apart and inside the panel, a text wraps within its row and its
+// second line sits under it, and a row with a formula shows it typeset as
+// the chat does while a row without one stays plain text.
+TestCase {
+    id: testCase
+    name: "DetailPanel"
+    when: windowShown
+
+    Component {
+        id: mainComponent
+        Main {}
+    }
+
+    // A finished method whose one step reports what the overview of the
+    // built-in method reports: aims with formulas in their titles and lines,
+    // contacts as bare rows, a file with its tag, and beside them a table
+    // and nested rows with a value, so that every kind of block is there.
+    readonly property string overviewScript: "МЕТОД „Обзор с формули“\n"
+        + "ВЕРСИЯ „0.1“\n"
+        + "СХЕМА\n"
+        + "  ЧОВЕК учен „Учен“; „цел“\n"
+        + "  АГЕНТ обзор „Изследователски обзор“; „конкретни цели“\n"
+        + "  ВРЪЗКА учен; обзор\n"
+        + "КРАЙ\n"
+        + "ИЗГЛЕД СХЕМА\n"
+        + "РАБОТИ обзор „Пиша обзора…“\n"
+        + "  РАЗДЕЛ „Specific Aims“\n"
+        + "    ТОЧКА „Aim 1 · Ранен пуск на едната линия на биостъпалото като пилотен модул (H9)“; "
+        + "{под: „Очакван резултат: биологичният пуск излиза от критичния път; закъснението намалява с "
+        + "$\\Delta T \\approx 0.2\\,T_0$“; дебел: ИСТИНА}\n"
+        + "    ТОЧКА „Aim 2 · Буфери пред монтажа на оборудването с дълъг срок на доставка (H1)“; "
+        + "{под: „Очакван резултат: монтажът не чака доставки; закъснението намалява с 8–12 %“; дебел: ИСТИНА}\n"
+        + "    ТОЧКА „Aim 3 · Засаждане на пилотната линия с утайка от действаща ПСОВ при "
+        + "$k_N = 0.8\\,\\mathrm{{d}}^{{-1}}$ (H10)“; "
+        + "{под: „Очакван резултат: нитрификацията се установява за 3–4 седмици вместо за 6–10“; дебел: ИСТИНА}\n"
+        + "  КРАЙ\n"
+        + "  РАЗДЕЛ „Файлове“\n"
+        + "    ТОЧКА „obzor_cikal_1.md“; {под: „output/obzor_cikal_1.md · Markdown, 4 страници“; "
+        + "етикет: „готов“; тон: „добре“}\n"
+        + "  КРАЙ\n"
+        + "  РАЗДЕЛ „Контакти“\n"
+        + "    ТОЧКА \"Проф. Мария Петрова, катедра „Водоснабдяване, канализация и пречистване на водите“, "
+        + "УАСГ — пуск на биологични стъпала и нитрификация при ниски температури\"\n"
+        + "    ТОЧКА \"Инж. Георги Иванов, ПСОВ „Кубратово“ — експлоатация на активна утайка през зимата\"\n"
+        + "  КРАЙ\n"
+        + "  РАЗДЕЛ „Проверка на обекта“; „3 стъпки“\n"
+        + "    ТАБЛИЦА [{стъпка: „Пуск на пилотната линия“; седмици: 4; риск: „нисък“}; "
+        + "{стъпка: „Засаждане с утайка от действаща станция“; седмици: 3; риск: „среден“}]\n"
+        + "    ТОЧКА „Нитрификацията се установява преди пълния пуск на станцията“; "
+        + "{ниво: 1; стойност: „0,82“; етикет: „проверено“; тон: „инфо“}\n"
+        + "    ТОЧКА „Утайката се пренася в цистерни без загуба на активност“; {ниво: 2; стойност: „0,64“}\n"
+        + "  КРАЙ\n"
+        + "  ОТЧЕТ „Обзорът е готов: три цели и два контакта.“; „готово“\n"
+        + "КРАЙ\n"
+
+    property string scriptId
+    property string sessionId
+    property var win: null
+
+    function initTestCase() {
+        scriptId = ScriptStore.create()
+        verify(scriptId !== "")
+        verify(ScriptStore.setText(scriptId, overviewScript))
+        sessionId = RunController.createSession("", "Да се намали закъснението при пуска на биологичното стъпало",
+                                                "", [], false, scriptId)
+        verify(sessionId !== "", RunController.createError)
+        tryVerify(() => RunController.runState === RunState.Review, 20000, RunController.runLabel)
+    }
+
+    function cleanupTestCase() {
+        RunController.selectSession("demo")
+        RunController.deleteSession(sessionId)
+        ScriptStore.remove(scriptId)
+    }
+
+    function cleanup() {
+        win = null
+        RunController.selectNode("")
+    }
+
+    function part(root, name) {
+        const found = findChild(root, name)
+        verify(found, name)
+        return found
+    }
+
+    function kids(item) {
+        const list = []
+        for (let i = 0; i < item.children.length; ++i)
+            list.push(item.children[i])
+        return list
+    }
+
+    // The session shown, and a fresh window on its chat, where the detail
+    // panel has never been made.
+    function openChat(data) {
+        if (data.session === "demo") {
+            RunController.selectSession("demo")
+            for (let i = 0; i < 100 && RunController.runState !== RunState.Review; ++i)
+                RunController.next()
+        } else {
+            RunController.selectSession(sessionId)
+        }
+        compare(RunController.runState, RunState.Review)
+        win = createTemporaryObject(mainComponent, testCase, {width: data.width, height: data.height,
+                                                               view: "chat"})
+        verify(win)
+        waitForRendering(win.contentItem)
+        verify(!findChild(win.contentItem, "detail"), "the panel is not made before it is first opened")
+    }
+
+    // A click on the chip of the node's last message opens the panel.
+    function openFromChip(node) {
+        const list = part(part(win.contentItem, "chat"), "list")
+        const row = RunController.messages.lastIndexOf("key", node)
+        verify(row > 0, node)
+        list.positionViewAtIndex(row, ListView.Center)
+        waitForRendering(win.contentItem)
+        const chip = part(list.itemAtIndex(row), "nodeChip")
+        mouseClick(chip)
+        compare(win.view, "diagram")
+        compare(RunController.detailNode, node)
+        const panel = part(win.contentItem, "detail")
+        tryVerify(() => panel.visible && panel.width > 0)
+        waitForRendering(win.contentItem)
+        return panel
+    }
+
+    function sections(panel) {
+        const repeater = part(panel, "sections")
+        const list = []
+        for (let i = 0; i < repeater.count; ++i)
+            list.push(repeater.itemAt(i))
+        return list
+    }
+
+    function rowsOf(section) {
+        return kids(part(section, "itemsCol")).filter(child => child.hasOwnProperty("linked"))
+    }
+
+    function box(item, panel) {
+        const at = item.mapToItem(panel, 0, 0)
+        return {x: at.x, y: at.y, right: at.x + item.width, bottom: at.y + item.height}
+    }
+
+    function shown(item) {
+        return item && item.visible && item.width > 0
+    }
+
+    // Within the panel (its scroll bar's edge aside), and with its lines no
+    // wider than the text item itself.
+    function checkText(text, row, panel, what) {
+        verify(text.width > 0, what + " has no width")
+        verify(text.contentWidth <= text.width + 0.5,
+               what + " runs past its own width: " + text.contentWidth + " > " + text.width)
+        const b = box(text, panel)
+        const r = box(row, panel)
+        verify(b.x >= r.x + 12 - 0.5 && b.right <= r.right - 12 + 0.5,
+               what + " leaves its row: " + JSON.stringify(b) + " in " + JSON.stringify(r))
+        verify(b.bottom <= r.bottom - 9 + 0.5, what + " is cut at the row's bottom: " + b.bottom + " > " + r.bottom)
+    }
+
+    function checkRow(row, panel, what) {
+        const r = box(row, panel)
+        verify(r.x >= 0 && r.right <= panel.width + 0.5, what + " leaves the panel: " + JSON.stringify(r))
+        const t = part(row, "t")
+        checkText(t, row, panel, what + ", main text")
+        const sub = findChild(row, "sub")
+        if (shown(sub)) {
+            checkText(sub, row, panel, what + ", second line")
+            verify(box(sub, panel).y >= box(t, panel).bottom - 0.5,
+                   what + ": the second line lies over the main text")
+        }
+        // The tag, the value and the link mark stand right of the text.
+        const textRight = Math.max(box(t, panel).right, shown(sub) ? box(sub, panel).right : 0)
+        let left = textRight
+        for (const name of ["tag", "val", "linkMark"]) {
+            const piece = findChild(row, name)
+            if (!shown(piece))
+                continue
+            const b = box(piece, panel)
+            verify(b.x >= left + 8 - 0.5, what + ": " + name + " overlaps what is left of it")
+            verify(b.right <= r.right - 12 + 0.5, what + ": " + name + " leaves the row")
+            verify(b.y >= r.y + 9 - 0.5 && b.bottom <= r.bottom, what + ": " + name + " is not inside the row")
+            left = b.right
+        }
+    }
+
+    function checkTable(section, panel, what) {
+        const table = part(section, "table")
+        const t = box(table, panel)
+        verify(t.x >= 0 && t.right <= panel.width + 0.5, what + ": the table leaves the panel")
+        const bodyRows = part(table, "bodyRows")
+        verify(bodyRows.count > 0)
+        let top = box(part(table, "headBand"), panel).bottom
+        for (let i = 0; i < bodyRows.count; ++i) {
+            const row = bodyRows.itemAt(i)
+            const b = box(row, panel)
+            verify(b.y >= top - 0.5, what + ": table row " + i + " overlaps the one above")
+            verify(b.bottom <= t.bottom + 0.5, what + ": table row " + i + " is cut")
+            for (const cell of kids(part(row, "cells")).filter(c => c.hasOwnProperty("contentWidth"))) {
+                verify(cell.width > 0 && cell.contentWidth <= cell.width - cell.leftPadding - cell.rightPadding + 0.5,
+                       what + ": the cell \"" + cell.text + "\" runs past its column")
+                verify(box(cell, panel).bottom <= b.bottom + 0.5, what + ": the cell \"" + cell.text + "\" is cut")
+            }
+            top = b.bottom
+        }
+    }
+
+    // Every section and row of the panel, each below the one before it.
+    function checkPanel(panel) {
+        const all = sections(panel).filter(s => s.visible)
+        verify(all.length > 0)
+        const tiles = part(panel, "tiles")
+        let sectionTop = tiles.visible ? box(tiles, panel).bottom : box(part(panel, "results"), panel).y
+        for (let i = 0; i < all.length; ++i) {
+            const what = "section " + i + " „" + all[i].heading + "“"
+            const s = box(all[i], panel)
+            verify(s.y >= sectionTop - 0.5, what + " overlaps the block above it")
+            verify(s.x >= 0 && s.right <= panel.width + 0.5, what + " leaves the panel")
+            if (all[i].table)
+                checkTable(all[i], panel, what)
+            let rowTop = s.y
+            for (const [index, row] of rowsOf(all[i]).entries()) {
+                const b = box(row, panel)
+                verify(b.y >= rowTop - 0.5, what + ", row " + index + " overlaps the row above it")
+                verify(b.bottom <= s.bottom + 0.5, what + ", row " + index + " is cut by its box")
+                checkRow(row, panel, what + ", row " + index)
+                rowTop = b.bottom
+            }
+            sectionTop = s.bottom
+        }
+        return all
+    }
+
+    function test_firstOpeningFromAChip_data() {
+        const rows = []
+        for (const size of [[1024, 640], [1440, 900], [1280, 640], [1920, 1080]]) {
+            rows.push({tag: "overview with formulas, " + size[0] + "×" + size[1], session: "script",
+                       node: "обзор", width: size[0], height: size[1]})
+            rows.push({tag: "example overview, " + size[0] + "×" + size[1], session: "demo", node: "overview",
+                       width: size[0], height: size[1]})
+        }
+        return rows
+    }
+
+    function test_firstOpeningFromAChip(data) {
+        openChat(data)
+        const panel = openFromChip(data.node)
+        const all = checkPanel(panel)
+        compare(all[0].heading, "Specific Aims")
+        if (data.session === "script")
+            compare(all.map(s => s.heading), ["Specific Aims", "Файлове", "Контакти", "Проверка на обекта"])
+        // Laid out once and for all: a later turn of the event loop moves nothing.
+        const before = rowsOf(all[0]).map(row => box(row, panel))
+        wait(50)
+        waitForRendering(win.contentItem)
+        compare(rowsOf(all[0]).map(row => box(row, panel)), before)
+        if (data.session === "demo")
+            verify(RunController.answers.count > 0)
+        checkAnswers(panel, RunController.answers.count)
+    }
+
+    // The answers, made with the panel though not shown until their tab is
+    // chosen: each card holds its header and its text, inside the panel.
+    function checkAnswers(panel, count) {
+        panel.tab = "ans"
+        waitForRendering(win.contentItem)
+        const cards = kids(part(panel, "answersCol")).filter(child => child.hasOwnProperty("answer"))
+        compare(cards.length, count)
+        verify(part(panel, "emptyAnswers").visible === (count === 0))
+        let top = box(part(panel, "answersCol"), panel).y
+        for (const [index, card] of cards.entries()) {
+            const what = "answer " + index
+            const c = box(card, panel)
+            verify(c.y >= top - 0.5, what + " overlaps the one above")
+            verify(c.x >= 0 && c.right <= panel.width + 0.5, what + " leaves the panel")
+            const text = part(card, "text")
+            const t = box(text, panel)
+            verify(text.width > 0 && text.contentWidth <= text.width + 0.5, what + ": its text runs past its width")
+            verify(t.y >= box(part(card, "inChat"), panel).bottom - 0.5, what + ": its text lies over its header")
+            verify(t.right <= c.right - 13 + 0.5 && t.bottom <= c.bottom - 11 + 0.5, what + ": its text leaves the card")
+            top = c.bottom
+        }
+        panel.tab = "res"
+    }
+
+    // A row whose text holds a formula shows it typeset, as the chat does;
+    // the others stay plain text.
+    function test_formulasInRowsAreTypeset() {
+        openChat({session: "script", width: 1440, height: 900})
+        const panel = openFromChip("обзор")
+        const aims = rowsOf(sections(panel)[0])
+        compare(aims.length, 3)
+        const shownAs = text => text.textFormat === TextEdit.RichText && text.text.indexOf("image://math/") >= 0
+            ? "typeset" : text.textFormat === Text.PlainText ? "plain" : "other"
+        compare([0, 1, 2].map(i => shownAs(part(aims[i], "t"))), ["plain", "plain", "typeset"])
+        compare([0, 1, 2].map(i => shownAs(part(aims[i], "sub"))), ["typeset", "plain", "plain"])
+        // No TeX source is left in the typeset text, and its look is the row's.
+        const line = part(aims[0], "sub")
+        verify(line.getText(0, line.length).indexOf("\\Delta") < 0, line.getText(0, line.length))
+        compare(line.color, Theme.muted)
+        const title = part(aims[2], "t")
+        compare(title.font.weight, Font.DemiBold)
+        compare(title.color, Theme.text)
+        // A file name with underscores is not taken for a formula.
+        const file = rowsOf(sections(panel)[1])[0]
+        compare(shownAs(part(file, "t")), "plain")
+        compare(part(file, "t").text, "obzor_cikal_1.md")
+        checkPanel(panel)
+    }
+}
