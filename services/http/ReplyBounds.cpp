@@ -32,11 +32,8 @@ ReplyBounds::ReplyBounds(QNetworkReply* reply, qint64 maxBytes, int deadlineMs)
     });
     connect(m_reply, &QNetworkReply::finished, &m_deadline, &QTimer::stop);
     m_deadline.start(deadlineMs);
-    if (m_maxBytes < 0)
-        return;
-    // The body is taken as it arrives, in pieces joined at the end, so that a
-    // reply past the bound is cut off there, or at its announced length,
-    // before it is held; Qt itself keeps little more than a piece.
+    // Qt keeps little more than a piece of the body before it is taken, by
+    // this bound or by the caller that writes it to the disk.
     m_reply->setReadBufferSize(replyPieceBytes);
     // Qt's network thread honours that size only when it learns it after the
     // request has started there; told before, it reads ahead without bound,
@@ -55,6 +52,11 @@ ReplyBounds::ReplyBounds(QNetworkReply* reply, qint64 maxBytes, int deadlineMs)
             },
             Qt::QueuedConnection);
     });
+    if (m_maxBytes < 0)
+        return;
+    // The body is taken as it arrives, in pieces joined at the end, so that a
+    // reply past the bound is cut off there, or at its announced length,
+    // before it is held.
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
         if (m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_maxBytes)
             refuse();

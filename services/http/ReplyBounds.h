@@ -24,7 +24,8 @@ public:
     static void prepare(QNetworkRequest& request);
 
     // With `maxBytes` < 0 the body is the caller's to read (a download
-    // written to the disk as it comes); only the deadline holds.
+    // written to the disk as it comes): Qt still reads no more than a piece
+    // ahead of the caller, and the deadline holds.
     ReplyBounds(QNetworkReply* reply, qint64 maxBytes, int deadlineMs);
 
     // The bounds of a reply, null when it has none.

@@ -11,6 +11,9 @@ inline const QString badManifest = QStringLiteral("Неразбираем ман
 inline const QString cannotWrite = QStringLiteral("Файлът не може да се запише: ");
 inline const QString downloadFailed =
     QStringLiteral("Изтеглянето не успя. Проверете връзката с интернет и опитайте отново по-късно.");
+// %1: the bound in MB.
+inline const QString tooLarge = QStringLiteral(
+    "Файлът на сървъра е над %1 MB, а инсталатор не може да е толкова голям. Изтеглянето е прекратено.");
 inline const QString corrupt =
     QStringLiteral("Изтегленият файл е повреден и няма да бъде инсталиран. Опитайте отново по-късно.");
 inline const QString upToDate = QStringLiteral("Използвате най-новата версия (%1).");

@@ -17,6 +17,7 @@
 #include <QNetworkRequest>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -42,6 +43,23 @@ QString localName(const QUrl& file)
     if (name.isEmpty() || name == u"." || name == u"..")
         return QStringLiteral("Velmora-update");
     return name;
+}
+
+// The installer is read, hashed and written a piece at a time, through one
+// buffer, so that a read never holds more than a piece.
+constexpr qsizetype pieceBytes = 1024 * 1024;
+
+// Whether the file is still in a folder: one deleted with its folder takes
+// writes on the system's word, but could never be renamed and offered.
+bool stillNamed(const QFile& file)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    return ::fstat(file.handle(), &info) == 0 && info.st_nlink > 0;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
 }
 
 // A folder that is ours to use: a real directory, not a link to elsewhere.
@@ -169,6 +187,7 @@ void Service::cancel()
         m_file = nullptr;
     }
     m_hash.reset();
+    m_piece = QByteArray();
 }
 
 void Service::download(const Info& info, const QString& folder)
@@ -176,7 +195,7 @@ void Service::download(const Info& info, const QString& folder)
     cancel();
     m_info = info;
     m_path = QDir(folder).filePath(localName(info.file));
-    m_writeFailed = false;
+    m_received = 0;
 
     if (!info.isValid() || !isSha256Hex(info.sha256)) {
         finishDownload(false, UpdateMessages::corrupt);
@@ -202,16 +221,29 @@ void Service::download(const Info& info, const QString& folder)
         return;
     }
     m_hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    m_piece.resize(pieceBytes);
 
     whenTrusted(info.file, [this, url = info.file] {
-        QNetworkReply* reply = m_manager->get(makeRequest(url, installerTimeoutMs));
+        QNetworkRequest request = makeRequest(url, installerTimeoutMs);
+        // The digest is of the file as it is stored: it comes as it is, never
+        // inflated here from a small body to any size.
+        request.setRawHeader("Accept-Encoding", "identity");
+        QNetworkReply* reply = m_manager->get(request);
         m_reply = reply;
-        // The installer goes to the disk as it comes; Qt keeps no more of it in memory.
-        reply->setReadBufferSize(installerBufferBytes);
+        // The installer goes to the disk as it comes; the bounds keep Qt from
+        // reading far ahead of it, after a redirect too.
         new ReplyBounds(reply, -1, m_downloadDeadlineMs);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+            if (m_reply == reply
+                && reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_maxInstallerBytes)
+                abortDownload(reply, tooLargeMessage());
+        });
         connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-            if (m_reply == reply)
-                takeBytes(reply);
+            if (m_reply != reply)
+                return;
+            const QString error = takeBytes(reply);
+            if (!error.isEmpty())
+                abortDownload(reply, error);
         });
         connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
             if (m_reply == reply)
@@ -221,28 +253,57 @@ void Service::download(const Info& info, const QString& folder)
     });
 }
 
-void Service::takeBytes(QNetworkReply* reply)
+QString Service::takeBytes(QNetworkReply* reply)
 {
-    const QByteArray bytes = reply->readAll();
-    m_hash->addData(bytes);
-    if (m_file->write(bytes) != bytes.size())
-        m_writeFailed = true;
+    while (reply->isOpen()) {
+        const qint64 n = reply->read(m_piece.data(), m_piece.size());
+        if (n <= 0)
+            break;
+        m_received += n;
+        if (m_received > m_maxInstallerBytes)
+            return tooLargeMessage();
+        m_hash->addData(QByteArrayView(m_piece.constData(), n));
+        // An installer that did not reach the disk whole is never offered,
+        // so the first write that fails ends the download.
+        if (m_file->write(m_piece.constData(), n) != n)
+            return UpdateMessages::cannotWrite + m_path;
+    }
+    if (!stillNamed(*m_file))
+        return UpdateMessages::cannotWrite + m_path;
+    return {};
+}
+
+QString Service::tooLargeMessage() const
+{
+    return UpdateMessages::tooLarge.arg(m_maxInstallerBytes / (1024 * 1024));
+}
+
+void Service::abortDownload(QNetworkReply* reply, const QString& error)
+{
+    // Forgotten first: the abort finishes the reply at once.
+    m_reply = nullptr;
+    reply->abort();
+    reply->deleteLater();
+    finishDownload(false, error);
 }
 
 void Service::onInstallerReply(QNetworkReply* reply)
 {
     if (m_reply != reply)
-        return; // cancelled: the file is gone already
+        return; // cancelled or ended: the file is gone already
     m_reply = nullptr;
     reply->deleteLater();
-    takeBytes(reply);
+    const QString error = takeBytes(reply);
+    if (!error.isEmpty()) {
+        finishDownload(false, error);
+        return;
+    }
 
     if (reply->error() != QNetworkReply::NoError || statusOf(reply) != 200) {
         finishDownload(false, UpdateMessages::downloadFailed);
         return;
     }
-    // An installer that did not reach the disk whole is never offered.
-    if (m_writeFailed || !m_file->flush()) {
+    if (!m_file->flush()) {
         finishDownload(false, UpdateMessages::cannotWrite + m_path);
         return;
     }
@@ -273,6 +334,7 @@ void Service::finishDownload(bool ok, const QString& error)
         m_file = nullptr;
     }
     m_hash.reset();
+    m_piece = QByteArray();
     emit downloaded(ok, ok ? m_path : QString(), error);
 }
 

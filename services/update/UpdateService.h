@@ -44,11 +44,13 @@ public:
     // is long enough for a large one over a slow line.
     static constexpr int checkDeadlineMs = 60000;
     static constexpr int downloadDeadlineMs = 2 * 60 * 60 * 1000;
-    // What Qt holds of the installer before it is written.
-    static constexpr qint64 installerBufferBytes = 1024 * 1024;
+    // No installer comes near this: a body past it, or announcing more, is
+    // refused.
+    static constexpr qint64 maxInstallerBytes = 1024ll * 1024 * 1024;
     // Replaceable for tests.
     void setCheckDeadline(int ms) { m_checkDeadlineMs = ms; }
     void setDownloadDeadline(int ms) { m_downloadDeadlineMs = ms; }
+    void setMaxInstallerBytes(qint64 bytes) { m_maxInstallerBytes = bytes; }
 
 signals:
     void checked(bool hasUpdate, const Update::Info& info, const QString& error);
@@ -61,7 +63,11 @@ private:
     void whenTrusted(const QUrl& url, std::function<void()> send);
     void onManifestReply(QNetworkReply* reply, const QString& currentVersion);
     void onInstallerReply(QNetworkReply* reply);
-    void takeBytes(QNetworkReply* reply);
+    // Writes what the reply holds; the reason the download must end, or empty.
+    QString takeBytes(QNetworkReply* reply);
+    // Ends the transfer at once and fails the download with `error`.
+    void abortDownload(QNetworkReply* reply, const QString& error);
+    QString tooLargeMessage() const;
     void finishDownload(bool ok, const QString& error);
     // Where the bytes go until the digest matched.
     QString partPath() const;
@@ -71,10 +77,12 @@ private:
     QPointer<QFutureWatcherBase> m_waiting; // for the system's roots, before m_reply
     int m_checkDeadlineMs = checkDeadlineMs;
     int m_downloadDeadlineMs = downloadDeadlineMs;
+    qint64 m_maxInstallerBytes = maxInstallerBytes;
     QUrl m_baseUrl;
     QFile* m_file = nullptr;
     std::unique_ptr<QCryptographicHash> m_hash;
-    bool m_writeFailed = false;
+    QByteArray m_piece; // what one read takes of the reply, during a download
+    qint64 m_received = 0;
     Info m_info;
     QString m_path;
 };

@@ -1,6 +1,10 @@
 #include "services/update/SystemRoots.h"
 #include "services/update/UpdateService.h"
+#include "support/BusyProcessor.h"
+#include "support/FailingWrites.h"
 #include "support/FileTree.h"
+#include "support/FullDisk.h"
+#include "support/GzipBomb.h"
 #include "support/LoopbackServer.h"
 #include "support/PeakMemory.h"
 #include "support/TempHome.h"
@@ -25,6 +29,26 @@ QString sha(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
+
+// The digest of `head` followed by `count` bytes of `fill`, made a megabyte at a time.
+QString shaOf(const QByteArray& head, qint64 count, char fill)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(head);
+    const QByteArray block(1 << 20, fill);
+    for (qint64 left = count; left > 0; left -= block.size())
+        digest.addData(QByteArrayView(block).first(qMin<qint64>(left, block.size())));
+    return QString::fromLatin1(digest.result().toHex());
+}
+
+QString tooLarge(int mb)
+{
+    return QStringLiteral("Файлът на сървъра е над %1 MB, а инсталатор не може да е толкова голям. "
+                          "Изтеглянето е прекратено.")
+        .arg(mb);
+}
+
+constexpr qint64 endless = -1;
 
 constexpr QFileDevice::Permissions othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup
                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
@@ -61,6 +85,10 @@ private slots:
     void tricklingCheckEndsAtItsDeadline();
     void tricklingDownloadEndsAtItsDeadline();
     void installerGoesToDiskAsItComes();
+    void installerHeldToItsBounds_data();
+    void installerHeldToItsBounds();
+    void failedWriteEndsTheDownload_data();
+    void failedWriteEndsTheDownload();
 
 private:
     QString manifestPath() const { return "/updates/velmora/" + Update::platform() + "/manifest.txt"; }
@@ -528,6 +556,150 @@ void UpdateServiceTest::installerGoesToDiskAsItComes()
     QVERIFY(downloaded[0][0].toBool());
     QCOMPARE(QFileInfo(m_folder + "/Velmora.bin").size(), installer.size() + size);
     const double rise = PeakMemory::riseMb(before);
+    QVERIFY2(rise < 64, qPrintable(QString::number(rise)));
+}
+
+void UpdateServiceTest::installerHeldToItsBounds_data()
+{
+    QTest::addColumn<bool>("redirected"); // first a 302 to a mirror on the same server
+    QTest::addColumn<int>("chunkBytes");  // 0: with its length
+    QTest::addColumn<bool>("compressed"); // gzip of zeros inflating to `size`, sent though not asked for
+    QTest::addColumn<qint64>("size");     // the bytes after the head, or endless
+    QTest::addColumn<int>("boundMb");     // the largest installer; 0: the program's own
+    QTest::addColumn<QString>("error");   // empty: a verified installer
+    // A bound below the program's keeps the endless rows short on a busy processor.
+    QTest::newRow("redirected, endless chunks") << true << 16384 << false << endless << 128 << tooLarge(128);
+    QTest::newRow("redirected, 200 MB with its length") << true << 0 << false << (200ll << 20) << 0 << QString();
+    QTest::newRow("redirected, 200 MB in chunks") << true << 16384 << false << (200ll << 20) << 0 << QString();
+    QTest::newRow("endless chunks") << false << 16384 << false << endless << 128 << tooLarge(128);
+    QTest::newRow("announcing a terabyte") << false << 0 << false << (1ll << 40) << 0 << tooLarge(1024);
+    QTest::newRow("redirected, gzip inflating past the bound") << true << 0 << true << (1100ll << 20) << 0
+                                                               << QString();
+}
+
+// Whatever the server sends, and however slowly this thread takes it, Qt
+// holds little of the installer before it is on the disk; an installer far
+// past any real size is refused, and no byte of it stays behind. A body
+// compressed on the way is kept as it came: its digest is of those bytes.
+void UpdateServiceTest::installerHeldToItsBounds()
+{
+    QFETCH(bool, redirected);
+    QFETCH(int, chunkBytes);
+    QFETCH(bool, compressed);
+    QFETCH(qint64, size);
+    QFETCH(int, boundMb);
+    QFETCH(QString, error);
+    LoopbackServer::Reply reply;
+    reply.contentType = "application/octet-stream";
+    if (compressed) {
+        reply.body = GzipBomb::ofZeros(size >> 20);
+        reply.headers = {{"content-encoding", "gzip"}};
+    } else {
+        reply.body = installer;
+        reply.padding = size == endless ? 1ll << 40 : size;
+        reply.chunkBytes = chunkBytes;
+    }
+    // A refused body needs no digest: none is ever reached.
+    const QString digest = !error.isEmpty() ? sha(installer)
+                           : compressed     ? sha(reply.body)
+                                            : shaOf(installer, size, ' ');
+    const qint64 stored = compressed ? reply.body.size() : installer.size() + size;
+    if (redirected)
+        m_server->enqueue({302, {{"location", "/updates/velmora/linux/mirror/Velmora.bin"}}, {}, "text/plain"});
+    m_server->enqueue(reply);
+
+    Update::Service service;
+    if (boundMb > 0)
+        service.setMaxInstallerBytes(qint64(boundMb) << 20);
+    QSignalSpy downloaded(&service, &Update::Service::downloaded);
+    // Beside a busy processor that holds this thread off for 100 ms after
+    // every 50 ms it runs, while Qt's network thread may read on; a fault
+    // ends in a failed allocation, not a starved machine.
+    BusyProcessor busy;
+    QVERIFY(busy.pinned());
+    busy.holdUp(50, 100);
+    const PeakMemory::Cap cap(2000);
+    const double before = PeakMemory::freshBaselineMb();
+    QVERIFY(before >= 0);
+    QElapsedTimer clock;
+    clock.start();
+    service.download(infoFor("Velmora.bin", digest), m_folder);
+    QVERIFY(downloaded.wait(240000));
+    const double rise = PeakMemory::riseMb(before);
+    qInfo("%.1f MB above the start, %.1f s", rise, clock.elapsed() / 1000.0);
+
+    QTEST(downloaded[0][2].toString(), "error");
+    QCOMPARE(downloaded[0][0].toBool(), error.isEmpty());
+    QCOMPARE(m_server->requestCount(), redirected ? 2 : 1);
+    if (redirected)
+        QCOMPARE(m_server->request(1).path, QString("/updates/velmora/linux/mirror/Velmora.bin"));
+    for (const LoopbackServer::Request& request : m_server->requests())
+        QCOMPARE(request.header("accept-encoding"), QByteArray("identity"));
+    const QStringList left = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, error.isEmpty() ? QStringList{"Velmora.bin"} : QStringList());
+    if (error.isEmpty())
+        QCOMPARE(QFileInfo(m_folder + "/Velmora.bin").size(), stored);
+    QVERIFY2(rise < 64, qPrintable(QString::number(rise)));
+}
+
+void UpdateServiceTest::failedWriteEndsTheDownload_data()
+{
+    QTest::addColumn<QString>("disk");
+    QTest::newRow("a write fails") << FullDisk::ways.first();
+    QTest::newRow("its folder removed") << QStringLiteral("its folder removed");
+    QTest::newRow("full tmpfs") << FullDisk::ways.last();
+}
+
+// An endless installer onto a disk that takes no more: the download ends at
+// the first write that fails, says so, and leaves no part of the file.
+void UpdateServiceTest::failedWriteEndsTheDownload()
+{
+    QFETCH(QString, disk);
+    FULL_DISK_ROW_IN_CHILD(disk);
+    const bool removed = !FullDisk::ways.contains(disk);
+    QVERIFY(QDir().mkpath(m_folder));
+    if (!removed) {
+        QVERIFY(FullDisk::prepare(disk, m_folder));
+        QVERIFY(FullDisk::begin(disk, m_folder));
+    }
+    const auto diskBack = qScopeGuard([] { FullDisk::end(); });
+    LoopbackServer::Reply reply;
+    reply.contentType = "application/octet-stream";
+    reply.body = installer;
+    reply.padding = 1ll << 40;
+    reply.chunkBytes = 16384;
+    m_server->enqueue(reply);
+
+    Update::Service service;
+    QSignalSpy downloaded(&service, &Update::Service::downloaded);
+    QSignalSpy progress(&service, &Update::Service::progress);
+    const PeakMemory::Cap cap(2000);
+    const double before = PeakMemory::freshBaselineMb();
+    QVERIFY(before >= 0);
+    service.download(infoFor("Velmora.bin", sha(installer)), m_folder);
+    if (removed) {
+        QTRY_VERIFY(QFileInfo(m_folder + "/Velmora.bin.part").size() > 0);
+        QVERIFY(QDir(m_folder).removeRecursively());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(downloaded.wait(60000));
+    const qint64 tookMs = clock.elapsed();
+    const double rise = PeakMemory::riseMb(before);
+    qInfo("ended %lld ms after the disk took no more, %.1f MB above the start", tookMs, rise);
+
+    QCOMPARE(downloaded[0][0].toBool(), false);
+    QCOMPARE(downloaded[0][2].toString(), QString("Файлът не може да се запише: ") + m_folder + "/Velmora.bin");
+    QVERIFY2(tookMs < 3000, qPrintable(QString::number(tookMs)));
+    if (removed)
+        QVERIFY(!QFileInfo::exists(m_folder));
+    else
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
+                 disk == FullDisk::ways.last() ? QStringList{".filler"} : QStringList());
+    // The transfer ended with the write: nothing more arrives.
+    const int reports = int(progress.size());
+    QTest::qWait(300);
+    QCOMPARE(progress.size(), reports);
     QVERIFY2(rise < 64, qPrintable(QString::number(rise)));
 }
 
