@@ -4,6 +4,7 @@
 #include "services/files/FileHandle.h"
 #include "services/files/FileMessages.h"
 #include "services/files/FolderAccess.h"
+#include "services/files/WholeRead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,17 +44,8 @@ QByteArray linkedSettings(int folder, const QByteArray& name)
     if (!file.isOpen() || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)
         || info.st_size > maxSettingsBytes)
         return {};
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(file.fd(), bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
+    QByteArray bytes;
+    WholeRead::read(file.fd(), qsizetype(info.st_size), &bytes);
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 #include "services/files/FileHandle.h"
 #include "services/files/FileMessages.h"
 #include "services/files/PrivateFiles.h"
+#include "services/files/WholeRead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,19 +39,8 @@ QString readCurrent(const QString& path, QByteArray* bytes)
         return {};
     if (info.st_size > maxBytes)
         return FileMessages::systemError(EFBIG);
-    bytes->resize(qsizetype(info.st_size));
-    qsizetype got = 0;
-    while (got < bytes->size()) {
-        const ssize_t n = ::read(file.fd(), bytes->data() + got, size_t(bytes->size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return FileMessages::systemError(errno);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes->truncate(got);
+    if (const int failed = WholeRead::read(file.fd(), qsizetype(info.st_size), bytes))
+        return FileMessages::systemError(failed);
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "services/files/FileHandle.h"
 #include "services/files/FolderAccess.h"
 #include "services/files/SaveFiles.h"
+#include "services/files/WholeRead.h"
 #include "services/settings/SecretStore.h"
 
 #include <QFileInfo>
@@ -84,20 +85,7 @@ Found readSmall(const Place& place, const QByteArray& name, QByteArray* bytes)
     struct stat info;
     if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxReadBytes)
         return Found::Unreadable;
-    bytes->resize(qsizetype(info.st_size));
-    qsizetype got = 0;
-    while (got < bytes->size()) {
-        const ssize_t n = ::read(file.fd(), bytes->data() + got, size_t(bytes->size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Found::Unreadable;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes->truncate(got);
-    return Found::Read;
+    return WholeRead::read(file.fd(), qsizetype(info.st_size), bytes) ? Found::Unreadable : Found::Read;
 }
 
 // keys.dat as it is now, under its second name: a link, which takes no
