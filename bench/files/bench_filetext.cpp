@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -22,6 +23,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <tuple>
@@ -52,7 +54,8 @@ QString python(const QString& code, const QStringList& args = {})
     return QString::fromUtf8(out).trimmed();
 }
 
-void writePdf(const QString& path, int pages, int lines)
+// With `images`, a picture of its own on every page.
+void writePdf(const QString& path, int pages, int lines, bool images = false)
 {
     QPdfWriter writer(path);
     writer.setResolution(300);
@@ -60,9 +63,18 @@ void writePdf(const QString& path, int pages, int lines)
     QFont font(QStringLiteral("DejaVu Serif"));
     font.setPointSizeF(10);
     painter.setFont(font);
+    QImage picture(400, 300, QImage::Format_RGB32);
     for (int page = 0; page < pages; ++page) {
         if (page > 0)
             writer.newPage();
+        if (images) {
+            for (int y = 0; y < picture.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                for (int x = 0; x < picture.width(); ++x)
+                    row[x] = qRgb((x * 7 + page * 13) % 256, (y * 5 + x) % 256, (x ^ y ^ page) % 256);
+            }
+            painter.drawImage(QRect(150, 300 + lines * 70, 2000, 1500), picture);
+        }
         for (int line = 0; line < lines; ++line)
             painter.drawText(
                 150, 200 + line * 70,
@@ -164,23 +176,30 @@ qint64 peakBytes()
     return qint64(usage.ru_maxrss) * 1024;
 }
 
-// The hostile PDFs: one page whose content stream (or its filters) costs a
-// reader gigabytes or seconds, each a few kilobytes, written by python3.
-const char* const hostileNames[] = {"q-1m",   "q-30m",          "hex-flate-bomb",
-                                    "ops-4m", "runlength-bomb", "dict-deep1m"};
+// The hostile PDFs: pages whose content stream (or its filters) costs a
+// reader gigabytes or seconds, each file a few kilobytes (the last two a few
+// hundred), written by python3: one page, then 64 pages that all show one
+// stream of 8 million saves, and 4,000 pages that all show one form of a
+// million operators.
+const char* const hostileNames[] = {"q-1m",           "q-30m",       "hex-flate-bomb", "ops-4m",
+                                    "runlength-bomb", "dict-deep1m", "q-8m-64-pages",  "form-4000-pages"};
+// pdftotext alone is given the first page of those it would spend an hour on.
+const char* const slowHostile[] = {"form-4000-pages"};
 
 void writeHostile(const QString& folder)
 {
     // clang-format off
     python(QStringLiteral(
                "import os, sys, zlib\n"
-               "def pdf(name, entries, data):\n"
-               "    objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',\n"
-               "            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R "
-               ">> >> /Contents 4 0 R >>',\n"
+               "def pdf(name, entries, data, pages=1, form=b'<< >>'):\n"
+               "    objs = [b'<< /Type /Catalog /Pages 2 0 R >>',\n"
+               "            b'<< /Type /Pages /Kids [' + b' '.join(b'%d 0 R' % (6 + i) for i in range(pages)) + "
+               "b'] /Count %d >>' % pages,\n"
+               "            b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',\n"
                "            b'<< /Length %d ' % len(data) + entries + b' >>\\nstream\\n' + data + "
-               "b'\\nendstream',\n"
-               "            b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>']\n"
+               "b'\\nendstream', form]\n"
+               "    objs += [b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R "
+               ">> /XObject << /X1 5 0 R >> >> /Contents 4 0 R >>'] * pages\n"
                "    out = b'%PDF-1.4\\n'; offsets = []\n"
                "    for i, o in enumerate(objs):\n"
                "        offsets.append(len(out)); out += b'%d 0 obj\\n' % (i + 1) + o + b'\\nendobj\\n'\n"
@@ -203,16 +222,21 @@ void writeHostile(const QString& folder)
                "pdf('ops-4m', flate, deflate([b'0 0 1 1 re f\\n' * 4000000]))\n"
                "pdf('runlength-bomb', b'/Filter [/FlateDecode /RunLengthDecode]', deflate([b'\\x81 ' * (MB // 2)] * "
                "13))\n"
-               "pdf('dict-deep1m', flate, deflate([b'BT /F1 12 Tf 72 700 Td ' + b'<<' * 1000000 + b' ET']))\n"),
+               "pdf('dict-deep1m', flate, deflate([b'BT /F1 12 Tf 72 700 Td ' + b'<<' * 1000000 + b' ET']))\n"
+               "pdf('q-8m-64-pages', flate, deflate([text] + [b'q ' * 1000000] * 8), 64)\n"
+               "ops = deflate([b'0 0 1 1 re f\\n' * 1000000])\n"
+               "form = b'<< /Length %d /Type /XObject /Subtype /Form /BBox [0 0 612 792] ' % len(ops) + flate + "
+               "b' >>\\nstream\\n' + ops + b'\\nendstream'\n"
+               "pdf('form-4000-pages', b'', text + b'/X1 Do', 4000, form)\n"),
            {folder});
     // clang-format on
 }
 
-// pdftotext -layout over a hostile file, within the address space the
-// program's own readers have (unbounded, a few of them take the machine):
-// its wall time and how it ended.
-// Wall and CPU milliseconds, and how it ended.
-std::tuple<double, double, QString> boundedPdftotext(const QString& pdf)
+// pdftotext -layout over a hostile file (its first `pages` when above 0),
+// within the address space all the program's readers of a file share
+// (unbounded, a few of them take the machine): its wall and CPU
+// milliseconds, and how it ended.
+std::tuple<double, double, QString> boundedPdftotext(const QString& pdf, int pages = 0)
 {
     const double cpuBefore = cpuMsWithChildren();
     QProcess process;
@@ -224,7 +248,9 @@ std::tuple<double, double, QString> boundedPdftotext(const QString& pdf)
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    process.start(QStringLiteral("pdftotext"), {"-layout", "-enc", "UTF-8", pdf, "-"});
+    const QStringList first = pages > 0 ? QStringList{"-l", QString::number(pages)} : QStringList();
+    process.start(QStringLiteral("pdftotext"),
+                  QStringList{"-layout", "-enc", "UTF-8"} + first + QStringList{pdf, "-"});
     process.waitForFinished(600000);
     const QString end = process.exitStatus() == QProcess::CrashExit
         ? QStringLiteral("crashed at the bound")
@@ -274,7 +300,12 @@ int main(int argc, char* argv[])
             ms = timer.nsecsElapsed() / 1e6;
             peakMb = peak.mb();
         }
-        std::printf("%.0f %.0f %.0f %s\n", ms, cpuMsWithChildren(), peakMb,
+        rusage readers{};
+        getrusage(RUSAGE_CHILDREN, &readers);
+        const auto cpuMs = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        // The readers' processor time: this process spends its own on
+        // sampling the whole machine's processes for the peak.
+        std::printf("%.0f %.0f %.0f %s\n", ms, cpuMs(readers.ru_utime) + cpuMs(readers.ru_stime), peakMb,
                     qPrintable(result.error.isEmpty() ? QStringLiteral("text: ") + result.text.left(40)
                                                       : result.error));
         return 0;
@@ -327,6 +358,35 @@ int main(int argc, char* argv[])
     std::printf("  the same with Qt PDF alone    %8.1f ms  (%s text)\n", pdfQt,
                 qtText == whole.text ? "the same" : "DIFFERENT");
 
+    // Long honest PDF files read whole within the processor time all the
+    // readers of a file share: every page's text is there, beside
+    // pdftotext -layout over the same file.
+    struct Long {
+        const char* name;
+        int pages;
+        int lines;
+        bool images;
+    };
+    for (const Long& doc :
+         {Long{"800 pages of text", 800, 20, false}, Long{"200 pages with pictures", 200, 20, true},
+          Long{"2,000 pages", 2000, 8, false}}) {
+        const QString file = dir.filePath(QStringLiteral("long.pdf"));
+        writePdf(file, doc.pages, doc.lines, doc.images);
+        FileText::Result read;
+        std::pair<double, double> cpu;
+        const auto [ours, tool] = alternatedMs(
+            qMin(runs, 3), [&] { read = FileText::extract(file, 0); }, [&] { pdftotext(file); }, &cpu);
+        std::printf("PDF, %s (%lld KiB), whole (load %s):\n", doc.name, QFile(file).size() / 1024,
+                    qPrintable(BenchTiming::loadAverage()));
+        std::printf("  FileText::extract             %8.1f ms, CPU %7.1f ms  last page %d of %d%s%s\n", ours,
+                    cpu.first, lastPage(read.text), doc.pages, read.truncated ? ", cut" : "",
+                    read.text.contains(QStringLiteral("[…")) ? ", CUT SHORT" : "");
+        std::printf(
+            "  pdftotext -layout             %8.1f ms, CPU %7.1f ms  (anchor; ratio %.2f, CPU %.2f)\n", tool,
+            cpu.second, ours / tool, cpu.first / cpu.second);
+        QFile::remove(file);
+    }
+
     // PDF, 20,000 thin pages, of which the caller wants 400,000 characters.
     const QString thick = dir.filePath(QStringLiteral("thick.pdf"));
     writePdf(thick, 20000, 8);
@@ -363,13 +423,17 @@ int main(int argc, char* argv[])
             QByteArray out;
             run(QCoreApplication::applicationFilePath(), {QStringLiteral("--tree"), pdf}, &out);
             const QString line = QString::fromUtf8(out).trimmed();
-            const auto [toolMs, toolCpuMs, toolEnd] = boundedPdftotext(pdf);
+            const bool slow = std::find_if(std::begin(slowHostile), std::end(slowHostile),
+                                           [&](const char* s) { return std::strcmp(s, name) == 0; })
+                != std::end(slowHostile);
+            const auto [toolMs, toolCpuMs, toolEnd] = boundedPdftotext(pdf, slow ? 1 : 0);
             std::printf("  %-15s %6lld B  FileText::extract %7.0f ms, CPU %7.0f ms, tree peak %4.0f MB: %s\n",
                         name, QFile(pdf).size(), line.section(u' ', 0, 0).toDouble(),
                         line.section(u' ', 1, 1).toDouble(), line.section(u' ', 2, 2).toDouble(),
                         qPrintable(line.section(u' ', 3)));
-            std::printf("  %-15s %8s  pdftotext -layout %7.0f ms, CPU %7.0f ms within 384 MiB (anchor): %s\n",
-                        "", "", toolMs, toolCpuMs, qPrintable(toolEnd));
+            std::printf(
+                "  %-15s %8s  pdftotext -layout %7.0f ms, CPU %7.0f ms within 384 MiB%s (anchor): %s\n", "",
+                "", toolMs, toolCpuMs, slow ? ", first page only" : "", qPrintable(toolEnd));
         }
     }
 

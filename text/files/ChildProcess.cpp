@@ -1,5 +1,8 @@
 #include "text/files/ChildProcess.h"
 
+#include "text/files/ReadingBudget.h"
+
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <csignal>
@@ -52,11 +55,15 @@ QProcessEnvironment ChildProcess::environment()
     return environment;
 }
 
-ChildProcess::ChildProcess() : m_process(std::make_unique<QProcess>())
+ChildProcess::ChildProcess(ReadingBudget& budget, qint64 memoryBytes)
+    : m_budget(budget),
+      m_memoryBytes(memoryBytes > 0 ? qMin(memoryBytes, budget.memoryBytes()) : budget.memoryBytes()),
+      m_process(std::make_unique<QProcess>())
 {
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setProcessEnvironment(environment());
     setModifier();
+    m_budget.attach(this);
 }
 
 void ChildProcess::setModifier()
@@ -65,11 +72,12 @@ void ChildProcess::setModifier()
     // Dies with the thread that started it: a quitting app leaves no reader
     // spinning on a hostile file behind it.
     const pid_t parent = getpid();
-    m_process->setChildProcessModifier([parent] {
+    const rlim_t bytes = rlim_t(m_memoryBytes);
+    m_process->setChildProcessModifier([parent, bytes] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127);
-        const rlimit limit{rlim_t(maxMemoryBytes), rlim_t(maxMemoryBytes)};
+        const rlimit limit{bytes, bytes};
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(127);
     });
@@ -94,18 +102,45 @@ void ChildProcess::sampleMemory()
 #endif
 }
 
+qint64 ChildProcess::sampleCpu()
+{
+#ifdef Q_OS_LINUX
+    // Only while the process object still holds it: a reaped child's id may
+    // name another process by now. A zombie keeps its times until reaped.
+    if (!m_started || m_process->state() == QProcess::NotRunning)
+        return m_cpuMs;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_process->processId()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return m_cpuMs;
+    // "pid (name) state ppid ...": the name may hold blanks and brackets.
+    // After it, the times in clock ticks: its own in user and system mode,
+    // then those of the children it waited for (a shell's commands).
+    const QByteArray line = stat.read(1024);
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 15)
+        return m_cpuMs;
+    qint64 ticks = 0;
+    for (int field = 11; field <= 14; ++field)
+        ticks += fields.at(field).toLongLong();
+    static const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    m_cpuMs = qMax(m_cpuMs, ticks * 1000 / qMax(ticksPerSecond, 1l));
+#endif
+    return m_cpuMs;
+}
+
 bool ChildProcess::outOfMemory() const
 {
     if (!m_started || m_tooMuch || m_process->state() != QProcess::NotRunning)
         return false;
     if (m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0)
         return false;
-    return m_saidOutOfMemory || m_peakBytes >= maxMemoryBytes / 4 * 3;
+    return m_saidOutOfMemory || m_peakBytes >= m_memoryBytes / 4 * 3;
 }
 
 ChildProcess::~ChildProcess()
 {
     kill();
+    m_budget.detach(this);
 }
 
 void ChildProcess::start(const QString& program, const QStringList& arguments, const Output& output)
@@ -155,13 +190,16 @@ bool ChildProcess::waitSlice(int ms)
         return true;
     }
     sampleMemory();
+    sampleCpu();
     const bool ended = m_process->waitForFinished(ms);
     drain();
     return ended || m_process->state() == QProcess::NotRunning;
 }
 
-ChildProcess::End ChildProcess::wait(const QDeadlineTimer& deadline, const std::atomic<bool>* stop)
+ChildProcess::End ChildProcess::wait()
 {
+    const QDeadlineTimer& deadline = m_budget.deadline();
+    const std::atomic<bool>* stop = m_budget.stop();
     QElapsedTimer quiet;
     quiet.start();
     qsizetype seen = m_output.size();
@@ -176,6 +214,11 @@ ChildProcess::End ChildProcess::wait(const QDeadlineTimer& deadline, const std::
         if (m_output.size() != seen) {
             seen = m_output.size();
             quiet.restart();
+        }
+        if (m_budget.spent()) {
+            kill();
+            drain();
+            return End::Spent;
         }
         if (deadline.hasExpired() || (m_quietMs > 0 && quiet.hasExpired(m_quietMs))) {
             kill();
@@ -200,6 +243,7 @@ void ChildProcess::kill()
 {
     if (m_process->state() == QProcess::NotRunning)
         return;
+    sampleCpu();
     m_process->kill();
     m_process->waitForFinished(1000);
 }

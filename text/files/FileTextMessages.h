@@ -29,12 +29,21 @@ inline const QString notPdf = QStringLiteral("файлът не е PDF, мака
 inline const QString pdfPassword = QStringLiteral("PDF файлът е защитен с парола");
 inline const QString pdfNoReader =
     QStringLiteral("PDF не може да се прочете: програмата е без Qt PDF, а pdftotext не е намерен");
-// A reader of the file (%1, its name) met the memory bound of every reader
-// (%2 MB), or the time the poppler tools have for it (%2 s).
+// The readers of the file (%1, its name) met the memory they share (%2 MB),
+// or the processor time they have together (%2 s).
 inline const QString pdfTooMuchMemory =
     QStringLiteral("PDF файлът „%1“ не може да се прочете: четенето му иска повече от %2 MB памет");
 inline const QString pdfTooLong =
     QStringLiteral("PDF файлът „%1“ не може да се прочете: четенето му трае повече от %2 сек.");
+// After the text of a file a bound cut short: the pages read (%1) of the
+// file's (%2), the file's name (%3), then why, as for a file not read.
+inline const QString pdfPagesKept =
+    QStringLiteral("прочетени са само първите %1 от %2 страници на PDF файла „%3“");
+inline const QString pdfFirstPageKept =
+    QStringLiteral("прочетена е само първата от %1 страници на PDF файла „%2“");
+inline const QString pdfKeptTooLong = QStringLiteral("%1: четенето му трае повече от %2 сек.");
+inline const QString pdfKeptTooMuchMemory = QStringLiteral("%1: четенето му иска повече от %2 MB памет");
+inline const QString pdfKept = QStringLiteral("[… %1]");
 inline const QString pdftotextFailed = QStringLiteral("pdftotext не прочете файла");
 inline const QString stopped = QStringLiteral("четенето на файла е спряно");
 inline const QString tooManyAttributes =

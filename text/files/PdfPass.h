@@ -13,8 +13,8 @@ struct PdfPass {
         Stopped,  // the caller's stop flag was set
     };
 
-    // The bound a reader that failed met: the memory every child has, or
-    // the time the reading gives the poppler tools.
+    // The bound a reader met, and so failed or kept only some pages: the
+    // memory or the processor time of the reading.
     enum class Limit { None, Memory, Time };
 
     Outcome outcome = Outcome::Failed;
@@ -25,10 +25,19 @@ struct PdfPass {
     // text: no text from such a file is not a scan without a text layer.
     bool damaged = false;
     Limit limit = Limit::None;
+    // Read, but the reading ended before the last page (a bound, or a
+    // reader that died there): the text is that of the first `pages` of
+    // the file's `pageCount`.
+    bool cutShort = false;
+    int pages = 0;
+    int pageCount = 0;
 
     static PdfPass with(Outcome outcome, Limit limit = Limit::None)
     {
-        return PdfPass{outcome, {}, {}, false, false, limit};
+        PdfPass pass;
+        pass.outcome = outcome;
+        pass.limit = limit;
+        return pass;
     }
 
     // How a reader's child ended, for the reading: Read when it exited with 0.
@@ -38,10 +47,12 @@ struct PdfPass {
             return Outcome::Stopped;
         return end == ChildProcess::End::Exited && child.exitedWithZero() ? Outcome::Read : Outcome::Failed;
     }
+    // A child killed at the reading's deadline, or silent too long, met no
+    // bound of the budget: it failed as any reader may.
     static Limit limitOf(ChildProcess::End end)
     {
         return end == ChildProcess::End::Memory ? Limit::Memory
-            : end == ChildProcess::End::Late    ? Limit::Time
+            : end == ChildProcess::End::Spent   ? Limit::Time
                                                 : Limit::None;
     }
 };

@@ -3,8 +3,8 @@
 #include "text/files/FileTextMessages.h"
 #include "text/files/PopplerText.h"
 #include "text/files/QtPdfText.h"
+#include "text/files/ReadingBudget.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <optional>
@@ -15,20 +15,52 @@ using Outcome = PdfPass::Outcome;
 
 std::atomic<int> timeoutMs{120000};
 
-// What the reading tells of a bound met: the file by its name, and the bound.
+// What the reading tells of a bound met: the file by its name, and the bounds.
 struct Bounds {
     QString fileName;
-    qint64 popplerMs = 0;       // the time the poppler tools last had
-    bool popplerOwnTime = true; // that was their own, not the end of the whole reading's
+    qint64 cpuMs = 0;
+    qint64 memoryBytes = 0;
+    qint64 maxChars = 0;
 };
+
+qint64 seconds(const Bounds& bounds)
+{
+    return (bounds.cpuMs + 500) / 1000;
+}
 
 QString limitError(PdfPass::Limit limit, const Bounds& bounds)
 {
-    if (limit == PdfPass::Limit::Memory) {
-        const qint64 mb = ChildProcess::maxMemoryBytes >> 20;
-        return FileTextMessages::pdfTooMuchMemory.arg(bounds.fileName).arg(mb);
+    if (limit == PdfPass::Limit::Memory)
+        return FileTextMessages::pdfTooMuchMemory.arg(bounds.fileName).arg(bounds.memoryBytes >> 20);
+    return FileTextMessages::pdfTooLong.arg(bounds.fileName).arg(seconds(bounds));
+}
+
+// The pages a bound left, and why, after the text: within maxChars, so the
+// cut of the whole text never takes the note away. A text that fills
+// maxChars as it is is all the caller asked for, and only cut.
+void noteCutShort(FileText::Result& result, const PdfPass& pass, const Bounds& bounds)
+{
+    QString text = FileText::cleanUp(std::move(result.text));
+    if (bounds.maxChars > 0 && text.size() >= bounds.maxChars) {
+        result.text = std::move(text);
+        result.truncated = true;
+        return;
     }
-    return FileTextMessages::pdfTooLong.arg(bounds.fileName).arg((bounds.popplerMs + 500) / 1000);
+    namespace M = FileTextMessages;
+    QString note = pass.pages == 1 ? M::pdfFirstPageKept.arg(pass.pageCount).arg(bounds.fileName)
+                                   : M::pdfPagesKept.arg(pass.pages).arg(pass.pageCount).arg(bounds.fileName);
+    if (pass.limit == PdfPass::Limit::Time)
+        note = M::pdfKeptTooLong.arg(note).arg(seconds(bounds));
+    else if (pass.limit == PdfPass::Limit::Memory)
+        note = M::pdfKeptTooMuchMemory.arg(note).arg(bounds.memoryBytes >> 20);
+    note = QStringLiteral("\n\n") + M::pdfKept.arg(note);
+    if (bounds.maxChars > 0 && text.size() + note.size() > bounds.maxChars) {
+        qsizetype cut = qMax<qsizetype>(0, bounds.maxChars - note.size());
+        if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text.truncate(cut);
+    }
+    result.text = text + note;
 }
 
 FileText::Result resultOf(PdfPass pass, const Bounds& bounds)
@@ -39,8 +71,14 @@ FileText::Result resultOf(PdfPass pass, const Bounds& bounds)
         result.text = std::move(pass.text);
         result.title = FileText::titleOf(pass.title);
         result.truncated = pass.truncated;
+        // Pages without text ahead of a bound tell nothing of the rest.
         if (result.text.trimmed().isEmpty())
-            result.error = pass.damaged ? FileTextMessages::pdfDamaged : FileTextMessages::pdfScanned;
+            result.error = pass.damaged              ? FileTextMessages::pdfDamaged
+                : pass.limit != PdfPass::Limit::None ? limitError(pass.limit, bounds)
+                : pass.cutShort                      ? FileTextMessages::pdfUnreadable
+                                                     : FileTextMessages::pdfScanned;
+        else if (pass.cutShort)
+            noteCutShort(result, pass, bounds);
         break;
     case Outcome::Password:
         result.error = FileTextMessages::pdfPassword;
@@ -57,6 +95,13 @@ FileText::Result resultOf(PdfPass pass, const Bounds& bounds)
     return result;
 }
 
+// Of two readings cut short, the one that kept more pages.
+void keepLonger(std::optional<PdfPass>& kept, PdfPass&& pass)
+{
+    if (!kept || pass.pages > kept->pages)
+        kept = std::move(pass);
+}
+
 } // namespace
 
 int PdfText::pdftotextTimeoutMs()
@@ -69,10 +114,9 @@ void PdfText::setPdftotextTimeoutMs(int ms)
     timeoutMs.store(ms);
 }
 
-qint64 PdfText::popplerMs(qint64 fileBytes, int pages)
+qint64 PdfText::cpuCeilingMs(qint64 fileBytes)
 {
-    const qint64 sizeMs = qMax(popplerBaseMs, fileBytes / (1024 * 1024) * popplerMsPerMb);
-    return sizeMs + qMax(pages, 0) * popplerMsPerPage;
+    return qMax(cpuBaseMs, fileBytes / (1024 * 1024) * cpuMsPerMb);
 }
 
 QString PdfText::findPdftotext()
@@ -82,63 +126,56 @@ QString PdfText::findPdftotext()
 
 FileText::Result PdfText::read(const QString& path, qint64 maxChars, const std::atomic<bool>* stop)
 {
-    QElapsedTimer clock;
-    clock.start();
-    const QDeadlineTimer deadline(pdftotextTimeoutMs());
     const QString pdftotext = findPdftotext();
     const QString pdfinfo = pdftotext.isEmpty() ? QString() : PopplerText::find(QStringLiteral("pdfinfo"));
     const QFileInfo file(path);
-    const qint64 fileBytes = file.size();
-    Bounds bounds{file.fileName()};
-    // The poppler tools have their time from the reading's start, grown by
-    // the pages once pdfinfo has counted them; the layout pass, a time of
-    // its own from its start (`from`, on the reading's clock).
-    const auto popplerDeadline = [&](int pages, qint64 from) {
-        bounds.popplerMs = popplerMs(fileBytes, pages);
-        const qint64 own = qMax<qint64>(0, from + bounds.popplerMs - clock.elapsed());
-        const qint64 left = qMax<qint64>(0, deadline.remainingTime());
-        bounds.popplerOwnTime = own < left;
-        return QDeadlineTimer(qMin(own, left));
-    };
-    // A pass cut by the end of the whole reading is told as before.
-    const auto popplerLimitOf = [&](PdfPass::Limit limit) {
-        return limit == PdfPass::Limit::Time && !bounds.popplerOwnTime ? PdfPass::Limit::None : limit;
-    };
+    ReadingBudget budget(cpuCeilingMs(file.size()), maxMemoryBytes, QDeadlineTimer(pdftotextTimeoutMs()),
+                         stop);
+    const Bounds bounds{file.fileName(), budget.cpuCeilingMs(), budget.memoryBytes(), maxChars};
 
-    // How long poppler took to give up on the file, when it was asked.
-    std::optional<qint64> popplerTook;
-    // Poppler read the file and called it broken.
-    bool rejected = false;
     // The bound poppler met: its layout pass would meet it again.
     PdfPass::Limit popplerLimit = PdfPass::Limit::None;
-    int pages = 0;
+    // The first pages of the file, where a bound stopped a reader after them.
+    std::optional<PdfPass> kept;
     if (!pdfinfo.isEmpty()) {
-        const PopplerText::Probe probe = PopplerText::probe(pdfinfo, path, popplerDeadline(0, 0), stop);
-        rejected = probe.rejected;
-        popplerLimit = popplerLimitOf(probe.limit);
+        const PopplerText::Probe probe = PopplerText::probe(pdfinfo, path, budget);
         if (probe.outcome == Outcome::Password || probe.outcome == Outcome::Stopped)
             return resultOf(PdfPass::with(probe.outcome), bounds);
-        if (probe.outcome == Outcome::Read) {
-            pages = probe.pages;
-            PdfPass pass = PopplerText::pages(pdftotext, path, probe.pages, maxChars,
-                                              popplerDeadline(probe.pages, 0), stop);
-            if (pass.outcome != Outcome::Failed) {
-                pass.title = probe.title;
-                return resultOf(std::move(pass), bounds);
-            }
-            popplerLimit = popplerLimitOf(pass.limit);
+        // Broken by poppler's word: Qt PDF is not asked, as it may spin on
+        // such a file (a page tree that loops) for all the time there is.
+        if (probe.rejected) {
+            PdfPass broken = PdfPass::with(Outcome::Failed);
+            broken.damaged = true;
+            return resultOf(std::move(broken), bounds);
         }
-        popplerTook = clock.elapsed();
+        popplerLimit = probe.limit;
+        if (probe.outcome == Outcome::Read) {
+            PdfPass pass = PopplerText::pages(pdftotext, path, probe.pages, maxChars, budget);
+            pass.title = probe.title;
+            if (pass.outcome != Outcome::Failed && !pass.cutShort)
+                return resultOf(std::move(pass), bounds);
+            popplerLimit = pass.limit;
+            if (pass.cutShort)
+                kept = std::move(pass);
+        }
     }
 
-    const qint64 qtMs = popplerTook ? *popplerTook + qtGraceMs : qint64(qtAloneMs);
-    const QDeadlineTimer qtDeadline = qtMs < deadline.remainingTime() ? QDeadlineTimer(qtMs) : deadline;
-    PdfPass qt = QtPdfText::readInChild(path, maxChars, qtDeadline, stop);
-    qt.damaged = qt.damaged || rejected;
-    if (qt.outcome != Outcome::Failed)
+    if (stop && stop->load())
+        return resultOf(PdfPass::with(Outcome::Stopped), bounds);
+    // Qt PDF has what the poppler tools left of the time.
+    PdfPass qt = !budget.over() ? QtPdfText::readInChild(path, maxChars, budget)
+        : budget.spent()        ? PdfPass::with(Outcome::Failed, PdfPass::Limit::Time)
+                                : PdfPass::with(Outcome::Failed);
+    if (qt.outcome != Outcome::Failed && !qt.cutShort)
         return resultOf(std::move(qt), bounds);
-    // Qt PDF running out of time is told as before; out of memory, as for poppler.
-    const PdfPass::Limit qtLimit = qt.limit == PdfPass::Limit::Memory ? qt.limit : PdfPass::Limit::None;
+    if (qt.cutShort)
+        keepLonger(kept, std::move(qt));
+    // Pages kept: the layout pass would only meet the same bound.
+    if (kept)
+        return resultOf(std::move(*kept), bounds);
+    // Qt PDF silent too long is told as before; out of the reading's time
+    // or memory, as poppler is.
+    const PdfPass::Limit qtLimit = qt.limit;
 
     if (pdftotext.isEmpty()) {
         // Qt PDF was asked and gave up: the file is at fault, not the program.
@@ -149,11 +186,10 @@ FileText::Result PdfText::read(const QString& path, qint64 maxChars, const std::
                                                          : FileTextMessages::pdfUnreadable;
         return result;
     }
-    PdfPass layout = popplerLimit != PdfPass::Limit::None
-        ? PdfPass::with(Outcome::Failed, popplerLimit)
-        : PopplerText::layout(pdftotext, path, popplerDeadline(pages, clock.elapsed()), stop);
-    layout.damaged = layout.damaged || rejected || qt.damaged;
-    layout.limit = popplerLimitOf(layout.limit);
+    PdfPass layout = popplerLimit != PdfPass::Limit::None ? PdfPass::with(Outcome::Failed, popplerLimit)
+        : budget.spent() ? PdfPass::with(Outcome::Failed, PdfPass::Limit::Time)
+                         : PopplerText::layout(pdftotext, path, budget);
+    layout.damaged = layout.damaged || qt.damaged;
     if (layout.limit == PdfPass::Limit::None)
         layout.limit = qtLimit;
     FileText::Result result = resultOf(std::move(layout), bounds);

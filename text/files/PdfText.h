@@ -6,10 +6,12 @@
 
 // The text and title of a PDF file. The poppler tools read it first: they
 // are fast, bounded and killable. Where they cannot, Qt PDF tries in a
-// process of its own, given little more time than poppler took, or a few
-// seconds where there is no poppler; where that fails too, pdftotext's
-// layout mode has the last word. A set stop flag ends the reading at once,
-// with every child killed.
+// process of its own, though not on a file poppler called broken; where that
+// fails too, pdftotext's layout mode has the last word. All of them share
+// one budget: one processor time for the whole reading, and one memory that
+// the children running at once divide. A reading a bound cut short keeps the
+// pages read and says so at the end of the text. A set stop flag ends the
+// reading at once, with every child killed.
 class PdfText
 {
 public:
@@ -23,25 +25,23 @@ public:
     // empty when there is none.
     static QString findPdftotext();
 
-    // How long the whole reading may take (120 s unless a test shortens it).
+    // How long the whole reading may take on the clock (120 s unless a test
+    // shortens it), however little processor time it gets.
     static int pdftotextTimeoutMs();
     static void setPdftotextTimeoutMs(int ms);
 
-    // How much longer than poppler Qt PDF may take over a file poppler could
-    // not read, and how long it may take without poppler (the pages it read
-    // by then are kept, as a cut text).
-    static constexpr int qtGraceMs = 2000;
-    static constexpr int qtAloneMs = 15000;
+    // The processor time of all the readers of a file together, the poppler
+    // tools' and then Qt PDF's: a few kilobytes can keep pdftotext busy for a
+    // second on every page of thousands, where real documents of 800 or
+    // 2,000 pages take it 3 to 5 s on a busy machine. Ten seconds for a file
+    // of up to 10 MB, a second a megabyte above.
+    static qint64 cpuCeilingMs(qint64 fileBytes);
+    static constexpr qint64 cpuBaseMs = 10000;
+    static constexpr qint64 cpuMsPerMb = 1000;
 
-    // How long the poppler tools may take over a file (and their layout
-    // pass, when it comes to that, once more): a few kilobytes can keep
-    // pdftotext busy for minutes on one page, where a real document of
-    // 20,000 thin pages (23 MB) takes it 16 s and one of 320 full pages a
-    // second. Five seconds for a file under 10 MB, half a second a megabyte
-    // above, and 25 ms a page once pdfinfo has counted them. The whole
-    // reading's time bounds them still.
-    static qint64 popplerMs(qint64 fileBytes, int pages);
-    static constexpr qint64 popplerBaseMs = 5000;
-    static constexpr qint64 popplerMsPerMb = 500;
-    static constexpr qint64 popplerMsPerPage = 25;
+    // The address space all the readers of a file running at once share:
+    // far above what poppler's tools or Qt PDF take for the text of a real
+    // file, and low enough that the readers and this process together stay
+    // under half a gigabyte.
+    static constexpr qint64 maxMemoryBytes = 384ll * 1024 * 1024;
 };

@@ -3,6 +3,7 @@
 #include "text/files/ChildProcess.h"
 #include "text/files/FileText.h"
 #include "text/files/FileTextCut.h"
+#include "text/files/ReadingBudget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 
@@ -38,13 +40,30 @@ bool isInfoKey(const QByteArray& line)
     return false;
 }
 
-// One run of pages for one pdftotext, with the file it writes.
+// One run of pages for one pdftotext, with the file it writes; without a
+// child while it waits to be run (again).
 struct Range {
     int first = 0;
     int last = 0;
     QString file;
     std::unique_ptr<ChildProcess> child;
 };
+
+// Appends the pages a killed run wrote out whole (each ended by a form
+// feed); how many.
+int appendWritten(const QByteArray& output, bool first, QString& text)
+{
+    const qsizetype end = output.lastIndexOf('\f');
+    if (end < 0)
+        return 0;
+    QByteArray pages = output.left(end);
+    const int count = int(pages.count('\f')) + 1;
+    pages.replace('\f', "\n\n");
+    if (!first)
+        text += QLatin1String("\n\n");
+    text += QString::fromUtf8(pages);
+    return count;
+}
 
 // Appends a range's pages (each ended by a form feed) to `text`, a blank
 // line between pages. False when the output does not hold exactly the
@@ -164,13 +183,12 @@ bool PopplerText::reportsDamage(const QByteArray& errors)
     return errors.contains("Syntax Error") || errors.contains("Internal Error");
 }
 
-PopplerText::Probe PopplerText::probe(const QString& pdfinfo, const QString& path,
-                                      const QDeadlineTimer& deadline, const std::atomic<bool>* stop)
+PopplerText::Probe PopplerText::probe(const QString& pdfinfo, const QString& path, ReadingBudget& budget)
 {
-    ChildProcess child;
+    ChildProcess child(budget);
     child.start(pdfinfo, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), fileArgument(path)},
                 {QString(), 1 << 20, true});
-    const ChildProcess::End end = child.wait(deadline, stop);
+    const ChildProcess::End end = child.wait();
     if (end == ChildProcess::End::Stopped)
         return {Outcome::Stopped, 0, {}};
     if (end != ChildProcess::End::Exited) {
@@ -186,45 +204,89 @@ PopplerText::Probe PopplerText::probe(const QString& pdfinfo, const QString& pat
     return parseInfo(child.output());
 }
 
+int PopplerText::workers(int pageCount, qint64 memoryBytes)
+{
+    const qint64 runBytes = runBaseBytes + runBytesPerPage * qMax(pageCount, 0);
+    const int fit = int(qBound<qint64>(1, memoryBytes / runBytes, qint64(maxWorkers)));
+    return std::min({qBound(1, QThread::idealThreadCount(), maxWorkers), fit, qMax(pageCount, 1)});
+}
+
 PdfPass PopplerText::pages(const QString& pdftotext, const QString& path, int pageCount, qint64 maxChars,
-                           const QDeadlineTimer& deadline, const std::atomic<bool>* stop)
+                           ReadingBudget& budget)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
         return PdfPass::with(Outcome::Failed);
     const QString file = fileArgument(path);
-    const int workers = qBound(1, QThread::idealThreadCount(), maxWorkers);
+    int workers = PopplerText::workers(pageCount, budget.memoryBytes());
+    // The runs at once share the memory: together they never pass it.
+    qint64 share = budget.memoryBytes() / workers;
     RunPlan plan(pageCount, maxChars, workers, QFileInfo(path).size());
     PdfPass pass = PdfPass::with(Outcome::Read);
+    pass.pageCount = pageCount;
     int pagesRead = 0;
+    qint64 read = 0; // bytes of text
     int runs = 0;
     std::deque<Range> running;
-    const auto startNext = [&] {
-        const std::optional<std::pair<int, int>> pages =
-            plan.next(pass.text.size(), pagesRead, !running.empty());
-        if (!pages)
-            return false;
-        Range range{pages->first, pages->second, dir.filePath(QStringLiteral("%1.txt").arg(runs++)),
-                    std::make_unique<ChildProcess>()};
+    const auto run = [&](Range& range) {
+        range.child = std::make_unique<ChildProcess>(budget, share);
         range.child->start(pdftotext,
                            {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                             QStringLiteral("-f"), QString::number(range.first), QStringLiteral("-l"),
                             QString::number(range.last), file, range.file},
                            {range.file, 0, true});
-        running.push_back(std::move(range));
+    };
+    const auto startNext = [&] {
+        const std::optional<std::pair<int, int>> pages =
+            plan.next(pass.text.size(), pagesRead, !running.empty());
+        if (!pages)
+            return false;
+        running.push_back(
+            Range{pages->first, pages->second, dir.filePath(QStringLiteral("%1.txt").arg(runs++)), {}});
+        run(running.back());
         return true;
+    };
+    // The pages read are kept, with those the run that met the bound wrote
+    // out whole; without any, the reading failed.
+    const auto cutShort = [&](const Range* range, PdfPass::Limit limit) {
+        if (range) {
+            QFile output(range->file);
+            if (output.open(QIODevice::ReadOnly))
+                pagesRead += appendWritten(output.read(qMax<qint64>(0, FileText::maxFileBytes - read)),
+                                           pagesRead == 0, pass.text);
+        }
+        if (pagesRead == 0)
+            return PdfPass::with(Outcome::Failed, limit);
+        pass.cutShort = true;
+        pass.limit = limit;
+        pass.pages = pagesRead;
+        return pass;
     };
 
     FileTextCut cut(maxChars);
-    qint64 read = 0;
     for (;;) {
-        while (running.size() < size_t(workers) && startNext()) {
+        while (running.size() < size_t(workers) && !budget.spent() && startNext()) {
         }
         if (running.empty())
             break;
         Range& range = running.front();
-        const ChildProcess::End end = range.child->wait(deadline, stop);
+        if (!range.child)
+            run(range);
+        const ChildProcess::End end = range.child->wait();
+        if (end == ChildProcess::End::Memory && range.child->memoryBytes() < budget.memoryBytes()) {
+            // A run past its share of the memory may be a real page that
+            // needs more: from here on the runs go one at a time, with all of it.
+            workers = 1;
+            share = budget.memoryBytes();
+            for (Range& waiting : running)
+                waiting.child.reset();
+            continue;
+        }
         const Outcome ended = PdfPass::of(*range.child, end);
+        if (ended == Outcome::Stopped)
+            return PdfPass::with(ended);
+        if (end == ChildProcess::End::Memory || end == ChildProcess::End::Spent)
+            return cutShort(&range, PdfPass::limitOf(end));
         if (ended != Outcome::Read)
             return PdfPass::with(ended, PdfPass::limitOf(end));
         pass.damaged = pass.damaged || reportsDamage(range.child->errors());
@@ -244,18 +306,21 @@ PdfPass PopplerText::pages(const QString& pdftotext, const QString& path, int pa
         if (cut.reached(pass.text))
             break;
     }
+    // Pages left that no run was started for: the time was spent.
+    if (!pass.truncated && !cut.bounded() && pagesRead < pageCount)
+        return cutShort(nullptr, PdfPass::Limit::Time);
+    pass.pages = pagesRead;
     return pass;
 }
 
-PdfPass PopplerText::layout(const QString& pdftotext, const QString& path, const QDeadlineTimer& deadline,
-                            const std::atomic<bool>* stop)
+PdfPass PopplerText::layout(const QString& pdftotext, const QString& path, ReadingBudget& budget)
 {
-    ChildProcess child;
+    ChildProcess child(budget);
     child.start(pdftotext,
                 {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                  fileArgument(path), QStringLiteral("-")},
                 {QString(), FileText::maxFileBytes, true});
-    const ChildProcess::End end = child.wait(deadline, stop);
+    const ChildProcess::End end = child.wait();
     PdfPass pass = PdfPass::with(PdfPass::of(child, end), PdfPass::limitOf(end));
     if (pass.outcome == Outcome::Read)
         pass.text = QString::fromUtf8(child.output());

@@ -4,6 +4,7 @@
 #include "text/files/FileText.h"
 #include "text/files/FileTextCut.h"
 #include "text/files/PdfDamage.h"
+#include "text/files/ReadingBudget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,21 +45,20 @@ QString QtPdfText::helperPath()
     return path;
 }
 
-PdfPass QtPdfText::readInChild(const QString& path, qint64 maxChars, const QDeadlineTimer& deadline,
-                               const std::atomic<bool>* stop)
+PdfPass QtPdfText::readInChild(const QString& path, qint64 maxChars, ReadingBudget& budget)
 {
     const QString helper = helperPath();
     if (helper.isEmpty())
         return PdfPass::with(Outcome::Failed);
-    ChildProcess child;
+    ChildProcess child(budget);
     child.start(helper, {QString::number(qMax<qint64>(maxChars, 0)), path},
                 {QString(), FileText::maxFileBytes, true, quietMs});
-    const ChildProcess::End end = child.wait(deadline, stop);
+    const ChildProcess::End end = child.wait();
     if (end == ChildProcess::End::Stopped)
         return PdfPass::with(Outcome::Stopped);
     // Killed, or ended at a page it could not read: the pages that came stay.
     PdfPass pass = decode(child.output());
-    if (pass.outcome == Outcome::Failed)
+    if (pass.outcome == Outcome::Failed || pass.cutShort)
         pass.limit = PdfPass::limitOf(end);
     return pass;
 }
@@ -76,7 +76,8 @@ bool QtPdfText::readHere(const QString& path, qint64 maxChars,
     // A page tree it cannot walk loads "without error" as no pages at all.
     bool damaged = document.status() == QPdfDocument::Status::Error || document.pageCount() == 0;
     if (!send(encodeStart(Outcome::Read,
-                          document.metaData(QPdfDocument::MetaDataField::Title).toString().simplified())))
+                          document.metaData(QPdfDocument::MetaDataField::Title).toString().simplified(),
+                          document.pageCount())))
         return false;
     FileTextCut cut(maxChars);
     QString text; // what the cut looks at: the pages so far, as the reader joins them
@@ -94,14 +95,14 @@ bool QtPdfText::readHere(const QString& path, qint64 maxChars,
     return send(encodeEnd(damaged));
 }
 
-QByteArray QtPdfText::encodeStart(Outcome outcome, const QString& title)
+QByteArray QtPdfText::encodeStart(Outcome outcome, const QString& title, int pageCount)
 {
     if (outcome == Outcome::Password)
         return passwordWord + '\n';
     if (outcome != Outcome::Read)
         return failedWord + '\n';
     // The title is simplified: it holds no line break.
-    return readWord + '\n' + title.toUtf8() + '\n';
+    return readWord + ' ' + QByteArray::number(pageCount) + '\n' + title.toUtf8() + '\n';
 }
 
 QByteArray QtPdfText::encodePage(const QString& text)
@@ -121,7 +122,9 @@ PdfPass QtPdfText::decode(const QByteArray& report)
     const qsizetype wordEnd = all.indexOf('\n');
     if (wordEnd < 0)
         return PdfPass::with(Outcome::Failed);
-    const QByteArrayView word = all.first(wordEnd);
+    const QByteArrayView start = all.first(wordEnd);
+    const qsizetype blank = start.indexOf(' ');
+    const QByteArrayView word = blank < 0 ? start : start.first(blank);
     if (word == passwordWord)
         return PdfPass::with(Outcome::Password);
     const qsizetype titleEnd = all.indexOf('\n', wordEnd + 1);
@@ -132,6 +135,7 @@ PdfPass QtPdfText::decode(const QByteArray& report)
         return refused;
     }
     PdfPass pass = PdfPass::with(Outcome::Read);
+    pass.pageCount = blank < 0 ? 0 : start.sliced(blank + 1).toInt();
     pass.title = QString::fromUtf8(all.sliced(wordEnd + 1, titleEnd - wordEnd - 1));
     int pages = 0;
     bool ended = false;
@@ -154,10 +158,11 @@ PdfPass QtPdfText::decode(const QByteArray& report)
         pass.text += QString::fromUtf8(all.sliced(lineEnd + 1, size));
         at = lineEnd + 1 + size;
     }
+    pass.pages = pages;
     if (!ended) {
         if (pages == 0)
             return PdfPass::with(Outcome::Failed);
-        pass.truncated = true;
+        pass.cutShort = true;
     }
     return pass;
 }

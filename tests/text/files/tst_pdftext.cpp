@@ -3,8 +3,10 @@
 #include "text/files/PdfText.h"
 #include "text/files/PopplerText.h"
 #include "FakeTools.h"
+#include "support/BusyProcessor.h"
 #include "support/ChildTest.h"
 #include "support/PeakMemory.h"
+#include "support/Processors.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <sys/resource.h>
@@ -185,6 +189,44 @@ QList<qint64> childProcesses()
     return children;
 }
 
+// The processor time of the children this process has waited for, in ms.
+double childrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Pages that each show one of `contents` (objects 5, 6, ...), the page's
+// chosen by `contentOf`, with Helvetica (object 3, /F1) and the form `form`
+// (object 4, /X1) as their resources.
+QByteArray pagesShowing(const QList<QByteArray>& contents, const QList<int>& contentOf,
+                        const QByteArray& form = "<< >>")
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {},
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", form};
+    objects += contents;
+    QByteArray kids;
+    for (const int content : contentOf) {
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
+                       "/XObject << /X1 4 0 R >> >> /Contents "
+                       + QByteArray::number(5 + content) + " 0 R >>");
+        kids += QByteArray::number(objects.size()) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(contentOf.size()) + " >>";
+    return pdfOf(objects);
+}
+
+// A page of forty lines of text, as the pages of a real report.
+QByteArray soundPage()
+{
+    QByteArray content = "BT /F1 10 Tf 50 760 Td 12 TL ";
+    for (int line = 0; line < 40; ++line)
+        content += "(sound page, line " + QByteArray::number(line) + ": the measured temperature and pressure) '\n";
+    return streamOf(content + "ET");
+}
+
 } // namespace
 
 class PdfTextTest : public QObject
@@ -214,6 +256,8 @@ private slots:
     void qtReaderBounds_data();
     void qtReaderBounds();
     void readersShareOneMemoryBound();
+    void pageRunsShareTheMemory_data();
+    void pageRunsShareTheMemory();
     void popplerBounds_data();
     void popplerBounds();
 
@@ -332,8 +376,8 @@ void PdfTextTest::pageTreeLoop_data()
     QTest::addColumn<QString>("tools");
     QTest::addColumn<QString>("error");
 
-    // Poppler refuses the file at once as broken; Qt PDF, left alone, would
-    // spin on it for ever and is killed a little after poppler gave up.
+    // Poppler refuses the file at once as broken, and Qt PDF, which would
+    // spin on it for ever, is not asked.
     QTest::newRow("poppler first") << "poppler" << damagedText;
     // Without poppler, Qt PDF is killed at the whole reading's deadline: the
     // file could not be read, though the program has its reader.
@@ -356,13 +400,18 @@ void PdfTextTest::pageTreeLoop()
     QCOMPARE(file.size(), 344);
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = childrenCpuMs();
     const FileText::Result result = FileText::extract(file.fileName(), 400000);
+    const double cpuMs = childrenCpuMs() - cpuBefore;
     QCOMPARE(result.error, error);
     QCOMPARE(result.text, QString());
     // Ended by its bound (a couple of seconds), not by the 120 s of the
     // whole reading; and the Qt PDF process is gone, not left spinning.
     QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(childProcesses(), QList<qint64>());
+    // Poppler's word took it a few milliseconds; Qt PDF would have spun.
+    if (tools == "poppler")
+        QVERIFY2(cpuMs < 500, qPrintable(QString::number(cpuMs)));
 }
 
 void PdfTextTest::stopEndsReading_data()
@@ -672,14 +721,17 @@ void PdfTextTest::qtReaderBounds_data()
                    {filteredStream("/Filter [/ASCIIHexDecode /FlateDecode /FlateDecode]",
                                    deflated(deflated(QByteArray(1 << 20, ' '), 800), 1).toHex() + ">")})
         << QString() << memoryText;
-    // The pages before the one past the bound are kept, as a cut text.
+    // The pages before the one past the bound are kept, and the text says
+    // why it ends there.
     QTest::newRow("text, then 4 million operators")
         << pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
                   "/Contents 4 0 R >>",
                   streamOf(shownText), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R >>", shapes})
-        << QStringLiteral("Measured at 300 K") << QString();
+        << QStringLiteral("Measured at 300 K\n\n[… прочетена е само първата от 2 страници на PDF файла „hostile.pdf“: "
+                          "четенето му иска повече от 384 MB памет]")
+        << QString();
     // Loads that never end: a page tree that points back at itself, and one
     // 20,000 deep.
     QTest::newRow("page tree loop") << QByteArray() << QString() << unreadableText;
@@ -718,7 +770,7 @@ void PdfTextTest::qtReaderBounds()
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(result.error, error);
     QCOMPARE(result.text, text);
-    QCOMPARE(result.truncated, !text.isEmpty());
+    QVERIFY(!result.truncated);
     // Not speed figures: a reader that ran for minutes, or took gigabytes, shows here.
     QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
     QVERIFY2(childrenPeakMb() < 600, qPrintable(QString::number(childrenPeakMb())));
@@ -741,7 +793,7 @@ void PdfTextTest::readersShareOneMemoryBound()
     FileText::extract(notReadable, 0);
     QFile file(m_tools->dir.filePath("bounds"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray kilobytes = QByteArray::number(ChildProcess::maxMemoryBytes / 1024);
+    const QByteArray kilobytes = QByteArray::number(PdfText::maxMemoryBytes / 1024);
     QCOMPARE(file.readAll(), (kilobytes + '\n').repeated(4));
 
     // Qt PDF's own reader, seen while it spins on a looping page tree.
@@ -764,17 +816,79 @@ void PdfTextTest::readersShareOneMemoryBound()
         10000);
     stop = true;
     reading.join();
-    const QByteArray bytes = QByteArray::number(ChildProcess::maxMemoryBytes);
+    const QByteArray bytes = QByteArray::number(PdfText::maxMemoryBytes);
     const QList<QByteArray> line = limits.mid(limits.indexOf("Max address space") + 17).split('\n').value(0).simplified().split(' ');
     QCOMPARE(line.value(0), bytes);
     QCOMPARE(line.value(1), bytes);
 }
 
+void PdfTextTest::pageRunsShareTheMemory_data()
+{
+    QTest::addColumn<int>("processors");
+    QTest::addColumn<bool>("needsAll"); // a page run fails below all of the memory
+    QTest::addColumn<int>("sideBySide"); // runs with a quarter of it each
+    QTest::addColumn<int>("alone");      // runs after them with all of it
+
+    // Side by side, each run of a 40-page file has a quarter; alone, all of it.
+    QTest::newRow("4 processors") << 4 << false << 4 << 0;
+    QTest::newRow("1 processor") << 1 << false << 0 << 1;
+    // A run that needs more than its share is read again alone, with all of
+    // it, and so are the runs beside it (killed, some before they began):
+    // the text is whole.
+    QTest::newRow("4 processors, pages that need all of it") << 4 << true << 4 << 4;
+}
+
+void PdfTextTest::pageRunsShareTheMemory()
+{
+    QFETCH(int, processors);
+    QFETCH(bool, needsAll);
+    QFETCH(int, sideBySide);
+    QFETCH(int, alone);
+    // pdftotext writes its bound and the pages asked for ("-raw -enc UTF-8
+    // -f first -l last file out"), each ended by a form feed.
+    const QString log = m_tools->dir.filePath("bounds");
+    QByteArray pdftotext = "ulimit -v >> '" + log.toLocal8Bit() + "'; ";
+    if (needsAll)
+        pdftotext += "[ \"$(ulimit -v)\" -lt " + QByteArray::number(PdfText::maxMemoryBytes / 1024)
+            + " ] && { echo 'Out of memory' >&2; exit 1; }; ";
+    pdftotext += "i=$5; while [ $i -le $7 ]; do printf 'page %s\\f' $i >> \"$9\"; i=$((i + 1)); done";
+    QVERIFY(tools({{"pdfinfo", "echo 'Pages: 40'"}, {"pdftotext", pdftotext}}));
+
+    FileText::Result result;
+    {
+        const Processors some(processors);
+        if (!some.ok())
+            QSKIP("fewer processors than the row asks for");
+        result = FileText::extract(fixture("sample.pdf"), 0);
+    }
+    QCOMPARE(result.error, QString());
+    QStringList pages;
+    for (int page = 1; page <= 40; ++page)
+        pages.append(QStringLiteral("page %1").arg(page));
+    QCOMPARE(result.text, pages.join(QStringLiteral("\n\n")));
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<qint64> seen;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            seen.append(line.toLongLong());
+    }
+    const qint64 all = PdfText::maxMemoryBytes / 1024;
+    const qsizetype shares = std::count(seen.cbegin(), seen.cend(), all / 4);
+    if (needsAll)
+        QVERIFY2(shares >= 1 && shares <= sideBySide, qPrintable(QString::number(shares)));
+    else
+        QCOMPARE(shares, sideBySide);
+    QCOMPARE(seen.mid(shares), QList<qint64>(alone, all));
+}
+
 void PdfTextTest::popplerBounds_data()
 {
     QTest::addColumn<QByteArray>("pdf");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text"); // the pages kept, %1: the text of the sound pages alone
     QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("processors"); // 0: all the test has
+    QTest::addColumn<bool>("busy");      // one processor, beside a busy thread
 
     // The graphics state saved and never restored: poppler keeps every
     // copy. A million saves (a few kilobytes) take pdftotext 950 MB, and Qt
@@ -783,26 +897,58 @@ void PdfTextTest::popplerBounds_data()
     const QByteArray visible = "BT /F1 12 Tf 72 700 Td (visible text) Tj ET ";
     const QByteArray pagesRef = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
     const auto saves = [&](qint64 count) {
-        return onePage("", pagesRef, "6 0 R", {filteredStream("/Filter /FlateDecode", deflated("q ", count, visible))});
+        return filteredStream("/Filter /FlateDecode", deflated("q ", count, visible));
     };
-    QTest::newRow("a million saves") << saves(1000000) << QStringLiteral("visible text") << QString();
-    QTest::newRow("30 million saves") << saves(30000000) << QString()
-                                      << QStringLiteral("PDF файлът „hostile.pdf“ не може да се прочете: четенето "
-                                                        "му иска повече от 384 MB памет");
+    const QString memoryText = QStringLiteral("PDF файлът „hostile.pdf“ не може да се прочете: четенето му иска "
+                                              "повече от 384 MB памет");
+    QTest::newRow("a million saves") << onePage("", pagesRef, "6 0 R", {saves(1000000)})
+                                     << QStringLiteral("visible text") << QString() << 0 << false;
+    QTest::newRow("30 million saves") << onePage("", pagesRef, "6 0 R", {saves(30000000)}) << QString()
+                                      << memoryText << 0 << false;
     // Seconds of poppler's work on each page of a small file, pages that
     // all show 4 million operators or a stream of 800 MB of blanks: minutes
-    // in all, where the poppler tools have 7.5 s for a hundred pages and 6 s
-    // for forty.
+    // in all, where all the readers of a file have ten seconds of processor
+    // time together.
     const QString longText = QStringLiteral("PDF файлът „hostile.pdf“ не може да се прочете: четенето му трае повече "
-                                            "от %1 сек.");
+                                            "от 10 сек.");
     QTest::newRow("4 million operators on 100 pages")
         << pagesSharing(filteredStream("/Filter /FlateDecode", deflated("0 0 1 1 re f\n", 4000000)), 100)
-        << QString() << longText.arg(8);
+        << QString() << longText << 0 << false;
     QTest::newRow("a stream of 800 MB on 40 pages")
         << pagesSharing(filteredStream("/Filter [/ASCIIHexDecode /FlateDecode /FlateDecode]",
                                        deflated(deflated(QByteArray(1 << 20, ' '), 800), 1).toHex() + ">"),
                         40)
-        << QString() << longText.arg(6);
+        << QString() << longText << 0 << false;
+
+    // A file of 25 KB whose every page asks a reader for gigabytes: the
+    // readers side by side share the memory, on any number of processors.
+    const QByteArray heavyPages = pagesSharing(saves(8000000), 64);
+    QTest::newRow("64 pages of 8 million saves, 4 processors") << heavyPages << QString() << memoryText << 4 << false;
+    QTest::newRow("64 pages of 8 million saves, 1 processor") << heavyPages << QString() << memoryText << 1 << false;
+    QTest::newRow("64 pages of 8 million saves, beside a busy processor")
+        << heavyPages << QString() << memoryText << 1 << true;
+    // 4,000 pages of a second's work each: the readers side by side share
+    // the time, however many pages there are.
+    const QByteArray form = filteredStream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode",
+                                           deflated("0 0 1 1 re f\n", 1000000));
+    const QByteArray formPages = pagesShowing({streamOf(visible + "/X1 Do")}, QList<int>(4000, 0), form);
+    QTest::newRow("4,000 pages of a form of a million operators, 4 processors")
+        << formPages << QString() << longText << 4 << false;
+    QTest::newRow("4,000 pages of a form of a million operators, beside a busy processor")
+        << formPages << QString() << longText << 1 << true;
+
+    // Sound pages ahead of the heavy ones are kept, and the text says why
+    // it ends there.
+    const QString kept = QStringLiteral("%1\n\n[… прочетени са само първите 32 от 64 страници на PDF файла „hostile.pdf“: "
+                                        "четенето му ");
+    QList<int> half(64, 0);
+    std::fill(half.begin() + 32, half.end(), 1);
+    QTest::newRow("32 sound pages, then 32 of 8 million saves")
+        << pagesShowing({soundPage(), saves(8000000)}, half) << kept + QStringLiteral("иска повече от 384 MB памет]")
+        << QString() << 0 << false;
+    QTest::newRow("32 sound pages, then 32 of a form of a million operators")
+        << pagesShowing({soundPage(), streamOf("/X1 Do")}, half, form)
+        << kept + QStringLiteral("трае повече от 10 сек.]") << QString() << 0 << false;
 }
 
 void PdfTextTest::popplerBounds()
@@ -810,6 +956,8 @@ void PdfTextTest::popplerBounds()
     QFETCH(QByteArray, pdf);
     QFETCH(QString, text);
     QFETCH(QString, error);
+    QFETCH(int, processors);
+    QFETCH(bool, busy);
     if (const QString missing = readersAlone(true); !missing.isEmpty())
         QSKIP(qPrintable(missing));
     const auto write = [&](const QString& name, const QByteArray& bytes) {
@@ -819,31 +967,51 @@ void PdfTextTest::popplerBounds()
     };
     const QString hostile = write(QStringLiteral("hostile.pdf"), pdf);
     const QString sound = write(QStringLiteral("sound.pdf"), onePage(shownText));
-    QVERIFY(!hostile.isEmpty() && !sound.isEmpty());
+    const QString soundPages = write(QStringLiteral("pages.pdf"), pagesShowing({soundPage()}, QList<int>(32, 0)));
+    QVERIFY(!hostile.isEmpty() && !sound.isEmpty() && !soundPages.isEmpty());
     QVERIFY2(pdf.size() < 1024 * 1024, qPrintable(QString::number(pdf.size())));
+    if (text.contains(u"%1")) {
+        const FileText::Result alone = FileText::extract(soundPages, 400000);
+        QCOMPARE(alone.error, QString());
+        text = text.arg(alone.text);
+    }
 
     // The hostile file, then a sound one of the same goal.
     FileText::Result result;
     FileText::Result next;
     qint64 elapsed = 0;
+    double cpuMs = 0;
     double peakMb = 0;
     {
+        const Processors some(processors);
+        if (!some.ok())
+            QSKIP("fewer processors than the row asks for");
+        std::optional<BusyProcessor> beside;
+        if (busy && !beside.emplace().pinned())
+            QSKIP("the test cannot be held to one processor");
         const PeakMemory::TreePeak peak(2000);
+        const double cpuBefore = childrenCpuMs();
         QElapsedTimer timer;
         timer.start();
         result = FileText::extract(hostile, 400000);
         elapsed = timer.elapsed();
+        cpuMs = childrenCpuMs() - cpuBefore;
         next = FileText::extract(sound, 400000);
         peakMb = peak.mb();
     }
     QCOMPARE(result.error, error);
     QCOMPARE(result.text, text);
+    QVERIFY(!result.truncated);
     QCOMPARE(next.error, QString());
     QCOMPARE(next.text, QStringLiteral("Measured at 300 K"));
-    // This process and its readers together, and within the time Qt PDF has
-    // alone; not speed figures.
+    // This process and its readers together, and all the readers' processor
+    // time, a little past the ceiling they share (the last look at a child
+    // comes up to 50 ms late); on the clock, well within the two minutes of
+    // the whole reading even beside a busy processor. Not speed figures.
+    const qint64 ceilingMs = PdfText::cpuCeilingMs(pdf.size());
     QVERIFY2(peakMb <= 500, qPrintable(QString::number(peakMb)));
-    QVERIFY2(elapsed < PdfText::qtAloneMs, qPrintable(QString::number(elapsed)));
+    QVERIFY2(cpuMs < ceilingMs + 2000, qPrintable(QString::number(cpuMs)));
+    QVERIFY2(elapsed < 4 * ceilingMs, qPrintable(QString::number(elapsed)));
     QCOMPARE(childProcesses(), QList<qint64>());
 }
 
