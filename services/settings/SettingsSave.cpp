@@ -176,7 +176,8 @@ void finishInterrupted()
     SaveFiles::removeLeftovers(place.pathOf(place.previousName));
     QByteArray bytes;
     const Found noted = readSmall(place, place.pendingName, &bytes);
-    const QString kept = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("keys")).toString();
+    const QJsonObject note = QJsonDocument::fromJson(bytes).object();
+    const QString kept = note.value(QStringLiteral("keys")).toString();
     if (noted == Found::Missing || (kept != previousKeys && kept != noPreviousKeys)) {
         // No save under way; or a note no save of this program wrote,
         // which cannot tell what to put back.
@@ -184,11 +185,12 @@ void finishInterrupted()
         return;
     }
     SettingsFile::Values settings;
-    const QJsonObject values =
-        QJsonDocument::fromJson(bytes).object().value(QStringLiteral("settings")).toObject();
+    const QJsonObject values = note.value(QStringLiteral("settings")).toObject();
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         settings.insert(it.key(), it.value().toString());
-    const bool previous = readSmall(place, place.previousName, &bytes) != Found::Missing;
+    struct stat info;
+    const bool previous =
+        ::fstatat(place.folder.fd(), place.previousName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
     // Written as far as the settings: the save is done but for the tidying.
     // Else keys.dat goes back, if an earlier one is still there to go back.
     if (SettingsFile::holds(settings) || (kept == previousKeys && !previous))
