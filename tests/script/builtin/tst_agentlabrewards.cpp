@@ -114,6 +114,108 @@ QJsonObject planReply(const ModelQuestion& q, const QString& metric, const QStri
 const QString higher = QStringLiteral("по-голямото е по-добро");
 const QString lower = QStringLiteral("по-малкото е по-добро");
 
+
+// ---------------------------------------------------------------- short runs
+
+// A short run: no literature, one step of two variants, so the programs are
+// P1 and its variants P2 and P3, each giving the metric the test names. The
+// plan's metric and direction (left out when undefined) and the scores of
+// the reward replies, in the order given („P2=0.6“), are the test's.
+struct ShortRun {
+    QStringList metrics{QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("9")}; // of P1, P2, P3
+    QString metric = QStringLiteral("Точност на прогнозата");
+    QJsonValue direction = QStringLiteral("по-голямото е по-добро");
+    QStringList scores;
+};
+
+Script::RunSetup shortSetup()
+{
+    Script::RunSetup setup = setupOf(QStringLiteral("agent-laboratory"));
+    setParameters(&setup, {{"с_литература", false}, {"стъпки", 1}, {"варианти", 2}, {"топ", 2}, {"редакции", 0}, {"ревизии", 0}});
+    return setup;
+}
+
+bool asksForPlan(const ModelQuestion& q)
+{
+    return asks(q, "база") && asks(q, "експерименти");
+}
+
+void respond(Environment& env, const ShortRun& spec)
+{
+    env.server->setResponder([spec](const ModelQuestion& q) {
+        const QJsonObject properties = q.schema.value(QStringLiteral("properties")).toObject();
+        if (asks(q, "оценки") && asks(q, "отражение")) {
+            const QStringList shown = programsShown(q.prompt);
+            QJsonArray scores;
+            for (const QString& score : spec.scores)
+                if (shown.contains(score.section(u'=', 0, 0)))
+                    scores.append(QJsonObject{{latin("програма"), score.section(u'=', 0, 0)},
+                                              {latin("награда"), score.section(u'=', 1).toDouble()},
+                                              {latin("защо"), QStringLiteral("Следва плана.")}});
+            return QJsonObject{{latin("оценки"), scores}, {latin("отражение"), QStringLiteral("Нищо ново.")}};
+        }
+        if (asksForPlan(q)) {
+            QJsonObject reply = LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
+            reply.insert(latin("показател"), spec.metric);
+            reply.remove(latin("посока"));
+            if (!spec.direction.isUndefined() && asks(q, "посока"))
+                reply.insert(latin("посока"), spec.direction);
+            return reply;
+        }
+        if (!asks(q, "програма") || !properties.value(latin("програма")).toObject().value(QStringLiteral("description"))
+                                          .toString().startsWith(SampleReplies::programDescription))
+            return QJsonObject();
+        const QRegularExpressionMatch variant = QRegularExpression(QStringLiteral("вариант (\\d+) пробва")).match(q.prompt);
+        const int index = variant.hasMatch() ? variant.captured(1).toInt() : 0;
+        QJsonObject reply = LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
+        reply.insert(latin("програма"), q.prompt.contains(QStringLiteral("Направи данните"))
+                                            ? QStringLiteral("резултат = {данни: [{х: 1}; {х: 2}]; описание: „два реда“}")
+                                            : QStringLiteral("резултат = {показател: %1}").arg(spec.metrics.value(index)));
+        return reply;
+    });
+}
+
+// The closing lines of the node's work blocks in the chat.
+QStringList reports(const Run& run, const QString& node)
+{
+    QStringList out;
+    for (const QVariantMap& e : run.log.ofType(QStringLiteral("step")))
+        if (e.value(QStringLiteral("node")).toString() == node && !e.value(QStringLiteral("working")).toBool())
+            out.append(e.value(QStringLiteral("text")).toString());
+    return out;
+}
+
+QString paperOf(const Run& run)
+{
+    QString paper;
+    for (const QVariantMap& e : run.log.ofType(QStringLiteral("document")))
+        if (!e.value(QStringLiteral("name")).toString().startsWith(QStringLiteral("Рецензии")))
+            paper = e.value(QStringLiteral("text")).toString();
+    return paper;
+}
+
+QStringList rankedIds(const Run& run)
+{
+    QStringList out;
+    const QList<QVariantMap> live = run.log.ofType(QStringLiteral("live"));
+    if (!live.isEmpty())
+        for (const QVariant& row : live.last().value(QStringLiteral("hyps")).toList())
+            out.append(row.toMap().value(QStringLiteral("ид")).toString());
+    return out;
+}
+
+// The item of the node's detail titled `title`, or an empty map.
+QVariantMap detailItem(const Run& run, const QString& node, const QString& title)
+{
+    QVariantMap found;
+    for (const QVariantMap& e : run.log.ofType(QStringLiteral("detail")))
+        if (e.value(QStringLiteral("node")).toString() == node)
+            for (const QVariant& section : e.value(QStringLiteral("sections")).toList())
+                for (const QVariant& item : section.toMap().value(QStringLiteral("items")).toList())
+                    if (item.toMap().value(QStringLiteral("t")).toString() == title)
+                        found = item.toMap();
+    return found;
+}
 } // namespace
 
 class TestAgentLabRewards : public QObject
@@ -123,6 +225,10 @@ class TestAgentLabRewards : public QObject
 private slots:
     void rewardsAndRankingFollowThePlan_data();
     void rewardsAndRankingFollowThePlan();
+    void planDirectionIsReadAsThePlanMeansIt_data();
+    void planDirectionIsReadAsThePlanMeansIt();
+    void rewardLinesSayWhatWasTakenAndWhatDecided_data();
+    void rewardLinesSayWhatWasTakenAndWhatDecided();
 };
 
 void TestAgentLabRewards::rewardsAndRankingFollowThePlan_data()
@@ -222,9 +328,9 @@ void TestAgentLabRewards::rewardsAndRankingFollowThePlan_data()
         << QStringLiteral("средна абсолютна грешка на прогнозата") << QStringLiteral("—") << false << true
         << QStringList{"P6", "P4", "P1", "P7", "P2", "P5", "P3"} << QStringList{"P4<P1", "P5<P2", "P6<P4", "P7<P1"}
         << QStringLiteral("P6")
-        << QStringLiteral("Основа на доклада е P6 – програмата с най-малък показател (8; по плана по-малкото е "
-                          "по-добро): моделът за награда не оцени нито една програма, затова и класацията е по "
-                          "показателя, от най-малкия към най-големия, с „—“ вместо награда.")
+        << QStringLiteral("Основа на доклада е P6 – програмата с най-малък показател (8; според името на показателя "
+                          "по-малкото е по-добро): моделът за награда не оцени нито една програма, затова и класацията е "
+                          "по показателя, от най-малкия към най-големия, с „—“ вместо награда.")
         << QStringLiteral("без награда – моделът за награда не оцени нито една програма, затова е избрана по най-малкия "
                           "показател, 8");
 }
@@ -385,7 +491,9 @@ void TestAgentLabRewards::rewardsAndRankingFollowThePlan()
     QVERIFY2(paper.contains(u'*' + rule + QStringLiteral("*\n")),
              qUtf8Printable(paper.mid(paper.indexOf(QStringLiteral("*Основа")), 1200)));
     const QString ranking = smallerBetter ? QStringLiteral("от най-малкия към най-големия") : QStringLiteral("от най-големия към най-малкия");
-    QVERIFY2(paper.endsWith(QStringLiteral("по наградата, а при равна или липсваща награда по показателя, %1 (по плана %2).").arg(ranking, way)),
+    // A direction the plan did not choose is the metric name's.
+    const QString basedOn = direction == higher || direction == lower ? QStringLiteral("по плана") : QStringLiteral("според името на показателя");
+    QVERIFY2(paper.endsWith(QStringLiteral("по наградата, а при равна или липсваща награда по показателя, %1 (%2 %3).").arg(ranking, basedOn, way)),
              qUtf8Printable(paper.right(400)));
     const qsizetype appendix = paper.indexOf(QStringLiteral("## Приложение"));
     QVERIFY(appendix >= 0);
@@ -399,6 +507,259 @@ void TestAgentLabRewards::rewardsAndRankingFollowThePlan()
     QCOMPARE(first.captured(3), QStringLiteral(" – основа на доклада"));
     const QString answer = run.texts(QStringLiteral("answer")).join(u'\n');
     QVERIFY2(answer.contains(QStringLiteral("(най-добра %1, %2), ").arg(basis, said)), qUtf8Printable(answer));
+}
+
+void TestAgentLabRewards::planDirectionIsReadAsThePlanMeansIt_data()
+{
+    QTest::addColumn<QJsonValue>("direction"); // undefined: the plan leaves it out
+    QTest::addColumn<QString>("metric");
+    QTest::addColumn<bool>("smallerBetter");
+    QTest::addColumn<QString>("why"); // the plan's line on where the direction came from; empty for a choice
+    QTest::addColumn<QString>("basedOn"); // the words before the direction where the paper's rule states it
+
+    const QString onTime = QStringLiteral("Дял навреме завършени задачи");
+    const QString accuracy = QStringLiteral("Точност на класификацията");
+    const QString plan = QStringLiteral("по плана");
+    const QString name = QStringLiteral("според името на показателя");
+    const auto fromWords = [](const QString& words, bool smaller) {
+        return QStringLiteral("Посоката е прочетена от думите на плана „%1“: %2.").arg(words, smaller ? lower : higher);
+    };
+    const QString noDirection = QStringLiteral("Планът не даде посока на показателя");
+    const auto fromName = [](const QString& lead, const QString& word, bool smaller) {
+        return QStringLiteral("%1, затова тя е прочетена от името на показателя: „%2“ значи, че %3.")
+            .arg(lead, word, smaller ? lower : higher);
+    };
+    const QJsonValue missing(QJsonValue::Undefined);
+
+    QTest::newRow("choice, larger") << QJsonValue(higher) << accuracy << false << QString() << plan;
+    QTest::newRow("choice, smaller") << QJsonValue(lower) << QStringLiteral("RMSE на прогнозата") << true << QString() << plan;
+    const QString notBelowBase = QStringLiteral("по-голямото е по-добро, не по-малко от базата");
+    QTest::newRow("larger, not below the base")
+        << QJsonValue(notBelowBase) << onTime << false << fromWords(notBelowBase, false) << plan;
+    const QString theMore = QStringLiteral("колкото повече, толкова по-добре");
+    QTest::newRow("the more, the better") << QJsonValue(theMore) << onTime << false << fromWords(theMore, false) << plan;
+    const QString theLess = QStringLiteral("Колкото по-малко, толкова по-добре.");
+    QTest::newRow("the less, the better") << QJsonValue(theLess) << onTime << true << fromWords(theLess, true) << plan;
+    const QString theWorse = QStringLiteral("колкото повече, толкова по-зле");
+    QTest::newRow("the more, the worse") << QJsonValue(theWorse) << accuracy << true << fromWords(theWorse, true) << plan;
+    const QString higherBetter = QStringLiteral("по-високото е по-добро");
+    QTest::newRow("higher is better, for an error's name")
+        << QJsonValue(higherBetter) << QStringLiteral("RMSE") << false << fromWords(higherBetter, false) << plan;
+    const QString largerNotBetter = QStringLiteral("по-голямото не е по-добро");
+    QTest::newRow("larger is not better") << QJsonValue(largerNotBetter) << accuracy << true << fromWords(largerNotBetter, true) << plan;
+    QTest::newRow("maximise") << QJsonValue(QStringLiteral("максимизирай")) << QStringLiteral("Време за изпълнение") << false
+                              << fromWords(QStringLiteral("максимизирай"), false) << plan;
+    QTest::newRow("minimise") << QJsonValue(QStringLiteral("Минимизирай")) << accuracy << true
+                              << fromWords(QStringLiteral("Минимизирай"), true) << plan;
+    QTest::newRow("lower") << QJsonValue(QStringLiteral("по-ниско")) << accuracy << true
+                           << fromWords(QStringLiteral("по-ниско"), true) << plan;
+    QTest::newRow("lower is better, in English") << QJsonValue(QStringLiteral("lower is better")) << accuracy << true
+                                                 << fromWords(QStringLiteral("lower is better"), true) << plan;
+    QTest::newRow("left out, an on-time share") << missing << onTime << false << fromName(noDirection, QStringLiteral("Дял"), false) << name;
+    QTest::newRow("left out, RMSE") << missing << QStringLiteral("RMSE на прогнозата") << true
+                                    << fromName(noDirection, QStringLiteral("RMSE"), true) << name;
+    QTest::newRow("left out, a run time") << missing << QStringLiteral("Време за изпълнение на плана") << true
+                                          << fromName(noDirection, QStringLiteral("Време"), true) << name;
+    QTest::newRow("null, accuracy") << QJsonValue(QJsonValue::Null) << accuracy << false
+                                    << fromName(noDirection, QStringLiteral("Точност"), false) << name;
+    QTest::newRow("a dash, an error's name") << QJsonValue(QStringLiteral("—")) << QStringLiteral("средна абсолютна грешка на прогнозата")
+                                             << true << fromName(noDirection, QStringLiteral("грешка"), true) << name;
+    const QString depends = QStringLiteral("зависи от задачата");
+    QTest::newRow("unclear words, a loss")
+        << QJsonValue(depends) << QStringLiteral("Загуба при валидиране") << true
+        << fromName(QStringLiteral("От думите на плана за посоката („%1“) не личи кое е по-добро").arg(depends),
+                    QStringLiteral("Загуба"), true)
+        << name;
+    const QString either = QStringLiteral("по-голямо или по-малко");
+    QTest::newRow("unclear words, a name without a hint")
+        << QJsonValue(either) << QStringLiteral("Резултат на експеримента") << false
+        << QStringLiteral("От думите на плана за посоката („%1“) не личи кое е по-добро, а името на показателя не я "
+                          "подсказва, затова приемам, че по-голямото е по-добро.")
+               .arg(either)
+        << QStringLiteral("по подразбиране");
+}
+
+// The plan gives its direction as one of the two choices, in words of its
+// own, as nothing, or not at all: the run goes on, reads the direction as
+// the words mean it or else from the metric's name by whole words, says
+// where it came from, and ranks and picks the paper's basis by it. No
+// program is scored, so the metric alone ranks: P2 (11) is the largest and
+// P3 (9) the smallest.
+void TestAgentLabRewards::planDirectionIsReadAsThePlanMeansIt()
+{
+    QFETCH(QJsonValue, direction);
+    QFETCH(QString, metric);
+    QFETCH(bool, smallerBetter);
+    QFETCH(QString, why);
+    QFETCH(QString, basedOn);
+
+    Environment env(Environment::Model::Loopback);
+    ShortRun spec;
+    spec.metric = metric;
+    spec.direction = direction;
+    respond(env, spec);
+    Run run(shortSetup(), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString way = smallerBetter ? lower : higher;
+
+    // A plan without a direction is asked once more without it, and the
+    // final plan no more with it.
+    int withDirection = 0;
+    int withoutDirection = 0;
+    for (const ModelQuestion& q : env.server->questions())
+        if (asksForPlan(q))
+            ++(asks(q, "посока") ? withDirection : withoutDirection);
+    const bool leftOut = direction.isUndefined() || direction.isNull();
+    QCOMPARE(withDirection, leftOut ? 3 : 2);
+    QCOMPARE(withoutDirection, leftOut ? 2 : 0);
+
+    // The plan's line and its point say the direction and where it came from.
+    const QStringList plan = reports(run, QStringLiteral("постдок"));
+    QVERIFY(!plan.isEmpty());
+    const QVariantMap point = detailItem(run, QStringLiteral("постдок"), QStringLiteral("Показател: ") + way);
+    QVERIFY2(!point.isEmpty(), qUtf8Printable(run.transcript().right(3000)));
+    if (why.isEmpty()) {
+        QVERIFY2(!plan.first().contains(QStringLiteral("Посока")) && !plan.first().contains(QStringLiteral("посока")),
+                 qUtf8Printable(plan.first()));
+        QCOMPARE(point.value(QStringLiteral("sub")).toString(), metric);
+    } else {
+        QVERIFY2(plan.first().endsWith(u' ' + why), qUtf8Printable(plan.first()));
+        QCOMPARE(point.value(QStringLiteral("sub")).toString(), metric + QStringLiteral("\n\n") + why);
+    }
+
+    // The ranking, the paper's basis and the closing words follow it.
+    const QString basis = smallerBetter ? QStringLiteral("P3") : QStringLiteral("P2");
+    const QString best = smallerBetter ? QStringLiteral("9") : QStringLiteral("11");
+    QCOMPARE(rankedIds(run), smallerBetter ? (QStringList{"P3", "P1", "P2"}) : (QStringList{"P2", "P1", "P3"}));
+    const QString paper = paperOf(run);
+    const QString rule = QStringLiteral("*Основа на доклада е %1 – програмата с %2 показател (%3; %4 %5):")
+                             .arg(basis, smallerBetter ? QStringLiteral("най-малък") : QStringLiteral("най-голям"), best, basedOn, way);
+    QVERIFY2(paper.contains(rule), qUtf8Printable(paper.mid(paper.indexOf(QStringLiteral("*Основа")), 600)));
+    QVERIFY2(paper.endsWith(QStringLiteral("(%1 %2).").arg(basedOn, way)), qUtf8Printable(paper.right(300)));
+    const QString answer = run.texts(QStringLiteral("answer")).join(u'\n');
+    QVERIFY2(answer.contains(QStringLiteral("(най-добра %1, без награда – моделът за награда не оцени нито една програма, затова е "
+                                            "избрана по %2 показател, %3)")
+                                 .arg(basis, smallerBetter ? QStringLiteral("най-малкия") : QStringLiteral("най-големия"), best)),
+             qUtf8Printable(answer));
+}
+
+void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided_data()
+{
+    QTest::addColumn<QStringList>("metrics"); // of P1, P2, P3
+    QTest::addColumn<bool>("smallerBetter");
+    QTest::addColumn<QStringList>("scores"); // as the replies give them
+    QTest::addColumn<QStringList>("taken"); // the rewards of P1, P2, P3 as shown
+    QTest::addColumn<QStringList>("said"); // sentences on the step's reward line
+    QTest::addColumn<QString>("basis");
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("chosen"); // the closing words on the basis
+
+    const QStringList own{"10", "11", "9"};
+    QTest::newRow("scores on a scale of 0 to 10")
+        << own << false << QStringList{"P1=0.5", "P2=7", "P3=9"} << QStringList{"0,50", "0,70", "0,90"}
+        << QStringList{"Моделът за награда даде оценки по скала от 0 до 10 (7 за P2 и 9 за P3), затова те са прочетени по "
+                       "нея и разделени на 10."}
+        << QStringLiteral("P3")
+        << QStringLiteral("Основа на доклада е P3: от програмите, които дадоха показател, тя има най-високата награда от "
+                          "модела за награда (0,90).")
+        << QStringLiteral("награда 0,90");
+    QTest::newRow("scores outside both scales")
+        << own << false << QStringList{"P1=0.5", "P2=-0.3", "P3=12"} << QStringList{"0,50", "—", "—"}
+        << QStringList{"Оценките за P2 (−0,3) и P3 (12) не са взети: те не са нито от 0 до 1, нито от 0 до 10."}
+        << QStringLiteral("P1")
+        << QStringLiteral("Основа на доклада е P1: от програмите, които дадоха показател, тя има най-високата награда от "
+                          "модела за награда (0,50). Без награда останаха P2 и P3")
+        << QStringLiteral("награда 0,50");
+    QTest::newRow("programs scored more than once")
+        << own << false << QStringList{"P1=0.5", "P2=0.6", "P3=0.4", "P2=0.3", "P3=0.4", "P2=0.9"}
+        << QStringList{"0,50", "0,60", "0,40"}
+        << QStringList{"Моделът за награда оцени P2 три пъти (0,60; 0,30 и 0,90); взета е първата оценка, 0,60, защото "
+                       "по-късна оценка на същата програма не я заменя.",
+                       "Моделът за награда оцени P3 два пъти с 0,40; оценката е взета веднъж."}
+        << QStringLiteral("P2")
+        << QStringLiteral("Основа на доклада е P2: от програмите, които дадоха показател, тя има най-високата награда от "
+                          "модела за награда (0,60).")
+        << QStringLiteral("награда 0,60");
+    QTest::newRow("equal rewards, the metric and then the order decide")
+        << QStringList{"8", "8", "9"} << true << QStringList{"P1=0.5", "P2=0.5", "P3=0.5"} << QStringList{"0,50", "0,50", "0,50"}
+        << QStringList() << QStringLiteral("P1")
+        << QStringLiteral("Основа на доклада е P1: наградата ѝ (0,50) е най-високата, но е равна с тази на P2 и P3, затова "
+                          "реши по-малкият показател (по плана по-малкото е по-добро) – 8 при P1 срещу 9 при P3; същия "
+                          "показател има и P2, но P1 е написана по-рано.")
+        << QStringLiteral("награда 0,50 – равна по награда с P2 и P3; пред P3 е по по-малкия показател, 8, а пред P2, със "
+                          "същия показател, защото е написана по-рано");
+    QTest::newRow("no rewards and equal metrics, the order decides")
+        << QStringList{"10", "10", "10"} << false << QStringList() << QStringList{"—", "—", "—"}
+        << QStringList{"по показателя (по-голямото е по-добро) води P1 (10). Същия показател имат и P2 и P3, но P1 е "
+                       "написана по-рано."}
+        << QStringLiteral("P1")
+        << QStringLiteral("Основа на доклада е P1 – програмата с най-голям показател (10; по плана по-голямото е по-добро): "
+                          "моделът за награда не оцени нито една програма, затова и класацията е по показателя, от "
+                          "най-големия към най-малкия, с „—“ вместо награда. Същия показател имат и P2 и P3, затова реши "
+                          "редът на писане: P1 е написана по-рано.")
+        << QStringLiteral("без награда – моделът за награда не оцени нито една програма, а по показател (10) е равна с P2 и "
+                          "P3, затова е избрана по-ранната програма");
+}
+
+// Reward replies on the wrong scale, outside any scale or with a program
+// scored twice, and ties that the metric or only the order of writing
+// breaks: the line of the step says what was taken and why, and the paper's
+// rule and the closing words say what really chose the basis.
+void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided()
+{
+    QFETCH(QStringList, metrics);
+    QFETCH(bool, smallerBetter);
+    QFETCH(QStringList, scores);
+    QFETCH(QStringList, taken);
+    QFETCH(QStringList, said);
+    QFETCH(QString, basis);
+    QFETCH(QString, rule);
+    QFETCH(QString, chosen);
+
+    Environment env(Environment::Model::Loopback);
+    ShortRun spec;
+    spec.metrics = metrics;
+    spec.scores = scores;
+    if (smallerBetter) {
+        spec.metric = QStringLiteral("RMSE на прогнозата");
+        spec.direction = lower;
+    }
+    respond(env, spec);
+    Run run(shortSetup(), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+
+    // The programs' table shows each reward as taken.
+    QVariantMap table;
+    for (const QVariantMap& e : run.log.ofType(QStringLiteral("detail")))
+        if (e.value(QStringLiteral("node")).toString() == u"програми")
+            table = e.value(QStringLiteral("sections")).toList().value(0).toMap().value(QStringLiteral("table")).toMap();
+    const QStringList columns = table.value(QStringLiteral("columns")).toStringList();
+    QMap<QString, QString> shown;
+    for (const QVariant& row : table.value(QStringLiteral("rows")).toList()) {
+        const QStringList cells = row.toStringList();
+        shown.insert(cells.value(columns.indexOf(QStringLiteral("програма"))), cells.value(columns.indexOf(QStringLiteral("награда"))));
+    }
+    QCOMPARE(shown.values(), taken);
+
+    // The step's reward line says each score that was read otherwise or
+    // not taken; the first step's line says nothing of the kind.
+    const QStringList lines = reports(run, QStringLiteral("награда"));
+    QCOMPARE(lines.size(), 2);
+    for (const QString& sentence : said)
+        QVERIFY2(lines.last().count(sentence) == 1, qUtf8Printable(lines.last()));
+    for (const char* word : {"скала", "два пъти", "не е взета", "не са взети"})
+        QVERIFY2(!lines.first().contains(QString::fromUtf8(word)), qUtf8Printable(lines.first()));
+    if (said.isEmpty())
+        QVERIFY2(!lines.last().contains(QStringLiteral("скала")) && !lines.last().contains(QStringLiteral("два пъти")),
+                 qUtf8Printable(lines.last()));
+
+    QCOMPARE(rankedIds(run).value(0), basis);
+    const QString paper = paperOf(run);
+    QVERIFY2(paper.contains(u'*' + rule), qUtf8Printable(paper.mid(paper.indexOf(QStringLiteral("*Основа")), 800)));
+    const QString answer = run.texts(QStringLiteral("answer")).join(u'\n');
+    QVERIFY2(answer.contains(QStringLiteral("(най-добра %1, %2), ").arg(basis, chosen)), qUtf8Printable(answer));
 }
 
 QTEST_MAIN(TestAgentLabRewards)

@@ -126,6 +126,10 @@ private slots:
     void dataToPaperCountsTheWorksItCites_data();
     void dataToPaperCountsTheWorksItCites();
     void sciMonJudgesTheWorksItSaysItFound();
+    void dataToPaperSaysWhenItFoundNoWorks();
+    void alphaEvolveCountsTheRequestsItMade_data();
+    void alphaEvolveCountsTheRequestsItMade();
+    void deepScientistSaysTheCycleLimitWasReached();
 };
 
 void TestMethodResults::reviewScoresStayOnTheirScale_data()
@@ -895,6 +899,82 @@ void TestMethodResults::sciMonJudgesTheWorksItSaysItFound()
     QVERIFY2(parts.hasMatch(), qUtf8Printable(steps));
     QCOMPARE(parts.captured(1), found.first());
     QCOMPARE(parts.captured(1).toInt() + parts.captured(2).toInt(), judged.first().toInt());
+}
+
+// OpenAlex finds nothing for any of the four queries: no novelty is judged
+// against no works, and the step says that it could not be checked.
+void TestMethodResults::dataToPaperSaysWhenItFoundNoWorks()
+{
+    Environment env(Environment::Model::Loopback);
+    env.literature.empty = true;
+    QString error;
+    Script::RunSetup setup = setupWithData(QStringLiteral("data-to-paper"), &error);
+    QVERIFY2(error.isEmpty(), qUtf8Printable(error));
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    QStringList lines;
+    for (const QVariantMap& e : run.log.ofType(QStringLiteral("step")))
+        if (e.value(QStringLiteral("node")).toString() == u"литература" && !e.value(QStringLiteral("working")).toBool())
+            lines.append(e.value(QStringLiteral("text")).toString());
+    QCOMPARE(lines, QStringList{QStringLiteral("В OpenAlex не намерих нито един труд по четирите заявки, затова не можах да "
+                                               "проверя новостта на целта.")});
+    for (const ModelQuestion& q : env.server->questions())
+        QVERIFY2(!q.prompt.contains(QStringLiteral("Прецени дали целта е нова")), qUtf8Printable(q.prompt.left(600)));
+}
+
+void TestMethodResults::alphaEvolveCountsTheRequestsItMade_data()
+{
+    QTest::addColumn<bool>("offSchema"); // the first change request is answered off the schema once
+    QTest::addColumn<QString>("counted");
+    QTest::newRow("every reply fits") << false << QStringLiteral("9 заявки към модела (8 за промени и 1 за насоките)");
+    QTest::newRow("a reply asked again")
+        << true << QStringLiteral("10 заявки към модела (8 за промени, 1 за насоките и 1 повторен опит)");
+}
+
+// Four rounds of two islands make eight change requests, the guidance is
+// rewritten once after round 2, and a reply off the schema is asked again:
+// the closing words count the requests as the usage does and say what they
+// were for.
+void TestMethodResults::alphaEvolveCountsTheRequestsItMade()
+{
+    QFETCH(bool, offSchema);
+    QFETCH(QString, counted);
+    Environment env(Environment::Model::Loopback);
+    std::atomic<bool> spoilt{false};
+    env.server->setResponder([&](const ModelQuestion& q) {
+        if (offSchema && asks(q, "версии") && !spoilt.exchange(true))
+            return QJsonObject{{QStringLiteral("nothing"), 1}};
+        return QJsonObject();
+    });
+    Script::RunSetup setup = setupOf(QStringLiteral("alphaevolve"));
+    setParameters(&setup, {{"брой_острови", 2}, {"заявки", 8}, {"насоки_на", 2}, {"миграция_на", 0}});
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QList<QVariantMap> usage = run.log.ofType(QStringLiteral("usage"));
+    QVERIFY(!usage.isEmpty());
+    const int calls = usage.last().value(QStringLiteral("calls")).toInt();
+    QCOMPARE(calls, int(env.server->questions().size()));
+    const QString answer = run.texts(QStringLiteral("answer")).join(u'\n');
+    QVERIFY2(answer.startsWith(QStringLiteral("AlphaEvolve свърши след ") + counted), qUtf8Printable(answer));
+    QVERIFY2(counted.startsWith(QString::number(calls) + u' '), qUtf8Printable(QString::number(calls)));
+}
+
+// The run goes through every cycle the card allows: the closing words say
+// that the limit stopped it.
+void TestMethodResults::deepScientistSaysTheCycleLimitWasReached()
+{
+    Environment env;
+    Script::RunSetup setup = setupOf(QStringLiteral("deepscientist"));
+    setParameters(&setup, {{"цикли", 2}});
+    Run run(setup, env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString answer = run.texts(QStringLiteral("answer")).join(u'\n');
+    QVERIFY2(answer.contains(QStringLiteral("След 2 цикъла показателят е ")), qUtf8Printable(answer));
+    QVERIFY2(answer.contains(QStringLiteral(". Спрях след цикъл 2: достигнах границата от 2 цикъла. Докладът е „")),
+             qUtf8Printable(answer));
 }
 
 QTEST_MAIN(TestMethodResults)
