@@ -363,7 +363,9 @@ private:
 
     // The research conversation about the scientist's entry at `question` in
     // the chat: a placeholder reply right under it now, the answer from the
-    // thread pool later.
+    // thread pool later. The question is saved, marked, before it is sent;
+    // one that cannot be saved is not sent to a model. Saves: the caller
+    // looks `session` up again before it uses it after this.
     void converse(Session& session, qsizetype question, const QString& time);
 
     Sessions::Scenario m_scenario;

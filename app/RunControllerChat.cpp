@@ -1,5 +1,6 @@
 #include "app/RunController.h"
 
+#include "app/chat/ChatMessages.h"
 #include "app/chat/ChatRouting.h"
 #include "app/chat/Conversation.h"
 #include "app/chat/ConversationState.h"
@@ -70,9 +71,9 @@ void RunController::sendMessage(const QString& text, const QVariantList& fileUrl
     }
 
     if (files.isEmpty() && hypothesis.isEmpty()) {
-        converse(session, session.extra.size() - 1, time);
         placeFrom(session.extra, first, steps);
         session.selectedNode = QStringLiteral("supervisor");
+        converse(session, session.extra.size() - 1, time);
         rebuild();
         return;
     }
@@ -133,8 +134,8 @@ void RunController::askAgain(const QString& text, const QString& time)
         const ChatEntry& entry = session.extra.at(i);
         if (!Sessions::leftUnanswered(entry) || entry.text != text || entry.time != time)
             continue;
-        converse(session, i, QTime::currentTime().toString(QStringLiteral("HH:mm")));
         session.selectedNode = QStringLiteral("supervisor");
+        converse(session, i, QTime::currentTime().toString(QStringLiteral("HH:mm")));
         rebuild();
         return;
     }
@@ -169,6 +170,25 @@ void RunController::converse(Session& session, qsizetype question, const QString
     placeholder.pending = request.number;
     placeholder.at = asked.at;
     session.extra.insert(question + 1, placeholder);
+
+    // On disk, marked, before the request leaves: the delayed save may wait
+    // a second while a run is busy, and a crash then would lose a question
+    // already paid for. Saving may move the sessions in memory: the session
+    // is looked up again.
+    const QString id = session.id;
+    if (!m_store.save() && request.mayAsk) {
+        // The road of a run that cannot be saved: nothing is asked whose
+        // answer could be lost. Without a model the rule reply costs nothing.
+        Session& now = *m_store.byId(id);
+        const QString reason = m_store.saveError().isEmpty() ? m_store.status() : m_store.saveError();
+        ChatEntry& unsent = now.extra[question];
+        unsent.unanswered = false;
+        unsent.asking = 0;
+        ChatEntry& note = now.extra[question + 1];
+        note.pending = 0;
+        note.text = ChatMessages::questionNotSent.arg(reason);
+        return;
+    }
 
     // The controller or the session may be gone when the answer comes back.
     QPointer<RunController> self(this);

@@ -29,6 +29,12 @@ inline const QString filesTaken = QStringLiteral("Ще добавя %1 към л
 inline const QString hypothesisTaken = QStringLiteral("Хипотезата ви ще влезе в Рефлексия и турнира %1.");
 inline const QString guidanceTaken = QStringLiteral("Предадох насоката на Supervisor — ще се отчете %1.");
 
+// In place of the reply to a question that was not sent to the model since
+// the session list cannot be saved; %1 the system's reason.
+inline const QString questionNotSent =
+    QStringLiteral("Не изпратих въпроса към модела: сесиите не могат да се запишат (%1), а платеният отговор "
+                   "би могъл да се изгуби. Задайте въпроса отново, когато записът проработи.");
+
 // Rule replies of the conversation, when no model answers.
 inline const QString ruleGuidanceRunning =
     QStringLiteral("Предадох насоката на Supervisor — ще се отчете при следващата фаза.");

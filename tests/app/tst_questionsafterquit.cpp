@@ -1,8 +1,13 @@
 #include "AppShellKit.h"
+#include "ControllerProbe.h"
+#include "ControllerTestKit.h"
 #include "app/RunController.h"
 #include "app/engines/WorkPool.h"
 #include "app/models/RowModel.h"
+#include "app/sessions/SessionFiles.h"
+#include "app/sessions/SessionsFile.h"
 #include "services/settings/SettingsController.h"
+#include "support/FullDisk.h"
 #include "support/LoopbackServer.h"
 #include "support/TempHome.h"
 
@@ -12,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +27,10 @@
 // The program itself asked a question in the chat whose reply does not come
 // before it ends (a quit, SIGTERM, a crash), then opened again: the question
 // is marked as not answered and can be asked again, and its reply comes
-// under it. A question answered before the end is left as it was.
+// under it. A question answered before the end is left as it was. A
+// question is on disk, marked, before it goes to the model: killed at any
+// moment after that, the program leaves it marked or answered; one that
+// cannot be saved is not sent.
 class QuestionsAfterQuitTest : public QObject
 {
     Q_OBJECT
@@ -32,6 +41,10 @@ private slots:
     void cleanup();
     void cutOffQuestionIsAskedAgain_data();
     void cutOffQuestionIsAskedAgain();
+    void questionIsSavedBeforeItLeaves_data();
+    void questionIsSavedBeforeItLeaves();
+    void unsavedQuestionIsNotSent_data();
+    void unsavedQuestionIsNotSent();
 
 private:
     // The conversation's requests the model has had.
@@ -64,6 +77,13 @@ QByteArray modelReply()
         {"stop_reason", "end_turn"},
         {"usage", QJsonObject{{"input_tokens", 10}, {"output_tokens", 5}}}};
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+// The conversation's request for `text`, not one of a run's.
+bool asks(const LoopbackServer::Request& request, const QString& text)
+{
+    return request.path == u"/v1/messages"
+        && QString::fromUtf8(QJsonDocument(request.json()).toJson()).contains(text);
 }
 
 QByteArray savedSessions(const QString& home)
@@ -219,6 +239,153 @@ void QuestionsAfterQuitTest::cutOffQuestionIsAskedAgain()
     QCOMPARE(chat.value(asked).value("text").toString(), question);
     QCOMPARE(chat.value(asked).value("widget").toString(), QString());
     QCOMPARE(chat.value(asked + 1).value("text").toString(), answer);
+}
+
+void QuestionsAfterQuitTest::questionIsSavedBeforeItLeaves_data()
+{
+    QTest::addColumn<int>("killAfterMs"); // after the request arrived; -1: as it arrives
+    QTest::addColumn<bool>("answered");   // the model answers at once
+    QTest::newRow("killed as the request arrives") << -1 << false;
+    QTest::newRow("killed 150 ms later") << 150 << false;
+    QTest::newRow("answered, killed at once") << 0 << true;
+}
+
+// A busy built-in run, whose events keep the delayed save of the session
+// list waiting; a question sent meanwhile, and the program killed at its
+// request's arrival or soon after.
+void QuestionsAfterQuitTest::questionIsSavedBeforeItLeaves()
+{
+    QFETCH(int, killAfterMs);
+    QFETCH(bool, answered);
+    struct Seen {
+        std::atomic<qint64> pid{0};
+        std::atomic<int> runCalls{0};
+        std::atomic<int> callsBeforeQuestion{-1};
+    };
+    const auto seen = std::make_shared<Seen>();
+    m_model->setHandler([seen, killAfterMs, answered](const LoopbackServer::Request& request) {
+        if (request.path != u"/v1/messages")
+            return ControllerTestKit::emptyIndex(request);
+        if (!asks(request, question)) {
+            ++seen->runCalls;
+            LoopbackServer::Reply reply = ControllerTestKit::messagesReply(request);
+            reply.delayMs = 20;
+            return reply;
+        }
+        int none = -1;
+        if (seen->callsBeforeQuestion.compare_exchange_strong(none, seen->runCalls.load()) && killAfterMs < 0)
+            ::kill(pid_t(seen->pid.load()), SIGKILL);
+        LoopbackServer::Reply reply;
+        if (answered)
+            reply.body = modelReply();
+        else
+            reply.stall = true;
+        return reply;
+    });
+
+    QProcessEnvironment env = AppShellKit::childEnvironment(m_home->path());
+    AppShellKit::servicesAt(env, m_model->baseUrl());
+    env.insert("QX_CREATE_GOAL", goal);
+    env.insert("QX_NO_LOOP", "1");
+    env.insert("QX_PARAMS", "cycles=30");
+    env.insert("QX_SEND_LATER", QStringLiteral("1.5|") + question);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(VELMORA_BINARY_DIR "/velmora"), {});
+    QVERIFY(app.waitForStarted(30000));
+    seen->pid = app.processId();
+    QVERIFY2(QTest::qWaitFor([&] { return seen->callsBeforeQuestion.load() >= 0; }, 60000),
+             "the question never reached the model");
+    if (killAfterMs >= 0) {
+        QThread::msleep(ulong(killAfterMs));
+        app.kill();
+    }
+    QVERIFY(app.waitForFinished(60000));
+    QCOMPARE(app.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(seen->callsBeforeQuestion.load() > 0, "the run was not under way when the question left");
+
+    // What the next start reads.
+    const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), {16, {}});
+    const auto made = std::find_if(read.sessions.cbegin(), read.sessions.cend(),
+                                   [](const Sessions::Session& s) { return !s.demo; });
+    QVERIFY2(made != read.sessions.cend(), "the session is not on disk");
+    const QList<Sessions::ChatEntry>& chat = made->extra;
+    const auto at = std::find_if(chat.cbegin(), chat.cend(), [](const Sessions::ChatEntry& entry) {
+        return entry.user && entry.text == question;
+    });
+    QVERIFY2(at != chat.cend(), "the question is not on disk");
+    const qsizetype asked = at - chat.cbegin();
+    const bool answerKept = asked + 1 < chat.size() && chat.at(asked + 1).text == answer;
+    QVERIFY2(Sessions::leftUnanswered(*at) != answerKept, "the question is neither marked nor answered");
+    if (!answered)
+        QVERIFY(Sessions::leftUnanswered(*at));
+}
+
+void QuestionsAfterQuitTest::unsavedQuestionIsNotSent_data()
+{
+    FullDisk::addRows();
+}
+
+// A question whose session list cannot be written is not sent: its reply,
+// paid for, could be lost with it. The chat says why; a question asked
+// without a model still gets its rule reply, and once there is room the
+// model is asked again.
+void QuestionsAfterQuitTest::unsavedQuestionIsNotSent()
+{
+    QFETCH(QString, disk);
+    FULL_DISK_ROW_IN_CHILD(disk);
+    const QString folder = m_home->path(); // the data folder is below it
+    QVERIFY(FullDisk::prepare(disk, folder));
+    m_answering = true;
+    m_settings = std::make_unique<SettingsController>();
+    m_controller = std::make_unique<RunController>(m_settings.get());
+    RunControllerProbe probe(*m_controller);
+    QVERIFY(!m_controller->createSession({}, goal, {}, {}).isEmpty());
+    QTRY_VERIFY(!probe.store().savePending());
+    const auto settled = [] {
+        WorkPool::instance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    };
+
+    QVERIFY(FullDisk::begin(disk, folder));
+    m_controller->sendMessage(question);
+    settled();
+    QCOMPARE(modelRequests(), 0);
+    const QList<Sessions::ChatEntry>* chat = &probe.store().current().extra;
+    QCOMPARE(chat->size(), 2);
+    QCOMPARE(chat->at(0).text, question);
+    // Not a question cut off by a quit: nothing to ask again from its row.
+    QVERIFY(!chat->at(0).unanswered);
+    QCOMPARE(chat->at(1).pending, 0);
+    const QString reason = probe.store().saveError();
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(chat->at(1).text,
+             QStringLiteral("Не изпратих въпроса към модела: сесиите не могат да се запишат (%1), а платеният "
+                            "отговор би могъл да се изгуби. Задайте въпроса отново, когато записът проработи.")
+                 .arg(reason));
+    for (const QVariantMap& row : rows())
+        QVERIFY(!row.value("typing").toBool() && row.value("widget").toString() != u"unanswered");
+    QVERIFY(!m_controller->storeStatus().isEmpty());
+
+    // Without a model nothing is paid for: the rule reply, as always.
+    m_home->unsetEnv("ANTHROPIC_API_KEY");
+    const QString guidance = QStringLiteral("Наблегни на растителните бариери покрай алеите");
+    m_controller->sendMessage(guidance);
+    settled();
+    chat = &probe.store().current().extra;
+    QCOMPARE(chat->size(), 4);
+    QCOMPARE(chat->at(3).text, QStringLiteral("Записах насоката — ще се отчете при следващото пускане."));
+    QCOMPARE(probe.store().current().pendingGuidance, QStringList{guidance});
+    QCOMPARE(modelRequests(), 0);
+
+    // Once there is room, the question goes.
+    m_home->setEnv("ANTHROPIC_API_KEY", "sk-test");
+    FullDisk::makeRoom(folder);
+    m_controller->sendMessage(question);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.store().current().extra.constLast().text, answer, 30000);
+    QCOMPARE(modelRequests(), 1);
+    QVERIFY(m_controller->storeStatus().isEmpty());
 }
 
 QTEST_MAIN(QuestionsAfterQuitTest)
