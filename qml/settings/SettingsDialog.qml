@@ -350,7 +350,7 @@ Popup {
 
                             objectName: modelData.name
                             visible: modelData.text !== ""
-                            width: page.width
+                            width: page.width // qmllint disable unqualified
                             height: problemText.implicitHeight + 20
                             radius: 9
                             color: Theme.errBg
