@@ -51,6 +51,8 @@ Popup {
                                                       name => ({ value: name, label: name }))
     // Set when "Запази" could not write everything; cleared at each opening.
     property bool saveFailed: false
+    // Why the last save wrote nothing, the folder it could not write named.
+    readonly property string saveProblem: saveFailed ? (SettingsController.saveError ?? "") : ""
     // Why the stored keys could not be read and where the damaged file was
     // kept; empty when the key store is sound (or the controller cannot tell).
     readonly property string keyStoreProblem: SettingsController.keyStoreMessage ?? ""
@@ -90,6 +92,8 @@ Popup {
         // Older controllers return nothing; only an explicit false is a failure.
         if (SettingsController.save() === false) {
             saveFailed = true
+            // The reason shows at the top of the page.
+            body.contentY = 0
             return
         }
         close()
@@ -337,35 +341,42 @@ Popup {
                     width: body.width - 48
                     spacing: 16
 
-                    Rectangle {
-                        objectName: "keyStoreProblem"
-                        visible: dialog.keyStoreProblem !== ""
-                        width: parent.width
-                        height: problemText.implicitHeight + 20
-                        radius: 9
-                        color: Theme.errBg
-                        border.width: 1
-                        border.color: Theme.errBorder
+                    Repeater {
+                        model: [{ name: "saveProblem", text: dialog.saveProblem },
+                                { name: "keyStoreProblem", text: dialog.keyStoreProblem }]
 
-                        Icon {
-                            id: problemIcon
-                            x: 12
-                            y: 10
-                            name: "error"
-                            size: 17
-                            color: Theme.errFg
-                        }
+                        delegate: Rectangle {
+                            required property var modelData
 
-                        UiText {
-                            id: problemText
-                            objectName: "keyStoreProblemText"
-                            x: problemIcon.x + problemIcon.width + 8
-                            y: 10
-                            width: parent.width - x - 12
-                            text: dialog.keyStoreProblem
-                            size: 12
-                            color: Theme.errFg
-                            wrapMode: Text.WordWrap
+                            objectName: modelData.name
+                            visible: modelData.text !== ""
+                            width: page.width // qmllint disable unqualified
+                            height: problemText.implicitHeight + 20
+                            radius: 9
+                            color: Theme.errBg
+                            border.width: 1
+                            border.color: Theme.errBorder
+
+                            Icon {
+                                id: problemIcon
+                                x: 12
+                                y: 10
+                                name: "error"
+                                size: 17
+                                color: Theme.errFg
+                            }
+
+                            UiText {
+                                id: problemText
+                                objectName: parent.modelData.name + "Text"
+                                x: problemIcon.x + problemIcon.width + 8
+                                y: 10
+                                width: parent.width - x - 12
+                                text: parent.modelData.text
+                                size: 12
+                                color: Theme.errFg
+                                wrapMode: Text.WordWrap
+                            }
                         }
                     }
 

@@ -25,6 +25,10 @@ QString systemError(int error)
     case ELOOP:
         return QStringLiteral("на мястото на файла има връзка към друго място, а програмата не пише през "
                               "връзки");
+    case EMFILE:
+        return QStringLiteral("програмата има твърде много отворени файлове");
+    case ENFILE:
+        return QStringLiteral("системата има твърде много отворени файлове");
     case EISDIR:
         return QStringLiteral("на мястото на файла има папка");
     default:

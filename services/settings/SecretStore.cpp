@@ -2,12 +2,16 @@
 
 #include "services/files/AtomicFile.h"
 #include "services/files/DataFolder.h"
+#include "services/files/FolderAccess.h"
 #include "services/files/KeptAside.h"
-#include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
+#include "services/files/WholeRead.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/KeyFileSalvage.h"
+#include "services/settings/KeyFiles.h"
 #include "services/settings/Keychain.h"
+#include "services/settings/MachineId.h"
+#include "services/settings/SettingsMessages.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -19,8 +23,10 @@
 #include <QRandomGenerator64>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <QtEndian>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 #ifndef VELMORA_STORE_LABEL
 #error "VELMORA_STORE_LABEL must be set by the build"
@@ -33,17 +39,12 @@ namespace {
 constexpr int nonceSize = 16;
 constexpr int tagSize = 16;
 
-const QString damagedSuffix = QStringLiteral(".damaged-");
+constexpr mode_t ownerOnly = S_IRUSR | S_IWUSR;
+
 const QString keychainService = QStringLiteral("Velmora");
 const QString migratedKey = QStringLiteral("secrets/keychainMigrated");
 
 static_assert(sizeof(VELMORA_STORE_LABEL) - 1 == 24, "the store label is 24 characters");
-
-QByteArray& machineIdOverride()
-{
-    static QByteArray id;
-    return id;
-}
 
 QByteArray hmac(const QByteArray& key, const QByteArray& message)
 {
@@ -150,9 +151,9 @@ bool readsNothing(const Contents& contents, const QByteArray& bytes)
         && !bytes.trimmed().isEmpty();
 }
 
-Damage damageOf(const QByteArray& bytes, const QList<QString>& names)
+Damage damageOf(const QByteArray& bytes, const QList<QString>& names, const QByteArray& key)
 {
-    const Contents contents = contentsOf(bytes, storeKey());
+    const Contents contents = contentsOf(bytes, key);
     Damage damage;
     for (const QString& name : names) {
         if (contents.lost.contains(name))
@@ -166,11 +167,43 @@ Damage damageOf(const QByteArray& bytes, const QList<QString>& names)
     return damage;
 }
 
-QByteArray fileBytes(bool* exists)
+// A file of the key store as the store may read it: only its own (see
+// KeyFiles). Any other is neither read nor changed and holds no keys.
+struct KeyFile {
+    KeyFiles::Kind kind = KeyFiles::Kind::Missing;
+    QByteArray bytes;
+    QString error;   // Unreadable: why, in words
+    FileHandle file; // own: still open, for tightening
+    mode_t mode = 0;
+};
+
+KeyFile readKeyFile(const QString& path)
 {
-    QFile file(filePath());
-    *exists = file.open(QIODevice::ReadOnly);
-    return *exists ? file.readAll() : QByteArray();
+    KeyFile read;
+    if (!DataFolder::refusal().isEmpty())
+        return read; // another user's keys are not this user's
+    const QFileInfo info(path);
+    FolderAccess::Opened folder = FolderAccess::open(info.absolutePath());
+    if (!folder.folder.isOpen()) {
+        read.kind = KeyFiles::Kind::Unreadable;
+        read.error = folder.error;
+        return read;
+    }
+    KeyFiles::Opened opened = KeyFiles::open(folder.folder.fd(), QFile::encodeName(info.fileName()));
+    read.kind = opened.kind;
+    if (opened.kind == KeyFiles::Kind::Unreadable)
+        read.error = SettingsMessages::readError(opened.error);
+    if (opened.kind != KeyFiles::Kind::Own)
+        return read;
+    if (const int failed = WholeRead::read(opened.file.fd(), qsizetype(opened.info.st_size), &read.bytes)) {
+        read.kind = KeyFiles::Kind::Unreadable;
+        read.error = SettingsMessages::readError(failed);
+        read.bytes.clear();
+        return read;
+    }
+    read.mode = opened.info.st_mode & 07777;
+    read.file = std::move(opened.file);
+    return read;
 }
 
 // Keeps a copy of a damaged keys.dat as "keys.dat.damaged-<time>" beside it
@@ -179,45 +212,40 @@ QByteArray fileBytes(bool* exists)
 QString keepCopy(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo original(path);
-    const QString prefix = original.fileName() + damagedSuffix;
-    const QFileInfoList kept =
-        original.dir().entryInfoList({prefix + u'*'}, QDir::Files | QDir::NoSymLinks, QDir::Name);
-    for (const QFileInfo& earlier : kept) {
-        QFile copy(earlier.filePath());
-        if (copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
-            return earlier.filePath();
+    const QString prefix = original.fileName() + QString::fromLatin1(KeyFiles::damagedMark);
+    const FolderAccess::Opened folder = FolderAccess::open(original.absolutePath());
+    const QStringList kept = folder.folder.isOpen()
+        ? original.dir().entryList({prefix + u'*'}, QDir::Files | QDir::NoSymLinks, QDir::Name)
+        : QStringList();
+    for (const QString& name : kept) {
+        const KeyFiles::Opened earlier = KeyFiles::open(folder.folder.fd(), QFile::encodeName(name));
+        QByteArray copy;
+        if (earlier.kind == KeyFiles::Kind::Own
+            && WholeRead::read(earlier.file.fd(), qsizetype(earlier.info.st_size), &copy) == 0
+            && copy == bytes)
+            return original.dir().filePath(name);
     }
-    const QString stem = KeptAside::stem(path, damagedSuffix, QDateTime::currentDateTime());
+    const QString stem =
+        KeptAside::stem(path, QString::fromLatin1(KeyFiles::damagedMark), QDateTime::currentDateTime());
     return KeptAside::copy(bytes, stem).path;
-}
-
-// The members a write changes: what still reads of the file, once anything
-// the write would drop is kept aside; false when it cannot be kept.
-bool membersToChange(QJsonObject* members)
-{
-    bool exists = false;
-    const QByteArray bytes = fileBytes(&exists);
-    const Contents contents = contentsOf(bytes, storeKey());
-    *members = contents.members;
-    // A whole file keeps its unreadable records until the settings drop them
-    // by name, once keepDamaged has kept the copy.
-    const bool drops = !contents.lost.isEmpty() || contents.unnamed || readsNothing(contents, bytes);
-    if (contents.whole || !drops)
-        return true;
-    return !keepCopy(filePath(), bytes).isEmpty();
 }
 
 } // namespace
 
 void setMachineId(const QByteArray& id)
 {
-    machineIdOverride() = id;
+    MachineId::replace(id);
 }
 
-QByteArray storeKey()
+QByteArray storeKey(QString* error)
 {
-    const QByteArray id = machineIdOverride().isEmpty() ? QSysInfo::machineUniqueId() : machineIdOverride();
-    return hmac(QByteArrayLiteral(VELMORA_STORE_LABEL), id);
+    const MachineId::Read machine = MachineId::read();
+    if (machine.id.isEmpty()) {
+        if (error)
+            *error = machine.error;
+        return {};
+    }
+    return hmac(QByteArrayLiteral(VELMORA_STORE_LABEL), machine.id);
 }
 
 QByteArray crypt(const QByteArray& key, const QByteArray& nonce, const QByteArray& data)
@@ -237,25 +265,56 @@ QByteArray crypt(const QByteArray& key, const QByteArray& nonce, const QByteArra
 
 QString filePath()
 {
-    return DataFolder::make() + QStringLiteral("/keys.dat");
+    return DataFolder::make() + u'/' + QString::fromLatin1(KeyFiles::keysName);
+}
+
+QString previousPath()
+{
+    return DataFolder::make() + u'/' + QString::fromLatin1(KeyFiles::previousName);
 }
 
 QJsonObject loadFile()
 {
-    if (!DataFolder::refusal().isEmpty())
-        return {}; // another user's keys are not this user's
-    bool exists = false;
-    const QByteArray bytes = fileBytes(&exists);
-    return exists ? contentsOf(bytes, storeKey()).members : QJsonObject();
+    const QByteArray key = storeKey();
+    return key.isEmpty() ? QJsonObject() : contentsOf(readKeyFile(filePath()).bytes, key).members;
+}
+
+Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QString, QString>* keys)
+{
+    for (const QString& name : names)
+        keys->insert(name, QString());
+    Unreadable unreadable;
+    const QByteArray key = storeKey(&unreadable.reason);
+    if (key.isEmpty()) {
+        unreadable.cause = Unreadable::MachineId;
+        return unreadable;
+    }
+    if (path.isEmpty())
+        return unreadable;
+    const KeyFile file = readKeyFile(path);
+    if (file.kind == KeyFiles::Kind::Unreadable) {
+        unreadable.cause = Unreadable::KeyFile;
+        unreadable.reason = file.error;
+        return unreadable;
+    }
+    const QJsonObject members = contentsOf(file.bytes, key).members;
+    for (const QString& name : names) {
+        QString value;
+        if (decodeRecord(members.value(name), key, &value))
+            keys->insert(name, value);
+    }
+    return unreadable;
 }
 
 Damage inspect(const QList<QString>& names)
 {
-    if (!DataFolder::refusal().isEmpty())
-        return {};
-    bool exists = false;
-    const QByteArray bytes = fileBytes(&exists);
-    return exists ? damageOf(bytes, names) : Damage();
+    const QByteArray key = storeKey();
+    if (key.isEmpty())
+        return {}; // nothing can be told of records that cannot be checked now
+    const KeyFile file = readKeyFile(filePath());
+    if (file.kind == KeyFiles::Kind::Foreign)
+        return {Damage::Foreign};
+    return damageOf(file.bytes, names, key);
 }
 
 Damage keepDamaged(const QList<QString>& names)
@@ -264,14 +323,21 @@ Damage keepDamaged(const QList<QString>& names)
         return {};
     const QString path = filePath();
     SaveFiles::removeLeftovers(path);
+    const QByteArray key = storeKey();
+    if (key.isEmpty())
+        return {};
+    const KeyFile file = readKeyFile(path);
+    if (file.kind == KeyFiles::Kind::Foreign)
+        return {Damage::Foreign};
+    if (file.kind != KeyFiles::Kind::Own)
+        return {};
     // Saves write it 0600; one an older version left open is closed now,
     // not only once the keys are next saved.
-    PrivateFiles::tighten(path);
-    bool exists = false;
-    const QByteArray bytes = fileBytes(&exists);
-    Damage damage = exists ? damageOf(bytes, names) : Damage();
+    if (file.mode != ownerOnly)
+        ::fchmod(file.file.fd(), ownerOnly);
+    Damage damage = damageOf(file.bytes, names, key);
     if (damage.kind != Damage::None)
-        damage.keptAs = keepCopy(path, bytes);
+        damage.keptAs = keepCopy(path, file.bytes);
     return damage;
 }
 
@@ -282,17 +348,38 @@ bool saveFile(const QJsonObject& object)
 
 QString read(const QString& name)
 {
+    const QByteArray key = storeKey();
     QString value;
-    decodeRecord(loadFile().value(name), storeKey(), &value);
+    if (!key.isEmpty())
+        decodeRecord(contentsOf(readKeyFile(filePath()).bytes, key).members.value(name), key, &value);
     return value;
 }
 
-bool compose(const QMap<QString, QString>& values, QByteArray* bytes)
+bool compose(const QMap<QString, QString>& values, QByteArray* bytes, QString* error)
 {
-    QJsonObject object;
-    if (!membersToChange(&object))
+    QString why;
+    const QByteArray key = storeKey(&why);
+    if (key.isEmpty()) {
+        *error = SettingsMessages::keysNotSavedNoMachineId.arg(why);
         return false;
-    const QByteArray key = storeKey();
+    }
+    // A file that is not the store's own holds no keys of it: the save
+    // puts a file of its own in its place, and what it points to stays.
+    const KeyFile file = readKeyFile(filePath());
+    if (file.kind == KeyFiles::Kind::Unreadable) {
+        *error = SettingsMessages::keysNotSavedFileUnreadable.arg(file.error);
+        return false;
+    }
+    const Contents contents = contentsOf(file.bytes, key);
+    QJsonObject object = contents.members;
+    // A whole file keeps its unreadable records until the settings drop them
+    // by name, once keepDamaged has kept the copy; one that is no longer
+    // JSON is kept aside before a save drops what does not read of it.
+    const bool drops = !contents.lost.isEmpty() || contents.unnamed || readsNothing(contents, file.bytes);
+    if (!contents.whole && drops && keepCopy(filePath(), file.bytes).isEmpty()) {
+        *error = SettingsMessages::keyFileNotKept;
+        return false;
+    }
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (it.value().isEmpty()) {
             object.remove(it.key());
@@ -310,7 +397,8 @@ bool compose(const QMap<QString, QString>& values, QByteArray* bytes)
 bool write(const QString& name, const QString& value)
 {
     QByteArray bytes;
-    return compose({{name, value}}, &bytes) && AtomicFile::replace(filePath(), bytes).isEmpty();
+    QString error;
+    return compose({{name, value}}, &bytes, &error) && AtomicFile::replace(filePath(), bytes).isEmpty();
 }
 
 void migrateFromKeychain(const QList<QString>& names)
@@ -324,6 +412,9 @@ void migrateFromKeychain(const QList<QString>& names, Keychain& keychain)
 {
     QSettings settings;
     if (settings.value(migratedKey).toBool())
+        return;
+    // Keys that cannot be sealed now wait in the keychain for a start that can.
+    if (storeKey().isEmpty())
         return;
     for (const QString& name : names) {
         if (!keychain.contains(keychainService, name))

@@ -16,6 +16,22 @@ namespace SecretStore {
 
 // The stored key, or an empty string when there is none or it cannot be read.
 QString read(const QString& name);
+
+// Why the stored keys cannot be read now, when they cannot: the machine id
+// that keys them, or the file that holds them, cannot be read at the moment.
+// That is no damage and tells nothing of the keys: nothing is judged, kept
+// aside or written over then.
+struct Unreadable {
+    enum Cause { None, MachineId, KeyFile };
+    Cause cause = None;
+    QString reason; // the system's, in words
+};
+
+// The stored keys of `names` (an empty text for a name without a record
+// that reads) in the key file at `path` (keys.dat, or what a save kept of
+// it); an empty path holds none. A file there that is not the store's own
+// (KeyFiles) is not read and holds none.
+Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QString, QString>* keys);
 // Stores value under name, or removes name when value is empty; true when
 // keys.dat was saved. A damaged keys.dat keeps the records that still read;
 // when some do not, an untouched copy is kept aside first (see
@@ -23,9 +39,10 @@ QString read(const QString& name);
 bool write(const QString& name, const QString& value);
 // What keys.dat is to hold with each of `values` (name to key, an empty
 // key removes the name) in place of what it holds now, for one replace;
-// false when the file's damaged records could not be kept aside first, as
-// for write.
-bool compose(const QMap<QString, QString>& values, QByteArray* bytes);
+// false, with the message in `error`, when the keys cannot be sealed now
+// (see Unreadable) or the file's damaged records could not be kept aside
+// first, as for write.
+bool compose(const QMap<QString, QString>& values, QByteArray* bytes, QString* error);
 
 // One-time move of the named keys from the platform keychain into keys.dat.
 // Skipped in the test mode of the standard paths.
@@ -37,7 +54,8 @@ struct Damage {
     enum Kind {
         None,      // absent, empty, or every record of the names reads
         WholeFile, // no JSON object, and nothing in it can be read or named
-        SomeKeys   // records of some names do not read, or one has lost its name
+        SomeKeys,  // records of some names do not read, or one has lost its name
+        Foreign    // not the store's own file (KeyFiles): neither read nor kept
     };
     Kind kind = None;
     QStringList lost;     // SomeKeys: the names whose records do not read, in the order of names
@@ -46,6 +64,7 @@ struct Damage {
 };
 
 // What keys.dat holds that does not read, of the names; nothing is kept.
+// Nothing is found while the keys cannot be read now.
 Damage inspect(const QList<QString>& names);
 
 // Copies a keys.dat with records that do not read out of harm's way, under a
@@ -57,6 +76,8 @@ Damage inspect(const QList<QString>& names);
 Damage keepDamaged(const QList<QString>& names);
 
 QString filePath();
+// keys.dat as a settings save keeps it while it writes (SettingsSave).
+QString previousPath();
 // The members of keys.dat; of a file that is no JSON object, the records that
 // still read, found one by one.
 QJsonObject loadFile();
@@ -64,7 +85,9 @@ bool saveFile(const QJsonObject& object);
 
 // The keystream cipher: the same call encrypts and decrypts.
 QByteArray crypt(const QByteArray& storeKey, const QByteArray& nonce, const QByteArray& data);
-QByteArray storeKey();
+// Made afresh from the machine id; empty, with why in `error`, when the id
+// cannot be read now.
+QByteArray storeKey(QString* error = nullptr);
 
 // Replaces the machine id that keys the store (empty: the machine's own).
 void setMachineId(const QByteArray& id);

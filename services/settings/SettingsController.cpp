@@ -1,7 +1,6 @@
 #include "services/settings/SettingsController.h"
 
 #include "services/files/PrivateFiles.h"
-#include "services/files/SaveFiles.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsFile.h"
@@ -30,15 +29,9 @@ SettingsController::SettingsController(QObject* parent)
 
     // The settings file keeps the mode it has when QSettings replaces it, and
     // QSettings would write through a link in its place.
-    const QString settingsFile = QSettings().fileName();
-    SaveFiles::removeLeftovers(settingsFile);
-    PrivateFiles::prepare(settingsFile);
-    // A save a kill cut short is settled before a key is read.
-    SettingsSave::finishInterrupted();
-    keepDamagedKeyFile();
-    SecretStore::migrateFromKeychain(keyNames());
-    for (const QString& name : keyNames())
-        m_keys.insert(name, SecretStore::read(name));
+    SettingsFile::removeLeftovers();
+    PrivateFiles::prepare(QSettings().fileName());
+    loadKeys();
 
     m_selectedModels = ProviderTable::defaultModels();
     QSettings settings;
@@ -163,6 +156,14 @@ bool SettingsController::save()
 {
     if (m_base)
         return m_base->save();
+    // Keys that could not be read at start are read now, or nothing is
+    // written: a save would drop them.
+    if (m_unread.cause != SecretStore::Unreadable::None && !loadKeys()) {
+        return failSave((m_unread.cause == SecretStore::Unreadable::MachineId
+                             ? SettingsMessages::keysNotSavedNoMachineId
+                             : SettingsMessages::keysNotSavedFileUnreadable)
+                            .arg(m_unread.reason));
+    }
     // What the dialog shows is written first and applied only once it is on
     // disk: a save that fails leaves the program as it was, and the dialog
     // keeps its edits for another try or a cancel.
@@ -174,28 +175,95 @@ bool SettingsController::save()
         settings.insert(modelSetting + p, models.value(p).toString());
         settings.insert(fastModelSetting + p, fast.value(p).toString());
     }
+    // A save cut short before is settled first, for the records it keeps.
+    if (const SettingsSave::Settled settled = SettingsSave::finishInterrupted(); !settled.error.isEmpty())
+        return failSave(settled.error);
     // Saving drops the records that do not read: only once they are kept aside.
-    if (!keepDamagedKeyFile())
-        return false;
+    if (!keepDamagedKeyFile(false))
+        return failSave(m_keyStoreMessage);
     QMap<QString, QString> keys;
     for (const QString& name : keyNames())
         keys.insert(name, shown.keyText(name).trimmed());
     QByteArray keyFile;
+    QString error;
+    if (!SecretStore::compose(keys, &keyFile, &error))
+        return failSave(error);
     // Only what differs goes to the settings file: a settings folder without
     // room does not fail a save that changes only keys.
-    if (!SecretStore::compose(keys, &keyFile)
-        || !SettingsSave::write(SettingsFile::changed(settings), keyFile))
-        return false;
+    if (error = SettingsSave::write(SettingsFile::changed(settings), keyFile); !error.isEmpty())
+        return failSave(error);
+    if (!m_saveError.isEmpty()) {
+        m_saveError.clear();
+        emit saveErrorChanged();
+    }
     if (m_draft)
         applyDraft();
     return true;
 }
 
-bool SettingsController::keepDamagedKeyFile()
+bool SettingsController::failSave(const QString& error)
+{
+    m_saveError = error;
+    emit saveErrorChanged();
+    return false;
+}
+
+bool SettingsController::loadKeys()
+{
+    // A save a kill cut short is settled before a key is read.
+    const SettingsSave::Settled settled = SettingsSave::finishInterrupted();
+    QMap<QString, QString> stored;
+    SecretStore::Unreadable unreadable = SecretStore::readAll(settled.keys, keyNames(), &stored);
+    if (unreadable.cause == SecretStore::Unreadable::None) {
+        // Only keys.dat itself is kept aside or moved into: a start that
+        // could not undo a cut save reads the keys that go with the
+        // settings, and writes nothing.
+        if (settled.keys == SecretStore::filePath()) {
+            keepDamagedKeyFile(true);
+            SecretStore::migrateFromKeychain(keyNames());
+            unreadable = SecretStore::readAll(settled.keys, keyNames(), &stored);
+        } else {
+            setKeyStoreMessage({});
+        }
+    }
+    m_unread = unreadable;
+    if (unreadable.cause != SecretStore::Unreadable::None) {
+        setKeyStoreMessage((unreadable.cause == SecretStore::Unreadable::MachineId
+                                ? SettingsMessages::keysUnreadableNoMachineId
+                                : SettingsMessages::keysUnreadableFile)
+                               .arg(unreadable.reason));
+    }
+    // A key typed while the stored ones could not be read stays as typed.
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (m_keys.value(it.key()).toString().isEmpty())
+            m_keys.insert(it.key(), it.value());
+    }
+    emit keysChanged();
+    return unreadable.cause == SecretStore::Unreadable::None;
+}
+
+void SettingsController::setKeyStoreMessage(const QString& message)
+{
+    if (message == m_keyStoreMessage)
+        return;
+    m_keyStoreMessage = message;
+    emit keyStoreMessageChanged();
+}
+
+bool SettingsController::keepDamagedKeyFile(bool atStart)
 {
     const SecretStore::Damage damage = SecretStore::keepDamaged(keyNames());
-    if (damage.kind == SecretStore::Damage::None)
+    if (damage.kind == SecretStore::Damage::None) {
+        setKeyStoreMessage({});
         return true;
+    }
+    if (damage.kind == SecretStore::Damage::Foreign) {
+        // Never read, so nothing of it is lost when a save takes its place;
+        // one put there since the start held no keys the program showed.
+        if (atStart)
+            setKeyStoreMessage(SettingsMessages::keyFileForeign);
+        return true;
+    }
     const QString kept = QFileInfo(damage.keptAs).fileName();
     QString message;
     if (damage.keptAs.isEmpty()) {
@@ -215,9 +283,6 @@ bool SettingsController::keepDamagedKeyFile()
             message += u' ' + SettingsMessages::keyNameLost;
         message += u' ' + SettingsMessages::keyFileCopyKept.arg(kept);
     }
-    if (message != m_keyStoreMessage) {
-        m_keyStoreMessage = message;
-        emit keyStoreMessageChanged();
-    }
+    setKeyStoreMessage(message);
     return !damage.keptAs.isEmpty();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/llm/LlmConfig.h"
+#include "services/settings/SecretStore.h"
 
 #include <QHash>
 #include <QObject>
@@ -40,6 +41,7 @@ class SettingsController : public QObject
     Q_PROPERTY(int validKeyCount READ validKeyCount NOTIFY keysChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY keysChanged)
     Q_PROPERTY(QString keyStoreMessage READ keyStoreMessage NOTIFY keyStoreMessageChanged)
+    Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
     Q_PROPERTY(SettingsController* draft READ draft NOTIFY draftChanged)
 
 public:
@@ -64,6 +66,8 @@ public:
     // Why stored keys could not be read and where the damaged key file was
     // kept; empty while the key file is sound.
     QString keyStoreMessage() const { return m_keyStoreMessage; }
+    // Why the last save wrote nothing; empty after one that wrote.
+    QString saveError() const { return m_base ? m_base->saveError() : m_saveError; }
 
     void setProvider(const QString& value);
 
@@ -106,6 +110,7 @@ signals:
     void modelsChanged();
     void providerChanged();
     void keyStoreMessageChanged();
+    void saveErrorChanged();
     void draftChanged();
 
 private:
@@ -128,7 +133,14 @@ private:
     void dropPending(const QString& id);
     // Keeps a damaged key file aside and words it for the settings; false
     // when it is damaged and could not be kept, so saving keys must wait.
-    bool keepDamagedKeyFile();
+    // A file not the store's own is worded only at start.
+    bool keepDamagedKeyFile(bool atStart);
+    // Settles a save a kill cut short and reads the stored keys that go with
+    // the settings; false when they cannot be read now, and they are then
+    // read again before anything is saved.
+    bool loadKeys();
+    void setKeyStoreMessage(const QString& message);
+    bool failSave(const QString& error);
 
     QVariantMap m_keys;
     QVariantMap m_testStates;
@@ -140,6 +152,10 @@ private:
     QHash<QString, QString> m_modelErrors;
     QString m_provider;
     QString m_keyStoreMessage;
+    QString m_saveError;
+    // Why the stored keys could not be read, when they could not: the keys
+    // shown are then not what keys.dat holds, and a save reads them first.
+    SecretStore::Unreadable m_unread;
     QNetworkAccessManager* m_network = nullptr;
     int m_requestDeadlineMs = requestDeadlineMs;
     // The one request per key name whose reply still counts.

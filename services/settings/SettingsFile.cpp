@@ -1,18 +1,22 @@
 #include "services/settings/SettingsFile.h"
 
 #include "services/files/AtomicFile.h"
+#include "services/files/FileCopy.h"
 #include "services/files/FileHandle.h"
 #include "services/files/FileMessages.h"
 #include "services/files/PrivateFiles.h"
+#include "services/files/RemoveFiles.h"
+#include "services/files/SaveFiles.h"
 #include "services/files/WholeRead.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +27,9 @@ namespace {
 
 // Far more than the program's settings ever hold.
 constexpr off_t maxBytes = 1024 * 1024;
+
+// QSettings says only that it could not write; the disk's own error stays with it.
+const QString notTaken = QStringLiteral("дискът не прие данните");
 
 // The file as QSettings reads it, through a link too; nothing when it is
 // missing, or is no regular file (a device or a pipe there holds no settings).
@@ -44,14 +51,65 @@ QString readCurrent(const QString& path, QByteArray* bytes)
     return {};
 }
 
+// The start of a scratch folder's name beside the settings file; six
+// letters or digits follow.
+QString scratchPrefix(const QString& path)
+{
+    return u'.' + QFileInfo(path).fileName() + QStringLiteral(".scratch-");
+}
+
+bool isScratchName(const QString& name, const QString& prefix)
+{
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+        return false;
+    for (const QChar c : QStringView(name).sliced(prefix.size())) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+// A folder of its own beside the settings file for QSettings to write in,
+// gone with it: the settings save needs room nowhere else, and what a kill
+// leaves of it is found again (removeLeftovers).
+class Scratch
+{
+public:
+    explicit Scratch(const QString& settingsPath)
+    {
+        QByteArray name = QFile::encodeName(QFileInfo(settingsPath).absolutePath() + u'/'
+                                            + scratchPrefix(settingsPath) + QStringLiteral("XXXXXX"));
+        if (::mkdtemp(name.data()))
+            m_path = QFile::decodeName(name);
+        else
+            m_error = FileMessages::systemError(errno);
+    }
+    ~Scratch()
+    {
+        if (!m_path.isEmpty())
+            RemoveFiles::tree(m_path);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    bool isValid() const { return !m_path.isEmpty(); }
+    const QString& errorString() const { return m_error; }
+    QString filePath(const QString& name) const { return m_path + u'/' + name; }
+
+private:
+    QString m_path;
+    QString m_error;
+};
+
 QString writeScratch(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.flush())
-        return file.errorString();
-    file.close();
-    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
+    const FileHandle file(::open(QFile::encodeName(path).constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!file.isOpen())
+        return FileMessages::systemError(errno);
+    const int error = FileCopy::writeAll(file.fd(), bytes.constData(), bytes.size());
+    return error ? FileMessages::systemError(error) : QString();
 }
 
 QVariantMap everything(const QSettings& settings)
@@ -65,9 +123,9 @@ QVariantMap everything(const QSettings& settings)
 // The new file's text, made by QSettings from the current one in a private
 // scratch folder, and taken only once a second reading finds in it exactly
 // what was meant: QSettings' save file can lose what it writes.
-QString compose(const QByteArray& current, const Values& values, QByteArray* bytes)
+QString compose(const QString& path, const QByteArray& current, const Values& values, QByteArray* bytes)
 {
-    const QTemporaryDir scratch;
+    const Scratch scratch(path);
     if (!scratch.isValid())
         return scratch.errorString();
     const QString made = scratch.filePath(QStringLiteral("settings.ini"));
@@ -80,7 +138,7 @@ QString compose(const QByteArray& current, const Values& values, QByteArray* byt
             settings.setValue(it.key(), it.value());
         settings.sync();
         if (settings.status() != QSettings::NoError)
-            return FileMessages::systemError(EIO);
+            return notTaken;
         meant = everything(settings);
     }
     QFile file(made);
@@ -91,7 +149,7 @@ QString compose(const QByteArray& current, const Values& values, QByteArray* byt
     if (const QString error = writeScratch(check, *bytes); !error.isEmpty())
         return error;
     if (everything(QSettings(check, QSettings::IniFormat)) != meant)
-        return FileMessages::systemError(EIO);
+        return notTaken;
     return {};
 }
 
@@ -136,6 +194,25 @@ bool holds(const Values& values)
     return changed(values).isEmpty();
 }
 
+void removeLeftovers()
+{
+    const QString path = QSettings().fileName();
+    SaveFiles::removeLeftovers(path);
+    const QFileInfo file(path);
+    const QString prefix = scratchPrefix(path);
+    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    const QStringList names = file.dir().entryList(
+        {prefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        // Only this user's folders of the name's pattern; a link there stays.
+        struct stat info;
+        const QByteArray native = folder + '/' + QFile::encodeName(name);
+        if (isScratchName(name, prefix) && ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+            && info.st_uid == ::geteuid())
+            RemoveFiles::tree(file.dir().filePath(name));
+    }
+}
+
 QString write(const Values& values)
 {
     const QString path = QSettings().fileName();
@@ -147,7 +224,7 @@ QString write(const Values& values)
     QByteArray bytes;
     if (error = readCurrent(path, &bytes); !error.isEmpty())
         return error;
-    if (error = compose(bytes, values, &bytes); !error.isEmpty())
+    if (error = compose(path, bytes, values, &bytes); !error.isEmpty())
         return error;
     AtomicFile file(path);
     if (!file.open())

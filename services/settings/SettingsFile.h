@@ -8,7 +8,8 @@
 // success when the disk has room for its lock but not for the file, and
 // leaves the file empty, and it never learns of a sync that failed. The
 // text is QSettings' own, made from the file as it is with the new values
-// and read back before it goes in place. Reading stays with QSettings.
+// in a scratch folder beside the file (".<file name>.scratch-XXXXXX") and
+// read back before it goes in place. Reading stays with QSettings.
 namespace SettingsFile {
 
 // Settings key to its text.
@@ -23,5 +24,9 @@ bool holds(const Values& values);
 // Replaces the file with one that holds the values besides everything else
 // it held; empty on success, else why not, and the file is as it was.
 QString write(const Values& values);
+
+// Removes what writes cut short by a kill left beside the file: its save
+// files and scratch folders, never through a link.
+void removeLeftovers();
 
 } // namespace SettingsFile

@@ -3,14 +3,19 @@
 #include "services/files/AtomicFile.h"
 #include "services/files/DataFolder.h"
 #include "services/files/FileHandle.h"
+#include "services/files/FileMessages.h"
 #include "services/files/FolderAccess.h"
 #include "services/files/SaveFiles.h"
 #include "services/files/WholeRead.h"
+#include "services/settings/KeyFiles.h"
 #include "services/settings/SecretStore.h"
+#include "services/settings/SettingsMessages.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,42 +26,38 @@ namespace SettingsSave {
 
 namespace {
 
-// Neither is a name of the six letters or digits that saves cut short leave
-// behind (SaveFiles), so neither goes with those.
-const QString previousSuffix = QStringLiteral(".previous");
-const QString pendingSuffix = QStringLiteral(".pending");
-// Far more than a note or keys.dat ever holds.
-constexpr off_t maxReadBytes = 1024 * 1024;
+// Far more than a note ever holds.
+constexpr off_t maxNoteBytes = 1024 * 1024;
 
 const QString noPreviousKeys = QStringLiteral("none");
 const QString previousKeys = QStringLiteral("previous");
 
 struct Place {
     FileHandle folder; // the data folder, open for the *at() calls
+    QString path;      // of the data folder
     QString keys;      // keys.dat's path
-    QByteArray keysName;
-    QByteArray previousName;
-    QByteArray pendingName;
 
-    QString pathOf(const QByteArray& name) const
-    {
-        return QFileInfo(keys).absolutePath() + u'/' + QString::fromUtf8(name);
-    }
+    QString pathOf(const QByteArray& name) const { return path + u'/' + QString::fromUtf8(name); }
 };
 
-bool open(Place* place)
+QString open(Place* place)
 {
     place->keys = SecretStore::filePath();
-    place->keysName = QFileInfo(place->keys).fileName().toUtf8();
-    place->previousName = place->keysName + previousSuffix.toUtf8();
-    place->pendingName = place->keysName + pendingSuffix.toUtf8();
-    place->folder = std::move(FolderAccess::open(QFileInfo(place->keys).absolutePath()).folder);
-    return place->folder.isOpen();
+    place->path = QFileInfo(place->keys).absolutePath();
+    FolderAccess::Opened opened = FolderAccess::open(place->path);
+    place->folder = std::move(opened.folder);
+    return place->folder.isOpen() ? QString() : opened.error;
 }
 
-bool gone(const Place& place, const QByteArray& name)
+QString notWritten(const QString& folder, const QString& reason)
 {
-    return ::unlinkat(place.folder.fd(), name.constData(), 0) == 0 || errno == ENOENT;
+    return SettingsMessages::folderNotWritten.arg(QDir::toNativeSeparators(folder), reason);
+}
+
+// 0 once nothing is at the name (a link there goes itself), else the error.
+int gone(const Place& place, const QByteArray& name)
+{
+    return ::unlinkat(place.folder.fd(), name.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 void syncFolder(const Place& place)
@@ -66,62 +67,60 @@ void syncFolder(const Place& place)
 }
 
 // The note goes first: an earlier keys.dat without a note is only left over.
-void finish(const Place& place)
+int finish(const Place& place)
 {
-    gone(place, place.pendingName);
-    gone(place, place.previousName);
-}
-
-enum class Found { Missing, Unreadable, Read };
-
-// A file of the data folder, never through a link.
-Found readSmall(const Place& place, const QByteArray& name, QByteArray* bytes)
-{
-    bytes->clear();
-    const FileHandle file(
-        ::openat(place.folder.fd(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.isOpen())
-        return errno == ENOENT ? Found::Missing : Found::Unreadable;
-    struct stat info;
-    if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxReadBytes)
-        return Found::Unreadable;
-    return WholeRead::read(file.fd(), qsizetype(info.st_size), bytes) ? Found::Unreadable : Found::Read;
+    if (const int error = gone(place, KeyFiles::pendingName))
+        return error;
+    return gone(place, KeyFiles::previousName);
 }
 
 // keys.dat as it is now, under its second name: a link, which takes no
 // room, or a copy where the file system has no links. `existed` is false
-// when there is no keys.dat.
-bool keepPrevious(const Place& place, bool* existed)
+// when there is no keys.dat. Empty, or why not.
+QString keepPrevious(const Place& place, bool* existed)
 {
     *existed = true;
-    if (!gone(place, place.previousName))
-        return false;
     const int at = place.folder.fd();
-    if (::linkat(at, place.keysName.constData(), at, place.previousName.constData(), 0) == 0)
-        return true;
-    if (errno == ENOENT) {
+    struct stat info;
+    if (::fstatat(at, KeyFiles::keysName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISDIR(info.st_mode))
+        return FileMessages::systemError(EISDIR); // no save can take its place
+    if (const int error = gone(place, KeyFiles::previousName))
+        return FileMessages::systemError(error);
+    if (::linkat(at, KeyFiles::keysName.constData(), at, KeyFiles::previousName.constData(), 0) == 0)
+        return {};
+    const int error = errno;
+    if (error == ENOENT) {
         *existed = false;
-        return true;
+        return {};
     }
+    const KeyFiles::Opened current = KeyFiles::open(at, KeyFiles::keysName);
     QByteArray bytes;
-    return readSmall(place, place.keysName, &bytes) == Found::Read
-        && AtomicFile::replace(place.pathOf(place.previousName), bytes).isEmpty();
+    if (current.kind != KeyFiles::Kind::Own
+        || WholeRead::read(current.file.fd(), qsizetype(current.info.st_size), &bytes) != 0)
+        return FileMessages::systemError(error);
+    return AtomicFile::replace(place.pathOf(KeyFiles::previousName), bytes);
 }
 
-// keys.dat back as it was; the note stays until it is.
-bool putBack(const Place& place, bool existed)
+struct PutBack {
+    bool back = false; // keys.dat is as it was before the save
+    int error = 0;     // of the step that failed
+};
+
+// keys.dat back as it was, and the note gone once it is.
+PutBack putBack(const Place& place, bool existed)
 {
     const int at = place.folder.fd();
-    const bool back = existed
-        ? ::renameat(at, place.previousName.constData(), at, place.keysName.constData()) == 0
-        : gone(place, place.keysName);
-    if (!back)
-        return false;
+    if (existed) {
+        if (::renameat(at, KeyFiles::previousName.constData(), at, KeyFiles::keysName.constData()) != 0)
+            return {false, errno};
+    } else if (const int error = gone(place, KeyFiles::keysName)) {
+        return {false, error};
+    }
     syncFolder(place);
     // A rename between two names of one file leaves both (the save was cut
     // short before keys.dat was replaced).
-    finish(place);
-    return true;
+    return {true, finish(place)};
 }
 
 QByteArray noteOf(const SettingsFile::Values& changed, bool existed)
@@ -134,69 +133,148 @@ QByteArray noteOf(const SettingsFile::Values& changed, bool existed)
     return QJsonDocument(note).toJson(QJsonDocument::Compact);
 }
 
+// The note of a save cut short, as a start finds it.
+struct Note {
+    enum State {
+        Missing,    // no save under way
+        Written,    // as a save writes it
+        Damaged,    // no note a save writes: it cannot tell what the save did
+        Unreadable, // there, but it cannot be read now
+    };
+    State state = Missing;
+    bool keptPrevious = false;     // Written: keys.dat was there, kept as keys.dat.previous
+    SettingsFile::Values settings; // Written: what the save wrote, never empty
+    int error = 0;                 // Unreadable
+};
+
+Note damaged()
+{
+    return {Note::Damaged};
+}
+
+Note readNote(const Place& place)
+{
+    const KeyFiles::Opened opened = KeyFiles::open(place.folder.fd(), KeyFiles::pendingName);
+    switch (opened.kind) {
+    case KeyFiles::Kind::Missing:
+        return {};
+    case KeyFiles::Kind::Foreign:
+        return damaged(); // a link or another kind of file is no save's note
+    case KeyFiles::Kind::Unreadable:
+        return {Note::Unreadable, false, {}, opened.error};
+    case KeyFiles::Kind::Own:
+        break;
+    }
+    if (opened.info.st_size > maxNoteBytes)
+        return damaged();
+    QByteArray bytes;
+    if (const int error = WholeRead::read(opened.file.fd(), qsizetype(opened.info.st_size), &bytes))
+        return {Note::Unreadable, false, {}, error};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const QJsonValue kept = document.object().value(QStringLiteral("keys"));
+    const QJsonValue settings = document.object().value(QStringLiteral("settings"));
+    if (!document.isObject() || (kept != previousKeys && kept != noPreviousKeys) || !settings.isObject()
+        || settings.toObject().isEmpty())
+        return damaged();
+    Note note{Note::Written, kept == previousKeys};
+    const QJsonObject values = settings.toObject();
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (!it.value().isString())
+            return damaged();
+        note.settings.insert(it.key(), it.value().toString());
+    }
+    return note;
+}
+
 } // namespace
 
-bool write(const SettingsFile::Values& changed, const QByteArray& keys)
+QString write(const SettingsFile::Values& changed, const QByteArray& keys)
 {
     // What an earlier save could not put back goes back first, lest it go
     // back over this one at the next start.
-    finishInterrupted();
-    if (changed.isEmpty())
-        return AtomicFile::replace(SecretStore::filePath(), keys).isEmpty();
+    if (const Settled settled = finishInterrupted(); !settled.error.isEmpty())
+        return settled.error;
     Place place;
-    if (!open(&place))
-        return false;
+    if (const QString error = open(&place); !error.isEmpty())
+        return notWritten(place.path, error);
+    if (changed.isEmpty()) {
+        const QString error = AtomicFile::replace(place.keys, keys);
+        return error.isEmpty() ? QString() : notWritten(place.path, error);
+    }
     bool existed = true;
-    if (!keepPrevious(place, &existed))
-        return false;
-    if (!AtomicFile::replace(place.pathOf(place.pendingName), noteOf(changed, existed)).isEmpty()) {
-        gone(place, place.previousName);
-        return false;
+    if (const QString error = keepPrevious(place, &existed); !error.isEmpty())
+        return notWritten(place.path, error);
+    if (const QString error =
+            AtomicFile::replace(place.pathOf(KeyFiles::pendingName), noteOf(changed, existed));
+        !error.isEmpty()) {
+        gone(place, KeyFiles::previousName);
+        return notWritten(place.path, error);
     }
-    if (!AtomicFile::replace(place.keys, keys).isEmpty()) {
+    if (const QString error = AtomicFile::replace(place.keys, keys); !error.isEmpty()) {
         finish(place);
-        return false;
+        return notWritten(place.path, error);
     }
-    if (!SettingsFile::write(changed).isEmpty()) {
+    if (const QString error = SettingsFile::write(changed); !error.isEmpty()) {
         putBack(place, existed);
-        return false;
+        return notWritten(QFileInfo(QSettings().fileName()).absolutePath(), error);
     }
     finish(place);
-    return true;
+    return {};
 }
 
-void finishInterrupted()
+Settled finishInterrupted()
 {
+    Settled settled{SecretStore::filePath(), {}};
     if (!DataFolder::refusal().isEmpty())
-        return;
+        return settled;
     Place place;
-    if (!open(&place))
-        return;
-    SaveFiles::removeLeftovers(place.pathOf(place.pendingName));
-    SaveFiles::removeLeftovers(place.pathOf(place.previousName));
-    QByteArray bytes;
-    const Found noted = readSmall(place, place.pendingName, &bytes);
-    const QJsonObject note = QJsonDocument::fromJson(bytes).object();
-    const QString kept = note.value(QStringLiteral("keys")).toString();
-    if (noted == Found::Missing || (kept != previousKeys && kept != noPreviousKeys)) {
-        // No save under way; or a note no save of this program wrote,
-        // which cannot tell what to put back.
-        finish(place);
-        return;
+    if (const QString error = open(&place); !error.isEmpty()) {
+        settled.error = notWritten(place.path, error);
+        return settled;
     }
-    SettingsFile::Values settings;
-    const QJsonObject values = note.value(QStringLiteral("settings")).toObject();
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        settings.insert(it.key(), it.value().toString());
-    struct stat info;
-    const bool previous =
-        ::fstatat(place.folder.fd(), place.previousName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-    // Written as far as the settings: the save is done but for the tidying.
-    // Else keys.dat goes back, if an earlier one is still there to go back.
-    if (SettingsFile::holds(settings) || (kept == previousKeys && !previous))
-        finish(place);
-    else
-        putBack(place, kept == previousKeys);
+    // With the key file that now goes with the settings file.
+    const auto settle = [&](int error, const QString& keys) {
+        settled.keys = keys;
+        if (error)
+            settled.error = notWritten(place.path, FileMessages::systemError(error));
+        return settled;
+    };
+    SaveFiles::removeLeftovers(place.pathOf(KeyFiles::pendingName));
+    SaveFiles::removeLeftovers(place.pathOf(KeyFiles::previousName));
+    const Note note = readNote(place);
+    if (note.state == Note::Missing) {
+        // No save under way; an earlier keys.dat without a note is only
+        // left over (see finish), and stays where it cannot go.
+        gone(place, KeyFiles::previousName);
+        return settled;
+    }
+    int looked = 0;
+    const KeyFiles::Kind previous = KeyFiles::kindOf(place.folder.fd(), KeyFiles::previousName, &looked);
+    if (note.state == Note::Unreadable || previous == KeyFiles::Kind::Unreadable) {
+        // Whether the save got as far as the settings cannot be told now:
+        // all of it stays for a later start, and until then the keys are
+        // those of before the save, which it most likely did not finish.
+        settled.keys = previous == KeyFiles::Kind::Own ? SecretStore::previousPath() : place.keys;
+        settled.error = notWritten(
+            place.path, SettingsMessages::readError(note.state == Note::Unreadable ? note.error : looked));
+        return settled;
+    }
+    // A save is done once its settings are in the settings file; one whose
+    // note cannot tell is undone, as one that did not get that far.
+    const bool done = note.state == Note::Written && SettingsFile::holds(note.settings);
+    if (done)
+        return settle(finish(place), place.keys);
+    // There was no keys.dat before the save: no keys go with the settings.
+    if (note.state == Note::Written && !note.keptPrevious)
+        return settle(putBack(place, false).error, {});
+    // Only the save's own earlier keys.dat goes back over keys.dat: a link
+    // or a file of another is never renamed there, and its name goes with
+    // the note. None left: put back already, but for the tidying.
+    if (previous == KeyFiles::Kind::Own) {
+        const PutBack undone = putBack(place, true);
+        return settle(undone.error, undone.back ? place.keys : SecretStore::previousPath());
+    }
+    return settle(finish(place), place.keys);
 }
 
 } // namespace SettingsSave

@@ -419,6 +419,14 @@ TestCase {
         verify(dialog.visible)
         compare(item("summary").text, "Настройките не се записаха. Опитайте отново.")
         compare(item("summary").color, Theme.errFg)
+        // Why, at the top of the page: the folder that could not be written.
+        const banner = item("saveProblem")
+        verify(banner.visible)
+        compare(banner.y, 0)
+        const reason = findChild(banner, "saveProblemText").text
+        compare(reason, SettingsController.saveError)
+        verify(reason.startsWith("Настройките не се записаха: не може да се запише в папката „"), reason)
+        verify(reason.endsWith("“ (на мястото на файла има папка)."), reason)
         // Not written, so not applied: the dialog keeps it for another try.
         compare(SettingsController.keys.brave ?? "", "")
         compare(dialog.edits.keys.brave, "BSA-BLOCKED-25")
@@ -427,6 +435,7 @@ TestCase {
         compare(SettingsController.keys.brave ?? "", "")
         openOn("src")
         compare(item("summary").text, "0 от 6 ключа валидни")
+        verify(!item("saveProblem").visible)
     }
 
     // A save that cannot write one of its two files writes neither: after

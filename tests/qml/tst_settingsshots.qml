@@ -279,4 +279,25 @@ TestCase {
         host.width = 1200
         host.height = 760
     }
+
+    // A save that could not write keeps the dialog open, and the reason,
+    // naming the folder, shows whole at the top of the page.
+    function test_5_saveFailed() {
+        host.openSettings("ai")
+        tryCompare(host.settings, "opened", true)
+        const body = part(host.settings, "body")
+        body.contentY = body.contentHeight - body.height
+        host.settings.edits.setKey("kimi", "sk-kimi-FAILED-40")
+        verify(loopback.failWrites("data"))
+        mouseClick(part(host.settings, "save"))
+        loopback.stopFailingWrites()
+        verify(host.settings.visible)
+        compare(body.contentY, 0)
+        verify(part(host.settings, "saveProblem").visible)
+        waitForItemPolished(part(host.settings, "page"))
+        checkTextsFit(host.settings)
+        shoot("settings-save-failed")
+        host.settings.close()
+        tryCompare(host.settings, "visible", false)
+    }
 }

@@ -78,6 +78,18 @@ bool mount(const QString& folder)
     return ::mount("tmpfs", native.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m,mode=0700") == 0;
 }
 
+bool mountReadOnly(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    return ::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) == 0
+        && ::mount(nullptr, native.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+void unmount(const QString& folder)
+{
+    ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+}
+
 bool fill(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.filler"));

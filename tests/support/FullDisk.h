@@ -49,6 +49,10 @@ QString runChild(const char* sourceFile, QString* skipped);
 
 // In the child: `folder` becomes an empty tmpfs of 2 MiB.
 bool mount(const QString& folder);
+// In the child: `folder` becomes read-only as it is (a read-only mount of
+// itself), until unmount.
+bool mountReadOnly(const QString& folder);
+void unmount(const QString& folder);
 // Writes a file into the disk of `folder` until not one byte more fits.
 bool fill(const QString& folder);
 

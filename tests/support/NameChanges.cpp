@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <atomic>
@@ -18,6 +19,7 @@ namespace {
 std::atomic<bool> active = false;
 QMutex mutex;
 QByteArray prefix;
+QByteArray killedBy; // the one path whose change kills, when set
 int killAt = 0;
 int counted = 0;
 
@@ -44,7 +46,20 @@ void killAfter(const QString& folder, int n)
     SystemCalls::install();
     const QMutexLocker lock(&mutex);
     prefix = QFile::encodeName(QDir(folder).canonicalPath()) + '/';
+    killedBy.clear();
     killAt = n;
+    counted = 0;
+    active = true;
+}
+
+void killAfterChangeOf(const QString& path)
+{
+    SystemCalls::install();
+    const QFileInfo file(path);
+    const QMutexLocker lock(&mutex);
+    prefix = QFile::encodeName(QDir(file.absolutePath()).canonicalPath()) + '/';
+    killedBy = prefix + QFile::encodeName(file.fileName());
+    killAt = 0;
     counted = 0;
     active = true;
 }
@@ -68,7 +83,7 @@ void note(int at, const char* path)
     const QMutexLocker lock(&mutex);
     if (!full.startsWith(prefix))
         return;
-    if (++counted == killAt)
+    if (++counted == killAt || full == killedBy)
         ::kill(::getpid(), SIGKILL);
 }
 

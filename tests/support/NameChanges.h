@@ -12,6 +12,9 @@ namespace NameChanges {
 
 // From now on, below `folder`; n < 1 only counts.
 void killAfter(const QString& folder, int n);
+// From now on, right after the first change that puts a file at `path` or
+// removes it (a rename onto it, a link made there, its unlink).
+void killAfterChangeOf(const QString& path);
 void stop();
 // The changes counted since killAfter.
 int count();

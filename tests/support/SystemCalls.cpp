@@ -1,10 +1,12 @@
 #include "support/SystemCalls.h"
 
+#include "support/FailingOpens.h"
 #include "support/FailingWrites.h"
 #include "support/FolderSyncs.h"
 #include "support/NameChanges.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -45,6 +47,21 @@ void install() {}
 } // namespace SystemCalls
 
 extern "C" {
+
+int open64(const char* path, int flags, ...)
+{
+    static const auto call = real<int (*)(const char*, int, ...)>("open64");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    if (const int error = FailingOpens::errorFor(path))
+        return failWith(error);
+    return call(path, flags, mode);
+}
 
 int fsync(int fd)
 {

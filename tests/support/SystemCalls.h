@@ -1,7 +1,7 @@
 #pragma once
 
 // The C library calls that test support stands in for (FolderSyncs,
-// FailingWrites, NameChanges): an executable that links any of them gets
+// FailingOpens, FailingWrites, NameChanges): an executable that links any of them gets
 // them all, each doing the real call unless a recording or a failure is on.
 namespace SystemCalls {
 

@@ -1,5 +1,6 @@
 #include "services/settings/Keychain.h"
 #include "services/settings/SecretStore.h"
+#include "support/FailingOpens.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QSysInfo>
 #include <QTest>
 
 #include <memory>
@@ -113,6 +115,7 @@ private slots:
     void changedByteReadsEmpty();
     void bareRecordWithValidTagReadsEmpty();
     void otherMachineReadsNothing();
+    void unreadableMachineIdSealsNothing();
     void unreadableFileReadsEmpty_data();
     void unreadableFileReadsEmpty();
     void writeNeverReplacesUndecodableFile_data();
@@ -257,6 +260,45 @@ void SecretStoreTest::otherMachineReadsNothing()
     QCOMPARE(SecretStore::read("claude"), QString());
     SecretStore::setMachineId("machine-A");
     QCOMPARE(SecretStore::read("claude"), QString("bound-to-A"));
+}
+
+// A machine id that cannot be read now (too many files open) is no key:
+// nothing is sealed or opened, no record is judged damaged, and the
+// keychain's keys wait for a start that can move them.
+void SecretStoreTest::unreadableMachineIdSealsNothing()
+{
+    SecretStore::setMachineId({});
+    if (QSysInfo::machineUniqueId().isEmpty())
+        QSKIP("this machine has no id");
+    QVERIFY(SecretStore::write("claude", "sk-claude"));
+    QFile file(SecretStore::filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    file.close();
+
+    FailingOpens::start({"machine-id"});
+    const QString read = SecretStore::read("claude");
+    const bool written = SecretStore::write("openai", "sk-openai");
+    const SecretStore::Damage damage = SecretStore::keepDamaged({"claude", "openai"});
+    QMap<QString, QString> keys;
+    const SecretStore::Unreadable unreadable = SecretStore::readAll(SecretStore::filePath(), {"claude"}, &keys);
+    FakeKeychain keychain;
+    keychain.items = {{"kimi", "sk-kimi"}};
+    SecretStore::migrateFromKeychain({"kimi"}, keychain);
+    FailingOpens::stop();
+
+    QCOMPARE(read, QString());
+    QVERIFY(!written);
+    QCOMPARE(damage.kind, SecretStore::Damage::None);
+    QCOMPARE(unreadable.cause, SecretStore::Unreadable::MachineId);
+    QCOMPARE(unreadable.reason, QString("програмата има твърде много отворени файлове"));
+    QCOMPARE(keys.value("claude"), QString());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), stored);
+    QCOMPARE(QFileInfo(file).dir().entryList({"keys.dat?*"}, QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(keychain.removed.isEmpty());
+    QVERIFY(!QSettings().contains("secrets/keychainMigrated"));
+    QCOMPARE(SecretStore::read("claude"), QString("sk-claude"));
 }
 
 void SecretStoreTest::unreadableFileReadsEmpty_data()

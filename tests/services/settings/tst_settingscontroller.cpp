@@ -1,6 +1,7 @@
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsController.h"
 #include "support/ChildTest.h"
+#include "support/FailingOpens.h"
 #include "support/FailingWrites.h"
 #include "support/FileTree.h"
 #include "support/FullDisk.h"
@@ -16,10 +17,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class SettingsControllerTest : public QObject
 {
@@ -48,6 +52,12 @@ private slots:
     void killedSaveLeavesOldOrNew_data();
     void killedSaveLeavesOldOrNew();
     void settingsLinkIsNotWrittenThrough();
+    void unreadableMachineIdIsNoKey_data();
+    void unreadableMachineIdIsNoKey();
+    void cutSaveWithUnreadableNoteIsUndone_data();
+    void cutSaveWithUnreadableNoteIsUndone();
+    void plantedLinkIsNeverFollowed_data();
+    void plantedLinkIsNeverFollowed();
     void damagedKeyFileKeepsWhatReads_data();
     void damagedKeyFileKeepsWhatReads();
     void unreadableRecordIsKeptOnceAndReported();
@@ -128,6 +138,71 @@ bool store(const QStringList& state)
 }
 
 constexpr const char* killChildVariable = "VELMORA_SETTINGS_KILL_CHILD";
+constexpr const char* cutChildVariable = "VELMORA_SETTINGS_CUT_CHILD";
+
+QString dataFolder()
+{
+    return QFileInfo(SecretStore::filePath()).absolutePath();
+}
+
+QString inData(const QString& name)
+{
+    return dataFolder() + u'/' + name;
+}
+
+QString settingsFolder()
+{
+    return QFileInfo(QSettings().fileName()).absolutePath();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A save of newState cut short by a kill right after it replaced keys.dat,
+// before it wrote the settings file: the save runs in a child process, this
+// test function again, which runCutChild sends down that road.
+bool cutSave()
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!ChildTest::start(process, __FILE__, cutChildVariable, QString::fromUtf8(QTest::currentDataTag()))
+        || !process.waitForFinished(60000))
+        return false;
+    const bool killed = process.exitStatus() == QProcess::CrashExit && process.exitCode() == SIGKILL;
+    if (!killed)
+        qWarning("the cut save was not killed: %s", process.readAll().constData());
+    return killed;
+}
+
+// True in the child of cutSave, once the row's save there is done (which
+// the kill cuts short); the parent's home is taken in place of the child's.
+bool runCutChild(std::unique_ptr<TempHome>& home)
+{
+    if (!qEnvironmentVariableIsSet(cutChildVariable))
+        return false;
+    if (qEnvironmentVariable(cutChildVariable) != QString::fromUtf8(QTest::currentDataTag()))
+        return true;
+    home.reset();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    SettingsController c;
+    editDraft(c, newState);
+    NameChanges::killAfterChangeOf(SecretStore::filePath());
+    c.save();
+    NameChanges::stop();
+    return true;
+}
+
+// The links of a file, itself: 0 when there is none.
+nlink_t linksOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_nlink : 0;
+}
 
 } // namespace
 
@@ -326,6 +401,9 @@ void SettingsControllerTest::failedSaveIsReported()
     c.setKey("claude", "c-key");
     QVERIFY(QDir().mkpath(SecretStore::filePath()));
     QVERIFY(!c.save());
+    QCOMPARE(c.saveError(), QStringLiteral("Настройките не се записаха: не може да се запише в папката „%1“ (на "
+                                           "мястото на файла има папка).")
+                                .arg(QDir::toNativeSeparators(dataFolder())));
     QVERIFY(QDir().rmdir(SecretStore::filePath()));
     QVERIFY(c.save());
     QCOMPARE(SecretStore::read("claude"), QString("c-key"));
@@ -383,6 +461,10 @@ void SettingsControllerTest::failedSaveLeavesWhatWasStored()
     const bool saved = c.save();
     FullDisk::makeRoom(full);
     QVERIFY(!saved);
+    // Which folder could not be written, and why, as the system says.
+    const QString named =
+        QStringLiteral("Настройките не се записаха: не може да се запише в папката „%1“ (").arg(QDir::toNativeSeparators(full));
+    QVERIFY2(c.saveError().startsWith(named), qPrintable(c.saveError()));
     QCOMPARE(c.draft()->provider(), newState[0]);
     QCOMPARE(c.draft()->keys().value("claude").toString(), newState[3]);
     QCOMPARE(c.provider(), oldState[0]);
@@ -460,9 +542,14 @@ void SettingsControllerTest::killedSaveLeavesOldOrNew()
     }
 
     QStringList read;
+    bool scratchLeft = false;
     for (int change = 1;; ++change) {
-        QVERIFY2(change <= 40, "the save never ended unkilled");
+        QVERIFY2(change <= 60, "the save never ended unkilled");
         TempHome home;
+        // The system's temporary folder, which a save leaves alone.
+        const QString temporary = home.filePath("tmp");
+        QVERIFY(QDir().mkpath(temporary));
+        home.setEnv("TMPDIR", QFile::encodeName(temporary));
         QVERIFY(store(before));
         if (before[3].isEmpty())
             QVERIFY(QFile::remove(SecretStore::filePath()));
@@ -473,8 +560,15 @@ void SettingsControllerTest::killedSaveLeavesOldOrNew()
         QVERIFY(process.waitForFinished(60000));
         const bool killed = process.exitStatus() == QProcess::CrashExit;
         QVERIFY2(process.exitCode() == (killed ? SIGKILL : 0), process.readAll().constData());
+        QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        const QDir settings(settingsFolder());
+        const QStringList scratchFilter{"." + QFileInfo(QSettings().fileName()).fileName() + ".scratch-*"};
+        const QDir::Filters folders = QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
+        scratchLeft = scratchLeft || !settings.entryList(scratchFilter, folders).isEmpty();
 
         const QStringList state = freshlyRead();
+        // What the kill left of the settings save's scratch goes at the start.
+        QCOMPARE(settings.entryList(scratchFilter, folders), QStringList());
         QVERIFY2(state == before || state == after,
                  qPrintable(QStringLiteral("killed after change %1: %2").arg(change).arg(state.join(", "))));
         // Once a kill leaves the save done, a later one never undoes it.
@@ -487,6 +581,8 @@ void SettingsControllerTest::killedSaveLeavesOldOrNew()
             break;
         }
     }
+    // The saves that write the settings make their scratch beside them.
+    QCOMPARE(scratchLeft, before.mid(0, 3) != after.mid(0, 3));
     qInfo("killed after each change, then saved whole: %s", qPrintable(read.join(u' ')));
 }
 
@@ -522,6 +618,218 @@ void SettingsControllerTest::settingsLinkIsNotWrittenThrough()
         QVERIFY(!QFileInfo(ini).isSymLink());
         QCOMPARE(QSettings().value("ai/provider").toString(), QString("Kimi"));
         QCOMPARE(QFileInfo(ini).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+}
+
+void SettingsControllerTest::unreadableMachineIdIsNoKey_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("at start") << true;
+    QTest::newRow("at the save") << false;
+}
+
+// A machine id that cannot be read (too many files open) keys nothing: a
+// start reads no key and leaves keys.dat as it is, a save writes nothing and
+// says why, and once the id reads again the keys are all there, those the
+// session could not read included.
+void SettingsControllerTest::unreadableMachineIdIsNoKey()
+{
+    QFETCH(bool, atStart);
+    SecretStore::setMachineId({});
+    if (QSysInfo::machineUniqueId().isEmpty())
+        QSKIP("this machine has no id");
+    QVERIFY(store(oldState));
+    const QStringList settingsBefore = FileTree::listing(settingsFolder());
+    const QStringList dataBefore = FileTree::listing(dataFolder());
+    const QString reason = QStringLiteral("програмата има твърде много отворени файлове");
+
+    if (atStart)
+        FailingOpens::start({"machine-id"});
+    SettingsController c;
+    QCOMPARE(c.keys().value("claude").toString(), atStart ? QString() : oldState[3]);
+    if (atStart) {
+        QCOMPARE(keyStoreMessage(c),
+                 QStringLiteral("API ключовете не могат да се прочетат сега: идентификаторът на компютъра, с който "
+                                "са шифровани, не може да се прочете (%1). Файлът с ключовете е оставен "
+                                "непроменен; стартирайте програмата отново.")
+                     .arg(reason));
+    }
+    FailingOpens::start({"machine-id"});
+    c.beginDraft();
+    c.draft()->setProvider("Kimi");
+    c.draft()->setKey("brave", "sk-brave-typed");
+    const bool saved = c.save();
+    const QString error = c.saveError();
+    FailingOpens::stop();
+    QVERIFY(!saved);
+    QCOMPARE(error, QStringLiteral("Ключовете не могат да се запишат: идентификаторът на компютъра не може да се "
+                                   "прочете (%1).")
+                        .arg(reason));
+    QVERIFY(keptCopies().isEmpty());
+    QCOMPARE(FileTree::listing(dataFolder()), dataBefore);
+    QCOMPARE(FileTree::listing(settingsFolder()), settingsBefore);
+    QCOMPARE(freshlyRead(), oldState);
+
+    QVERIFY(c.save());
+    QCOMPARE(c.saveError(), QString());
+    QCOMPARE(keyStoreMessage(c), QString());
+    QCOMPARE(c.keys().value("claude").toString(), oldState[3]);
+    SettingsController next;
+    QCOMPARE(next.provider(), QString("Kimi"));
+    QCOMPARE(next.keys().value("claude").toString(), oldState[3]);
+    QCOMPARE(next.keys().value("openai").toString(), oldState[4]);
+    QCOMPARE(next.keys().value("brave").toString(), QString("sk-brave-typed"));
+}
+
+void SettingsControllerTest::cutSaveWithUnreadableNoteIsUndone_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("readOnly");
+    for (const char* note : {"as the save wrote it", "damaged", "emptied", "cut", "empty settings"}) {
+        QTest::addRow("%s", note) << QString(note) << false;
+        QTest::addRow("%s, read-only start", note) << QString(note) << true;
+    }
+}
+
+// A save cut short after it replaced keys.dat, before the settings file:
+// whatever became of its note, the next start reads the provider, models
+// and keys all as they were before, and the earlier keys are never lost. A
+// start in a read-only data folder changes nothing there and still reads
+// them together; the next start that can, settles it.
+void SettingsControllerTest::cutSaveWithUnreadableNoteIsUndone()
+{
+    QFETCH(QString, note);
+    QFETCH(bool, readOnly);
+    if (runCutChild(m_home))
+        return;
+    if (readOnly && !FullDisk::inChild()) {
+        QString skipped;
+        const QString failed = FullDisk::runChild(__FILE__, &skipped);
+        if (!skipped.isEmpty())
+            QSKIP(qPrintable(skipped));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        return;
+    }
+    QVERIFY(store(oldState));
+    const QByteArray before = keyFileBytes();
+    QVERIFY(cutSave());
+    const QString pending = inData("keys.dat.pending");
+    const QString previous = inData("keys.dat.previous");
+    QCOMPARE(bytesOf(previous), before);
+    QVERIFY(keyFileBytes() != before);
+    const QByteArray written = bytesOf(pending);
+    QByteArray faulty = written;
+    if (note == "damaged") {
+        faulty[faulty.indexOf("settings") - 1] = '\xff';
+    } else if (note == "emptied") {
+        faulty.clear();
+    } else if (note == "cut") {
+        faulty.truncate(faulty.size() / 2);
+    } else if (note == "empty settings") {
+        QJsonObject object = QJsonDocument::fromJson(written).object();
+        QVERIFY(!object.value("settings").toObject().isEmpty());
+        object.insert("settings", QJsonObject());
+        faulty = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
+    writeFile(pending, faulty);
+
+    if (readOnly) {
+        const QStringList listing = FileTree::listing(dataFolder());
+        QVERIFY(FullDisk::mountReadOnly(dataFolder()));
+        const QStringList read = freshlyRead();
+        const QStringList after = FileTree::listing(dataFolder());
+        FullDisk::unmount(dataFolder());
+        QCOMPARE(read, oldState);
+        QCOMPARE(after, listing);
+    }
+    QCOMPARE(freshlyRead(), oldState);
+    QCOMPARE(keyFileBytes(), before);
+    QVERIFY(!QFileInfo::exists(previous));
+    QVERIFY(!QFileInfo::exists(pending));
+    QCOMPARE(freshlyRead(), oldState);
+}
+
+void SettingsControllerTest::plantedLinkIsNeverFollowed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("hard");
+    for (const char* name : {"keys.dat.previous", "keys.dat.pending", "keys.dat"}) {
+        QTest::addRow("symbolic link as %s", name) << QString(name) << false;
+        QTest::addRow("hard link as %s", name) << QString(name) << true;
+    }
+}
+
+// A link planted at a name of the key store, to a file outside that would
+// do harm if it were taken for the store's: keys sealed for this machine,
+// one record damaged, or a note of a save that got as far as the settings.
+// It is never read, renamed over keys.dat, copied or tightened: what it
+// points to stays as it was, mode too, the user's keys stay, and a cut save
+// beside it is still undone.
+void SettingsControllerTest::plantedLinkIsNeverFollowed()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, hard);
+    if (runCutChild(m_home))
+        return;
+    QByteArray harm = R"({"keys":"previous","settings":{"ai/provider":"OpenAI"}})";
+    if (name != "keys.dat.pending") {
+        QVERIFY(SecretStore::write("kimi", "sk-outside-kimi"));
+        QVERIFY(SecretStore::write("claude", "sk-outside-claude"));
+        QJsonObject object = QJsonDocument::fromJson(keyFileBytes()).object();
+        QString record = object.value("claude").toString();
+        record[20] = record[20] == u'A' ? u'B' : u'A';
+        object.insert("claude", record);
+        harm = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        QVERIFY(QFile::remove(SecretStore::filePath()));
+    }
+    const QString outside = m_home->filePath("outside");
+    writeFile(outside, harm);
+    const QFileDevice::Permissions mode(0x6644);
+    QVERIFY(QFile::setPermissions(outside, mode));
+
+    QVERIFY(store(oldState));
+    const QByteArray before = keyFileBytes();
+    if (name != "keys.dat")
+        QVERIFY(cutSave());
+    const QByteArray keys = keyFileBytes();
+    const QString planted = inData(name);
+    QVERIFY(QFile::remove(planted));
+    QVERIFY(hard ? ::link(QFile::encodeName(outside).constData(), QFile::encodeName(planted).constData()) == 0
+                 : QFile::link(outside, planted));
+
+    QStringList read;
+    {
+        SettingsController c;
+        for (const QVariant& key : c.keys())
+            read << key.toString();
+        if (name == "keys.dat") {
+            QCOMPARE(keyStoreMessage(c),
+                     QStringLiteral("На мястото на файла с API ключовете „keys.dat“ има връзка, папка или файл, който не "
+                                    "е само на програмата. Той не е прочетен, нито променен, и ключовете от него не "
+                                    "са заредени: въведете ги отново. При запис на негово място ще застане нов файл."));
+            // A save puts a file of its own in the link's place.
+            c.setKey("openai", "sk-typed");
+            QVERIFY(c.save());
+            QCOMPARE(SecretStore::read("openai"), QString("sk-typed"));
+        }
+    }
+    QCOMPARE(bytesOf(outside), harm);
+    QCOMPARE(QFile::permissions(outside), mode);
+    // The planted name is gone, and only it.
+    QCOMPARE(linksOf(outside), nlink_t(1));
+    QVERIFY(keptCopies().isEmpty());
+    QVERIFY2(!read.join(u' ').contains("sk-outside"), qPrintable(read.join(u' ')));
+    QVERIFY(!QFileInfo(SecretStore::filePath()).isSymLink());
+    QCOMPARE(linksOf(SecretStore::filePath()), nlink_t(1));
+    QVERIFY(!QFileInfo::exists(inData("keys.dat.pending")));
+    if (name == "keys.dat.previous") {
+        // The keys.dat the cut save left is the user's, and stays.
+        QCOMPARE(keyFileBytes(), keys);
+        QCOMPARE(freshlyRead().mid(3), newState.mid(3));
+    } else if (name == "keys.dat.pending") {
+        // No note: the save is undone.
+        QCOMPARE(keyFileBytes(), before);
+        QCOMPARE(freshlyRead(), oldState);
     }
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "services/files/FileHandle.h"
+
+#include <QByteArray>
+
+#include <sys/stat.h>
+
+// keys.dat and the files the key store and the settings save keep beside it
+// in the data folder. Each is read, renamed or tightened only while it is
+// the program's own: this user's regular file with no name elsewhere. A
+// link planted at one of these names may point anywhere, and a file with a
+// second name (a hard link) is also another file's, so neither is ever
+// read, renamed over keys.dat, copied or changed; a name is at most removed.
+// The one second name the program makes itself is keys.dat.previous, the
+// save's keys.dat as it was, until keys.dat is replaced: the two are then
+// one file of two names, and each counts as own.
+namespace KeyFiles {
+
+inline const QByteArray keysName = QByteArrayLiteral("keys.dat");
+// Neither is a name of the six letters or digits that saves cut short leave
+// behind (SaveFiles), so neither goes with those.
+inline const QByteArray previousName = keysName + QByteArrayLiteral(".previous");
+inline const QByteArray pendingName = keysName + QByteArrayLiteral(".pending");
+// Followed by the time a damaged keys.dat was kept aside (KeptAside).
+inline const QByteArray damagedMark = QByteArrayLiteral(".damaged-");
+
+enum class Kind {
+    Missing,    // nothing at the name
+    Own,        // the program's own file
+    Foreign,    // a link, another kind of file, another user's, or one with a name elsewhere
+    Unreadable, // there, but it cannot be looked at now (error says why)
+};
+
+struct Opened {
+    Kind kind = Kind::Missing;
+    FileHandle file; // open for reading when own
+    struct stat info {
+    };
+    int error = 0; // for Unreadable
+};
+
+// What is at `name` in the folder open as `at`; nothing is opened.
+Kind kindOf(int at, const QByteArray& name, int* error = nullptr);
+
+// Opens the file at `name` for reading when it is own; any other file is
+// left unopened (a device or a pipe there is never opened).
+Opened open(int at, const QByteArray& name);
+
+} // namespace KeyFiles

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <cerrno>
+
+// Files that cannot be opened now, as when the process has too many files
+// open: while it is on, opening a file whose path ends with one of the given
+// endings fails with an error number. A test executable that uses this gets
+// this support's open64 in place of the C library's (see SystemCalls.cpp):
+// the call Qt opens its files with.
+namespace FailingOpens {
+
+void start(const QList<QByteArray>& endings, int error = EMFILE);
+void stop();
+
+// For SystemCalls.cpp: whether opening `path` is to fail, and with which error.
+int errorFor(const char* path);
+
+} // namespace FailingOpens
