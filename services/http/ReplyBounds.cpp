@@ -56,6 +56,11 @@ ReplyBounds::ReplyBounds(QNetworkReply* reply, qint64 maxBytes, int deadlineMs)
         if (!followedRedirect(m_reply))
             headArrived();
     });
+    // The wait for a head begins once the request is sent, as Qt's own.
+    connect(m_reply, &QNetworkReply::uploadProgress, this, [this] {
+        if (m_inHead && m_headDeadline.isActive())
+            m_headDeadline.start(m_headDeadlineMs);
+    });
     // Bytes handed over: the reads since are the next ones to judge.
     connect(m_reply, &QNetworkReply::readyRead, this, [this] { m_handedOver = true; });
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this] { m_handedOver = true; });

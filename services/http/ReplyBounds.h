@@ -46,7 +46,8 @@ public:
     // With `maxBytes` < 0 the body is the caller's to read (a download
     // written to the disk as it comes): Qt still reads no more than a piece
     // ahead of the caller, and the deadlines hold. The head's deadline is the
-    // request's transfer time-out, the silence Qt allows before a head comes.
+    // request's transfer time-out, the silence Qt allows before a head comes,
+    // counted from the last byte sent.
     ReplyBounds(QNetworkReply* reply, qint64 maxBytes, int deadlineMs);
 
     // The bounds of a reply, null when it has none.
