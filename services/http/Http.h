@@ -28,8 +28,11 @@ struct Response {
     bool pastDeadline = false; // not done by the deadline: status 0, no body, error says so
 };
 
-// `timeoutMs` bounds each silence of the transfer; `deadlineMs` the whole
-// request, however the server spaces its bytes (see ReplyBounds).
+// `timeoutMs` bounds each silence of the transfer, and the wait for each
+// head, after a redirect too; `deadlineMs` the whole request, however the
+// server spaces its bytes. A head past its deadline or its bound, or framing
+// that never brings a byte, ends the request as a broken connection: status
+// 0, no body, the reason in `error`, retryable (see ReplyBounds).
 Response request(const QByteArray& method, const QUrl& url, const Headers& headers, const QByteArray& body,
                  int timeoutMs, int deadlineMs, const std::atomic<bool>* cancel);
 

@@ -14,6 +14,15 @@ inline const QString replyTooLarge = QStringLiteral("Отговорът на с�
 // %1: the deadline, as duration() words it.
 inline const QString replyTooSlow =
     QStringLiteral("Сървърът не върна целия отговор за %1 и заявката е прекратена.");
+// %1: the head's deadline, as duration() words it.
+inline const QString headTooSlow =
+    QStringLiteral("Сървърът не започна отговора си за %1 и заявката е прекратена.");
+// %1: the head's bound in KB.
+inline const QString headTooLarge =
+    QStringLiteral("Заглавките на отговора са над %1 KB и заявката е прекратена.");
+// %1: the bound in MB.
+inline const QString noData = QStringLiteral(
+    "Сървърът изпрати над %1 MB служебни данни без нито един байт от отговора и заявката е прекратена.");
 // A deadline in words: whole minutes from two minutes on, else seconds.
 inline QString duration(int ms)
 {

@@ -9,6 +9,18 @@ namespace {
 
 // What Qt holds of a reply at a time before it is taken.
 constexpr qint64 replyPieceBytes = 1024 * 1024;
+// How often the manager's reads are looked at: a head that never ends, over
+// TLS on this machine, grows by a few megabytes in that time.
+constexpr int readsWatchMs = 25;
+
+// A head that the network layer follows to another one.
+bool followedRedirect(QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool redirect =
+        status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+    return redirect && reply->hasRawHeader("location");
+}
 
 } // namespace
 
@@ -20,18 +32,39 @@ void ReplyBounds::prepare(QNetworkRequest& request)
 }
 
 ReplyBounds::ReplyBounds(QNetworkReply* reply, qint64 maxBytes, int deadlineMs)
-    : QObject(reply), m_reply(reply), m_maxBytes(maxBytes), m_deadlineMs(deadlineMs)
+    : QObject(reply), m_reply(reply), m_maxBytes(maxBytes), m_deadlineMs(deadlineMs),
+      m_headDeadlineMs(reply->request().transferTimeout() > 0 ? reply->request().transferTimeout()
+                                                              : deadlineMs),
+      m_reads(reply->manager())
 {
     m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
-        if (m_reply->isFinished())
-            return;
-        m_pastDeadline = true;
-        m_pieces.clear();
-        m_reply->abort();
-    });
-    connect(m_reply, &QNetworkReply::finished, &m_deadline, &QTimer::stop);
+    connect(&m_deadline, &QTimer::timeout, this, [this] { cutInFlight(Cut::PastDeadline); });
     m_deadline.start(deadlineMs);
+    m_headDeadline.setSingleShot(true);
+    connect(&m_headDeadline, &QTimer::timeout, this, [this] { cutInFlight(Cut::HeadTooSlow); });
+    m_readsWatch.setInterval(readsWatchMs);
+    connect(&m_readsWatch, &QTimer::timeout, this, &ReplyBounds::watchReads);
+    connect(m_reply, &QNetworkReply::finished, this, [this] {
+        m_deadline.stop();
+        m_headDeadline.stop();
+        m_readsWatch.stop();
+    });
+    awaitHead();
+    m_readsWatch.start();
+
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (!followedRedirect(m_reply))
+            headArrived();
+    });
+    // The wait for a head begins once the request is sent, as Qt's own.
+    connect(m_reply, &QNetworkReply::uploadProgress, this, [this] {
+        if (m_inHead && m_headDeadline.isActive())
+            m_headDeadline.start(m_headDeadlineMs);
+    });
+    // Bytes handed over: the reads since are the next ones to judge.
+    connect(m_reply, &QNetworkReply::readyRead, this, [this] { m_handedOver = true; });
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this] { m_handedOver = true; });
+
     // Qt keeps little more than a piece of the body before it is taken, by
     // this bound or by the caller that writes it to the disk.
     m_reply->setReadBufferSize(replyPieceBytes);
@@ -40,10 +73,19 @@ ReplyBounds::ReplyBounds(QNetworkReply* reply, qint64 maxBytes, int deadlineMs)
     // however slowly this thread takes what it read (an endless chunked reply
     // fills the memory in seconds). A request with a body starts from the
     // event loop, and so does the next request of a redirect.
-    QMetaObject::invokeMethod(this, &ReplyBounds::limitReadAhead, Qt::QueuedConnection);
-    // After a redirect: at the next turn of the loop, and once more at the
-    // turn after, whichever of them follows the new request's start.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            limitReadAhead();
+            // The manager's thread is there by now, also for a request with a body.
+            m_reads.bytes();
+        },
+        Qt::QueuedConnection);
+    m_reads.bytes();
     connect(m_reply, &QNetworkReply::redirected, this, [this] {
+        awaitHead();
+        // At the next turn of the loop, and once more at the turn after,
+        // whichever of them follows the new request's start.
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -59,7 +101,7 @@ ReplyBounds::ReplyBounds(QNetworkReply* reply, qint64 maxBytes, int deadlineMs)
     // before it is held.
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
         if (m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_maxBytes)
-            refuse();
+            cut(Cut::TooLarge);
     });
     connect(m_reply, &QNetworkReply::readyRead, this, &ReplyBounds::take);
 }
@@ -67,6 +109,37 @@ ReplyBounds::ReplyBounds(QNetworkReply* reply, qint64 maxBytes, int deadlineMs)
 ReplyBounds* ReplyBounds::of(QNetworkReply* reply)
 {
     return reply->findChild<ReplyBounds*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void ReplyBounds::awaitHead()
+{
+    m_inHead = true;
+    m_readsFrom.reset();
+    m_headDeadline.start(m_headDeadlineMs);
+}
+
+void ReplyBounds::headArrived()
+{
+    m_inHead = false;
+    m_headDeadline.stop();
+    m_readsFrom.reset();
+}
+
+void ReplyBounds::watchReads()
+{
+    const qint64 read = m_reads.bytes();
+    if (read < 0 || m_reply->isFinished())
+        return;
+    if (!m_readsFrom || (!m_inHead && m_handedOver)) {
+        m_readsFrom = read;
+        m_handedOver = false;
+        return;
+    }
+    const qint64 since = read - *m_readsFrom;
+    if (m_inHead && since > maxHeadBytes)
+        cutInFlight(Cut::HeadTooLarge);
+    else if (!m_inHead && since > maxUnreadBytes)
+        cutInFlight(Cut::NoData);
 }
 
 void ReplyBounds::limitReadAhead()
@@ -95,17 +168,26 @@ void ReplyBounds::take()
             break;
         m_received += n;
         if (m_received > m_maxBytes) {
-            refuse();
+            cut(Cut::TooLarge);
             return;
         }
     }
 }
 
-void ReplyBounds::refuse()
+void ReplyBounds::cut(Cut why)
 {
-    m_tooLarge = true;
+    if (refused())
+        return;
+    m_cut = why;
     m_pieces.clear();
     m_reply->abort();
+}
+
+void ReplyBounds::cutInFlight(Cut why)
+{
+    // A reply may be done before its finished signal is handled: it stands.
+    if (!m_reply->isFinished())
+        cut(why);
 }
 
 QByteArray ReplyBounds::takeBody()
@@ -123,9 +205,19 @@ QByteArray ReplyBounds::takeBody()
 
 QString ReplyBounds::refusal() const
 {
-    if (m_tooLarge)
+    switch (m_cut) {
+    case Cut::None:
+        return {};
+    case Cut::TooLarge:
         return HttpMessages::replyTooLarge.arg(m_maxBytes / (1024 * 1024));
-    if (m_pastDeadline)
+    case Cut::PastDeadline:
         return HttpMessages::replyTooSlow.arg(HttpMessages::duration(m_deadlineMs));
+    case Cut::HeadTooSlow:
+        return HttpMessages::headTooSlow.arg(HttpMessages::duration(m_headDeadlineMs));
+    case Cut::HeadTooLarge:
+        return HttpMessages::headTooLarge.arg(maxHeadBytes / 1024);
+    case Cut::NoData:
+        return HttpMessages::noData.arg(maxUnreadBytes / (1024 * 1024));
+    }
     return {};
 }

@@ -111,7 +111,11 @@ QNetworkReply* SettingsController::request(const QString& kind, const QString& k
     // Every request here carries a key: it follows no redirect to another
     // scheme, host or port.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    QNetworkReply* reply = m_network->get(req);
+    // A manager of its own, gone with the reply: what its network thread
+    // reads is this reply's alone, which its bounds judge the head by.
+    auto* network = new QNetworkAccessManager(m_network);
+    QNetworkReply* reply = network->get(req);
+    connect(reply, &QObject::destroyed, network, &QObject::deleteLater);
     // A listing or a test is small: one endless reply must not hold the window.
     new ReplyBounds(reply, Http::maxReplyBytes, m_requestDeadlineMs);
     return reply;

@@ -14,6 +14,9 @@ inline const QString downloadFailed =
 // %1: the bound in MB.
 inline const QString tooLarge = QStringLiteral(
     "Файлът на сървъра е над %1 MB, а инсталатор не може да е толкова голям. Изтеглянето е прекратено.");
+inline const QString tooSlow = QStringLiteral(
+    "Връзката е твърде бавна: за една минута пристигнаха по-малко от 60 KB. Изтеглянето е прекратено — "
+    "опитайте отново по-късно.");
 inline const QString corrupt =
     QStringLiteral("Изтегленият файл е повреден и няма да бъде инсталиран. Опитайте отново по-късно.");
 inline const QString upToDate = QStringLiteral("Използвате най-новата версия (%1).");

@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -25,8 +26,8 @@ namespace Update {
 
 namespace {
 
-constexpr int manifestTimeoutMs = 15000;
-constexpr int installerTimeoutMs = 60000;
+// How often, within a window, the speed of a download is looked at.
+constexpr int speedLooksPerWindow = 12;
 const QString partSuffix = QStringLiteral(".part");
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup
@@ -116,7 +117,7 @@ void Service::check(const QString& currentVersion)
         return;
     }
     whenTrusted(url, [this, url, currentVersion] {
-        QNetworkReply* reply = m_manager->get(makeRequest(url, manifestTimeoutMs));
+        QNetworkReply* reply = m_manager->get(makeRequest(url, m_manifestTimeoutMs));
         m_reply = reply;
         // A reply past the bound, or announcing more, is no manifest.
         new ReplyBounds(reply, maxManifestBytes, m_checkDeadlineMs);
@@ -188,6 +189,18 @@ void Service::cancel()
     }
     m_hash.reset();
     m_piece = QByteArray();
+    stopSpeedWatch();
+}
+
+void Service::stopSpeedWatch()
+{
+    // Maybe from within its own tick.
+    if (m_speedWatch) {
+        m_speedWatch->stop();
+        m_speedWatch->deleteLater();
+    }
+    m_speedWatch = nullptr;
+    m_speedSamples.clear();
 }
 
 void Service::download(const Info& info, const QString& folder)
@@ -224,7 +237,7 @@ void Service::download(const Info& info, const QString& folder)
     m_piece.resize(pieceBytes);
 
     whenTrusted(info.file, [this, url = info.file] {
-        QNetworkRequest request = makeRequest(url, installerTimeoutMs);
+        QNetworkRequest request = makeRequest(url, m_installerTimeoutMs);
         // The digest is of the file as it is stored: it comes as it is, never
         // inflated here from a small body to any size.
         request.setRawHeader("Accept-Encoding", "identity");
@@ -234,9 +247,15 @@ void Service::download(const Info& info, const QString& folder)
         // reading far ahead of it, after a redirect too.
         new ReplyBounds(reply, -1, m_downloadDeadlineMs);
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-            if (m_reply == reply
-                && reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_maxInstallerBytes)
+            if (m_reply != reply)
+                return;
+            if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_maxInstallerBytes) {
                 abortDownload(reply, tooLargeMessage());
+                return;
+            }
+            // The installer itself begins: from here it must keep a pace.
+            if (statusOf(reply) == 200 && !m_speedWatch)
+                startSpeedWatch(reply);
         });
         connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
             if (m_reply != reply)
@@ -251,6 +270,31 @@ void Service::download(const Info& info, const QString& folder)
         });
         connect(reply, &QNetworkReply::finished, this, [this, reply] { onInstallerReply(reply); });
     });
+}
+
+void Service::startSpeedWatch(QNetworkReply* reply)
+{
+    m_downloadClock.start();
+    m_speedSamples = {{0, m_received}};
+    m_speedWatch = new QTimer(this);
+    connect(m_speedWatch, &QTimer::timeout, this, [this, reply] { watchSpeed(reply); });
+    m_speedWatch->start(qMax(1, m_speedWindowMs / speedLooksPerWindow));
+}
+
+void Service::watchSpeed(QNetworkReply* reply)
+{
+    if (m_reply != reply)
+        return;
+    const qint64 now = m_downloadClock.elapsed();
+    m_speedSamples.append({now, m_received});
+    // From the newest look that is a whole window old.
+    while (m_speedSamples.size() > 1 && now - m_speedSamples.at(1).first >= m_speedWindowMs)
+        m_speedSamples.removeFirst();
+    const auto [then, receivedThen] = m_speedSamples.first();
+    if (now - then < m_speedWindowMs)
+        return;
+    if ((m_received - receivedThen) * 1000 < minBytesPerSecond * (now - then))
+        abortDownload(reply, UpdateMessages::tooSlow);
 }
 
 QString Service::takeBytes(QNetworkReply* reply)
@@ -335,6 +379,7 @@ void Service::finishDownload(bool ok, const QString& error)
     }
     m_hash.reset();
     m_piece = QByteArray();
+    stopSpeedWatch();
     emit downloaded(ok, ok ? m_path : QString(), error);
 }
 

@@ -2,12 +2,15 @@
 
 #include "services/update/Update.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QCryptographicHash;
 class QFile;
@@ -15,6 +18,7 @@ class QFutureWatcherBase;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class QTimer;
 
 namespace Update {
 
@@ -47,10 +51,24 @@ public:
     // No installer comes near this: a body past it, or announcing more, is
     // refused.
     static constexpr qint64 maxInstallerBytes = 1024ll * 1024 * 1024;
+    // The longest silence of each request, the wait for each head included.
+    static constexpr int manifestTimeoutMs = 15000;
+    static constexpr int installerTimeoutMs = 60000;
+    // A download that brings less than this in a whole window ends: a line
+    // that drips keeps it from ever falling silent, but would not bring an
+    // installer in hours.
+    static constexpr qint64 minBytesPerSecond = 1024;
+    static constexpr int speedWindowMs = 60000;
     // Replaceable for tests.
     void setCheckDeadline(int ms) { m_checkDeadlineMs = ms; }
     void setDownloadDeadline(int ms) { m_downloadDeadlineMs = ms; }
     void setMaxInstallerBytes(qint64 bytes) { m_maxInstallerBytes = bytes; }
+    void setTimeouts(int manifestMs, int installerMs)
+    {
+        m_manifestTimeoutMs = manifestMs;
+        m_installerTimeoutMs = installerMs;
+    }
+    void setSpeedWindow(int ms) { m_speedWindowMs = ms; }
 
 signals:
     void checked(bool hasUpdate, const Update::Info& info, const QString& error);
@@ -68,6 +86,10 @@ private:
     // Ends the transfer at once and fails the download with `error`.
     void abortDownload(QNetworkReply* reply, const QString& error);
     QString tooLargeMessage() const;
+    // Ends a download that brought too little over the last window.
+    void startSpeedWatch(QNetworkReply* reply);
+    void watchSpeed(QNetworkReply* reply);
+    void stopSpeedWatch();
     void finishDownload(bool ok, const QString& error);
     // Where the bytes go until the digest matched.
     QString partPath() const;
@@ -78,6 +100,12 @@ private:
     int m_checkDeadlineMs = checkDeadlineMs;
     int m_downloadDeadlineMs = downloadDeadlineMs;
     qint64 m_maxInstallerBytes = maxInstallerBytes;
+    int m_manifestTimeoutMs = manifestTimeoutMs;
+    int m_installerTimeoutMs = installerTimeoutMs;
+    int m_speedWindowMs = speedWindowMs;
+    QTimer* m_speedWatch = nullptr;
+    QElapsedTimer m_downloadClock;
+    QList<std::pair<qint64, qint64>> m_speedSamples; // (ms since the start, bytes received)
     QUrl m_baseUrl;
     QFile* m_file = nullptr;
     std::unique_ptr<QCryptographicHash> m_hash;

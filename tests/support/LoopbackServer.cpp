@@ -5,13 +5,18 @@
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QSemaphore>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -39,16 +44,69 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+// A self-signed certificate for 127.0.0.1, for tests only, and its key.
+const char* const tlsCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBtTCCAVygAwIBAgIURhteFYlMSrGihgMp3gyC+CtMQ2owCgYIKoZIzj0EAwIw
+JzElMCMGA1UEAwwcVmVsbW9yYSBsb29wYmFjayB0ZXN0IHNlcnZlcjAgFw0yNjEy
+MjUyMDI0MDJaGA8yMTI2MTIwMTIwMjQwMlowJzElMCMGA1UEAwwcVmVsbW9yYSBs
+b29wYmFjayB0ZXN0IHNlcnZlcjBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABM1T
+keb4cI6NCoLsUGE9EVRIY0zhX26W/kW6fRxwpXVwECdJjvTocFXVgtk4+I1oHIsW
+zyNRYazk/YnZcN1aDzejZDBiMB0GA1UdDgQWBBQF3d1lJV17gXTpINkaAS1r0xfK
+ezAfBgNVHSMEGDAWgBQF3d1lJV17gXTpINkaAS1r0xfKezAPBgNVHREECDAGhwR/
+AAABMA8GA1UdEwEB/wQFMAMBAf8wCgYIKoZIzj0EAwIDRwAwRAIga9YO3+G1kJXp
+bm2mZQPwTpdMDXb4LAy3mqF0bUB1mwICIDnlLCCYZgyg6HDRQxUDPa8vwd82IAzk
+JEkBNySHwPa1
+-----END CERTIFICATE-----
+)";
+const char* const tlsKey = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg+rMObumGBUlr6Tf3
+OYQY+mJ4blpDJeDcvTOR7d8L/N2hRANCAATNU5Hm+HCOjQqC7FBhPRFUSGNM4V9u
+lv5Fun0ccKV1cBAnSY706HBV1YLZOPiNaByLFs8jUWGs5P2J2XDdWg83
+-----END PRIVATE KEY-----
+)";
+
+// Every connection taken over TLS with the certificate above.
+class TlsListener : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(QSslCertificate(tlsCertificate));
+        socket->setPrivateKey(QSslKey(tlsKey, QSsl::Ec));
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+};
+
+// The test process trusts the certificate, as the services' roots.
+void trustTlsCertificate()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificate(QSslCertificate(tlsCertificate));
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    });
+}
+
 } // namespace
 
 class LoopbackWorker : public QObject
 {
 public:
-    explicit LoopbackWorker(LoopbackServer* owner) : m_owner(owner) {}
+    LoopbackWorker(LoopbackServer* owner, bool tls) : m_owner(owner), m_tls(tls) {}
 
     quint16 listen()
     {
-        m_server = new QTcpServer(this);
+        m_server = m_tls ? new TlsListener(this) : new QTcpServer(this);
         m_server->setProxy(QNetworkProxy::NoProxy);
         if (!m_server->listen(QHostAddress::LocalHost, 0))
             return 0;
@@ -56,6 +114,7 @@ public:
             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QObject::destroyed, this, [this, socket] { m_outflows.remove(socket); });
             }
         });
         return m_server->serverPort();
@@ -102,6 +161,7 @@ private:
         if (reply.stall)
             return;
         QPointer<QTcpSocket> guard(socket);
+        m_outflows.insert(socket, {0, reply.ceiling});
         auto send = [this, guard, reply] {
             if (!guard)
                 return;
@@ -111,7 +171,16 @@ private:
             }
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
                              + reasonPhrase(reply.status) + "\r\n";
+            if (reply.endless == Endless::HeaderLines || reply.endless == Endless::HeaderLine) {
+                endlessHead(guard, out, reply.endless == Endless::HeaderLine);
+                return;
+            }
             out += "content-type: " + reply.contentType + "\r\n";
+            if (reply.endless != Endless::None) {
+                out += "transfer-encoding: chunked\r\n\r\n";
+                endlessChunk(guard, out, reply.endless == Endless::ChunkExtension);
+                return;
+            }
             if (reply.chunkBytes > 0)
                 out += "transfer-encoding: chunked\r\n";
             else if (!reply.unannounced)
@@ -120,22 +189,23 @@ private:
             for (const auto& [name, value] : reply.headers)
                 out += name + ": " + value + "\r\n";
             if (reply.partial >= 0) {
-                guard->write(out + "\r\n" + reply.body.left(reply.partial));
+                put(guard, out + "\r\n" + reply.body.left(reply.partial));
                 return;
             }
             if (reply.chunkBytes > 0) {
-                guard->write(out + "\r\n");
+                put(guard, out + "\r\n");
                 if (!reply.body.isEmpty())
-                    guard->write(QByteArray::number(reply.body.size(), 16) + "\r\n" + reply.body + "\r\n");
+                    put(guard, QByteArray::number(reply.body.size(), 16) + "\r\n" + reply.body + "\r\n");
                 padChunked(guard, reply.padding, reply.chunkBytes);
                 return;
             }
             if (reply.trickleMs > 0) {
-                guard->write(out + "\r\n");
+                put(guard, out + "\r\n");
                 trickle(guard, reply.body, reply.padding, reply.trickleMs);
                 return;
             }
-            guard->write(out + "\r\n" + reply.body);
+            if (!put(guard, out + "\r\n" + reply.body))
+                return;
             if (reply.padding > 0) {
                 pad(guard, reply.padding);
                 return;
@@ -154,18 +224,19 @@ private:
     {
         static const QByteArray blanks(1 << 20, ' ');
         auto left = std::make_shared<qint64>(bytes);
-        const auto more = [socket, left] {
+        const auto more = [this, socket, left] {
             if (!socket)
                 return;
-            while (*left > 0 && socket->bytesToWrite() < blanks.size()) {
+            while (*left > 0 && unsent(socket) < blanks.size()) {
                 const qint64 n = qMin<qint64>(*left, blanks.size());
-                socket->write(blanks.constData(), n);
+                if (!put(socket, QByteArray::fromRawData(blanks.constData(), n)))
+                    return;
                 *left -= n;
             }
-            if (*left == 0 && socket->bytesToWrite() == 0)
+            if (*left == 0 && unsent(socket) == 0)
                 socket->disconnectFromHost();
         };
-        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        whenWritten(socket, more);
         more();
     }
 
@@ -179,28 +250,31 @@ private:
         const QByteArray block = chunk.repeated(perBlock);
         auto left = std::make_shared<qint64>(qMax<qint64>(bytes, 0));
         if (*left == 0)
-            socket->write("0\r\n\r\n");
-        const auto more = [socket, left, chunk, block, chunkBytes, perBlock] {
+            put(socket, "0\r\n\r\n");
+        const auto more = [this, socket, left, chunk, block, chunkBytes, perBlock] {
             if (!socket)
                 return;
-            while (*left > 0 && socket->bytesToWrite() < block.size()) {
+            while (*left > 0 && unsent(socket) < block.size()) {
+                bool sent = true;
                 if (*left >= perBlock * chunkBytes) {
-                    socket->write(block);
+                    sent = put(socket, block);
                     *left -= perBlock * chunkBytes;
                 } else if (*left >= chunkBytes) {
-                    socket->write(chunk);
+                    sent = put(socket, chunk);
                     *left -= chunkBytes;
                 } else {
-                    socket->write(QByteArray::number(*left, 16) + "\r\n" + QByteArray(*left, ' ') + "\r\n");
+                    sent = put(socket, QByteArray::number(*left, 16) + "\r\n" + QByteArray(*left, ' ') + "\r\n");
                     *left = 0;
                 }
-                if (*left == 0)
-                    socket->write("0\r\n\r\n");
+                if (sent && *left == 0)
+                    sent = put(socket, "0\r\n\r\n");
+                if (!sent)
+                    return;
             }
-            if (*left == 0 && socket->bytesToWrite() == 0)
+            if (*left == 0 && unsent(socket) == 0)
                 socket->disconnectFromHost();
         };
-        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        whenWritten(socket, more);
         more();
     }
 
@@ -209,21 +283,98 @@ private:
     {
         auto* timer = new QTimer(socket);
         auto sent = std::make_shared<qint64>(0);
-        connect(timer, &QTimer::timeout, socket, [socket, timer, body, padding, sent] {
+        connect(timer, &QTimer::timeout, socket, [this, socket, timer, body, padding, sent] {
             if (*sent == body.size() + padding) {
                 timer->stop();
                 socket->disconnectFromHost();
                 return;
             }
-            socket->write(*sent < body.size() ? body.mid(*sent, 1) : QByteArray(" "));
+            if (!put(socket, *sent < body.size() ? body.mid(*sent, 1) : QByteArray(" ")))
+                return;
             ++*sent;
         });
         timer->start(ms);
     }
 
+    // A status line, then header lines (or one header line) without end.
+    void endlessHead(const QPointer<QTcpSocket>& socket, const QByteArray& statusLine, bool oneLine)
+    {
+        put(socket, oneLine ? statusLine + "x-pad: " : statusLine);
+        QByteArray block;
+        if (oneLine) {
+            block = QByteArray(1 << 16, 'a');
+        } else {
+            for (int i = 0; block.size() < (1 << 16); ++i)
+                block += "x-pad-" + QByteArray::number(i) + ": " + QByteArray(100, 'a') + "\r\n";
+        }
+        endless(socket, block);
+    }
+
+    // After a whole head announcing chunks: a size line that never ends, or
+    // a size and an extension that never ends.
+    void endlessChunk(const QPointer<QTcpSocket>& socket, const QByteArray& head, bool extension)
+    {
+        put(socket, extension ? head + "10;" : head);
+        endless(socket, QByteArray(1 << 16, extension ? 'a' : '0'));
+    }
+
+    // `block` over and over, as the client takes it.
+    void endless(const QPointer<QTcpSocket>& socket, const QByteArray& block)
+    {
+        const auto more = [this, socket, block] {
+            while (socket && unsent(socket) < block.size()) {
+                if (!put(socket, block))
+                    return;
+            }
+        };
+        whenWritten(socket, more);
+        more();
+    }
+
+    // What the server still holds for the client: over TLS, the encrypted
+    // bytes too, which take the plain ones at once.
+    static qint64 unsent(const QPointer<QTcpSocket>& socket)
+    {
+        const auto* tls = qobject_cast<const QSslSocket*>(socket.data());
+        return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    }
+
+    // Calls `more` whenever the client took some of it.
+    static void whenWritten(const QPointer<QTcpSocket>& socket, const std::function<void()>& more)
+    {
+        if (auto* tls = qobject_cast<QSslSocket*>(socket.data()))
+            connect(tls, &QSslSocket::encryptedBytesWritten, tls, more);
+        else
+            connect(socket.data(), &QTcpSocket::bytesWritten, socket.data(), more);
+    }
+
+    // Writes within the reply's ceiling; past it the connection is dropped.
+    bool put(const QPointer<QTcpSocket>& socket, const QByteArray& bytes)
+    {
+        if (!socket)
+            return false;
+        Outflow& flow = m_outflows[socket.data()];
+        flow.sent += bytes.size();
+        if (flow.ceiling > 0 && flow.sent > flow.ceiling) {
+            m_owner->m_ceilingReached.store(true);
+            socket->abort();
+            return false;
+        }
+        socket->write(bytes);
+        return true;
+    }
+
+    using Endless = LoopbackServer::Reply::Endless;
+    struct Outflow {
+        qint64 sent = 0;
+        qint64 ceiling = 0;
+    };
+
     LoopbackServer* m_owner;
+    bool m_tls;
     QTcpServer* m_server = nullptr;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    QHash<QTcpSocket*, Outflow> m_outflows;
 };
 
 QByteArray LoopbackServer::Request::header(const QByteArray& name) const
@@ -257,9 +408,11 @@ QJsonDocument LoopbackServer::Request::json() const
     return QJsonDocument::fromJson(body);
 }
 
-LoopbackServer::LoopbackServer() : m_thread(std::make_unique<QThread>())
+LoopbackServer::LoopbackServer(Transport transport) : m_transport(transport), m_thread(std::make_unique<QThread>())
 {
-    m_worker = new LoopbackWorker(this);
+    if (transport == Transport::Tls)
+        trustTlsCertificate();
+    m_worker = new LoopbackWorker(this, transport == Transport::Tls);
     m_worker->moveToThread(m_thread.get());
     QObject::connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
@@ -279,7 +432,7 @@ LoopbackServer::~LoopbackServer()
 
 QString LoopbackServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("%1://127.0.0.1:%2").arg(m_transport == Transport::Tls ? "https" : "http").arg(m_port);
 }
 
 void LoopbackServer::enqueue(const Reply& reply)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -36,6 +37,15 @@ public:
         // Transfer-Encoding: chunked, the padding in chunks of this many blanks
         // (the body is one chunk before them); 0: not chunked.
         int chunkBytes = 0;
+        // A part that never ends, written as the client reads it: header
+        // lines after the status line, one header line, or (after a whole
+        // head announcing chunks) a chunk's size line or its extension.
+        enum class Endless { None, HeaderLines, HeaderLine, ChunkSizeLine, ChunkExtension };
+        Endless endless = Endless::None;
+        // At most this many bytes of the reply go out: past them the server
+        // drops the connection and ceilingReached() holds, so a test whose
+        // bound breaks fails instead of filling the disk. 0: no ceiling.
+        qint64 ceiling = 0;
     };
 
     struct Request {
@@ -53,13 +63,18 @@ public:
 
     using Handler = std::function<Reply(const Request&)>;
 
-    LoopbackServer();
+    // Tls: HTTPS with a certificate of its own, which this process then
+    // trusts (the network layer reads a reply over TLS as it does from the
+    // services, which plain HTTP does not show in every way).
+    enum class Transport { Plain, Tls };
+
+    explicit LoopbackServer(Transport transport = Transport::Plain);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     quint16 port() const { return m_port; }
-    QString baseUrl() const; // "http://127.0.0.1:<port>"
+    QString baseUrl() const; // "http://127.0.0.1:<port>", "https://…" for Tls
 
     void enqueue(const Reply& reply);
     void enqueueJson(int status, const QByteArray& json, const Pairs& headers = {});
@@ -72,6 +87,8 @@ public:
     // Waits until at least `count` requests have arrived.
     bool waitForRequests(int count, int timeoutMs = 5000) const;
     void clear();
+    // Whether a reply reached its ceiling since the server started.
+    bool ceilingReached() const { return m_ceilingReached.load(); }
 
 private:
     friend class LoopbackWorker;
@@ -83,6 +100,8 @@ private:
     QList<Request> m_requests;
     Handler m_handler;
     quint16 m_port = 0;
+    Transport m_transport;
+    std::atomic<bool> m_ceilingReached{false};
     std::unique_ptr<QThread> m_thread;
     LoopbackWorker* m_worker = nullptr;
 };

@@ -4,12 +4,14 @@
 #include "support/GzipBomb.h"
 #include "support/LoopbackServer.h"
 #include "support/PeakMemory.h"
+#include "support/Processors.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 // Longer than any test waits: only the time-outs end these requests.
 constexpr int longDeadlineMs = 600000;
@@ -40,7 +42,20 @@ private slots:
     void hugeReplyIsRefused_data();
     void hugeReplyIsRefused();
     void tricklingReplyEndsAtItsDeadline();
+    void headIsBounded_data();
+    void headIsBounded();
 };
+
+namespace {
+
+using Endless = LoopbackServer::Reply::Endless;
+
+const QString headTooSlow2s = QStringLiteral("Сървърът не започна отговора си за 2 сек. и заявката е прекратена.");
+const QString headTooLarge = QStringLiteral("Заглавките на отговора са над 128 KB и заявката е прекратена.");
+const QString noData = QStringLiteral(
+    "Сървърът изпрати над 4 MB служебни данни без нито един байт от отговора и заявката е прекратена.");
+
+} // namespace
 
 void HttpTest::sendsMethodPathHeadersAndBody()
 {
@@ -458,6 +473,92 @@ void HttpTest::tricklingReplyEndsAtItsDeadline()
     QCOMPARE(r.error, QStringLiteral("Сървърът не върна целия отговор за 2 сек. и заявката е прекратена."));
     QVERIFY(!Http::retryable(r));
     QVERIFY2(clock.elapsed() < 1500 + 1500, qPrintable(QString::number(clock.elapsed())));
+}
+
+void HttpTest::headIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("redirected"); // first a redirect within the server
+    QTest::addColumn<int>("endless");     // Endless; None: the server falls silent
+    QTest::addColumn<bool>("busy");       // beside a busy processor, else only held to one
+    QTest::addColumn<QString>("error");
+    const int silent = int(Endless::None);
+    QTest::newRow("silent after a redirect") << QByteArray("GET") << true << silent << false << headTooSlow2s;
+    QTest::newRow("silent after a redirect, POST, busy")
+        << QByteArray("POST") << true << silent << true << headTooSlow2s;
+    QTest::newRow("endless header lines") << QByteArray("POST") << false << int(Endless::HeaderLines) << false
+                                          << headTooLarge;
+    QTest::newRow("endless header lines after a redirect, busy")
+        << QByteArray("GET") << true << int(Endless::HeaderLines) << true << headTooLarge;
+    QTest::newRow("one endless header line after a redirect")
+        << QByteArray("POST") << true << int(Endless::HeaderLine) << false << headTooLarge;
+    QTest::newRow("endless chunk-size line, busy")
+        << QByteArray("POST") << false << int(Endless::ChunkSizeLine) << true << noData;
+    QTest::newRow("endless chunk-size line after a redirect")
+        << QByteArray("GET") << true << int(Endless::ChunkSizeLine) << false << noData;
+    QTest::newRow("endless chunk extension") << QByteArray("POST") << false << int(Endless::ChunkExtension)
+                                             << false << noData;
+}
+
+// Whatever never ends of a reply's head, or of a chunk's size line, ends the
+// request soon and holds little: as a broken connection, which its caller
+// may try again. A head that does not come ends at the transfer time-out,
+// after a redirect too, where Qt keeps no time-out of its own.
+void HttpTest::headIsBounded()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(bool, redirected);
+    QFETCH(int, endless);
+    QFETCH(bool, busy);
+    QFETCH(QString, error);
+    // Over TLS, as from the services: over plain HTTP Qt's network thread
+    // takes no other turn while a head streams in, and no abort reaches it.
+    LoopbackServer server(LoopbackServer::Transport::Tls);
+    if (redirected)
+        server.enqueueJson(307, {}, {{"location", "/v2/messages"}});
+    LoopbackServer::Reply reply;
+    reply.endless = Endless(endless);
+    reply.stall = reply.endless == Endless::None;
+    // A broken bound fails the row at once instead of filling the memory.
+    reply.ceiling = 256ll << 20;
+    server.enqueue(reply);
+    // A silent head is given the transfer time-out; an endless one would run
+    // until then, unbounded.
+    const int timeoutMs = reply.stall ? 1500 : 60000;
+
+    std::unique_ptr<BusyProcessor> busyProcessor;
+    std::unique_ptr<Processors> oneProcessor;
+    if (busy) {
+        busyProcessor = std::make_unique<BusyProcessor>();
+        QVERIFY(busyProcessor->pinned());
+        busyProcessor->holdUp(50, 100);
+    } else {
+        oneProcessor = std::make_unique<Processors>(1);
+        QVERIFY(oneProcessor->ok());
+    }
+    const PeakMemory::Cap cap(2000);
+    const double before = PeakMemory::freshBaselineMb();
+    QVERIFY(before >= 0);
+    QElapsedTimer clock;
+    clock.start();
+    const Http::Response r = Http::request(method, QUrl(server.baseUrl() + "/v1/messages"), {}, "{}", timeoutMs,
+                                           longDeadlineMs, nullptr);
+    const qint64 tookMs = clock.elapsed();
+    const double rise = PeakMemory::riseMb(before);
+    qInfo("ended after %lld ms, %.1f MB above the start", tookMs, rise);
+
+    QCOMPARE(r.error, error);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.body, QByteArray());
+    QVERIFY(!r.tooLarge && !r.pastDeadline && !r.cancelled);
+    QVERIFY(Http::retryable(r));
+    QCOMPARE(server.requestCount(), redirected ? 2 : 1);
+    QVERIFY(!server.ceilingReached());
+    if (reply.stall)
+        QVERIFY2(tookMs >= 1400 && tookMs < 1500 + 3000, qPrintable(QString::number(tookMs)));
+    else
+        QVERIFY2(tookMs < timeoutMs / 3, qPrintable(QString::number(tookMs)));
+    QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
 }
 
 QTEST_GUILESS_MAIN(HttpTest)

@@ -3,6 +3,7 @@
 #include "services/llm/RunPause.h"
 #include "support/GzipBomb.h"
 #include "support/LoopbackServer.h"
+#include "support/PeakMemory.h"
 #include "support/TempHome.h"
 
 #include <QJsonArray>
@@ -48,6 +49,8 @@ private slots:
     void freshThreadReportsOk();
     void hugeReplyIsRefusedOnce_data();
     void hugeReplyIsRefusedOnce();
+    void brokenHeadIsTriedAgain_data();
+    void brokenHeadIsTriedAgain();
 
 private:
     QString base() const { return m_server->baseUrl(); }
@@ -492,6 +495,53 @@ void OpenAlexTest::hugeReplyIsRefusedOnce()
     QCOMPARE(m_server->requestCount(), 1);
     QVERIFY(m_slept.isEmpty());
     QCOMPARE(m_usage.searches.load(), 0);
+}
+
+void OpenAlexTest::brokenHeadIsTriedAgain_data()
+{
+    using Endless = LoopbackServer::Reply::Endless;
+    QTest::addColumn<int>("endless");
+    QTest::addColumn<bool>("redirected"); // each try first redirected within the server
+    QTest::newRow("endless headers after a redirect") << int(Endless::HeaderLines) << true;
+    QTest::newRow("an endless chunk-size line") << int(Endless::ChunkSizeLine) << false;
+}
+
+// A head, or a chunk's size line, that never ends ends each try soon, holding
+// little, as a connection that broke: three tries, then an empty result.
+void OpenAlexTest::brokenHeadIsTriedAgain()
+{
+    QFETCH(int, endless);
+    QFETCH(bool, redirected);
+    // Over TLS, as from the service: over plain HTTP Qt's network thread
+    // takes no other turn while a head streams in.
+    m_server = std::make_unique<LoopbackServer>(LoopbackServer::Transport::Tls);
+    m_home->setEnv("QX_BASE_OPENALEX", m_server->baseUrl().toUtf8());
+    m_server->setHandler([endless, redirected](const LoopbackServer::Request& request) {
+        LoopbackServer::Reply reply;
+        if (redirected && request.path == u"/works") {
+            reply.status = 307;
+            reply.headers = {{"location", "/mirror/works"}};
+            return reply;
+        }
+        reply.endless = LoopbackServer::Reply::Endless(endless);
+        // Far past the bounds: a try the bounds miss fails the row soon.
+        reply.ceiling = 64ll << 20;
+        return reply;
+    });
+    const PeakMemory::Cap cap(2000);
+    const double before = PeakMemory::freshBaselineMb();
+    QVERIFY(before >= 0);
+    QCOMPARE(client().searchWorks("a", 5, {}).works.size(), 0);
+    const double rise = PeakMemory::riseMb(before);
+    QCOMPARE(m_server->requestCount(), redirected ? 6 : 3);
+    int slept = 0;
+    for (int ms : m_slept)
+        slept += ms;
+    QCOMPARE(slept, 3000); // 1 s, then 2 s, none after the last try
+    QCOMPARE(OpenAlex::lastStatus(), 0);
+    QCOMPARE(m_usage.searches.load(), 0);
+    QVERIFY(!m_server->ceilingReached());
+    QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
 }
 
 QTEST_GUILESS_MAIN(OpenAlexTest)

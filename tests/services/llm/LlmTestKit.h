@@ -78,7 +78,8 @@ private:
 class LlmFixture
 {
 public:
-    LlmFixture()
+    explicit LlmFixture(LoopbackServer::Transport transport = LoopbackServer::Transport::Plain)
+        : server(transport)
     {
         for (const char* name : {"QX_BASE_CLAUDE", "QX_BASE_OPENAI", "QX_BASE_DEEPSEEK",
                                  "QX_BASE_KIMI"})

@@ -36,6 +36,8 @@ private slots:
     void transportFailureBecomesStatusZeroError();
     void droppingServerGetsTwelveRequests_data();
     void droppingServerGetsTwelveRequests();
+    void brokenHeadFailsAsBrokenConnection_data();
+    void brokenHeadFailsAsBrokenConnection();
     void keyNeverFollowsRedirectElsewhere();
     void stopCutsStalledReply();
     void stopCutsWaitBetweenTries();
@@ -438,6 +440,59 @@ void LlmClientTest::droppingServerGetsTwelveRequests()
     QCOMPARE(message, QStringLiteral("Грешка 0: Връзката прекъсна, преди да дойде отговор."));
     QCOMPARE(pauses.totalMs(), 3 * (2000 + 4000 + 8000));
     QCOMPARE(f.usage.calls.load(), 0);
+}
+
+void LlmClientTest::brokenHeadFailsAsBrokenConnection_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<int>("endless");
+    QTest::addColumn<QString>("error");
+    using Endless = LoopbackServer::Reply::Endless;
+    QTest::newRow("claude: endless headers")
+        << "claude" << int(Endless::HeaderLines)
+        << QStringLiteral("Грешка 0: Заглавките на отговора са над 128 KB и заявката е прекратена.");
+    QTest::newRow("openai: endless chunk-size line")
+        << "openai" << int(Endless::ChunkSizeLine)
+        << QStringLiteral("Грешка 0: Сървърът изпрати над 4 MB служебни данни без нито един байт от "
+                          "отговора и заявката е прекратена.");
+}
+
+// A head, or a chunk's size line, that never ends ends each try soon, holding
+// little, as a connection that broke: the tries and attempts go on as they
+// do for one, and the run hears why.
+void LlmClientTest::brokenHeadFailsAsBrokenConnection()
+{
+    QFETCH(QString, provider);
+    QFETCH(int, endless);
+    QFETCH(QString, error);
+    // Over TLS, as from the providers: over plain HTTP Qt's network thread
+    // takes no other turn while a head streams in.
+    LlmFixture f(LoopbackServer::Transport::Tls);
+    PauseRecorder pauses(&f.server);
+    f.server.setHandler([endless](const LoopbackServer::Request&) {
+        LoopbackServer::Reply reply;
+        reply.endless = LoopbackServer::Reply::Endless(endless);
+        // Far past the bounds: a try the bounds miss fails the row soon.
+        reply.ceiling = 16ll << 20;
+        return reply;
+    });
+    const PeakMemory::Cap cap(2000);
+    const double before = PeakMemory::freshBaselineMb();
+    QVERIFY(before >= 0);
+    QString message;
+    try {
+        f.client(provider, "model-x").json("s", "p", simpleSchema(), Effort::Low);
+    } catch (const LlmError& e) {
+        QVERIFY(!e.fatal);
+        message = e.message();
+    }
+    const double rise = PeakMemory::riseMb(before);
+    QCOMPARE(message, error);
+    QCOMPARE(f.server.requestCount(), 12);
+    QVERIFY(!f.server.ceilingReached());
+    QCOMPARE(pauses.totalMs(), 3 * (2000 + 4000 + 8000));
+    QCOMPARE(f.usage.calls.load(), 0);
+    QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
 }
 
 void LlmClientTest::keyNeverFollowsRedirectElsewhere()

@@ -7,6 +7,7 @@
 #include "support/GzipBomb.h"
 #include "support/LoopbackServer.h"
 #include "support/PeakMemory.h"
+#include "support/Processors.h"
 #include "support/TempHome.h"
 
 #include <QCryptographicHash>
@@ -50,6 +51,9 @@ QString tooLarge(int mb)
 
 constexpr qint64 endless = -1;
 
+const QString downloadFailed =
+    QStringLiteral("Изтеглянето не успя. Проверете връзката с интернет и опитайте отново по-късно.");
+
 constexpr QFileDevice::Permissions othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup
                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                                | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -89,6 +93,9 @@ private slots:
     void installerHeldToItsBounds();
     void failedWriteEndsTheDownload_data();
     void failedWriteEndsTheDownload();
+    void headIsBounded_data();
+    void headIsBounded();
+    void drippingDownloadEndsBelowItsPace();
 
 private:
     QString manifestPath() const { return "/updates/velmora/" + Update::platform() + "/manifest.txt"; }
@@ -598,6 +605,10 @@ void UpdateServiceTest::installerHeldToItsBounds()
         reply.body = installer;
         reply.padding = size == endless ? 1ll << 40 : size;
         reply.chunkBytes = chunkBytes;
+        // A body the download must refuse never reaches the disk whole: past
+        // the bound, or the announced length's check, the row fails.
+        if (!error.isEmpty())
+            reply.ceiling = boundMb > 0 ? (qint64(boundMb) + 64) << 20 : 64ll << 20;
     }
     // A refused body needs no digest: none is ever reached.
     const QString digest = !error.isEmpty() ? sha(installer)
@@ -611,6 +622,8 @@ void UpdateServiceTest::installerHeldToItsBounds()
     Update::Service service;
     if (boundMb > 0)
         service.setMaxInstallerBytes(qint64(boundMb) << 20);
+    // A short window, so that the pace is judged while the bytes come.
+    service.setSpeedWindow(1000);
     QSignalSpy downloaded(&service, &Update::Service::downloaded);
     // Beside a busy processor that holds this thread off for 100 ms after
     // every 50 ms it runs, while Qt's network thread may read on; a fault
@@ -639,6 +652,7 @@ void UpdateServiceTest::installerHeldToItsBounds()
     QCOMPARE(left, error.isEmpty() ? QStringList{"Velmora.bin"} : QStringList());
     if (error.isEmpty())
         QCOMPARE(QFileInfo(m_folder + "/Velmora.bin").size(), stored);
+    QVERIFY(!m_server->ceilingReached());
     QVERIFY2(rise < 64, qPrintable(QString::number(rise)));
 }
 
@@ -668,6 +682,8 @@ void UpdateServiceTest::failedWriteEndsTheDownload()
     reply.body = installer;
     reply.padding = 1ll << 40;
     reply.chunkBytes = 16384;
+    // Should the first failed write not end it, the disk is spared the rest.
+    reply.ceiling = 256ll << 20;
     m_server->enqueue(reply);
 
     Update::Service service;
@@ -700,7 +716,125 @@ void UpdateServiceTest::failedWriteEndsTheDownload()
     const int reports = int(progress.size());
     QTest::qWait(300);
     QCOMPARE(progress.size(), reports);
+    QVERIFY(!m_server->ceilingReached());
     QVERIFY2(rise < 64, qPrintable(QString::number(rise)));
+}
+
+void UpdateServiceTest::headIsBounded_data()
+{
+    using Endless = LoopbackServer::Reply::Endless;
+    QTest::addColumn<bool>("download");   // else the check
+    QTest::addColumn<bool>("redirected"); // first a 302 to a mirror on the same server
+    QTest::addColumn<int>("endless");     // Endless; None: the server falls silent
+    QTest::addColumn<bool>("busy");       // beside a busy processor, else only held to one
+    const int silent = int(Endless::None);
+    QTest::newRow("installer silent after a redirect") << true << true << silent << false;
+    QTest::newRow("installer: endless headers after a redirect, busy")
+        << true << true << int(Endless::HeaderLines) << true;
+    QTest::newRow("installer: one endless header line") << true << false << int(Endless::HeaderLine) << false;
+    QTest::newRow("installer: endless chunk-size line after a redirect")
+        << true << true << int(Endless::ChunkSizeLine) << false;
+    QTest::newRow("installer: endless chunk extension, busy")
+        << true << false << int(Endless::ChunkExtension) << true;
+    QTest::newRow("manifest silent after a redirect, busy") << false << true << silent << true;
+    QTest::newRow("manifest: endless headers after a redirect")
+        << false << true << int(Endless::HeaderLines) << false;
+}
+
+// A head that does not come within the transfer time-out, after a redirect
+// too, or one that never ends, or a chunk's size line that never ends, ends
+// the check or the download soon with its own message, holding little and
+// leaving no file.
+void UpdateServiceTest::headIsBounded()
+{
+    QFETCH(bool, download);
+    QFETCH(bool, redirected);
+    QFETCH(int, endless);
+    QFETCH(bool, busy);
+    // Over TLS, as from the update server: over plain HTTP Qt's network
+    // thread takes no other turn while a head streams in.
+    m_server = std::make_unique<LoopbackServer>(LoopbackServer::Transport::Tls);
+    m_home->setEnv("QX_UPDATE_ROOT", m_server->baseUrl().toUtf8());
+    if (redirected)
+        m_server->enqueue({302,
+                           {{"location", download ? "/updates/velmora/linux/mirror/Velmora.bin"
+                                                  : "/updates/velmora/mirror/manifest.txt"}},
+                           {},
+                           "text/plain"});
+    LoopbackServer::Reply reply;
+    reply.endless = LoopbackServer::Reply::Endless(endless);
+    reply.stall = reply.endless == LoopbackServer::Reply::Endless::None;
+    reply.ceiling = 256ll << 20;
+    m_server->enqueue(reply);
+
+    Update::Service service;
+    // A silent head is given the transfer time-out; an endless one would run
+    // on until the deadline, unbounded.
+    if (reply.stall)
+        service.setTimeouts(1500, 1500);
+    QSignalSpy checked(&service, &Update::Service::checked);
+    QSignalSpy downloaded(&service, &Update::Service::downloaded);
+    std::unique_ptr<BusyProcessor> busyProcessor;
+    std::unique_ptr<Processors> oneProcessor;
+    if (busy) {
+        busyProcessor = std::make_unique<BusyProcessor>();
+        QVERIFY(busyProcessor->pinned());
+        busyProcessor->holdUp(50, 100);
+    } else {
+        oneProcessor = std::make_unique<Processors>(1);
+        QVERIFY(oneProcessor->ok());
+    }
+    const PeakMemory::Cap cap(2000);
+    const double before = PeakMemory::freshBaselineMb();
+    QVERIFY(before >= 0);
+    QElapsedTimer clock;
+    clock.start();
+    if (download)
+        service.download(infoFor("Velmora.bin", sha(installer)), m_folder);
+    else
+        service.check("0.3.2");
+    QSignalSpy& ended = download ? downloaded : checked;
+    QVERIFY(ended.wait(20000));
+    const qint64 tookMs = clock.elapsed();
+    const double rise = PeakMemory::riseMb(before);
+    qInfo("ended after %lld ms, %.1f MB above the start", tookMs, rise);
+
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended[0][0].toBool(), false);
+    QCOMPARE(ended[0][2].toString(), download ? downloadFailed : QString("Няма връзка със сървъра за обновления"));
+    QCOMPARE(m_server->requestCount(), redirected ? 2 : 1);
+    QVERIFY(!m_server->ceilingReached());
+    if (download)
+        QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY2(tookMs < (reply.stall ? 1500 + 3000 : 10000), qPrintable(QString::number(tookMs)));
+    QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
+}
+
+// A byte every 50 ms never lets the transfer fall silent, but brings far
+// less than the least pace in a window: the download ends, says why, and
+// leaves nothing.
+void UpdateServiceTest::drippingDownloadEndsBelowItsPace()
+{
+    LoopbackServer::Reply reply;
+    reply.contentType = "application/octet-stream";
+    reply.body = installer;
+    reply.trickleMs = 50;
+    m_server->enqueue(reply);
+
+    Update::Service service;
+    service.setSpeedWindow(1000);
+    QSignalSpy downloaded(&service, &Update::Service::downloaded);
+    QElapsedTimer clock;
+    clock.start();
+    service.download(infoFor("Velmora.bin", sha(installer)), m_folder);
+    QVERIFY(downloaded.wait(20000));
+    qInfo("ended after %lld ms", clock.elapsed());
+    QCOMPARE(downloaded[0][0].toBool(), false);
+    QCOMPARE(downloaded[0][2].toString(),
+             QString("Връзката е твърде бавна: за една минута пристигнаха по-малко от 60 KB. Изтеглянето е "
+                     "прекратено — опитайте отново по-късно."));
+    QVERIFY2(clock.elapsed() >= 1000 && clock.elapsed() < 1000 + 4000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(UpdateServiceTest)
