@@ -11,6 +11,10 @@ WheelHandler {
 
     orientation: Qt.Horizontal
     target: null
+    // Taking no event for itself: for a moment after a turn this handler
+    // takes turns of either direction, and the view around must still get
+    // the up and down ones.
+    blocking: false
     enabled: view.contentWidth > view.width + 0.5
 
     onWheel: event => {

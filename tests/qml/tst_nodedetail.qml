@@ -444,6 +444,34 @@ TestCase {
         verify(scroll.contentX > 0)
     }
 
+    // Over a formula or a table that scrolls sideways, a sideways turn of
+    // the wheel moves it across, an up or down turn still scrolls the panel.
+    function test_wheelOverWideContent() {
+        const many = [item(wideInline, {sub: wideDisplay})]
+        for (let i = 0; i < 20; ++i)
+            many.push(item("Рецензент " + (i + 1), {sub: "Планът на опита е ясен."}))
+        const panel = make({sections: [
+            {h: "", note: "", items: [], table: {columns: ["Вариант", "Капитал", "Експлоатация", "Срок", "Риск",
+                                                         "Ефект"],
+                                                 rows: [["Пилотна линия", "123 456 лв.", "12 300 лв.", "4 седм.",
+                                                         "нисък", "−0,2 T₀"]]}},
+            {h: "", note: "", items: many}]}, [], {width: 300, height: 600})
+        waitForRendering(panel)
+        const scroll = part(panel, "scroll")
+        const formula = part(rowsOf(sectionBlock(panel, 1))[0], "tScroll")
+        const table = part(sectionBlock(panel, 0), "tableScroll")
+        for (const wide of [formula, table]) {
+            verify(wide.contentWidth > wide.width)
+            scroll.contentY = 0
+            wide.contentX = 0
+            mouseWheel(wide, wide.width / 2, 5, -120, 0)
+            verify(wide.contentX > 0, wide.objectName + " does not move across")
+            compare(scroll.contentY, 0)
+            mouseWheel(wide, wide.width / 2, 5, 0, -120)
+            verify(scroll.contentY > 0, "the panel does not scroll over " + wide.objectName)
+        }
+    }
+
     // Tab reaches the scrolling area after the header's controls; there
     // the arrows, the page keys, Home and End scroll it.
     function test_panelScrollsByKeys() {
