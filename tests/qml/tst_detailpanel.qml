@@ -370,9 +370,9 @@ TestCase {
             tag: size[0] + "×" + size[1], session: "long", width: size[0], height: size[1]}))
     }
 
-    function test_longRowsStayInside(data) {
-        openChat(data)
-        const panel = openFromChip("обзор")
+    // Every row of the long method inside the panel, its text keeping
+    // most of it; formulas legible, no sum of the table broken.
+    function checkLongRows(panel) {
         const left = panel.mapToItem(null, 0, 0).x
         const right = panel.mapToItem(null, panel.width, 0).x
         const all = sections(panel).filter(s => s.visible)
@@ -411,6 +411,13 @@ TestCase {
                 compare(cells[c].lineCount, 1, cells[c].text)
         }
 
+        return all
+    }
+
+    function test_longRowsStayInside(data) {
+        openChat(data)
+        const panel = openFromChip("обзор")
+        const all = checkLongRows(panel)
         // From the header's controls Tab reaches the results; Page Down
         // brings the last review whole into view.
         const scroll = part(panel, "scroll")
@@ -430,5 +437,11 @@ TestCase {
         waitForRendering(win.contentItem)
         if (data.width === 1024)
             verify(scroll.contentY > 0, "the window shows every review at once: the case shows nothing")
+
+        // Closed and opened again from the chat: the same.
+        mouseClick(part(panel, "close"))
+        tryVerify(() => !panel.visible)
+        mouseClick(part(win.contentItem, "view_chat"))
+        checkLongRows(openFromChip("обзор"))
     }
 }
