@@ -249,11 +249,12 @@ Item {
 
                 // A card's row may say nothing before its card: its body is
                 // there, empty, and takes no line between header and card.
-                MathText {
-                    objectName: "body"
+                // A formula wider than the column scrolls sideways in it.
+                ScrollingMathText {
+                    objectName: "bodyScroll"
+                    textName: "body"
                     visible: !root.typing // qmllint disable unqualified
                     width: column.width
-                    height: root.text === "" ? 0 : implicitHeight // qmllint disable unqualified
                     source: root.text // qmllint disable unqualified
                 }
 

@@ -78,8 +78,10 @@ Rectangle {
             }
         }
 
-        MathText {
-            objectName: "text"
+        // A formula wider than the card scrolls sideways inside it.
+        ScrollingMathText {
+            objectName: "textScroll"
+            textName: "text"
             width: ansCol.width
             source: String(card.answer.text ?? "")
             size: 13

@@ -19,8 +19,32 @@ Item {
     readonly property bool hovered: linked && itemMouse.containsMouse
     readonly property var toneColors: Theme.tone(String(item.tone ?? ""))
     readonly property string subText: String(item.sub ?? "")
+    readonly property string tagText: String(item.tag ?? "")
+    readonly property string valText: String(item.val ?? "")
 
-    implicitHeight: Math.max(textCol.height, 19) + 18
+    // The tag and the value share at most 45 % of the row's room right of
+    // its level marker, less the link mark; the text keeps the rest. The
+    // value, a figure, keeps its width and line; the tag takes at most 40 %
+    // and wraps past it. When the two do not fit side by side, the tag
+    // stands under the value.
+    readonly property real room: content.width - (lvl > 0 ? marker.width + 8 : 0)
+    readonly property real endsRoom: Math.max(0, 0.45 * room - (linked ? 16 + 8 : 0))
+    readonly property bool hasTag: tagText !== ""
+    readonly property bool hasVal: valText !== ""
+    readonly property real valWidth: hasVal ? Math.min(Math.ceil(val.implicitWidth), endsRoom) : 0
+    readonly property bool sideBySide: !hasTag || !hasVal || tag.naturalWidth + 8 + valWidth <= endsRoom
+    readonly property real tagWidth: hasTag
+        ? Math.max(0, Math.min(tag.naturalWidth, 0.4 * room, hasVal && sideBySide ? endsRoom - 8 - valWidth
+                                                                                 : endsRoom))
+        : 0
+    // Where the tag, the value and the link mark begin, from the right.
+    readonly property real markX: content.width - (linked ? 16 : 0)
+    readonly property real figuresRight: linked ? markX - 8 : content.width
+    readonly property real endsX: Math.min(markX, hasVal ? val.x : markX, hasTag ? tag.x : markX)
+    readonly property real endsHeight: Math.max(linked ? linkMark.height : 0, hasVal ? val.y + val.height : 0,
+                                                hasTag ? tag.y + tag.height : 0)
+
+    implicitHeight: Math.max(textCol.height, endsHeight, 19) + 18
 
     Rectangle {
         objectName: "hoverBg"
@@ -39,7 +63,7 @@ Item {
         x: 12 + 16 * it.lvl
         y: 9
         width: Math.max(0, it.width - x - 12)
-        height: textCol.height
+        height: Math.max(textCol.height, it.endsHeight)
 
         UiText {
             id: marker
@@ -55,7 +79,7 @@ Item {
             id: textCol
             objectName: "textCol"
             x: it.lvl > 0 ? marker.width + 8 : 0
-            width: Math.max(0, ends.x - (ends.width > 0 ? 8 : 0) - x)
+            width: Math.max(0, it.endsX - (it.endsX < content.width ? 8 : 0) - x)
             height: it.subText !== "" ? sub.y + sub.height : main.height
 
             DetailText {
@@ -85,37 +109,55 @@ Item {
 
         // The tag, the value and the link mark, each only when it has one,
         // at the row's right end and top.
-        Row {
-            id: ends
-            anchors.right: parent.right
-            spacing: 8
-
-            Tag {
-                objectName: "tag"
-                visible: text !== ""
-                text: String(it.item.tag ?? "")
-                color: it.toneColors[0]
-                fg: it.toneColors[1]
-            }
-
-            UiText {
-                objectName: "val"
-                visible: text !== ""
-                text: String(it.item.val ?? "")
-                monospace: true
-                size: 13
-                weight: Font.DemiBold
-                tabular: true
-            }
-
-            Icon {
-                objectName: "linkMark"
-                visible: it.linked
-                name: String(it.item.icon ?? "") || "open_in_new"
-                size: 16
-                color: it.hovered ? Theme.primary : Theme.faint
-            }
+        Tag {
+            id: tag
+            objectName: "tag"
+            visible: it.hasTag
+            x: it.figuresRight - width - (it.hasVal && it.sideBySide ? it.valWidth + 8 : 0)
+            y: it.hasVal && !it.sideBySide ? val.height + 4 : 0
+            text: it.tagText
+            maxWidth: it.tagWidth
+            // A linked row's mouse area lies over the tag.
+            pointed: it.hovered && contains(mapFromItem(itemMouse, itemMouse.mouseX, itemMouse.mouseY))
+            color: it.toneColors[0]
+            fg: it.toneColors[1]
         }
+
+        UiText {
+            id: val
+            objectName: "val"
+            visible: it.hasVal
+            x: it.figuresRight - width
+            width: it.valWidth
+            text: RichText.joinNumbersText(it.valText)
+            monospace: true
+            size: 13
+            weight: Font.DemiBold
+            tabular: true
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignRight
+            Accessible.name: it.valText
+        }
+
+        Icon {
+            id: linkMark
+            objectName: "linkMark"
+            visible: it.linked
+            x: it.markX
+            name: String(it.item.icon ?? "") || "open_in_new"
+            size: 16
+            color: it.hovered ? Theme.primary : Theme.faint
+        }
+    }
+
+    // Whether (x, y) of the row lies on the sideways scroll bar of a text.
+    function onSideBar(x, y) {
+        for (const text of [main.item, sub.item]) {
+            const bar = text && text["overflows"] ? text["sideBar"] as Item : null
+            if (bar && bar.contains(bar.mapFromItem(it, x, y)))
+                return true
+        }
+        return false
     }
 
     MouseArea {
@@ -125,6 +167,8 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
+        // A press on a formula's scroll bar moves the bar, not the link.
+        onPressed: mouse => mouse.accepted = !it.onSideBar(mouse.x, mouse.y)
         onClicked: Qt.openUrlExternally(it.url)
     }
 

@@ -1,9 +1,13 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Velmora
 
 // The table of a result section: a header band and one row per record. With
 // three or more columns a first column of names takes 42 % of the width; a
-// first column of numbers (an island, a round) is as wide as the others.
+// first column of numbers (an island, a round) is as wide as the others. No
+// column is narrower than what in it cannot break (a number with its digit
+// groups and unit, a word); a table that is then wider than its box scrolls
+// sideways inside it, with its scroll bar under the rows.
 Rectangle {
     id: box
 
@@ -12,6 +16,12 @@ Rectangle {
 
     readonly property var tableColumns: Array.isArray(table.columns) ? table.columns : []
     readonly property var tableRows: Array.isArray(table.rows) ? table.rows : []
+    readonly property bool overflows: tableScroll.width > 0 && tableScroll.contentWidth > tableScroll.width + 0.5
+
+    // A cell's text as shown: a number is one piece of a line.
+    function shown(value) {
+        return RichText.joinNumbersText(value === null || value === undefined ? "" : String(value))
+    }
 
     function isNumber(value) {
         if (typeof value === "number")
@@ -20,100 +30,178 @@ Rectangle {
         return text === "" || text === "\u2014" || isFinite(Number(text))
     }
 
-    implicitHeight: tableCol.height + 2
+    // The widest piece of `text` that a line cannot break, in `metrics`:
+    // what lies between ordinary spaces. A word longer than `cap` still
+    // breaks anywhere, and so counts as `cap`; a number never breaks.
+    function widestPiece(text, metrics, cap) {
+        let widest = 0
+        for (const piece of text.split(" ")) {
+            const w = metrics.advanceWidth(piece)
+            const number = /^[-+\u2212\u00b1]?\d/.test(piece) && piece.length <= 24
+            widest = Math.max(widest, number ? w : Math.min(w, cap))
+        }
+        return widest
+    }
+
+    implicitHeight: tableScroll.height + 2
     radius: 10
     color: Theme.surface
     border.width: 1
     border.color: Theme.border3
     clip: true
 
-    Column {
-        id: tableCol
-        objectName: "tableCol"
+    FontMetrics {
+        id: cellFont
+        font.family: Theme.font
+        font.pointSize: 12.5 * Theme.pt
+    }
 
-        readonly property int n: box.tableColumns.length
-        readonly property bool firstIsName: box.tableRows.some(row => Array.isArray(row) && row.length > 0
-                                                               && !box.isNumber(row[0]))
-        readonly property real firstWidth: n > 1 ? (firstIsName ? Math.max(0.42 * width, width / n) : width / n) : width
-        readonly property real otherWidth: n > 1 ? (width - firstWidth) / (n - 1) : 0
+    FontMetrics {
+        id: figureFont
+        font.family: Theme.fontTabular
+        font.pointSize: 12.5 * Theme.pt
+    }
 
-        function columnWidth(index) {
-            return index === 0 ? firstWidth : otherWidth
-        }
+    FontMetrics {
+        id: headFont
+        font.family: Theme.font
+        font.pointSize: 11.5 * Theme.pt
+        font.weight: Font.DemiBold
+    }
 
+    // The band stays where it is while the rows scroll: its top corners
+    // follow the box's.
+    RoundedBox {
+        objectName: "headFill"
         x: 1
         y: 1
         width: box.width - 2
+        height: headBand.height
+        radius: 9
+        bottomLeftRadius: 0
+        bottomRightRadius: 0
+        color: Theme.canvas
+    }
 
-        // The band follows the box's top corners; its lower part is square.
-        Item {
-            objectName: "headBand"
-            width: tableCol.width
-            height: headRow.height + 12
+    Rectangle {
+        x: 1
+        y: 1 + headBand.height - 1
+        width: box.width - 2
+        height: 1
+        color: Theme.divider
+    }
 
-            RoundedBox {
-                anchors.fill: parent
-                radius: 9
-                bottomLeftRadius: 0
-                bottomRightRadius: 0
-                color: Theme.canvas
+    Flickable {
+        id: tableScroll
+        objectName: "tableScroll"
+        x: 1
+        y: 1
+        width: box.width - 2
+        height: tableCol.height + (box.overflows ? sideBar.height + 2 : 0)
+        contentWidth: tableCol.width
+        contentHeight: tableCol.height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: false
+        clip: box.overflows
+
+        ScrollBar.horizontal: ScrollBar {
+            id: sideBar
+            objectName: "sideBar"
+            policy: box.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
+
+        SideWheel {
+            view: tableScroll
+        }
+
+        Column {
+            id: tableCol
+            objectName: "tableCol"
+
+            readonly property int n: box.tableColumns.length
+            // The width the box shows.
+            readonly property real shownWidth: tableScroll.width
+            readonly property bool firstIsName: box.tableRows.some(row => Array.isArray(row) && row.length > 0
+                                                                   && !box.isNumber(row[0]))
+            readonly property real firstWidth: n > 1 ? (firstIsName ? Math.max(0.42 * shownWidth, shownWidth / n)
+                                                                    : shownWidth / n)
+                                                     : shownWidth
+            readonly property real otherWidth: n > 1 ? (shownWidth - firstWidth) / (n - 1) : 0
+            // What each column cannot do without: its widest unbreakable
+            // piece, header or cell, with the cell's insets.
+            readonly property var needs: {
+                // Read here so that the needs follow the fonts: a call of
+                // advanceWidth binds to nothing.
+                if (!headFont.font.family || !cellFont.font.family || !figureFont.font.family)
+                    return []
+                const needs = []
+                // About ten letters: a longer word breaks anywhere.
+                const cap = 10 * 12.5
+                for (let i = 0; i < n; ++i)
+                    needs.push(box.widestPiece(String(box.tableColumns[i]), headFont, cap) + 18)
+                for (const row of box.tableRows) {
+                    if (!Array.isArray(row))
+                        continue
+                    for (let i = 0; i < Math.min(n, row.length); ++i)
+                        needs[i] = Math.max(needs[i], box.widestPiece(box.shown(row[i]), i > 0 ? figureFont : cellFont,
+                                                                      cap) + 18)
+                }
+                return needs
             }
-
-            Row {
-                id: headRow
-                objectName: "headRow"
-                y: 6
-
-                Repeater {
-                    model: box.tableColumns
-
-                    UiText {
-                        required property var modelData
-                        required property int index
-
-                        width: tableCol.columnWidth(index) // qmllint disable unqualified
-                        leftPadding: 12
-                        rightPadding: 6
-                        text: String(modelData)
-                        size: 11.5
-                        weight: Font.DemiBold
-                        color: Theme.muted
-                        // A two-word header takes two lines rather than an ellipsis.
-                        wrapMode: Text.WordWrap
-                        elide: Text.ElideRight
-                        maximumLineCount: 2
+            // The widths above, where each column can have its share; a
+            // column that needs more keeps what it needs and the others share
+            // the rest as before; when nothing is left, each column has the
+            // larger of its share and its need.
+            readonly property var widths: {
+                const spec = []
+                for (let i = 0; i < n; ++i)
+                    spec.push(i === 0 ? firstWidth : otherWidth)
+                const fixed = spec.map(() => false)
+                for (;;) {
+                    let free = shownWidth
+                    let share = 0
+                    for (let i = 0; i < n; ++i) {
+                        if (fixed[i])
+                            free -= needs[i]
+                        else
+                            share += spec[i]
                     }
+                    let changed = false
+                    for (let i = 0; i < n; ++i) {
+                        if (!fixed[i] && (share <= 0 || spec[i] * free / share < needs[i])) {
+                            fixed[i] = true
+                            changed = true
+                        }
+                    }
+                    // A table wider than the box scrolls anyway: the names
+                    // keep their share of what shows.
+                    if (fixed.every(f => f))
+                        return spec.map((w, i) => Math.max(w, needs[i]))
+                    if (!changed)
+                        return spec.map((w, i) => fixed[i] ? needs[i] : w * free / share)
                 }
             }
 
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: Theme.divider
+            function columnWidth(index) {
+                return index < widths.length ? widths[index] : 0
             }
-        }
 
-        Repeater {
-            objectName: "bodyRows"
-            model: box.tableRows
+            width: Math.max(shownWidth, widths.reduce((sum, w) => sum + w, 0))
 
             Item {
-                id: bodyRow
-
-                required property var modelData
-                required property int index
-
-                width: tableCol.width // qmllint disable unqualified
-                height: cells.height + 14
+                id: headBand
+                objectName: "headBand"
+                width: tableCol.width
+                height: headRow.height + 12
 
                 Row {
-                    id: cells
-                    objectName: "cells"
-                    y: 7
+                    id: headRow
+                    objectName: "headRow"
+                    y: 6
 
                     Repeater {
-                        model: Array.isArray(bodyRow.modelData) ? bodyRow.modelData : []
+                        model: box.tableColumns
 
                         UiText {
                             required property var modelData
@@ -122,22 +210,64 @@ Rectangle {
                             width: tableCol.columnWidth(index) // qmllint disable unqualified
                             leftPadding: 12
                             rightPadding: 6
-                            text: modelData === null || modelData === undefined ? "" : String(modelData)
-                            size: 12.5
-                            // A long number breaks inside rather than run past the edge.
-                            wrapMode: Text.Wrap
-                            tabular: index > 0
+                            text: String(modelData)
+                            size: 11.5
+                            weight: Font.DemiBold
+                            color: Theme.muted
+                            // A two-word header takes two lines rather than an ellipsis.
+                            wrapMode: Text.WordWrap
+                            elide: Text.ElideRight
+                            maximumLineCount: 2
                         }
                     }
                 }
+            }
 
-                Rectangle {
-                    objectName: "rowLine"
-                    visible: bodyRow.index < box.tableRows.length - 1 // qmllint disable unqualified
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 1
-                    color: Theme.divider
+            Repeater {
+                objectName: "bodyRows"
+                model: box.tableRows
+
+                Item {
+                    id: bodyRow
+
+                    required property var modelData
+                    required property int index
+
+                    width: tableCol.width // qmllint disable unqualified
+                    height: cells.height + 14
+
+                    Row {
+                        id: cells
+                        objectName: "cells"
+                        y: 7
+
+                        Repeater {
+                            model: Array.isArray(bodyRow.modelData) ? bodyRow.modelData : []
+
+                            UiText {
+                                required property var modelData
+                                required property int index
+
+                                width: tableCol.columnWidth(index) // qmllint disable unqualified
+                                leftPadding: 12
+                                rightPadding: 6
+                                text: box.shown(modelData) // qmllint disable unqualified
+                                size: 12.5
+                                // A long word breaks inside rather than run past the edge.
+                                wrapMode: Text.Wrap
+                                tabular: index > 0
+                            }
+                        }
+                    }
+
+                    Rectangle {
+                        objectName: "rowLine"
+                        visible: bodyRow.index < box.tableRows.length - 1 // qmllint disable unqualified
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Theme.divider
+                    }
                 }
             }
         }

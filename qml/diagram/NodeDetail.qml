@@ -172,6 +172,14 @@ Rectangle {
         contentWidth: width
         contentHeight: (root.tab === "ans" ? answersCol.height : results.height) + 40
         boundsBehavior: Flickable.StopAtBounds
+        // Tab reaches the results too: the arrows and page keys scroll them.
+        activeFocusOnTab: true
+        Keys.onPressed: event => keyScroll.press(event)
+
+        KeyScroll {
+            id: keyScroll
+            view: scroll
+        }
 
         ScrollBar.vertical: ScrollBar {}
 
@@ -260,5 +268,17 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The scrolling area's ring lies just inside it: the panel's edges and
+    // the window's would cut one drawn outside.
+    FocusRing {
+        objectName: "scrollRing"
+        target: scroll
+        x: scroll.x + 3
+        y: scroll.y + 3
+        width: scroll.width - 6
+        height: scroll.height - 6
+        targetRadius: 5
     }
 }

@@ -26,6 +26,7 @@ private slots:
     void sentFileShowsInABubble();
     void scriptedQuestionIsAnsweredByItsCard();
     void scriptedWordsAreDrawnInTheChat();
+    void longFormulasScrollInTheirMessage();
     void chatHookScrollsAndFlashes_data();
     void chatHookScrollsAndFlashes();
 };
@@ -368,6 +369,65 @@ void ChatCapturesTest::scriptedWordsAreDrawnInTheChat()
     QVERIFY(words->mapToScene(QPointF(0, words->height())).y() <= last->mapToScene(QPointF(0, 0)).y() + 0.5);
     checkTextsFit(shell);
     save(shell, QStringLiteral("chat-scripted-words"));
+}
+
+// A model's message with a display formula and an inline one, both wider
+// than the chat: each is drawn at 0.7 of the text's size or more, and the
+// message scrolls sideways inside its column instead of being cut.
+void ChatCapturesTest::longFormulasScrollInTheirMessage()
+{
+    QStringList terms;
+    for (int i = 1; i <= 30; ++i)
+        terms << QStringLiteral("a_{{%1}} x_{{%1}}^{{2}}").arg(i);
+    const QString sum = terms.join(QStringLiteral(" + "));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formuli.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write((QStringLiteral("МЕТОД „Формули“\nСХЕМА\n  АГЕНТ идеи „Идеи“\nКРАЙ\n"
+                               "РАБОТИ идеи „Мисля…“\n  ОТЧЕТ „Готово.“\nКРАЙ\n"
+                               "КАЖИ „Целевата функция е“ & НОВ_РЕД & НОВ_РЕД & „$$F(x) = ")
+                + sum + QStringLiteral("$$“ & НОВ_РЕД & НОВ_РЕД & „и тя се минимизира.“\n")
+                + QStringLiteral("КАЖИ „Вътре в реда: $F(x) = ") + sum + QStringLiteral("$ се минимизира.“\n"))
+                   .toUtf8());
+    file.close();
+    ShellWindow shell(Variables{{"QX_VIEW", "chat"},
+                                {"QX_SCRIPT_FILE", path.toUtf8()},
+                                {"QX_CREATE_GOAL", "Коя функция да минимизираме?"}});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    RunController* controller = shell.controller();
+    QVERIFY2(controller->scripted(), qPrintable(controller->createError()));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->runState(), RunState::State::Review, 20000);
+    QTRY_VERIFY(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("next")) > 0);
+    const int closing = controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("next"));
+    QQuickItem* list = chatList(shell);
+    QTest::qWait(200); // the list follows the end
+    QQuickItem* chat = shell.item("chat");
+    const QRectF pane = chat->mapRectToScene(QRectF(0, 0, chat->width(), chat->height()));
+    static const QRegularExpression size(QStringLiteral("image://math/[di]/([0-9.]+)/"));
+    for (const int row : {closing - 2, closing - 1}) {
+        QTRY_VERIFY(rowItem(list, row));
+        QQuickItem* message = rowItem(list, row);
+        QQuickItem* scroll = shell.item("bodyScroll", message);
+        QQuickItem* body = shell.item("body", message);
+        QVERIFY(scroll && body);
+        const QRegularExpressionMatch m = size.match(body->property("text").toString());
+        QVERIFY(m.hasMatch());
+        QVERIFY2(m.captured(1).toDouble() >= 0.7 * body->property("size").toDouble(), qPrintable(m.captured(1)));
+        QVERIFY(scroll->property("contentWidth").toReal() > scroll->width());
+        QVERIFY(scroll->clip());
+        const QRectF box = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+        QVERIFY(box.left() >= pane.left() - 0.5 && box.right() <= pane.right() + 0.5);
+        QQuickItem* bar = shell.item("sideBar", scroll);
+        QVERIFY(bar && bar->isVisible());
+    }
+    checkTextsFit(shell);
+    save(shell, QStringLiteral("chat-long-formulas"));
+    QQuickItem* scroll = shell.item("bodyScroll", rowItem(list, closing - 2));
+    scroll->setProperty("contentX", scroll->property("contentWidth").toReal() - scroll->width());
+    QTest::qWait(50);
+    save(shell, QStringLiteral("chat-long-formulas-scrolled"));
 }
 
 void ChatCapturesTest::chatHookScrollsAndFlashes_data()

@@ -132,6 +132,44 @@ TestCase {
         compare(findChild(item, "body").source, "работи…")
     }
 
+    // A long formula in an agent's message: a display one wider than the
+    // column scrolls sideways inside it; an inline one is never drawn below
+    // 0.7 of the text, the paragraph scrolls instead. Neither runs past the
+    // row's edge.
+    function test_longFormulas_data() {
+        const terms = []
+        for (let i = 1; i <= 24; ++i)
+            terms.push("a_{" + i + "} x_{" + i + "}^{2}")
+        const sum = terms.join(" + ")
+        return [
+            { tag: "display", text: "Целевата функция е\n\n$$F(x) = " + sum + "$$\n\nи тя се минимизира.", mark: "d" },
+            { tag: "inline", text: "Целевата функция $F(x) = " + sum + "$ се минимизира.", mark: "i" }
+        ]
+    }
+
+    function test_longFormulas(data) {
+        const item = make({ text: data.text })
+        waitForRendering(item)
+        const body = findChild(item, "body")
+        const scroll = findChild(item, "bodyScroll")
+        verify(scroll, "the body does not scroll")
+        const pattern = new RegExp("image://math/" + data.mark + "/([0-9.]+)/")
+        const size = Number(pattern.exec(body.text)[1])
+        verify(size >= 0.7 * body.size - 1e-9, "a formula at " + size + " px for text at " + body.size)
+        verify(scroll.contentWidth > scroll.width, "the formula fits, the case shows nothing")
+        const right = item.mapToItem(null, item.width, 0).x
+        verify(scroll.mapToItem(null, scroll.width, 0).x <= right + 0.5, "the body runs past the row")
+        verify(scroll.clip)
+        const bar = findChild(scroll, "sideBar")
+        verify(bar.visible)
+        verify(bar.y >= body.height - 0.5, "the bar lies over the text")
+        verify(item.implicitHeight >= scroll.mapToItem(item, 0, 0).y + scroll.height)
+        scroll.contentX = scroll.contentWidth - scroll.width
+        verify(scroll.contentX > 0)
+        // A press in the text still selects: the view does not take drags.
+        verify(!scroll.interactive)
+    }
+
     function test_cardsByWidget_data() {
         return [
             { tag: "ask", widget: "ask", ask: true },

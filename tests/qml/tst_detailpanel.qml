@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Velmora
+import "Inside.js" as Inside
 
 // The detail panel in the main window, opened for the first time from a chip
 // in the chat of a fresh window: every result section is laid out right at
@@ -60,6 +61,41 @@ TestCase {
         + "  ОТЧЕТ „Обзорът е готов: три цели и два контакта.“; „готово“\n"
         + "КРАЙ\n"
 
+    // Rows as models write them that once ran out of the panel: a long tag,
+    // a tag with a value, unbroken words, links, wide formulas, a table of
+    // sums in six columns, and reviews below them all.
+    readonly property string longScript: "МЕТОД „Обзор на пилотната линия“\n"
+        + "ВЕРСИЯ „0.1“\n"
+        + "СХЕМА\n"
+        + "  ЧОВЕК учен „Учен“; „цел“\n"
+        + "  АГЕНТ обзор „Изследователски обзор“; „конкретни цели“\n"
+        + "  ВРЪЗКА учен; обзор\n"
+        + "КРАЙ\n"
+        + "ИЗГЛЕД СХЕМА\n"
+        + "РАБОТИ обзор „Пиша обзора…“\n"
+        + "  РАЗДЕЛ „Specific Aims“\n"
+        + "    ТОЧКА „Aim 1 · Ранен пуск на едната линия на биостъпалото като пилотен модул (H9)“; {етикет: „изисква потвърждение от лабораторията на ПСОВ“; тон: „внимание“; дебел: ИСТИНА}\n"
+        + "    ТОЧКА „Нитрификацията се установява преди пълния пуск на станцията“; {етикет: „проверено в два независими опита“; тон: „инфо“; стойност: „0,82 ± 0,05“}\n"
+        + "    ТОЧКА „Файл с данните: obzor_cikal_1_rezultati_ot_pilotnata_liniya_na_biostapaloto_okonchatelen_variant.csv“; {под: „Hochleistungsbelebungsverfahrensoptimierungsparameterkonfiguration“}\n"
+        + "    ТОЧКА „Скорост: $r_N = \\mu_{{max}} \\frac{{S_{{NH}}}}{{K_{{NH}} + S_{{NH}}}} \\cdot \\frac{{S_O}}{{K_O + S_O}} \\cdot \\theta^{{T-20}} \\cdot X_A \\cdot \\left(1 - \\frac{{S_{{NO}}}}{{K_I}}\\right)$ (H10)“; {под: „Очаквано: $$\\Delta T = \\sum_{{i=1}}^{{n}} \\left(t_i^{{\\mathrm{{пуск}}}} - t_i^{{\\mathrm{{план}}}}\\right) \\approx 0.2\\,T_0 + 0.05\\,T_1 + 0.01\\,T_2 + 0.003\\,T_3$$“}\n"
+        + "  КРАЙ\n"
+        + "  РАЗДЕЛ „Литература“\n"
+        + "    ТОЧКА „Low-temperature nitrification start-up in full-scale activated sludge“; {под: „https://doi.org/10.1016/j.watres.2021.117234“; връзка: „https://doi.org/10.1016/j.watres.2021.117234“; етикет: „свободна“; тон: „добре“; стойност: „128“}\n"
+        + "    ТОЧКА „file:///home/scientist/.local/share/QX/Velmora/output/pilotna-liniya/obzor_cikal_1.md“; {под: „10.1016/j.biortech.2020.123456“; етикет: „файл“; тон: „инфо“}\n"
+        + "  КРАЙ\n"
+        + "  РАЗДЕЛ „Разходи по варианти“; „6 колони“\n"
+        + "    ТАБЛИЦА [{вариант: „Пилотна линия“; капитал: „123 456 лв.“; експлоатация: „12 300 лв.“; срок: „4 седм.“; риск: „нисък“; ефект: „−0,2 T₀“}; {вариант: „Засаждане с утайка от действаща станция“; капитал: „48 900 лв.“; експлоатация: „7 450 лв.“; срок: „3 седм.“; риск: „среден“; ефект: „−0,1 T₀“}; {вариант: „Буфери пред монтажа“; капитал: „1 234 567 лв.“; експлоатация: „98 000 лв.“; срок: „10 седм.“; риск: „висок“; ефект: „−0,3 T₀“}]\n"
+        + "  КРАЙ\n"
+        + "  РАЗДЕЛ „Рецензии“\n"
+        + "    ТОЧКА „Рецензент 1 · методология“; {под: „Планът на опита е ясен; липсва контролна линия без засаждане.“; етикет: „ревизия“; тон: „внимание“}\n"
+        + "    ТОЧКА „Рецензент 2 · експлоатация“; {под: „Цистерните трябва да са охладени; загубата на активност над 6 часа е значима.“; етикет: „приемане“; тон: „добре“}\n"
+        + "    ТОЧКА „Рецензент 3 · икономика“; {под: „Разходите за буферите са подценени с около 15 %.“; етикет: „ревизия“; тон: „внимание“}\n"
+        + "  КРАЙ\n"
+        + "  ОТЧЕТ „Обзорът е готов.“; „готово“\n"
+        + "КРАЙ\n"
+
+    property string longScriptId
+    property string longSessionId
     property string scriptId
     property string sessionId
     property var win: null
@@ -72,12 +108,20 @@ TestCase {
                                                 "", [], false, scriptId)
         verify(sessionId !== "", RunController.createError)
         tryVerify(() => RunController.runState === RunState.Review, 20000, RunController.runLabel)
+        longScriptId = ScriptStore.create()
+        verify(ScriptStore.setText(longScriptId, longScript))
+        longSessionId = RunController.createSession("", "Да се намали закъснението при пуска на биологичното стъпало",
+                                                    "", [], false, longScriptId)
+        verify(longSessionId !== "", RunController.createError)
+        tryVerify(() => RunController.runState === RunState.Review, 20000, RunController.runLabel)
     }
 
     function cleanupTestCase() {
         RunController.selectSession("demo")
         RunController.deleteSession(sessionId)
+        RunController.deleteSession(longSessionId)
         ScriptStore.remove(scriptId)
+        ScriptStore.remove(longScriptId)
     }
 
     function cleanup() {
@@ -106,7 +150,7 @@ TestCase {
             for (let i = 0; i < 100 && RunController.runState !== RunState.Review; ++i)
                 RunController.next()
         } else {
-            RunController.selectSession(sessionId)
+            RunController.selectSession(data.session === "long" ? longSessionId : sessionId)
         }
         compare(RunController.runState, RunState.Review)
         win = createTemporaryObject(mainComponent, testCase, {width: data.width, height: data.height,
@@ -178,18 +222,18 @@ TestCase {
             verify(box(sub, panel).y >= box(t, panel).bottom - 0.5,
                    what + ": the second line lies over the main text")
         }
-        // The tag, the value and the link mark stand right of the text.
+        // The tag, the value and the link mark stand right of the text,
+        // apart from each other.
         const textRight = Math.max(box(t, panel).right, shown(sub) ? box(sub, panel).right : 0)
-        let left = textRight
-        for (const name of ["tag", "val", "linkMark"]) {
-            const piece = findChild(row, name)
-            if (!shown(piece))
-                continue
+        const pieces = ["tag", "val", "linkMark"].map(name => findChild(row, name)).filter(shown)
+        for (const piece of pieces) {
+            const name = piece.objectName
             const b = box(piece, panel)
-            verify(b.x >= left + 8 - 0.5, what + ": " + name + " overlaps what is left of it")
+            verify(b.x >= textRight + 8 - 0.5, what + ": " + name + " overlaps the text")
             verify(b.right <= r.right - 12 + 0.5, what + ": " + name + " leaves the row")
             verify(b.y >= r.y + 9 - 0.5 && b.bottom <= r.bottom, what + ": " + name + " is not inside the row")
-            left = b.right
+            for (const other of pieces)
+                verify(other === piece || !Inside.overlap(piece, other), what + ": " + name + " overlaps " + other.objectName)
         }
     }
 
@@ -315,5 +359,89 @@ TestCase {
         compare(shownAs(part(file, "t")), "plain")
         compare(part(file, "t").text, "obzor_cikal_1.md")
         checkPanel(panel)
+    }
+
+    // Long rows at the window sizes a user meets: each row's pieces stay
+    // inside it and the panel, its text keeps most of it, no number of the
+    // table breaks, wide formulas and the table scroll sideways, and the
+    // keys scroll the panel down to the last review.
+    function test_longRowsStayInside_data() {
+        return [[1024, 640], [1440, 900], [1920, 1080]].map(size => ({
+            tag: size[0] + "×" + size[1], session: "long", width: size[0], height: size[1]}))
+    }
+
+    // Every row of the long method inside the panel, its text keeping
+    // most of it; formulas legible, no sum of the table broken.
+    function checkLongRows(panel) {
+        const left = panel.mapToItem(null, 0, 0).x
+        const right = panel.mapToItem(null, panel.width, 0).x
+        const all = sections(panel).filter(s => s.visible)
+        compare(all.map(s => s.heading), ["Specific Aims", "Литература", "Разходи по варианти", "Рецензии"])
+        for (const section of all) {
+            for (const [index, row] of rowsOf(section).entries()) {
+                const what = section.heading + ", row " + index
+                const r = box(row, panel)
+                verify(r.x >= 0 && r.right <= panel.width + 0.5, what + " leaves the panel")
+                // The row's content, 12 in from either side.
+                const content = part(row, "textCol").parent
+                compare(Inside.leaks(content, row.mapToItem(null, 12, 0).x,
+                                     row.mapToItem(null, row.width - 12, 0).x), [], what)
+                const title = part(row, "textCol")
+                verify(title.width >= 0.5 * (content.width - title.x), what + ": its text is squeezed")
+                for (const name of ["tag", "val", "linkMark"]) {
+                    const piece = findChild(row, name)
+                    if (shown(piece))
+                        verify(box(piece, panel).x >= box(part(row, "textCol"), panel).right + 8 - 0.5,
+                               what + ": " + name + " lies over its text")
+                }
+            }
+        }
+        const aims = rowsOf(all[0])
+        for (const name of ["t", "sub"]) {
+            const text = part(aims[3], name)
+            for (const size of Inside.formulaSizes(text))
+                verify(size >= 0.7 * text.size - 1e-9, name + ": a formula at " + size + " px")
+        }
+        const table = part(all[2], "table")
+        compare(Inside.leaks(table, left, right), [])
+        const bodyRows = part(table, "bodyRows")
+        for (let i = 0; i < bodyRows.count; ++i) {
+            const cells = kids(part(bodyRows.itemAt(i), "cells")).filter(c => c.hasOwnProperty("lineCount"))
+            for (let c = 1; c < cells.length; ++c)
+                compare(cells[c].lineCount, 1, cells[c].text)
+        }
+
+        return all
+    }
+
+    function test_longRowsStayInside(data) {
+        openChat(data)
+        const panel = openFromChip("обзор")
+        const all = checkLongRows(panel)
+        // From the header's controls Tab reaches the results; Page Down
+        // brings the last review whole into view.
+        const scroll = part(panel, "scroll")
+        const last = rowsOf(all[3])[2]
+        compare(part(last, "t").text, "Рецензент 3 · икономика")
+        part(panel, "close").forceActiveFocus(Qt.TabFocusReason)
+        for (let i = 0; i < 4 && !scroll.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(scroll.activeFocus, "Tab does not reach the results")
+        const inView = () => {
+            const b = last.mapToItem(scroll, 0, 0)
+            return b.y >= 0 && b.y + last.height <= scroll.height
+        }
+        for (let i = 0; i < 20 && !inView(); ++i)
+            keyClick(Qt.Key_PageDown)
+        verify(inView(), "the last review is out of reach of the keys")
+        waitForRendering(win.contentItem)
+        if (data.width === 1024)
+            verify(scroll.contentY > 0, "the window shows every review at once: the case shows nothing")
+
+        // Closed and opened again from the chat: the same.
+        mouseClick(part(panel, "close"))
+        tryVerify(() => !panel.visible)
+        mouseClick(part(win.contentItem, "view_chat"))
+        checkLongRows(openFromChip("обзор"))
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Velmora
 import VelmoraTest
+import "Inside.js" as Inside
 
 // The detail panel of a node with hand-made detail records and answers: the
 // header, tabs and empty states, metric tiles, sections with tables and item
@@ -306,6 +307,206 @@ TestCase {
         compare(cut.color, Theme.faint)
         verify(cut.font.strikeout)
         compare(cut.font.weight, Font.DemiBold)
+    }
+
+    // Rows as models fill them, each of which once ran out of the panel or
+    // squeezed its text: they stay inside at the narrowest panel and the
+    // default one, the text keeps most of the row, nothing breaks a number.
+    readonly property string wideInline: "Скорост: $r_N = \\mu_{max} \\frac{S_{NH}}{K_{NH} + S_{NH}} \\cdot "
+        + "\\frac{S_O}{K_O + S_O} \\cdot \\theta^{T-20} \\cdot X_A \\cdot \\left(1 - \\frac{S_{NO}}{K_I}\\right) "
+        + "\\cdot \\left(1 - \\frac{S_{NO_2}}{K_{I,2}}\\right) \\cdot \\left(1 - \\frac{S_{NO_3}}{K_{I,3}}\\right) "
+        + "\\cdot \\left(1 + \\frac{S_{PO_4}}{K_{P}}\\right)^{-1} \\cdot e^{-k_d (T - 20)}$ (H10)"
+    readonly property string wideDisplay: "Очаквано: $$\\Delta T = \\sum_{i=1}^{n} \\left(t_i^{\\mathrm{start}} - "
+        + "t_i^{\\mathrm{plan}}\\right) \\approx 0.2\\,T_0 + 0.05\\,T_1 + 0.01\\,T_2 + 0.003\\,T_3 + 0.001\\,T_4 + 0.0005\\,T_5 + 0.0001\\,T_6$$"
+
+    function test_rowsStayInsideThePanel_data() {
+        const rows = [
+            {tag: "long tag", item: item("Aim 1 · Ранен пуск на едната линия на биостъпалото като пилотен модул (H9)",
+                                         {tag: "изисква потвърждение от лабораторията на ПСОВ", tone: "warn"})},
+            {tag: "tag and value", item: item("Нитрификацията се установява преди пълния пуск на станцията",
+                                              {tag: "проверено в два независими опита", tone: "info",
+                                               val: "0,82 ± 0,05", lvl: 1})},
+            {tag: "unbroken word", item: item("Файл: obzor_cikal_1_rezultati_ot_pilotnata_liniya_na_biostapaloto.csv",
+                                              {sub: "Hochleistungsbelebungsverfahrensoptimierungsparameterkonfiguration"})},
+            {tag: "DOI link", item: item("https://doi.org/10.1016/j.watres.2021.117234",
+                                         {url: "https://doi.org/10.1016/j.watres.2021.117234", tag: "свободна",
+                                          tone: "ok", val: "128", sub: "10.1016/j.biortech.2020.123456789"})},
+            {tag: "long tag on a link", item: item("Low-temperature nitrification start-up in activated sludge",
+                                                   {url: "https://openalex.org/W1", tone: "ok",
+                                                    tag: "свободна версия от хранилището на университета в Делфт"})},
+            {tag: "file URL", item: item("file:///home/scientist/.local/share/QX/Velmora/output/pilotna-liniya/"
+                                         + "obzor_cikal_1.md", {tag: "файл", tone: "info"})},
+            {tag: "wide formula", item: item(wideInline, {sub: wideDisplay, bold: true}), formula: true}
+        ]
+        const out = []
+        for (const width of [300, 380]) {
+            for (const row of rows)
+                out.push(Object.assign({}, row, {tag: row.tag + ", " + width, width: width}))
+        }
+        return out
+    }
+
+    function test_rowsStayInsideThePanel(data) {
+        const panel = make({sections: [{h: "Specific Aims", note: "", items: [data.item]}]}, [], {width: data.width})
+        waitForRendering(panel)
+        const row = rowsOf(sectionBlock(panel, 0))[0]
+        const left = row.mapToItem(null, 0, 0).x
+        const right = row.mapToItem(null, row.width, 0).x
+        verify(left >= panel.mapToItem(null, 0, 0).x && right <= panel.mapToItem(null, panel.width, 0).x)
+        // The row's content, 12 in from either side.
+        const content = part(row, "textCol").parent
+        compare(Inside.leaks(content, left + 12, right - 12), [])
+
+        // The text keeps most of the row; what stands right of it starts
+        // right of it, inside the row, and at its top.
+        const title = part(row, "textCol")
+        const room = content.width - title.x
+        verify(title.width >= 0.5 * room, title.width + " of " + room)
+        const textRight = title.mapToItem(null, title.width, 0).x
+        const pieces = ["tag", "val", "linkMark"].map(name => part(row, name)).filter(piece => piece.visible)
+        for (const piece of pieces) {
+            verify(piece.mapToItem(null, 0, 0).x >= textRight + 8 - 0.5, piece.objectName + " lies over the text")
+            for (const other of pieces)
+                verify(other === piece || !Inside.overlap(piece, other), piece.objectName + " lies over " + other.objectName)
+            verify(piece.mapToItem(row, 0, piece.height).y <= row.height - 9 + 0.5, piece.objectName + " leaves the row")
+        }
+        if (pieces.length > 0)
+            compare(Math.min(...pieces.map(piece => piece.mapToItem(row, 0, 0).y)), 9)
+        // A long tag keeps its whole text: on its lines, or as its tip.
+        const tag = part(row, "tag")
+        if (tag.visible) {
+            compare(tag.Accessible.name, data.item.tag)
+            verify(findChild(tag, "label").contentWidth > 0, "the tag shows no text")
+            if (tag.truncated) {
+                compare(tag.tip, data.item.tag)
+                mouseMove(tag, 4, 4)
+                tryVerify(() => tag.tipShown)
+            }
+        }
+        const val = part(row, "val")
+        if (val.visible)
+            compare(val.lineCount, 1, "the value " + val.text + " is broken")
+
+        if (data.formula) {
+            // Typeset no smaller than 0.7 of the text; what is still wider
+            // than the row scrolls sideways inside it.
+            for (const [name, size] of [["t", 13], ["sub", 11.5]]) {
+                const text = part(row, name)
+                const sizes = Inside.formulaSizes(text)
+                verify(sizes.length > 0, name)
+                for (const s of sizes)
+                    verify(s >= 0.7 * size - 1e-9, name + ": a formula at " + s + " px for text at " + size)
+                const scroll = part(row, name + "Scroll")
+                verify(scroll.contentWidth > scroll.width, name + " fits, the case shows nothing")
+                verify(part(scroll, "sideBar").visible)
+                verify(part(scroll, "sideBar").y >= text.height - 0.5, "the bar lies over the text")
+                const before = scroll.contentX
+                scroll.contentX = scroll.contentWidth - scroll.width
+                verify(scroll.contentX > before)
+            }
+        }
+    }
+
+    // A six-column table of sums: no column breaks a number, and the table,
+    // wider than the panel then, scrolls sideways inside its box.
+    function test_wideTableOfSums_data() {
+        return [{tag: "300", width: 300}, {tag: "380", width: 380}]
+    }
+
+    function test_wideTableOfSums(data) {
+        const columns = ["Вариант", "Капитал", "Експлоатация", "Срок", "Риск", "Ефект"]
+        const rows = [["Пилотна линия", "123 456 лв.", "12 300 лв.", "4 седм.", "нисък", "−0,2 T₀"],
+                      ["Засаждане с утайка от действаща станция", "48 900 лв.", "7 450 лв.", "3 седм.", "среден",
+                       "−0,1 T₀"],
+                      ["Буфери пред монтажа", "1 234 567 лв.", "98 000 лв.", "10 седм.", "висок", "−0,3 T₀"]]
+        const panel = make({sections: [{h: "Разходи", note: "6 колони", items: [],
+                                        table: {columns: columns, rows: rows}}]}, [], {width: data.width})
+        waitForRendering(panel)
+        const section = sectionBlock(panel, 0)
+        const table = part(section, "table")
+        const left = table.mapToItem(null, 0, 0).x
+        const right = table.mapToItem(null, table.width, 0).x
+        verify(left >= panel.mapToItem(null, 0, 0).x && right <= panel.mapToItem(null, panel.width, 0).x)
+        compare(Inside.leaks(table, left, right), [])
+        const bodyRows = part(table, "bodyRows")
+        for (let r = 0; r < bodyRows.count; ++r) {
+            const cells = kids(part(bodyRows.itemAt(r), "cells")).filter(c => c.hasOwnProperty("lineCount"))
+            compare(cells.length, 6)
+            for (let c = 1; c < 6; ++c)
+                compare(cells[c].lineCount, 1, "„" + rows[r][c] + "“ is broken")
+            // The text shown is the cell's, spaces apart.
+            compare(cells[1].text.replace(/\u00a0/g, " "), rows[r][1])
+        }
+        const scroll = part(table, "tableScroll")
+        verify(scroll.contentWidth > scroll.width)
+        verify(part(scroll, "sideBar").visible)
+        scroll.contentX = scroll.contentWidth - scroll.width
+        verify(scroll.contentX > 0)
+    }
+
+    // Over a formula or a table that scrolls sideways, a sideways turn of
+    // the wheel moves it across, an up or down turn still scrolls the panel.
+    function test_wheelOverWideContent() {
+        const many = [item(wideInline, {sub: wideDisplay})]
+        for (let i = 0; i < 20; ++i)
+            many.push(item("Рецензент " + (i + 1), {sub: "Планът на опита е ясен."}))
+        const panel = make({sections: [
+            {h: "", note: "", items: [], table: {columns: ["Вариант", "Капитал", "Експлоатация", "Срок", "Риск",
+                                                         "Ефект"],
+                                                 rows: [["Пилотна линия", "123 456 лв.", "12 300 лв.", "4 седм.",
+                                                         "нисък", "−0,2 T₀"]]}},
+            {h: "", note: "", items: many}]}, [], {width: 300, height: 600})
+        waitForRendering(panel)
+        const scroll = part(panel, "scroll")
+        const formula = part(rowsOf(sectionBlock(panel, 1))[0], "tScroll")
+        const table = part(sectionBlock(panel, 0), "tableScroll")
+        for (const wide of [formula, table]) {
+            verify(wide.contentWidth > wide.width)
+            scroll.contentY = 0
+            wide.contentX = 0
+            mouseWheel(wide, wide.width / 2, 5, -120, 0)
+            verify(wide.contentX > 0, wide.objectName + " does not move across")
+            compare(scroll.contentY, 0)
+            mouseWheel(wide, wide.width / 2, 5, 0, -120)
+            verify(scroll.contentY > 0, "the panel does not scroll over " + wide.objectName)
+        }
+    }
+
+    // Tab reaches the scrolling area after the header's controls; there
+    // the arrows, the page keys, Home and End scroll it.
+    function test_panelScrollsByKeys() {
+        const many = []
+        for (let i = 0; i < 30; ++i)
+            many.push(item("Рецензент " + (i + 1) + " · методология", {sub: "Планът на опита е ясен."}))
+        const panel = make({sections: [{h: "Рецензии", note: "", items: many}]}, [], {height: 500})
+        waitForRendering(panel)
+        const scroll = part(panel, "scroll")
+        verify(scroll.contentHeight > scroll.height)
+        part(panel, "close").forceActiveFocus(Qt.TabFocusReason)
+        for (let i = 0; i < 4 && !scroll.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(scroll.activeFocus, "Tab does not reach the results")
+        verify(part(panel, "scrollRing").visible)
+        compare(scroll.contentY, 0)
+        keyClick(Qt.Key_Down)
+        verify(scroll.contentY > 0)
+        const line = scroll.contentY
+        keyClick(Qt.Key_PageDown)
+        verify(scroll.contentY > line + scroll.height / 2)
+        keyClick(Qt.Key_End)
+        fuzzyCompare(scroll.contentY, scroll.contentHeight - scroll.height, 0.5)
+        keyClick(Qt.Key_PageUp)
+        verify(scroll.contentY < scroll.contentHeight - scroll.height - scroll.height / 2)
+        keyClick(Qt.Key_Home)
+        compare(scroll.contentY, 0)
+        keyClick(Qt.Key_Up)
+        compare(scroll.contentY, 0)
+        // Escape still closes the panel from there.
+        spy.clear()
+        spy.target = panel
+        spy.signalName = "closeRequested"
+        keyClick(Qt.Key_Escape)
+        compare(spy.count, 1)
     }
 
     function test_answersTab() {

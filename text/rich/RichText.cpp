@@ -23,6 +23,11 @@ constexpr int markdownFeatures = 0x4F0C;
 // default point size; at 18 pt that is the 12 px the rewrites below look for.
 constexpr int markdownPointSize = 18;
 
+// A formula wider than its line shrinks to fit down to this share of its
+// size, and no further: smaller, its scripts cannot be read; its view
+// scrolls sideways instead.
+constexpr double smallestFormula = 0.7;
+
 int roundHalfAway(double x)
 {
     return int(std::round(x));
@@ -214,7 +219,7 @@ QString RichText::placeFormulas(const QString& body, const QList<MathSpan>& span
         double size = baseSize;
         MathFormula formula(span.tex, span.display, size);
         if (maxWidth > 0 && formula.width() > maxWidth) {
-            size = qMax(0.6 * baseSize, baseSize * maxWidth / formula.width());
+            size = qMax(smallestFormula * baseSize, baseSize * maxWidth / formula.width());
             formula = MathFormula(span.tex, span.display, size);
         }
         const double a = formula.ascent();

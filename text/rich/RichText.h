@@ -61,6 +61,9 @@ public:
     // No line breaks inside a number's range or between a number and its
     // unit: no-break spaces and word joiners where a line could break.
     static QString joinNumbers(const QString& body);
+    // The same for a plain text shown as it stands (a detail row, a table
+    // cell): what is shown, never what is stored or copied.
+    Q_INVOKABLE QString joinNumbersText(const QString& text) const;
     static QString placeFormulas(const QString& body, const QList<MathSpan>& spans, double fontSize,
                                  const QColor& color, double maxWidth);
 

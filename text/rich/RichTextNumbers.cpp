@@ -8,14 +8,16 @@ namespace {
 // hold is a no-break space, which copying turns back into a space.
 constexpr char16_t noBreakSpace = 0x00A0;
 
-// A number and what belongs to it, as one piece of a line: a range
-// ("19–27", "19 – 27"), or a unit or short word after it ("12 %", "5 кг",
-// "3 дни").
+// A number and what belongs to it, as one piece of a line: its groups of
+// digits ("123 456"), a range ("19–27", "19 – 27"), or a unit or short word
+// after it ("12 %", "5 кг", "3 дни", "123 456 лв."), or an abbreviated
+// one ("4 седм.").
 QString joinText(const QString& text)
 {
     static const QRegularExpression range(QStringLiteral("(\\d)( ?)([\u2013\u2014])( ?)(?=\\d)"));
     static const QRegularExpression unit(
-        QStringLiteral("(\\d) (?=[%\u2030\u00B0\u2103\u20AC$\u00A3]|\\p{L}{1,3}(?:\\.|(?!\\p{L})))"),
+        QStringLiteral(
+            "(\\d) (?=[%\u2030\u00B0\u2103\u20AC$\u00A3]|\\p{L}{1,3}(?:\\.|(?!\\p{L}))|\\p{L}{4,5}\\.)"),
         QRegularExpression::UseUnicodePropertiesOption);
     QString out;
     qsizetype copied = 0;
@@ -33,6 +35,8 @@ QString joinText(const QString& text)
         copied = m.capturedEnd();
     }
     out += QStringView(text).mid(copied);
+    static const QRegularExpression groups(QStringLiteral("(\\d) (?=\\d{3}(?!\\d))"));
+    out.replace(groups, QStringLiteral("\\1") + QChar(noBreakSpace));
     out.replace(unit, QStringLiteral("\\1") + QChar(noBreakSpace));
     return out;
 }
@@ -56,4 +60,9 @@ QString RichText::joinNumbers(const QString& body)
         at = after;
     }
     return out;
+}
+
+QString RichText::joinNumbersText(const QString& text) const
+{
+    return joinText(text);
 }

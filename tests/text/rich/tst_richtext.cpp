@@ -83,6 +83,8 @@ private slots:
     void textsWithFormulas();
     void numbersStayWhole_data();
     void numbersStayWhole();
+    void plainNumbersStayWhole_data();
+    void plainNumbersStayWhole();
     void listMarksAreText_data();
     void listMarksAreText();
 
@@ -309,12 +311,15 @@ void RichTextTest::wideFormulasShrink()
     const double size = 1.1 * 20;
     const double width = MathFormula(tex, false, size).width();
 
-    const QString fits = m_rich.html("$" + tex + "$", 20, Qt::black, Qt::blue, width / 1.5);
-    QVERIFY(qAbs(imagesOf(fits)[0].parts[1].toDouble() - size / 1.5) < 0.01);
+    const QString fits = m_rich.html("$" + tex + "$", 20, Qt::black, Qt::blue, width / 1.25);
+    QVERIFY(qAbs(imagesOf(fits)[0].parts[1].toDouble() - size / 1.25) < 0.01);
 
-    const QString floor = m_rich.html("$" + tex + "$", 20, Qt::black, Qt::blue, width / 3);
-    QCOMPARE(imagesOf(floor)[0].parts[1], QString::number(0.6 * size, 'f', 2));
-    QVERIFY(imagesOf(floor)[0].width > width / 3);
+    // Never below 70 % of its size: past that the formula is wider.
+    for (const double times : {1.5, 3.0}) {
+        const QString floor = m_rich.html("$" + tex + "$", 20, Qt::black, Qt::blue, width / times);
+        QCOMPARE(imagesOf(floor)[0].parts[1], QString::number(0.7 * size, 'f', 2));
+        QVERIFY(imagesOf(floor)[0].width > width / times);
+    }
 }
 
 void RichTextTest::delimitersTurnOffBareMath()
@@ -521,6 +526,33 @@ void RichTextTest::numbersStayWhole_data()
                                << QStringList{"%"};
     QTest::newRow("a unit") << QStringLiteral("Кофражът се сваля след поне 7 дни при температура 5 °C")
                             << QStringList{"дни", "°C"};
+    QTest::newRow("groups of digits and a currency")
+        << QStringLiteral("Пилотната линия струва 123 456 лв., а буферите 1 234 567 лв. за целия срок")
+        << QStringList{"456", "234", "567", "лв."};
+    QTest::newRow("an abbreviated unit") << QStringLiteral("Засаждането отнема 4 седм. вместо 10 седм. без утайка")
+                                         << QStringList{"седм."};
+}
+
+// What a plain text shows (a detail row, a table cell) holds its numbers the
+// same way; words and short lists of numbers are left as they are.
+void RichTextTest::plainNumbersStayWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString nb(QChar(0x00A0));
+    QTest::newRow("sum") << QStringLiteral("123 456 лв.") << QStringLiteral("123") + nb + "456" + nb + "лв.";
+    QTest::newRow("millions") << QStringLiteral("1 234 567") << QStringLiteral("1") + nb + "234" + nb + "567";
+    QTest::newRow("weeks") << QStringLiteral("за 4 седм.") << QStringLiteral("за 4") + nb + "седм.";
+    QTest::newRow("percent") << QStringLiteral("около 15 %") << QStringLiteral("около 15") + nb + "%";
+    QTest::newRow("a list") << QStringLiteral("стъпки 1, 2, 12 345678") << QStringLiteral("стъпки 1, 2, 12 345678");
+    QTest::newRow("a long word") << QStringLiteral("след 3 седмици") << QStringLiteral("след 3 седмици");
+}
+
+void RichTextTest::plainNumbersStayWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(m_rich.joinNumbersText(text), shown);
 }
 
 // However narrow the text, a line never starts inside a number's range or
