@@ -5,6 +5,7 @@
 #include "app/chat/ConversationState.h"
 #include "app/engines/WorkPool.h"
 #include "app/sessions/Attachments.h"
+#include "app/sessions/ChatPlaces.h"
 #include "app/sessions/SessionFiles.h"
 #include "services/settings/SettingsController.h"
 
@@ -168,7 +169,7 @@ void RunController::converse(Session& session, qsizetype question, const QString
     placeholder.time = time;
     placeholder.pending = request.number;
     placeholder.at = asked.at;
-    session.extra.insert(question + 1, placeholder);
+    ChatPlaces::insertUnder(session, question, placeholder);
 
     // The controller or the session may be gone when the answer comes back.
     QPointer<RunController> self(this);

@@ -13,6 +13,10 @@ namespace ChatRows {
 
 QList<ChatRow> build(const Views::Context& ctx);
 
+// The time of the rows that close a run: when it ended; when that is not
+// known, the time of the last of the rows before them.
+QString endTime(const Views::Context& ctx, const QList<ChatRow>& rows);
+
 // The `widget` of the message of a stopped or failed run: what the chat
 // offers under it ("stopped": play again; "key": the settings as well).
 QString stopActions(const Sessions::Session& session);
