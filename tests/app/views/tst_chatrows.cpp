@@ -1,4 +1,5 @@
 #include "app/engines/EventIntake.h"
+#include "app/sessions/ChatPlaces.h"
 #include "app/sessions/SessionJson.h"
 #include "app/views/ChatRows.h"
 #include "ScriptedRowsStub.h"
@@ -109,6 +110,19 @@ struct Played {
         answer.time = time;
         session.extra << own << answer;
     }
+    // The reply comes right under the question, as the conversation puts it.
+    void askAgain()
+    {
+        for (qsizetype i = session.extra.size() - 1; i >= 0; --i) {
+            const Sessions::ChatEntry& question = session.extra.at(i);
+            if (!question.user || (i + 1 < session.extra.size() && !session.extra.at(i + 1).user))
+                continue;
+            Sessions::ChatEntry reply = said("Отговор: " + question.text, question.at, "supervisor");
+            reply.time = clock.toString("HH:mm");
+            ChatPlaces::insertUnder(session, i, reply);
+            return;
+        }
+    }
     // Saved as sessions.json holds it and read back.
     void reopen(const Sessions::Scenario& scenario)
     {
@@ -130,6 +144,11 @@ struct Played {
                 event({{"type", "answer"}, {"node", ""}, {"text", action.section(' ', 1)}});
             else if (verb == u"ask") // a question, and the reply of `node`
                 message(rest, node == u"-" ? QString() : node, "Отговор: " + rest);
+            else if (verb == u"wait") { // a question whose reply is still awaited
+                message(rest, node, QString());
+                session.extra.last().pending = 7;
+            } else if (verb == u"again") // the question left without its reply, asked again
+                askAgain();
             else if (verb == u"status")
                 event({{"type", "status"}, {"state", node}});
             else if (verb == u"error")
@@ -477,6 +496,10 @@ void ChatRowsTest::rowsStandWhereTheyHappened_data()
         << true << QStringList{"@09:00", "work n1 Мисля…", "@09:01", "ask - Кой?", "@09:02", "work n2 Мисля…",
                                "step n2 Втора", "kill"}
         << QStringList{"Кой? @09:01", "Отговор: Кой? @09:01", "Втора @09:02", stopped + " @09:02"};
+    QTest::newRow("scripted, stopped with a branch still working")
+        << true << QStringList{"@09:00", "work n1 Мисля…", "@09:01", "ask - Кой?", "@09:02", "work n2 Мисля…",
+                               "step n2 Втора", "@09:03", "status stopped"}
+        << QStringList{"Кой? @09:01", "Отговор: Кой? @09:01", "Втора @09:02", stopped + " @09:03"};
 
     const QString budget = "Цикъл 1 приключи. Как да продължа?";
     QTest::newRow("built-in, a question in the last stretch")
@@ -486,6 +509,16 @@ void ChatRowsTest::rowsStandWhereTheyHappened_data()
         << QStringList{"Разчетох целта. @10:00", "Обзорът е готов. @10:08", "Кой води? @10:06",
                        "Отговор: Кой води? @10:06", budget + " @10:08", "А сега? @10:30",
                        "Отговор: А сега? @10:30"};
+    // The reply awaited when the program closed is not kept; asked again, it
+    // comes under its question, before the end, and what came after the end
+    // stays after it.
+    QTest::newRow("built-in, a reply awaited at the end, asked again after reopening")
+        << false << QStringList{"@10:00", "step goal Разчетох целта.", "@10:05", "work overview Пиша обзора…",
+                                "@10:06", "wait supervisor Кой води?", "@10:08", "step overview Обзорът е готов.",
+                                "finished", "@10:10", "ask supervisor А сега?", "reopen", "@10:20", "again"}
+        << QStringList{"Разчетох целта. @10:00", "Обзорът е готов. @10:08", "Кой води? @10:06",
+                       "Отговор: Кой води? @10:20", budget + " @10:08", "А сега? @10:10",
+                       "Отговор: А сега? @10:10"};
     QTest::newRow("built-in, guidance in the last stretch, then an error")
         << false << QStringList{"@10:00", "step goal Разчетох целта.", "@10:05", "work overview Пиша обзора…",
                                 "@10:06", "ask loop Насока: по-кратко.", "@10:09", "error Таймаут"}
