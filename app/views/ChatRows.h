@@ -7,8 +7,8 @@
 #include <QString>
 
 // The chat's rows: the goal, the parameter cards, the run's steps with the
-// chat messages and a scripted method's own words woven in, and the closing
-// rows.
+// chat messages and a scripted method's own words woven in where each came,
+// the closing rows where the run ended, and what was written after the end.
 namespace ChatRows {
 
 QList<ChatRow> build(const Views::Context& ctx);
