@@ -6,6 +6,7 @@
 #include "app/chat/ConversationState.h"
 #include "app/engines/WorkPool.h"
 #include "app/sessions/Attachments.h"
+#include "app/sessions/ChatPlaces.h"
 #include "app/sessions/SessionFiles.h"
 #include "services/settings/SettingsController.h"
 
@@ -169,7 +170,7 @@ void RunController::converse(Session& session, qsizetype question, const QString
     placeholder.time = time;
     placeholder.pending = request.number;
     placeholder.at = asked.at;
-    session.extra.insert(question + 1, placeholder);
+    ChatPlaces::insertUnder(session, question, placeholder);
 
     // On disk, marked, before the request leaves: the delayed save may wait
     // a second while a run is busy, and a crash then would lose a question

@@ -6,10 +6,13 @@
 #include "app/engines/EngineMessages.h"
 #include "app/engines/EventIntake.h"
 #include "app/engines/SupervisorSetup.h"
+#include "app/sessions/ChatPlaces.h"
+#include "app/sessions/EarlierRun.h"
 #include "app/sessions/SessionFiles.h"
 #include "services/settings/SettingsController.h"
 
 #include <QDateTime>
+#include <QTime>
 
 bool RunController::hasEngine(const Session& session) const
 {
@@ -31,6 +34,7 @@ void RunController::startEngine(int extraCycles)
     if (config.apiKey.isEmpty() && !qEnvironmentVariableIsSet("QX_FAKE_LLM")) {
         session.runStatus = RunStatus::Error;
         session.error = EngineMessages::noApiKeyFor(config.provider);
+        ChatPlaces::endHere(session, QTime::currentTime().toString(QStringLiteral("HH:mm")));
         rebuild();
         return;
     }
@@ -44,6 +48,7 @@ void RunController::startEngine(int extraCycles)
     session.runStatus = RunStatus::Running;
     session.error.clear();
     session.nextPick.clear();
+    session.ended.clear();
     if (!recordStart(session, before))
         return;
     m_engines.start(session.id, m_factories->supervisor(std::move(setup), nullptr));
@@ -63,6 +68,8 @@ bool RunController::recordStart(Session& session, const Session& before)
     session.nextPick = before.nextPick;
     session.runStatus = RunStatus::Error;
     session.error = unsavedSessionsText();
+    EarlierRun::cancel(session);
+    ChatPlaces::endHere(session, QTime::currentTime().toString(QStringLiteral("HH:mm")));
     rebuild();
     return false;
 }

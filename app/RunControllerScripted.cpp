@@ -4,6 +4,8 @@
 #include "app/engines/ScriptChat.h"
 #include "app/engines/ScriptMethod.h"
 #include "app/engines/ScriptStart.h"
+#include "app/sessions/ChatPlaces.h"
+#include "app/sessions/EarlierRun.h"
 #include "app/sessions/Parameters.h"
 #include "app/sessions/SessionFiles.h"
 #include "app/views/RunState.h"
@@ -12,6 +14,7 @@
 #include "services/settings/SettingsController.h"
 
 #include <QDateTime>
+#include <QTime>
 
 // Sessions whose method is a script: the method read from the session's
 // frozen script, the start and control of its runner thread, the events only
@@ -102,6 +105,7 @@ void RunController::startScript(Session& session)
     if (!plan.refusal.isEmpty()) {
         session.runStatus = RunStatus::Error;
         session.error = plan.refusal;
+        ChatPlaces::endHere(session, QTime::currentTime().toString(QStringLiteral("HH:mm")));
         rebuild();
         return;
     }
@@ -113,9 +117,10 @@ void RunController::startScript(Session& session)
     session.pendingGuidance.clear();
     session.pendingHypotheses.clear();
 
-    session.live.clear();
+    // The run replays its journal: what it does again keeps its time and its
+    // place among the scientist's messages.
+    EarlierRun::begin(session);
     session.details.clear();
-    session.answers.clear();
     session.nodeBadges.clear();
     session.progressTexts.clear();
     session.documents.clear();
@@ -125,11 +130,10 @@ void RunController::startScript(Session& session)
     session.limit.clear();
     session.round = 0;
     session.rounds = 0;
-    for (ChatEntry& entry : session.extra)
-        entry.at = -1; // the steps they stood before are gone
     session.runStatus = RunStatus::Running;
     session.error.clear();
     session.nextPick.clear();
+    session.ended.clear();
 
     if (!recordStart(session, before))
         return;

@@ -1,6 +1,8 @@
 #include "app/engines/RunEvents.h"
 
 #include "app/engines/EngineMessages.h"
+#include "app/sessions/ChatPlaces.h"
+#include "app/sessions/EarlierRun.h"
 #include "engine/Engine.h"
 
 namespace RunEvents {
@@ -14,7 +16,24 @@ using P = SessionPart;
 
 void dropWorking(Session& session)
 {
-    session.live.removeIf([](const LiveEntry& e) { return e.working; });
+    ChatPlaces::dropSteps(session, [](const LiveEntry& e) { return e.working; });
+}
+
+// The run is over (its status not yet told): the chat's closing rows stand
+// here.
+SessionParts end(Session& session, const QDateTime& now)
+{
+    const bool moved = EarlierRun::settle(session);
+    ChatPlaces::markEnd(session, clock(now));
+    return moved ? SessionParts(P::ChatEntries) : SessionParts();
+}
+
+// A finished step that a replay may have met before.
+Outcome met(Session& session, qsizetype index)
+{
+    if (session.live.at(index).working || !EarlierRun::meetStep(session, index))
+        return saved(P::Steps);
+    return saved(P::Steps | P::ChatEntries);
 }
 
 } // namespace
@@ -42,11 +61,11 @@ Outcome step(Session& session, const QVariantMap& event, const QDateTime& now)
         LiveEntry& earlier = session.live[i];
         if (earlier.working && earlier.node == entry.node) {
             earlier = entry;
-            return saved(P::Steps);
+            return met(session, i);
         }
     }
     session.live.append(entry);
-    return saved(P::Steps);
+    return met(session, session.live.size() - 1);
 }
 
 Outcome live(Session& session, const QVariantMap& event, const QDateTime& now)
@@ -63,12 +82,13 @@ Outcome usage(Session& session, const QVariantMap& event, const QDateTime&)
     return saved(P::Usage);
 }
 
-Outcome error(Session& session, const QVariantMap& event, const QDateTime&)
+Outcome error(Session& session, const QVariantMap& event, const QDateTime& now)
 {
+    dropWorking(session);
+    const SessionParts ended = end(session, now);
     session.runStatus = RunStatus::Error;
     session.error = event.value("text").toString();
-    dropWorking(session);
-    return saved(P::Status | P::Steps);
+    return saved(P::Status | P::Steps | ended);
 }
 
 Outcome detail(Session& session, const QVariantMap& event, const QDateTime&)
@@ -79,14 +99,21 @@ Outcome detail(Session& session, const QVariantMap& event, const QDateTime&)
     return saved(P::Details);
 }
 
-Outcome answer(Session& session, const QVariantMap& event, const QDateTime& now)
+void appendAnswer(Session& session, const QVariantMap& event, const QDateTime& now)
 {
     const QString node = event.value("node").toString();
     session.answers[node].append(QVariantMap{{"text", event.value("text")}, {"time", clock(now)}});
+}
+
+Outcome answer(Session& session, const QVariantMap& event, const QDateTime& now)
+{
+    appendAnswer(session, event, now);
+    if (EarlierRun::meetAnswer(session, event.value("node").toString()))
+        return saved(P::Answers | P::ChatEntries);
     return saved(P::Answers);
 }
 
-Outcome status(Session& session, const QVariantMap& event, const QDateTime&)
+Outcome status(Session& session, const QVariantMap& event, const QDateTime& now)
 {
     const std::optional<RunStatus> status = Engine::statusOf(event);
     if (!status) {
@@ -95,36 +122,36 @@ Outcome status(Session& session, const QVariantMap& event, const QDateTime&)
                  qPrintable(event.value("state").toString()));
         return {};
     }
-    session.runStatus = *status;
-    if (*status != RunStatus::Stopped)
+    if (*status != RunStatus::Stopped) {
+        session.runStatus = *status;
         return saved(P::Status);
+    }
     dropWorking(session);
-    return saved(P::Status | P::Steps);
+    const SessionParts ended = end(session, now);
+    session.runStatus = *status;
+    return saved(P::Status | P::Steps | ended);
 }
 
 Outcome fresh(Session& session, const QVariantMap&, const QDateTime&)
 {
-    // The scientist's own messages stay, ahead of the new run's steps.
-    session.live.clear();
+    // What the new run does again keeps its time and its place among the
+    // scientist's messages; they stand ahead of whatever it does anew.
+    EarlierRun::begin(session);
     session.details.clear();
-    session.answers.clear();
     session.summary.clear();
     session.liveHyps.clear();
     session.liveCycle = 0;
     session.liveAt = QDateTime();
-    for (Sessions::ChatEntry& entry : session.extra) {
-        if (entry.at > 0)
-            entry.at = 0;
-    }
     return saved(P::Steps | P::Details | P::Answers | P::Summary | P::LiveHypotheses | P::ChatEntries);
 }
 
-Outcome finished(Session& session, const QVariantMap& event, const QDateTime&)
+Outcome finished(Session& session, const QVariantMap& event, const QDateTime& now)
 {
+    const SessionParts ended = end(session, now);
     session.summary = event;
     session.runStatus = RunStatus::Review;
     session.nextPick.clear();
-    return saved(P::Summary | P::Status);
+    return saved(P::Summary | P::Status | ended);
 }
 
 Outcome notice(Session& session, const QVariantMap& event, const QDateTime&)

@@ -1,6 +1,7 @@
 #include "app/engines/ScriptEvents.h"
 
 #include "app/engines/RunEvents.h"
+#include "app/sessions/EarlierRun.h"
 #include "engine/Engine.h"
 
 #include <cmath>
@@ -50,10 +51,15 @@ Outcome asked(Session& s, const QVariantMap& e, const QDateTime& now)
 {
     const QString node = text(e, "node");
     const QString time = RunEvents::clock(now);
+    SessionParts parts = P::Steps | P::Question;
     s.live.append(liveEntry(node, s.ask.value(QStringLiteral("text")).toString(), time, false));
+    if (EarlierRun::meetStep(s, s.live.size() - 1))
+        parts |= P::ChatEntries;
     s.live.append(liveEntry(node, text(e, "answer"), time, true));
+    if (EarlierRun::meetStep(s, s.live.size() - 1))
+        parts |= P::ChatEntries;
     s.ask.clear();
-    return saved(P::Steps | P::Question);
+    return saved(parts);
 }
 
 Outcome log(Session& s, const QVariantMap& e, const QDateTime& now)
@@ -140,16 +146,19 @@ Outcome step(Session& s, const QVariantMap& e, const QDateTime& now)
 
 Outcome answer(Session& s, const QVariantMap& e, const QDateTime& now)
 {
-    const Outcome outcome = RunEvents::answer(s, e, now);
     const QString node = text(e, "node");
-    if (node.isEmpty()) {
-        QVariant& said = s.answers[node].last();
-        QVariantMap placed = said.toMap();
-        placed.insert(QStringLiteral("at"), int(s.live.size()));
-        placed.insert(QStringLiteral("after"), int(s.extra.size()));
-        said = placed;
-    }
-    return outcome;
+    if (!node.isEmpty())
+        return RunEvents::answer(s, e, now);
+    RunEvents::appendAnswer(s, e, now);
+    QVariant& said = s.answers[node].last();
+    QVariantMap placed = said.toMap();
+    placed.insert(QStringLiteral("at"), int(s.live.size()));
+    placed.insert(QStringLiteral("after"), int(s.extra.size()));
+    said = placed;
+    // Said again by a replay: where and when it was first said.
+    if (EarlierRun::meetAnswer(s, node))
+        return saved(P::Answers | P::ChatEntries);
+    return saved(P::Answers);
 }
 
 Outcome status(Session& s, const QVariantMap& e, const QDateTime& now)

@@ -77,6 +77,10 @@ struct Session {
     QHash<QString, QVariantList> answers;
     RunStatus runStatus = RunStatus::Idle;
     QString error;
+    // Where and when the last run ended: {"after": the chat entries there
+    // were before its end, "time": "HH:mm", empty when not known}. Empty
+    // while a run goes, before the first, and in files that never kept it.
+    QVariantMap ended;
     QVariantMap usage;   // the last usage event, whole
     QVariantMap summary; // the finished event, whole
     QStringList pendingGuidance;
@@ -85,6 +89,11 @@ struct Session {
     QVariantList liveHyps; // not saved
     int liveCycle = 0;     // not saved
     QDateTime liveAt;      // not saved
+    // Not saved: what the run before a restart showed, for its replay to
+    // meet again (EarlierRun), and the chat entries there were then.
+    QList<LiveEntry> earlierSteps;
+    QHash<QString, QVariantList> earlierAnswers;
+    qsizetype earlierEntries = 0;
 
     // Scripted sessions only.
     bool scripted = false;

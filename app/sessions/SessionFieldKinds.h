@@ -21,6 +21,7 @@ namespace SessionFieldKinds {
 // What reading noticed on its way.
 struct Reading {
     bool amended = false;                 // read otherwise than saved
+    bool runCut = false;                  // a run saved going: the program did not see it end
     std::optional<QString> unknownStatus; // a run status the sessions do not know
 };
 
@@ -220,6 +221,7 @@ struct Kind<RunStatus> {
         } else if (*status == RunStatus::Running || *status == RunStatus::Paused) {
             v = RunStatus::Stopped; // no engine runs after a restart
             reading.amended = true;
+            reading.runCut = true;
         } else {
             v = *status;
         }

@@ -1,5 +1,6 @@
 #include "app/sessions/SessionJson.h"
 
+#include "app/sessions/ChatPlaces.h"
 #include "app/sessions/SessionFieldKinds.h"
 
 #include <algorithm>
@@ -23,6 +24,28 @@ struct SavedReplies : Records<ChatEntry> {
 struct FinishedSteps : Records<LiveEntry> {
     static bool fixUp(LiveEntry& e) { return !e.working; }
 };
+
+// Where the last run ended, counted in the chat entries the file keeps: a
+// reply still awaited before it is not saved.
+QVariantMap savedEnd(const Session& s)
+{
+    QVariantMap end = s.ended;
+    const qsizetype before = ChatPlaces::entriesBeforeEnd(s);
+    if (before < 0)
+        return end;
+    const auto kept = std::count_if(s.extra.cbegin(), s.extra.cbegin() + std::min(before, s.extra.size()),
+                                    [](const ChatEntry& e) { return SavedReplies::kept(e); });
+    end.insert(QStringLiteral("after"), int(kept + std::max<qsizetype>(before - s.extra.size(), 0)));
+    return end;
+}
+
+Field<Session> endedField()
+{
+    Field<Session> f = fieldWhenSet<&Session::ended>(QLatin1StringView("ended"));
+    f.json = [](const Session& s) { return QJsonValue(QJsonObject::fromVariantMap(savedEnd(s))); };
+    f.text = [](IndentedJson& out, const Session& s, int depth) { out.variant(savedEnd(s), depth); };
+    return f;
+}
 
 } // namespace
 
@@ -96,6 +119,7 @@ const QList<Field<Session>>& fieldsOf<Session>()
         field<&Session::answers>(QLatin1StringView("answers")),
         field<&Session::runStatus>(QLatin1StringView("runStatus")),
         field<&Session::error>(QLatin1StringView("error")),
+        endedField(),
         field<&Session::usage>(QLatin1StringView("usage")),
         field<&Session::summary>(QLatin1StringView("summary")),
         field<&Session::pendingGuidance>(QLatin1StringView("pendingGuidance")),
@@ -183,6 +207,21 @@ void settleStep(Session& s, const ReadContext& context, Reading& reading)
     }
 }
 
+// The places in the chat stay with their rows when the steps saved
+// unfinished are left out; a run saved going ended where the file stops.
+void keepPlaces(Session& s, const QJsonObject& o, const Reading& reading)
+{
+    QList<qsizetype> dropped;
+    const QJsonArray live = o.value(QLatin1StringView("live")).toArray();
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        if (live.at(i).toObject().value(QLatin1StringView("working")).toBool(false))
+            dropped.append(i);
+    }
+    ChatPlaces::shiftForDroppedSteps(s, dropped);
+    if (reading.runCut)
+        ChatPlaces::endHere(s, QString());
+}
+
 } // namespace
 
 Session fromJson(const QJsonObject& o, const ReadContext& context, bool* amended)
@@ -190,6 +229,7 @@ Session fromJson(const QJsonObject& o, const ReadContext& context, bool* amended
     Reading reading;
     Session s = readFields(o, context, reading, nullptr);
     settleStep(s, context, reading);
+    keepPlaces(s, o, reading);
     if (reading.unknownStatus)
         qWarning("Сесия %s: непознато състояние на изпълнението „%s“ се чете като спряно", qPrintable(s.id),
                  qPrintable(*reading.unknownStatus));
@@ -230,6 +270,9 @@ void copyUnsaved(Session& to, const Session& from)
     to.limit = from.limit;
     to.progressTexts = from.progressTexts;
     to.logs = from.logs;
+    to.earlierSteps = from.earlierSteps;
+    to.earlierAnswers = from.earlierAnswers;
+    to.earlierEntries = from.earlierEntries;
 }
 
 } // namespace

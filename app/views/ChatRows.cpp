@@ -2,6 +2,7 @@
 
 #include "app/engines/EngineMessages.h"
 #include "app/sessions/Attachments.h"
+#include "app/sessions/ChatPlaces.h"
 #include "app/views/Estimates.h"
 #include "app/views/RunState.h"
 #include "app/views/ViewMessages.h"
@@ -9,6 +10,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <utility>
 
 namespace ChatRows {
@@ -56,25 +58,31 @@ public:
     QList<ChatRow> build()
     {
         const QList<Sessions::LiveEntry> steps = RunState::stepsOf(m_ctx);
-        // Chat entries by the step they precede, so that weaving them in is one pass.
+        const int stepCount = int(steps.size());
+        // Chat entries by the step they precede, so that weaving them in is
+        // one pass; those after the last step (the run's last stretch, and
+        // what came after its end) and those of no step (the demo's) follow.
         QHash<int, QList<int>> before;
-        QList<int> trailing;
+        QList<int> last;
+        QList<int> unplaced;
         for (int i = 0; i < m_s.extra.size(); ++i) {
             const int at = m_s.extra.at(i).at;
-            if (at >= 0 && at < steps.size())
+            if (at < 0)
+                unplaced.append(i);
+            else if (at < stepCount)
                 before[at].append(i);
             else
-                trailing.append(i);
+                last.append(i);
         }
         // A scripted method's words outside its work blocks, likewise; those
-        // after the last step, or of a file that kept no place, end the steps.
+        // of a file that kept no place end the steps.
         QHash<int, QVariantList> saidBefore;
         QVariantList saidLast;
         if (m_s.scripted) {
             for (const QVariant& said : m_s.answers.value(QString())) {
                 bool placed = false;
                 const int at = said.toMap().value(QStringLiteral("at")).toInt(&placed);
-                if (placed && at >= 0 && at < steps.size())
+                if (placed && at >= 0 && at < stepCount)
                     saidBefore[at].append(said);
                 else
                     saidLast.append(said);
@@ -99,23 +107,24 @@ public:
                 continue;
             rows.append(stepRow(step));
         }
-        for (const QVariant& said : std::as_const(saidLast))
-            rows.append(saidRow(said.toMap()));
 
-        if (waitsForCards())
+        // Before the run nothing stands but the goal and the cards, and what
+        // the scientist writes meanwhile.
+        const bool waiting = waitsForCards();
+        if (waiting)
             rows.resize(n);
 
-        if (m_s.scripted) {
-            if (m_ctx.scripted)
-                m_ctx.scripted->endMessages(m_ctx, rows,
-                                            [this](const QString& key, const QString& kind,
-                                                   const QString& node) { return nodeRow(key, kind, node); });
-        } else {
-            appendStop(rows);
-            appendEnd(rows);
-        }
+        // The last stretch up to the run's end, the closing rows, and what
+        // the scientist wrote after the end.
+        const qsizetype endsAfter = entriesBeforeEnd();
+        const auto split = std::partition_point(last.cbegin(), last.cend(),
+                                                [endsAfter](int entry) { return entry < endsAfter; });
+        weave(rows, QList<int>(last.cbegin(), split), waiting ? QVariantList() : saidLast);
+        appendClosing(rows);
+        for (auto it = split; it != last.cend(); ++it)
+            rows.append(chatRow(m_s.extra.at(*it)));
 
-        for (int entry : trailing)
+        for (int entry : unplaced)
             rows.append(chatRow(m_s.extra.at(entry)));
         return rows;
     }
@@ -231,14 +240,35 @@ private:
         return false;
     }
 
-    QString now() const { return m_ctx.clock().toString(QStringLiteral("HH:mm")); }
+    // The chat entries that came before the run's end. A file that kept no
+    // end has the closing rows before every entry of the last stretch.
+    qsizetype entriesBeforeEnd() const
+    {
+        const qsizetype kept = ChatPlaces::entriesBeforeEnd(m_s);
+        if (kept >= 0)
+            return kept;
+        return ChatPlaces::hasEnded(m_s) && !m_s.demo ? 0 : m_s.extra.size();
+    }
+
+    void appendClosing(QList<ChatRow>& rows) const
+    {
+        if (m_s.scripted) {
+            if (m_ctx.scripted)
+                m_ctx.scripted->endMessages(m_ctx, rows,
+                                            [this](const QString& key, const QString& kind,
+                                                   const QString& node) { return nodeRow(key, kind, node); });
+            return;
+        }
+        appendStop(rows);
+        appendEnd(rows);
+    }
 
     void appendStop(QList<ChatRow>& rows) const
     {
         if (m_s.demo || (m_s.runStatus != RunStatus::Stopped && m_s.runStatus != RunStatus::Error))
             return;
         ChatRow row = nodeRow("supervisor", "bot", "supervisor");
-        row.time = now();
+        row.time = endTime(m_ctx, rows);
         row.text = m_s.runStatus == RunStatus::Error ? ViewMessages::runStoppedWith + m_s.error
                                                      : ViewMessages::runStopped;
         // What the scientist can do about it, right under the message.
@@ -250,7 +280,8 @@ private:
     {
         if (!RunState::isFinished(m_ctx))
             return;
-        const QString time = m_s.demo ? RunState::timeAt(m_ctx, int(m_ctx.scenario.steps.size())) : now();
+        const QString time =
+            m_s.demo ? RunState::timeAt(m_ctx, int(m_ctx.scenario.steps.size())) : endTime(m_ctx, rows);
         const int cycle = Estimates::cycle(m_s);
         if (m_s.loop || !m_s.nextPick.isEmpty()) {
             ChatRow row = nodeRow("next", "widget", "supervisor");
@@ -278,6 +309,20 @@ private:
 };
 
 } // namespace
+
+QString endTime(const Views::Context& ctx, const QList<ChatRow>& rows)
+{
+    const QString kept = ChatPlaces::endTime(ctx.session);
+    if (!kept.isEmpty())
+        return kept;
+    // Not kept (a run the program did not see end): no later than the last
+    // row that came before it.
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        if (!it->time.isEmpty())
+            return it->time;
+    }
+    return ctx.clock().toString(QStringLiteral("HH:mm"));
+}
 
 QString stopActions(const Sessions::Session& session)
 {

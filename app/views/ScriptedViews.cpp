@@ -38,9 +38,11 @@ QString ScriptedViews::document(const Context& ctx, const QString& name) const
 void ScriptedViews::endMessages(const Context& ctx, QList<ChatRow>& rows, const RowMaker& makeRow) const
 {
     const Sessions::Session& s = ctx.session;
-    const QString time = ctx.clock().toString(QStringLiteral("HH:mm"));
-    const auto append = [&](const QString& key, const QString& kind, const QString& node, const QString& text,
-                            const QString& widget) {
+    // The cards wait now; the stop and the closing word stand when the run ended.
+    const QString now = ctx.clock().toString(QStringLiteral("HH:mm"));
+    const QString ended = ChatRows::endTime(ctx, rows);
+    const auto append = [&](const QString& time, const QString& key, const QString& kind, const QString& node,
+                            const QString& text, const QString& widget) {
         ChatRow row = makeRow(key, kind, node);
         row.time = time;
         row.text = text;
@@ -49,19 +51,19 @@ void ScriptedViews::endMessages(const Context& ctx, QList<ChatRow>& rows, const 
     };
 
     if (s.runStatus == RunStatus::Error)
-        append(QStringLiteral("method"), QStringLiteral("bot"), {}, ViewMessages::runStoppedWith + s.error,
-               ChatRows::stopActions(s));
+        append(ended, QStringLiteral("method"), QStringLiteral("bot"), {},
+               ViewMessages::runStoppedWith + s.error, ChatRows::stopActions(s));
     else if (s.runStatus == RunStatus::Stopped)
-        append(QStringLiteral("method"), QStringLiteral("bot"), {}, ScriptedMessages::runStopped,
+        append(ended, QStringLiteral("method"), QStringLiteral("bot"), {}, ScriptedMessages::runStopped,
                ChatRows::stopActions(s));
 
     if (!s.limit.isEmpty()) {
-        append(QStringLiteral("limit"), QStringLiteral("widget"), {},
+        append(now, QStringLiteral("limit"), QStringLiteral("widget"), {},
                ScriptedMessages::limitReached.arg(s.limit.value("limit").toLongLong()),
                QStringLiteral("limit"));
     }
     if (!s.ask.isEmpty()) {
-        append(QStringLiteral("ask"), QStringLiteral("widget"), s.ask.value("node").toString(),
+        append(now, QStringLiteral("ask"), QStringLiteral("widget"), s.ask.value("node").toString(),
                s.ask.value("text").toString(), QStringLiteral("ask"));
     }
     if (RunState::isFinished(ctx)) {
@@ -72,7 +74,7 @@ void ScriptedViews::endMessages(const Context& ctx, QList<ChatRow>& rows, const 
             text =
                 (ranked ? ScriptedMessages::doneDocumentRanking : ScriptedMessages::doneDocument).arg(name);
         }
-        append(QStringLiteral("next"), QStringLiteral("bot"), {}, text, {});
+        append(ended, QStringLiteral("next"), QStringLiteral("bot"), {}, text, {});
     }
 }
 

@@ -49,7 +49,8 @@ private:
 };
 
 // Answers every model and literature call with a text naming the call; counts
-// what it was asked; holds the call numbered `holdAt` until cancelled.
+// what it was asked; holds the call numbered `holdAt` until cancelled or
+// let go.
 class CountingServices : public Script::Services
 {
 public:
@@ -65,7 +66,7 @@ public:
         if (n == holdAt) {
             m_held = true;
             m_changed.wakeAll();
-            while (!m_cancelled)
+            while (!m_cancelled && !m_released)
                 m_changed.wait(&m_mutex);
         }
         if (m_cancelled)
@@ -79,6 +80,13 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         m_cancelled = true;
+        m_changed.wakeAll();
+    }
+    // The held call goes on and is answered.
+    void release()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_released = true;
         m_changed.wakeAll();
     }
     QStringList asked() const
@@ -102,6 +110,7 @@ private:
     QStringList m_asked;
     int m_count = 0;
     bool m_cancelled = false;
+    bool m_released = false;
     bool m_held = false;
 };
 

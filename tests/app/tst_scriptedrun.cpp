@@ -19,6 +19,8 @@ private slots:
     void methodsWordsReachTheChat_data();
     void methodsWordsReachTheChat();
     void resumedRunSaysEachWordOnce();
+    void questionInTheLastStretchStandsBeforeTheEnd();
+    void resumedRunKeepsEachRowsTimeAndPlace();
 };
 
 namespace {
@@ -68,6 +70,15 @@ const QString wordsBetweenQuestions = QStringLiteral("МЕТОД „Пита и 
                                                      "  РАБОТИ идеи „Питам…“\n    х = ПОПИТАЙ(„въпрос “ & i; „“)\n  КРАЙ\n"
                                                      "  КАЖИ „след “ & i\n"
                                                      "КРАЙ\n");
+
+// A method whose last words come after its last work block, with a model
+// call between them: its last stretch takes as long as that call.
+const QString lastStretch = QStringLiteral("МЕТОД „Последен“\nИЗИСКВА МОДЕЛ\n"
+                                           "СХЕМА\n  АГЕНТ идеи „Идеи“\nКРАЙ\n"
+                                           "РАБОТИ идеи „Мисля…“\n  х = ПОПИТАЙ(„първи“; „“)\n"
+                                           "  ОТЧЕТ „Две идеи.“\nКРАЙ\n"
+                                           "у = ПОПИТАЙ(„последен“; „“)\n"
+                                           "КАЖИ „Готово.“\n");
 
 QStringList column(const RowModel* rows, const char* role)
 {
@@ -234,6 +245,87 @@ void ScriptedRunTest::resumedRunSaysEachWordOnce()
     const QStringList done = column(f.rc().messages(), "text");
     QCOMPARE(done.mid(1, done.size() - 2), QStringList({"Начало", "Готово.", "след 1", "Готово.", "след 2", "Готово.",
                                                         "след 3", "Готово.", "след 4"}));
+}
+
+// A question typed while the method's last stretch runs stands where it was
+// asked: after the last step, before the method's last words and the row
+// saying the method ended; one typed after the end comes after that row.
+void ScriptedRunTest::questionInTheLastStretchStandsBeforeTheEnd()
+{
+    ScriptedTestKit::Fixture f({{"последен", lastStretch}});
+    f.home.setEnv("QX_FAKE_LLM", "");
+    auto services = std::make_shared<ScriptedTestKit::CountingServices>();
+    services->holdAt = 2;
+    f.probe().setServicesFactory([services](const ScriptServices::Config&) { return services; });
+    const QString id = f.create("последен", false);
+    RunController::Session& s = f.session(id);
+    QVERIFY(services->waitHeld());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.live.isEmpty() && !s.live.last().working, 20000);
+    f.rc().sendMessage(QStringLiteral("Как върви?"));
+    services->release();
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 20000);
+    QVERIFY(settled(f, s));
+    f.rc().sendMessage(QStringLiteral("Благодаря, това е достатъчно за днес."));
+
+    const QString reply = QStringLiteral("Метод „Последен“ · работи. Последна стъпка: Идеи — Две идеи.");
+    const QString done = QStringLiteral("Методът приключи. Резултатите са във възлите на схемата и в панела „Резултати“.");
+    const QString late = QStringLiteral("Методът в момента не върви, така че няма какво да приключвам.");
+    const QStringList texts{"Цел на теста", "Две идеи.", "Как върви?", reply, "Готово.", done,
+                            "Благодаря, това е достатъчно за днес.", late};
+    QCOMPARE(column(f.rc().messages(), "text"), texts);
+
+    // Opened again from sessions.json.
+    f.controller.reset();
+    f.controller = std::make_unique<RunController>(f.settings.get());
+    f.rc().selectSession(id);
+    QCOMPARE(column(f.rc().messages(), "text"), texts);
+}
+
+// Resumed, a run replays its journal: each step and word it says again keeps
+// the time it was first shown at and its place among the scientist's
+// messages, which stand before the first step the run does anew.
+void ScriptedRunTest::resumedRunKeepsEachRowsTimeAndPlace()
+{
+    ScriptedTestKit::Fixture f({{"пита", wordsBetweenQuestions}});
+    f.home.setEnv("QX_FAKE_LLM", "");
+    auto first = std::make_shared<ScriptedTestKit::CountingServices>();
+    first->holdAt = 3;
+    std::shared_ptr<ScriptedTestKit::CountingServices> services = first;
+    f.probe().setServicesFactory([&services](const ScriptServices::Config&) { return services; });
+    const QString id = f.create("пита", false);
+    RunController::Session& s = f.session(id);
+    QVERIFY(first->waitHeld());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.live.isEmpty() && s.live.last().working, 20000);
+    f.rc().sendMessage(QStringLiteral("Пишете по-кратко."));
+    f.rc().stopEngine(id);
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Stopped, 20000);
+    QVERIFY(settled(f, s));
+    f.rc().sendMessage(QStringLiteral("Продължи утре."));
+    // Shown at their own times, earlier in the day.
+    for (int i = 0; i < s.live.size(); ++i)
+        s.live[i].time = QStringLiteral("07:0%1").arg(i);
+    QVariantList said = s.answers.value(QString());
+    for (int i = 0; i < said.size(); ++i) {
+        QVariantMap words = said.at(i).toMap();
+        words.insert("time", QStringLiteral("07:1%1").arg(i));
+        said[i] = words;
+    }
+    s.answers.insert(QString(), said);
+
+    services = std::make_shared<ScriptedTestKit::CountingServices>();
+    f.rc().togglePlay();
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 20000);
+    QVERIFY(settled(f, s));
+    const QStringList texts = column(f.rc().messages(), "text");
+    const QStringList times = column(f.rc().messages(), "time");
+    QStringList shown;
+    for (int i = 1; i + 1 < texts.size(); ++i)
+        shown << texts.at(i) + (i <= 5 ? " @" + times.at(i) : QString());
+    const QString taken = QStringLiteral("Записах насоката — методът ще я вземе при следващото ОТ_УЧЕНИЯ() в метода.");
+    const QString later = QStringLiteral("Записах насоката — методът ще я вземе при следващото пускане.");
+    QCOMPARE(shown, QStringList({"Начало @07:10", "Готово. @07:00", "след 1 @07:11", "Готово. @07:01",
+                                 "след 2 @07:12", "Пишете по-кратко.", taken, "Продължи утре.", later, "Готово.",
+                                 "след 3", "Готово.", "след 4"}));
 }
 
 QTEST_MAIN(ScriptedRunTest)

@@ -220,10 +220,13 @@ void ScriptedStartTest::pendingInputHandedOverInOrder()
     f.rc().setScientistLoop(false);
     QCOMPARE(s.runStatus, RunStatus::Running);
     QVERIFY(s.pendingGuidance.isEmpty() && s.pendingHypotheses.isEmpty() && s.pendingFiles.isEmpty());
-    // The last run's traces are gone; chat entries no longer sit before a step.
+    // The last run's traces are gone; a chat entry keeps its place while the
+    // replay may show again the step it stood before.
     QVERIFY(s.live.isEmpty() && s.documents.isEmpty());
-    QCOMPARE(s.extra.last().at, -1);
+    QCOMPARE(s.extra.last().at, 1);
     QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 20000);
+    // The run did nothing of the earlier one again: the entry came before it all.
+    QCOMPARE(s.extra.last().at, 0);
     QCOMPARE(logText(s, 0), QStringLiteral("{насоки: [първа; втора]; хипотези: [хип]; прикачени: []}"));
 }
 

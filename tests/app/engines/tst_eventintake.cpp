@@ -239,7 +239,9 @@ void EventIntakeTest::freshStartDropsTheEarlierRun()
     among.at = 1;
     Sessions::ChatEntry after = among;
     after.at = -1;
-    s.extra = {among, after};
+    Sessions::ChatEntry last = among;
+    last.at = 2;
+    s.extra = {among, after, last};
     s.runStatus = RunStatus::Running;
 
     EventIntake::apply(s, {{"type", "fresh"}}, at1047);
@@ -251,11 +253,25 @@ void EventIntakeTest::freshStartDropsTheEarlierRun()
     QCOMPARE(s.liveCycle, 0);
     // What was said and spent stays: the messages ahead of the new run's
     // steps, the usage for the next usage event to count on from.
-    QCOMPARE(s.extra.size(), 2);
-    QCOMPARE(s.extra.at(0).at, 0);
+    QCOMPARE(s.extra.size(), 3);
+    QCOMPARE(s.extra.at(0).at, 1);
     QCOMPARE(s.extra.at(1).at, -1);
+    QCOMPARE(s.extra.at(2).at, 2);
     QCOMPARE(s.usage.value("calls").toLongLong(), 258);
     QCOMPARE(s.runStatus, RunStatus::Running);
+
+    // The new run reads the goal again: the same step, shown when it first
+    // was; it then goes another way, and what followed the earlier second
+    // step stands before the new one.
+    EventIntake::apply(s, stepEvent("goal", "целта", true), at1047);
+    EventIntake::apply(s, stepEvent("goal", "целта", false), at1047);
+    QCOMPARE(s.live.at(0).time, QStringLiteral("10:12"));
+    const EventIntake::Outcome moved = EventIntake::apply(s, stepEvent("config", "други посоки", false), at1047);
+    QVERIFY(moved.changed.testFlag(SessionPart::ChatEntries));
+    QCOMPARE(s.live.at(1).time, QStringLiteral("10:47"));
+    QCOMPARE(s.extra.at(0).at, 1);
+    QCOMPARE(s.extra.at(1).at, -1);
+    QCOMPARE(s.extra.at(2).at, 1);
 }
 
 void EventIntakeTest::noticeLeavesTheSessionAlone()

@@ -1,6 +1,11 @@
+#include "app/engines/EventIntake.h"
+#include "app/sessions/ChatPlaces.h"
+#include "app/sessions/SessionJson.h"
 #include "app/views/ChatRows.h"
 #include "ScriptedRowsStub.h"
+#include "ScriptedViewsKit.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 // The chat: goal, cards, steps with the scientist's messages woven in, and
@@ -22,6 +27,9 @@ private slots:
     void progressTextFollowsWorkingStep();
     void scriptedCardsAndEnd();
     void scriptedMethodsWordsStandWhereSaid();
+    void rowsStandWhereTheyHappened_data();
+    void rowsStandWhereTheyHappened();
+    void fileWithoutTheEndReadsAsBefore();
 
 private:
     Sessions::Scenario m_scenario;
@@ -74,6 +82,91 @@ void confirmAll(Sessions::Session& s)
     for (auto it = s.confirmed.begin(); it != s.confirmed.end(); ++it)
         it.value() = true;
 }
+
+QStringList timed(const QList<ChatRow>& rows, qsizetype from)
+{
+    QStringList out;
+    for (qsizetype i = from; i < rows.size(); ++i)
+        out.append(rows.at(i).text + " @" + rows.at(i).time);
+    return out;
+}
+
+// A run played as the controller takes it in: its events at the times they
+// come, the scientist's messages where sendMessage puts them (before the
+// step the run reports next), a crash and the reopening, and the rows the
+// chat then shows after the goal and the cards, each with its time.
+struct Played {
+    Sessions::Session session;
+    QDateTime clock = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
+
+    void event(const QVariantMap& e) { EventIntake::apply(session, e, clock); }
+    void message(const QString& text, const QString& replyNode, const QString& reply)
+    {
+        const QString time = clock.toString("HH:mm");
+        Sessions::ChatEntry own = said(text, int(session.live.size()));
+        own.time = time;
+        Sessions::ChatEntry answer = said(reply, own.at, replyNode);
+        answer.user = false;
+        answer.time = time;
+        session.extra << own << answer;
+    }
+    // The reply comes right under the question, as the conversation puts it.
+    void askAgain()
+    {
+        for (qsizetype i = session.extra.size() - 1; i >= 0; --i) {
+            const Sessions::ChatEntry& question = session.extra.at(i);
+            if (!question.user || (i + 1 < session.extra.size() && !session.extra.at(i + 1).user))
+                continue;
+            Sessions::ChatEntry reply = said("Отговор: " + question.text, question.at, "supervisor");
+            reply.time = clock.toString("HH:mm");
+            ChatPlaces::insertUnder(session, i, reply);
+            return;
+        }
+    }
+    // Saved as sessions.json holds it and read back.
+    void reopen(const Sessions::Scenario& scenario)
+    {
+        const SessionJson::ReadContext context{int(scenario.steps.size()), scenario.defaults};
+        session = SessionJson::fromJson(SessionJson::toJson(session), context);
+    }
+
+    void play(const QStringList& actions, const Sessions::Scenario& scenario)
+    {
+        for (const QString& action : actions) {
+            const QString verb = action.section(' ', 0, 0);
+            const QString node = action.section(' ', 1, 1);
+            const QString rest = action.section(' ', 2);
+            if (verb.startsWith('@'))
+                clock.setTime(QTime::fromString(verb.mid(1), "HH:mm"));
+            else if (verb == u"work" || verb == u"step")
+                event({{"type", "step"}, {"node", node}, {"text", rest}, {"working", verb == u"work"}});
+            else if (verb == u"say")
+                event({{"type", "answer"}, {"node", ""}, {"text", action.section(' ', 1)}});
+            else if (verb == u"ask") // a question, and the reply of `node`
+                message(rest, node == u"-" ? QString() : node, "Отговор: " + rest);
+            else if (verb == u"wait") { // a question whose reply is still awaited
+                message(rest, node, QString());
+                session.extra.last().pending = 7;
+            } else if (verb == u"again") // the question left without its reply, asked again
+                askAgain();
+            else if (verb == u"status")
+                event({{"type", "status"}, {"state", node}});
+            else if (verb == u"error")
+                event({{"type", "error"}, {"text", action.section(' ', 1)}});
+            else if (verb == u"finished")
+                event({{"type", "finished"}, {"cycle", 1}});
+            else if (verb == u"fresh")
+                event({{"type", "fresh"}});
+            else if (verb == u"reopen")
+                reopen(scenario);
+            else if (verb == u"kill") { // saved while the run went, then the program ended
+                session.runStatus = RunStatus::Running;
+                reopen(scenario);
+            } else
+                QFAIL(qPrintable("неизвестно действие " + action));
+        }
+    }
+};
 
 } // namespace
 
@@ -185,6 +278,7 @@ void ChatRowsTest::closingRows()
     s.error = error;
     s.summary = {{"cycle", 2}};
     s.live = {live("goal", "a")};
+    s.ended = {{"after", 0}, {"time", "13:58"}};
     const QDateTime now(QDate(2026, 3, 2), QTime(14, 7));
     const QList<ChatRow> rows = ChatRows::build({s, m_scenario, nullptr, now});
     QCOMPARE(rows.size(), 6);
@@ -193,7 +287,8 @@ void ChatRowsTest::closingRows()
     QTEST(last.widget, "widget");
     QTEST(last.text, "text");
     QCOMPARE(last.node, "supervisor");
-    QCOMPARE(last.time, "14:07");
+    // When the run ended, not when the chat is shown.
+    QCOMPARE(last.time, "13:58");
 }
 
 void ChatRowsTest::demoCurrentStepTypesAndLastStepCloses()
@@ -353,6 +448,147 @@ void ChatRowsTest::scriptedMethodsWordsStandWhereSaid()
     s.confirmed.clear();
     s.runStatus = RunStatus::Running;
     QVERIFY(!column(ChatRows::build({s, m_scenario}), "text").contains("накрая"));
+}
+
+void ChatRowsTest::rowsStandWhereTheyHappened_data()
+{
+    QTest::addColumn<bool>("scripted");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("rows");
+
+    const QString done = "Методът приключи. Резултатите са във възлите на схемата и в панела „Резултати“.";
+    const QString stopped = "Изпълнението е спряно. Натиснете ▶ в изгледа „Схема“ — ще продължа оттам, докъдето "
+                            "стигнах: направените заявки не се повтарят.";
+    // The method's last work block ends at 09:02; it speaks last at 09:04.
+    const QStringList two{"@09:00", "work n1 Мисля…", "step n1 Първа", "@09:02", "work n2 Мисля…", "step n2 Втора"};
+
+    QTest::newRow("scripted, a question before the last stretch")
+        << true << QStringList{"@09:00", "work n1 Мисля…", "step n1 Първа", "@09:01", "ask - Кой води?", "@09:02",
+                               "work n2 Мисля…", "step n2 Втора", "@09:04", "say Готово.", "finished"}
+        << QStringList{"Първа @09:00", "Кой води? @09:01", "Отговор: Кой води? @09:01", "Втора @09:02",
+                       "Готово. @09:04", done + " @09:04"};
+    QTest::newRow("scripted, a question in the last stretch")
+        << true << two + QStringList{"@09:03", "ask - Как върви?", "@09:04", "say Готово.", "finished"}
+        << QStringList{"Първа @09:00", "Втора @09:02", "Как върви? @09:03", "Отговор: Как върви? @09:03",
+                       "Готово. @09:04", done + " @09:04"};
+    QTest::newRow("scripted, guidance after the last words, before the end")
+        << true << two + QStringList{"@09:04", "say Готово.", "@09:05", "ask - Пишете по-кратко.", "@09:06", "finished"}
+        << QStringList{"Първа @09:00", "Втора @09:02", "Готово. @09:04", "Пишете по-кратко. @09:05",
+                       "Отговор: Пишете по-кратко. @09:05", done + " @09:06"};
+    QTest::newRow("scripted, a question after the end")
+        << true << two + QStringList{"@09:04", "say Готово.", "finished", "@09:10", "ask - А сега?"}
+        << QStringList{"Първа @09:00", "Втора @09:02", "Готово. @09:04", done + " @09:04", "А сега? @09:10",
+                       "Отговор: А сега? @09:10"};
+    QTest::newRow("scripted, stopped in the last stretch and reopened")
+        << true << two + QStringList{"@09:03", "ask - Как върви?", "@09:05", "status stopped", "@09:20",
+                                     "ask - Още ли?", "reopen"}
+        << QStringList{"Първа @09:00", "Втора @09:02", "Как върви? @09:03", "Отговор: Как върви? @09:03",
+                       stopped + " @09:05", "Още ли? @09:20", "Отговор: Още ли? @09:20"};
+    // A crash: the program never heard the run end; it ended after the last
+    // row the file kept.
+    QTest::newRow("scripted, killed in the last stretch")
+        << true << two + QStringList{"@09:03", "ask - Как върви?", "@09:07", "kill"}
+        << QStringList{"Първа @09:00", "Втора @09:02", "Как върви? @09:03", "Отговор: Как върви? @09:03",
+                       stopped + " @09:03"};
+    // A step saved while it worked is left out on reading; the question asked
+    // meanwhile keeps its place before the step that came after it.
+    QTest::newRow("scripted, killed with a branch still working")
+        << true << QStringList{"@09:00", "work n1 Мисля…", "@09:01", "ask - Кой?", "@09:02", "work n2 Мисля…",
+                               "step n2 Втора", "kill"}
+        << QStringList{"Кой? @09:01", "Отговор: Кой? @09:01", "Втора @09:02", stopped + " @09:02"};
+    QTest::newRow("scripted, stopped with a branch still working")
+        << true << QStringList{"@09:00", "work n1 Мисля…", "@09:01", "ask - Кой?", "@09:02", "work n2 Мисля…",
+                               "step n2 Втора", "@09:03", "status stopped"}
+        << QStringList{"Кой? @09:01", "Отговор: Кой? @09:01", "Втора @09:02", stopped + " @09:03"};
+
+    const QString budget = "Цикъл 1 приключи. Как да продължа?";
+    QTest::newRow("built-in, a question in the last stretch")
+        << false << QStringList{"@10:00", "step goal Разчетох целта.", "@10:05", "work overview Пиша обзора…",
+                                "@10:06", "ask supervisor Кой води?", "@10:08", "step overview Обзорът е готов.",
+                                "finished", "@10:30", "ask supervisor А сега?"}
+        << QStringList{"Разчетох целта. @10:00", "Обзорът е готов. @10:08", "Кой води? @10:06",
+                       "Отговор: Кой води? @10:06", budget + " @10:08", "А сега? @10:30",
+                       "Отговор: А сега? @10:30"};
+    // The reply awaited when the program closed is not kept; asked again, it
+    // comes under its question, before the end, and what came after the end
+    // stays after it.
+    QTest::newRow("built-in, a reply awaited at the end, asked again after reopening")
+        << false << QStringList{"@10:00", "step goal Разчетох целта.", "@10:05", "work overview Пиша обзора…",
+                                "@10:06", "wait supervisor Кой води?", "@10:08", "step overview Обзорът е готов.",
+                                "finished", "@10:10", "ask supervisor А сега?", "reopen", "@10:20", "again"}
+        << QStringList{"Разчетох целта. @10:00", "Обзорът е готов. @10:08", "Кой води? @10:06",
+                       "Отговор: Кой води? @10:20", budget + " @10:08", "А сега? @10:10",
+                       "Отговор: А сега? @10:10"};
+    QTest::newRow("built-in, guidance in the last stretch, then an error")
+        << false << QStringList{"@10:00", "step goal Разчетох целта.", "@10:05", "work overview Пиша обзора…",
+                                "@10:06", "ask loop Насока: по-кратко.", "@10:09", "error Таймаут"}
+        << QStringList{"Разчетох целта. @10:00", "Насока: по-кратко. @10:06", "Отговор: Насока: по-кратко. @10:06",
+                       "Изпълнението спря: Таймаут @10:09"};
+    // Killed during its configuration, the run starts over: it reads the
+    // goal again and replays what its kept answers hold. What comes back the
+    // same keeps its time and its place; the first new step ends the replay,
+    // and the question asked in the killed run stands before it.
+    QTest::newRow("built-in, resumed after a kill")
+        << false
+        << QStringList{"@08:01", "step scientist цел", "work goal Чета…", "step goal Разчетох целта.", "@08:03",
+                       "work config Посоки…", "step config Три посоки.", "@08:05", "ask supervisor Защо три?",
+                       "@08:06", "work 0 План…", "kill", "@09:00", "status running", "fresh", "step scientist цел",
+                       "work goal Чета…", "step goal Разчетох целта.", "work config Посоки…",
+                       "step config Три посоки.", "@09:02", "work 0 План…", "step 0 Нов план.", "@09:05",
+                       "step overview Обзор.", "finished"}
+        << QStringList{"Разчетох целта. @08:01", "Три посоки. @08:03", "Защо три? @08:05",
+                       "Отговор: Защо три? @08:05", "Нов план. @09:02", "Обзор. @09:05", budget + " @09:05"};
+    QTest::newRow("built-in, resumed to a different step")
+        << false
+        << QStringList{"@08:01", "step goal Разчетох целта.", "@08:03", "step config Три посоки.", "@08:05",
+                       "ask supervisor Защо три?", "@08:06", "step 0 План.", "kill", "@09:00", "status running", "fresh",
+                       "step goal Разчетох целта.", "step config Две посоки."}
+        << QStringList{"Разчетох целта. @08:01", "Защо три? @08:05", "Отговор: Защо три? @08:05",
+                       "Две посоки. @09:00"};
+}
+
+void ChatRowsTest::rowsStandWhereTheyHappened()
+{
+    QFETCH(bool, scripted);
+    QFETCH(QStringList, actions);
+    const ScriptedViewsKit::Fixture views(ScriptedViewsKit::method({"n1:a", "n2:a"}));
+    Played run;
+    run.session = scripted ? ScriptedViewsKit::session(RunStatus::Running) : builtIn();
+    confirmAll(run.session);
+    run.session.runStatus = RunStatus::Running;
+    run.play(actions, m_scenario);
+    // Shown later in the day: nothing takes the time of the showing.
+    const QDateTime opened(QDate(2026, 3, 2), QTime(14, 7));
+    const QList<ChatRow> rows = ChatRows::build({run.session, m_scenario, &views.views, opened});
+    QTEST(timed(rows, scripted ? 1 : 4), "rows");
+    if (run.session.runStatus == RunStatus::Running)
+        return;
+    // The same once the session is opened again.
+    run.reopen(m_scenario);
+    QTEST(timed(ChatRows::build({run.session, m_scenario, &views.views, opened}), scripted ? 1 : 4), "rows");
+}
+
+// A session saved before the end of a run was kept shows its last rows as
+// it did: the closing row after the method's words, every message of the
+// last stretch after it; only its time is the last row's, not the showing's.
+void ChatRowsTest::fileWithoutTheEndReadsAsBefore()
+{
+    const QByteArray saved = R"({"id": "00000000-0000-4000-8000-0000000000bb", "scripted": true,
+        "runStatus": "review", "goal": "Цел",
+        "live": [{"node": "n1", "text": "Първа", "time": "09:00"}],
+        "answers": {"": [{"text": "Готово.", "time": "09:04", "at": 1, "after": 0}]},
+        "extra": [{"user": true, "text": "Как върви?", "time": "09:03", "at": 1},
+                  {"user": false, "text": "Метод „Тест“ · работи.", "time": "09:03", "at": 1}]})";
+    const Sessions::Session s =
+        SessionJson::fromJson(QJsonDocument::fromJson(saved).object(), {int(m_scenario.steps.size()), {}});
+    const ScriptedViewsKit::Fixture views(ScriptedViewsKit::method({"n1:a"}));
+    const QList<ChatRow> rows = ChatRows::build({s, m_scenario, &views.views, QDateTime(QDate(2026, 3, 2), QTime(14, 7))});
+    QCOMPARE(timed(rows, 1),
+             QStringList({"Първа @09:00", "Готово. @09:04",
+                          "Методът приключи. Резултатите са във възлите на схемата и в панела „Резултати“. @09:04",
+                          "Как върви? @09:03", "Метод „Тест“ · работи. @09:03"}));
+    // Written again as read: the file keeps no end it never had.
+    QVERIFY(!SessionJson::toJson(s).contains("ended"));
 }
 
 QTEST_GUILESS_MAIN(ChatRowsTest)

@@ -105,6 +105,7 @@ private slots:
         for (int i = 0; i < ranked; ++i)
             ranking.append(record({{"ид", QString::number(i)}}));
         s.ranking = {{"rows", ranking}, {"field", "т"}};
+        s.ended = {{"after", 0}, {"time", "13:58"}};
 
         QList<ChatRow> out{makeRow("goal", "user", "")};
         f.views.endMessages(f.context(s), out, makeRow);
@@ -112,7 +113,9 @@ private slots:
         out.removeFirst();
         QCOMPARE(describe(out), rows);
         for (const ChatRow& row : out) {
-            QCOMPARE(row.time, QStringLiteral("14:07"));
+            // The cards wait now; the stop and the closing word tell of the end.
+            const bool card = row.key == u"limit" || row.key == u"ask";
+            QCOMPARE(row.time, card ? QStringLiteral("14:07") : QStringLiteral("13:58"));
             QCOMPARE(row.nodeTitle, QStringLiteral("заглавие"));
         }
     }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/sessions/Session.h"
+
+#include <functional>
+
+// Where the chat's rows stand, as the session keeps it: a chat entry before
+// the step of its "at", a scripted method's words before the step of their
+// "at" and the chat entry of their "after", and the run's end after the chat
+// entries of its "after". Whatever changes the steps or the chat entries in
+// their midst keeps those places where they were.
+namespace ChatPlaces {
+
+// Drops the steps `gone` names; the places after each move up with the rows.
+void dropSteps(Sessions::Session& session, const std::function<bool(const Sessions::LiveEntry&)>& gone);
+
+// The same, for the steps a file held at `indexes` (ascending) and that
+// reading it left out.
+void shiftForDroppedSteps(Sessions::Session& session, const QList<qsizetype>& indexes);
+
+// Puts `entry` right under the chat entry at `above` (a reply under its
+// question): what stood after that entry stands after the new one too.
+void insertUnder(Sessions::Session& session, qsizetype above, const Sessions::ChatEntry& entry);
+
+// The chat entries before `entries` that stand after step `steps` stand
+// right before it: the steps they followed are no longer shown. True when
+// one moved.
+bool bringBefore(Sessions::Session& session, int steps, qsizetype entries);
+
+// The run ends here, at `time` ("HH:mm"; empty when not known): after every
+// chat entry so far. Called before the run status tells of the end: a run
+// that had ended already keeps the end it had.
+void markEnd(Sessions::Session& session, const QString& time);
+
+// The run ended here, whatever end an earlier run left.
+void endHere(Sessions::Session& session, const QString& time);
+
+// True when the run status tells of a run that ended (stopped, failed or
+// finished).
+bool hasEnded(const Sessions::Session& session);
+
+// The chat entries before the run's end, or -1 while no run has ended (or a
+// file kept no end).
+qsizetype entriesBeforeEnd(const Sessions::Session& session);
+
+// The time of the run's end; empty when not known.
+QString endTime(const Sessions::Session& session);
+
+} // namespace ChatPlaces

@@ -1,0 +1,94 @@
+#include "app/sessions/EarlierRun.h"
+
+#include "app/sessions/ChatPlaces.h"
+
+namespace EarlierRun {
+
+namespace {
+
+using Sessions::LiveEntry;
+using Sessions::Session;
+
+bool sameStep(const LiveEntry& a, const LiveEntry& b)
+{
+    return a.node == b.node && a.text == b.text && a.user == b.user;
+}
+
+bool replaying(const Session& session)
+{
+    return !session.earlierSteps.isEmpty() || !session.earlierAnswers.isEmpty();
+}
+
+// The replay is over at step `steps`: the earlier entries that stood after
+// it stand before it.
+bool endReplay(Session& session, int steps)
+{
+    const bool moved = ChatPlaces::bringBefore(session, steps, session.earlierEntries);
+    session.earlierSteps.clear();
+    session.earlierAnswers.clear();
+    session.earlierEntries = 0;
+    return moved;
+}
+
+} // namespace
+
+void begin(Session& session)
+{
+    session.earlierSteps = session.live;
+    session.earlierAnswers = session.answers;
+    session.earlierEntries = session.extra.size();
+    session.live.clear();
+    session.answers.clear();
+}
+
+void cancel(Session& session)
+{
+    if (!replaying(session))
+        return;
+    session.live = session.earlierSteps;
+    session.answers = session.earlierAnswers;
+    session.earlierSteps.clear();
+    session.earlierAnswers.clear();
+    session.earlierEntries = 0;
+}
+
+bool meetStep(Session& session, qsizetype index)
+{
+    if (!replaying(session) || index < 0 || index >= session.live.size())
+        return false;
+    LiveEntry& step = session.live[index];
+    if (index < session.earlierSteps.size() && sameStep(session.earlierSteps.at(index), step)) {
+        // The same step as first shown: its time, its badge and its figures
+        // (a replay takes no time of its own).
+        step = session.earlierSteps.at(index);
+        step.working = false;
+        return false;
+    }
+    return endReplay(session, int(index));
+}
+
+bool meetAnswer(Session& session, const QString& node)
+{
+    if (!replaying(session))
+        return false;
+    QVariantList& now = session.answers[node];
+    const qsizetype index = now.size() - 1;
+    const QVariantList earlier = session.earlierAnswers.value(node);
+    if (index < 0 || index >= earlier.size())
+        return false; // more than the earlier run had said there
+    const QVariantMap said = earlier.at(index).toMap();
+    if (said.value(QStringLiteral("text")) == now.at(index).toMap().value(QStringLiteral("text"))) {
+        now[index] = said;
+        return false;
+    }
+    return endReplay(session, int(session.live.size()));
+}
+
+bool settle(Session& session)
+{
+    if (!replaying(session))
+        return false;
+    return endReplay(session, int(session.live.size()));
+}
+
+} // namespace EarlierRun
