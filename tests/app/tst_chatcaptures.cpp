@@ -110,6 +110,17 @@ void checkTextsFit(ShellWindow& shell)
     }
 }
 
+// Waits until the scripted run the shell made has ended and its closing row
+// is listed; `closing` is that row.
+void waitForClosingRow(ShellWindow& shell, int* closing)
+{
+    RunController* controller = shell.controller();
+    QVERIFY2(controller->scripted(), qPrintable(controller->createError()));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->runState(), RunState::State::Review, 20000);
+    QTRY_VERIFY(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("next")) > 0);
+    *closing = controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("next"));
+}
+
 } // namespace
 
 void ChatCapturesTest::initTestCase()
@@ -346,10 +357,10 @@ void ChatCapturesTest::scriptedWordsAreDrawnInTheChat()
     QVERIFY(shell.window);
     QVERIFY(QTest::qWaitForWindowExposed(shell.window));
     RunController* controller = shell.controller();
-    QVERIFY2(controller->scripted(), qPrintable(controller->createError()));
-    QTRY_COMPARE_WITH_TIMEOUT(controller->runState(), RunState::State::Review, 20000);
-    QTRY_VERIFY(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("next")) > 0);
-    const int closing = controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("next"));
+    int closing = -1;
+    waitForClosingRow(shell, &closing);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(controller->messages()->get(closing - 1).value("key").toString(), QString());
 
     QQuickItem* list = chatList(shell);
@@ -396,11 +407,10 @@ void ChatCapturesTest::longFormulasScrollInTheirMessage()
                                 {"QX_CREATE_GOAL", "Коя функция да минимизираме?"}});
     QVERIFY(shell.window);
     QVERIFY(QTest::qWaitForWindowExposed(shell.window));
-    RunController* controller = shell.controller();
-    QVERIFY2(controller->scripted(), qPrintable(controller->createError()));
-    QTRY_COMPARE_WITH_TIMEOUT(controller->runState(), RunState::State::Review, 20000);
-    QTRY_VERIFY(controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("next")) > 0);
-    const int closing = controller->messages()->lastIndexOf(QStringLiteral("key"), QStringLiteral("next"));
+    int closing = -1;
+    waitForClosingRow(shell, &closing);
+    if (QTest::currentTestFailed())
+        return;
     QQuickItem* list = chatList(shell);
     QTest::qWait(200); // the list follows the end
     QQuickItem* chat = shell.item("chat");

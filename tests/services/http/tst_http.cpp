@@ -1,10 +1,10 @@
 #include "services/http/Http.h"
 #include "services/providers/ProviderTable.h"
 #include "support/BusyProcessor.h"
+#include "support/OneProcessor.h"
 #include "support/GzipBomb.h"
 #include "support/LoopbackServer.h"
 #include "support/PeakMemory.h"
-#include "support/Processors.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -526,16 +526,8 @@ void HttpTest::headIsBounded()
     // until then, unbounded.
     const int timeoutMs = reply.stall ? 1500 : 60000;
 
-    std::unique_ptr<BusyProcessor> busyProcessor;
-    std::unique_ptr<Processors> oneProcessor;
-    if (busy) {
-        busyProcessor = std::make_unique<BusyProcessor>();
-        QVERIFY(busyProcessor->pinned());
-        busyProcessor->holdUp(50, 100);
-    } else {
-        oneProcessor = std::make_unique<Processors>(1);
-        QVERIFY(oneProcessor->ok());
-    }
+    const OneProcessor held(busy, 50, 100);
+    QVERIFY(held.ok());
     const PeakMemory::Cap cap(2000);
     const double before = PeakMemory::freshBaselineMb();
     QVERIFY(before >= 0);

@@ -1,13 +1,13 @@
 #include "services/update/SystemRoots.h"
 #include "services/update/UpdateService.h"
 #include "support/BusyProcessor.h"
+#include "support/OneProcessor.h"
 #include "support/FailingWrites.h"
 #include "support/FileTree.h"
 #include "support/FullDisk.h"
 #include "support/GzipBomb.h"
 #include "support/LoopbackServer.h"
 #include "support/PeakMemory.h"
-#include "support/Processors.h"
 #include "support/TempHome.h"
 
 #include <QCryptographicHash>
@@ -774,16 +774,8 @@ void UpdateServiceTest::headIsBounded()
         service.setTimeouts(1500, 1500);
     QSignalSpy checked(&service, &Update::Service::checked);
     QSignalSpy downloaded(&service, &Update::Service::downloaded);
-    std::unique_ptr<BusyProcessor> busyProcessor;
-    std::unique_ptr<Processors> oneProcessor;
-    if (busy) {
-        busyProcessor = std::make_unique<BusyProcessor>();
-        QVERIFY(busyProcessor->pinned());
-        busyProcessor->holdUp(50, 100);
-    } else {
-        oneProcessor = std::make_unique<Processors>(1);
-        QVERIFY(oneProcessor->ok());
-    }
+    const OneProcessor held(busy, 50, 100);
+    QVERIFY(held.ok());
     const PeakMemory::Cap cap(2000);
     const double before = PeakMemory::freshBaselineMb();
     QVERIFY(before >= 0);
