@@ -9,6 +9,9 @@ Item {
     required property Flickable flickable
     // Room kept around the control: its focus ring lies outside it.
     property real margin: 8
+    // Set on a focus change: the rows a list makes on the way are laid out
+    // at the next frame, and may move the control out of sight again.
+    property bool settling: false
 
     // The view moved to show the focused control.
     signal followed()
@@ -62,6 +65,14 @@ Item {
     Connections {
         target: follower.Window.window
         function onActiveFocusItemChanged() {
+            follower.follow(follower.Window.activeFocusItem)
+            follower.settling = true
+        }
+        // After the frame's layout, before it is drawn.
+        function onAfterAnimating() {
+            if (!follower.settling)
+                return
+            follower.settling = false
             follower.follow(follower.Window.activeFocusItem)
         }
     }

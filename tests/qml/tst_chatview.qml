@@ -185,9 +185,12 @@ TestCase {
             if (!inList)
                 continue
             ++reached
-            const at = item.mapToItem(list, 0, 0)
-            verify(at.y >= -0.5 && at.y + item.height <= list.height + 0.5,
-                   (item.objectName || String(item)) + " is in sight")
+            // Rows made on the way are laid out at the next frame: what shows is judged then.
+            const inSight = () => {
+                const at = item.mapToItem(list, 0, 0)
+                return at.y >= -0.5 && at.y + item.height <= list.height + 0.5
+            }
+            tryVerify(inSight, 1000, (item.objectName || String(item)) + " is in sight")
             compare(list.stick, list.atYEnd)
             movedUp = movedUp || !list.atYEnd
         }
@@ -205,7 +208,12 @@ TestCase {
     }
 
     function checkShown(item, press) {
-        const problem = FocusRings.problem(testCase.Window, item)
+        // Judged once the frame has laid out the rows made on the way.
+        let problem = FocusRings.problem(testCase.Window, item)
+        for (let tries = 0; problem !== "" && tries < 50; ++tries) {
+            wait(20)
+            problem = FocusRings.problem(testCase.Window, item)
+        }
         verify(problem === "", "press " + press + ": " + problem)
     }
 
