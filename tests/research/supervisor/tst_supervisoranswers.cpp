@@ -277,10 +277,18 @@ void TestSupervisorAnswers::fullDiskMidPhaseLosesOnlyTheAnswersInFlight()
     QVERIFY(filled.load());
     const QStringList before = services.prompts();
     const int afterFull = int(before.size()) - filledAt.load();
+    // A full tmpfs still takes a line into the free end of a page the journal
+    // already holds, and a worker whose answer was kept asks on: only the
+    // questions whose answers were lost count against the workers.
+    int keptAfterFull = 0;
+    for (int number : answersKept(setup.answersPath))
+        keptAfterFull += number > filledAt.load() ? 1 : 0;
+    const int lost = afterFull - keptAfterFull;
     const QList<QVariantMap> errors = first.ofType("error");
     QCOMPARE(errors.size(), 1);
-    qInfo("%d questions before the disk filled, %d after", filledAt.load(), afterFull);
-    QVERIFY2(afterFull <= TaskRunner::maxThreads, qPrintable(QString::number(afterFull)));
+    qInfo("%d questions before the disk filled, %d after, %d of them kept", filledAt.load(),
+          afterFull, keptAfterFull);
+    QVERIFY2(lost <= TaskRunner::maxThreads, qPrintable(QString::number(lost)));
     const QString error = errors.first().value("text").toString();
     QVERIFY2(error.startsWith("Получените отговори не могат да се запишат в „" + setup.answersPath + "“: "),
              qPrintable(error));
