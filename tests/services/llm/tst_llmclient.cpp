@@ -472,8 +472,9 @@ void LlmClientTest::brokenHeadFailsAsBrokenConnection()
     f.server.setHandler([endless](const LoopbackServer::Request&) {
         LoopbackServer::Reply reply;
         reply.endless = LoopbackServer::Reply::Endless(endless);
-        // Far past the bounds: a try the bounds miss fails the row soon.
-        reply.ceiling = 16ll << 20;
+        // Far past the bounds and what the sockets' buffers take besides (some
+        // 10 MB over loopback): a try the bounds miss fails the row soon.
+        reply.ceiling = 64ll << 20;
         return reply;
     });
     const PeakMemory::Cap cap(2000);
@@ -492,6 +493,7 @@ void LlmClientTest::brokenHeadFailsAsBrokenConnection()
     QVERIFY(!f.server.ceilingReached());
     QCOMPARE(pauses.totalMs(), 3 * (2000 + 4000 + 8000));
     QCOMPARE(f.usage.calls.load(), 0);
+    qInfo("%.1f MB above the start", rise);
     QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
 }
 
