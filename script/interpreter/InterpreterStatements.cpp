@@ -200,7 +200,7 @@ std::vector<Value> TreeWalker::iterationItems(const Value& value, const Node& at
         break;
     }
     case Value::Record:
-        for (const QString& key : value.record()->keys)
+        for (const QString& key : std::as_const(value.record()->keys))
             items.emplace_back(key);
         break;
     case Value::Nothing:

@@ -204,6 +204,11 @@ struct ListData {
 // two in step). Records are small as a rule, and a
 // field is found by comparing names in order, which costs less than hashing
 // the name; a record of many fields also keeps an index by name.
+//
+// Read `keys` (and a list's `columns`) only as const: records a script writes
+// out share one list of names, and ПАРАЛЕЛНО branches read the caller's
+// records on several threads at once, where a non-const begin() or first()
+// would copy the shared list and free the names twice.
 struct RecordData {
     QStringList keys;
     std::vector<Value> values; // values[i] belongs to keys[i]

@@ -99,7 +99,7 @@ QString DataTable::fieldName(const QString& cell, int index)
 
 Value DataTable::describe(const QString& name, const Value& table)
 {
-    const std::shared_ptr<ListData> rows = table.isList() ? table.list() : makeList(0);
+    const std::shared_ptr<const ListData> rows = table.isList() ? table.list() : makeList(0);
     QStringList lines;
     for (const QString& column : rows->columns)
         lines.append(columnLine(column, *rows));

@@ -47,7 +47,7 @@ void splitKind(const QString& text, QString* kind, QString* note)
 
 bool isOneOf(const Value& shape)
 {
-    return shape.isRecord() && shape.record()->keys.size() == 1 && shape.record()->keys.first() == oneOfField;
+    return shape.isRecord() && shape.record()->keys.size() == 1 && shape.record()->keys.at(0) == oneOfField;
 }
 
 QString location(const QString& path)

@@ -234,7 +234,7 @@ QVariantMap MethodRunner::RunHost::tableOf(const Value& value)
             for (const Value& item : list.items) {
                 if (!item.isRecord())
                     continue;
-                for (const QString& key : item.record()->keys) {
+                for (const QString& key : std::as_const(item.record()->keys)) {
                     if (!columns.contains(key))
                         columns.append(key);
                 }

@@ -121,7 +121,7 @@ const Script::RecordData* ScriptServices::options(const std::vector<Script::Valu
     const Script::Value& value = args[index];
     if (!value.isRecord())
         throw Script::HostError{Script::Messages::optionsRecord.arg(function, allowed.first()), false};
-    for (const QString& key : value.record()->keys) {
+    for (const QString& key : std::as_const(value.record()->keys)) {
         if (!allowed.contains(key))
             throw Script::HostError{
                 Script::Messages::optionsUnknown.arg(function, key, allowed.join(QStringLiteral(", "))),

@@ -191,12 +191,12 @@ Script::Value ScriptServices::topics(const std::vector<Script::Value>& args)
     table->columns = {"ИД", "ИМЕ", "ПОДОБЛАСТ", "ОБЛАСТ", "ДЯЛ", "ТРУДОВЕ"};
     for (const Topic& topic : found) {
         auto row = Script::makeRecord(0);
-        row->set(table->columns[0], topic.id);
-        row->set(table->columns[1], topic.name);
-        row->set(table->columns[2], topic.subfield);
-        row->set(table->columns[3], topic.field);
-        row->set(table->columns[4], topic.domain);
-        row->set(table->columns[5], topic.works);
+        row->set(table->columns.at(0), topic.id);
+        row->set(table->columns.at(1), topic.name);
+        row->set(table->columns.at(2), topic.subfield);
+        row->set(table->columns.at(3), topic.field);
+        row->set(table->columns.at(4), topic.domain);
+        row->set(table->columns.at(5), topic.works);
         row->isRow = true;
         table->items.emplace_back(row);
     }

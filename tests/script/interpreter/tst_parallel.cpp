@@ -523,6 +523,32 @@ private slots:
         }
     }
 
+    void branchesWalkTheFieldsOfTheCallersRecords()
+    {
+        // Records written out share the script's list of their names, and six
+        // branches that start at once read the same records: reading them
+        // must leave that list as it is, whichever branch reads first.
+        const QString program = QStringLiteral(R"(записи = []
+ЗА и ОТ 1 ДО 3000
+  записи = ДОБАВИ(записи; {а: и; б: 2; в: 3})
+КРАЙ
+х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2; 3; 4; 5; 6]
+  н = 0
+  ЗА ВСЕКИ з В записи
+    ЗА ВСЕКИ к В з
+      н = н + 1
+    КРАЙ
+  КРАЙ
+  ВЪРНИ н
+КРАЙ)");
+        for (int round = 0; round < 5; ++round) {
+            const auto run = runParallel(program, 6, 6);
+            QVERIFY2(run->result.ok, qPrintable(run->result.error.toString()));
+            QCOMPARE(Script::ValueOps::toText(run->result.globals.value(QStringLiteral("х"))),
+                     QStringLiteral("[9000; 9000; 9000; 9000; 9000; 9000]"));
+        }
+    }
+
     void stopInABranchStartsNoOther()
     {
         const QString program = QStringLiteral(R"(х = ПАРАЛЕЛНО ЗА ВСЕКИ е В [1; 2; 3; 4; 5]

@@ -1,4 +1,7 @@
 #include "RuntimeValues.h"
+#include "script/frontend/Parser.h"
+#include "script/interpreter/Host.h"
+#include "script/interpreter/Interpreter.h"
 #include "script/interpreter/RunErrors.h"
 #include "script/interpreter/ValueOps.h"
 #include "script/runtime/RuntimeMessages.h"
@@ -11,6 +14,10 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using Script::Value;
 
@@ -31,6 +38,7 @@ private slots:
     void argumentErrorsComeBeforeAnyRequest();
     void fatalModelErrorEndsTheRun();
     void dispatchAndUsage();
+    void branchesAskWithTheCallersSchemaAndSettings();
 };
 
 namespace {
@@ -79,6 +87,50 @@ struct Fixture {
     TempHome home;
     QMutex mutex;
     QList<QJsonObject> bodies;
+};
+
+// Hands every ПОПИТАЙ to the services from the thread that asks, as the run
+// host does for ПАРАЛЕЛНО branches, and holds each branch at its start until
+// all of the block's have started. The services are cancelled, so each
+// question ends without a request once its schema and settings are read.
+class AskingHost : public Script::Host
+{
+public:
+    explicit AskingHost(ScriptServices& services) : m_services(services) {}
+
+    int parallelism() override { return 6; }
+    void beginParallel(int) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_begun = 0;
+    }
+    void beginBranch(int, int count) override
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        ++m_begun;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_begun >= count; });
+    }
+    bool call(const QString& name, const std::vector<Value>& args, Value* out) override
+    {
+        if (name != u"ПОПИТАЙ")
+            return false;
+        try {
+            m_services.call(name, args, out);
+        } catch (const Script::Cancelled&) {
+            asked.fetch_add(1);
+            *out = QStringLiteral("отказан");
+        }
+        return true;
+    }
+
+    std::atomic<int> asked{0};
+
+private:
+    ScriptServices& m_services;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_begun = 0;
 };
 
 } // namespace
@@ -214,6 +266,35 @@ void TestScriptServices::dispatchAndUsage()
     QVERIFY(services.call(QStringLiteral("СХОДСТВО"), {QStringLiteral("а б"), QStringLiteral("а б")}, &out));
     QCOMPARE(out.number(), 1.0);
     QCOMPARE(ScriptServices::styleRules().size(), 832);
+    QCOMPARE(f.server.requestCount(), 0);
+}
+
+// A method's branches ask with the schema and the settings it wrote out
+// before the block, all six at once and on threads of their own: reading
+// those records must leave the lists of names they share with the script
+// as they are.
+void TestScriptServices::branchesAskWithTheCallersSchemaAndSettings()
+{
+    Fixture f;
+    ScriptServices services = f.services();
+    services.cancel();
+    AskingHost host(services);
+    const auto program = Script::Parser::parse(QStringLiteral(R"(х = 0
+ЗА круг ОТ 1 ДО 1000
+  схема = {оценка: „число“; части: {довод: „текст“; слабост: „текст“}; идеи: [{заглавие: „текст“}]}
+  настройки = {усилие: „ниско“; модел: „бърз“}
+  отговори = ПАРАЛЕЛНО ЗА и ОТ 1 ДО 6
+    ВЪРНИ ПОПИТАЙ(„Оцени идея {и}“; схема; настройки)
+  КРАЙ
+  х = х + ДЪЛЖИНА(отговори)
+КРАЙ)"),
+                                               Script::Dialect::scientist());
+    QVERIFY(!program->hasErrors());
+    Script::Interpreter interpreter(*program, host);
+    const Script::RunResult result = interpreter.run();
+    QVERIFY2(result.ok, qPrintable(result.error.toString()));
+    QCOMPARE(result.globals.value(QStringLiteral("х")).number(), 6000.0);
+    QCOMPARE(host.asked.load(), 6000);
     QCOMPARE(f.server.requestCount(), 0);
 }
 
