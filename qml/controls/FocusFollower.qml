@@ -9,9 +9,9 @@ Item {
     required property Flickable flickable
     // Room kept around the control: its focus ring lies outside it.
     property real margin: 8
-    // Set on a focus change: the rows a list makes on the way are laid out
-    // at the next frame, and may move the control out of sight again.
-    property bool settling: false
+    // The control the view just moved to: rows a list made on the way are
+    // laid out at the next frame, and may move it out of sight again.
+    property Item settling: null
 
     // The view moved to show the focused control.
     signal followed()
@@ -32,12 +32,12 @@ Item {
 
     function follow(item) {
         if (!item || !flickable.visible)
-            return
+            return false
         let inside = false
         for (let p = item.parent; p && !inside; p = p.parent)
             inside = p === flickable.contentItem
         if (!inside)
-            return
+            return false
         // A list lays out the rows it reaches on the way, and the control
         // may then stand elsewhere: a few passes settle it.
         let moved = false
@@ -60,20 +60,21 @@ Item {
         }
         if (moved)
             followed()
+        return moved
     }
 
     Connections {
         target: follower.Window.window
         function onActiveFocusItemChanged() {
-            follower.follow(follower.Window.activeFocusItem)
-            follower.settling = true
+            const item = follower.Window.activeFocusItem
+            follower.settling = follower.follow(item) ? item : null
         }
         // After the frame's layout, before it is drawn.
         function onAfterAnimating() {
-            if (!follower.settling)
-                return
-            follower.settling = false
-            follower.follow(follower.Window.activeFocusItem)
+            const item = follower.settling
+            follower.settling = null
+            if (item && item === follower.Window.activeFocusItem)
+                follower.follow(item)
         }
     }
 }
