@@ -343,6 +343,9 @@ private:
     // be kept would be paid for and then lost, so it is refused (false),
     // with the reason in the session and its pending input as in `before`.
     bool recordStart(Session& session, const Session& before);
+    // A run that does not start: `reason` is its error, and the chat's
+    // closing rows stand after what the chat holds now.
+    void refuseStart(Session& session, const QString& reason);
     // Why the session list cannot be written, as a run's error text; empty
     // while it can.
     QString unsavedSessionsText() const;

@@ -32,10 +32,7 @@ void RunController::startEngine(int extraCycles)
     const SettingsController* settings = this->settings();
     const LlmConfig config = settings ? settings->llmConfig(session.provider, session.model) : LlmConfig();
     if (config.apiKey.isEmpty() && !qEnvironmentVariableIsSet("QX_FAKE_LLM")) {
-        session.runStatus = RunStatus::Error;
-        session.error = EngineMessages::noApiKeyFor(config.provider);
-        ChatPlaces::endHere(session, QTime::currentTime().toString(QStringLiteral("HH:mm")));
-        rebuild();
+        refuseStart(session, EngineMessages::noApiKeyFor(config.provider));
         return;
     }
     const QString openAlexKey = settings ? settings->apiKey(QStringLiteral("openalex")) : QString();
@@ -66,12 +63,17 @@ bool RunController::recordStart(Session& session, const Session& before)
     session.pendingGuidance = before.pendingGuidance;
     session.pendingHypotheses = before.pendingHypotheses;
     session.nextPick = before.nextPick;
-    session.runStatus = RunStatus::Error;
-    session.error = unsavedSessionsText();
     EarlierRun::cancel(session);
+    refuseStart(session, unsavedSessionsText());
+    return false;
+}
+
+void RunController::refuseStart(Session& session, const QString& reason)
+{
+    session.runStatus = RunStatus::Error;
+    session.error = reason;
     ChatPlaces::endHere(session, QTime::currentTime().toString(QStringLiteral("HH:mm")));
     rebuild();
-    return false;
 }
 
 QString RunController::unsavedSessionsText() const

@@ -4,7 +4,6 @@
 #include "app/engines/ScriptChat.h"
 #include "app/engines/ScriptMethod.h"
 #include "app/engines/ScriptStart.h"
-#include "app/sessions/ChatPlaces.h"
 #include "app/sessions/EarlierRun.h"
 #include "app/sessions/Parameters.h"
 #include "app/sessions/SessionFiles.h"
@@ -14,7 +13,6 @@
 #include "services/settings/SettingsController.h"
 
 #include <QDateTime>
-#include <QTime>
 
 // Sessions whose method is a script: the method read from the session's
 // frozen script, the start and control of its runner thread, the events only
@@ -103,10 +101,7 @@ void RunController::startScript(Session& session)
     }
     ScriptStart::Plan plan = ScriptStart::plan(session, method, keys);
     if (!plan.refusal.isEmpty()) {
-        session.runStatus = RunStatus::Error;
-        session.error = plan.refusal;
-        ChatPlaces::endHere(session, QTime::currentTime().toString(QStringLiteral("HH:mm")));
-        rebuild();
+        refuseStart(session, plan.refusal);
         return;
     }
     plan.setup.journalPath = journalPath(session);
