@@ -99,16 +99,19 @@ Outcome detail(Session& session, const QVariantMap& event, const QDateTime&)
     return saved(P::Details);
 }
 
-void appendAnswer(Session& session, const QVariantMap& event, const QDateTime& now)
-{
-    const QString node = event.value("node").toString();
-    session.answers[node].append(QVariantMap{{"text", event.value("text")}, {"time", clock(now)}});
-}
-
 Outcome answer(Session& session, const QVariantMap& event, const QDateTime& now)
 {
-    appendAnswer(session, event, now);
-    if (EarlierRun::meetAnswer(session, event.value("node").toString()))
+    return answer(session, event, now, {});
+}
+
+Outcome answer(Session& session, const QVariantMap& event, const QDateTime& now, const QVariantMap& place)
+{
+    const QString node = event.value("node").toString();
+    QVariantMap said = place;
+    said.insert(QStringLiteral("text"), event.value("text"));
+    said.insert(QStringLiteral("time"), clock(now));
+    session.answers[node].append(said);
+    if (EarlierRun::meetAnswer(session, node))
         return saved(P::Answers | P::ChatEntries);
     return saved(P::Answers);
 }

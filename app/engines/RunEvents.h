@@ -23,8 +23,8 @@ Outcome error(Session& session, const QVariantMap& event, const QDateTime& now);
 Outcome detail(Session& session, const QVariantMap& event, const QDateTime& now);
 // One more answer of the node; one a replay meets again keeps its time.
 Outcome answer(Session& session, const QVariantMap& event, const QDateTime& now);
-// The answer appended as it came.
-void appendAnswer(Session& session, const QVariantMap& event, const QDateTime& now);
+// The same, with `place` (where it stands in the chat) in its record.
+Outcome answer(Session& session, const QVariantMap& event, const QDateTime& now, const QVariantMap& place);
 // The run status; working steps dropped on "stopped". An unknown one is refused.
 Outcome status(Session& session, const QVariantMap& event, const QDateTime& now);
 // A run that starts afresh owns nothing an earlier run showed.

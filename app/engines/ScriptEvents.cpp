@@ -146,19 +146,12 @@ Outcome step(Session& s, const QVariantMap& e, const QDateTime& now)
 
 Outcome answer(Session& s, const QVariantMap& e, const QDateTime& now)
 {
-    const QString node = text(e, "node");
-    if (!node.isEmpty())
+    if (!text(e, "node").isEmpty())
         return RunEvents::answer(s, e, now);
-    RunEvents::appendAnswer(s, e, now);
-    QVariant& said = s.answers[node].last();
-    QVariantMap placed = said.toMap();
-    placed.insert(QStringLiteral("at"), int(s.live.size()));
-    placed.insert(QStringLiteral("after"), int(s.extra.size()));
-    said = placed;
-    // Said again by a replay: where and when it was first said.
-    if (EarlierRun::meetAnswer(s, node))
-        return saved(P::Answers | P::ChatEntries);
-    return saved(P::Answers);
+    // Said by the method outside its work blocks: its place in the chat.
+    const QVariantMap place{{QStringLiteral("at"), int(s.live.size())},
+                            {QStringLiteral("after"), int(s.extra.size())}};
+    return RunEvents::answer(s, e, now, place);
 }
 
 Outcome status(Session& s, const QVariantMap& e, const QDateTime& now)
