@@ -94,6 +94,18 @@ bool settled(ScriptedTestKit::Fixture& f, RunController::Session& s)
     return QTest::qWaitFor([&] { return !f.rc().hasEngine(s) && !f.probe().views().pending(); }, 30000);
 }
 
+// The services of a fixture's runs: `first`, which holds the third call,
+// until a test gives the run that goes on others.
+struct HeldAtThird {
+    explicit HeldAtThird(ScriptedTestKit::Fixture& f)
+    {
+        first->holdAt = 3;
+        f.probe().setServicesFactory([this](const ScriptServices::Config&) { return services; });
+    }
+    std::shared_ptr<ScriptedTestKit::CountingServices> first = std::make_shared<ScriptedTestKit::CountingServices>();
+    std::shared_ptr<ScriptedTestKit::CountingServices> services = first;
+};
+
 } // namespace
 
 void ScriptedRunTest::init()
@@ -159,23 +171,20 @@ void ScriptedRunTest::resumedRunRepeatsNoCall()
 {
     ScriptedTestKit::Fixture f({{"четири", fourQuestions}});
     f.home.setEnv("QX_FAKE_LLM", "");
-    auto first = std::make_shared<ScriptedTestKit::CountingServices>();
-    first->holdAt = 3;
-    std::shared_ptr<ScriptedTestKit::CountingServices> services = first;
-    f.probe().setServicesFactory([&services](const ScriptServices::Config&) { return services; });
+    HeldAtThird held(f);
     const QString id = f.create("четири");
     RunController::Session& s = f.session(id);
-    QVERIFY(first->waitHeld());
+    QVERIFY(held.first->waitHeld());
     f.rc().stopEngine(id); // cancels the held call
     QVERIFY(!f.rc().hasEngine(s));
     QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Stopped, 20000);
 
     auto second = std::make_shared<ScriptedTestKit::CountingServices>();
-    services = second;
+    held.services = second;
     f.rc().togglePlay(); // ▶ goes on from the journal
     QCOMPARE(s.runStatus, RunStatus::Running);
     QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 20000);
-    QCOMPARE(first->asked(), QStringList({"въпрос 1", "въпрос 2", "въпрос 3"}));
+    QCOMPARE(held.first->asked(), QStringList({"въпрос 1", "въпрос 2", "въпрос 3"}));
     // Answered calls come from the journal; the cancelled one is asked again.
     QCOMPARE(second->asked(), QStringList({"въпрос 3", "въпрос 4"}));
 }
@@ -224,13 +233,10 @@ void ScriptedRunTest::resumedRunSaysEachWordOnce()
 {
     ScriptedTestKit::Fixture f({{"пита", wordsBetweenQuestions}});
     f.home.setEnv("QX_FAKE_LLM", "");
-    auto first = std::make_shared<ScriptedTestKit::CountingServices>();
-    first->holdAt = 3;
-    std::shared_ptr<ScriptedTestKit::CountingServices> services = first;
-    f.probe().setServicesFactory([&services](const ScriptServices::Config&) { return services; });
+    HeldAtThird held(f);
     const QString id = f.create("пита", false);
     RunController::Session& s = f.session(id);
-    QVERIFY(first->waitHeld());
+    QVERIFY(held.first->waitHeld());
     f.rc().stopEngine(id);
     QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Stopped, 20000);
     QVERIFY(settled(f, s));
@@ -238,7 +244,7 @@ void ScriptedRunTest::resumedRunSaysEachWordOnce()
     QCOMPARE(stopped.mid(1, stopped.size() - 2),
              QStringList({"Начало", "Готово.", "след 1", "Готово.", "след 2", "Възелът не завърши."}));
 
-    services = std::make_shared<ScriptedTestKit::CountingServices>();
+    held.services = std::make_shared<ScriptedTestKit::CountingServices>();
     f.rc().togglePlay();
     QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 20000);
     QVERIFY(settled(f, s));
@@ -288,13 +294,10 @@ void ScriptedRunTest::resumedRunKeepsEachRowsTimeAndPlace()
 {
     ScriptedTestKit::Fixture f({{"пита", wordsBetweenQuestions}});
     f.home.setEnv("QX_FAKE_LLM", "");
-    auto first = std::make_shared<ScriptedTestKit::CountingServices>();
-    first->holdAt = 3;
-    std::shared_ptr<ScriptedTestKit::CountingServices> services = first;
-    f.probe().setServicesFactory([&services](const ScriptServices::Config&) { return services; });
+    HeldAtThird held(f);
     const QString id = f.create("пита", false);
     RunController::Session& s = f.session(id);
-    QVERIFY(first->waitHeld());
+    QVERIFY(held.first->waitHeld());
     QTRY_VERIFY_WITH_TIMEOUT(!s.live.isEmpty() && s.live.last().working, 20000);
     f.rc().sendMessage(QStringLiteral("Пишете по-кратко."));
     f.rc().stopEngine(id);
@@ -312,7 +315,7 @@ void ScriptedRunTest::resumedRunKeepsEachRowsTimeAndPlace()
     }
     s.answers.insert(QString(), said);
 
-    services = std::make_shared<ScriptedTestKit::CountingServices>();
+    held.services = std::make_shared<ScriptedTestKit::CountingServices>();
     f.rc().togglePlay();
     QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 20000);
     QVERIFY(settled(f, s));
