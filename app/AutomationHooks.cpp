@@ -233,9 +233,18 @@ void run(QQuickWindow* window, QQmlApplicationEngine& engine)
     // once reads them when it starts.
     if (settings && isSet("QX_SET_KEY") && allowedOnTestData("QX_SET_KEY")) {
         const auto [name, key] = keyAssignment(value("QX_SET_KEY"));
-        settings->setKey(name, key);
-        if (!settings->save())
-            qWarning("QX_SET_KEY: the settings were not saved");
+        // With the settings dialog open the key is typed there and the
+        // dialog saves it, as by its button: a save that fails shows why.
+        QObject* dialog = isSet("QX_SETTINGS") ? window->findChild<QObject*>("settings") : nullptr;
+        if (dialog && settings->draft()) {
+            settings->draft()->setKey(name, key);
+            QMetaObject::invokeMethod(dialog, "save");
+        } else {
+            settings->setKey(name, key);
+            settings->save();
+        }
+        if (!settings->saveError().isEmpty())
+            qWarning("QX_SET_KEY: the settings were not saved: %s", qPrintable(settings->saveError()));
     }
     if (settings && isSet("QX_PROVIDER"))
         settings->setProvider(value("QX_PROVIDER"));

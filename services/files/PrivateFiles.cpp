@@ -110,12 +110,4 @@ bool prepare(const QString& path)
     return closeToOthers(at, name, fileBits);
 }
 
-bool tighten(const QString& path)
-{
-    const QFileInfo target(path);
-    const FolderAccess::Opened folder = FolderAccess::open(target.absolutePath());
-    return folder.folder.isOpen()
-        && closeToOthers(folder.folder.fd(), QFile::encodeName(target.fileName()), fileBits);
-}
-
 } // namespace PrivateFiles

@@ -31,9 +31,4 @@ bool openAppend(QFile& file, QString* error, QIODevice::OpenMode extra = {});
 // before each time the library writes.
 bool prepare(const QString& path);
 
-// A file of the program that an older version may have left open to others:
-// made 0600 when it is this user's regular file, never through a link.
-// False when it is not there or not such a file.
-bool tighten(const QString& path);
-
 } // namespace PrivateFiles

@@ -401,21 +401,22 @@ bool write(const QString& name, const QString& value)
     return compose({{name, value}}, &bytes, &error) && AtomicFile::replace(filePath(), bytes).isEmpty();
 }
 
-void migrateFromKeychain(const QList<QString>& names)
+bool migrateFromKeychain(const QList<QString>& names)
 {
     if (QStandardPaths::isTestModeEnabled())
-        return;
-    migrateFromKeychain(names, Keychain::system());
+        return false;
+    return migrateFromKeychain(names, Keychain::system());
 }
 
-void migrateFromKeychain(const QList<QString>& names, Keychain& keychain)
+bool migrateFromKeychain(const QList<QString>& names, Keychain& keychain)
 {
     QSettings settings;
     if (settings.value(migratedKey).toBool())
-        return;
+        return false;
     // Keys that cannot be sealed now wait in the keychain for a start that can.
     if (storeKey().isEmpty())
-        return;
+        return false;
+    bool wrote = false;
     for (const QString& name : names) {
         if (!keychain.contains(keychainService, name))
             continue;
@@ -426,11 +427,15 @@ void migrateFromKeychain(const QList<QString>& names, Keychain& keychain)
         if (value.isEmpty())
             continue;
         // A key already in keys.dat wins over the keychain's.
-        if (read(name).isEmpty() && !write(name, value))
-            continue;
+        if (read(name).isEmpty()) {
+            if (!write(name, value))
+                continue;
+            wrote = true;
+        }
         keychain.remove(keychainService, name);
     }
     settings.setValue(migratedKey, true);
+    return wrote;
 }
 
 } // namespace SecretStore

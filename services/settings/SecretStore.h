@@ -44,10 +44,10 @@ bool write(const QString& name, const QString& value);
 // first, as for write.
 bool compose(const QMap<QString, QString>& values, QByteArray* bytes, QString* error);
 
-// One-time move of the named keys from the platform keychain into keys.dat.
-// Skipped in the test mode of the standard paths.
-void migrateFromKeychain(const QList<QString>& names);
-void migrateFromKeychain(const QList<QString>& names, Keychain& keychain);
+// One-time move of the named keys from the platform keychain into keys.dat;
+// true when it wrote keys.dat. Skipped in the test mode of the standard paths.
+bool migrateFromKeychain(const QList<QString>& names);
+bool migrateFromKeychain(const QList<QString>& names, Keychain& keychain);
 
 // What a look at keys.dat found, and where a damaged file was kept.
 struct Damage {

@@ -220,8 +220,8 @@ bool SettingsController::loadKeys()
         // settings, and writes nothing.
         if (settled.keys == SecretStore::filePath()) {
             keepDamagedKeyFile(true);
-            SecretStore::migrateFromKeychain(keyNames());
-            unreadable = SecretStore::readAll(settled.keys, keyNames(), &stored);
+            if (SecretStore::migrateFromKeychain(keyNames()))
+                unreadable = SecretStore::readAll(settled.keys, keyNames(), &stored);
         } else {
             setKeyStoreMessage({});
         }

@@ -239,8 +239,11 @@ Settled finishInterrupted()
             settled.error = notWritten(place.path, FileMessages::systemError(error));
         return settled;
     };
-    SaveFiles::removeLeftovers(place.pathOf(KeyFiles::pendingName));
-    SaveFiles::removeLeftovers(place.pathOf(KeyFiles::previousName));
+    // One listing of the data folder for the leftovers of both.
+    SaveFiles::removeLeftovers(place.path, [](QStringView name) {
+        return name == QLatin1StringView(KeyFiles::pendingName)
+            || name == QLatin1StringView(KeyFiles::previousName);
+    });
     const Note note = readNote(place);
     if (note.state == Note::Missing) {
         // No save under way; an earlier keys.dat without a note is only

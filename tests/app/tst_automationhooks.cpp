@@ -1,6 +1,7 @@
 #include "app/AutomationHooks.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -34,6 +35,7 @@ private slots:
     void runEndingInErrorExitsNonZero();
     void keyIsStoredOnlyWithTestData_data();
     void keyIsStoredOnlyWithTestData();
+    void keySavedByTheOpenDialogSaysWhyNot();
     void deleteActsOnlyWithTestData();
     void newScriptTakesAppendedText();
     void modelListsLoggedAtQuit();
@@ -253,6 +255,26 @@ void AutomationHooksTest::keyIsStoredOnlyWithTestData()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(!file.readAll().contains("sk-a=b"), "the key is stored in the clear");
     }
+}
+
+// With the settings dialog open the key is saved by the dialog, as by its
+// button; a save that cannot write says why, naming the folder.
+void AutomationHooksTest::keySavedByTheOpenDialogSaysWhyNot()
+{
+    TempHome home;
+    const QString data = home.filePath(".qttest/share/QX/Velmora");
+    QVERIFY(QDir().mkpath(data + "/keys.dat"));
+    const Outcome outcome = runApp({{"QX_TEST_DATA", ""},
+                                    {"HOME", home.path()},
+                                    {"QX_SCREENSHOT", home.filePath("v.png")},
+                                    {"QX_SCREENSHOT_DELAY", "200"},
+                                    {"QX_SETTINGS", "ai"},
+                                    {"QX_SET_KEY", "openai=sk-open"}});
+    QVERIFY(outcome.finished);
+    const QString why = QStringLiteral("QX_SET_KEY: the settings were not saved: Настройките не се записаха: не "
+                                       "може да се запише в папката „%1“ (на мястото на файла има папка).")
+                            .arg(QDir::toNativeSeparators(data));
+    QVERIFY2(QString::fromUtf8(outcome.errors).contains(why), outcome.errors.constData());
 }
 
 void AutomationHooksTest::deleteActsOnlyWithTestData()
