@@ -58,7 +58,7 @@ ReplyBounds::ReplyBounds(QNetworkReply* reply, qint64 maxBytes, int deadlineMs)
     });
     // The wait for a head begins once the request is sent, as Qt's own.
     connect(m_reply, &QNetworkReply::uploadProgress, this, [this] {
-        if (m_inHead && m_headDeadline.isActive())
+        if (inHead())
             m_headDeadline.start(m_headDeadlineMs);
     });
     // Bytes handed over: the reads since are the next ones to judge.
@@ -113,14 +113,12 @@ ReplyBounds* ReplyBounds::of(QNetworkReply* reply)
 
 void ReplyBounds::awaitHead()
 {
-    m_inHead = true;
     m_readsFrom.reset();
     m_headDeadline.start(m_headDeadlineMs);
 }
 
 void ReplyBounds::headArrived()
 {
-    m_inHead = false;
     m_headDeadline.stop();
     m_readsFrom.reset();
 }
@@ -130,15 +128,16 @@ void ReplyBounds::watchReads()
     const qint64 read = m_reads.bytes();
     if (read < 0 || m_reply->isFinished())
         return;
-    if (!m_readsFrom || (!m_inHead && m_handedOver)) {
+    const bool head = inHead();
+    if (!m_readsFrom || (!head && m_handedOver)) {
         m_readsFrom = read;
         m_handedOver = false;
         return;
     }
     const qint64 since = read - *m_readsFrom;
-    if (m_inHead && since > maxHeadBytes)
+    if (head && since > maxHeadBytes)
         cutInFlight(Cut::HeadTooLarge);
-    else if (!m_inHead && since > maxUnreadBytes)
+    else if (!head && since > maxUnreadBytes)
         cutInFlight(Cut::NoData);
 }
 

@@ -24,7 +24,9 @@ class QNetworkRequest;
 // or a chunk's size line, that never ends into memory of its own without
 // bound and without a sign. What the manager's thread reads (NetworkReads)
 // measures them: a head past its bound, or that much read once the head is
-// in without a byte handed over, ends the reply as broken.
+// in without a byte handed over, ends the reply as broken. So the reply
+// must be its manager's only one in flight: a manager per request, or one
+// request at a time.
 // Lives on the reply's thread, as the reply's child.
 class ReplyBounds : public QObject
 {
@@ -79,6 +81,8 @@ private:
     // The head of the next reply is awaited: at the start, after a redirect.
     void awaitHead();
     void headArrived();
+    // A head is awaited while its deadline runs.
+    bool inHead() const { return m_headDeadline.isActive(); }
     void watchReads();
 
     QNetworkReply* m_reply;
@@ -93,7 +97,6 @@ private:
 
     NetworkReads m_reads;
     QTimer m_readsWatch;
-    bool m_inHead = true;
     bool m_handedOver = false;         // bytes came since the last look at the reads
     std::optional<qint64> m_readsFrom; // the reads counted from
 };

@@ -89,7 +89,10 @@ bool makePrivateFolder(const QString& folder)
 
 } // namespace
 
-Service::Service(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+Service::Service(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+    connect(&m_speedWatch, &QTimer::timeout, this, &Service::watchSpeed);
+}
 
 Service::~Service()
 {
@@ -194,12 +197,7 @@ void Service::cancel()
 
 void Service::stopSpeedWatch()
 {
-    // Maybe from within its own tick.
-    if (m_speedWatch) {
-        m_speedWatch->stop();
-        m_speedWatch->deleteLater();
-    }
-    m_speedWatch = nullptr;
+    m_speedWatch.stop();
     m_speedSamples.clear();
 }
 
@@ -254,8 +252,8 @@ void Service::download(const Info& info, const QString& folder)
                 return;
             }
             // The installer itself begins: from here it must keep a pace.
-            if (statusOf(reply) == 200 && !m_speedWatch)
-                startSpeedWatch(reply);
+            if (statusOf(reply) == 200 && !m_speedWatch.isActive())
+                startSpeedWatch();
         });
         connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
             if (m_reply != reply)
@@ -272,19 +270,17 @@ void Service::download(const Info& info, const QString& folder)
     });
 }
 
-void Service::startSpeedWatch(QNetworkReply* reply)
+void Service::startSpeedWatch()
 {
     m_downloadClock.start();
     m_speedSamples = {{0, m_received}};
-    m_speedWatch = new QTimer(this);
-    connect(m_speedWatch, &QTimer::timeout, this, [this, reply] { watchSpeed(reply); });
-    m_speedWatch->start(qMax(1, m_speedWindowMs / speedLooksPerWindow));
+    m_speedWatch.start(qMax(1, m_speedWindowMs / speedLooksPerWindow));
 }
 
-void Service::watchSpeed(QNetworkReply* reply)
+// Runs only while the download's reply is the current one: every way it ends
+// stops the watch.
+void Service::watchSpeed()
 {
-    if (m_reply != reply)
-        return;
     const qint64 now = m_downloadClock.elapsed();
     m_speedSamples.append({now, m_received});
     // From the newest look that is a whole window old.
@@ -294,7 +290,7 @@ void Service::watchSpeed(QNetworkReply* reply)
     if (now - then < m_speedWindowMs)
         return;
     if ((m_received - receivedThen) * 1000 < minBytesPerSecond * (now - then))
-        abortDownload(reply, UpdateMessages::tooSlow);
+        abortDownload(m_reply, UpdateMessages::tooSlow);
 }
 
 QString Service::takeBytes(QNetworkReply* reply)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -18,7 +19,6 @@ class QFutureWatcherBase;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
-class QTimer;
 
 namespace Update {
 
@@ -87,8 +87,8 @@ private:
     void abortDownload(QNetworkReply* reply, const QString& error);
     QString tooLargeMessage() const;
     // Ends a download that brought too little over the last window.
-    void startSpeedWatch(QNetworkReply* reply);
-    void watchSpeed(QNetworkReply* reply);
+    void startSpeedWatch();
+    void watchSpeed();
     void stopSpeedWatch();
     void finishDownload(bool ok, const QString& error);
     // Where the bytes go until the digest matched.
@@ -103,7 +103,7 @@ private:
     int m_manifestTimeoutMs = manifestTimeoutMs;
     int m_installerTimeoutMs = installerTimeoutMs;
     int m_speedWindowMs = speedWindowMs;
-    QTimer* m_speedWatch = nullptr;
+    QTimer m_speedWatch;
     QElapsedTimer m_downloadClock;
     QList<std::pair<qint64, qint64>> m_speedSamples; // (ms since the start, bytes received)
     QUrl m_baseUrl;
