@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora
 
 // The table of a result section: a header band and one row per record. With
@@ -16,7 +15,6 @@ Rectangle {
 
     readonly property var tableColumns: Array.isArray(table.columns) ? table.columns : []
     readonly property var tableRows: Array.isArray(table.rows) ? table.rows : []
-    readonly property bool overflows: tableScroll.width > 0 && tableScroll.contentWidth > tableScroll.width + 0.5
 
     // A cell's text as shown: a number is one piece of a line.
     function shown(value) {
@@ -91,29 +89,14 @@ Rectangle {
         color: Theme.divider
     }
 
-    Flickable {
+    SideScroll {
         id: tableScroll
         objectName: "tableScroll"
         x: 1
         y: 1
         width: box.width - 2
-        height: tableCol.height + (box.overflows ? sideBar.height + 2 : 0)
         contentWidth: tableCol.width
         contentHeight: tableCol.height
-        flickableDirection: Flickable.HorizontalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        interactive: false
-        clip: box.overflows
-
-        ScrollBar.horizontal: ScrollBar {
-            id: sideBar
-            objectName: "sideBar"
-            policy: box.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-        }
-
-        SideWheel {
-            view: tableScroll
-        }
 
         Column {
             id: tableCol
