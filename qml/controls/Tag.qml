@@ -38,8 +38,7 @@ Rectangle {
     UiText {
         id: label
         objectName: "label"
-        x: tag.capped ? tag.padX : (tag.width - width) / 2
-        anchors.verticalCenter: parent.verticalCenter
+        anchors.centerIn: parent
         width: tag.capped ? Math.max(0, tag.width - 2 * tag.padX) : implicitWidth
         size: tag.fontSize
         weight: Font.DemiBold

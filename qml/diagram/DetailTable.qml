@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora
 
 // The table of a result section: a header band and one row per record. With
@@ -16,12 +15,11 @@ Rectangle {
 
     readonly property var tableColumns: Array.isArray(table.columns) ? table.columns : []
     readonly property var tableRows: Array.isArray(table.rows) ? table.rows : []
-    readonly property bool overflows: tableScroll.width > 0 && tableScroll.contentWidth > tableScroll.width + 0.5
 
-    // A cell's text as shown: a number is one piece of a line.
-    function shown(value) {
-        return RichText.joinNumbersText(value === null || value === undefined ? "" : String(value))
-    }
+    // The cells' texts as shown, made once for the widths and the cells
+    // both: a number is one piece of a line.
+    readonly property var shownRows: tableRows.map(
+        row => Array.isArray(row) ? row.map(value => RichText.joinNumbersText(String(value ?? ""))) : [])
 
     function isNumber(value) {
         if (typeof value === "number")
@@ -91,29 +89,14 @@ Rectangle {
         color: Theme.divider
     }
 
-    Flickable {
+    SideScroll {
         id: tableScroll
         objectName: "tableScroll"
         x: 1
         y: 1
         width: box.width - 2
-        height: tableCol.height + (box.overflows ? sideBar.height + 2 : 0)
         contentWidth: tableCol.width
         contentHeight: tableCol.height
-        flickableDirection: Flickable.HorizontalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        interactive: false
-        clip: box.overflows
-
-        ScrollBar.horizontal: ScrollBar {
-            id: sideBar
-            objectName: "sideBar"
-            policy: box.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-        }
-
-        SideWheel {
-            view: tableScroll
-        }
 
         Column {
             id: tableCol
@@ -140,12 +123,9 @@ Rectangle {
                 const cap = 10 * 12.5
                 for (let i = 0; i < n; ++i)
                     needs.push(box.widestPiece(String(box.tableColumns[i]), headFont, cap) + 18)
-                for (const row of box.tableRows) {
-                    if (!Array.isArray(row))
-                        continue
+                for (const row of box.shownRows) {
                     for (let i = 0; i < Math.min(n, row.length); ++i)
-                        needs[i] = Math.max(needs[i], box.widestPiece(box.shown(row[i]), i > 0 ? figureFont : cellFont,
-                                                                      cap) + 18)
+                        needs[i] = Math.max(needs[i], box.widestPiece(row[i], i > 0 ? figureFont : cellFont, cap) + 18)
                 }
                 return needs
             }
@@ -225,7 +205,7 @@ Rectangle {
 
             Repeater {
                 objectName: "bodyRows"
-                model: box.tableRows
+                model: box.shownRows
 
                 Item {
                     id: bodyRow
@@ -242,7 +222,7 @@ Rectangle {
                         y: 7
 
                         Repeater {
-                            model: Array.isArray(bodyRow.modelData) ? bodyRow.modelData : []
+                            model: bodyRow.modelData
 
                             UiText {
                                 required property var modelData
@@ -251,7 +231,7 @@ Rectangle {
                                 width: tableCol.columnWidth(index) // qmllint disable unqualified
                                 leftPadding: 12
                                 rightPadding: 6
-                                text: box.shown(modelData) // qmllint disable unqualified
+                                text: modelData
                                 size: 12.5
                                 // A long word breaks inside rather than run past the edge.
                                 wrapMode: Text.Wrap
