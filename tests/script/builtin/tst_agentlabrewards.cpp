@@ -841,6 +841,7 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided_data()
     QTest::addColumn<bool>("smallerBetter");
     QTest::addColumn<QStringList>("scores"); // as the replies give them
     QTest::addColumn<QStringList>("taken"); // the rewards of P1, P2, P3 as shown
+    QTest::addColumn<QStringList>("saidFirst"); // sentences on the first program's reward line
     QTest::addColumn<QStringList>("said"); // sentences on the step's reward line
     QTest::addColumn<QString>("basis");
     QTest::addColumn<QString>("rule");
@@ -848,7 +849,7 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided_data()
 
     const QStringList own{"10", "11", "9"};
     QTest::newRow("scores on a scale of 0 to 10")
-        << own << false << QStringList{"P1=0.5", "P2=7", "P3=9"} << QStringList{"0,50", "0,70", "0,90"}
+        << own << false << QStringList{"P1=0.5", "P2=7", "P3=9"} << QStringList{"0,50", "0,70", "0,90"} << QStringList()
         << QStringList{"Моделът за награда даде оценки по скала от 0 до 10 (7 за P2 и 9 за P3), затова те са прочетени по "
                        "нея и разделени на 10."}
         << QStringLiteral("P3")
@@ -856,15 +857,16 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided_data()
                           "модела за награда (0,90).")
         << QStringLiteral("награда 0,90");
     QTest::newRow("scores outside both scales")
-        << own << false << QStringList{"P1=0.5", "P2=-0.3", "P3=12"} << QStringList{"0,50", "—", "—"}
-        << QStringList{"Оценките за P2 (−0,3) и P3 (12) не са взети: те не са нито от 0 до 1, нито от 0 до 10."}
+        << own << false << QStringList{"P1=0.5", "P2=-0.3", "P3=120"} << QStringList{"0,50", "—", "—"} << QStringList()
+        << QStringList{"Оценките за P2 (−0,3) и P3 (120) не са взети: те не са по никоя от скалите от 0 до 1, от 0 до "
+                       "10 и от 0 до 100."}
         << QStringLiteral("P1")
         << QStringLiteral("Основа на доклада е P1: от програмите, които дадоха показател, тя има най-високата награда от "
                           "модела за награда (0,50). Без награда останаха P2 и P3")
         << QStringLiteral("награда 0,50");
     QTest::newRow("programs scored more than once")
         << own << false << QStringList{"P1=0.5", "P2=0.6", "P3=0.4", "P2=0.3", "P3=0.4", "P2=0.9"}
-        << QStringList{"0,50", "0,60", "0,40"}
+        << QStringList{"0,50", "0,60", "0,40"} << QStringList()
         << QStringList{"Моделът за награда оцени P2 три пъти (0,60; 0,30 и 0,90); взета е първата оценка, 0,60, защото "
                        "по-късна оценка на същата програма не я заменя.",
                        "Моделът за награда оцени P3 два пъти с 0,40; оценката е взета веднъж."}
@@ -874,14 +876,14 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided_data()
         << QStringLiteral("награда 0,60");
     QTest::newRow("equal rewards, the metric and then the order decide")
         << QStringList{"8", "8", "9"} << true << QStringList{"P1=0.5", "P2=0.5", "P3=0.5"} << QStringList{"0,50", "0,50", "0,50"}
-        << QStringList() << QStringLiteral("P1")
+        << QStringList() << QStringList() << QStringLiteral("P1")
         << QStringLiteral("Основа на доклада е P1: наградата ѝ (0,50) е най-високата, но е равна с тази на P2 и P3, затова "
                           "реши по-малкият показател (по плана по-малкото е по-добро) – 8 при P1 срещу 9 при P3; същия "
                           "показател има и P2, но P1 е написана по-рано.")
         << QStringLiteral("награда 0,50 – равна по награда с P2 и P3; пред P3 е по по-малкия показател, 8, а пред P2, със "
                           "същия показател, защото е написана по-рано");
     QTest::newRow("no rewards and equal metrics, the order decides")
-        << QStringList{"10", "10", "10"} << false << QStringList() << QStringList{"—", "—", "—"}
+        << QStringList{"10", "10", "10"} << false << QStringList() << QStringList{"—", "—", "—"} << QStringList()
         << QStringList{"по показателя (по-голямото е по-добро) води P1 (10). Същия показател имат и P2 и P3, но P1 е "
                        "написана по-рано."}
         << QStringLiteral("P1")
@@ -891,10 +893,28 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided_data()
                           "редът на писане: P1 е написана по-рано.")
         << QStringLiteral("без награда – моделът за награда не оцени нито една програма, а по показател (10) е равна с P2 и "
                           "P3, затова е избрана по-ранната програма");
+    QTest::newRow("scores mixing the scales of 0 to 1 and 0 to 10")
+        << own << false << QStringList{"P1=0.5", "P2=0.9", "P3=8"} << QStringList{"0,50", "0,90", "0,80"} << QStringList()
+        << QStringList{"Моделът за награда смеси скалите, затова всяка оценка е прочетена по своята: 0,9 за P2 е от 0 "
+                       "до 1, а 8 за P3 е от 0 до 10 и е разделена на 10."}
+        << QStringLiteral("P2")
+        << QStringLiteral("Основа на доклада е P2: от програмите, които дадоха показател, тя има най-високата награда от "
+                          "модела за награда (0,90).")
+        << QStringLiteral("награда 0,90");
+    QTest::newRow("every score on a scale of 0 to 100")
+        << own << false << QStringList{"P1=70", "P2=85", "P3=8"} << QStringList{"0,70", "0,85", "0,08"}
+        << QStringList{"Моделът за награда даде оценка по скала от 0 до 100 (70 за P1), затова тя е прочетена по нея и "
+                       "разделена на 100."}
+        << QStringList{"Моделът за награда даде оценки по скала от 0 до 100 (85 за P2 и 8 за P3), затова те са "
+                       "прочетени по нея и разделени на 100."}
+        << QStringLiteral("P2")
+        << QStringLiteral("Основа на доклада е P2: от програмите, които дадоха показател, тя има най-високата награда от "
+                          "модела за награда (0,85).")
+        << QStringLiteral("награда 0,85");
 }
 
-// Reward replies on the wrong scale, outside any scale or with a program
-// scored twice, and ties that the metric or only the order of writing
+// Reward replies on another scale, mixing scales, outside every scale or
+// with a program scored twice, and ties that the metric or only the order of writing
 // breaks: the line of the step says what was taken and why, and the paper's
 // rule and the closing words say what really chose the basis.
 void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided()
@@ -903,6 +923,7 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided()
     QFETCH(bool, smallerBetter);
     QFETCH(QStringList, scores);
     QFETCH(QStringList, taken);
+    QFETCH(QStringList, saidFirst);
     QFETCH(QStringList, said);
     QFETCH(QString, basis);
     QFETCH(QString, rule);
@@ -934,14 +955,17 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided()
     }
     QCOMPARE(shown.values(), taken);
 
-    // The step's reward line says each score that was read otherwise or
-    // not taken; the first step's line says nothing of the kind.
+    // Each reward line says each score that was read otherwise or not taken,
+    // and a line with nothing of the kind says none.
     const QStringList lines = reports(run, QStringLiteral("награда"));
     QCOMPARE(lines.size(), 2);
+    for (const QString& sentence : saidFirst)
+        QVERIFY2(lines.first().count(sentence) == 1, qUtf8Printable(lines.first()));
     for (const QString& sentence : said)
         QVERIFY2(lines.last().count(sentence) == 1, qUtf8Printable(lines.last()));
-    for (const char* word : {"скала", "два пъти", "не е взета", "не са взети"})
-        QVERIFY2(!lines.first().contains(QString::fromUtf8(word)), qUtf8Printable(lines.first()));
+    if (saidFirst.isEmpty())
+        for (const char* word : {"скала", "два пъти", "не е взета", "не са взети"})
+            QVERIFY2(!lines.first().contains(QString::fromUtf8(word)), qUtf8Printable(lines.first()));
     if (said.isEmpty())
         QVERIFY2(!lines.last().contains(QStringLiteral("скала")) && !lines.last().contains(QStringLiteral("два пъти")),
                  qUtf8Printable(lines.last()));
