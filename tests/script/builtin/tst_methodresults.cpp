@@ -122,6 +122,8 @@ private slots:
     void hypoGenicComparesWithTheStrongerBaseline();
     void aiScientistReviewListsItsPoints();
     void sciAgentsPathUsesOneDash();
+    void sciAgentsClosingWordsAreSentences_data();
+    void sciAgentsClosingWordsAreSentences();
     void agentForIdeasSaysWhatTheNoveltyCheckDropped_data();
     void agentForIdeasSaysWhatTheNoveltyCheckDropped();
     void dellmaUncomparedActionHasNoUtility();
@@ -895,6 +897,47 @@ void TestMethodResults::agentForIdeasSaysWhatTheNoveltyCheckDropped()
                  qUtf8Printable(answer));
         QCOMPARE(first.value(QStringLiteral("ид")).toString() == leader[0], !leaderDropped);
     }
+}
+
+void TestMethodResults::sciAgentsClosingWordsAreSentences_data()
+{
+    QTest::addColumn<bool>("awkward");
+    QTest::newRow("sample replies") << false;
+    QTest::newRow("concepts and texts ending with a period") << true;
+}
+
+// The closing words name the best proposal, its scores and its path by its
+// two ends, as sentences: concepts that are whole sentences are not strung
+// together with arrows, and no sentence ends twice.
+void TestMethodResults::sciAgentsClosingWordsAreSentences()
+{
+    QFETCH(bool, awkward);
+    Environment env(Environment::Model::Loopback);
+    if (awkward)
+        env.server->setResponder(AwkwardReplies::reply);
+    Run run(setupOf(QStringLiteral("sciagents")), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString answer = run.texts(QStringLiteral("answer")).join(u'\n');
+    for (const char* bad : {"→", ".;", "…;", "..", ". .", ".“."})
+        QVERIFY2(!answer.contains(QString::fromUtf8(bad)), qUtf8Printable(answer));
+    const QVariantMap best = ranking(run).value(0).toMap();
+    const QStringList path = best.value(QStringLiteral("път")).toString().split(QStringLiteral(" → "));
+    QVERIFY(path.size() >= 2);
+    for (const QString& node : path)
+        QVERIFY2(!node.endsWith(u'.'), qUtf8Printable(best.value(QStringLiteral("път")).toString()));
+    // Proposals scored as high as the best are named beside it.
+    QStringList level;
+    for (const QVariant& row : ranking(run).mid(1))
+        if (row.toMap().value(QStringLiteral("оценка")) == best.value(QStringLiteral("оценка")))
+            level.append(row.toMap().value(QStringLiteral("ид")).toString());
+    const QString beside = level.isEmpty() ? QString()
+        : QStringLiteral(", наравно с ") + (level.size() == 1 ? level.first() : level.mid(0, level.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" и ") + level.last());
+    const QString named = QStringLiteral("Най-високо оценено е %1 (новост %2 и изпълнимост %3 от 10)%4; пътят му от „%5“ до „%6“ има %7 понятия.")
+                              .arg(best.value(QStringLiteral("ид")).toString(), best.value(QStringLiteral("новост")).toString(),
+                                   best.value(QStringLiteral("изпълнимост")).toString(), beside, path.first(), path.last())
+                              .arg(path.size());
+    QVERIFY2(answer.contains(named), qUtf8Printable(answer + QStringLiteral("\n≠ ") + named));
 }
 
 // An action the model never ranked against another has no utility: the
