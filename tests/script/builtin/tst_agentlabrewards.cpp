@@ -114,17 +114,34 @@ QJsonObject planReply(const ModelQuestion& q, const QString& metric, const QStri
 const QString higher = QStringLiteral("по-голямото е по-добро");
 const QString lower = QStringLiteral("по-малкото е по-добро");
 
+// The short question the method asks when the plan's direction is none of
+// the two choices: the direction alone, as a choice.
+bool asksForDirection(const ModelQuestion& q)
+{
+    return asks(q, "посока") && !asks(q, "база");
+}
+
+// The reply to the short question: `answer` as the direction, or, when it is
+// undefined, a reply without the direction.
+QJsonObject directionReply(const QJsonValue& answer)
+{
+    if (answer.isUndefined())
+        return QJsonObject{{latin("бележка"), QStringLiteral("Зависи от данните.")}};
+    return QJsonObject{{latin("посока"), answer}};
+}
 
 // ---------------------------------------------------------------- short runs
 
 // A short run: no literature, one step of two variants, so the programs are
 // P1 and its variants P2 and P3, each giving the metric the test names. The
 // plan's metric and direction (left out when undefined) and the scores of
-// the reward replies, in the order given („P2=0.6“), are the test's.
+// the reward replies, in the order given („P2=0.6“), are the test's, and so
+// is the model's answer when asked again for the direction alone.
 struct ShortRun {
     QStringList metrics{QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("9")}; // of P1, P2, P3
     QString metric = QStringLiteral("Точност на прогнозата");
     QJsonValue direction = QStringLiteral("по-голямото е по-добро");
+    QJsonValue answer = QStringLiteral("по-голямото е по-добро");
     QStringList scores;
 };
 
@@ -154,6 +171,8 @@ void respond(Environment& env, const ShortRun& spec)
                                               {latin("защо"), QStringLiteral("Следва плана.")}});
             return QJsonObject{{latin("оценки"), scores}, {latin("отражение"), QStringLiteral("Нищо ново.")}};
         }
+        if (asksForDirection(q))
+            return directionReply(spec.answer);
         if (asksForPlan(q)) {
             QJsonObject reply = LlmClient::fakeValue(q.schema, 0, q.prompt).toObject();
             reply.insert(latin("показател"), spec.metric);
@@ -216,6 +235,128 @@ QVariantMap detailItem(const Run& run, const QString& node, const QString& title
                         found = item.toMap();
     return found;
 }
+// What decided the direction, as the plan's line and the paper's rule name it.
+enum class Decided { Choice, Model, Words, Name, Default };
+
+struct Phrasing {
+    const char* name;
+    QJsonValue direction; // undefined: the plan leaves it out
+    QString metric;
+    bool meantSmaller;   // what the model answers when asked again
+    bool readSmaller;    // what the word reader makes of it
+    Decided readBy;      // Words, Name or Default
+    QString nameWords;   // the words of the metric's name that decide
+};
+
+// The phrasings of a plan's direction a provider writes: the two choices,
+// words of its own, and none at all with only the metric's name to go by.
+QList<Phrasing> phrasings()
+{
+    const QString onTime = QStringLiteral("Дял навреме завършени задачи");
+    const QString accuracy = QStringLiteral("Точност на класификацията");
+    const QString result = QStringLiteral("Резултат на експеримента");
+    const QString objective = QStringLiteral("Стойност на целевата функция");
+    const QString runTime = QStringLiteral("Време за изпълнение");
+    const QJsonValue missing(QJsonValue::Undefined);
+    const auto words = [](const char* text) { return QJsonValue(QString::fromUtf8(text)); };
+    const Decided W = Decided::Words;
+    const Decided N = Decided::Name;
+    const Decided D = Decided::Default;
+    return {
+        {"not below the base", words("по-голямото е по-добро, не по-малко от базата"), onTime, false, false, W, {}},
+        {"the more, the better", words("колкото повече, толкова по-добре"), onTime, false, false, W, {}},
+        {"the less, the better", words("Колкото по-малко, толкова по-добре."), onTime, true, true, W, {}},
+        {"the more, the worse", words("колкото повече, толкова по-зле"), accuracy, true, true, W, {}},
+        {"higher is better, for an error's name", words("по-високото е по-добро"), QStringLiteral("RMSE"), false, false, W, {}},
+        {"larger is not better", words("по-голямото не е по-добро"), accuracy, true, true, W, {}},
+        {"smaller is not better", words("Не е по-добро по-малкото."), accuracy, false, false, W, {}},
+        {"not higher than the base", words("не по-високо от базата"), runTime, true, true, W, {}},
+        {"maximise", words("максимизирай"), runTime, false, false, W, {}},
+        {"minimise", words("Минимизирай"), accuracy, true, true, W, {}},
+        {"Minimize", words("Minimize"), result, true, true, W, {}},
+        {"minimise, British", words("minimise"), objective, true, true, W, {}},
+        {"maximize the score", words("Maximize the score"), QStringLiteral("Загуба при валидиране"), false, false, W, {}},
+        {"lower", words("по-ниско"), accuracy, true, true, W, {}},
+        {"lower is better, in English", words("lower is better"), accuracy, true, true, W, {}},
+        {"higher values are preferred", words("Higher values are preferred"), result, false, false, W, {}},
+        {"low is good", words("Ниско е добре"), result, true, true, W, {}},
+        {"the low value is good", words("ниската стойност е добра"), objective, true, true, W, {}},
+        {"fewer errors, a better model", words("По-малко грешки значи по-добър модел"), accuracy, false, false, W, {}},
+        {"a smaller loss is better", words("по-малката загуба е по-добра"), QStringLiteral("Загуба при валидиране"), true, true, W, {}},
+        {"unclear words, a loss", words("зависи от задачата"), QStringLiteral("Загуба при валидиране"), true, true, N, QStringLiteral("Загуба")},
+        {"unclear words, a name without a hint", words("по-голямо или по-малко"), result, true, false, D, {}},
+        {"left out, an on-time share", missing, onTime, false, false, N, QStringLiteral("Дял")},
+        {"left out, RMSE", missing, QStringLiteral("RMSE на прогнозата"), true, true, N, QStringLiteral("RMSE")},
+        {"left out, a run time", missing, QStringLiteral("Време за изпълнение на плана"), true, true, N, QStringLiteral("Време")},
+        {"null, accuracy", QJsonValue(QJsonValue::Null), accuracy, false, false, N, QStringLiteral("Точност")},
+        {"a dash, an error's name", words("—"), QStringLiteral("средна абсолютна грешка на прогнозата"), true, true, N,
+         QStringLiteral("грешка")},
+        {"empty, a name without a hint", words(""), result, false, false, D, {}},
+        {"left out, a reduction of delay", missing, QStringLiteral("Намаление на закъснението (дни)"), false, false, N,
+         QStringLiteral("Намаление на закъснението")},
+        {"left out, time saved", missing, QStringLiteral("Спестено време (дни)"), false, false, N, QStringLiteral("Спестено време")},
+        {"left out, a share without delay", missing, QStringLiteral("Дял проекти без закъснение"), false, false, N,
+         QStringLiteral("без закъснение")},
+        {"left out, mean time to failure", missing, QStringLiteral("Средно време до отказ"), false, false, N,
+         QStringLiteral("време до отказ")},
+        {"left out, cycles to failure", missing, QStringLiteral("Брой цикли до първата повреда"), false, false, N,
+         QStringLiteral("цикли до първата повреда")},
+        {"left out, accuracy under data loss", missing, QStringLiteral("Точност при загуба на данни"), false, false, N,
+         QStringLiteral("Точност")},
+    };
+}
+
+QString wayOf(bool smaller)
+{
+    return smaller ? lower : higher;
+}
+
+// The plan line's sentences on the direction: what was asked and what
+// decided. `words` is empty when the plan gave none; `answer` is the model's
+// reply to the short question (undefined when it gave none by the schema).
+QString directionSaid(Decided decided, const QString& words, const QString& metric, const QJsonValue& answer,
+                      bool smaller, const QString& nameWords)
+{
+    const QString way = wayOf(smaller);
+    if (decided == Decided::Choice)
+        return QStringLiteral("Посоката на показателя е избрана в плана: %1.").arg(way);
+    const QString asked = (words.isEmpty() ? QStringLiteral("Планът не даде посока на показателя")
+                                           : QStringLiteral("Думите на плана за посоката („%1“) не са нито един от двата избора").arg(words))
+        + QStringLiteral(", затова попитах модела още веднъж кое е по-добро за показателя „%1“ – по-голямото или по-малкото. ").arg(metric);
+    if (decided == Decided::Model)
+        return asked + QStringLiteral("Посоката реши отговорът му: %1.").arg(way);
+    QString said = answer.isString() && !answer.toString().isEmpty()
+        ? QStringLiteral("Отговорът му („%1“) също не е нито един от двата избора, ").arg(answer.toString())
+        : QStringLiteral("Отговор с посока не дойде, ");
+    if (decided == Decided::Words)
+        return asked + said + QStringLiteral("затова посоката е прочетена от думите на плана: %1.").arg(way);
+    if (decided == Decided::Name) {
+        if (!words.isEmpty())
+            said += QStringLiteral("а от думите на плана не личи кое е по-добро, ");
+        return asked + said + QStringLiteral("затова посоката е прочетена от името на показателя: „%1“ значи, че %2.").arg(nameWords, way);
+    }
+    return asked + said
+        + (words.isEmpty() ? QStringLiteral("а името на показателя не я подсказва, ")
+                           : QStringLiteral("а нито думите на плана, нито името на показателя я подсказват, "))
+        + QStringLiteral("затова приемам, че по-голямото е по-добро.");
+}
+
+QString basedOnOf(Decided decided)
+{
+    switch (decided) {
+    case Decided::Choice:
+        return QStringLiteral("по плана");
+    case Decided::Model:
+        return QStringLiteral("по уточнението на модела");
+    case Decided::Words:
+        return QStringLiteral("по думите на плана");
+    case Decided::Name:
+        return QStringLiteral("според името на показателя");
+    case Decided::Default:
+        break;
+    }
+    return QStringLiteral("по подразбиране");
+}
 } // namespace
 
 class TestAgentLabRewards : public QObject
@@ -227,6 +368,7 @@ private slots:
     void rewardsAndRankingFollowThePlan();
     void planDirectionIsReadAsThePlanMeansIt_data();
     void planDirectionIsReadAsThePlanMeansIt();
+    void directionAnswerIsReplayedOnResume();
     void rewardLinesSayWhatWasTakenAndWhatDecided_data();
     void rewardLinesSayWhatWasTakenAndWhatDecided();
 };
@@ -322,7 +464,8 @@ void TestAgentLabRewards::rewardsAndRankingFollowThePlan_data()
         << QStringLiteral("Основа на доклада е P2: наградата ѝ (0,90) е най-високата, но е равна с тази на P3, затова "
                           "реши по-малкият показател (по плана по-малкото е по-добро) – 11 при P2 срещу 12,006 при P3.")
         << QStringLiteral("награда 0,90 – равна с P3, затова е избрана по по-малкия показател, 11");
-    // A direction outside the two choices: the metric's name decides.
+    // A direction outside the two choices, which the model repeats when asked
+    // again: the metric's name decides.
     QTest::newRow("an error metric without a direction")
         << QVariantMap() << QStringLiteral("P#") << QStringList() << QStringList()
         << QStringLiteral("средна абсолютна грешка на прогнозата") << QStringLiteral("—") << false << true
@@ -372,6 +515,9 @@ void TestAgentLabRewards::rewardsAndRankingFollowThePlan()
             }
             return rewardReply(q, rewards, naming, strays);
         }
+        // Asked again for the direction, the model repeats its words.
+        if (asksForDirection(q))
+            return directionReply(direction);
         if (asks(q, "посока") && asks(q, "база"))
             return planReply(q, metric, direction);
         if (!asks(q, "програма") || !properties.value(latin("програма")).toObject().value(QStringLiteral("description"))
@@ -491,7 +637,8 @@ void TestAgentLabRewards::rewardsAndRankingFollowThePlan()
     QVERIFY2(paper.contains(u'*' + rule + QStringLiteral("*\n")),
              qUtf8Printable(paper.mid(paper.indexOf(QStringLiteral("*Основа")), 1200)));
     const QString ranking = smallerBetter ? QStringLiteral("от най-малкия към най-големия") : QStringLiteral("от най-големия към най-малкия");
-    // A direction the plan did not choose is the metric name's.
+    // A direction the plan did not choose, and the model did not choose when
+    // asked again, is the metric name's.
     const QString basedOn = direction == higher || direction == lower ? QStringLiteral("по плана") : QStringLiteral("според името на показателя");
     QVERIFY2(paper.endsWith(QStringLiteral("по наградата, а при равна или липсваща награда по показателя, %1 (%2 %3).").arg(ranking, basedOn, way)),
              qUtf8Printable(paper.right(400)));
@@ -513,82 +660,60 @@ void TestAgentLabRewards::planDirectionIsReadAsThePlanMeansIt_data()
 {
     QTest::addColumn<QJsonValue>("direction"); // undefined: the plan leaves it out
     QTest::addColumn<QString>("metric");
+    QTest::addColumn<QJsonValue>("answer"); // to the short question; undefined: no direction in the reply
+    QTest::addColumn<int>("asked"); // how many times the short question is sent
     QTest::addColumn<bool>("smallerBetter");
-    QTest::addColumn<QString>("why"); // the plan's line on where the direction came from; empty for a choice
+    QTest::addColumn<QString>("why"); // the plan's line on what decided the direction
     QTest::addColumn<QString>("basedOn"); // the words before the direction where the paper's rule states it
 
-    const QString onTime = QStringLiteral("Дял навреме завършени задачи");
     const QString accuracy = QStringLiteral("Точност на класификацията");
-    const QString plan = QStringLiteral("по плана");
-    const QString name = QStringLiteral("според името на показателя");
-    const auto fromWords = [](const QString& words, bool smaller) {
-        return QStringLiteral("Посоката е прочетена от думите на плана „%1“: %2.").arg(words, smaller ? lower : higher);
-    };
-    const QString noDirection = QStringLiteral("Планът не даде посока на показателя");
-    const auto fromName = [](const QString& lead, const QString& word, bool smaller) {
-        return QStringLiteral("%1, затова тя е прочетена от името на показателя: „%2“ значи, че %3.")
-            .arg(lead, word, smaller ? lower : higher);
-    };
-    const QJsonValue missing(QJsonValue::Undefined);
+    QTest::newRow("choice, larger") << QJsonValue(higher) << accuracy << QJsonValue() << 0 << false
+                                    << directionSaid(Decided::Choice, {}, accuracy, {}, false, {}) << basedOnOf(Decided::Choice);
+    const QString rmse = QStringLiteral("RMSE на прогнозата");
+    QTest::newRow("choice, smaller") << QJsonValue(lower) << rmse << QJsonValue() << 0 << true
+                                     << directionSaid(Decided::Choice, {}, rmse, {}, true, {}) << basedOnOf(Decided::Choice);
+    QTest::newRow("choice with a capital and spaces")
+        << QJsonValue(QStringLiteral(" По-малкото е по-добро ")) << rmse << QJsonValue() << 0 << true
+        << directionSaid(Decided::Choice, {}, rmse, {}, true, {}) << basedOnOf(Decided::Choice);
 
-    QTest::newRow("choice, larger") << QJsonValue(higher) << accuracy << false << QString() << plan;
-    QTest::newRow("choice, smaller") << QJsonValue(lower) << QStringLiteral("RMSE на прогнозата") << true << QString() << plan;
-    const QString notBelowBase = QStringLiteral("по-голямото е по-добро, не по-малко от базата");
-    QTest::newRow("larger, not below the base")
-        << QJsonValue(notBelowBase) << onTime << false << fromWords(notBelowBase, false) << plan;
-    const QString theMore = QStringLiteral("колкото повече, толкова по-добре");
-    QTest::newRow("the more, the better") << QJsonValue(theMore) << onTime << false << fromWords(theMore, false) << plan;
-    const QString theLess = QStringLiteral("Колкото по-малко, толкова по-добре.");
-    QTest::newRow("the less, the better") << QJsonValue(theLess) << onTime << true << fromWords(theLess, true) << plan;
-    const QString theWorse = QStringLiteral("колкото повече, толкова по-зле");
-    QTest::newRow("the more, the worse") << QJsonValue(theWorse) << accuracy << true << fromWords(theWorse, true) << plan;
-    const QString higherBetter = QStringLiteral("по-високото е по-добро");
-    QTest::newRow("higher is better, for an error's name")
-        << QJsonValue(higherBetter) << QStringLiteral("RMSE") << false << fromWords(higherBetter, false) << plan;
-    const QString largerNotBetter = QStringLiteral("по-голямото не е по-добро");
-    QTest::newRow("larger is not better") << QJsonValue(largerNotBetter) << accuracy << true << fromWords(largerNotBetter, true) << plan;
-    QTest::newRow("maximise") << QJsonValue(QStringLiteral("максимизирай")) << QStringLiteral("Време за изпълнение") << false
-                              << fromWords(QStringLiteral("максимизирай"), false) << plan;
-    QTest::newRow("minimise") << QJsonValue(QStringLiteral("Минимизирай")) << accuracy << true
-                              << fromWords(QStringLiteral("Минимизирай"), true) << plan;
-    QTest::newRow("lower") << QJsonValue(QStringLiteral("по-ниско")) << accuracy << true
-                           << fromWords(QStringLiteral("по-ниско"), true) << plan;
-    QTest::newRow("lower is better, in English") << QJsonValue(QStringLiteral("lower is better")) << accuracy << true
-                                                 << fromWords(QStringLiteral("lower is better"), true) << plan;
-    QTest::newRow("left out, an on-time share") << missing << onTime << false << fromName(noDirection, QStringLiteral("Дял"), false) << name;
-    QTest::newRow("left out, RMSE") << missing << QStringLiteral("RMSE на прогнозата") << true
-                                    << fromName(noDirection, QStringLiteral("RMSE"), true) << name;
-    QTest::newRow("left out, a run time") << missing << QStringLiteral("Време за изпълнение на плана") << true
-                                          << fromName(noDirection, QStringLiteral("Време"), true) << name;
-    QTest::newRow("null, accuracy") << QJsonValue(QJsonValue::Null) << accuracy << false
-                                    << fromName(noDirection, QStringLiteral("Точност"), false) << name;
-    QTest::newRow("a dash, an error's name") << QJsonValue(QStringLiteral("—")) << QStringLiteral("средна абсолютна грешка на прогнозата")
-                                             << true << fromName(noDirection, QStringLiteral("грешка"), true) << name;
-    const QString depends = QStringLiteral("зависи от задачата");
-    QTest::newRow("unclear words, a loss")
-        << QJsonValue(depends) << QStringLiteral("Загуба при валидиране") << true
-        << fromName(QStringLiteral("От думите на плана за посоката („%1“) не личи кое е по-добро").arg(depends),
-                    QStringLiteral("Загуба"), true)
-        << name;
+    // Every other phrasing twice: the model chooses when asked again, or
+    // answers again in words (the same words, or none by the schema), and
+    // the word reader decides.
+    for (const Phrasing& p : phrasings()) {
+        const QString words = p.direction.isString() && p.direction.toString() != u"—" ? p.direction.toString() : QString();
+        const QJsonValue chosen(wayOf(p.meantSmaller));
+        QTest::addRow("%s, the model chooses", p.name)
+            << p.direction << p.metric << chosen << 1 << p.meantSmaller
+            << directionSaid(Decided::Model, words, p.metric, chosen, p.meantSmaller, {}) << basedOnOf(Decided::Model);
+        // A model that gave words repeats them; one that gave none replies
+        // without a direction and is asked three times.
+        const QJsonValue again = words.isEmpty() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(words);
+        QTest::addRow("%s, the model answers in words", p.name)
+            << p.direction << p.metric << again << (again.isUndefined() ? 3 : 1) << p.readSmaller
+            << directionSaid(p.readBy, words, p.metric, again, p.readSmaller, p.nameWords) << basedOnOf(p.readBy);
+    }
+    // Asked again, the model answers in words of its own, not a choice.
     const QString either = QStringLiteral("по-голямо или по-малко");
-    QTest::newRow("unclear words, a name without a hint")
-        << QJsonValue(either) << QStringLiteral("Резултат на експеримента") << false
-        << QStringLiteral("От думите на плана за посоката („%1“) не личи кое е по-добро, а името на показателя не я "
-                          "подсказва, затова приемам, че по-голямото е по-добро.")
-               .arg(either)
-        << QStringLiteral("по подразбиране");
+    const QJsonValue minimise(QStringLiteral("minimise it"));
+    QTest::newRow("unclear words, answered in other words")
+        << QJsonValue(either) << QStringLiteral("Загуба при валидиране") << minimise << 1 << true
+        << directionSaid(Decided::Name, either, QStringLiteral("Загуба при валидиране"), minimise, true, QStringLiteral("Загуба"))
+        << basedOnOf(Decided::Name);
 }
 
 // The plan gives its direction as one of the two choices, in words of its
-// own, as nothing, or not at all: the run goes on, reads the direction as
-// the words mean it or else from the metric's name by whole words, says
-// where it came from, and ranks and picks the paper's basis by it. No
-// program is scored, so the metric alone ranks: P2 (11) is the largest and
-// P3 (9) the smallest.
+// own, as nothing, or not at all. Unless it is a choice, the model is asked
+// once more for the direction alone, with its words and metric; its choice
+// decides, and only an answer that is no choice either leaves it to the word
+// reader, then to the metric's name. The plan's line says what decided, and
+// the ranking and the paper's basis follow it. No program is scored, so the
+// metric alone ranks: P2 (11) is the largest and P3 (9) the smallest.
 void TestAgentLabRewards::planDirectionIsReadAsThePlanMeansIt()
 {
     QFETCH(QJsonValue, direction);
     QFETCH(QString, metric);
+    QFETCH(QJsonValue, answer);
+    QFETCH(int, asked);
     QFETCH(bool, smallerBetter);
     QFETCH(QString, why);
     QFETCH(QString, basedOn);
@@ -597,6 +722,7 @@ void TestAgentLabRewards::planDirectionIsReadAsThePlanMeansIt()
     ShortRun spec;
     spec.metric = metric;
     spec.direction = direction;
+    spec.answer = answer;
     respond(env, spec);
     Run run(shortSetup(), env.services());
     QVERIFY(run.finish());
@@ -604,29 +730,45 @@ void TestAgentLabRewards::planDirectionIsReadAsThePlanMeansIt()
     const QString way = smallerBetter ? lower : higher;
 
     // A plan without a direction is asked once more without it, and the
-    // final plan no more with it.
+    // final plan no more with it; the short question comes after the plan,
+    // asks only for one of the two choices and quotes the metric and words.
     int withDirection = 0;
     int withoutDirection = 0;
-    for (const ModelQuestion& q : env.server->questions())
-        if (asksForPlan(q))
+    QList<ModelQuestion> short_;
+    int lastPlan = -1;
+    for (const ModelQuestion& q : env.server->questions()) {
+        if (asksForPlan(q)) {
             ++(asks(q, "посока") ? withDirection : withoutDirection);
+            lastPlan = q.index;
+        } else if (asksForDirection(q)) {
+            short_.append(q);
+        }
+    }
     const bool leftOut = direction.isUndefined() || direction.isNull();
     QCOMPARE(withDirection, leftOut ? 3 : 2);
     QCOMPARE(withoutDirection, leftOut ? 2 : 0);
+    QCOMPARE(short_.size(), asked);
+    for (const ModelQuestion& q : short_) {
+        QVERIFY(q.index > lastPlan);
+        const QJsonObject properties = q.schema.value(QStringLiteral("properties")).toObject();
+        QCOMPARE(properties.keys(), QStringList{latin("посока")});
+        QCOMPARE(properties.value(latin("посока")).toObject().value(QStringLiteral("enum")).toArray(), (QJsonArray{higher, lower}));
+        QVERIFY2(q.prompt.contains(QStringLiteral("показателят е „%1“").arg(metric)), qUtf8Printable(q.prompt));
+        const QString words = direction.toString();
+        if (!words.isEmpty() && words != u"—")
+            QVERIFY2(q.prompt.contains(QStringLiteral("е написано „%1“").arg(words)), qUtf8Printable(q.prompt));
+        else
+            QVERIFY2(q.prompt.contains(QStringLiteral("посоката му не е посочена")), qUtf8Printable(q.prompt));
+    }
+    QCOMPARE(run.services->modelRequests(), int(env.server->questions().size()));
 
-    // The plan's line and its point say the direction and where it came from.
+    // The plan's line and its point say the direction and what decided it.
     const QStringList plan = reports(run, QStringLiteral("постдок"));
     QVERIFY(!plan.isEmpty());
+    QVERIFY2(plan.first().endsWith(u' ' + why), qUtf8Printable(plan.first() + QStringLiteral("\n≠ ") + why));
     const QVariantMap point = detailItem(run, QStringLiteral("постдок"), QStringLiteral("Показател: ") + way);
     QVERIFY2(!point.isEmpty(), qUtf8Printable(run.transcript().right(3000)));
-    if (why.isEmpty()) {
-        QVERIFY2(!plan.first().contains(QStringLiteral("Посока")) && !plan.first().contains(QStringLiteral("посока")),
-                 qUtf8Printable(plan.first()));
-        QCOMPARE(point.value(QStringLiteral("sub")).toString(), metric);
-    } else {
-        QVERIFY2(plan.first().endsWith(u' ' + why), qUtf8Printable(plan.first()));
-        QCOMPARE(point.value(QStringLiteral("sub")).toString(), metric + QStringLiteral("\n\n") + why);
-    }
+    QCOMPARE(point.value(QStringLiteral("sub")).toString(), metric + QStringLiteral("\n\n") + why);
 
     // The ranking, the paper's basis and the closing words follow it.
     const QString basis = smallerBetter ? QStringLiteral("P3") : QStringLiteral("P2");
@@ -637,11 +779,60 @@ void TestAgentLabRewards::planDirectionIsReadAsThePlanMeansIt()
                              .arg(basis, smallerBetter ? QStringLiteral("най-малък") : QStringLiteral("най-голям"), best, basedOn, way);
     QVERIFY2(paper.contains(rule), qUtf8Printable(paper.mid(paper.indexOf(QStringLiteral("*Основа")), 600)));
     QVERIFY2(paper.endsWith(QStringLiteral("(%1 %2).").arg(basedOn, way)), qUtf8Printable(paper.right(300)));
-    const QString answer = run.texts(QStringLiteral("answer")).join(u'\n');
-    QVERIFY2(answer.contains(QStringLiteral("(най-добра %1, без награда – моделът за награда не оцени нито една програма, затова е "
-                                            "избрана по %2 показател, %3)")
-                                 .arg(basis, smallerBetter ? QStringLiteral("най-малкия") : QStringLiteral("най-големия"), best)),
-             qUtf8Printable(answer));
+    const QString answerText = run.texts(QStringLiteral("answer")).join(u'\n');
+    QVERIFY2(answerText.contains(QStringLiteral("(най-добра %1, без награда – моделът за награда не оцени нито една програма, затова е "
+                                                "избрана по %2 показател, %3)")
+                                     .arg(basis, smallerBetter ? QStringLiteral("най-малкия") : QStringLiteral("най-големия"), best)),
+             qUtf8Printable(answerText));
+}
+
+// Stopped right after the short question and resumed from its journal, the
+// run replays the model's answer: the question is asked once, and the
+// resumed plan says the same as a whole run's.
+void TestAgentLabRewards::directionAnswerIsReplayedOnResume()
+{
+    Environment env(Environment::Model::Loopback);
+    ShortRun spec;
+    spec.metric = QStringLiteral("Резултат на симулацията");
+    spec.direction = QStringLiteral("Minimize");
+    spec.answer = lower;
+    respond(env, spec);
+    const auto shortQuestions = [&env] {
+        int n = 0;
+        for (const ModelQuestion& q : env.server->questions())
+            n += asksForDirection(q) ? 1 : 0;
+        return n;
+    };
+
+    QString whole;
+    int after = 0; // the request after the short question, 1-based
+    {
+        Run run(shortSetup(), env.services());
+        QVERIFY(run.finish());
+        QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+        whole = reports(run, QStringLiteral("постдок")).value(0);
+        for (const ModelQuestion& q : env.server->questions())
+            if (asksForDirection(q))
+                after = q.index + 2;
+    }
+    QVERIFY2(whole.endsWith(QStringLiteral("Посоката реши отговорът му: %1.").arg(lower)), qUtf8Printable(whole));
+    QCOMPARE(shortQuestions(), 1);
+
+    Script::RunSetup setup = shortSetup();
+    setup.journalPath = env.journalPath();
+    {
+        Run first(setup, env.services());
+        first.stopAtRequest(after);
+        QVERIFY(first.finish());
+        QVERIFY(!first.finished());
+    }
+    QCOMPARE(shortQuestions(), 2);
+    Run resumed(setup, env.services());
+    QVERIFY(resumed.finish());
+    QVERIFY2(resumed.finished(), qUtf8Printable(resumed.errors()));
+    QCOMPARE(shortQuestions(), 2);
+    QCOMPARE(reports(resumed, QStringLiteral("постдок")).value(0), whole);
+    QCOMPARE(rankedIds(resumed), (QStringList{"P3", "P1", "P2"}));
 }
 
 void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided_data()
@@ -650,6 +841,7 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided_data()
     QTest::addColumn<bool>("smallerBetter");
     QTest::addColumn<QStringList>("scores"); // as the replies give them
     QTest::addColumn<QStringList>("taken"); // the rewards of P1, P2, P3 as shown
+    QTest::addColumn<QStringList>("saidFirst"); // sentences on the first program's reward line
     QTest::addColumn<QStringList>("said"); // sentences on the step's reward line
     QTest::addColumn<QString>("basis");
     QTest::addColumn<QString>("rule");
@@ -657,7 +849,7 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided_data()
 
     const QStringList own{"10", "11", "9"};
     QTest::newRow("scores on a scale of 0 to 10")
-        << own << false << QStringList{"P1=0.5", "P2=7", "P3=9"} << QStringList{"0,50", "0,70", "0,90"}
+        << own << false << QStringList{"P1=0.5", "P2=7", "P3=9"} << QStringList{"0,50", "0,70", "0,90"} << QStringList()
         << QStringList{"Моделът за награда даде оценки по скала от 0 до 10 (7 за P2 и 9 за P3), затова те са прочетени по "
                        "нея и разделени на 10."}
         << QStringLiteral("P3")
@@ -665,15 +857,16 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided_data()
                           "модела за награда (0,90).")
         << QStringLiteral("награда 0,90");
     QTest::newRow("scores outside both scales")
-        << own << false << QStringList{"P1=0.5", "P2=-0.3", "P3=12"} << QStringList{"0,50", "—", "—"}
-        << QStringList{"Оценките за P2 (−0,3) и P3 (12) не са взети: те не са нито от 0 до 1, нито от 0 до 10."}
+        << own << false << QStringList{"P1=0.5", "P2=-0.3", "P3=120"} << QStringList{"0,50", "—", "—"} << QStringList()
+        << QStringList{"Оценките за P2 (−0,3) и P3 (120) не са взети: те не са по никоя от скалите от 0 до 1, от 0 до "
+                       "10 и от 0 до 100."}
         << QStringLiteral("P1")
         << QStringLiteral("Основа на доклада е P1: от програмите, които дадоха показател, тя има най-високата награда от "
                           "модела за награда (0,50). Без награда останаха P2 и P3")
         << QStringLiteral("награда 0,50");
     QTest::newRow("programs scored more than once")
         << own << false << QStringList{"P1=0.5", "P2=0.6", "P3=0.4", "P2=0.3", "P3=0.4", "P2=0.9"}
-        << QStringList{"0,50", "0,60", "0,40"}
+        << QStringList{"0,50", "0,60", "0,40"} << QStringList()
         << QStringList{"Моделът за награда оцени P2 три пъти (0,60; 0,30 и 0,90); взета е първата оценка, 0,60, защото "
                        "по-късна оценка на същата програма не я заменя.",
                        "Моделът за награда оцени P3 два пъти с 0,40; оценката е взета веднъж."}
@@ -683,14 +876,14 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided_data()
         << QStringLiteral("награда 0,60");
     QTest::newRow("equal rewards, the metric and then the order decide")
         << QStringList{"8", "8", "9"} << true << QStringList{"P1=0.5", "P2=0.5", "P3=0.5"} << QStringList{"0,50", "0,50", "0,50"}
-        << QStringList() << QStringLiteral("P1")
+        << QStringList() << QStringList() << QStringLiteral("P1")
         << QStringLiteral("Основа на доклада е P1: наградата ѝ (0,50) е най-високата, но е равна с тази на P2 и P3, затова "
                           "реши по-малкият показател (по плана по-малкото е по-добро) – 8 при P1 срещу 9 при P3; същия "
                           "показател има и P2, но P1 е написана по-рано.")
         << QStringLiteral("награда 0,50 – равна по награда с P2 и P3; пред P3 е по по-малкия показател, 8, а пред P2, със "
                           "същия показател, защото е написана по-рано");
     QTest::newRow("no rewards and equal metrics, the order decides")
-        << QStringList{"10", "10", "10"} << false << QStringList() << QStringList{"—", "—", "—"}
+        << QStringList{"10", "10", "10"} << false << QStringList() << QStringList{"—", "—", "—"} << QStringList()
         << QStringList{"по показателя (по-голямото е по-добро) води P1 (10). Същия показател имат и P2 и P3, но P1 е "
                        "написана по-рано."}
         << QStringLiteral("P1")
@@ -700,10 +893,28 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided_data()
                           "редът на писане: P1 е написана по-рано.")
         << QStringLiteral("без награда – моделът за награда не оцени нито една програма, а по показател (10) е равна с P2 и "
                           "P3, затова е избрана по-ранната програма");
+    QTest::newRow("scores mixing the scales of 0 to 1 and 0 to 10")
+        << own << false << QStringList{"P1=0.5", "P2=0.9", "P3=8"} << QStringList{"0,50", "0,90", "0,80"} << QStringList()
+        << QStringList{"Моделът за награда смеси скалите, затова всяка оценка е прочетена по своята: 0,9 за P2 е от 0 "
+                       "до 1, а 8 за P3 е от 0 до 10 и е разделена на 10."}
+        << QStringLiteral("P2")
+        << QStringLiteral("Основа на доклада е P2: от програмите, които дадоха показател, тя има най-високата награда от "
+                          "модела за награда (0,90).")
+        << QStringLiteral("награда 0,90");
+    QTest::newRow("every score on a scale of 0 to 100")
+        << own << false << QStringList{"P1=70", "P2=85", "P3=8"} << QStringList{"0,70", "0,85", "0,08"}
+        << QStringList{"Моделът за награда даде оценка по скала от 0 до 100 (70 за P1), затова тя е прочетена по нея и "
+                       "разделена на 100."}
+        << QStringList{"Моделът за награда даде оценки по скала от 0 до 100 (85 за P2 и 8 за P3), затова те са "
+                       "прочетени по нея и разделени на 100."}
+        << QStringLiteral("P2")
+        << QStringLiteral("Основа на доклада е P2: от програмите, които дадоха показател, тя има най-високата награда от "
+                          "модела за награда (0,85).")
+        << QStringLiteral("награда 0,85");
 }
 
-// Reward replies on the wrong scale, outside any scale or with a program
-// scored twice, and ties that the metric or only the order of writing
+// Reward replies on another scale, mixing scales, outside every scale or
+// with a program scored twice, and ties that the metric or only the order of writing
 // breaks: the line of the step says what was taken and why, and the paper's
 // rule and the closing words say what really chose the basis.
 void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided()
@@ -712,6 +923,7 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided()
     QFETCH(bool, smallerBetter);
     QFETCH(QStringList, scores);
     QFETCH(QStringList, taken);
+    QFETCH(QStringList, saidFirst);
     QFETCH(QStringList, said);
     QFETCH(QString, basis);
     QFETCH(QString, rule);
@@ -743,14 +955,17 @@ void TestAgentLabRewards::rewardLinesSayWhatWasTakenAndWhatDecided()
     }
     QCOMPARE(shown.values(), taken);
 
-    // The step's reward line says each score that was read otherwise or
-    // not taken; the first step's line says nothing of the kind.
+    // Each reward line says each score that was read otherwise or not taken,
+    // and a line with nothing of the kind says none.
     const QStringList lines = reports(run, QStringLiteral("награда"));
     QCOMPARE(lines.size(), 2);
+    for (const QString& sentence : saidFirst)
+        QVERIFY2(lines.first().count(sentence) == 1, qUtf8Printable(lines.first()));
     for (const QString& sentence : said)
         QVERIFY2(lines.last().count(sentence) == 1, qUtf8Printable(lines.last()));
-    for (const char* word : {"скала", "два пъти", "не е взета", "не са взети"})
-        QVERIFY2(!lines.first().contains(QString::fromUtf8(word)), qUtf8Printable(lines.first()));
+    if (saidFirst.isEmpty())
+        for (const char* word : {"скала", "два пъти", "не е взета", "не са взети"})
+            QVERIFY2(!lines.first().contains(QString::fromUtf8(word)), qUtf8Printable(lines.first()));
     if (said.isEmpty())
         QVERIFY2(!lines.last().contains(QStringLiteral("скала")) && !lines.last().contains(QStringLiteral("два пъти")),
                  qUtf8Printable(lines.last()));

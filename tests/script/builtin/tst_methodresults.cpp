@@ -122,6 +122,10 @@ private slots:
     void hypoGenicComparesWithTheStrongerBaseline();
     void aiScientistReviewListsItsPoints();
     void sciAgentsPathUsesOneDash();
+    void sciAgentsClosingWordsAreSentences_data();
+    void sciAgentsClosingWordsAreSentences();
+    void agentForIdeasSaysWhatTheNoveltyCheckDropped_data();
+    void agentForIdeasSaysWhatTheNoveltyCheckDropped();
     void dellmaUncomparedActionHasNoUtility();
     void dataToPaperCountsTheWorksItCites_data();
     void dataToPaperCountsTheWorksItCites();
@@ -782,6 +786,158 @@ void TestMethodResults::sciAgentsPathUsesOneDash()
         QVERIFY2(!line.contains(QStringLiteral(" – ")), qUtf8Printable(line));
     }
     QVERIFY(relations > 0);
+}
+
+// Which ideas Агент за идеи's novelty check finds in the literature: none,
+// another than the leader of the tournament, the leader alone, the leader
+// and another, or every one.
+enum class Known { None, Other, Leader, LeaderAndOther, Every };
+
+void TestMethodResults::agentForIdeasSaysWhatTheNoveltyCheckDropped_data()
+{
+    QTest::addColumn<int>("known");
+    QTest::addColumn<int>("dropped");
+    QTest::addColumn<bool>("leaderDropped");
+    // The closing words on the novelty check: %1 the leader shown live, %2
+    // its title, %3 its points, %4 how many ideas were dropped; empty when
+    // they say nothing of it.
+    QTest::addColumn<QString>("said");
+    QTest::newRow("none is known") << int(Known::None) << 0 << false << QString();
+    QTest::newRow("another idea is known")
+        << int(Known::Other) << 1 << false
+        << QStringLiteral(" Проверката за новост махна от класацията 1 идея, която вече я има в литературата.");
+    QTest::newRow("the leader is known")
+        << int(Known::Leader) << 1 << true
+        << QStringLiteral(" Проверката за новост махна от класацията %1 „%2“, която водеше след турнира с %3: такава "
+                          "идея вече има в литературата.");
+    QTest::newRow("the leader and another are known")
+        << int(Known::LeaderAndOther) << 2 << true
+        << QStringLiteral(" Проверката за новост махна от класацията %4 идеи, които вече ги има в литературата, сред тях и "
+                          "%1 „%2“, която водеше след турнира с %3.");
+    QTest::newRow("every idea is known")
+        << int(Known::Every) << 3 << true
+        << QStringLiteral("Проверката за новост намери вече публикуван труд със същата основна идея за всички %4 "
+                          "проверени идеи, сред тях и %1 „%2“, която водеше след турнира с %3, затова класацията е празна;");
+}
+
+// Ideas the novelty check finds already published leave the ranking: the
+// closing words say how many, by the run's own count, and whether the leader
+// the chat showed after the tournament was among them, and name the idea
+// that really is first.
+void TestMethodResults::agentForIdeasSaysWhatTheNoveltyCheckDropped()
+{
+    QFETCH(int, known);
+    QFETCH(int, dropped);
+    QFETCH(bool, leaderDropped);
+    QFETCH(QString, said);
+
+    static const QRegularExpression leads(QStringLiteral("води (I\\d+) „(.+)“ с (\\d+ точк[аи])\\.$"));
+    Environment env(Environment::Model::Loopback);
+    std::atomic<Run*> running{nullptr};
+    std::atomic<int> titles{0};
+    QMutex mutex;
+    bool otherTaken = false;
+    env.server->setResponder([&](const ModelQuestion& q) {
+        if (asks(q, "резервен_план")) {
+            QJsonObject reply = sample(q);
+            reply.insert(latin("заглавие"), QStringLiteral("Предложение %1").arg(++titles));
+            return reply;
+        }
+        if (!asks(q, "вече_има"))
+            return QJsonObject();
+        // The leader the chat shows after the last round.
+        QString leader;
+        for (const QVariantMap& e : running.load()->log.on(QStringLiteral("step"), QStringLiteral("турнир"))) {
+            const QRegularExpressionMatch m = leads.match(e.value(QStringLiteral("text")).toString());
+            if (m.hasMatch())
+                leader = m.captured(2);
+        }
+        const bool isLeader = q.prompt.contains(QStringLiteral("Заглавие: %1\n").arg(leader));
+        bool found = Known(known) == Known::Every || (isLeader && (Known(known) == Known::Leader || Known(known) == Known::LeaderAndOther));
+        if (!isLeader && (Known(known) == Known::Other || Known(known) == Known::LeaderAndOther)) {
+            QMutexLocker lock(&mutex);
+            found = !otherTaken;
+            otherTaken = true;
+        }
+        return QJsonObject{{latin("вече_има"), found}, {latin("труд"), found ? 1 : 0},
+                           {latin("защо"), QStringLiteral("Същият метод за същия проблем.")}};
+    });
+    Run run(setupOf(QStringLiteral("agent-za-idei")), env.services());
+    running = &run;
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+
+    // The run's own data: the leader shown live and the ideas dropped.
+    QStringList leader;
+    for (const QVariantMap& e : run.log.on(QStringLiteral("step"), QStringLiteral("турнир"))) {
+        const QRegularExpressionMatch m = leads.match(e.value(QStringLiteral("text")).toString());
+        if (m.hasMatch())
+            leader = {m.captured(1), m.captured(2), m.captured(3)};
+    }
+    QVERIFY2(leader.size() == 3, qUtf8Printable(run.transcript().right(3000)));
+    const QString text = document(run);
+    const qsizetype known_ = text.indexOf(QStringLiteral("## Идеи, които вече ги има"));
+    const QStringList droppedIds = known_ < 0 ? QStringList() : captured(QStringLiteral("^- (I\\d+) · "), text.mid(known_));
+    QCOMPARE(droppedIds.size(), dropped);
+    QCOMPARE(droppedIds.contains(leader[0]), leaderDropped);
+
+    const QString answer = run.texts(QStringLiteral("answer")).join(u'\n');
+    if (said.isEmpty())
+        QVERIFY2(!answer.contains(QStringLiteral("Проверката за новост")), qUtf8Printable(answer));
+    else
+        QVERIFY2(answer.contains(said.arg(leader[0], leader[1], leader[2]).arg(droppedIds.size())),
+                 qUtf8Printable(answer + QStringLiteral("\n≠ ") + said.arg(leader[0], leader[1], leader[2]).arg(droppedIds.size())));
+    const QVariantList ranked = ranking(run);
+    if (dropped == 3) {
+        QVERIFY(ranked.isEmpty());
+    } else {
+        QVERIFY(!ranked.isEmpty());
+        const QVariantMap first = ranked.first().toMap();
+        QVERIFY2(answer.contains(QStringLiteral("Първа в класацията е „%1“").arg(first.value(QStringLiteral("заглавие")).toString())),
+                 qUtf8Printable(answer));
+        QCOMPARE(first.value(QStringLiteral("ид")).toString() == leader[0], !leaderDropped);
+    }
+}
+
+void TestMethodResults::sciAgentsClosingWordsAreSentences_data()
+{
+    QTest::addColumn<bool>("awkward");
+    QTest::newRow("sample replies") << false;
+    QTest::newRow("concepts and texts ending with a period") << true;
+}
+
+// The closing words name the best proposal, its scores and its path by its
+// two ends, as sentences: concepts that are whole sentences are not strung
+// together with arrows, and no sentence ends twice.
+void TestMethodResults::sciAgentsClosingWordsAreSentences()
+{
+    QFETCH(bool, awkward);
+    Environment env(Environment::Model::Loopback);
+    if (awkward)
+        env.server->setResponder(AwkwardReplies::reply);
+    Run run(setupOf(QStringLiteral("sciagents")), env.services());
+    QVERIFY(run.finish());
+    QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
+    const QString answer = run.texts(QStringLiteral("answer")).join(u'\n');
+    for (const char* bad : {"→", ".;", "…;", "..", ". .", ".“."})
+        QVERIFY2(!answer.contains(QString::fromUtf8(bad)), qUtf8Printable(answer));
+    const QVariantMap best = ranking(run).value(0).toMap();
+    const QStringList path = best.value(QStringLiteral("път")).toString().split(QStringLiteral(" → "));
+    QVERIFY(path.size() >= 2);
+    for (const QString& node : path)
+        QVERIFY2(!node.endsWith(u'.'), qUtf8Printable(best.value(QStringLiteral("път")).toString()));
+    // Proposals scored as high as the best are named beside it.
+    QStringList level;
+    for (const QVariant& row : ranking(run).mid(1))
+        if (row.toMap().value(QStringLiteral("оценка")) == best.value(QStringLiteral("оценка")))
+            level.append(row.toMap().value(QStringLiteral("ид")).toString());
+    const QString beside = level.isEmpty() ? QString()
+        : QStringLiteral(", наравно с ") + (level.size() == 1 ? level.first() : level.mid(0, level.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" и ") + level.last());
+    const QString named = QStringLiteral("Най-високо оценено е %1 (новост %2 и изпълнимост %3 от 10)%4; пътят му от „%5“ до „%6“ има %7 понятия.")
+                              .arg(best.value(QStringLiteral("ид")).toString(), best.value(QStringLiteral("новост")).toString(),
+                                   best.value(QStringLiteral("изпълнимост")).toString(), beside, path.first(), path.last())
+                              .arg(path.size());
+    QVERIFY2(answer.contains(named), qUtf8Printable(answer + QStringLiteral("\n≠ ") + named));
 }
 
 // An action the model never ranked against another has no utility: the
