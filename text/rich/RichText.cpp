@@ -147,6 +147,9 @@ QString RichText::styleTables(const QString& body, double fontSize, const QColor
         copied = rowEnd;
     }
     out += QStringView(body).mid(copied);
+    // The text after a table stands apart from it as from a paragraph.
+    out.replace(QLatin1String("</table>\n<p style=\" margin-top:0px;"),
+                QStringLiteral("</table>\n<p style=\" margin-top:%1px;").arg(roundHalfAway(0.6 * fontSize)));
 
     // Numbers in a column line up digit under digit in the interface font's
     // copy with figures of one width.

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -103,8 +104,9 @@ void MarkdownTablesTest::separateFromText()
 void MarkdownTablesTest::renderedTableHasSingleRulesAndPadding()
 {
     RichText rich;
-    const QString html = rich.html(QStringLiteral("| Модел | Оценка |\n|---|---|\n| А | 4207,06 |\n| Б | 2700,0 |"),
-                                   14, QColor("#1C2433"), QColor("#1A5FB4"), 600);
+    const QString html =
+        rich.html(QStringLiteral("| Модел | Оценка |\n|---|---|\n| А | 4207,06 |\n| Б | 2700,0 |\n\nСлед таблицата."),
+                  14, QColor("#1C2433"), QColor("#1A5FB4"), 600);
     QTextDocument doc;
     doc.setHtml(html);
     QTextTable* table = nullptr;
@@ -127,6 +129,10 @@ void MarkdownTablesTest::renderedTableHasSingleRulesAndPadding()
     }
     // One thin rule, not Qt's double frame of one pixel per side.
     QVERIFY(format.border() > 0 && format.border() < 1);
+    // The text after the table stands apart from it, as paragraphs do.
+    const QTextBlock after = doc.lastBlock();
+    QCOMPARE(after.text(), QStringLiteral("След таблицата."));
+    QCOMPARE(after.blockFormat().topMargin(), 8.0);
 }
 
 QTEST_MAIN(MarkdownTablesTest)
