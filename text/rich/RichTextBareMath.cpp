@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 bool isAsciiLetter(QChar c)
@@ -130,11 +132,14 @@ bool isOperator(const QString& word)
 bool isQuantityPart(const QStringList& words, qsizetype k)
 {
     const QString& word = words.at(k);
-    if (isScale(word) || isNumberWithUnit(word))
+    const bool digits = std::any_of(word.cbegin(), word.cend(), isAsciiDigit);
+    if (digits && (isScale(word) || isNumberWithUnit(word)))
         return true;
+    if (digits || k == 0)
+        return false;
     // In "2 s² + 3 s" and "E = 2 m c^2" the letters are variables, not units.
     const QString next = k + 1 < words.size() ? words.at(k + 1) : QString();
-    return k > 0 && isNumber(words.at(k - 1)) && isUnitAfterNumber(word) && !isOperator(next)
+    return isNumber(words.at(k - 1)) && isUnitAfterNumber(word) && !isOperator(next)
         && !RichText::looksLikeMath(next) && !(k > 1 && isArithmetic(words.at(k - 2)));
 }
 
