@@ -1,5 +1,7 @@
 #include "text/rich/MarkdownTables.h"
 
+#include "text/rich/MarkdownTableCells.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -11,19 +13,14 @@ namespace {
 
 const QChar minus(0x2212);
 
-const QRegularExpression& delimiterRow()
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*\\|?\\s*:?-+:?\\s*(?:\\|\\s*:?-+:?\\s*)*\\|?\\s*$"));
-    return re;
-}
-
-// A number as a table cell holds it: a sign, digits, decimals, an optional
-// percent; or a bound such as "< 0,0001", which aligns but sets no decimals.
+// A number as a table cell holds it: a sign, digits (in groups of three or
+// not: "1 250"), decimals, an optional percent; or a bound such as
+// "< 0,0001", which aligns but sets no decimals.
 const QRegularExpression& numberCell()
 {
     static const QRegularExpression re(
-        QStringLiteral("^([<>≤≥≈~]\\s?)?([+\\-\\x{2212}]?)(\\d+)(?:([.,])(\\d+))?(\\s?%)?$"));
+        QStringLiteral("^([<>≤≥≈~]\\s?)?([+\\-\\x{2212}]?)(\\d{1,3}(?:[ "
+                       "\\x{00A0}\\x{202F}]\\d{3})+|\\d+)(?:([.,])(\\d+))?(\\s?%)?$"));
     return re;
 }
 
@@ -35,41 +32,39 @@ bool isBlank(const QString& cell)
     return marks.contains(cell, Qt::CaseInsensitive);
 }
 
-bool opensFence(const QString& line)
-{
-    const QString t = line.trimmed();
-    return t.startsWith(QLatin1String("```")) || t.startsWith(QLatin1String("~~~"));
-}
-
-// The cells of a table line, split at pipes that are not escaped; the outer
-// pipes are not cells.
-QStringList cellsOf(const QString& line)
-{
-    QString t = line.trimmed();
-    if (t.startsWith(u'|'))
-        t.remove(0, 1);
-    if (t.endsWith(u'|') && !t.endsWith(QLatin1String("\\|")))
-        t.chop(1);
+// A table line as its cells, split where Markdown splits them; the outer
+// pipes are not cells, and what stands before the first (a quote's ">")
+// stays before it.
+struct Line {
+    QString prefix;
     QStringList cells;
-    QString cell;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t.at(i) == u'\\' && i + 1 < t.size() && t.at(i + 1) == u'|') {
-            cell += QLatin1String("\\|");
-            ++i;
-        } else if (t.at(i) == u'|') {
-            cells.append(cell.trimmed());
-            cell.clear();
-        } else {
-            cell += t.at(i);
-        }
+};
+
+Line cellsOf(const QString& line)
+{
+    const QList<qsizetype> borders = MarkdownTableCells::bordersOf(line);
+    QStringList pieces;
+    qsizetype from = 0;
+    for (const qsizetype border : borders) {
+        pieces.append(line.mid(from, border - from));
+        from = border + 1;
     }
-    cells.append(cell.trimmed());
-    return cells;
+    pieces.append(line.mid(from));
+    Line out;
+    if (!borders.isEmpty() && pieces.first().trimmed().remove(u'>').trimmed().isEmpty())
+        out.prefix = pieces.takeFirst();
+    else
+        out.prefix = pieces.first().left(pieces.first().size() - pieces.first().trimmed().size());
+    if (pieces.size() > 1 && pieces.last().trimmed().isEmpty())
+        pieces.removeLast();
+    for (const QString& piece : std::as_const(pieces))
+        out.cells.append(piece.trimmed());
+    return out;
 }
 
-QString lineOf(const QStringList& cells)
+QString lineOf(const Line& line)
 {
-    return QStringLiteral("| ") + cells.join(QLatin1String(" | ")) + QStringLiteral(" |");
+    return line.prefix + QStringLiteral("| ") + line.cells.join(QLatin1String(" | ")) + QStringLiteral(" |");
 }
 
 struct Column {
@@ -125,28 +120,64 @@ bool formatColumn(QList<QStringList>& rows, int column)
 // delimiter below it and its body up to `end`).
 void alignTable(QStringList& lines, qsizetype header, qsizetype end)
 {
-    QList<QStringList> body;
-    for (qsizetype i = header + 2; i < end; ++i)
+    QList<Line> body;
+    QList<QStringList> cells;
+    for (qsizetype i = header + 2; i < end; ++i) {
         body.append(cellsOf(lines.at(i)));
-    QStringList head = cellsOf(lines.at(header));
-    QStringList delimiter = cellsOf(lines.at(header + 1));
+        cells.append(body.last().cells);
+    }
+    Line delimiter = cellsOf(lines.at(header + 1));
 
     bool changed = false;
-    for (int column = 0; column < delimiter.size(); ++column) {
-        if (!formatColumn(body, column))
+    for (int column = 0; column < delimiter.cells.size(); ++column) {
+        if (!formatColumn(cells, column))
             continue;
         changed = true;
-        delimiter[column] = QStringLiteral("---:");
+        delimiter.cells[column] = QStringLiteral("---:");
     }
     if (!changed)
         return;
-    lines[header] = lineOf(head);
+    lines[header] = lineOf(cellsOf(lines.at(header)));
     lines[header + 1] = lineOf(delimiter);
-    for (qsizetype i = header + 2; i < end; ++i)
+    for (qsizetype i = header + 2; i < end; ++i) {
+        body[i - header - 2].cells = cells.at(i - header - 2);
         lines[i] = lineOf(body.at(i - header - 2));
+    }
+}
+
+// A table's header and delimiter rows at line `i`, with as many cells.
+bool opensTable(const QStringList& lines, qsizetype i)
+{
+    return i + 1 < lines.size() && lines.at(i).contains(u'|') && lines.at(i + 1).contains(u'|')
+        && MarkdownTableCells::isDelimiterRow(lines.at(i + 1))
+        && cellsOf(lines.at(i)).cells.size() == cellsOf(lines.at(i + 1)).cells.size();
 }
 
 } // namespace
+
+QString separateFromText(const QString& markdown)
+{
+    if (!markdown.contains(u'|'))
+        return markdown;
+    const QStringList lines = markdown.split(u'\n');
+    QStringList out;
+    out.reserve(lines.size() + 4);
+    bool fence = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (MarkdownTableCells::opensFence(line))
+            fence = !fence;
+        // Not under a table line (that is a row of the table above) nor in a quote.
+        else if (!fence && i > 0 && opensTable(lines, i)) {
+            const QString before = lines.at(i - 1).trimmed();
+            if (!before.isEmpty() && !before.contains(u'|') && !before.startsWith(u'>')
+                && !MarkdownTableCells::opensFence(before))
+                out.append(QString());
+        }
+        out.append(line);
+    }
+    return out.join(u'\n');
+}
 
 QString alignNumbers(const QString& markdown)
 {
@@ -155,18 +186,16 @@ QString alignNumbers(const QString& markdown)
     QStringList lines = markdown.split(u'\n');
     bool fence = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (opensFence(lines.at(i))) {
+        if (MarkdownTableCells::opensFence(lines.at(i))) {
             fence = !fence;
             continue;
         }
         // A table opens with a header row and a row of dashes with as many cells.
-        if (fence || i + 1 >= lines.size() || !lines.at(i).contains(u'|') || !lines.at(i + 1).contains(u'|')
-            || !delimiterRow().match(lines.at(i + 1)).hasMatch()
-            || cellsOf(lines.at(i)).size() != cellsOf(lines.at(i + 1)).size())
+        if (fence || !opensTable(lines, i))
             continue;
         qsizetype end = i + 2;
         while (end < lines.size() && lines.at(end).contains(u'|') && !lines.at(end).trimmed().isEmpty()
-               && !opensFence(lines.at(end)))
+               && !MarkdownTableCells::opensFence(lines.at(end)))
             ++end;
         alignTable(lines, i, end);
         i = end - 1;

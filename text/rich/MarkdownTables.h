@@ -10,4 +10,9 @@ namespace MarkdownTables {
 
 QString alignNumbers(const QString& markdown);
 
+// A table written right under a line of text (no blank line between, as
+// models often write it) gets that blank line: Qt's reader, unlike
+// GitHub's, takes such a table for more of the paragraph.
+QString separateFromText(const QString& markdown);
+
 } // namespace MarkdownTables

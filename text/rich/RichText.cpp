@@ -79,8 +79,8 @@ QString RichText::render(const QString& markdown, double fontSize, const QColor&
     const bool delimited = markdown.contains(u'$') || markdown.contains(QLatin1String("\\("))
         || markdown.contains(QLatin1String("\\["));
     QList<MathSpan> spans;
-    const QString source =
-        MarkdownTables::alignNumbers(protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans));
+    const QString source = MarkdownTables::alignNumbers(MarkdownTables::separateFromText(
+        protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans)));
 
     QTextDocument document;
     QFont font = document.defaultFont();
@@ -147,6 +147,9 @@ QString RichText::styleTables(const QString& body, double fontSize, const QColor
         copied = rowEnd;
     }
     out += QStringView(body).mid(copied);
+    // The text after a table stands apart from it as from a paragraph.
+    out.replace(QLatin1String("</table>\n<p style=\" margin-top:0px;"),
+                QStringLiteral("</table>\n<p style=\" margin-top:%1px;").arg(roundHalfAway(0.6 * fontSize)));
 
     // Numbers in a column line up digit under digit in the interface font's
     // copy with figures of one width.

@@ -1,7 +1,11 @@
 #include "text/rich/RichText.h"
+
+#include "text/rich/MarkdownTableCells.h"
 #include "text/rich/RichTextTables.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,6 +17,12 @@ bool isAsciiLetter(QChar c)
 bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+bool isAsciiPunctuation(QChar c)
+{
+    static const QString punctuation = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+    return punctuation.contains(c);
 }
 
 bool isGreekSmall(QChar c)
@@ -69,6 +79,79 @@ bool isLinkToken(QStringView token)
     return link.match(token.toString()).hasMatch();
 }
 
+// The parts of a quantity, which stay as written: a unit after its number
+// ("9,81 m/s²", "5 μm", "120m²") and a power of ten ("x10⁻³", "×10³").
+bool isScale(const QString& word)
+{
+    static const QRegularExpression scale(
+        QStringLiteral("^[(\\[]?(?:[+\\-\u2212]?\\d+(?:[.,]\\d+)?)?[x\u00D7\u00B7]?10[\u207A\u207B]?["
+                       "\u00B2\u00B3][)\\].,;:]*$"));
+    return scale.match(word).hasMatch();
+}
+
+const QString& unitPattern()
+{
+    static const QString unit = QStringLiteral(
+        "(?:[kMGmcdμn]?(?:m|g|s|l|L|Pa|N|J|W|Wh|V|A|Hz|K|mol|t|bar)|h|min|ha)(?:\u207B?[\u00B2\u00B3])?");
+    return unit;
+}
+
+bool isUnitAfterNumber(const QString& word)
+{
+    static const QRegularExpression unit(
+        QStringLiteral("^(?:%1)(?:[/\u00B7](?:%1))*[)\\].,;:]*$").arg(unitPattern()));
+    return unit.match(word).hasMatch();
+}
+
+bool isNumberWithUnit(const QString& word)
+{
+    static const QRegularExpression quantity(
+        QStringLiteral("^[(\\[]?[+\\-\u2212]?\\d+(?:[.,]\\d+)?(?:%1)(?:[/\u00B7](?:%1))*[)\\].,;:]*$")
+            .arg(unitPattern()));
+    return quantity.match(word).hasMatch();
+}
+
+bool isNumber(const QString& word)
+{
+    static const QRegularExpression number(QStringLiteral("^[(\\[]?[+\\-\u2212]?\\d+(?:[.,]\\d+)?$"));
+    return number.match(word).hasMatch();
+}
+
+bool isArithmetic(const QString& word)
+{
+    static const QStringList operators{"+", "-", "\u2212", "\u00D7", "\u00B7", "/", "*", "^"};
+    return operators.contains(word);
+}
+
+bool isOperator(const QString& word)
+{
+    static const QStringList relations{"=", "<", ">", "\u2264", "\u2265", "\u2248", "\u2260"};
+    return isArithmetic(word) || relations.contains(word);
+}
+
+bool isQuantityPart(const QStringList& words, qsizetype k)
+{
+    const QString& word = words.at(k);
+    const bool digits = std::any_of(word.cbegin(), word.cend(), isAsciiDigit);
+    if (digits && (isScale(word) || isNumberWithUnit(word)))
+        return true;
+    if (digits || k == 0)
+        return false;
+    // In "2 s² + 3 s" and "E = 2 m c^2" the letters are variables, not units.
+    const QString next = k + 1 < words.size() ? words.at(k + 1) : QString();
+    return isNumber(words.at(k - 1)) && isUnitAfterNumber(word) && !isOperator(next)
+        && !RichText::looksLikeMath(next) && !(k > 1 && isArithmetic(words.at(k - 2)));
+}
+
+// Exponents and indices right after a letter of prose (Cyrillic: "м²",
+// "т/м³", "км²") belong to a unit's symbol or a name, not to a formula.
+bool isScriptMark(QChar c)
+{
+    static const QString marks =
+        QStringLiteral("\u00B2\u00B3\u207A\u207B") + RichTextTables::subscriptDigits();
+    return marks.contains(c);
+}
+
 bool isProse(const QString& word)
 {
     const QString core = coreOf(word);
@@ -82,13 +165,16 @@ bool isProse(const QString& word)
 }
 
 // One run of math-like characters: prose words stay, the rest become formulas.
-QString wrapRun(const QString& run)
+// In a table cell a double bar is written \Vert, as "\|" there is a pipe.
+QString wrapRun(const QString& run, bool inCell)
 {
     QStringList output;
     QStringList pending;
     const QStringList words = run.split(u' ');
-    for (const QString& word : words) {
-        if ((isProse(word) && !RichText::looksLikeMath(word)) || isIdentifierOrFileName(word)) {
+    for (qsizetype k = 0; k < words.size(); ++k) {
+        const QString& word = words.at(k);
+        if ((isProse(word) && !RichText::looksLikeMath(word)) || isIdentifierOrFileName(word)
+            || isQuantityPart(words, k)) {
             RichText::wrapBareMath(pending, output);
             output.append(word);
             continue;
@@ -99,10 +185,14 @@ QString wrapRun(const QString& run)
             RichText::wrapBareMath(pending, output);
     }
     RichText::wrapBareMath(pending, output);
-    return output.join(u' ');
+    QString wrapped = output.join(u' ');
+    // A run holds no backslash: every "\|" is a double bar of unicodeToTex.
+    if (inCell)
+        wrapped.replace(QLatin1String("\\|"), QLatin1String("\\Vert "));
+    return wrapped;
 }
 
-QString wrapInProse(const QString& part)
+QString wrapInProse(const QString& part, bool inCell)
 {
     QString out;
     const qsizetype n = part.size();
@@ -136,6 +226,17 @@ QString wrapInProse(const QString& part)
             continue;
         }
         const QChar c = part.at(i);
+        // A backslash escape of Markdown ("\|", "\*") is text.
+        if (c == u'\\' && i + 1 < n && isAsciiPunctuation(part.at(i + 1))) {
+            out.append(QStringView(part).mid(i, 2));
+            i += 2;
+            continue;
+        }
+        if (isScriptMark(c) && i > 0 && part.at(i - 1).isLetter() && !isMathLike(part.at(i - 1))) {
+            while (i < n && isScriptMark(part.at(i)))
+                out.append(part.at(i++));
+            continue;
+        }
         if (c.isSpace() || !isMathLike(c)) {
             out.append(c);
             ++i;
@@ -144,7 +245,7 @@ QString wrapInProse(const QString& part)
         qsizetype end = i + 1;
         while (end < n && end != linkStart && isMathLike(part.at(end)))
             ++end;
-        out.append(wrapRun(part.mid(i, end - i)));
+        out.append(wrapRun(part.mid(i, end - i), inCell));
         i = end;
     }
     return out;
@@ -154,19 +255,43 @@ QString wrapInProse(const QString& part)
 
 QString RichText::wrapAllBareMath(const QString& markdown)
 {
+    // Inline code stays as written; the rest of a line is prose.
+    const auto wrapLine = [](QStringView line, bool inCell) {
+        QStringList parts = line.toString().split(u'`');
+        for (qsizetype k = 0; k < parts.size(); k += 2)
+            parts[k] = wrapInProse(parts.at(k), inCell);
+        return parts.join(u'`');
+    };
+    const QList<MarkdownTableCells::Row> rows = MarkdownTableCells::rows(markdown);
+    qsizetype row = 0;
     QStringList lines = markdown.split(u'\n');
+    qsizetype lineStart = 0;
     bool fence = false;
     for (QString& line : lines) {
+        const qsizetype start = lineStart;
+        lineStart += line.size() + 1;
         if (line.trimmed().startsWith(QLatin1String("```"))) {
             fence = !fence;
             continue;
         }
         if (fence)
             continue;
-        QStringList parts = line.split(u'`');
-        for (qsizetype k = 0; k < parts.size(); k += 2)
-            parts[k] = wrapInProse(parts.at(k));
-        line = parts.join(u'`');
+        while (row < rows.size() && rows.at(row).start < start)
+            ++row;
+        if (row == rows.size() || rows.at(row).start != start) {
+            line = wrapLine(line, false);
+            continue;
+        }
+        // Each cell on its own: its borders end every formula in it.
+        QString cells;
+        qsizetype from = 0;
+        for (const qsizetype border : rows.at(row).borders) {
+            cells += wrapLine(QStringView(line).mid(from, border - start - from), true);
+            cells += u'|';
+            from = border - start + 1;
+        }
+        cells += wrapLine(QStringView(line).mid(from), true);
+        line = cells;
     }
     return lines.join(u'\n');
 }

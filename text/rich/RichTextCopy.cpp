@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextList>
+#include <QTextTable>
 
 #include <cmath>
 
@@ -79,10 +80,20 @@ void RichText::copyRange(const QTextDocument* doc, int from, int to)
     const int hi = qMax(from, to);
 
     QString text;
+    // The cell of the block before: cells of one row are copied between
+    // tabs, as spreadsheets and editors take a table.
+    const QTextTable* table = nullptr;
+    QTextTableCell cell;
     for (QTextBlock block = doc->findBlock(lo); block.isValid() && block.position() < hi;
          block = block.next()) {
+        const QTextTable* blockTable = QTextCursor(block).currentTable();
+        const QTextTableCell blockCell = blockTable ? blockTable->cellAt(block.position()) : QTextTableCell();
+        const bool nextCell = blockTable && blockTable == table && blockCell.row() == cell.row()
+            && blockCell.column() != cell.column();
+        table = blockTable;
+        cell = blockCell;
         if (!text.isEmpty())
-            text += u'\n';
+            text += nextCell ? u'\t' : u'\n';
         if (QTextList* list = block.textList(); list && block.position() >= lo) {
             text += isBulletStyle(list->format().style()) ? QStringLiteral("\u2022 ")
                                                           : list->itemText(block) + u' ';

@@ -3,6 +3,7 @@
 #include "text/math/MathCommandTables.h"
 #include "text/math/MathLetters.h"
 #include "text/math/MathTables.h"
+#include "text/rich/MarkdownTableCells.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -449,19 +450,37 @@ QString RichText::plain(const QString& markdown) const
         || markdown.contains(QLatin1String("\\["));
     const QString source = delimited ? markdown : wrapAllBareMath(markdown);
 
+    // In a table cell a formula ends at the cell's border, and "\|" is a pipe.
+    const auto plainOf = [](const QString& piece, bool inCell) {
+        QString text;
+        qsizetype copied = 0;
+        auto it = math.globalMatch(piece);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            text += proseCommands(piece.mid(copied, match.capturedStart() - copied));
+            QString tex;
+            for (int group = 1; group <= 4 && tex.isEmpty(); ++group)
+                tex = match.captured(group);
+            if (inCell)
+                tex.replace(QLatin1String("\\|"), QLatin1String("|"));
+            text += texToPlain(tex);
+            copied = match.capturedEnd();
+        }
+        return text + proseCommands(piece.mid(copied));
+    };
     QString text;
     qsizetype copied = 0;
-    auto it = math.globalMatch(source);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        text += proseCommands(source.mid(copied, match.capturedStart() - copied));
-        QString tex;
-        for (int group = 1; group <= 4 && tex.isEmpty(); ++group)
-            tex = match.captured(group);
-        text += texToPlain(tex);
-        copied = match.capturedEnd();
+    for (const MarkdownTableCells::Row& row : MarkdownTableCells::rows(source)) {
+        text += plainOf(source.mid(copied, row.start - copied), false);
+        copied = row.start;
+        for (const qsizetype border : row.borders) {
+            text += plainOf(source.mid(copied, border - copied), true) + u'|';
+            copied = border + 1;
+        }
+        text += plainOf(source.mid(copied, row.end - copied), true);
+        copied = row.end;
     }
-    text += proseCommands(source.mid(copied));
+    text += plainOf(source.mid(copied), false);
     text.remove(emphasis);
     return text.simplified();
 }

@@ -1,6 +1,11 @@
 #include "text/rich/RichText.h"
 
+#include "text/rich/MarkdownTableCells.h"
+#include "text/rich/MathDelimiters.h"
+
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -9,33 +14,22 @@ bool isAsciiLetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool isAsciiDigit(QChar c)
+// A formula in a table cell written as Markdown tables want it: an escaped
+// pipe ("\|") is a pipe, not the backslash command of a double bar.
+QString unescapePipes(const QString& tex)
 {
-    return c >= u'0' && c <= u'9';
-}
-
-// The closing "$" of an inline formula opened at `open`, or -1 with `stop`
-// set to where the search gave up (a blank line or the end).
-qsizetype inlineCloser(const QString& text, qsizetype open, qsizetype* stop)
-{
-    const qsizetype n = text.size();
-    qsizetype j = open + 1;
-    while (j < n) {
-        const QChar c = text.at(j);
-        if (c == u'\\') {
-            j += 2;
-            continue;
+    QString out;
+    out.reserve(tex.size());
+    for (qsizetype i = 0; i < tex.size(); ++i) {
+        if (tex.at(i) == u'\\' && i + 1 < tex.size()) {
+            if (tex.at(i + 1) != u'|')
+                out += tex.at(i);
+            out += tex.at(++i);
+        } else {
+            out += tex.at(i);
         }
-        if (c == u'$' && !text.at(j - 1).isSpace() && !(j + 1 < n && isAsciiDigit(text.at(j + 1))))
-            return j;
-        if (c == u'\n' && j + 1 < n && text.at(j + 1) == u'\n') {
-            *stop = j;
-            return -1;
-        }
-        ++j;
     }
-    *stop = n;
-    return -1;
+    return out;
 }
 
 // The length of what must reach Markdown unchanged at `at`: an autolink in
@@ -166,6 +160,38 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
     // A "$" before this has no closer: the search from an earlier "$" reached
     // a blank line or the end here without one, and so would its own.
     qsizetype noInlineCloserBefore = -1;
+
+    // A formula never reaches across a table cell's border, nor into or out
+    // of a table line; a code span stays on its table line.
+    const QList<MarkdownTableCells::Row> rows = MarkdownTableCells::rows(text);
+    qsizetype row = 0;
+    bool inRow = false;
+    qsizetype limit = n;
+    qsizetype codeLimit = n;
+    const auto bound = [&](qsizetype at) {
+        while (row < rows.size() && rows.at(row).end <= at)
+            ++row;
+        inRow = row < rows.size() && rows.at(row).start <= at;
+        if (!inRow) {
+            limit = row < rows.size() ? rows.at(row).start : n;
+            codeLimit = limit;
+            return;
+        }
+        const QList<qsizetype>& borders = rows.at(row).borders;
+        const auto next = std::upper_bound(borders.cbegin(), borders.cend(), at);
+        codeLimit = rows.at(row).end;
+        limit = next == borders.cend() ? codeLimit : *next;
+    };
+    // Where `closer` starts, searched from `from` and ending before the limit.
+    const auto closerBefore = [&](const QString& closer, qsizetype from) -> qsizetype {
+        const qsizetype at = QStringView(text).mid(from, limit - from).indexOf(closer);
+        return at < 0 ? -1 : from + at;
+    };
+    const auto record = [&](qsizetype open, qsizetype after, qsizetype from, qsizetype to, bool display) {
+        const QString tex = text.mid(from, to - from);
+        addMath(text, open, after, inRow ? unescapePipes(tex) : tex, display, spans, out);
+    };
+
     qsizetype i = 0;
     while (i < n) {
         const QChar c = text.at(i);
@@ -185,13 +211,18 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
             continue;
         }
         if (c == u'`') {
+            bound(i);
             qsizetype run = i;
             while (run < n && text.at(run) == u'`')
                 ++run;
             const QString ticks = text.mid(i, run - i);
-            const qsizetype close = text.indexOf(ticks, run);
-            const qsizetype end = close >= 0 ? close + ticks.size() : run;
-            out += QStringView(text).mid(i, end - i);
+            const qsizetype close = QStringView(text).mid(run, codeLimit - run).indexOf(ticks);
+            const qsizetype end = close >= 0 ? run + close + ticks.size() : run;
+            // Qt's reader keeps a code span's pipes in their cell, and its "\|" as written.
+            if (inRow && end > run)
+                out += text.mid(i, end - i).replace(QLatin1String("\\|"), QLatin1String("|"));
+            else
+                out += QStringView(text).mid(i, end - i);
             i = end;
             continue;
         }
@@ -199,11 +230,12 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
             const QChar next = text.at(i + 1);
             bool& missing = next == u'(' ? noParenCloser : noBracketCloser;
             if ((next == u'(' || next == u'[') && !missing) {
+                bound(i);
                 const QString closer = next == u'(' ? QStringLiteral("\\)") : QStringLiteral("\\]");
-                const qsizetype close = text.indexOf(closer, i + 2);
-                missing = close < 0;
+                const qsizetype close = closerBefore(closer, i + 2);
+                missing = close < 0 && limit == n;
                 if (close >= 0) {
-                    addMath(text, i, close + 2, text.mid(i + 2, close - i - 2), next == u'[', spans, out);
+                    record(i, close + 2, i + 2, close, next == u'[');
                     i = close + 2;
                     continue;
                 }
@@ -214,10 +246,11 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
             continue;
         }
         if (c == u'$' && i + 1 < n && text.at(i + 1) == u'$') {
-            const qsizetype close = noDisplayCloser ? -1 : text.indexOf(QLatin1String("$$"), i + 2);
-            noDisplayCloser = close < 0;
+            bound(i);
+            const qsizetype close = noDisplayCloser ? -1 : closerBefore(QStringLiteral("$$"), i + 2);
+            noDisplayCloser = close < 0 && limit == n;
             if (close >= 0) {
-                addMath(text, i, close + 2, text.mid(i + 2, close - i - 2), true, spans, out);
+                record(i, close + 2, i + 2, close, true);
                 i = close + 2;
             } else {
                 out += c;
@@ -226,12 +259,14 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
             continue;
         }
         if (c == u'$' && i + 1 < n && !text.at(i + 1).isSpace()) {
+            bound(i);
             qsizetype stop = -1;
-            const qsizetype close = i < noInlineCloserBefore ? -1 : inlineCloser(text, i, &stop);
+            const qsizetype close =
+                i < noInlineCloserBefore ? -1 : MathDelimiters::inlineCloser(text, i, limit, &stop);
             if (stop >= 0)
                 noInlineCloserBefore = stop;
             if (close >= 0) {
-                addMath(text, i, close + 1, text.mid(i + 1, close - i - 1), false, spans, out);
+                record(i, close + 1, i + 1, close, false);
                 i = close + 1;
             } else {
                 out += c;
@@ -241,7 +276,9 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
         }
         if (c == u'<' || c == u'h' || c == u'H' || c == u'f' || c == u'F' || c == u'w' || c == u'W'
             || (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_' || c == u'.'))) {
-            if (const qsizetype length = literalAt(text, i)) {
+            if (qsizetype length = literalAt(text, i)) {
+                bound(i);
+                length = qMin(length, limit - i);
                 const QStringView literal = QStringView(text).mid(i, length);
                 out += c == u'<' ? selfClosed(literal) : literal.toString();
                 i += length;

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -16,6 +17,8 @@ class MarkdownTablesTest : public QObject
 private slots:
     void alignNumbers_data();
     void alignNumbers();
+    void separateFromText_data();
+    void separateFromText();
     void renderedTableHasSingleRulesAndPadding();
 };
 
@@ -45,6 +48,15 @@ void MarkdownTablesTest::alignNumbers_data()
     QTest::newRow("an escaped pipe stays in its cell")
         << "| израз | стойност |\n|---|---|\n| a \\| b | 1,5 |\n| c | 2 |"
         << "| израз | стойност |\n| --- | ---: |\n| a \\| b | 1,5 |\n| c | 2,0 |";
+    QTest::newRow("digit groups are numbers")
+        << "| Разход |\n|---|\n| 1 250 |\n| 980,5 |\n| 123 456 |"
+        << "| Разход |\n| ---: |\n| 1 250,0 |\n| 980,5 |\n| 123 456,0 |";
+    QTest::newRow("a pipe in code stays in its cell")
+        << "| код | стойност |\n|---|---|\n| `a|b` | 1,5 |\n| c | 2 |"
+        << "| код | стойност |\n| --- | ---: |\n| `a|b` | 1,5 |\n| c | 2,0 |";
+    QTest::newRow("a quoted table keeps its mark")
+        << "> | n |\n> |---|\n> | 1 |\n> | 2,5 |"
+        << "> | n |\n> | ---: |\n> | 1,0 |\n> | 2,5 |";
     QTest::newRow("table in a code fence")
         << "```\n| a |\n|---|\n| 1,5 |\n| 2 |\n```"
         << "```\n| a |\n|---|\n| 1,5 |\n| 2 |\n```";
@@ -63,11 +75,38 @@ void MarkdownTablesTest::alignNumbers()
     QCOMPARE(MarkdownTables::alignNumbers(markdown), expected);
 }
 
+// Qt reads a table only where a block may start; a table right under a
+// line of text gets the blank line it needs there, and only there.
+void MarkdownTablesTest::separateFromText_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("expected");
+
+    const QString table = QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |");
+    QTest::newRow("under a sentence") << "Ето таблицата:\n" + table << "Ето таблицата:\n\n" + table;
+    QTest::newRow("under a list item") << "- точка\n" + table << "- точка\n\n" + table;
+    QTest::newRow("after a blank line") << "Текст\n\n" + table << "Текст\n\n" + table;
+    QTest::newRow("first line") << table << table;
+    QTest::newRow("a second header under a row is a row")
+        << table + "\n| c | d |\n|---|---|" << table + "\n| c | d |\n|---|---|";
+    QTest::newRow("in a quote") << "> Текст\n> " + table << "> Текст\n> " + table;
+    QTest::newRow("in a fence") << "```\nкод\n" + table + "\n```" << "```\nкод\n" + table + "\n```";
+    QTest::newRow("a rule under a pipe is no table") << "a\nb | c\n---" << "a\nb | c\n---";
+}
+
+void MarkdownTablesTest::separateFromText()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, expected);
+    QCOMPARE(MarkdownTables::separateFromText(markdown), expected);
+}
+
 void MarkdownTablesTest::renderedTableHasSingleRulesAndPadding()
 {
     RichText rich;
-    const QString html = rich.html(QStringLiteral("| Модел | Оценка |\n|---|---|\n| А | 4207,06 |\n| Б | 2700,0 |"),
-                                   14, QColor("#1C2433"), QColor("#1A5FB4"), 600);
+    const QString html =
+        rich.html(QStringLiteral("| Модел | Оценка |\n|---|---|\n| А | 4207,06 |\n| Б | 2700,0 |\n\nСлед таблицата."),
+                  14, QColor("#1C2433"), QColor("#1A5FB4"), 600);
     QTextDocument doc;
     doc.setHtml(html);
     QTextTable* table = nullptr;
@@ -90,6 +129,10 @@ void MarkdownTablesTest::renderedTableHasSingleRulesAndPadding()
     }
     // One thin rule, not Qt's double frame of one pixel per side.
     QVERIFY(format.border() > 0 && format.border() < 1);
+    // The text after the table stands apart from it, as paragraphs do.
+    const QTextBlock after = doc.lastBlock();
+    QCOMPARE(after.text(), QStringLiteral("След таблицата."));
+    QCOMPARE(after.blockFormat().topMargin(), 8.0);
 }
 
 QTEST_MAIN(MarkdownTablesTest)

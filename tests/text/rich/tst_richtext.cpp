@@ -152,6 +152,26 @@ void RichTextTest::protection_data()
                                            << QStringList{};
     QTest::newRow("unclosed dollar, then a formula")
         << "$a $b\n\nlater $c$" << "$a $b\n\nlater MXQ0QXM" << QStringList{"i:c"};
+    // A table's cell borders bound every formula; a pipe of a formula that
+    // would give its row one cell too many stays in it.
+    QTest::newRow("a dollar without closer in its cell")
+        << "| a | b |\n|---|---|\n| $5 | $x$ |" << "| a | b |\n|---|---|\n| $5 | MXQ0QXM |"
+        << QStringList{"i:x"};
+    QTest::newRow("a formula with its own pipe")
+        << "| a | b |\n|---|---|\n| $P(A|B)$ | \\(|y|\\) |" << "| a | b |\n|---|---|\n| MXQ0QXM | MXQ1QXM |"
+        << QStringList{"i:P(A|B)", "i:|y|"};
+    QTest::newRow("escaped pipes in a cell's formula and code")
+        << "| a | b |\n|---|---|\n| $\\|x\\|$ | `p\\|q_r` |" << "| a | b |\n|---|---|\n| MXQ0QXM | `p|q_r` |"
+        << QStringList{"i:|x|"};
+    QTest::newRow("no display formula alone in a row")
+        << "| a |\n|---|\n| $$x$$ |" << "| a |\n|---|\n| MXQ0QXM |" << QStringList{"d:x"};
+    QTest::newRow("a formula from prose stops at the table")
+        << "\\(a\n| b | c \\) |\n|---|---|" << "\\(a\n| b | c \\) |\n|---|---|" << QStringList{};
+    QTest::newRow("many unclosed dollars in a row's cells")
+        << "| a |\n|---|\n| " + QString("$a | ").repeated(20000) << "| a |\n|---|\n| " + QString("$a | ").repeated(20000)
+        << QStringList{};
+    QTest::newRow("a double bar outside tables")
+        << "$\\|x\\|$ | b" << "MXQ0QXM | b" << QStringList{"i:\\|x\\|"};
 }
 
 void RichTextTest::protection()
@@ -217,6 +237,21 @@ void RichTextTest::bareMath_data()
                                                 << "set user_id and dx_dt in data_set.csv now";
     QTest::newRow("links") << "see https://example.org/x_1?q=c_d, mail a_b@example.org or (www.x.org/a_b)"
                            << "see https://example.org/x_1?q=c_d, mail a_b@example.org or (www.x.org/a_b)";
+    // Units, signs and powers of ten are drawn as written; a formula beside
+    // them stays one.
+    QTest::newRow("cyrillic units") << "площ 120 м², обем 1 250 м³, плътност 2,4 т/м³ и Н₂О"
+                                    << "площ 120 м², обем 1 250 м³, плътност 2,4 т/м³ и Н₂О";
+    QTest::newRow("si units after numbers") << "a = 9,81 m/s² on 5 μm and 120m² at 3 kN/m²"
+                                            << "a = 9,81 m/s² on 5 μm and 120m² at 3 kN/m²";
+    QTest::newRow("powers of ten") << "scale x10⁻³, then ×10³ or 1,2×10³" << "scale x10⁻³, then ×10³ or 1,2×10³";
+    QTest::newRow("a polynomial is no unit") << "so 2 s² + 3 s holds" << "\\(\\mathrm{so} 2 s^{2} + 3 s\\) holds";
+    QTest::newRow("a variable after a number is no unit") << "so E = 2 m c^2 holds"
+                                                          << "\\(\\mathrm{so} E = 2 m c^{2}\\) holds";
+    QTest::newRow("a formula beside a unit") << "where x_1 = 5 m²" << "where \\(x_{1} = 5\\) m²";
+    QTest::newRow("escaped pipe") << "x_1 \\| x_2" << "\\(x_{1}\\) \\| \\(x_{2}\\)";
+    QTest::newRow("cells of a table")
+        << "| x^2 + y^2 = r^2 | 120 м² | ‖v‖ |\n|---|---|---|"
+        << "| \\(x^{2} + y^{2} = r^{2}\\) | 120 м² | \\(\\Vert v\\Vert \\) |\n|---|---|---|";
     QTest::newRow("formula beside a link") << "so x^2 https://example.org/a_b" << "\\(\\mathrm{so} x^{2}\\) https://example.org/a_b";
 }
 
@@ -544,6 +579,10 @@ void RichTextTest::plainNumbersStayWhole_data()
     QTest::newRow("millions") << QStringLiteral("1 234 567") << QStringLiteral("1") + nb + "234" + nb + "567";
     QTest::newRow("weeks") << QStringLiteral("за 4 седм.") << QStringLiteral("за 4") + nb + "седм.";
     QTest::newRow("percent") << QStringLiteral("около 15 %") << QStringLiteral("около 15") + nb + "%";
+    QTest::newRow("units of a table's cells")
+        << QStringLiteral("−4 °C, 1 250 м³, 2,4 т/м³, ±0,5 % и 3 ‰")
+        << QStringLiteral("−4") + nb + "°C, 1" + nb + "250" + nb + "м³, 2,4" + nb + "т/м³, ±0,5" + nb + "% и 3" + nb
+            + "‰";
     QTest::newRow("a list") << QStringLiteral("стъпки 1, 2, 12 345678") << QStringLiteral("стъпки 1, 2, 12 345678");
     QTest::newRow("a long word") << QStringLiteral("след 3 седмици") << QStringLiteral("след 3 седмици");
 }
