@@ -216,7 +216,14 @@ void RunController::converse(Session& session, qsizetype question, const QString
                     entry.time = now;
                 }
                 self->applyChatAction(*session, reply.action, reply.payload);
-                if (session == &self->current())
+                // On disk at once, as its question was: the reply is paid
+                // for, and the delayed save may wait a second while a run is
+                // busy. A failed save is in the store's status, and the save
+                // scheduled below tries again. The session may move in
+                // memory when saved.
+                const bool isCurrent = session == &self->current();
+                self->m_store.save();
+                if (isCurrent)
                     self->rebuild();
                 else
                     self->scheduleSave();

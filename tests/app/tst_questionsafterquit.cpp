@@ -9,12 +9,14 @@
 #include "services/settings/SettingsController.h"
 #include "support/FullDisk.h"
 #include "support/LoopbackServer.h"
+#include "support/OneProcessor.h"
 #include "support/TempHome.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -45,6 +47,8 @@ private slots:
     void questionIsSavedBeforeItLeaves();
     void unsavedQuestionIsNotSent_data();
     void unsavedQuestionIsNotSent();
+    void replyIsOnDiskWhenItArrives_data();
+    void replyIsOnDiskWhenItArrives();
 
 private:
     // The conversation's requests the model has had.
@@ -386,6 +390,92 @@ void QuestionsAfterQuitTest::unsavedQuestionIsNotSent()
     QTRY_COMPARE_WITH_TIMEOUT(probe.store().current().extra.constLast().text, answer, 30000);
     QCOMPARE(modelRequests(), 1);
     QVERIFY(m_controller->storeStatus().isEmpty());
+}
+
+void QuestionsAfterQuitTest::replyIsOnDiskWhenItArrives_data()
+{
+    QTest::addColumn<bool>("busyRun"); // a built-in run sends its events meanwhile
+    QTest::addColumn<int>("processors"); // 0: all; 1: one; -1: one, beside a busy thread
+    QTest::newRow("no run") << false << 0;
+    QTest::newRow("a busy run") << true << 0;
+    QTest::newRow("a busy run, one processor") << true << 1;
+    QTest::newRow("a busy run, beside a busy process") << true << -1;
+}
+
+// The reply to a question is paid for the moment it arrives: killed a
+// quarter of a second later, well before the delayed save, the program
+// leaves it on disk under its question, with nothing to ask again.
+void QuestionsAfterQuitTest::replyIsOnDiskWhenItArrives()
+{
+    QFETCH(bool, busyRun);
+    QFETCH(int, processors);
+    constexpr int killAfterMs = 250;
+    struct Seen {
+        Seen() { clock.start(); }
+        QElapsedTimer clock;
+        std::atomic<int> runCalls{0};
+        std::atomic<qint64> repliedAtMs{-1};
+    };
+    const auto seen = std::make_shared<Seen>();
+    m_model->setHandler([seen](const LoopbackServer::Request& request) {
+        if (request.path != u"/v1/messages")
+            return ControllerTestKit::emptyIndex(request);
+        if (!asks(request, question)) {
+            ++seen->runCalls;
+            LoopbackServer::Reply reply = ControllerTestKit::messagesReply(request);
+            reply.delayMs = 20;
+            return reply;
+        }
+        LoopbackServer::Reply reply;
+        reply.body = modelReply();
+        seen->repliedAtMs = seen->clock.elapsed();
+        return reply;
+    });
+
+    QProcessEnvironment env = AppShellKit::childEnvironment(m_home->path());
+    AppShellKit::servicesAt(env, m_model->baseUrl());
+    env.insert("QX_CREATE_GOAL", goal);
+    if (busyRun) {
+        env.insert("QX_NO_LOOP", "1");
+        env.insert("QX_PARAMS", "cycles=30");
+        env.insert("QX_SEND_LATER", QStringLiteral("1.5|") + question);
+    } else {
+        env.insert("QX_SEND_FILES", "");
+        env.insert("QX_SEND_TEXT", question);
+    }
+    // The program and the threads it starts share what the test is held to.
+    const std::unique_ptr<OneProcessor> held =
+        processors == 0 ? nullptr : std::make_unique<OneProcessor>(processors < 0, 50, 100);
+    if (held && !held->ok())
+        QSKIP("the test cannot be held to one processor here");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(VELMORA_BINARY_DIR "/velmora"), {});
+    QVERIFY(app.waitForStarted(30000));
+    QVERIFY2(QTest::qWaitFor([&] { return seen->repliedAtMs.load() >= 0; }, 90000),
+             "the question never reached the model");
+    while (seen->clock.elapsed() < seen->repliedAtMs.load() + killAfterMs)
+        QThread::msleep(5);
+    app.kill();
+    QVERIFY(app.waitForFinished(60000));
+    QCOMPARE(app.exitStatus(), QProcess::CrashExit);
+    if (busyRun)
+        QVERIFY2(seen->runCalls.load() > 0, "the run was not under way when the question left");
+
+    const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), {16, {}});
+    const auto made = std::find_if(read.sessions.cbegin(), read.sessions.cend(),
+                                   [](const Sessions::Session& s) { return !s.demo; });
+    QVERIFY2(made != read.sessions.cend(), "the session is not on disk");
+    const QList<Sessions::ChatEntry>& chat = made->extra;
+    const auto at = std::find_if(chat.cbegin(), chat.cend(), [](const Sessions::ChatEntry& entry) {
+        return entry.user && entry.text == question;
+    });
+    QVERIFY2(at != chat.cend(), "the question is not on disk");
+    QVERIFY2(!Sessions::leftUnanswered(*at), "the reply is not on disk: the question would be asked again");
+    const qsizetype asked = at - chat.cbegin();
+    QVERIFY(asked + 1 < chat.size());
+    QCOMPARE(chat.at(asked + 1).text, answer);
 }
 
 QTEST_MAIN(QuestionsAfterQuitTest)
