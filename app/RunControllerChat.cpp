@@ -60,7 +60,7 @@ void RunController::sendMessage(const QString& text, const QVariantList& fileUrl
         return;
     }
 
-    const int steps = int(session.live.size());
+    const int steps = ChatPlaces::placeNow(session);
     if (session.scripted) {
         QStringList paths;
         for (const Attachment& file : files)

@@ -1,6 +1,7 @@
 #include "app/sessions/SessionJson.h"
 
 #include "app/sessions/ChatPlaces.h"
+#include "app/sessions/EarlierRun.h"
 #include "app/sessions/SessionFieldKinds.h"
 
 #include <algorithm>
@@ -44,6 +45,37 @@ Field<Session> endedField()
     Field<Session> f = fieldWhenSet<&Session::ended>(QLatin1StringView("ended"));
     f.json = [](const Session& s) { return QJsonValue(QJsonObject::fromVariantMap(savedEnd(s))); };
     f.text = [](IndentedJson& out, const Session& s, int depth) { out.variant(savedEnd(s), depth); };
+    return f;
+}
+
+// While a resumed run replays, the file holds what the chat shows: a crash
+// in the replay loses nothing the earlier run showed, and the places of the
+// chat entries written meanwhile stand among its steps.
+Field<Session> shownStepsField()
+{
+    using K = ListOf<LiveEntry, FinishedSteps>;
+    Field<Session> f = field<&Session::live, K>(QLatin1StringView("live"));
+    f.json = [](const Session& s) { return K::json(EarlierRun::shownSteps(s)); };
+    f.same = [](const Session& a, const Session& b) {
+        return K::same(a.live, b.live) && K::same(a.earlierSteps, b.earlierSteps);
+    };
+    f.text = [](IndentedJson& out, const Session& s, int depth) {
+        K::text(out, EarlierRun::shownSteps(s), depth);
+    };
+    return f;
+}
+
+Field<Session> shownAnswersField()
+{
+    using K = Kind<QHash<QString, QVariantList>>;
+    Field<Session> f = field<&Session::answers>(QLatin1StringView("answers"));
+    f.json = [](const Session& s) { return K::json(EarlierRun::shownAnswers(s)); };
+    f.same = [](const Session& a, const Session& b) {
+        return K::same(a.answers, b.answers) && K::same(a.earlierAnswers, b.earlierAnswers);
+    };
+    f.text = [](IndentedJson& out, const Session& s, int depth) {
+        K::text(out, EarlierRun::shownAnswers(s), depth);
+    };
     return f;
 }
 
@@ -114,9 +146,9 @@ const QList<Field<Session>>& fieldsOf<Session>()
         field<&Session::confirmed, Flags>(QLatin1StringView("confirmed")),
         field<&Session::nextPick>(QLatin1StringView("nextPick")),
         field<&Session::extra, ListOf<ChatEntry, SavedReplies>>(QLatin1StringView("extra")),
-        field<&Session::live, ListOf<LiveEntry, FinishedSteps>>(QLatin1StringView("live")),
+        shownStepsField(),
         field<&Session::details>(QLatin1StringView("details")),
-        field<&Session::answers>(QLatin1StringView("answers")),
+        shownAnswersField(),
         field<&Session::runStatus>(QLatin1StringView("runStatus")),
         field<&Session::error>(QLatin1StringView("error")),
         endedField(),
@@ -272,7 +304,6 @@ void copyUnsaved(Session& to, const Session& from)
     to.logs = from.logs;
     to.earlierSteps = from.earlierSteps;
     to.earlierAnswers = from.earlierAnswers;
-    to.earlierEntries = from.earlierEntries;
 }
 
 } // namespace
