@@ -148,8 +148,7 @@ void RunController::converse(Session& session, qsizetype question, const QString
     Conversation::Request request;
     request.number = m_converseCounter++;
     request.state = ConversationState::stateText(session, m_scenario);
-    if (!session.live.isEmpty())
-        request.lastStep = ConversationState::stepLine(session.live.last(), m_scenario);
+    request.now = ConversationState::now(session, m_scenario);
     request.history = ConversationState::history(session.extra.mid(0, question + 1));
     request.memoryPath = SessionFiles::memoryPath(session.id);
     request.question = asked.text;

@@ -6,6 +6,26 @@
 
 namespace ScriptChat {
 
+namespace {
+
+QString statusReply(const Facts& facts)
+{
+    QString reply = ScriptMessages::status.arg(facts.methodName, facts.runLabel.toLower());
+    if (facts.replayOf > 0)
+        reply += ScriptMessages::statusReplaying.arg(facts.replayMet).arg(facts.replayOf);
+    else if (facts.working)
+        reply += ScriptMessages::statusWorking.arg(facts.working->title,
+                                                   ChatRouting::sentence(facts.working->text));
+    else if (facts.lastStep)
+        reply += ScriptMessages::statusLastStep.arg(facts.lastStep->title,
+                                                    ChatRouting::sentence(facts.lastStep->text));
+    if (facts.ranked > 0)
+        reply += ScriptMessages::statusRanked.arg(facts.ranked);
+    return reply;
+}
+
+} // namespace
+
 Route route(const QString& text, const QStringList& paths, const Facts& facts)
 {
     Route out;
@@ -32,15 +52,9 @@ Route route(const QString& text, const QStringList& paths, const Facts& facts)
             out.finish = facts.live;
             replies << (facts.live ? ScriptMessages::finishLive : ScriptMessages::finishIdle);
             break;
-        case RuleReply::Kind::Question: {
-            QString reply = ScriptMessages::status.arg(facts.methodName, facts.runLabel.toLower());
-            if (facts.hasLastStep)
-                reply += ScriptMessages::statusLastStep.arg(facts.lastStepTitle, facts.lastStepText);
-            if (facts.ranked > 0)
-                reply += ScriptMessages::statusRanked.arg(facts.ranked);
-            replies << reply;
+        case RuleReply::Kind::Question:
+            replies << statusReply(facts);
             break;
-        }
         case RuleReply::Kind::Guidance:
             out.guidance = text;
             replies << ScriptMessages::guidanceTaken.arg(when);

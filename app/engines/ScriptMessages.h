@@ -24,8 +24,13 @@ inline const QString finishIdle =
     QStringLiteral("Методът в момента не върви, така че няма какво да приключвам.");
 // %1 the method's name, %2 the run label in lower case.
 inline const QString status = QStringLiteral("Метод „%1“ · %2.");
-// %1 the node's title, %2 the step's text.
+// %1 the node's title, %2 the step's text as a sentence.
 inline const QString statusLastStep = QStringLiteral(" Последна стъпка: %1 — %2");
+inline const QString statusWorking = QStringLiteral(" Текуща стъпка: %1 — %2");
+// A resumed run replaying its journal; %1 the steps met again, %2 of how many.
+inline const QString statusReplaying =
+    QStringLiteral(" Възстановявам от записа стъпките на предишното пускане (%1 от %2), без да повтарям "
+                   "заявките им.");
 inline const QString statusRanked = QStringLiteral(" В класацията има %1 кандидата.");
 inline const QString guidanceTaken = QStringLiteral("Записах насоката — методът ще я вземе %1.");
 inline const QString whenLive = QStringLiteral("при следващото ОТ_УЧЕНИЯ() в метода");

@@ -12,6 +12,8 @@ class ScriptedRoutingTest : public QObject
 private slots:
     void routing_data();
     void routing();
+    void statusSaysWhatTheRunDoes_data();
+    void statusSaysWhatTheRunDoes();
     void messagesWaitForTheNextRun();
     void answerToAPendingQuestion();
 };
@@ -89,6 +91,65 @@ void ScriptedRoutingTest::routing()
     QTEST(route.guidance, "guidance");
     QTEST(route.reply, "reply");
     QCOMPARE(route.files, route.answer ? QStringList() : paths);
+}
+
+void ScriptedRoutingTest::statusSaysWhatTheRunDoes_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("replayMet");
+    QTest::addColumn<int>("replayOf");
+    QTest::addColumn<QStringList>("working"); // title, text; empty for none
+    QTest::addColumn<QStringList>("last");
+    QTest::addColumn<int>("ranked");
+    QTest::addColumn<QString>("reply");
+
+    const QStringList thinking{"Идеи", "Работя…"};
+    const QStringList done{"Рецензии", "Три рецензии"};
+    QTest::newRow("the replay at its start") << "Работи" << 0 << 4 << thinking << QStringList() << 0
+                                             << "Метод „Тест“ · работи. Възстановявам от записа стъпките на "
+                                                "предишното пускане (0 от 4), без да повтарям заявките им.";
+    QTest::newRow("the replay midway") << "Работи" << 2 << 4 << QStringList() << done << 3
+                                       << "Метод „Тест“ · работи. Възстановявам от записа стъпките на предишното "
+                                          "пускане (2 от 4), без да повтарям заявките им. В класацията има 3 кандидата.";
+    QTest::newRow("a step at work") << "Работи" << 0 << 0 << QStringList{"Идеи", "Мисля… · 3 / 8"} << done << 0
+                                    << "Метод „Тест“ · работи. Текуща стъпка: Идеи — Мисля… · 3 / 8.";
+    QTest::newRow("paused at a step") << "На пауза" << 0 << 0 << thinking << done << 0
+                                      << "Метод „Тест“ · на пауза. Текуща стъпка: Идеи — Работя…";
+    QTest::newRow("finished steps only") << "Работи" << 0 << 0 << QStringList() << done << 3
+                                         << "Метод „Тест“ · работи. Последна стъпка: Рецензии — Три рецензии. В "
+                                            "класацията има 3 кандидата.";
+    QTest::newRow("a step that ends in an ellipsis")
+        << "Работи" << 0 << 0 << QStringList() << QStringList{"Рецензии", "Трима рецензенти четат статията…"} << 2
+        << "Метод „Тест“ · работи. Последна стъпка: Рецензии — Трима рецензенти четат статията… В класацията има 2 "
+           "кандидата.";
+    QTest::newRow("no step yet") << "Работи" << 0 << 0 << QStringList() << QStringList() << 0
+                                 << "Метод „Тест“ · работи.";
+}
+
+// A reply about the run says what it really does: a resumed run replaying
+// its earlier steps, the step at work, or the last step that finished.
+void ScriptedRoutingTest::statusSaysWhatTheRunDoes()
+{
+    QFETCH(QString, label);
+    QFETCH(int, replayMet);
+    QFETCH(int, replayOf);
+    QFETCH(QStringList, working);
+    QFETCH(QStringList, last);
+    QFETCH(int, ranked);
+    ScriptChat::Facts facts;
+    facts.live = true;
+    facts.methodName = QStringLiteral("Тест");
+    facts.runLabel = label;
+    facts.replayMet = replayMet;
+    facts.replayOf = replayOf;
+    if (!working.isEmpty())
+        facts.working = ScriptChat::Step{working.at(0), working.at(1)};
+    if (!last.isEmpty())
+        facts.lastStep = ScriptChat::Step{last.at(0), last.at(1)};
+    facts.ranked = ranked;
+    const ScriptChat::Route route = ScriptChat::route(QStringLiteral("Докъде стигна?"), {}, facts);
+    QTEST(route.reply, "reply");
+    QVERIFY(route.guidance.isEmpty() && !route.finish);
 }
 
 void ScriptedRoutingTest::messagesWaitForTheNextRun()
