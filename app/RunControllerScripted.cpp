@@ -180,6 +180,8 @@ void RunController::scriptMessage(Session& session, const QString& text, const Q
     facts.live = runner != nullptr;
     facts.asking = !session.ask.isEmpty();
     facts.methodName = method.name;
+    facts.readsScientist = method.readsScientist;
+    facts.finishesEarly = method.finishesEarly;
     facts.runLabel = RunState::runLabel(c);
     if (const std::optional<EarlierRun::Progress> replay = EarlierRun::progress(session)) {
         facts.replayMet = replay->met;

@@ -20,6 +20,11 @@ struct Facts {
     bool live = false;   // a runner takes input now (a paused run too)
     bool asking = false; // the method waits for an answer
     QString methodName;
+    // What the method's script calls: it reads the scientist's guidance,
+    // hypotheses and files (ОТ_УЧЕНИЯ), and it asks whether to finish early
+    // (ПРИКЛЮЧВАНЕ).
+    bool readsScientist = true;
+    bool finishesEarly = true;
     QString runLabel;
     // A resumed run replaying the steps its earlier run showed: met so far,
     // of how many; 0 of 0 when none.

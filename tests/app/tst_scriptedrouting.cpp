@@ -14,6 +14,8 @@ private slots:
     void routing();
     void statusSaysWhatTheRunDoes_data();
     void statusSaysWhatTheRunDoes();
+    void methodThatNeverReadsTheChat_data();
+    void methodThatNeverReadsTheChat();
     void messagesWaitForTheNextRun();
     void answerToAPendingQuestion();
 };
@@ -152,10 +154,71 @@ void ScriptedRoutingTest::statusSaysWhatTheRunDoes()
     QVERIFY(route.guidance.isEmpty() && !route.finish);
 }
 
+void ScriptedRoutingTest::methodThatNeverReadsTheChat_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<bool>("isLive");
+    QTest::addColumn<bool>("asking");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("finish");
+    QTest::addColumn<QString>("reply");
+
+    const QString guidance = "Методът „Тест“ не чете съобщения от чата, така че насоката ви няма да промени хода му.";
+    QTest::newRow("guidance, live") << "Пишете по-кратко" << QStringList() << true << false << false << false
+                                    << guidance;
+    QTest::newRow("guidance, no run") << "Пишете по-кратко" << QStringList() << false << false << false << false
+                                      << guidance;
+    QTest::newRow("hypothesis") << "Хипотеза: сянката охлажда" << QStringList() << true << false << false << false
+                                << "Методът „Тест“ не чете съобщения от чата, така че хипотезата ви няма да влезе в "
+                                   "работата му.";
+    QTest::newRow("one file") << "" << QStringList{"/a"} << true << false << false << false
+                              << "Методът „Тест“ не чете файлове, изпратени в чата, така че този файл няма да влезе "
+                                 "в работата му.";
+    QTest::newRow("two files and guidance")
+        << "Вижте ги" << QStringList{"/a", "/b"} << false << false << false << false
+        << "Методът „Тест“ не чете файлове, изпратени в чата, така че тези файлове няма да влязат в работата му. "
+               + guidance;
+    QTest::newRow("finish, live") << "Приключвай" << QStringList() << true << false << false << false
+                                  << "Методът „Тест“ не предвижда по-ранно приключване и ще продължи до края си.";
+    QTest::newRow("finish, no run") << "Приключвай" << QStringList() << false << false << false << false
+                                    << "Методът в момента не върви, така че няма какво да приключвам.";
+    QTest::newRow("status question") << "Колко още?" << QStringList() << true << false << false << false
+                                     << "Метод „Тест“ · работи.";
+    // The method's own question waits for an answer by its own means.
+    QTest::newRow("answer") << "да" << QStringList() << true << true << true << false << "";
+}
+
+// A method whose script never calls ОТ_УЧЕНИЯ gets nothing the scientist
+// sends, now or at its next start, and one that never calls ПРИКЛЮЧВАНЕ
+// cannot finish early: the reply says so, and nothing is handed on or kept.
+void ScriptedRoutingTest::methodThatNeverReadsTheChat()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, paths);
+    QFETCH(bool, isLive);
+    QFETCH(bool, asking);
+    ScriptChat::Facts facts;
+    facts.live = isLive;
+    facts.asking = asking;
+    facts.readsScientist = false;
+    facts.finishesEarly = false;
+    facts.methodName = QStringLiteral("Тест");
+    facts.runLabel = QStringLiteral("Работи");
+    const ScriptChat::Route route = ScriptChat::route(text, paths, facts);
+    QTEST(route.answer, "answer");
+    QTEST(route.finish, "finish");
+    QTEST(route.reply, "reply");
+    QVERIFY(route.files.isEmpty());
+    QVERIFY(route.hypothesis.isEmpty());
+    QVERIFY(route.guidance.isEmpty());
+}
+
 void ScriptedRoutingTest::messagesWaitForTheNextRun()
 {
     // A card waits for the scientist: no run starts.
-    ScriptedTestKit::Fixture f({{"в", QStringLiteral("МЕТОД „Тест“\nПАРАМЕТРИ „К“\n  х = ОТМЕТКА „Х“\nКРАЙ\nЛОГ х\n")}});
+    ScriptedTestKit::Fixture f({{"в", QStringLiteral("МЕТОД „Тест“\nПАРАМЕТРИ „К“\n  х = ОТМЕТКА „Х“\nКРАЙ\nЛОГ х\n"
+                                                     "входящи = ОТ_УЧЕНИЯ()\n")}});
     const QString id = f.create("в");
     RunController::Session& s = f.session(id);
     s.live.append(Sessions::LiveEntry());
@@ -177,6 +240,19 @@ void ScriptedRoutingTest::messagesWaitForTheNextRun()
     // A node the schema lacks is named after the method.
     QCOMPARE(s.extra.at(5).text, QStringLiteral("Метод „Тест“ · чака параметри. Последна стъпка: Тест — Предложих 3 "
                                                 "хипотези. В класацията има 3 кандидата."));
+
+    // A method that never reads the chat keeps nothing for its next run.
+    ScriptedTestKit::Fixture g({{"н", QStringLiteral("МЕТОД „Глух“\nПАРАМЕТРИ „К“\n  х = ОТМЕТКА „Х“\nКРАЙ\nЛОГ х\n")}});
+    RunController::Session& deaf = g.session(g.create("н"));
+    g.rc().sendMessage("По-кратки хипотези");
+    g.rc().sendMessage("хипотеза: Х");
+    QVERIFY(deaf.pendingGuidance.isEmpty());
+    QVERIFY(deaf.pendingHypotheses.isEmpty());
+    QCOMPARE(deaf.extra.size(), 4);
+    QCOMPARE(deaf.extra.at(1).text,
+             QStringLiteral("Методът „Глух“ не чете съобщения от чата, така че насоката ви няма да промени хода му."));
+    QCOMPARE(deaf.extra.at(3).text, QStringLiteral("Методът „Глух“ не чете съобщения от чата, така че хипотезата ви "
+                                                   "няма да влезе в работата му."));
 }
 
 void ScriptedRoutingTest::answerToAPendingQuestion()

@@ -370,11 +370,13 @@ void ScriptedRunTest::resumedRunKeepsEachRowsTimeAndPlace()
     QStringList shown;
     for (int i = 1; i + 1 < texts.size(); ++i)
         shown << texts.at(i) + (i <= 5 ? " @" + times.at(i) : QString());
-    const QString taken = QStringLiteral("Записах насоката — методът ще я вземе при следващото ОТ_УЧЕНИЯ() в метода.");
-    const QString later = QStringLiteral("Записах насоката — методът ще я вземе при следващото пускане.");
+    // The method never reads the chat, and says so, running or not.
+    const QString unread =
+        QStringLiteral("Методът „Пита и казва“ не чете съобщения от чата, така че насоката ви няма да промени хода му.");
     QCOMPARE(shown, QStringList({"Начало @07:10", "Готово. @07:00", "след 1 @07:11", "Готово. @07:01",
-                                 "след 2 @07:12", "Пишете по-кратко.", taken, "Продължи утре.", later, "Готово.",
+                                 "след 2 @07:12", "Пишете по-кратко.", unread, "Продължи утре.", unread, "Готово.",
                                  "след 3", "Готово.", "след 4"}));
+    QVERIFY(s.pendingGuidance.isEmpty());
 }
 
 // Killed with -9 while a step works, and resumed: a question typed while the
