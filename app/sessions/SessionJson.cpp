@@ -48,34 +48,19 @@ Field<Session> endedField()
     return f;
 }
 
-// While a resumed run replays, the file holds what the chat shows: a crash
-// in the replay loses nothing the earlier run showed, and the places of the
-// chat entries written meanwhile stand among its steps.
-Field<Session> shownStepsField()
+// While a resumed run replays, the file holds what the chat shows (`shown`
+// of the member and of its `earlier` copy): a crash in the replay loses
+// nothing the earlier run showed, and the places of the chat entries
+// written meanwhile stand among its steps.
+template <auto member, auto earlier, typename K, auto shown>
+Field<Session> shownField(QLatin1StringView key)
 {
-    using K = ListOf<LiveEntry, FinishedSteps>;
-    Field<Session> f = field<&Session::live, K>(QLatin1StringView("live"));
-    f.json = [](const Session& s) { return K::json(EarlierRun::shownSteps(s)); };
+    Field<Session> f = field<member, K>(key);
+    f.json = [](const Session& s) { return QJsonValue(K::json(shown(s))); };
     f.same = [](const Session& a, const Session& b) {
-        return K::same(a.live, b.live) && K::same(a.earlierSteps, b.earlierSteps);
+        return K::same(a.*member, b.*member) && K::same(a.*earlier, b.*earlier);
     };
-    f.text = [](IndentedJson& out, const Session& s, int depth) {
-        K::text(out, EarlierRun::shownSteps(s), depth);
-    };
-    return f;
-}
-
-Field<Session> shownAnswersField()
-{
-    using K = Kind<QHash<QString, QVariantList>>;
-    Field<Session> f = field<&Session::answers>(QLatin1StringView("answers"));
-    f.json = [](const Session& s) { return K::json(EarlierRun::shownAnswers(s)); };
-    f.same = [](const Session& a, const Session& b) {
-        return K::same(a.answers, b.answers) && K::same(a.earlierAnswers, b.earlierAnswers);
-    };
-    f.text = [](IndentedJson& out, const Session& s, int depth) {
-        K::text(out, EarlierRun::shownAnswers(s), depth);
-    };
+    f.text = [](IndentedJson& out, const Session& s, int depth) { K::text(out, shown(s), depth); };
     return f;
 }
 
@@ -146,9 +131,11 @@ const QList<Field<Session>>& fieldsOf<Session>()
         field<&Session::confirmed, Flags>(QLatin1StringView("confirmed")),
         field<&Session::nextPick>(QLatin1StringView("nextPick")),
         field<&Session::extra, ListOf<ChatEntry, SavedReplies>>(QLatin1StringView("extra")),
-        shownStepsField(),
+        shownField<&Session::live, &Session::earlierSteps, ListOf<LiveEntry, FinishedSteps>,
+                   &EarlierRun::shownSteps>(QLatin1StringView("live")),
         field<&Session::details>(QLatin1StringView("details")),
-        shownAnswersField(),
+        shownField<&Session::answers, &Session::earlierAnswers, Kind<QHash<QString, QVariantList>>,
+                   &EarlierRun::shownAnswers>(QLatin1StringView("answers")),
         field<&Session::runStatus>(QLatin1StringView("runStatus")),
         field<&Session::error>(QLatin1StringView("error")),
         endedField(),

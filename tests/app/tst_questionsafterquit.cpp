@@ -25,6 +25,7 @@
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 // The program itself asked a question in the chat whose reply does not come
 // before it ends (a quit, SIGTERM, a crash), then opened again: the question
@@ -90,10 +91,50 @@ bool asks(const LoopbackServer::Request& request, const QString& text)
         && QString::fromUtf8(QJsonDocument(request.json()).toJson()).contains(text);
 }
 
+// What a busy run is answered, after 20 ms each (`calls` counts its model
+// calls); nothing for the conversation's question.
+std::optional<LoopbackServer::Reply> busyRunsReply(const LoopbackServer::Request& request, std::atomic<int>& calls)
+{
+    if (request.path != u"/v1/messages")
+        return ControllerTestKit::emptyIndex(request);
+    if (asks(request, question))
+        return std::nullopt;
+    ++calls;
+    LoopbackServer::Reply reply = ControllerTestKit::messagesReply(request);
+    reply.delayMs = 20;
+    return reply;
+}
+
 QByteArray savedSessions(const QString& home)
 {
     QFile file(AppShellKit::dataDirOf(home) + QStringLiteral("/sessions.json"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The chat of the session made, as the next start reads it, and where the
+// question stands in it (-1 when it is not there).
+struct SavedQuestion {
+    bool found = false; // the session
+    QList<Sessions::ChatEntry> chat;
+    qsizetype asked = -1;
+    bool answered() const { return asked >= 0 && asked + 1 < chat.size() && chat.at(asked + 1).text == answer; }
+};
+
+SavedQuestion savedQuestion()
+{
+    SavedQuestion saved;
+    const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), {16, {}});
+    for (const Sessions::Session& s : read.sessions) {
+        if (!s.demo) {
+            saved.found = true;
+            saved.chat = s.extra;
+        }
+    }
+    for (qsizetype i = 0; i < saved.chat.size() && saved.asked < 0; ++i) {
+        if (saved.chat.at(i).user && saved.chat.at(i).text == question)
+            saved.asked = i;
+    }
+    return saved;
 }
 
 } // namespace
@@ -268,14 +309,8 @@ void QuestionsAfterQuitTest::questionIsSavedBeforeItLeaves()
     };
     const auto seen = std::make_shared<Seen>();
     m_model->setHandler([seen, killAfterMs, answered](const LoopbackServer::Request& request) {
-        if (request.path != u"/v1/messages")
-            return ControllerTestKit::emptyIndex(request);
-        if (!asks(request, question)) {
-            ++seen->runCalls;
-            LoopbackServer::Reply reply = ControllerTestKit::messagesReply(request);
-            reply.delayMs = 20;
-            return reply;
-        }
+        if (std::optional<LoopbackServer::Reply> reply = busyRunsReply(request, seen->runCalls))
+            return *reply;
         int none = -1;
         if (seen->callsBeforeQuestion.compare_exchange_strong(none, seen->runCalls.load()) && killAfterMs < 0)
             ::kill(pid_t(seen->pid.load()), SIGKILL);
@@ -309,21 +344,13 @@ void QuestionsAfterQuitTest::questionIsSavedBeforeItLeaves()
     QCOMPARE(app.exitStatus(), QProcess::CrashExit);
     QVERIFY2(seen->callsBeforeQuestion.load() > 0, "the run was not under way when the question left");
 
-    // What the next start reads.
-    const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), {16, {}});
-    const auto made = std::find_if(read.sessions.cbegin(), read.sessions.cend(),
-                                   [](const Sessions::Session& s) { return !s.demo; });
-    QVERIFY2(made != read.sessions.cend(), "the session is not on disk");
-    const QList<Sessions::ChatEntry>& chat = made->extra;
-    const auto at = std::find_if(chat.cbegin(), chat.cend(), [](const Sessions::ChatEntry& entry) {
-        return entry.user && entry.text == question;
-    });
-    QVERIFY2(at != chat.cend(), "the question is not on disk");
-    const qsizetype asked = at - chat.cbegin();
-    const bool answerKept = asked + 1 < chat.size() && chat.at(asked + 1).text == answer;
-    QVERIFY2(Sessions::leftUnanswered(*at) != answerKept, "the question is neither marked nor answered");
+    const SavedQuestion saved = savedQuestion();
+    QVERIFY2(saved.found, "the session is not on disk");
+    QVERIFY2(saved.asked >= 0, "the question is not on disk");
+    const Sessions::ChatEntry& asked = saved.chat.at(saved.asked);
+    QVERIFY2(Sessions::leftUnanswered(asked) != saved.answered(), "the question is neither marked nor answered");
     if (!answered)
-        QVERIFY(Sessions::leftUnanswered(*at));
+        QVERIFY(Sessions::leftUnanswered(asked));
 }
 
 void QuestionsAfterQuitTest::unsavedQuestionIsNotSent_data()
@@ -418,14 +445,8 @@ void QuestionsAfterQuitTest::replyIsOnDiskWhenItArrives()
     };
     const auto seen = std::make_shared<Seen>();
     m_model->setHandler([seen](const LoopbackServer::Request& request) {
-        if (request.path != u"/v1/messages")
-            return ControllerTestKit::emptyIndex(request);
-        if (!asks(request, question)) {
-            ++seen->runCalls;
-            LoopbackServer::Reply reply = ControllerTestKit::messagesReply(request);
-            reply.delayMs = 20;
-            return reply;
-        }
+        if (std::optional<LoopbackServer::Reply> reply = busyRunsReply(request, seen->runCalls))
+            return *reply;
         LoopbackServer::Reply reply;
         reply.body = modelReply();
         seen->repliedAtMs = seen->clock.elapsed();
@@ -463,19 +484,12 @@ void QuestionsAfterQuitTest::replyIsOnDiskWhenItArrives()
     if (busyRun)
         QVERIFY2(seen->runCalls.load() > 0, "the run was not under way when the question left");
 
-    const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), {16, {}});
-    const auto made = std::find_if(read.sessions.cbegin(), read.sessions.cend(),
-                                   [](const Sessions::Session& s) { return !s.demo; });
-    QVERIFY2(made != read.sessions.cend(), "the session is not on disk");
-    const QList<Sessions::ChatEntry>& chat = made->extra;
-    const auto at = std::find_if(chat.cbegin(), chat.cend(), [](const Sessions::ChatEntry& entry) {
-        return entry.user && entry.text == question;
-    });
-    QVERIFY2(at != chat.cend(), "the question is not on disk");
-    QVERIFY2(!Sessions::leftUnanswered(*at), "the reply is not on disk: the question would be asked again");
-    const qsizetype asked = at - chat.cbegin();
-    QVERIFY(asked + 1 < chat.size());
-    QCOMPARE(chat.at(asked + 1).text, answer);
+    const SavedQuestion saved = savedQuestion();
+    QVERIFY2(saved.found, "the session is not on disk");
+    QVERIFY2(saved.asked >= 0, "the question is not on disk");
+    QVERIFY2(!Sessions::leftUnanswered(saved.chat.at(saved.asked)),
+             "the reply is not on disk: the question would be asked again");
+    QVERIFY(saved.answered());
 }
 
 QTEST_MAIN(QuestionsAfterQuitTest)

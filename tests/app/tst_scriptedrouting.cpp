@@ -25,6 +25,17 @@ namespace {
 const QString idle = QStringLiteral("при следващото пускане");
 const QString live = QStringLiteral("при следващото ОТ_УЧЕНИЯ() в метода");
 
+// A running method „Тест“ that reads the chat and can finish early.
+ScriptChat::Facts facts(bool isLive, bool asking)
+{
+    ScriptChat::Facts out;
+    out.live = isLive;
+    out.asking = asking;
+    out.methodName = QStringLiteral("Тест");
+    out.runLabel = QStringLiteral("Работи");
+    return out;
+}
+
 } // namespace
 
 void ScriptedRoutingTest::routing_data()
@@ -81,12 +92,7 @@ void ScriptedRoutingTest::routing()
     QFETCH(QStringList, paths);
     QFETCH(bool, isLive);
     QFETCH(bool, asking);
-    ScriptChat::Facts facts;
-    facts.live = isLive;
-    facts.asking = asking;
-    facts.methodName = QStringLiteral("Тест");
-    facts.runLabel = QStringLiteral("Работи");
-    const ScriptChat::Route route = ScriptChat::route(text, paths, facts);
+    const ScriptChat::Route route = ScriptChat::route(text, paths, facts(isLive, asking));
     QTEST(route.answer, "answer");
     QTEST(route.hypothesis, "hypothesis");
     QTEST(route.finish, "finish");
@@ -138,18 +144,16 @@ void ScriptedRoutingTest::statusSaysWhatTheRunDoes()
     QFETCH(QStringList, working);
     QFETCH(QStringList, last);
     QFETCH(int, ranked);
-    ScriptChat::Facts facts;
-    facts.live = true;
-    facts.methodName = QStringLiteral("Тест");
-    facts.runLabel = label;
-    facts.replayMet = replayMet;
-    facts.replayOf = replayOf;
+    ScriptChat::Facts run = facts(true, false);
+    run.runLabel = label;
+    run.replayMet = replayMet;
+    run.replayOf = replayOf;
     if (!working.isEmpty())
-        facts.working = ScriptChat::Step{working.at(0), working.at(1)};
+        run.working = ScriptChat::Step{working.at(0), working.at(1)};
     if (!last.isEmpty())
-        facts.lastStep = ScriptChat::Step{last.at(0), last.at(1)};
-    facts.ranked = ranked;
-    const ScriptChat::Route route = ScriptChat::route(QStringLiteral("Докъде стигна?"), {}, facts);
+        run.lastStep = ScriptChat::Step{last.at(0), last.at(1)};
+    run.ranked = ranked;
+    const ScriptChat::Route route = ScriptChat::route(QStringLiteral("Докъде стигна?"), {}, run);
     QTEST(route.reply, "reply");
     QVERIFY(route.guidance.isEmpty() && !route.finish);
 }
@@ -198,14 +202,10 @@ void ScriptedRoutingTest::methodThatNeverReadsTheChat()
     QFETCH(QStringList, paths);
     QFETCH(bool, isLive);
     QFETCH(bool, asking);
-    ScriptChat::Facts facts;
-    facts.live = isLive;
-    facts.asking = asking;
-    facts.readsScientist = false;
-    facts.finishesEarly = false;
-    facts.methodName = QStringLiteral("Тест");
-    facts.runLabel = QStringLiteral("Работи");
-    const ScriptChat::Route route = ScriptChat::route(text, paths, facts);
+    ScriptChat::Facts deaf = facts(isLive, asking);
+    deaf.readsScientist = false;
+    deaf.finishesEarly = false;
+    const ScriptChat::Route route = ScriptChat::route(text, paths, deaf);
     QTEST(route.answer, "answer");
     QTEST(route.finish, "finish");
     QTEST(route.reply, "reply");
