@@ -141,10 +141,11 @@ constexpr const char* killedChild = "VELMORA_SCRIPTED_RUN_KILLED_CHILD";
     const bool held = services->waitHeld()
         && QTest::qWaitFor([&] { return !s.live.isEmpty() && s.live.last().working; }, 20000);
     rc.sendMessage(QStringLiteral("Колко остава?"));
+    // The question and its reply, on disk.
     const bool saved = held && QTest::qWaitFor([&] {
         QFile file(SessionFiles::sessionsPath());
-        return !RunControllerProbe(rc).store().savePending() && file.open(QIODevice::ReadOnly)
-            && QString::fromUtf8(file.readAll()).contains(QStringLiteral("Текуща стъпка"));
+        return s.extra.size() == 2 && !RunControllerProbe(rc).store().savePending()
+            && file.open(QIODevice::ReadOnly) && file.readAll().contains(s.extra.last().text.toUtf8());
     }, 20000);
     std::printf(saved ? "ready\n" : "not ready\n");
     std::fflush(stdout);
