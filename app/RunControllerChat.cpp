@@ -60,7 +60,7 @@ void RunController::sendMessage(const QString& text, const QVariantList& fileUrl
         return;
     }
 
-    const int steps = int(session.live.size());
+    const int steps = ChatPlaces::placeNow(session);
     if (session.scripted) {
         QStringList paths;
         for (const Attachment& file : files)
@@ -148,8 +148,7 @@ void RunController::converse(Session& session, qsizetype question, const QString
     Conversation::Request request;
     request.number = m_converseCounter++;
     request.state = ConversationState::stateText(session, m_scenario);
-    if (!session.live.isEmpty())
-        request.lastStep = ConversationState::stepLine(session.live.last(), m_scenario);
+    request.now = ConversationState::now(session, m_scenario);
     request.history = ConversationState::history(session.extra.mid(0, question + 1));
     request.memoryPath = SessionFiles::memoryPath(session.id);
     request.question = asked.text;
@@ -216,7 +215,14 @@ void RunController::converse(Session& session, qsizetype question, const QString
                     entry.time = now;
                 }
                 self->applyChatAction(*session, reply.action, reply.payload);
-                if (session == &self->current())
+                // On disk at once, as its question was: the reply is paid
+                // for, and the delayed save may wait a second while a run is
+                // busy. A failed save is in the store's status, and the save
+                // scheduled below tries again. The session may move in
+                // memory when saved.
+                const bool isCurrent = session == &self->current();
+                self->m_store.save();
+                if (isCurrent)
                     self->rebuild();
                 else
                     self->scheduleSave();

@@ -175,16 +175,29 @@ void RunController::scriptMessage(Session& session, const QString& text, const Q
 {
     auto* runner = m_engines.engine<Script::MethodRunner>(session.id);
     const Views::Context c{session, m_scenario, m_scriptedRows.get()};
+    const MethodInfo& method = methodOf(session);
     ScriptChat::Facts facts;
     facts.live = runner != nullptr;
     facts.asking = !session.ask.isEmpty();
-    facts.methodName = methodOf(session).name;
+    facts.methodName = method.name;
+    facts.readsScientist = method.readsScientist;
+    facts.finishesEarly = method.finishesEarly;
     facts.runLabel = RunState::runLabel(c);
-    if (!session.live.isEmpty()) {
-        facts.hasLastStep = true;
-        facts.lastStepTitle =
-            nodeInfo(session, session.live.last().node).value(QStringLiteral("title")).toString();
-        facts.lastStepText = session.live.last().text;
+    if (const std::optional<EarlierRun::Progress> replay = EarlierRun::progress(session)) {
+        facts.replayMet = replay->met;
+        facts.replayOf = replay->of;
+    }
+    // As the chat shows them: the innermost step at work, the last finished.
+    const QList<LiveEntry> steps = RunState::stepsOf(c);
+    for (auto it = steps.crbegin(); it != steps.crend() && !(facts.working && facts.lastStep); ++it) {
+        std::optional<ScriptChat::Step>& slot = it->working ? facts.working : facts.lastStep;
+        if (slot)
+            continue;
+        slot =
+            ScriptChat::Step{nodeInfo(session, it->node).value(QStringLiteral("title")).toString(), it->text};
+        if (const auto progress = session.progressTexts.constFind(it->node);
+            it->working && progress != session.progressTexts.cend())
+            slot->text += QStringLiteral(" · ") + progress.value();
     }
     facts.ranked = int(session.ranking.value(QStringLiteral("rows")).toList().size());
 

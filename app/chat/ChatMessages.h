@@ -44,7 +44,13 @@ inline const QString ruleFinishRunning = QStringLiteral("Добре — довъ
 inline const QString ruleFinishStopped =
     QStringLiteral("Изследването в момента не върви, така че няма какво да приключвам.");
 inline const QString ruleQuestionReview = QStringLiteral("Изследването приключи и обзорът е готов.");
-inline const QString ruleQuestionRunning = QStringLiteral("Изследването още работи. Последна стъпка: ");
+inline const QString ruleQuestionRunning = QStringLiteral("Изследването още работи.");
+// What a running run is doing, after the reply above; %1 a step line.
+inline const QString nowWorking = QStringLiteral("Текуща стъпка: %1");
+inline const QString nowLast = QStringLiteral("Последна стъпка: %1");
+// A run started over replaying its earlier steps; %1 met again, %2 of how many.
+inline const QString nowReplaying = QStringLiteral(
+    "Възстановявам от записа стъпките на предишното пускане (%1 от %2), без да повтарям заявките им.");
 inline const QString ruleQuestionStopped = QStringLiteral("Изследването в момента не върви.");
 inline const QString ruleLeaders = QStringLiteral(" Водят: ");
 
@@ -81,6 +87,9 @@ inline const QString stateMethod =
                    "при победа и 0 при "
                    "загуба. Затова победа над по-силен носи повече точки.\n");
 inline const QString stateSteps = QStringLiteral("Последни стъпки на агентите:\n");
+inline const QString stateReplaying = QStringLiteral(
+    "Пускането започна отначало и възстановява от записа стъпките на предишното (%1 от %2), без да "
+    "повтаря заявките им.\n");
 inline const QString stepLine = QStringLiteral("%1 · %2: %3");
 inline const QString stepWorking = QStringLiteral(" (тече в момента)");
 inline const QString statePending = QStringLiteral("Насоки, чакащи следващото пускане: %1\n");

@@ -33,6 +33,12 @@ QString hypothesisIn(const QString& text)
     return {};
 }
 
+QString sentence(const QString& text)
+{
+    static const QString ends = QStringLiteral(".!?…");
+    return text.isEmpty() || ends.contains(text.back()) ? text : text + QLatin1Char('.');
+}
+
 QString articles(int count)
 {
     return count == 1 ? ChatMessages::oneArticle : ChatMessages::manyArticles.arg(count);

@@ -14,6 +14,10 @@ namespace ChatRouting {
 // scientist's own capitals; empty when it proposes none.
 QString hypothesisIn(const QString& text);
 
+// A step's text as a sentence of a reply: with a full stop unless it ends
+// in one of its own (".", "!", "?", "…").
+QString sentence(const QString& text);
+
 // "1 статия" or "N статии".
 QString articles(int count);
 

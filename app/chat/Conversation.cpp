@@ -40,7 +40,7 @@ Agents::ChatReply answer(const Request& request)
             // cancelled call's reply is dropped with the controller).
         }
     }
-    return RuleReply::reply(request.question, request.runStatus, request.lastStep, leaders);
+    return RuleReply::reply(request.question, request.runStatus, request.now, leaders);
 }
 
 } // namespace Conversation

@@ -22,7 +22,7 @@ struct Request {
     LlmConfig config;
     QString history;
     RunStatus runStatus = RunStatus::Idle; // when the question was asked
-    QString lastStep;                      // the last step line, empty without steps
+    QString now; // what the run is doing (ConversationState::now); empty without steps
     QString sessionId;
     int number = 0;
     // Set when the answer is no longer wanted (the program quits); null: never.

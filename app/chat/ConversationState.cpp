@@ -1,6 +1,8 @@
 #include "app/chat/ConversationState.h"
 
 #include "app/chat/ChatMessages.h"
+#include "app/chat/ChatRouting.h"
+#include "app/sessions/EarlierRun.h"
 #include "app/views/RunState.h"
 
 #include <algorithm>
@@ -45,6 +47,20 @@ QString methodLine(const Sessions::Session& session)
 
 } // namespace
 
+QString now(const Sessions::Session& session, const Sessions::Scenario& scenario)
+{
+    if (const std::optional<EarlierRun::Progress> replay = EarlierRun::progress(session))
+        return ChatMessages::nowReplaying.arg(replay->met).arg(replay->of);
+    const QList<Sessions::LiveEntry> steps = EarlierRun::shownSteps(session);
+    for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
+        if (it->working)
+            return ChatMessages::nowWorking.arg(ChatRouting::sentence(stepLine(*it, scenario)));
+    }
+    return steps.isEmpty()
+        ? QString()
+        : ChatMessages::nowLast.arg(ChatRouting::sentence(stepLine(steps.last(), scenario)));
+}
+
 QString stepLine(const Sessions::LiveEntry& step, const Sessions::Scenario& scenario)
 {
     const QString title = scenario.nodeIndex.value(step.node).value(QStringLiteral("title")).toString();
@@ -59,11 +75,13 @@ QString stateText(const Sessions::Session& session, const Sessions::Scenario& sc
     text += statusLine(session, scenario);
     text += setupLine(session);
     text += methodLine(session);
-    if (!session.live.isEmpty()) {
+    if (const std::optional<EarlierRun::Progress> replay = EarlierRun::progress(session))
+        text += ChatMessages::stateReplaying.arg(replay->met).arg(replay->of);
+    const QList<Sessions::LiveEntry> steps = EarlierRun::shownSteps(session);
+    if (!steps.isEmpty()) {
         text += ChatMessages::stateSteps;
-        for (qsizetype i = std::max<qsizetype>(0, session.live.size() - stepsShown); i < session.live.size();
-             ++i) {
-            const Sessions::LiveEntry& step = session.live.at(i);
+        for (qsizetype i = std::max<qsizetype>(0, steps.size() - stepsShown); i < steps.size(); ++i) {
+            const Sessions::LiveEntry& step = steps.at(i);
             text += QStringLiteral("- ") + stepLine(step, scenario);
             if (step.working)
                 text += ChatMessages::stepWorking;

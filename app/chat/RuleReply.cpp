@@ -104,7 +104,7 @@ Kind kindOf(const QString& message)
     return Kind::Guidance;
 }
 
-Agents::ChatReply reply(const QString& message, RunStatus runStatus, const QString& lastStep,
+Agents::ChatReply reply(const QString& message, RunStatus runStatus, const QString& now,
                         const QString& leaders)
 {
     const bool running = runStatus == RunStatus::Running;
@@ -124,7 +124,8 @@ Agents::ChatReply reply(const QString& message, RunStatus runStatus, const QStri
         if (runStatus == RunStatus::Review)
             out.reply = ChatMessages::ruleQuestionReview;
         else if (running)
-            out.reply = ChatMessages::ruleQuestionRunning + lastStep;
+            out.reply = now.isEmpty() ? ChatMessages::ruleQuestionRunning
+                                      : ChatMessages::ruleQuestionRunning + QLatin1Char(' ') + now;
         else
             out.reply = ChatMessages::ruleQuestionStopped;
         if (!leaders.isEmpty())

@@ -18,9 +18,9 @@ enum class Kind { Question, Finish, Guidance };
 // да…", "не спирай", "докато монтажът приключи"); anything else is guidance.
 Kind kindOf(const QString& message);
 
-// `leaders` follow a question's reply when not empty; `lastStep` follows the
-// reply to a question about a running run.
-Agents::ChatReply reply(const QString& message, RunStatus runStatus, const QString& lastStep,
+// `leaders` follow a question's reply when not empty; `now`, a sentence of
+// what the run is doing, follows the reply to a question about a running run.
+Agents::ChatReply reply(const QString& message, RunStatus runStatus, const QString& now,
                         const QString& leaders);
 
 } // namespace RuleReply

@@ -19,13 +19,26 @@ void dropWorking(Session& session)
     ChatPlaces::dropSteps(session, [](const LiveEntry& e) { return e.working; });
 }
 
-// The run is over (its status not yet told): the chat's closing rows stand
+// The run finished (its status not yet told): the chat's closing rows stand
 // here.
 SessionParts end(Session& session, const QDateTime& now)
 {
     const bool moved = EarlierRun::settle(session);
     ChatPlaces::markEnd(session, clock(now));
     return moved ? SessionParts(P::ChatEntries) : SessionParts();
+}
+
+// The run stopped or failed: a replay cut short keeps what the earlier run
+// showed beyond it, its working steps are dropped, and the closing rows
+// stand here.
+SessionParts cutShort(Session& session, const QDateTime& now)
+{
+    SessionParts parts = P::Steps;
+    if (EarlierRun::keep(session))
+        parts |= P::Answers | P::ChatEntries;
+    dropWorking(session);
+    ChatPlaces::markEnd(session, clock(now));
+    return parts;
 }
 
 // A finished step that a replay may have met before.
@@ -56,12 +69,19 @@ Outcome step(Session& session, const QVariantMap& event, const QDateTime& now)
     // the run, not only its finish.
     if (const int cycle = event.value("cycle").toInt(); cycle > session.liveCycle)
         session.liveCycle = cycle;
-    // A node that reported "working" turns that step into its result.
+    // A node that reported "working" turns that step into its result, which
+    // stands after what came while it worked.
     for (qsizetype i = session.live.size() - 1; i >= 0; --i) {
         LiveEntry& earlier = session.live[i];
         if (earlier.working && earlier.node == entry.node) {
             earlier = entry;
-            return met(session, i);
+            if (entry.working)
+                return met(session, i);
+            bool moved = false;
+            Outcome outcome = met(session, ChatPlaces::finishStep(session, i, &moved));
+            if (moved)
+                outcome.changed |= P::ChatEntries;
+            return outcome;
         }
     }
     session.live.append(entry);
@@ -84,11 +104,10 @@ Outcome usage(Session& session, const QVariantMap& event, const QDateTime&)
 
 Outcome error(Session& session, const QVariantMap& event, const QDateTime& now)
 {
-    dropWorking(session);
-    const SessionParts ended = end(session, now);
+    const SessionParts ended = cutShort(session, now);
     session.runStatus = RunStatus::Error;
     session.error = event.value("text").toString();
-    return saved(P::Status | P::Steps | ended);
+    return saved(P::Status | ended);
 }
 
 Outcome detail(Session& session, const QVariantMap& event, const QDateTime&)
@@ -129,10 +148,9 @@ Outcome status(Session& session, const QVariantMap& event, const QDateTime& now)
         session.runStatus = *status;
         return saved(P::Status);
     }
-    dropWorking(session);
-    const SessionParts ended = end(session, now);
+    const SessionParts ended = cutShort(session, now);
     session.runStatus = *status;
-    return saved(P::Status | P::Steps | ended);
+    return saved(P::Status | ended);
 }
 
 Outcome fresh(Session& session, const QVariantMap&, const QDateTime&)
@@ -140,12 +158,17 @@ Outcome fresh(Session& session, const QVariantMap&, const QDateTime&)
     // What the new run does again keeps its time and its place among the
     // scientist's messages; they stand ahead of whatever it does anew.
     EarlierRun::begin(session);
+    // The file holds the steps and words as the chat shows them, which the
+    // replay keeps: only a detail or a summary gone is news to it.
+    const bool written = !session.details.isEmpty() || !session.summary.isEmpty();
     session.details.clear();
     session.summary.clear();
     session.liveHyps.clear();
     session.liveCycle = 0;
     session.liveAt = QDateTime();
-    return saved(P::Steps | P::Details | P::Answers | P::Summary | P::LiveHypotheses | P::ChatEntries);
+    const SessionParts parts =
+        P::Steps | P::Details | P::Answers | P::Summary | P::LiveHypotheses | P::ChatEntries;
+    return written ? saved(parts) : shown(parts);
 }
 
 Outcome finished(Session& session, const QVariantMap& event, const QDateTime& now)

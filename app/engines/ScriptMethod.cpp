@@ -44,6 +44,8 @@ Info describe(const Script::ScriptSnapshot& snapshot)
     info.error = outline.error;
     info.requirements = outline.requirements;
     info.schemaReason = outline.schemaReason;
+    info.readsScientist = outline.calls.contains(QStringLiteral("ОТ_УЧЕНИЯ"));
+    info.finishesEarly = outline.calls.contains(QStringLiteral("ПРИКЛЮЧВАНЕ"));
     const Script::SchemaView view =
         Script::SchemaView::build(outline.schema, Script::SchemaView::cardOptions());
     info.nodes = view.nodes;

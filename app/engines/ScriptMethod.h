@@ -28,7 +28,9 @@ struct Info {
     QVariantList groups; // {"key", "title", "fields"} per card with fields, in card order
     QHash<QString, QVariant> initialValues;
     QStringList requirements;
-    QString schemaReason; // why the method is only a schema; empty when it runs
+    QString schemaReason;        // why the method is only a schema; empty when it runs
+    bool readsScientist = false; // takes guidance, hypotheses and files (ОТ_УЧЕНИЯ)
+    bool finishesEarly = false;  // asks whether to finish early (ПРИКЛЮЧВАНЕ)
 };
 
 // The smallest diagram the views lay out.

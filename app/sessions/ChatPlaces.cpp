@@ -1,5 +1,7 @@
 #include "app/sessions/ChatPlaces.h"
 
+#include "app/sessions/EarlierRun.h"
+
 #include <algorithm>
 
 namespace ChatPlaces {
@@ -27,24 +29,47 @@ void changeSaid(Session& session, Change change)
     }
 }
 
-// Every place after step `index` moves up by one.
-void shiftAfterStep(Session& session, qsizetype index)
+// Every place after step `index` moves up by one. True when one did.
+bool shiftAfterStep(Session& session, qsizetype index)
 {
+    bool moved = false;
     for (Sessions::ChatEntry& entry : session.extra) {
-        if (entry.at > index)
+        if (entry.at > index) {
             --entry.at;
+            moved = true;
+        }
     }
-    changeSaid(session, [index](QVariantMap& said) {
+    changeSaid(session, [index, &moved](QVariantMap& said) {
         bool placed = false;
         const int at = said.value(atKey).toInt(&placed);
         if (!placed || at <= index)
             return false;
         said.insert(atKey, at - 1);
+        moved = true;
         return true;
     });
+    return moved;
 }
 
 } // namespace
+
+int placeNow(const Session& session)
+{
+    return int(std::max(session.live.size(), session.earlierSteps.size()));
+}
+
+qsizetype finishStep(Session& session, qsizetype index, bool* moved)
+{
+    *moved = false;
+    const qsizetype last = session.live.size() - 1;
+    if (index < 0 || index > last)
+        return index;
+    if (index < last)
+        session.live.append(session.live.takeAt(index));
+    if (!EarlierRun::replaying(session))
+        *moved = shiftAfterStep(session, index);
+    return last;
+}
 
 void dropSteps(Session& session, const std::function<bool(const Sessions::LiveEntry&)>& gone)
 {
@@ -77,8 +102,6 @@ void insertUnder(Session& session, qsizetype above, const Sessions::ChatEntry& e
     // A reply under a question from before the end stands before it too.
     if (const qsizetype before = entriesBeforeEnd(session); before >= index)
         session.ended.insert(afterKey, before + 1);
-    if (session.earlierEntries >= index)
-        ++session.earlierEntries;
 }
 
 bool bringBefore(Session& session, int steps, qsizetype entries)

@@ -11,6 +11,18 @@
 // their midst keeps those places where they were.
 namespace ChatPlaces {
 
+// Where a chat entry written now stands: before the step the run shows
+// next, after every step the chat shows (while a resumed run replays, the
+// earlier run's too).
+int placeNow(const Sessions::Session& session);
+
+// The working step at `index` has finished: it stands after whatever came
+// while it worked, at the end of the steps, and the places after it move up
+// with the rows. While a replay goes, the places stand among the earlier
+// run's steps and are left as they are (EarlierRun settles them). Gives
+// the step's new index; `moved` tells whether a place changed.
+qsizetype finishStep(Sessions::Session& session, qsizetype index, bool* moved);
+
 // Drops the steps `gone` names; the places after each move up with the rows.
 void dropSteps(Sessions::Session& session, const std::function<bool(const Sessions::LiveEntry&)>& gone);
 

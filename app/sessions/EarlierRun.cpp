@@ -2,6 +2,8 @@
 
 #include "app/sessions/ChatPlaces.h"
 
+#include <algorithm>
+
 namespace EarlierRun {
 
 namespace {
@@ -14,19 +16,14 @@ bool sameStep(const LiveEntry& a, const LiveEntry& b)
     return a.node == b.node && a.text == b.text && a.user == b.user;
 }
 
-bool replaying(const Session& session)
-{
-    return !session.earlierSteps.isEmpty() || !session.earlierAnswers.isEmpty();
-}
-
-// The replay is over at step `steps`: the earlier entries that stood after
-// it stand before it.
+// The replay is over at step `steps`: every chat entry so far that stood
+// after it (the earlier run's, and those written while the replay went)
+// stands before it.
 bool endReplay(Session& session, int steps)
 {
-    const bool moved = ChatPlaces::bringBefore(session, steps, session.earlierEntries);
+    const bool moved = ChatPlaces::bringBefore(session, steps, session.extra.size());
     session.earlierSteps.clear();
     session.earlierAnswers.clear();
-    session.earlierEntries = 0;
     return moved;
 }
 
@@ -36,7 +33,6 @@ void begin(Session& session)
 {
     session.earlierSteps = session.live;
     session.earlierAnswers = session.answers;
-    session.earlierEntries = session.extra.size();
     session.live.clear();
     session.answers.clear();
 }
@@ -49,7 +45,41 @@ void cancel(Session& session)
     session.answers = session.earlierAnswers;
     session.earlierSteps.clear();
     session.earlierAnswers.clear();
-    session.earlierEntries = 0;
+}
+
+bool replaying(const Session& session)
+{
+    return !session.earlierSteps.isEmpty() || !session.earlierAnswers.isEmpty();
+}
+
+QList<LiveEntry> shownSteps(const Session& session)
+{
+    if (session.earlierSteps.isEmpty())
+        return session.live;
+    return session.earlierSteps + session.live.mid(session.earlierSteps.size());
+}
+
+QHash<QString, QVariantList> shownAnswers(const Session& session)
+{
+    if (session.earlierAnswers.isEmpty())
+        return session.answers;
+    QHash<QString, QVariantList> shown = session.earlierAnswers;
+    for (auto it = session.answers.cbegin(); it != session.answers.cend(); ++it) {
+        QVariantList& node = shown[it.key()];
+        node += it.value().mid(node.size());
+    }
+    return shown;
+}
+
+std::optional<Progress> progress(const Session& session)
+{
+    if (!replaying(session))
+        return std::nullopt;
+    const auto met = std::count_if(session.live.cbegin(), session.live.cend(),
+                                   [](const LiveEntry& step) { return !step.working; });
+    if (met >= session.earlierSteps.size())
+        return std::nullopt;
+    return Progress{int(met), int(session.earlierSteps.size())};
 }
 
 bool meetStep(Session& session, qsizetype index)
@@ -89,6 +119,17 @@ bool settle(Session& session)
     if (!replaying(session))
         return false;
     return endReplay(session, int(session.live.size()));
+}
+
+bool keep(Session& session)
+{
+    if (!replaying(session))
+        return false;
+    session.live = shownSteps(session);
+    session.answers = shownAnswers(session);
+    session.earlierSteps.clear();
+    session.earlierAnswers.clear();
+    return true;
 }
 
 } // namespace EarlierRun

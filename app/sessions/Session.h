@@ -90,10 +90,9 @@ struct Session {
     int liveCycle = 0;     // not saved
     QDateTime liveAt;      // not saved
     // Not saved: what the run before a restart showed, for its replay to
-    // meet again (EarlierRun), and the chat entries there were then.
+    // meet again (EarlierRun).
     QList<LiveEntry> earlierSteps;
     QHash<QString, QVariantList> earlierAnswers;
-    qsizetype earlierEntries = 0;
 
     // Scripted sessions only.
     bool scripted = false;

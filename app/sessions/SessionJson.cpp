@@ -1,6 +1,7 @@
 #include "app/sessions/SessionJson.h"
 
 #include "app/sessions/ChatPlaces.h"
+#include "app/sessions/EarlierRun.h"
 #include "app/sessions/SessionFieldKinds.h"
 
 #include <algorithm>
@@ -44,6 +45,22 @@ Field<Session> endedField()
     Field<Session> f = fieldWhenSet<&Session::ended>(QLatin1StringView("ended"));
     f.json = [](const Session& s) { return QJsonValue(QJsonObject::fromVariantMap(savedEnd(s))); };
     f.text = [](IndentedJson& out, const Session& s, int depth) { out.variant(savedEnd(s), depth); };
+    return f;
+}
+
+// While a resumed run replays, the file holds what the chat shows (`shown`
+// of the member and of its `earlier` copy): a crash in the replay loses
+// nothing the earlier run showed, and the places of the chat entries
+// written meanwhile stand among its steps.
+template <auto member, auto earlier, typename K, auto shown>
+Field<Session> shownField(QLatin1StringView key)
+{
+    Field<Session> f = field<member, K>(key);
+    f.json = [](const Session& s) { return QJsonValue(K::json(shown(s))); };
+    f.same = [](const Session& a, const Session& b) {
+        return K::same(a.*member, b.*member) && K::same(a.*earlier, b.*earlier);
+    };
+    f.text = [](IndentedJson& out, const Session& s, int depth) { K::text(out, shown(s), depth); };
     return f;
 }
 
@@ -114,9 +131,11 @@ const QList<Field<Session>>& fieldsOf<Session>()
         field<&Session::confirmed, Flags>(QLatin1StringView("confirmed")),
         field<&Session::nextPick>(QLatin1StringView("nextPick")),
         field<&Session::extra, ListOf<ChatEntry, SavedReplies>>(QLatin1StringView("extra")),
-        field<&Session::live, ListOf<LiveEntry, FinishedSteps>>(QLatin1StringView("live")),
+        shownField<&Session::live, &Session::earlierSteps, ListOf<LiveEntry, FinishedSteps>,
+                   &EarlierRun::shownSteps>(QLatin1StringView("live")),
         field<&Session::details>(QLatin1StringView("details")),
-        field<&Session::answers>(QLatin1StringView("answers")),
+        shownField<&Session::answers, &Session::earlierAnswers, Kind<QHash<QString, QVariantList>>,
+                   &EarlierRun::shownAnswers>(QLatin1StringView("answers")),
         field<&Session::runStatus>(QLatin1StringView("runStatus")),
         field<&Session::error>(QLatin1StringView("error")),
         endedField(),
@@ -272,7 +291,6 @@ void copyUnsaved(Session& to, const Session& from)
     to.logs = from.logs;
     to.earlierSteps = from.earlierSteps;
     to.earlierAnswers = from.earlierAnswers;
-    to.earlierEntries = from.earlierEntries;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/engines/EngineMessages.h"
 #include "app/sessions/Attachments.h"
 #include "app/sessions/ChatPlaces.h"
+#include "app/sessions/EarlierRun.h"
 #include "app/views/Estimates.h"
 #include "app/views/RunState.h"
 #include "app/views/ViewMessages.h"
@@ -79,7 +80,7 @@ public:
         QHash<int, QVariantList> saidBefore;
         QVariantList saidLast;
         if (m_s.scripted) {
-            for (const QVariant& said : m_s.answers.value(QString())) {
+            for (const QVariant& said : EarlierRun::shownAnswers(m_s).value(QString())) {
                 bool placed = false;
                 const int at = said.toMap().value(QStringLiteral("at")).toInt(&placed);
                 if (placed && at >= 0 && at < stepCount)
@@ -100,19 +101,25 @@ public:
         appendCards(rows);
         const int n = int(rows.size());
 
+        // A step still at work stands under what came while it works, as a
+        // typing row does: once finished, it moves to the end of the steps
+        // (ChatPlaces::finishStep) and stands there.
+        QList<ChatRow> working;
         for (int i = 0; i < steps.size(); ++i) {
             weave(rows, before.value(i), saidBefore.value(i));
             const Sessions::LiveEntry& step = steps.at(i);
             if (step.node == u"scientist")
                 continue;
-            rows.append(stepRow(step));
+            (step.working ? working : rows).append(stepRow(step));
         }
 
         // Before the run nothing stands but the goal and the cards, and what
         // the scientist writes meanwhile.
         const bool waiting = waitsForCards();
-        if (waiting)
+        if (waiting) {
             rows.resize(n);
+            working.clear();
+        }
 
         // The last stretch up to the run's end, the closing rows, and what
         // the scientist wrote after the end.
@@ -120,6 +127,7 @@ public:
         const auto split = std::partition_point(last.cbegin(), last.cend(),
                                                 [endsAfter](int entry) { return entry < endsAfter; });
         weave(rows, QList<int>(last.cbegin(), split), waiting ? QVariantList() : saidLast);
+        rows.append(working);
         appendClosing(rows);
         for (auto it = split; it != last.cend(); ++it)
             rows.append(chatRow(m_s.extra.at(*it)));

@@ -1,6 +1,7 @@
 #include "app/views/DetailPanel.h"
 
 #include "app/sessions/Attachments.h"
+#include "app/sessions/EarlierRun.h"
 #include "app/views/DetailItems.h"
 #include "app/views/NumberText.h"
 #include "app/views/RunState.h"
@@ -179,7 +180,7 @@ QList<AnswerRow> answers(const Views::Context& ctx)
                 add(RunState::timeAt(ctx, first + i), recorded.at(i).toVariant().toString());
         }
     }
-    for (const QVariant& element : s.answers.value(node)) {
+    for (const QVariant& element : EarlierRun::shownAnswers(s).value(node)) {
         const QVariantMap answer = element.toMap();
         add(answer.value("time").toString(), answer.value("text").toString());
     }

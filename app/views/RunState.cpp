@@ -1,5 +1,6 @@
 #include "app/views/RunState.h"
 
+#include "app/sessions/EarlierRun.h"
 #include "app/views/ViewMessages.h"
 
 #include <QJsonArray>
@@ -76,7 +77,7 @@ QList<Sessions::LiveEntry> stepsOf(const Views::Context& ctx)
 {
     const Sessions::Session& s = ctx.session;
     if (!s.demo)
-        return s.live;
+        return EarlierRun::shownSteps(s);
     const int n = demoSteps(ctx);
     const int last = std::min(s.step, n - 1);
     QList<Sessions::LiveEntry> out;

@@ -1,5 +1,7 @@
 #include "script/runtime/MethodOutline.h"
 
+#include "script/frontend/FunctionTable.h"
+#include "script/frontend/Lexer.h"
 #include "script/frontend/Parser.h"
 #include "script/interpreter/Host.h"
 #include "script/interpreter/Interpreter.h"
@@ -60,6 +62,34 @@ void readCards(const Bundle& bundle, MethodOutline& outline)
     }
 }
 
+// Every function word called in `source`, in its text's interpolations too.
+void addCalls(const Source& source, QSet<QString>& calls)
+{
+    struct Range {
+        int start;
+        int end;
+        int depth;
+    };
+    QList<Range> pending{{0, int(source.text.size()), 0}};
+    while (!pending.isEmpty()) {
+        const Range range = pending.takeLast();
+        QList<Diagnostic> ignored; // the parse has reported them
+        const QList<Token> tokens = Lexer::tokenize(source, range.start, range.end, &ignored);
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            const Token& token = tokens.at(i);
+            if (token.kind == TokenKind::Word && i + 1 < tokens.size()
+                && tokens.at(i + 1).kind == TokenKind::LeftParen && FunctionTable::find(token.text))
+                calls.insert(token.text);
+            if (token.kind != TokenKind::Text || range.depth >= Parser::MaxDepth)
+                continue;
+            for (const TextPart& part : token.parts) {
+                if (part.expression)
+                    pending.append({part.start, part.end, range.depth + 1});
+            }
+        }
+    }
+}
+
 } // namespace
 
 MethodOutline outline(const ScriptSnapshot& snapshot)
@@ -77,6 +107,9 @@ MethodOutline outline(const ScriptSnapshot& snapshot)
         }
     }
     outline.schema = bundle->program->schema;
+    addCalls(bundle->program->source, outline.calls);
+    for (const std::unique_ptr<Program>& library : bundle->libraries)
+        addCalls(library->source, outline.calls);
     if (outline.error.isEmpty())
         readCards(*bundle, outline);
     return outline;

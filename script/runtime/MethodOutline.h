@@ -4,6 +4,7 @@
 #include "script/library/ScriptSnapshot.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,6 +43,10 @@ struct MethodOutline {
     QString schemaReason; // why the method is only a schema; empty when it runs
     Schema schema;
     QList<Card> cards; // read only from a sound script
+    // The language's function words the method or a library it includes
+    // calls anywhere, reached or not (ОТ_УЧЕНИЯ: it reads what the scientist
+    // sends; ПРИКЛЮЧВАНЕ: it can finish early).
+    QSet<QString> calls;
 };
 
 // Never throws: a broken script gives its error and whatever could be read.

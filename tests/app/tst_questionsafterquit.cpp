@@ -9,12 +9,14 @@
 #include "services/settings/SettingsController.h"
 #include "support/FullDisk.h"
 #include "support/LoopbackServer.h"
+#include "support/OneProcessor.h"
 #include "support/TempHome.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 // The program itself asked a question in the chat whose reply does not come
 // before it ends (a quit, SIGTERM, a crash), then opened again: the question
@@ -45,6 +48,8 @@ private slots:
     void questionIsSavedBeforeItLeaves();
     void unsavedQuestionIsNotSent_data();
     void unsavedQuestionIsNotSent();
+    void replyIsOnDiskWhenItArrives_data();
+    void replyIsOnDiskWhenItArrives();
 
 private:
     // The conversation's requests the model has had.
@@ -86,10 +91,50 @@ bool asks(const LoopbackServer::Request& request, const QString& text)
         && QString::fromUtf8(QJsonDocument(request.json()).toJson()).contains(text);
 }
 
+// What a busy run is answered, after 20 ms each (`calls` counts its model
+// calls); nothing for the conversation's question.
+std::optional<LoopbackServer::Reply> busyRunsReply(const LoopbackServer::Request& request, std::atomic<int>& calls)
+{
+    if (request.path != u"/v1/messages")
+        return ControllerTestKit::emptyIndex(request);
+    if (asks(request, question))
+        return std::nullopt;
+    ++calls;
+    LoopbackServer::Reply reply = ControllerTestKit::messagesReply(request);
+    reply.delayMs = 20;
+    return reply;
+}
+
 QByteArray savedSessions(const QString& home)
 {
     QFile file(AppShellKit::dataDirOf(home) + QStringLiteral("/sessions.json"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The chat of the session made, as the next start reads it, and where the
+// question stands in it (-1 when it is not there).
+struct SavedQuestion {
+    bool found = false; // the session
+    QList<Sessions::ChatEntry> chat;
+    qsizetype asked = -1;
+    bool answered() const { return asked >= 0 && asked + 1 < chat.size() && chat.at(asked + 1).text == answer; }
+};
+
+SavedQuestion savedQuestion()
+{
+    SavedQuestion saved;
+    const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), {16, {}});
+    for (const Sessions::Session& s : read.sessions) {
+        if (!s.demo) {
+            saved.found = true;
+            saved.chat = s.extra;
+        }
+    }
+    for (qsizetype i = 0; i < saved.chat.size() && saved.asked < 0; ++i) {
+        if (saved.chat.at(i).user && saved.chat.at(i).text == question)
+            saved.asked = i;
+    }
+    return saved;
 }
 
 } // namespace
@@ -264,14 +309,8 @@ void QuestionsAfterQuitTest::questionIsSavedBeforeItLeaves()
     };
     const auto seen = std::make_shared<Seen>();
     m_model->setHandler([seen, killAfterMs, answered](const LoopbackServer::Request& request) {
-        if (request.path != u"/v1/messages")
-            return ControllerTestKit::emptyIndex(request);
-        if (!asks(request, question)) {
-            ++seen->runCalls;
-            LoopbackServer::Reply reply = ControllerTestKit::messagesReply(request);
-            reply.delayMs = 20;
-            return reply;
-        }
+        if (std::optional<LoopbackServer::Reply> reply = busyRunsReply(request, seen->runCalls))
+            return *reply;
         int none = -1;
         if (seen->callsBeforeQuestion.compare_exchange_strong(none, seen->runCalls.load()) && killAfterMs < 0)
             ::kill(pid_t(seen->pid.load()), SIGKILL);
@@ -305,21 +344,13 @@ void QuestionsAfterQuitTest::questionIsSavedBeforeItLeaves()
     QCOMPARE(app.exitStatus(), QProcess::CrashExit);
     QVERIFY2(seen->callsBeforeQuestion.load() > 0, "the run was not under way when the question left");
 
-    // What the next start reads.
-    const SessionsFile::Read read = SessionsFile::read(SessionFiles::sessionsPath(), {16, {}});
-    const auto made = std::find_if(read.sessions.cbegin(), read.sessions.cend(),
-                                   [](const Sessions::Session& s) { return !s.demo; });
-    QVERIFY2(made != read.sessions.cend(), "the session is not on disk");
-    const QList<Sessions::ChatEntry>& chat = made->extra;
-    const auto at = std::find_if(chat.cbegin(), chat.cend(), [](const Sessions::ChatEntry& entry) {
-        return entry.user && entry.text == question;
-    });
-    QVERIFY2(at != chat.cend(), "the question is not on disk");
-    const qsizetype asked = at - chat.cbegin();
-    const bool answerKept = asked + 1 < chat.size() && chat.at(asked + 1).text == answer;
-    QVERIFY2(Sessions::leftUnanswered(*at) != answerKept, "the question is neither marked nor answered");
+    const SavedQuestion saved = savedQuestion();
+    QVERIFY2(saved.found, "the session is not on disk");
+    QVERIFY2(saved.asked >= 0, "the question is not on disk");
+    const Sessions::ChatEntry& asked = saved.chat.at(saved.asked);
+    QVERIFY2(Sessions::leftUnanswered(asked) != saved.answered(), "the question is neither marked nor answered");
     if (!answered)
-        QVERIFY(Sessions::leftUnanswered(*at));
+        QVERIFY(Sessions::leftUnanswered(asked));
 }
 
 void QuestionsAfterQuitTest::unsavedQuestionIsNotSent_data()
@@ -386,6 +417,79 @@ void QuestionsAfterQuitTest::unsavedQuestionIsNotSent()
     QTRY_COMPARE_WITH_TIMEOUT(probe.store().current().extra.constLast().text, answer, 30000);
     QCOMPARE(modelRequests(), 1);
     QVERIFY(m_controller->storeStatus().isEmpty());
+}
+
+void QuestionsAfterQuitTest::replyIsOnDiskWhenItArrives_data()
+{
+    QTest::addColumn<bool>("busyRun"); // a built-in run sends its events meanwhile
+    QTest::addColumn<int>("processors"); // 0: all; 1: one; -1: one, beside a busy thread
+    QTest::newRow("no run") << false << 0;
+    QTest::newRow("a busy run") << true << 0;
+    QTest::newRow("a busy run, one processor") << true << 1;
+    QTest::newRow("a busy run, beside a busy process") << true << -1;
+}
+
+// The reply to a question is paid for the moment it arrives: killed a
+// quarter of a second later, well before the delayed save, the program
+// leaves it on disk under its question, with nothing to ask again.
+void QuestionsAfterQuitTest::replyIsOnDiskWhenItArrives()
+{
+    QFETCH(bool, busyRun);
+    QFETCH(int, processors);
+    constexpr int killAfterMs = 250;
+    struct Seen {
+        Seen() { clock.start(); }
+        QElapsedTimer clock;
+        std::atomic<int> runCalls{0};
+        std::atomic<qint64> repliedAtMs{-1};
+    };
+    const auto seen = std::make_shared<Seen>();
+    m_model->setHandler([seen](const LoopbackServer::Request& request) {
+        if (std::optional<LoopbackServer::Reply> reply = busyRunsReply(request, seen->runCalls))
+            return *reply;
+        LoopbackServer::Reply reply;
+        reply.body = modelReply();
+        seen->repliedAtMs = seen->clock.elapsed();
+        return reply;
+    });
+
+    QProcessEnvironment env = AppShellKit::childEnvironment(m_home->path());
+    AppShellKit::servicesAt(env, m_model->baseUrl());
+    env.insert("QX_CREATE_GOAL", goal);
+    if (busyRun) {
+        env.insert("QX_NO_LOOP", "1");
+        env.insert("QX_PARAMS", "cycles=30");
+        env.insert("QX_SEND_LATER", QStringLiteral("1.5|") + question);
+    } else {
+        env.insert("QX_SEND_FILES", "");
+        env.insert("QX_SEND_TEXT", question);
+    }
+    // The program and the threads it starts share what the test is held to.
+    const std::unique_ptr<OneProcessor> held =
+        processors == 0 ? nullptr : std::make_unique<OneProcessor>(processors < 0, 50, 100);
+    if (held && !held->ok())
+        QSKIP("the test cannot be held to one processor here");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(VELMORA_BINARY_DIR "/velmora"), {});
+    QVERIFY(app.waitForStarted(30000));
+    QVERIFY2(QTest::qWaitFor([&] { return seen->repliedAtMs.load() >= 0; }, 90000),
+             "the question never reached the model");
+    while (seen->clock.elapsed() < seen->repliedAtMs.load() + killAfterMs)
+        QThread::msleep(5);
+    app.kill();
+    QVERIFY(app.waitForFinished(60000));
+    QCOMPARE(app.exitStatus(), QProcess::CrashExit);
+    if (busyRun)
+        QVERIFY2(seen->runCalls.load() > 0, "the run was not under way when the question left");
+
+    const SavedQuestion saved = savedQuestion();
+    QVERIFY2(saved.found, "the session is not on disk");
+    QVERIFY2(saved.asked >= 0, "the question is not on disk");
+    QVERIFY2(!Sessions::leftUnanswered(saved.chat.at(saved.asked)),
+             "the reply is not on disk: the question would be asked again");
+    QVERIFY(saved.answered());
 }
 
 QTEST_MAIN(QuestionsAfterQuitTest)

@@ -21,6 +21,8 @@ private slots:
     void brokenScriptHasNoCards_data();
     void brokenScriptHasNoCards();
     void nodeInfoFallsBackToTheMethod();
+    void whatTheMethodTakesFromTheChat_data();
+    void whatTheMethodTakesFromTheChat();
     void smallDiagramIsRaisedToTheFloor();
     void schemaGivesNodesLinksAndSize();
     void loopDecidesConfirmation_data();
@@ -180,6 +182,43 @@ void ScriptedMethodTest::brokenScriptHasNoCards()
     QVERIFY(f.rc().paramGroups().isEmpty());
     QVERIFY(method.initialValues.isEmpty());
     QVERIFY(f.session(id).confirmed.isEmpty());
+}
+
+void ScriptedMethodTest::whatTheMethodTakesFromTheChat_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("library"); // included as „помощ“ when not empty
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<bool>("finishes");
+
+    const QString head = QStringLiteral("МЕТОД „Чете“\n");
+    QTest::newRow("neither") << head + "ЛОГ 1\n" << "" << false << false;
+    QTest::newRow("both called") << head + "в = ОТ_УЧЕНИЯ()\nАКО ПРИКЛЮЧВАНЕ()\n  ЛОГ 1\nКРАЙ\n" << ""
+                                 << true << true;
+    QTest::newRow("inside a text's interpolation") << head + "ЛОГ „{ДЪЛЖИНА(ОТ_УЧЕНИЯ().насоки)}“\n" << "" << true
+                                                   << false;
+    QTest::newRow("in a function never called") << head + "ФУНКЦИЯ край()\n  ВЪРНИ ПРИКЛЮЧВАНЕ()\nКРАЙ\nЛОГ 1\n"
+                                                << "" << false << true;
+    QTest::newRow("only in a comment and a text")
+        << head + "# ОТ_УЧЕНИЯ() чете входящите\nЛОГ „ОТ_УЧЕНИЯ() и ПРИКЛЮЧВАНЕ()“\n" << "" << false << false;
+    QTest::newRow("in an included library")
+        << head + "ВКЛЮЧИ „помощ“\nЛОГ входящи()\n"
+        << "ФУНКЦИИ „помощ“\nФУНКЦИЯ входящи()\n  ВЪРНИ ОТ_УЧЕНИЯ()\nКРАЙ\n" << true << false;
+}
+
+// Whether the method takes what the scientist sends, and can finish early,
+// is read from its frozen script: a call anywhere in it or what it includes.
+void ScriptedMethodTest::whatTheMethodTakesFromTheChat()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, library);
+    Script::ScriptSnapshot snapshot{"чете", text, {}};
+    if (!library.isEmpty())
+        snapshot.includes.append({QStringLiteral("помощ"), library});
+    const ScriptMethod::Info info = ScriptMethod::describe(snapshot);
+    QVERIFY2(info.error.isEmpty(), qPrintable(info.error));
+    QTEST(info.readsScientist, "reads");
+    QTEST(info.finishesEarly, "finishes");
 }
 
 void ScriptedMethodTest::nodeInfoFallsBackToTheMethod()

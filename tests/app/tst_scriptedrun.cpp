@@ -1,8 +1,16 @@
 #include "app/ScriptedTestKit.h"
 #include "app/models/RowModel.h"
+#include "app/sessions/SessionFiles.h"
 #include "services/llm/RunPause.h"
+#include "support/ChildTest.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <cstdio>
 
 // Whole scripted runs through the controller: a small method under the
 // sample model to its end, and a run stopped midway that resumes from its
@@ -21,6 +29,7 @@ private slots:
     void resumedRunSaysEachWordOnce();
     void questionInTheLastStretchStandsBeforeTheEnd();
     void resumedRunKeepsEachRowsTimeAndPlace();
+    void questionDuringTheReplayAfterAKill();
 };
 
 namespace {
@@ -105,6 +114,44 @@ struct HeldAtThird {
     std::shared_ptr<ScriptedTestKit::CountingServices> first = std::make_shared<ScriptedTestKit::CountingServices>();
     std::shared_ptr<ScriptedTestKit::CountingServices> services = first;
 };
+
+// The program of the first run, killed by the test: a run held at its third
+// model call, and a question asked while that step works.
+constexpr const char* killedChild = "VELMORA_SCRIPTED_RUN_KILLED_CHILD";
+
+[[noreturn]] void firstRunUntilKilled()
+{
+    // The test's home, which this child inherits, and its program's names.
+    QCoreApplication::setOrganizationName("QX");
+    QCoreApplication::setApplicationName("Velmora");
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    SettingsController settings;
+    RunController rc(&settings);
+    rc.setScriptCatalog(std::make_unique<ScriptedTestKit::FixtureCatalog>(
+        QHash<QString, QString>{{QStringLiteral("пита"), wordsBetweenQuestions}}));
+    auto services = std::make_shared<ScriptedTestKit::CountingServices>();
+    services->holdAt = 3;
+    RunControllerProbe(rc).setServicesFactory([services](const ScriptServices::Config&) { return services; });
+    const QString id = rc.createSession({}, QStringLiteral("Цел на теста"), {}, {}, false, QStringLiteral("пита"), {},
+                                        {}, QStringLiteral("claude"));
+    RunController::Session& s = *rc.sessionById(id);
+    const bool held = services->waitHeld()
+        && QTest::qWaitFor([&] { return !s.live.isEmpty() && s.live.last().working; }, 20000);
+    rc.sendMessage(QStringLiteral("Колко остава?"));
+    // The question and its reply, on disk.
+    const bool saved = held && QTest::qWaitFor([&] {
+        QFile file(SessionFiles::sessionsPath());
+        return s.extra.size() == 2 && !RunControllerProbe(rc).store().savePending()
+            && file.open(QIODevice::ReadOnly) && file.readAll().contains(s.extra.last().text.toUtf8());
+    }, 20000);
+    std::printf(saved ? "ready\n" : "not ready\n");
+    std::fflush(stdout);
+    for (;;)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 } // namespace
 
@@ -324,11 +371,80 @@ void ScriptedRunTest::resumedRunKeepsEachRowsTimeAndPlace()
     QStringList shown;
     for (int i = 1; i + 1 < texts.size(); ++i)
         shown << texts.at(i) + (i <= 5 ? " @" + times.at(i) : QString());
-    const QString taken = QStringLiteral("Записах насоката — методът ще я вземе при следващото ОТ_УЧЕНИЯ() в метода.");
-    const QString later = QStringLiteral("Записах насоката — методът ще я вземе при следващото пускане.");
+    // The method never reads the chat, and says so, running or not.
+    const QString unread =
+        QStringLiteral("Методът „Пита и казва“ не чете съобщения от чата, така че насоката ви няма да промени хода му.");
     QCOMPARE(shown, QStringList({"Начало @07:10", "Готово. @07:00", "след 1 @07:11", "Готово. @07:01",
-                                 "след 2 @07:12", "Пишете по-кратко.", taken, "Продължи утре.", later, "Готово.",
+                                 "след 2 @07:12", "Пишете по-кратко.", unread, "Продължи утре.", unread, "Готово.",
                                  "след 3", "Готово.", "след 4"}));
+    QVERIFY(s.pendingGuidance.isEmpty());
+}
+
+// Killed with -9 while a step works, and resumed: a question typed while the
+// run replays its journal stands after everything the first run showed and
+// before what the run does anew, and its reply says the run is replaying;
+// live and when the session is opened again.
+void ScriptedRunTest::questionDuringTheReplayAfterAKill()
+{
+    if (qEnvironmentVariableIsSet(killedChild))
+        firstRunUntilKilled();
+    ScriptedTestKit::Fixture f({{"пита", wordsBetweenQuestions}});
+    f.home.setEnv("QX_FAKE_LLM", "");
+    f.controller.reset(); // the first run's program owns the data folder until it is killed
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QVERIFY(ChildTest::start(child, __FILE__, killedChild, QStringLiteral("1")));
+    QByteArray said;
+    while (said != "ready" && said != "not ready") {
+        QVERIFY2(child.canReadLine() || child.waitForReadyRead(60000), "the first run never got under way");
+        while (child.canReadLine() && said != "ready" && said != "not ready")
+            said = child.readLine().trimmed(); // the test framework's own lines come too
+    }
+    QCOMPARE(said, QByteArray("ready"));
+    child.kill(); // SIGKILL: no destructor, no save
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    const auto reopen = [&f] {
+        f.controller = std::make_unique<RunController>(f.settings.get());
+        QString id;
+        for (const RunController::Session& session : f.probe().store().sessions()) {
+            if (!session.demo)
+                id = session.id;
+        }
+        f.rc().selectSession(id);
+        return id;
+    };
+    const QString id = reopen();
+    RunController::Session& s = f.session(id);
+    QCOMPARE(s.runStatus, RunStatus::Stopped);
+    const QString first = QStringLiteral("Колко остава?");
+    const QString firstReply = QStringLiteral("Метод „Пита и казва“ · работи. Текуща стъпка: Идеи — Питам…");
+    const QStringList before{"Цел на теста", "Начало", "Готово.", "след 1", "Готово.", "след 2", first, firstReply};
+    QCOMPARE(column(f.rc().messages(), "text").mid(0, before.size()), before);
+
+    auto services = std::make_shared<ScriptedTestKit::CountingServices>();
+    f.probe().setServicesFactory([services](const ScriptServices::Config&) { return services; });
+    f.rc().togglePlay(); // „Пусни отново“: the run replays its journal
+    QCOMPARE(s.runStatus, RunStatus::Running);
+    f.rc().sendMessage(QStringLiteral("Докъде стигна?"));
+    const QStringList asked{"Докъде стигна?",
+                            "Метод „Пита и казва“ · работи. Възстановявам от записа стъпките на предишното пускане "
+                            "(0 от 2), без да повтарям заявките им."};
+    // While it replays, the chat shows what the first run showed.
+    QCOMPARE(column(f.rc().messages(), "text"), before + asked);
+
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 30000);
+    QVERIFY(settled(f, s));
+    const QStringList done = before + asked
+        + QStringList{"Готово.", "след 3", "Готово.", "след 4",
+                      "Методът приключи. Резултатите са във възлите на схемата и в панела „Резултати“."};
+    QCOMPARE(column(f.rc().messages(), "text"), done);
+    QCOMPARE(services->asked(), QStringList({"въпрос 3", "въпрос 4"}));
+
+    f.controller.reset();
+    reopen();
+    QCOMPARE(column(f.rc().messages(), "text"), done);
 }
 
 QTEST_MAIN(ScriptedRunTest)

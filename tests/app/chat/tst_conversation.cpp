@@ -27,6 +27,8 @@ private slots:
     void statusLineFollowsTheRun_data();
     void statusLineFollowsTheRun();
     void emptyPartsLeaveNoLine();
+    void nowSaysWhatTheRunDoes_data();
+    void nowSaysWhatTheRunDoes();
     void historyTakesTheTenBeforeTheQuestion();
     void summaryCountsAndRanksTheMemory();
     void summaryDetailsTheNamedHypotheses_data();
@@ -116,7 +118,7 @@ Conversation::Request request(const QString& question, const QString& memoryPath
     r.memoryPath = memoryPath;
     r.question = question;
     r.runStatus = RunStatus::Running;
-    r.lastStep = QStringLiteral("10:05 · Класиране: 6 мача");
+    r.now = QStringLiteral("Последна стъпка: 10:05 · Класиране: 6 мача.");
     r.history = QStringLiteral("Учен: по-тихо\nАсистент: добре");
     return r;
 }
@@ -191,6 +193,61 @@ void ConversationTest::emptyPartsLeaveNoLine()
     for (const char* absent : {"Ограничения:", "Последни стъпки", "Насоки, чакащи", "Заявки към модела"})
         QVERIFY2(!text.contains(QString::fromUtf8(absent)), absent);
     QCOMPARE(text.count('\n'), 4);
+}
+
+void ConversationTest::nowSaysWhatTheRunDoes_data()
+{
+    QTest::addColumn<QStringList>("earlier"); // a resumed run's earlier steps, "node text"
+    QTest::addColumn<QStringList>("live");    // "node text", "*node text" at work
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<QString>("stateLine"); // in the state text; empty for none to check
+
+    QTest::newRow("no step yet") << QStringList() << QStringList() << QString() << QString();
+    QTest::newRow("the last step") << QStringList() << QStringList{"goal Разчетох целта.", "config Три посоки"}
+                                   << "Последна стъпка: 10:00 · Конфигурация: Три посоки." << QString();
+    QTest::newRow("a step at work") << QStringList() << QStringList{"goal Разчетох целта.", "*gen Генерирам…"}
+                                    << "Текуща стъпка: 10:00 · Генериране: Генерирам…" << QString();
+    QTest::newRow("a resumed run replays")
+        << QStringList{"goal Разчетох целта.", "config Три посоки."} << QStringList{"goal Разчетох целта.", "*config Посоки…"}
+        << "Възстановявам от записа стъпките на предишното пускане (1 от 2), без да повтарям заявките им."
+        << "Пускането започна отначало и възстановява от записа стъпките на предишното (1 от 2), без да повтаря "
+           "заявките им.";
+    QTest::newRow("replayed, at work anew")
+        << QStringList{"goal Разчетох целта."} << QStringList{"goal Разчетох целта.", "*config Посоки…"}
+        << "Текуща стъпка: 10:00 · Конфигурация: Посоки…" << QString();
+}
+
+// What a running built-in run is doing, as the rule reply and the model are
+// told it: the replay of the earlier run's steps, the step at work, or the
+// last step.
+void ConversationTest::nowSaysWhatTheRunDoes()
+{
+    QFETCH(QStringList, earlier);
+    QFETCH(QStringList, live);
+    QFETCH(QString, stateLine);
+    const auto steps = [](const QStringList& specs) {
+        QList<Sessions::LiveEntry> out;
+        for (QString spec : specs) {
+            const bool working = spec.startsWith('*');
+            if (working)
+                spec.remove(0, 1);
+            out << step(spec.section(' ', 0, 0), spec.section(' ', 1), QStringLiteral("10:00"), working);
+        }
+        return out;
+    };
+    Sessions::Session s = builtIn(m_scenario);
+    s.earlierSteps = steps(earlier);
+    s.live = steps(live);
+    QTEST(ConversationState::now(s, m_scenario), "now");
+    const QString text = ConversationState::stateText(s, m_scenario);
+    if (stateLine.isEmpty()) {
+        QVERIFY(!text.contains("възстановява от записа"));
+        return;
+    }
+    // With the steps the chat shows: the earlier run's, until the replay meets them.
+    QVERIFY2(text.contains("\n" + stateLine + "\nПоследни стъпки на агентите:\n- 10:00 · Изследователска цел: Разчетох целта.\n"
+                           "- 10:00 · Конфигурация: Три посоки.\n"),
+             qPrintable(text));
 }
 
 void ConversationTest::historyTakesTheTenBeforeTheQuestion()
@@ -277,7 +334,7 @@ void ConversationTest::answerWithoutAModelIsTheRuleReply()
 
     const Agents::ChatReply withMemory =
         Conversation::answer(request(QStringLiteral("колко остава"), home.filePath("memory.json")));
-    QCOMPARE(withMemory.reply, "Изследването още работи. Последна стъпка: 10:05 · Класиране: 6 мача Водят: "
+    QCOMPARE(withMemory.reply, "Изследването още работи. Последна стъпка: 10:05 · Класиране: 6 мача. Водят: "
                                "H1 „Мярка 1“ (Elo 1381), H2 „Мярка 2“ (Elo 1360), H3 „Мярка 3“ (Elo 1340).");
     QCOMPARE(withMemory.action, "none");
 
@@ -290,7 +347,7 @@ void ConversationTest::answerWithoutAModelIsTheRuleReply()
         QString leaders = "x";
         const Conversation::Request r = request(QStringLiteral("колко остава"), path);
         QCOMPARE(Conversation::summary(r, &leaders), r.state);
-        QCOMPARE(Conversation::answer(r).reply, "Изследването още работи. Последна стъпка: 10:05 · Класиране: 6 мача");
+        QCOMPARE(Conversation::answer(r).reply, "Изследването още работи. Последна стъпка: 10:05 · Класиране: 6 мача.");
     }
 }
 

@@ -80,7 +80,7 @@ void RuleReplyTest::replyByKindAndStatus_data()
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("action");
 
-    const QString step = "10:42 · Класиране: Elo турнир: 24 мача.";
+    const QString now = "Последна стъпка: 10:42 · Класиране: Elo турнир: 24 мача.";
     const QString leaders = "H9 „Ранен пуск“ (Elo 1284), H1 „Буфер“ (Elo 1251)";
     QTest::newRow("насока, върви") << "Наблегни на доставките" << RunStatus::Running << leaders
                                    << "Предадох насоката на Supervisor — ще се отчете при следващата фаза."
@@ -96,7 +96,7 @@ void RuleReplyTest::replyByKindAndStatus_data()
                                     << "Изследването приключи и обзорът е готов." << "none";
     QTest::newRow("въпрос, върви, водачи")
         << "колко мача са изиграни" << RunStatus::Running << leaders
-        << "Изследването още работи. Последна стъпка: " + step + " Водят: " + leaders + "." << "none";
+        << "Изследването още работи. " + now + " Водят: " + leaders + "." << "none";
     QTest::newRow("въпрос, грешка") << "Защо спря?" << RunStatus::Error << ""
                                     << "Изследването в момента не върви." << "none";
 }
@@ -109,7 +109,7 @@ void RuleReplyTest::replyByKindAndStatus()
     QFETCH(QString, reply);
     QFETCH(QString, action);
     const Agents::ChatReply out =
-        RuleReply::reply(message, status, "10:42 · Класиране: Elo турнир: 24 мача.", leaders);
+        RuleReply::reply(message, status, "Последна стъпка: 10:42 · Класиране: Elo турнир: 24 мача.", leaders);
     QCOMPARE(out.reply, reply);
     QCOMPARE(out.action, action);
     QCOMPARE(out.payload, message);

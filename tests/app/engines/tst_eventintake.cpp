@@ -81,7 +81,9 @@ void EventIntakeTest::otherNodesWorkingInBetween()
     EventIntake::apply(s, stepEvent("gen", "г…", true), at1012);
     EventIntake::apply(s, stepEvent("refl", "р…", true), at1012);
     EventIntake::apply(s, stepEvent("gen", "готово", false), at1012);
-    QCOMPARE(trail(s), (QStringList{"gen:готово", "refl:р……"}));
+    // One step of "gen", turned into its result: after the step that began
+    // while it worked, in the order they finished.
+    QCOMPARE(trail(s), (QStringList{"refl:р……", "gen:готово"}));
 }
 
 void EventIntakeTest::errorAndStopDropWorkingSteps_data()

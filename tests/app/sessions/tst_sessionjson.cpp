@@ -1,3 +1,4 @@
+#include "app/sessions/EarlierRun.h"
 #include "app/sessions/IndentedJson.h"
 #include "app/sessions/SessionJson.h"
 
@@ -17,6 +18,7 @@ private slots:
     void scriptedSessionKeepsItsSavedStateOnly();
     void builtInJsonHasNoScriptKeys();
     void unansweredQuestionComesBackMarked();
+    void replayIsWrittenAsShown();
     void fixUps_data();
     void fixUps();
     void statusAsReadAndWritten_data();
@@ -239,6 +241,49 @@ void SessionJsonTest::unansweredQuestionComesBackMarked()
     oldExtra.replace(2, plain);
     old.insert("extra", oldExtra);
     QVERIFY(!Sessions::leftUnanswered(SessionJson::fromJson(old, context).extra.at(2)));
+}
+
+// A resumed run replaying what its earlier run showed is written as the
+// chat shows it: the earlier steps and words not met yet, and what the run
+// does beyond them; a crash in the replay loses none of them, and while the
+// replay meets them again the file holds the same.
+void SessionJsonTest::replayIsWrittenAsShown()
+{
+    Session s = builtIn();
+    s.runStatus = RunStatus::Running;
+    s.answers.insert("", {QVariantMap{{"text", "Начало"}, {"time", "10:12"}, {"at", 0}, {"after", 0}}});
+    const Session before = s;
+    const QJsonObject earlier = SessionJson::toJson(before);
+    EarlierRun::begin(s);
+    QVERIFY(SessionJson::sameSaved(before, before));
+    QVERIFY(!SessionJson::sameSaved(before, s)); // written again, as it was
+
+    const auto written = [](const Session& session) {
+        const QJsonObject json = SessionJson::toJson(session);
+        QByteArray text;
+        IndentedJson out(text);
+        SessionJson::writeText(out, session, 0);
+        // The file's text says what toJson says.
+        [&] { QCOMPARE(QJsonDocument::fromJson(text).object(), json); }();
+        return json;
+    };
+    QCOMPARE(written(s).value("live"), earlier.value("live"));
+    QCOMPARE(written(s).value("answers"), earlier.value("answers"));
+
+    // The first step met again, a second at work: the earlier second stands.
+    s.live = {before.live.at(0), {"gen", "генерирам", "", "11:00", false, true, {}}};
+    s.answers.insert("", before.answers.value(""));
+    QCOMPARE(written(s).value("live"), earlier.value("live"));
+    QCOMPARE(written(s).value("answers"), earlier.value("answers"));
+    // Beyond the earlier steps, what the run does now is written after them.
+    s.live.append({"refl", "рецензирам", "", "11:01", false, true, {}});
+    const QJsonArray live = written(s).value("live").toArray();
+    QCOMPARE(live.size(), 3);
+    QCOMPARE(live.at(2).toObject().value("text"), QJsonValue("рецензирам"));
+    // Read back after a crash: the earlier steps, without the unfinished one.
+    const Session back = SessionJson::fromJson(written(s), context);
+    QCOMPARE(back.live.size(), 2);
+    QCOMPARE(back.live.at(1).text, before.live.at(1).text);
 }
 
 void SessionJsonTest::fixUps_data()

@@ -1,5 +1,6 @@
 #include "app/engines/EventIntake.h"
 #include "app/sessions/ChatPlaces.h"
+#include "app/sessions/EarlierRun.h"
 #include "app/sessions/SessionJson.h"
 #include "app/views/ChatRows.h"
 #include "ScriptedRowsStub.h"
@@ -98,12 +99,14 @@ QStringList timed(const QList<ChatRow>& rows, qsizetype from)
 struct Played {
     Sessions::Session session;
     QDateTime clock = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
+    const Views::ScriptedRows* views = nullptr;
+    QStringList looked; // the rows as the chat showed them at "look"
 
     void event(const QVariantMap& e) { EventIntake::apply(session, e, clock); }
     void message(const QString& text, const QString& replyNode, const QString& reply)
     {
         const QString time = clock.toString("HH:mm");
-        Sessions::ChatEntry own = said(text, int(session.live.size()));
+        Sessions::ChatEntry own = said(text, ChatPlaces::placeNow(session));
         own.time = time;
         Sessions::ChatEntry answer = said(reply, own.at, replyNode);
         answer.user = false;
@@ -157,6 +160,12 @@ struct Played {
                 event({{"type", "finished"}, {"cycle", 1}});
             else if (verb == u"fresh")
                 event({{"type", "fresh"}});
+            else if (verb == u"resume") { // ▶ on a scripted run: it replays its journal
+                session.runStatus = RunStatus::Running;
+                session.ended.clear();
+                EarlierRun::begin(session);
+            } else if (verb == u"look")
+                looked = timed(ChatRows::build({session, scenario, views, clock}), session.scripted ? 1 : 4);
             else if (verb == u"reopen")
                 reopen(scenario);
             else if (verb == u"kill") { // saved while the run went, then the program ended
@@ -200,14 +209,15 @@ void ChatRowsTest::confirmedRunWeavesChatBeforeSteps()
     s.extra = {said("първо", 1), said("второ", 1), said("накрая", 7), said("отговор", 3, "supervisor")};
     const QList<ChatRow> rows = ChatRows::build({s, m_scenario});
     QCOMPARE(column(rows, "key"),
-             QStringList({"scientist", "config", "supervisor", "goal", "u", "u", "goal", "loop", "supervisor", "gen",
-                          "u"}));
+             QStringList({"scientist", "config", "supervisor", "goal", "u", "u", "goal", "loop", "supervisor", "u",
+                          "gen"}));
     QCOMPARE(column(rows, "text").mid(4), QStringList({"първо", "второ", "Разчетох целта.", "добави", "отговор",
-                                                       "Генерирам", "накрая"}));
+                                                       "накрая", "Генерирам"}));
     const ChatRow loop = rows.at(7);
     QCOMPARE(loop.kind, "user");
     QCOMPARE(loop.who, "Учен в контура");
-    const ChatRow gen = rows.at(9);
+    // Still at work: under what was written meanwhile, as a typing row.
+    const ChatRow gen = rows.at(10);
     QCOMPARE(gen.kind, "bot");
     QVERIFY(gen.typing);
     QCOMPARE(gen.time, "08:30");
@@ -455,6 +465,8 @@ void ChatRowsTest::rowsStandWhereTheyHappened_data()
     QTest::addColumn<bool>("scripted");
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QStringList>("rows");
+    // The rows the chat showed at "look", while the run went.
+    QTest::addColumn<QStringList>("looked");
 
     const QString done = "Методът приключи. Резултатите са във възлите на схемата и в панела „Резултати“.";
     const QString stopped = "Изпълнението е спряно. Натиснете ▶ в изгледа „Схема“ — ще продължа оттам, докъдето "
@@ -466,49 +478,48 @@ void ChatRowsTest::rowsStandWhereTheyHappened_data()
         << true << QStringList{"@09:00", "work n1 Мисля…", "step n1 Първа", "@09:01", "ask - Кой води?", "@09:02",
                                "work n2 Мисля…", "step n2 Втора", "@09:04", "say Готово.", "finished"}
         << QStringList{"Първа @09:00", "Кой води? @09:01", "Отговор: Кой води? @09:01", "Втора @09:02",
-                       "Готово. @09:04", done + " @09:04"};
+                       "Готово. @09:04", done + " @09:04"} << QStringList();
     QTest::newRow("scripted, a question in the last stretch")
         << true << two + QStringList{"@09:03", "ask - Как върви?", "@09:04", "say Готово.", "finished"}
         << QStringList{"Първа @09:00", "Втора @09:02", "Как върви? @09:03", "Отговор: Как върви? @09:03",
-                       "Готово. @09:04", done + " @09:04"};
+                       "Готово. @09:04", done + " @09:04"} << QStringList();
     QTest::newRow("scripted, guidance after the last words, before the end")
         << true << two + QStringList{"@09:04", "say Готово.", "@09:05", "ask - Пишете по-кратко.", "@09:06", "finished"}
         << QStringList{"Първа @09:00", "Втора @09:02", "Готово. @09:04", "Пишете по-кратко. @09:05",
-                       "Отговор: Пишете по-кратко. @09:05", done + " @09:06"};
+                       "Отговор: Пишете по-кратко. @09:05", done + " @09:06"} << QStringList();
     QTest::newRow("scripted, a question after the end")
         << true << two + QStringList{"@09:04", "say Готово.", "finished", "@09:10", "ask - А сега?"}
         << QStringList{"Първа @09:00", "Втора @09:02", "Готово. @09:04", done + " @09:04", "А сега? @09:10",
-                       "Отговор: А сега? @09:10"};
+                       "Отговор: А сега? @09:10"} << QStringList();
     QTest::newRow("scripted, stopped in the last stretch and reopened")
         << true << two + QStringList{"@09:03", "ask - Как върви?", "@09:05", "status stopped", "@09:20",
                                      "ask - Още ли?", "reopen"}
         << QStringList{"Първа @09:00", "Втора @09:02", "Как върви? @09:03", "Отговор: Как върви? @09:03",
-                       stopped + " @09:05", "Още ли? @09:20", "Отговор: Още ли? @09:20"};
+                       stopped + " @09:05", "Още ли? @09:20", "Отговор: Още ли? @09:20"} << QStringList();
     // A crash: the program never heard the run end; it ended after the last
     // row the file kept.
     QTest::newRow("scripted, killed in the last stretch")
         << true << two + QStringList{"@09:03", "ask - Как върви?", "@09:07", "kill"}
         << QStringList{"Първа @09:00", "Втора @09:02", "Как върви? @09:03", "Отговор: Как върви? @09:03",
-                       stopped + " @09:03"};
+                       stopped + " @09:03"} << QStringList();
     // A step saved while it worked is left out on reading; the question asked
     // meanwhile keeps its place before the step that came after it.
     QTest::newRow("scripted, killed with a branch still working")
         << true << QStringList{"@09:00", "work n1 Мисля…", "@09:01", "ask - Кой?", "@09:02", "work n2 Мисля…",
                                "step n2 Втора", "kill"}
-        << QStringList{"Кой? @09:01", "Отговор: Кой? @09:01", "Втора @09:02", stopped + " @09:02"};
+        << QStringList{"Кой? @09:01", "Отговор: Кой? @09:01", "Втора @09:02", stopped + " @09:02"} << QStringList();
     QTest::newRow("scripted, stopped with a branch still working")
         << true << QStringList{"@09:00", "work n1 Мисля…", "@09:01", "ask - Кой?", "@09:02", "work n2 Мисля…",
                                "step n2 Втора", "@09:03", "status stopped"}
-        << QStringList{"Кой? @09:01", "Отговор: Кой? @09:01", "Втора @09:02", stopped + " @09:03"};
+        << QStringList{"Кой? @09:01", "Отговор: Кой? @09:01", "Втора @09:02", stopped + " @09:03"} << QStringList();
 
     const QString budget = "Цикъл 1 приключи. Как да продължа?";
     QTest::newRow("built-in, a question in the last stretch")
         << false << QStringList{"@10:00", "step goal Разчетох целта.", "@10:05", "work overview Пиша обзора…",
                                 "@10:06", "ask supervisor Кой води?", "@10:08", "step overview Обзорът е готов.",
                                 "finished", "@10:30", "ask supervisor А сега?"}
-        << QStringList{"Разчетох целта. @10:00", "Обзорът е готов. @10:08", "Кой води? @10:06",
-                       "Отговор: Кой води? @10:06", budget + " @10:08", "А сега? @10:30",
-                       "Отговор: А сега? @10:30"};
+        << QStringList{"Разчетох целта. @10:00", "Кой води? @10:06", "Отговор: Кой води? @10:06",
+                       "Обзорът е готов. @10:08", budget + " @10:08", "А сега? @10:30", "Отговор: А сега? @10:30"} << QStringList();
     // The reply awaited when the program closed is not kept; asked again, it
     // comes under its question, before the end, and what came after the end
     // stays after it.
@@ -516,14 +527,13 @@ void ChatRowsTest::rowsStandWhereTheyHappened_data()
         << false << QStringList{"@10:00", "step goal Разчетох целта.", "@10:05", "work overview Пиша обзора…",
                                 "@10:06", "wait supervisor Кой води?", "@10:08", "step overview Обзорът е готов.",
                                 "finished", "@10:10", "ask supervisor А сега?", "reopen", "@10:20", "again"}
-        << QStringList{"Разчетох целта. @10:00", "Обзорът е готов. @10:08", "Кой води? @10:06",
-                       "Отговор: Кой води? @10:20", budget + " @10:08", "А сега? @10:10",
-                       "Отговор: А сега? @10:10"};
+        << QStringList{"Разчетох целта. @10:00", "Кой води? @10:06", "Отговор: Кой води? @10:20",
+                       "Обзорът е готов. @10:08", budget + " @10:08", "А сега? @10:10", "Отговор: А сега? @10:10"} << QStringList();
     QTest::newRow("built-in, guidance in the last stretch, then an error")
         << false << QStringList{"@10:00", "step goal Разчетох целта.", "@10:05", "work overview Пиша обзора…",
                                 "@10:06", "ask loop Насока: по-кратко.", "@10:09", "error Таймаут"}
         << QStringList{"Разчетох целта. @10:00", "Насока: по-кратко. @10:06", "Отговор: Насока: по-кратко. @10:06",
-                       "Изпълнението спря: Таймаут @10:09"};
+                       "Изпълнението спря: Таймаут @10:09"} << QStringList();
     // Killed during its configuration, the run starts over: it reads the
     // goal again and replays what its kept answers hold. What comes back the
     // same keeps its time and its place; the first new step ends the replay,
@@ -537,14 +547,101 @@ void ChatRowsTest::rowsStandWhereTheyHappened_data()
                        "step config Три посоки.", "@09:02", "work 0 План…", "step 0 Нов план.", "@09:05",
                        "step overview Обзор.", "finished"}
         << QStringList{"Разчетох целта. @08:01", "Три посоки. @08:03", "Защо три? @08:05",
-                       "Отговор: Защо три? @08:05", "Нов план. @09:02", "Обзор. @09:05", budget + " @09:05"};
+                       "Отговор: Защо три? @08:05", "Нов план. @09:02", "Обзор. @09:05", budget + " @09:05"} << QStringList();
     QTest::newRow("built-in, resumed to a different step")
         << false
         << QStringList{"@08:01", "step goal Разчетох целта.", "@08:03", "step config Три посоки.", "@08:05",
                        "ask supervisor Защо три?", "@08:06", "step 0 План.", "kill", "@09:00", "status running", "fresh",
                        "step goal Разчетох целта.", "step config Две посоки."}
         << QStringList{"Разчетох целта. @08:01", "Защо три? @08:05", "Отговор: Защо три? @08:05",
-                       "Две посоки. @09:00"};
+                       "Две посоки. @09:00"} << QStringList();
+    // Within a step, in the order things happened: what was written while a
+    // step worked stands before its finished row, and the working row stands
+    // under what was written meanwhile, as a typing row does.
+    QTest::newRow("scripted, a question while a step works")
+        << true
+        << QStringList{"@09:00", "work n1 Мисля…", "@09:01", "ask - Как върви?", "look", "@09:02", "step n1 Първа",
+                       "@09:03", "work n2 Мисля…", "step n2 Втора", "@09:04", "finished"}
+        << QStringList{"Как върви? @09:01", "Отговор: Как върви? @09:01", "Първа @09:02", "Втора @09:03",
+                       done + " @09:04"}
+        << QStringList{"Как върви? @09:01", "Отговор: Как върви? @09:01", "Мисля… @09:00"};
+    QTest::newRow("scripted, a question inside nested work blocks")
+        << true
+        << QStringList{"@09:00", "work n1 Етап 1…", "@09:01", "work n2 Мисля…", "@09:02", "ask - Как върви?", "look",
+                       "@09:03", "step n2 Втора", "@09:04", "step n1 Първа", "finished"}
+        << QStringList{"Как върви? @09:02", "Отговор: Как върви? @09:02", "Втора @09:03", "Първа @09:04",
+                       done + " @09:04"}
+        << QStringList{"Как върви? @09:02", "Отговор: Как върви? @09:02", "Етап 1… @09:00", "Мисля… @09:01"};
+    QTest::newRow("built-in, a question while a phase works")
+        << false
+        << QStringList{"@10:00", "step goal Разчетох целта.", "@10:02", "work gen Генерирам…", "@10:03",
+                       "ask supervisor Кой води?", "@10:05", "step gen Пет хипотези.", "finished"}
+        << QStringList{"Разчетох целта. @10:00", "Кой води? @10:03", "Отговор: Кой води? @10:03",
+                       "Пет хипотези. @10:05", budget + " @10:05"}
+        << QStringList();
+
+    // Resumed after a kill, a scripted run replays its journal. A question
+    // typed meanwhile stands after everything the first run showed, which
+    // the chat keeps showing, and before what the run does anew.
+    const QStringList firstRun{"@09:00", "step n1 А свърши.", "@09:01", "ask - Първи въпрос?", "@09:02",
+                               "step n2 Б свърши.", "@09:03", "step n1 В свърши.", "@09:04", "ask - Втори въпрос?",
+                               "@09:05", "step n2 Г свърши.", "@09:06", "work n1 Мисля…", "kill", "@10:00", "resume"};
+    const QStringList replay{"work n1 Мисля…", "step n1 А свърши.", "work n2 Мисля…", "step n2 Б свърши.",
+                             "work n1 Мисля…", "step n1 В свърши.", "work n2 Мисля…", "step n2 Г свърши."};
+    const QStringList shownBefore{"А свърши. @09:00",  "Първи въпрос? @09:01", "Отговор: Първи въпрос? @09:01",
+                                  "Б свърши. @09:02",  "В свърши. @09:03",     "Втори въпрос? @09:04",
+                                  "Отговор: Втори въпрос? @09:04", "Г свърши. @09:05"};
+    const QStringList asked{"Докъде стигна? @10:01", "Отговор: Докъде стигна? @10:01"};
+    const QStringList anew{"@10:05", "work n1 Мисля…", "step n1 Д свърши.", "finished"};
+    QTest::newRow("scripted, resumed: a question at the start of the replay")
+        << true << firstRun + QStringList{"@10:01", "ask - Докъде стигна?", "look"} + replay + anew
+        << shownBefore + asked + QStringList{"Д свърши. @10:05", done + " @10:05"} << shownBefore + asked;
+    QTest::newRow("scripted, resumed: a question in the middle of the replay")
+        << true << firstRun + replay.mid(0, 4) + QStringList{"@10:01", "ask - Докъде стигна?", "look"} + replay.mid(4) + anew
+        << shownBefore + asked + QStringList{"Д свърши. @10:05", done + " @10:05"} << shownBefore + asked;
+    // Stopped or killed before the replay is over, the session still shows
+    // what the first run did, and the question after it.
+    QTest::newRow("scripted, resumed: stopped during the replay")
+        << true << firstRun + replay.mid(0, 2) + QStringList{"@10:01", "ask - Докъде стигна?", "@10:02", "status stopped"}
+        << shownBefore + asked + QStringList{stopped + " @10:02"} << QStringList();
+    QTest::newRow("scripted, resumed: killed during the replay")
+        << true << firstRun + replay.mid(0, 3) + QStringList{"@10:01", "ask - Докъде стигна?", "@10:02", "kill"}
+        << shownBefore + asked + QStringList{stopped + " @10:01"} << QStringList();
+    // The replay meets a step the first run did not have: what the first run
+    // showed after it is gone, and every question before it stands before it.
+    QTest::newRow("scripted, resumed: a question, then the replay goes its own way")
+        << true
+        << firstRun + replay.mid(0, 2)
+               + QStringList{"@10:01", "ask - Докъде стигна?", "@10:02", "work n2 Мисля…", "step n2 Б2 различно.",
+                             "finished"}
+        << QStringList{"А свърши. @09:00", "Първи въпрос? @09:01", "Отговор: Първи въпрос? @09:01",
+                       "Втори въпрос? @09:04", "Отговор: Втори въпрос? @09:04", "Докъде стигна? @10:01",
+                       "Отговор: Докъде стигна? @10:01", "Б2 различно. @10:02", done + " @10:02"}
+        << QStringList();
+    // Killed while a step worked: the question asked then, and one asked
+    // while the resumed run does that step again, stand before its end.
+    QTest::newRow("scripted, resumed: questions while the cut step works")
+        << true
+        << QStringList{"@09:00", "step n1 А свърши.", "@09:01", "work n2 Мисля…", "@09:02", "ask - Първи въпрос?",
+                       "kill", "@10:00", "resume", "work n1 Мисля…", "step n1 А свърши.", "work n2 Мисля…", "@10:01",
+                       "ask - Докъде стигна?", "@10:03", "step n2 Б свърши.", "finished"}
+        << QStringList{"А свърши. @09:00", "Първи въпрос? @09:02", "Отговор: Първи въпрос? @09:02",
+                       "Докъде стигна? @10:01", "Отговор: Докъде стигна? @10:01", "Б свърши. @10:03",
+                       done + " @10:03"}
+        << QStringList();
+    QTest::newRow("built-in, resumed: a question during the replay")
+        << false
+        << QStringList{"@08:01", "step scientist цел", "work goal Чета…", "step goal Разчетох целта.", "@08:03",
+                       "work config Посоки…", "step config Три посоки.", "@08:05", "ask supervisor Защо три?",
+                       "@08:06", "work 0 План…", "kill", "@09:00", "status running", "fresh",
+                       "ask supervisor Колко посоки?", "look", "step scientist цел", "work goal Чета…",
+                       "step goal Разчетох целта.", "work config Посоки…", "step config Три посоки.", "@09:02",
+                       "work 0 План…", "step 0 Нов план.", "@09:05", "step overview Обзор.", "finished"}
+        << QStringList{"Разчетох целта. @08:01", "Три посоки. @08:03", "Защо три? @08:05",
+                       "Отговор: Защо три? @08:05", "Колко посоки? @09:00", "Отговор: Колко посоки? @09:00",
+                       "Нов план. @09:02", "Обзор. @09:05", budget + " @09:05"}
+        << QStringList{"Разчетох целта. @08:01", "Три посоки. @08:03", "Защо три? @08:05",
+                       "Отговор: Защо три? @08:05", "Колко посоки? @09:00", "Отговор: Колко посоки? @09:00"};
 }
 
 void ChatRowsTest::rowsStandWhereTheyHappened()
@@ -553,6 +650,7 @@ void ChatRowsTest::rowsStandWhereTheyHappened()
     QFETCH(QStringList, actions);
     const ScriptedViewsKit::Fixture views(ScriptedViewsKit::method({"n1:a", "n2:a"}));
     Played run;
+    run.views = &views.views;
     run.session = scripted ? ScriptedViewsKit::session(RunStatus::Running) : builtIn();
     confirmAll(run.session);
     run.session.runStatus = RunStatus::Running;
@@ -561,6 +659,7 @@ void ChatRowsTest::rowsStandWhereTheyHappened()
     const QDateTime opened(QDate(2026, 3, 2), QTime(14, 7));
     const QList<ChatRow> rows = ChatRows::build({run.session, m_scenario, &views.views, opened});
     QTEST(timed(rows, scripted ? 1 : 4), "rows");
+    QTEST(run.looked, "looked");
     if (run.session.runStatus == RunStatus::Running)
         return;
     // The same once the session is opened again.
