@@ -23,8 +23,9 @@ constexpr mode_t fileBits = S_IRUSR | S_IWUSR;
 constexpr off_t maxSettingsBytes = 1024 * 1024;
 
 // Tightens a file of this user, never through a link: the link's target may
-// be anything.
-bool closeToOthers(int folder, const QByteArray& name, mode_t bits)
+// be anything. A file with another name is not changed under that name
+// either: a copy of its own, closed to others, is renamed into its place.
+bool closeToOthers(const QString& path, int folder, const QByteArray& name, mode_t bits)
 {
     const FileHandle file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
@@ -32,7 +33,12 @@ bool closeToOthers(int folder, const QByteArray& name, mode_t bits)
         return false;
     if (info.st_uid != ::geteuid() || (info.st_mode & 07777) == bits)
         return true;
-    return ::fchmod(file.fd(), bits) == 0;
+    if (info.st_nlink == 1)
+        return ::fchmod(file.fd(), bits) == 0;
+    QByteArray bytes;
+    if (info.st_size > maxSettingsBytes || WholeRead::read(file.fd(), qsizetype(info.st_size), &bytes) != 0)
+        return false;
+    return AtomicFile::replace(path, bytes).isEmpty();
 }
 
 // What a link in a settings file's place leads to: a small regular file's
@@ -107,7 +113,7 @@ bool prepare(const QString& path)
         // the link led to, so no setting is lost and the target stays as it is.
         return AtomicFile::replace(path, linkedSettings(at, name)).isEmpty();
     }
-    return closeToOthers(at, name, fileBits);
+    return closeToOthers(path, at, name, fileBits);
 }
 
 } // namespace PrivateFiles

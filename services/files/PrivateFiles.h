@@ -25,10 +25,11 @@ bool openAppend(QFile& file, QString* error, QIODevice::OpenMode extra = {});
 
 // A file of the program that another library writes (the settings): created
 // empty and 0600 when missing, else made 0600 when it is this user's regular
-// file. The library then keeps that mode on every save. A link in its place
-// is replaced by a 0600 file holding what the link led to, since the library
-// would write through it; what the link points to is left as it is. Called
-// before each time the library writes.
+// file; one with another name too is replaced by a 0600 copy, so that the
+// other name keeps its mode. The library then keeps that mode on every save.
+// A link in its place is replaced by a 0600 file holding what the link led
+// to, since the library would write through it; what the link points to is
+// left as it is. Called before each time the library writes.
 bool prepare(const QString& path);
 
 } // namespace PrivateFiles

@@ -16,6 +16,15 @@ namespace {
 
 constexpr qsizetype templateLetters = 6;
 
+bool isLeftover(const QString& name, const std::function<bool(QStringView name)>& isStoreName)
+{
+    const qsizetype dot = name.size() - templateLetters - 1;
+    return dot > 0 && name.at(dot) == u'.' && isTemplateTail(QStringView(name).sliced(dot + 1))
+        && isStoreName(QStringView(name).first(dot));
+}
+
+} // namespace
+
 bool isTemplateTail(QStringView tail)
 {
     if (tail.size() != templateLetters)
@@ -27,15 +36,6 @@ bool isTemplateTail(QStringView tail)
     }
     return true;
 }
-
-bool isLeftover(const QString& name, const std::function<bool(QStringView name)>& isStoreName)
-{
-    const qsizetype dot = name.size() - templateLetters - 1;
-    return dot > 0 && name.at(dot) == u'.' && isTemplateTail(QStringView(name).sliced(dot + 1))
-        && isStoreName(QStringView(name).first(dot));
-}
-
-} // namespace
 
 int removeLeftovers(const QString& path)
 {

@@ -20,4 +20,8 @@ int removeLeftovers(const QString& path);
 // (for example "<session id>.json").
 int removeLeftovers(const QString& folder, const std::function<bool(QStringView name)>& isStoreName);
 
+// Whether `tail` is six letters or digits, as the temporary names of saves
+// and of Qt's temporary files and folders end.
+bool isTemplateTail(QStringView tail);
+
 } // namespace SaveFiles

@@ -8,34 +8,14 @@ namespace KeyFiles {
 
 namespace {
 
-// The one other name a file of `name` may have: keys.dat and its earlier
-// self kept by a save are one file until keys.dat is replaced.
-QByteArray twinOf(const QByteArray& name)
-{
-    if (name == keysName)
-        return previousName;
-    if (name == previousName)
-        return keysName;
-    return {};
-}
-
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-Kind kindOfInfo(int at, const QByteArray& name, const struct stat& info)
+Kind kindOfInfo(const struct stat& info)
 {
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
-        return Kind::Foreign;
-    if (info.st_nlink == 1)
-        return Kind::Own;
-    const QByteArray twin = twinOf(name);
-    struct stat other;
-    if (info.st_nlink == 2 && !twin.isEmpty()
-        && ::fstatat(at, twin.constData(), &other, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(info, other))
-        return Kind::Own;
-    return Kind::Foreign;
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() ? Kind::Own : Kind::Foreign;
 }
 
 } // namespace
@@ -48,7 +28,7 @@ Kind kindOf(int at, const QByteArray& name, int* error)
             *error = errno;
         return errno == ENOENT ? Kind::Missing : Kind::Unreadable;
     }
-    return kindOfInfo(at, name, info);
+    return kindOfInfo(info);
 }
 
 Opened open(int at, const QByteArray& name)
@@ -60,7 +40,7 @@ Opened open(int at, const QByteArray& name)
         opened.kind = errno == ENOENT ? Kind::Missing : Kind::Unreadable;
         return opened;
     }
-    opened.kind = kindOfInfo(at, name, named);
+    opened.kind = kindOfInfo(named);
     if (opened.kind != Kind::Own)
         return opened;
     opened.file.reset(::openat(at, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -72,7 +52,7 @@ Opened open(int at, const QByteArray& name)
     if (::fstat(opened.file.fd(), &opened.info) != 0) {
         opened.error = errno;
         opened.kind = Kind::Unreadable;
-    } else if (!sameFile(opened.info, named) || kindOfInfo(at, name, opened.info) != Kind::Own) {
+    } else if (!sameFile(opened.info, named) || kindOfInfo(opened.info) != Kind::Own) {
         // Put in its place since it was looked at.
         opened.kind = Kind::Foreign;
     }

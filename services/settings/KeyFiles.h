@@ -7,14 +7,13 @@
 #include <sys/stat.h>
 
 // keys.dat and the files the key store and the settings save keep beside it
-// in the data folder. Each is read, renamed or tightened only while it is
-// the program's own: this user's regular file with no name elsewhere. A
-// link planted at one of these names may point anywhere, and a file with a
-// second name (a hard link) is also another file's, so neither is ever
-// read, renamed over keys.dat, copied or changed; a name is at most removed.
-// The one second name the program makes itself is keys.dat.previous, the
-// save's keys.dat as it was, until keys.dat is replaced: the two are then
-// one file of two names, and each counts as own.
+// in the data folder. Each is read or renamed only while it is the
+// program's own: this user's regular file. A link planted at one of these
+// names may point anywhere, so it is never read, renamed over keys.dat,
+// copied or changed; a name is at most removed. A file may have other names
+// (keys.dat and its earlier self kept by a save, or a backup the user made
+// with a hard link): it is read, but never changed in place, since that
+// would change it under every name; a new file is renamed over its name.
 namespace KeyFiles {
 
 inline const QByteArray keysName = QByteArrayLiteral("keys.dat");
@@ -24,11 +23,14 @@ inline const QByteArray previousName = keysName + QByteArrayLiteral(".previous")
 inline const QByteArray pendingName = keysName + QByteArrayLiteral(".pending");
 // Followed by the time a damaged keys.dat was kept aside (KeptAside).
 inline const QByteArray damagedMark = QByteArrayLiteral(".damaged-");
+// Followed by the time a start kept aside the keys.dat of a save cut short
+// that it could not tell went with the settings.
+inline const QByteArray cutMark = QByteArrayLiteral(".cut-");
 
 enum class Kind {
     Missing,    // nothing at the name
     Own,        // the program's own file
-    Foreign,    // a link, another kind of file, another user's, or one with a name elsewhere
+    Foreign,    // a link, another kind of file, or another user's
     Unreadable, // there, but it cannot be looked at now (error says why)
 };
 

@@ -11,6 +11,7 @@
 #include "services/settings/KeyFiles.h"
 #include "services/settings/Keychain.h"
 #include "services/settings/MachineId.h"
+#include "services/settings/SettingsMark.h"
 #include "services/settings/SettingsMessages.h"
 
 #include <QCryptographicHash>
@@ -89,19 +90,60 @@ bool decodeFile(const QByteArray& bytes, QJsonObject* object)
     return true;
 }
 
-// Whether a member of keys.dat is a record that authenticates under the store
-// key; its key text goes to `value` when asked for.
-bool decodeRecord(const QJsonValue& member, const QByteArray& key, QString* value)
+// The store key made from the machine's id now, and the one earlier versions
+// made where they read another id (see MachineId): records sealed with it
+// still read, and are sealed again with the current one.
+struct StoreKeys {
+    QByteArray current; // empty while the id cannot be read now
+    QByteArray earlier; // empty when the same as current
+};
+
+StoreKeys keysOf(const MachineId::Read& machine)
 {
-    const QByteArray record = QByteArray::fromBase64(member.toString().toLatin1());
-    if (!member.isString() || record.size() < nonceSize + tagSize)
-        return false;
+    if (!machine.readable())
+        return {};
+    const QByteArray label = QByteArrayLiteral(VELMORA_STORE_LABEL);
+    StoreKeys keys{hmac(label, machine.id), {}};
+    if (machine.earlier != machine.id)
+        keys.earlier = hmac(label, machine.earlier);
+    return keys;
+}
+
+StoreKeys storeKeys(MachineId::Read* machine = nullptr)
+{
+    const MachineId::Read read = MachineId::read();
+    if (machine)
+        *machine = read;
+    return keysOf(read);
+}
+
+bool opens(const QByteArray& record, const QByteArray& key, QString* value)
+{
     const QByteArray nonce = record.left(nonceSize);
     const QByteArray ciphertext = record.mid(nonceSize, record.size() - nonceSize - tagSize);
     if (!sameTag(tagOf(key, nonce, ciphertext), record.right(tagSize)))
         return false;
     if (value)
         *value = QString::fromUtf8(crypt(key, nonce, ciphertext));
+    return true;
+}
+
+// Whether a member of keys.dat is a record that authenticates under one of
+// the store keys; its key text goes to `value` when asked for, and
+// `earlier` tells whether it was sealed with the earlier key.
+bool decodeRecord(const QJsonValue& member, const StoreKeys& keys, QString* value, bool* earlier = nullptr)
+{
+    const QByteArray record = QByteArray::fromBase64(member.toString().toLatin1());
+    if (!member.isString() || record.size() < nonceSize + tagSize)
+        return false;
+    if (earlier)
+        *earlier = false;
+    if (opens(record, keys.current, value))
+        return true;
+    if (keys.earlier.isEmpty() || !opens(record, keys.earlier, value))
+        return false;
+    if (earlier)
+        *earlier = true;
     return true;
 }
 
@@ -113,7 +155,7 @@ struct Contents {
     bool whole = true;    // a JSON object (or empty)
 };
 
-Contents contentsOf(const QByteArray& bytes, const QByteArray& key)
+Contents contentsOf(const QByteArray& bytes, const StoreKeys& key)
 {
     Contents contents;
     const QStringList& names = ProviderTable::keyNames();
@@ -151,7 +193,7 @@ bool readsNothing(const Contents& contents, const QByteArray& bytes)
         && !bytes.trimmed().isEmpty();
 }
 
-Damage damageOf(const QByteArray& bytes, const QList<QString>& names, const QByteArray& key)
+Damage damageOf(const QByteArray& bytes, const QList<QString>& names, const StoreKeys& key)
 {
     const Contents contents = contentsOf(bytes, key);
     Damage damage;
@@ -175,6 +217,7 @@ struct KeyFile {
     QString error;   // Unreadable: why, in words
     FileHandle file; // own: still open, for tightening
     mode_t mode = 0;
+    nlink_t links = 0; // its names: more than one, and it is never changed in place
 };
 
 KeyFile readKeyFile(const QString& path)
@@ -202,6 +245,7 @@ KeyFile readKeyFile(const QString& path)
         return read;
     }
     read.mode = opened.info.st_mode & 07777;
+    read.links = opened.info.st_nlink;
     read.file = std::move(opened.file);
     return read;
 }
@@ -239,13 +283,11 @@ void setMachineId(const QByteArray& id)
 
 QByteArray storeKey(QString* error)
 {
-    const MachineId::Read machine = MachineId::read();
-    if (machine.id.isEmpty()) {
-        if (error)
-            *error = machine.error;
-        return {};
-    }
-    return hmac(QByteArrayLiteral(VELMORA_STORE_LABEL), machine.id);
+    MachineId::Read machine;
+    const StoreKeys keys = storeKeys(&machine);
+    if (keys.current.isEmpty() && error)
+        *error = machine.error;
+    return keys.current;
 }
 
 QByteArray crypt(const QByteArray& key, const QByteArray& nonce, const QByteArray& data)
@@ -275,18 +317,23 @@ QString previousPath()
 
 QJsonObject loadFile()
 {
-    const QByteArray key = storeKey();
-    return key.isEmpty() ? QJsonObject() : contentsOf(readKeyFile(filePath()).bytes, key).members;
+    const StoreKeys keys = storeKeys();
+    return keys.current.isEmpty() ? QJsonObject() : contentsOf(readKeyFile(filePath()).bytes, keys).members;
 }
 
-Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QString, QString>* keys)
+Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QString, QString>* keys,
+                   QStringList* sealedEarlier)
 {
     for (const QString& name : names)
         keys->insert(name, QString());
     Unreadable unreadable;
-    const QByteArray key = storeKey(&unreadable.reason);
-    if (key.isEmpty()) {
+    MachineId::Read machine;
+    const StoreKeys sealing = storeKeys(&machine);
+    if (sealing.current.isEmpty()) {
         unreadable.cause = Unreadable::MachineId;
+        unreadable.reason = machine.error;
+        unreadable.file = machine.file;
+        unreadable.errorNumber = machine.errorNumber;
         return unreadable;
     }
     if (path.isEmpty())
@@ -297,24 +344,28 @@ Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QStrin
         unreadable.reason = file.error;
         return unreadable;
     }
-    const QJsonObject members = contentsOf(file.bytes, key).members;
+    const QJsonObject members = contentsOf(file.bytes, sealing).members;
     for (const QString& name : names) {
         QString value;
-        if (decodeRecord(members.value(name), key, &value))
-            keys->insert(name, value);
+        bool earlier = false;
+        if (!decodeRecord(members.value(name), sealing, &value, &earlier))
+            continue;
+        keys->insert(name, value);
+        if (earlier && sealedEarlier)
+            sealedEarlier->append(name);
     }
     return unreadable;
 }
 
 Damage inspect(const QList<QString>& names)
 {
-    const QByteArray key = storeKey();
-    if (key.isEmpty())
+    const StoreKeys keys = storeKeys();
+    if (keys.current.isEmpty())
         return {}; // nothing can be told of records that cannot be checked now
     const KeyFile file = readKeyFile(filePath());
     if (file.kind == KeyFiles::Kind::Foreign)
         return {Damage::Foreign};
-    return damageOf(file.bytes, names, key);
+    return damageOf(file.bytes, names, keys);
 }
 
 Damage keepDamaged(const QList<QString>& names)
@@ -323,21 +374,27 @@ Damage keepDamaged(const QList<QString>& names)
         return {};
     const QString path = filePath();
     SaveFiles::removeLeftovers(path);
-    const QByteArray key = storeKey();
-    if (key.isEmpty())
+    const StoreKeys keys = storeKeys();
+    if (keys.current.isEmpty())
         return {};
     const KeyFile file = readKeyFile(path);
     if (file.kind == KeyFiles::Kind::Foreign)
         return {Damage::Foreign};
     if (file.kind != KeyFiles::Kind::Own)
         return {};
-    // Saves write it 0600; one an older version left open is closed now,
-    // not only once the keys are next saved.
-    if (file.mode != ownerOnly)
-        ::fchmod(file.file.fd(), ownerOnly);
-    Damage damage = damageOf(file.bytes, names, key);
+    Damage damage = damageOf(file.bytes, names, keys);
     if (damage.kind != Damage::None)
         damage.keptAs = keepCopy(path, file.bytes);
+    // Saves write it 0600; one an older version left open is closed now,
+    // not only once the keys are next saved. One with another name (a
+    // backup) is not changed under that name: a copy of its own takes
+    // keys.dat's place.
+    if (file.mode != ownerOnly) {
+        if (file.links == 1)
+            ::fchmod(file.file.fd(), ownerOnly);
+        else
+            AtomicFile::replace(path, file.bytes);
+    }
     return damage;
 }
 
@@ -348,19 +405,19 @@ bool saveFile(const QJsonObject& object)
 
 QString read(const QString& name)
 {
-    const QByteArray key = storeKey();
+    const StoreKeys keys = storeKeys();
     QString value;
-    if (!key.isEmpty())
-        decodeRecord(contentsOf(readKeyFile(filePath()).bytes, key).members.value(name), key, &value);
+    if (!keys.current.isEmpty())
+        decodeRecord(contentsOf(readKeyFile(filePath()).bytes, keys).members.value(name), keys, &value);
     return value;
 }
 
-bool compose(const QMap<QString, QString>& values, QByteArray* bytes, QString* error)
+bool compose(const QMap<QString, QString>& values, const QString& mark, QByteArray* bytes, QString* error)
 {
-    QString why;
-    const QByteArray key = storeKey(&why);
-    if (key.isEmpty()) {
-        *error = SettingsMessages::keysNotSavedNoMachineId.arg(why);
+    MachineId::Read machine;
+    const StoreKeys keys = storeKeys(&machine);
+    if (keys.current.isEmpty()) {
+        *error = SettingsMessages::keysNotSavedNoMachineId(machine.file, machine.errorNumber);
         return false;
     }
     // A file that is not the store's own holds no keys of it: the save
@@ -370,7 +427,7 @@ bool compose(const QMap<QString, QString>& values, QByteArray* bytes, QString* e
         *error = SettingsMessages::keysNotSavedFileUnreadable.arg(file.error);
         return false;
     }
-    const Contents contents = contentsOf(file.bytes, key);
+    const Contents contents = contentsOf(file.bytes, keys);
     QJsonObject object = contents.members;
     // A whole file keeps its unreadable records until the settings drop them
     // by name, once keepDamaged has kept the copy; one that is no longer
@@ -380,25 +437,43 @@ bool compose(const QMap<QString, QString>& values, QByteArray* bytes, QString* e
         *error = SettingsMessages::keyFileNotKept;
         return false;
     }
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+    // Records sealed with the earlier key are sealed again with the current
+    // one, so that they read whatever id the system keeps from now on.
+    QMap<QString, QString> sealed = values;
+    if (!keys.earlier.isEmpty()) {
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            QString value;
+            bool earlier = false;
+            if (!sealed.contains(it.key()) && decodeRecord(it.value(), keys, &value, &earlier) && earlier)
+                sealed.insert(it.key(), value);
+        }
+    }
+    for (auto it = sealed.cbegin(); it != sealed.cend(); ++it) {
         if (it.value().isEmpty()) {
             object.remove(it.key());
             continue;
         }
         const QByteArray nonce = freshNonce();
-        const QByteArray ciphertext = crypt(key, nonce, it.value().toUtf8());
-        const QByteArray record = nonce + ciphertext + tagOf(key, nonce, ciphertext);
+        const QByteArray ciphertext = crypt(keys.current, nonce, it.value().toUtf8());
+        const QByteArray record = nonce + ciphertext + tagOf(keys.current, nonce, ciphertext);
         object.insert(it.key(), QString::fromLatin1(record.toBase64()));
     }
+    if (!mark.isEmpty())
+        object.insert(SettingsMark::member, mark);
     *bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
     return true;
 }
 
-bool write(const QString& name, const QString& value)
+bool write(const QMap<QString, QString>& values)
 {
     QByteArray bytes;
     QString error;
-    return compose({{name, value}}, &bytes, &error) && AtomicFile::replace(filePath(), bytes).isEmpty();
+    return compose(values, {}, &bytes, &error) && AtomicFile::replace(filePath(), bytes).isEmpty();
+}
+
+bool write(const QString& name, const QString& value)
+{
+    return write({{name, value}});
 }
 
 bool migrateFromKeychain(const QList<QString>& names)
@@ -414,7 +489,7 @@ bool migrateFromKeychain(const QList<QString>& names, Keychain& keychain)
     if (settings.value(migratedKey).toBool())
         return false;
     // Keys that cannot be sealed now wait in the keychain for a start that can.
-    if (storeKey().isEmpty())
+    if (storeKeys().current.isEmpty())
         return false;
     bool wrote = false;
     for (const QString& name : names) {

@@ -25,24 +25,35 @@ struct Unreadable {
     enum Cause { None, MachineId, KeyFile };
     Cause cause = None;
     QString reason; // the system's, in words
+    // MachineId: the file of the id, and the system's error number.
+    QString file;
+    int errorNumber = 0;
 };
 
 // The stored keys of `names` (an empty text for a name without a record
 // that reads) in the key file at `path` (keys.dat, or what a save kept of
 // it); an empty path holds none. A file there that is not the store's own
-// (KeyFiles) is not read and holds none.
-Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QString, QString>* keys);
+// (KeyFiles) is not read and holds none. The names whose records were sealed
+// with the id earlier versions read (see MachineId) go to `sealedEarlier`:
+// the next write seals them again with the current one.
+Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QString, QString>* keys,
+                   QStringList* sealedEarlier = nullptr);
 // Stores value under name, or removes name when value is empty; true when
 // keys.dat was saved. A damaged keys.dat keeps the records that still read;
 // when some do not, an untouched copy is kept aside first (see
 // keepDamaged), and false when it cannot be.
 bool write(const QString& name, const QString& value);
+// The same for each of `values` (name to key), in one replace; with none,
+// only seals again what was sealed with the earlier id.
+bool write(const QMap<QString, QString>& values);
 // What keys.dat is to hold with each of `values` (name to key, an empty
 // key removes the name) in place of what it holds now, for one replace;
 // false, with the message in `error`, when the keys cannot be sealed now
 // (see Unreadable) or the file's damaged records could not be kept aside
-// first, as for write.
-bool compose(const QMap<QString, QString>& values, QByteArray* bytes, QString* error);
+// first, as for write. Records sealed with the earlier id are sealed again.
+// The file's mark of the settings it goes with (SettingsMark) becomes
+// `mark`; an empty one keeps the file's own.
+bool compose(const QMap<QString, QString>& values, const QString& mark, QByteArray* bytes, QString* error);
 
 // One-time move of the named keys from the platform keychain into keys.dat;
 // true when it wrote keys.dat. Skipped in the test mode of the standard paths.

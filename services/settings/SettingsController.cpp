@@ -4,6 +4,7 @@
 #include "services/providers/ProviderTable.h"
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsFile.h"
+#include "services/settings/SettingsMark.h"
 #include "services/settings/SettingsMessages.h"
 #include "services/settings/SettingsSave.h"
 
@@ -15,9 +16,19 @@ namespace {
 
 SettingsController* currentInstance = nullptr;
 
-const QString providerSetting = QStringLiteral("ai/provider");
-const QString modelSetting = QStringLiteral("ai/model/");
-const QString fastModelSetting = QStringLiteral("ai/fastModel/");
+const QString& providerSetting = SettingsMark::providerKey;
+const QString& modelSetting = SettingsMark::modelKey;
+const QString& fastModelSetting = SettingsMark::fastModelKey;
+
+QString unreadMessage(const SecretStore::Unreadable& unread, bool atStart)
+{
+    if (unread.cause == SecretStore::Unreadable::MachineId) {
+        return atStart ? SettingsMessages::keysUnreadableNoMachineId(unread.file, unread.errorNumber)
+                       : SettingsMessages::keysNotSavedNoMachineId(unread.file, unread.errorNumber);
+    }
+    return (atStart ? SettingsMessages::keysUnreadableFile : SettingsMessages::keysNotSavedFileUnreadable)
+        .arg(unread.reason);
+}
 
 } // namespace
 
@@ -158,12 +169,8 @@ bool SettingsController::save()
         return m_base->save();
     // Keys that could not be read at start are read now, or nothing is
     // written: a save would drop them.
-    if (m_unread.cause != SecretStore::Unreadable::None && !loadKeys()) {
-        return failSave((m_unread.cause == SecretStore::Unreadable::MachineId
-                             ? SettingsMessages::keysNotSavedNoMachineId
-                             : SettingsMessages::keysNotSavedFileUnreadable)
-                            .arg(m_unread.reason));
-    }
+    if (m_unread.cause != SecretStore::Unreadable::None && !loadKeys())
+        return failSave(unreadMessage(m_unread, false));
     // What the dialog shows is written first and applied only once it is on
     // disk: a save that fails leaves the program as it was, and the dialog
     // keeps its edits for another try or a cancel.
@@ -176,17 +183,24 @@ bool SettingsController::save()
         settings.insert(fastModelSetting + p, fast.value(p).toString());
     }
     // A save cut short before is settled first, for the records it keeps.
-    if (const SettingsSave::Settled settled = SettingsSave::finishInterrupted(); !settled.error.isEmpty())
+    const SettingsSave::Settled settled = SettingsSave::finishInterrupted();
+    if (!settled.notice.isEmpty()) {
+        m_cutSaveNotice = settled.notice;
+        setKeyStoreMessage(m_keyStoreProblem);
+    }
+    if (!settled.error.isEmpty())
         return failSave(settled.error);
     // Saving drops the records that do not read: only once they are kept aside.
     if (!keepDamagedKeyFile(false))
-        return failSave(m_keyStoreMessage);
+        return failSave(m_keyStoreProblem);
     QMap<QString, QString> keys;
     for (const QString& name : keyNames())
         keys.insert(name, shown.keyText(name).trimmed());
     QByteArray keyFile;
     QString error;
-    if (!SecretStore::compose(keys, &keyFile, &error))
+    // keys.dat bears the mark of the settings it goes with, for a start
+    // that finds this save cut short.
+    if (!SecretStore::compose(keys, SettingsMark::of(settings), &keyFile, &error))
         return failSave(error);
     // Only what differs goes to the settings file: a settings folder without
     // room does not fail a save that changes only keys.
@@ -195,6 +209,11 @@ bool SettingsController::save()
     if (!m_saveError.isEmpty()) {
         m_saveError.clear();
         emit saveErrorChanged();
+    }
+    // What a cut save left is now written over as the dialog shows it.
+    if (!m_cutSaveNotice.isEmpty()) {
+        m_cutSaveNotice.clear();
+        setKeyStoreMessage(m_keyStoreProblem);
     }
     if (m_draft)
         applyDraft();
@@ -212,14 +231,28 @@ bool SettingsController::loadKeys()
 {
     // A save a kill cut short is settled before a key is read.
     const SettingsSave::Settled settled = SettingsSave::finishInterrupted();
+    if (!settled.notice.isEmpty())
+        m_cutSaveNotice = settled.notice;
     QMap<QString, QString> stored;
-    SecretStore::Unreadable unreadable = SecretStore::readAll(settled.keys, keyNames(), &stored);
+    QStringList sealedEarlier;
+    SecretStore::Unreadable unreadable;
+    if (!settled.unreadable.isEmpty()) {
+        for (const QString& name : keyNames())
+            stored.insert(name, QString());
+        unreadable = {SecretStore::Unreadable::KeyFile, settled.unreadable};
+    } else {
+        unreadable = SecretStore::readAll(settled.keys, keyNames(), &stored, &sealedEarlier);
+    }
     if (unreadable.cause == SecretStore::Unreadable::None) {
-        // Only keys.dat itself is kept aside or moved into: a start that
-        // could not undo a cut save reads the keys that go with the
-        // settings, and writes nothing.
+        // Only keys.dat itself is kept aside, sealed again or moved into: a
+        // start that could not settle a cut save reads the keys that go
+        // with the settings, and writes nothing.
         if (settled.keys == SecretStore::filePath()) {
             keepDamagedKeyFile(true);
+            // Keys sealed with the id earlier versions read are sealed with
+            // this one, while they still read; a failure leaves them as they are.
+            if (!sealedEarlier.isEmpty())
+                SecretStore::write(QMap<QString, QString>());
             if (SecretStore::migrateFromKeychain(keyNames()))
                 unreadable = SecretStore::readAll(settled.keys, keyNames(), &stored);
         } else {
@@ -227,12 +260,8 @@ bool SettingsController::loadKeys()
         }
     }
     m_unread = unreadable;
-    if (unreadable.cause != SecretStore::Unreadable::None) {
-        setKeyStoreMessage((unreadable.cause == SecretStore::Unreadable::MachineId
-                                ? SettingsMessages::keysUnreadableNoMachineId
-                                : SettingsMessages::keysUnreadableFile)
-                               .arg(unreadable.reason));
-    }
+    if (unreadable.cause != SecretStore::Unreadable::None)
+        setKeyStoreMessage(unreadMessage(unreadable, true));
     // A key typed while the stored ones could not be read stays as typed.
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         if (m_keys.value(it.key()).toString().isEmpty())
@@ -242,8 +271,13 @@ bool SettingsController::loadKeys()
     return unreadable.cause == SecretStore::Unreadable::None;
 }
 
-void SettingsController::setKeyStoreMessage(const QString& message)
+void SettingsController::setKeyStoreMessage(const QString& problem)
 {
+    m_keyStoreProblem = problem;
+    // What the start chose for a cut save stays said until a save replaces it.
+    QString message = m_cutSaveNotice;
+    if (!problem.isEmpty())
+        message += (message.isEmpty() ? QString() : QStringLiteral(" ")) + problem;
     if (message == m_keyStoreMessage)
         return;
     m_keyStoreMessage = message;

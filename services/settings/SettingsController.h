@@ -64,7 +64,8 @@ public:
     int validKeyCount() const;
     QString summary() const;
     // Why stored keys could not be read and where the damaged key file was
-    // kept; empty while the key file is sound.
+    // kept, and what a start chose for a save cut short when nothing told;
+    // empty while the key file is sound.
     QString keyStoreMessage() const { return m_keyStoreMessage; }
     // Why the last save wrote nothing; empty after one that wrote.
     QString saveError() const { return m_base ? m_base->saveError() : m_saveError; }
@@ -139,7 +140,8 @@ private:
     // the settings; false when they cannot be read now, and they are then
     // read again before anything is saved.
     bool loadKeys();
-    void setKeyStoreMessage(const QString& message);
+    // The key file's problem of the moment, after the cut-save notice.
+    void setKeyStoreMessage(const QString& problem);
     bool failSave(const QString& error);
 
     QVariantMap m_keys;
@@ -152,6 +154,9 @@ private:
     QHash<QString, QString> m_modelErrors;
     QString m_provider;
     QString m_keyStoreMessage;
+    QString m_keyStoreProblem;
+    // What a start chose for a save cut short, until the next save.
+    QString m_cutSaveNotice;
     QString m_saveError;
     // Why the stored keys could not be read, when they could not: the keys
     // shown are then not what keys.dat holds, and a save reads them first.

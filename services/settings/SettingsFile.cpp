@@ -7,8 +7,10 @@
 #include "services/files/PrivateFiles.h"
 #include "services/files/RemoveFiles.h"
 #include "services/files/SaveFiles.h"
+#include "services/files/ScratchFolders.h"
 #include "services/files/WholeRead.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,16 +60,18 @@ QString scratchPrefix(const QString& path)
     return u'.' + QFileInfo(path).fileName() + QStringLiteral(".scratch-");
 }
 
-bool isScratchName(const QString& name, const QString& prefix)
+bool isScratchName(QStringView name, QStringView prefix)
 {
-    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
-        return false;
-    for (const QChar c : QStringView(name).sliced(prefix.size())) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
-            return false;
-    }
-    return true;
+    return name.startsWith(prefix) && SaveFiles::isTemplateTail(name.sliced(prefix.size()));
+}
+
+// Earlier versions made the scratch as a temporary folder of Qt's in the
+// system's temporary folder ("<application>-XXXXXX"), with these files in it.
+bool isEarlierScratchFile(QStringView name)
+{
+    static const QString made = QStringLiteral("settings.ini");
+    return name == made || name == QLatin1StringView("check.ini") || name == made + QStringLiteral(".lock")
+        || isScratchName(name, made + u'.');
 }
 
 // A folder of its own beside the settings file for QSettings to write in,
@@ -196,6 +200,11 @@ bool holds(const Values& values)
 
 void removeLeftovers()
 {
+    if (const QString earlier = QCoreApplication::applicationName() + u'-'; earlier.size() > 1) {
+        ScratchFolders::removeIn(
+            QDir::tempPath(), [&earlier](QStringView name) { return isScratchName(name, earlier); },
+            isEarlierScratchFile);
+    }
     const QString path = QSettings().fileName();
     SaveFiles::removeLeftovers(path);
     const QFileInfo file(path);

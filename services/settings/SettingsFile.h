@@ -26,7 +26,8 @@ bool holds(const Values& values);
 QString write(const Values& values);
 
 // Removes what writes cut short by a kill left beside the file: its save
-// files and scratch folders, never through a link.
+// files and scratch folders, never through a link; and the scratch folders
+// earlier versions made in the system's temporary folder.
 void removeLeftovers();
 
 } // namespace SettingsFile

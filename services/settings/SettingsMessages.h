@@ -9,6 +9,16 @@
 // The settings controller's texts for the interface.
 namespace SettingsMessages {
 
+// Why a file could not be read, in words.
+inline QString readError(int error)
+{
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("няма права за четене");
+    if (error == EIO)
+        return QStringLiteral("дискът не върна данните (входно-изходна грешка)");
+    return FileMessages::systemError(error);
+}
+
 inline const QString noKeyForListing = QStringLiteral("няма ключ");
 inline const QString noKeyEntered = QStringLiteral("Няма въведен ключ.");
 inline const QString httpStatus = QStringLiteral("HTTP %1");
@@ -41,30 +51,79 @@ inline const QString keyFileForeign = QStringLiteral(
     "На мястото на файла с API ключовете „keys.dat“ има връзка, папка или файл, който не е само "
     "на програмата. Той не е прочетен, нито променен, и ключовете от него не са заредени: "
     "въведете ги отново. При запис на негово място ще застане нов файл.");
-// Keys that cannot be read at the moment, at start; %1 the system's reason.
-// The file stays as it is, and the next save reads them again first.
-inline const QString keysUnreadableNoMachineId =
-    QStringLiteral("API ключовете не могат да се прочетат сега: идентификаторът на компютъра, с който са "
-                   "шифровани, не може да се прочете (%1). Файлът с ключовете е оставен непроменен; "
-                   "стартирайте програмата отново.");
+// What will help a machine id that cannot be read now (see MachineId), by the
+// system's error number: at start, and when a save needs it.
+inline QString machineIdHelp(int error, bool atStart)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return atStart
+            ? QStringLiteral("върнете правото за четене на този файл (по подразбиране всеки потребител "
+                             "може да го чете) и стартирайте програмата отново")
+            : QStringLiteral("върнете правото за четене на този файл (по подразбиране всеки потребител "
+                             "може да го чете) и запишете отново");
+    case EMFILE:
+        return atStart
+            ? QStringLiteral("стартирайте програмата отново")
+            : QStringLiteral("опитайте отново след малко, а ако не помогне, стартирайте програмата "
+                             "отново");
+    case ENFILE:
+        return atStart ? QStringLiteral("затворете някои програми и стартирайте програмата отново")
+                       : QStringLiteral("затворете някои програми и запишете отново");
+    default:
+        return atStart ? QStringLiteral("проверете диска и стартирайте програмата отново")
+                       : QStringLiteral("проверете диска и запишете отново");
+    }
+}
+
+// Keys that cannot be read at the moment, at start: the machine id cannot be
+// read from `file` now. The key file stays as it is, and the next save reads
+// them again first.
+inline QString keysUnreadableNoMachineId(const QString& file, int error)
+{
+    return QStringLiteral(
+               "API ключовете не могат да се прочетат сега: идентификаторът на компютъра, с който са "
+               "шифровани, не може да се прочете от „%1“ (%2). Файлът с ключовете е оставен "
+               "непроменен; %3.")
+        .arg(file, readError(error), machineIdHelp(error, true));
+}
 inline const QString keysUnreadableFile =
     QStringLiteral("API ключовете не могат да се прочетат сега: файлът с тях не може да се отвори (%1). "
                    "Оставен е непроменен; стартирайте програмата отново.");
+// Why a save wrote nothing: the machine id cannot be read from `file` now.
+inline QString keysNotSavedNoMachineId(const QString& file, int error)
+{
+    return QStringLiteral(
+               "Ключовете не могат да се запишат: идентификаторът на компютъра не може да се прочете "
+               "от „%1“ (%2); %3.")
+        .arg(file, readError(error), machineIdHelp(error, false));
+}
 // Why a save wrote nothing; %1 the system's reason.
-inline const QString keysNotSavedNoMachineId = QStringLiteral(
-    "Ключовете не могат да се запишат: идентификаторът на компютъра не може да се прочете (%1).");
 inline const QString keysNotSavedFileUnreadable =
     QStringLiteral("Ключовете не могат да се запишат: файлът с ключовете не може да се прочете (%1).");
+// A start found a settings save cut short and nothing told how far it got
+// (a file of an earlier version with its note damaged); it chose, and says
+// so. %1 the name under which the cut save's keys were kept.
+inline const QString cutSaveUndone =
+    QStringLiteral("Последното записване на настройките е прекъснато и не може да се установи докъде е "
+                   "стигнало. Върнати са API ключовете отпреди него, а ключовете от прекъснатото записване "
+                   "са запазени непроменени като „%1“. Проверете доставчика, моделите и ключовете и запишете "
+                   "настройките отново.");
+// The same, where keys.dat is the one copy there is.
+inline const QString cutSaveKept =
+    QStringLiteral("Последното записване на настройките е прекъснато и не може да се установи докъде е "
+                   "стигнало. Заредени са API ключовете, които то е оставило. Проверете доставчика, моделите "
+                   "и ключовете и запишете настройките отново.");
+// The cut save wrote its keys but not the provider and models, and the keys
+// from before it are gone (or are not the program's to put back).
+inline const QString cutSaveMixed = QStringLiteral(
+    "Последното записване на настройките е прекъснато след записа на API ключовете и преди записа "
+    "на доставчика и моделите, а ключовете отпреди него липсват. Заредени са новите ключове с "
+    "предишните доставчик и модели. Проверете настройките и ги запишете отново.");
 // %1 the folder, %2 the system's reason.
 inline const QString folderNotWritten =
     QStringLiteral("Настройките не се записаха: не може да се запише в папката „%1“ (%2).");
-
-// Why a file could not be read, in words.
-inline QString readError(int error)
-{
-    return error == EACCES || error == EPERM ? QStringLiteral("няма права за четене")
-                                             : FileMessages::systemError(error);
-}
 
 // Stands in for a key wherever a service's message repeats it.
 inline const QString maskedKey = QStringLiteral("•••");

@@ -5,12 +5,15 @@
 #include "services/files/FileHandle.h"
 #include "services/files/FileMessages.h"
 #include "services/files/FolderAccess.h"
+#include "services/files/KeptAside.h"
 #include "services/files/SaveFiles.h"
 #include "services/files/WholeRead.h"
 #include "services/settings/KeyFiles.h"
 #include "services/settings/SecretStore.h"
+#include "services/settings/SettingsMark.h"
 #include "services/settings/SettingsMessages.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -60,6 +63,27 @@ int gone(const Place& place, const QByteArray& name)
     return ::unlinkat(place.folder.fd(), name.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 
+// As gone, for a name where a folder may stand too, which would stop every
+// later save: an empty one goes, one with anything in it is moved aside.
+int clear(const Place& place, const QByteArray& name)
+{
+    const int at = place.folder.fd();
+    const int error = gone(place, name);
+    struct stat info;
+    if (error == 0 || ::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISDIR(info.st_mode))
+        return error;
+    if (::unlinkat(at, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+        return 0;
+    if (errno != ENOTEMPTY && errno != EEXIST)
+        return errno;
+    const QString path = place.pathOf(name);
+    const KeptAside::Kept kept = KeptAside::move(
+        path,
+        KeptAside::stem(path, QString::fromLatin1(KeyFiles::damagedMark), QDateTime::currentDateTime()));
+    return kept.path.isEmpty() ? ENOTEMPTY : 0;
+}
+
 void syncFolder(const Place& place)
 {
     while (::fsync(place.folder.fd()) != 0 && errno == EINTR) {
@@ -69,14 +93,16 @@ void syncFolder(const Place& place)
 // The note goes first: an earlier keys.dat without a note is only left over.
 int finish(const Place& place)
 {
-    if (const int error = gone(place, KeyFiles::pendingName))
+    if (const int error = clear(place, KeyFiles::pendingName))
         return error;
-    return gone(place, KeyFiles::previousName);
+    return clear(place, KeyFiles::previousName);
 }
 
 // keys.dat as it is now, under its second name: a link, which takes no
-// room, or a copy where the file system has no links. `existed` is false
-// when there is no keys.dat. Empty, or why not.
+// room, or a copy where the file system has no links. Where there is no
+// keys.dat (`existed` false), an empty store: the save can then always be
+// undone by putting the second name back, and a start never has to remove
+// the one keys.dat there is. Empty, or why not.
 QString keepPrevious(const Place& place, bool* existed)
 {
     *existed = true;
@@ -85,14 +111,14 @@ QString keepPrevious(const Place& place, bool* existed)
     if (::fstatat(at, KeyFiles::keysName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISDIR(info.st_mode))
         return FileMessages::systemError(EISDIR); // no save can take its place
-    if (const int error = gone(place, KeyFiles::previousName))
+    if (const int error = clear(place, KeyFiles::previousName))
         return FileMessages::systemError(error);
     if (::linkat(at, KeyFiles::keysName.constData(), at, KeyFiles::previousName.constData(), 0) == 0)
         return {};
     const int error = errno;
     if (error == ENOENT) {
         *existed = false;
-        return {};
+        return AtomicFile::replace(place.pathOf(KeyFiles::previousName), QByteArrayLiteral("{}"));
     }
     const KeyFiles::Opened current = KeyFiles::open(at, KeyFiles::keysName);
     QByteArray bytes;
@@ -102,25 +128,21 @@ QString keepPrevious(const Place& place, bool* existed)
     return AtomicFile::replace(place.pathOf(KeyFiles::previousName), bytes);
 }
 
-struct PutBack {
-    bool back = false; // keys.dat is as it was before the save
-    int error = 0;     // of the step that failed
-};
-
-// keys.dat back as it was, and the note gone once it is.
-PutBack putBack(const Place& place, bool existed)
+// keys.dat back as it was before a save whose settings failed, and the note
+// gone once it is.
+int putBack(const Place& place, bool existed)
 {
     const int at = place.folder.fd();
     if (existed) {
         if (::renameat(at, KeyFiles::previousName.constData(), at, KeyFiles::keysName.constData()) != 0)
-            return {false, errno};
+            return errno;
     } else if (const int error = gone(place, KeyFiles::keysName)) {
-        return {false, error};
+        return error;
     }
     syncFolder(place);
     // A rename between two names of one file leaves both (the save was cut
     // short before keys.dat was replaced).
-    return {true, finish(place)};
+    return finish(place);
 }
 
 QByteArray noteOf(const SettingsFile::Values& changed, bool existed)
@@ -139,18 +161,12 @@ struct Note {
         Missing,    // no save under way
         Written,    // as a save writes it
         Damaged,    // no note a save writes: it cannot tell what the save did
-        Unreadable, // there, but it cannot be read now
+        Unreadable, // there, but it cannot be read now: it cannot tell either
     };
     State state = Missing;
     bool keptPrevious = false;     // Written: keys.dat was there, kept as keys.dat.previous
     SettingsFile::Values settings; // Written: what the save wrote, never empty
-    int error = 0;                 // Unreadable
 };
-
-Note damaged()
-{
-    return {Note::Damaged};
-}
 
 Note readNote(const Place& place)
 {
@@ -159,31 +175,118 @@ Note readNote(const Place& place)
     case KeyFiles::Kind::Missing:
         return {};
     case KeyFiles::Kind::Foreign:
-        return damaged(); // a link or another kind of file is no save's note
+        return {Note::Damaged}; // a link, a folder or another kind of file is no save's note
     case KeyFiles::Kind::Unreadable:
-        return {Note::Unreadable, false, {}, opened.error};
+        return {Note::Unreadable};
     case KeyFiles::Kind::Own:
         break;
     }
     if (opened.info.st_size > maxNoteBytes)
-        return damaged();
+        return {Note::Damaged};
     QByteArray bytes;
-    if (const int error = WholeRead::read(opened.file.fd(), qsizetype(opened.info.st_size), &bytes))
-        return {Note::Unreadable, false, {}, error};
+    if (WholeRead::read(opened.file.fd(), qsizetype(opened.info.st_size), &bytes) != 0)
+        return {Note::Unreadable};
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     const QJsonValue kept = document.object().value(QStringLiteral("keys"));
     const QJsonValue settings = document.object().value(QStringLiteral("settings"));
     if (!document.isObject() || (kept != previousKeys && kept != noPreviousKeys) || !settings.isObject()
         || settings.toObject().isEmpty())
-        return damaged();
-    Note note{Note::Written, kept == previousKeys};
+        return {Note::Damaged};
+    Note note{Note::Written, kept == previousKeys, {}};
     const QJsonObject values = settings.toObject();
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         if (!it.value().isString())
-            return damaged();
+            return {Note::Damaged};
         note.settings.insert(it.key(), it.value().toString());
     }
     return note;
+}
+
+// keys.dat or its earlier self, as a start weighs them.
+struct KeyCopy {
+    KeyFiles::Kind kind = KeyFiles::Kind::Missing;
+    struct stat info {
+    };
+    QByteArray bytes;
+    QString mark;  // of the settings it was saved with; empty for none
+    int error = 0; // Unreadable
+};
+
+KeyCopy look(const Place& place, const QByteArray& name)
+{
+    KeyCopy copy;
+    const KeyFiles::Opened opened = KeyFiles::open(place.folder.fd(), name);
+    copy.kind = opened.kind;
+    copy.error = opened.error;
+    if (opened.kind != KeyFiles::Kind::Own)
+        return copy;
+    copy.info = opened.info;
+    if (const int failed = WholeRead::read(opened.file.fd(), qsizetype(opened.info.st_size), &copy.bytes)) {
+        copy.kind = KeyFiles::Kind::Unreadable;
+        copy.error = failed;
+        return copy;
+    }
+    copy.mark = SettingsMark::in(copy.bytes);
+    return copy;
+}
+
+bool same(const KeyCopy& a, const KeyCopy& b)
+{
+    return (a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino) || a.bytes == b.bytes;
+}
+
+// Which key file goes with the settings file: keys.dat kept, its earlier
+// self put back, or none (an earlier version's save made keys.dat, where
+// there was none: it is moved aside, never removed).
+struct Choice {
+    enum Outcome { Keep, Restore, Drop };
+    enum Doubt {
+        Sure,
+        Undone, // nothing told: the earlier keys go back, the later are kept aside
+        Kept,   // nothing told, and keys.dat is the only copy
+        Mixed,  // keys.dat's settings never reached the file, and the earlier keys are gone
+    };
+    Outcome outcome = Keep;
+    Doubt doubt = Sure;
+};
+
+Choice choose(const Note& note, const KeyCopy& keys, const KeyCopy& previous)
+{
+    const bool hasPrevious = previous.kind == KeyFiles::Kind::Own;
+    // Nothing to weigh: one copy, or two of the same keys.
+    if (keys.kind != KeyFiles::Kind::Own)
+        return {hasPrevious ? Choice::Restore : Choice::Keep};
+    if (hasPrevious && same(keys, previous))
+        return {Choice::Keep};
+    // keys.dat's mark tells whether the save got as far as the settings file
+    // when it is the save's own: an earlier version rewrote keys.dat with the
+    // mark it found, so two files of one mark tell nothing.
+    if (!keys.mark.isEmpty() && !(hasPrevious && previous.mark == keys.mark)) {
+        if (keys.mark == SettingsMark::ofFile())
+            return {Choice::Keep};
+        return hasPrevious ? Choice{Choice::Restore} : Choice{Choice::Keep, Choice::Mixed};
+    }
+    // A save of an earlier version: only its note can tell.
+    if (note.state == Note::Written) {
+        if (SettingsFile::holds(note.settings))
+            return {Choice::Keep};
+        if (hasPrevious)
+            return {Choice::Restore};
+        // It kept no earlier self where there was no keys.dat; one it kept
+        // and that is gone was put back already.
+        if (previous.kind == KeyFiles::Kind::Missing)
+            return {note.keptPrevious ? Choice::Keep : Choice::Drop};
+        return {Choice::Keep, Choice::Mixed};
+    }
+    return hasPrevious ? Choice{Choice::Restore, Choice::Undone} : Choice{Choice::Keep, Choice::Kept};
+}
+
+// keys.dat moved aside under a name of its own.
+KeptAside::Kept keepCut(const Place& place)
+{
+    return KeptAside::move(
+        place.keys,
+        KeptAside::stem(place.keys, QString::fromLatin1(KeyFiles::cutMark), QDateTime::currentDateTime()));
 }
 
 } // namespace
@@ -224,7 +327,7 @@ QString write(const SettingsFile::Values& changed, const QByteArray& keys)
 
 Settled finishInterrupted()
 {
-    Settled settled{SecretStore::filePath(), {}};
+    Settled settled{SecretStore::filePath(), {}, {}, {}};
     if (!DataFolder::refusal().isEmpty())
         return settled;
     Place place;
@@ -232,52 +335,81 @@ Settled finishInterrupted()
         settled.error = notWritten(place.path, error);
         return settled;
     }
-    // With the key file that now goes with the settings file.
-    const auto settle = [&](int error, const QString& keys) {
-        settled.keys = keys;
-        if (error)
-            settled.error = notWritten(place.path, FileMessages::systemError(error));
-        return settled;
-    };
     // One listing of the data folder for the leftovers of both.
     SaveFiles::removeLeftovers(place.path, [](QStringView name) {
         return name == QLatin1StringView(KeyFiles::pendingName)
             || name == QLatin1StringView(KeyFiles::previousName);
     });
     const Note note = readNote(place);
-    if (note.state == Note::Missing) {
-        // No save under way; an earlier keys.dat without a note is only
-        // left over (see finish), and stays where it cannot go.
-        gone(place, KeyFiles::previousName);
+    // No save under way: an earlier keys.dat without a note is only left
+    // over (see finish), unless it is all there is.
+    if (note.state == Note::Missing
+        && KeyFiles::kindOf(place.folder.fd(), KeyFiles::keysName) != KeyFiles::Kind::Missing) {
+        if (const int error = clear(place, KeyFiles::previousName))
+            settled.error = notWritten(place.path, FileMessages::systemError(error));
         return settled;
     }
-    int looked = 0;
-    const KeyFiles::Kind previous = KeyFiles::kindOf(place.folder.fd(), KeyFiles::previousName, &looked);
-    if (note.state == Note::Unreadable || previous == KeyFiles::Kind::Unreadable) {
-        // Whether the save got as far as the settings cannot be told now:
-        // all of it stays for a later start, and until then the keys are
-        // those of before the save, which it most likely did not finish.
-        settled.keys = previous == KeyFiles::Kind::Own ? SecretStore::previousPath() : place.keys;
-        settled.error = notWritten(
-            place.path, SettingsMessages::readError(note.state == Note::Unreadable ? note.error : looked));
+    const KeyCopy previous = look(place, KeyFiles::previousName);
+    if (note.state == Note::Missing && previous.kind == KeyFiles::Kind::Missing)
+        return settled;
+    const KeyCopy keys = look(place, KeyFiles::keysName);
+    if (keys.kind == KeyFiles::Kind::Unreadable || previous.kind == KeyFiles::Kind::Unreadable) {
+        // Neither can be weighed now: all stays for a start that can.
+        const int error = keys.kind == KeyFiles::Kind::Unreadable ? keys.error : previous.error;
+        settled.keys.clear();
+        settled.unreadable = SettingsMessages::readError(error);
+        settled.error = SettingsMessages::keysNotSavedFileUnreadable.arg(settled.unreadable);
         return settled;
     }
-    // A save is done once its settings are in the settings file; one whose
-    // note cannot tell is undone, as one that did not get that far.
-    const bool done = note.state == Note::Written && SettingsFile::holds(note.settings);
-    if (done)
+    // With the key file that now goes with the settings file.
+    const auto settle = [&](int error, const QString& keyFile) {
+        settled.keys = keyFile;
+        if (error)
+            settled.error = notWritten(place.path, FileMessages::systemError(error));
+        return settled;
+    };
+    const Choice choice = choose(note, keys, previous);
+    switch (choice.doubt) {
+    case Choice::Sure:
+        break;
+    case Choice::Undone: {
+        const KeptAside::Kept kept = keepCut(place);
+        if (kept.path.isEmpty()) {
+            // Nothing moves: the earlier keys for now, the later still in keys.dat.
+            settled.keys = SecretStore::previousPath();
+            settled.error = notWritten(place.path, kept.error);
+            settled.notice = SettingsMessages::cutSaveUndone.arg(QString::fromLatin1(KeyFiles::keysName));
+            return settled;
+        }
+        settled.notice = SettingsMessages::cutSaveUndone.arg(QFileInfo(kept.path).fileName());
+        break;
+    }
+    case Choice::Kept:
+        settled.notice = SettingsMessages::cutSaveKept;
+        break;
+    case Choice::Mixed:
+        settled.notice = SettingsMessages::cutSaveMixed;
+        break;
+    }
+    const int at = place.folder.fd();
+    switch (choice.outcome) {
+    case Choice::Keep:
         return settle(finish(place), place.keys);
-    // There was no keys.dat before the save: no keys go with the settings.
-    if (note.state == Note::Written && !note.keptPrevious)
-        return settle(putBack(place, false).error, {});
-    // Only the save's own earlier keys.dat goes back over keys.dat: a link
-    // or a file of another is never renamed there, and its name goes with
-    // the note. None left: put back already, but for the tidying.
-    if (previous == KeyFiles::Kind::Own) {
-        const PutBack undone = putBack(place, true);
-        return settle(undone.error, undone.back ? place.keys : SecretStore::previousPath());
+    case Choice::Restore:
+        if (::renameat(at, KeyFiles::previousName.constData(), at, KeyFiles::keysName.constData()) != 0)
+            return settle(errno, SecretStore::previousPath());
+        syncFolder(place);
+        return settle(finish(place), place.keys);
+    case Choice::Drop:
+        if (const KeptAside::Kept kept = keepCut(place); kept.path.isEmpty()) {
+            settled.keys.clear();
+            settled.error = notWritten(place.path, kept.error);
+            return settled;
+        }
+        syncFolder(place);
+        return settle(finish(place), {});
     }
-    return settle(finish(place), place.keys);
+    return settled;
 }
 
 } // namespace SettingsSave

@@ -10,11 +10,12 @@
 // goes first, its earlier self kept under a second name ("keys.dat.previous")
 // and a note of the settings the save writes ("keys.dat.pending") beside it;
 // the settings follow. When they fail, keys.dat is put back; once they are
-// written, note and earlier file go. A save cut short by a kill leaves the
-// note: at the next start the settings file tells whether the save got that
-// far, and keys.dat is put back unless it did, or unless the note cannot
-// tell. Only the save's own files are read or renamed (KeyFiles). Used on
-// the GUI thread.
+// written, note and earlier file go. Each keys.dat holds the mark of the
+// settings it was saved with (SettingsMark), so a start that finds what a
+// kill left knows from the settings file alone which of the two key files
+// goes with it, whatever became of the note; only for files of earlier
+// versions, which hold no mark, does the note decide. Only the save's own
+// files are read or renamed (KeyFiles). Used on the GUI thread.
 namespace SettingsSave {
 
 // How a start found what a save cut short left.
@@ -26,6 +27,12 @@ struct Settled {
     // Empty once nothing of a cut save is left; else why not, as a message
     // for a save, which must wait until it is settled.
     QString error;
+    // The key files cannot be read now, in words: nothing was settled or
+    // changed, and no keys are to be read until they can.
+    QString unreadable;
+    // For the user, when nothing told which keys go with the settings and
+    // the start had to choose; empty otherwise.
+    QString notice;
 };
 
 // Writes `keys` as the whole of keys.dat and the settings values that
@@ -33,9 +40,9 @@ struct Settled {
 // that could not be written), and nothing of it stays.
 QString write(const SettingsFile::Values& changed, const QByteArray& keys);
 
-// Finishes what a save cut short by a kill left: the old keys.dat back in
-// place, unless the save's settings are in the settings file. Before the
-// keys are read.
+// Finishes what a save cut short by a kill left: keys.dat and the settings
+// file of one save, the earlier or the later, and never the last copy of a
+// key removed. Before the keys are read.
 Settled finishInterrupted();
 
 } // namespace SettingsSave

@@ -38,6 +38,20 @@ int noted(int result, int at, const char* path)
     return result;
 }
 
+mode_t modeOf(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+}
+
+// The open call's result, unless FailingOpens fails it first.
+template <typename Open>
+int opened(const char* path, Open open)
+{
+    if (const int error = FailingOpens::errorFor(path))
+        return failWith(error);
+    return open();
+}
+
 } // namespace
 
 namespace SystemCalls {
@@ -48,19 +62,36 @@ void install() {}
 
 extern "C" {
 
+// Qt opens its files with open64, the program's own code with open and
+// openat: each fails as FailingOpens says.
 int open64(const char* path, int flags, ...)
 {
     static const auto call = real<int (*)(const char*, int, ...)>("open64");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = va_arg(arguments, mode_t);
-        va_end(arguments);
-    }
-    if (const int error = FailingOpens::errorFor(path))
-        return failWith(error);
-    return call(path, flags, mode);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return opened(path, [&] { return call(path, flags, mode); });
+}
+
+int open(const char* path, int flags, ...)
+{
+    static const auto call = real<int (*)(const char*, int, ...)>("open");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return opened(path, [&] { return call(path, flags, mode); });
+}
+
+int openat(int at, const char* path, int flags, ...)
+{
+    static const auto call = real<int (*)(int, const char*, int, ...)>("openat");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    return opened(path, [&] { return call(at, path, flags, mode); });
 }
 
 int fsync(int fd)

@@ -1,4 +1,5 @@
 #include "services/settings/Keychain.h"
+#include "services/settings/MachineId.h"
 #include "services/settings/SecretStore.h"
 #include "support/FailingOpens.h"
 #include "support/TempHome.h"
@@ -11,7 +12,6 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <QSysInfo>
 #include <QTest>
 
 #include <memory>
@@ -151,6 +151,8 @@ void SecretStoreTest::init()
 
 void SecretStoreTest::cleanup()
 {
+    FailingOpens::stop();
+    MachineId::setSources(MachineId::systemSources());
     SecretStore::setMachineId({});
     m_home.reset();
 }
@@ -267,9 +269,13 @@ void SecretStoreTest::otherMachineReadsNothing()
 // keychain's keys wait for a start that can move them.
 void SecretStoreTest::unreadableMachineIdSealsNothing()
 {
+    const QString id = m_home->filePath("dbus/machine-id");
+    QVERIFY(QDir().mkpath(QFileInfo(id).absolutePath()));
+    QFile idFile(id);
+    QVERIFY(idFile.open(QIODevice::WriteOnly) && idFile.write("0123456789abcdef0123456789abcdef\n") == 33);
+    idFile.close();
+    MachineId::setSources({{id}, m_home->filePath("etc/machine-id")});
     SecretStore::setMachineId({});
-    if (QSysInfo::machineUniqueId().isEmpty())
-        QSKIP("this machine has no id");
     QVERIFY(SecretStore::write("claude", "sk-claude"));
     QFile file(SecretStore::filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,3 +1,5 @@
+#include "SettingsTestKit.h"
+#include "services/settings/MachineId.h"
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsController.h"
 #include "support/ChildTest.h"
@@ -17,7 +19,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSignalSpy>
-#include <QSysInfo>
 #include <QTest>
 
 #include <csignal>
@@ -58,6 +59,10 @@ private slots:
     void cutSaveWithUnreadableNoteIsUndone();
     void plantedLinkIsNeverFollowed_data();
     void plantedLinkIsNeverFollowed();
+    void hardLinkedFilesAreReadNeverChanged_data();
+    void hardLinkedFilesAreReadNeverChanged();
+    void earlierScratchFoldersGo_data();
+    void earlierScratchFoldersGo();
     void damagedKeyFileKeepsWhatReads_data();
     void damagedKeyFileKeepsWhatReads();
     void unreadableRecordIsKeptOnceAndReported();
@@ -70,17 +75,11 @@ private:
 
 namespace {
 
-QByteArray keyFileBytes()
-{
-    QFile file(SecretStore::filePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using namespace SettingsKit;
 
 void writeKeyFile(const QByteArray& bytes)
 {
-    QFile file(SecretStore::filePath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(writeFile(SecretStore::filePath(), bytes));
 }
 
 // The copies of a damaged key file kept beside it.
@@ -93,88 +92,19 @@ QStringList keptCopies()
     return paths;
 }
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString keyStoreMessage(const SettingsController& c)
-{
-    return c.property("keyStoreMessage").toString();
-}
-
-// What the saves below change, as a fresh start reads it: the provider, the
-// openai model, the claude fast model, the claude and openai keys.
-QStringList freshlyRead()
-{
-    SettingsController c;
-    return {c.provider(), c.selectedModels().value("openai").toString(),
-            c.fastModels().value("claude").toString(), c.keys().value("claude").toString(),
-            c.keys().value("openai").toString()};
-}
-
-const QStringList oldState{"OpenAI", "gpt-4.1", "", "sk-old-claude", "sk-old-openai"};
-const QStringList newState{"Kimi", "o3", "claude-haiku-5-5", "sk-new-claude", "sk-new-openai"};
-
-// `state` as the settings dialog edits it, in a fresh draft of `c`.
-void editDraft(SettingsController& c, const QStringList& state)
-{
-    c.beginDraft();
-    SettingsController* draft = c.draft();
-    draft->setProvider(state[0]);
-    draft->selectModel("openai", state[1]);
-    draft->selectFastModel("claude", state[2]);
-    draft->setKey("claude", state[3]);
-    draft->setKey("openai", state[4]);
-}
-
-// `state` stored as an earlier start left it.
-bool store(const QStringList& state)
-{
-    SettingsController c;
-    editDraft(c, state);
-    return c.save();
-}
-
 constexpr const char* killChildVariable = "VELMORA_SETTINGS_KILL_CHILD";
 constexpr const char* cutChildVariable = "VELMORA_SETTINGS_CUT_CHILD";
-
-QString dataFolder()
-{
-    return QFileInfo(SecretStore::filePath()).absolutePath();
-}
-
-QString inData(const QString& name)
-{
-    return dataFolder() + u'/' + name;
-}
-
-QString settingsFolder()
-{
-    return QFileInfo(QSettings().fileName()).absolutePath();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // A save of newState cut short by a kill right after it replaced keys.dat,
 // before it wrote the settings file: the save runs in a child process, this
 // test function again, which runCutChild sends down that road.
 bool cutSave()
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!ChildTest::start(process, __FILE__, cutChildVariable, QString::fromUtf8(QTest::currentDataTag()))
-        || !process.waitForFinished(60000))
+    bool killed = false;
+    if (!runKilledChild(__FILE__, cutChildVariable, QString::fromUtf8(QTest::currentDataTag()), &killed))
         return false;
-    const bool killed = process.exitStatus() == QProcess::CrashExit && process.exitCode() == SIGKILL;
     if (!killed)
-        qWarning("the cut save was not killed: %s", process.readAll().constData());
+        qWarning("the cut save was not killed");
     return killed;
 }
 
@@ -184,24 +114,9 @@ bool runCutChild(std::unique_ptr<TempHome>& home)
 {
     if (!qEnvironmentVariableIsSet(cutChildVariable))
         return false;
-    if (qEnvironmentVariable(cutChildVariable) != QString::fromUtf8(QTest::currentDataTag()))
-        return true;
-    home.reset();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    SettingsController c;
-    editDraft(c, newState);
-    NameChanges::killAfterChangeOf(SecretStore::filePath());
-    c.save();
-    NameChanges::stop();
+    if (qEnvironmentVariable(cutChildVariable) == QString::fromUtf8(QTest::currentDataTag()))
+        killedSave(home, [] { NameChanges::killAfterChangeOf(SecretStore::filePath()); });
     return true;
-}
-
-// The links of a file, itself: 0 when there is none.
-nlink_t linksOf(const QString& path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_nlink : 0;
 }
 
 } // namespace
@@ -223,6 +138,8 @@ void SettingsControllerTest::init()
 
 void SettingsControllerTest::cleanup()
 {
+    FailingOpens::stop();
+    MachineId::setSources(MachineId::systemSources());
     SecretStore::setMachineId({});
     m_home.reset();
 }
@@ -624,47 +541,63 @@ void SettingsControllerTest::settingsLinkIsNotWrittenThrough()
 void SettingsControllerTest::unreadableMachineIdIsNoKey_data()
 {
     QTest::addColumn<bool>("atStart");
-    QTest::newRow("at start") << true;
-    QTest::newRow("at the save") << false;
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("atStartSays"); // %1: the id's file
+    QTest::addColumn<QString>("saveSays");
+    const QString start = QStringLiteral("API ключовете не могат да се прочетат сега: идентификаторът на компютъра, с "
+                                         "който са шифровани, не може да се прочете от „%1“ (");
+    const QString save =
+        QStringLiteral("Ключовете не могат да се запишат: идентификаторът на компютъра не може да се прочете от „%1“ (");
+    const QString tooMany = QStringLiteral("програмата има твърде много отворени файлове");
+    const QString noRight = QStringLiteral("няма права за четене");
+    const QString giveRight =
+        QStringLiteral("върнете правото за четене на този файл (по подразбиране всеки потребител може да го чете)");
+    const QString kept = QStringLiteral("). Файлът с ключовете е оставен непроменен; ");
+    for (const bool atStart : {true, false}) {
+        const char* when = atStart ? "at start" : "at the save";
+        QTest::addRow("%s, too many open files", when)
+            << atStart << EMFILE << start + tooMany + kept + "стартирайте програмата отново."
+            << save + tooMany + "); опитайте отново след малко, а ако не помогне, стартирайте програмата отново.";
+        QTest::addRow("%s, no right to read it", when)
+            << atStart << EACCES << start + noRight + kept + giveRight + " и стартирайте програмата отново."
+            << save + noRight + "); " + giveRight + " и запишете отново.";
+    }
 }
 
-// A machine id that cannot be read (too many files open) keys nothing: a
-// start reads no key and leaves keys.dat as it is, a save writes nothing and
-// says why, and once the id reads again the keys are all there, those the
-// session could not read included.
+// A machine id that is there but cannot be read now (too many files open,
+// no right to read it) keys nothing: a start reads no key and leaves
+// keys.dat as it is, a save writes nothing and says what will help, and
+// once the id reads again the keys are all there, those the session could
+// not read included.
 void SettingsControllerTest::unreadableMachineIdIsNoKey()
 {
     QFETCH(bool, atStart);
+    QFETCH(int, error);
+    QFETCH(QString, atStartSays);
+    QFETCH(QString, saveSays);
+    const QString dbus = m_home->filePath("var/lib/dbus/machine-id");
+    QVERIFY(QDir().mkpath(QFileInfo(dbus).absolutePath()));
+    QVERIFY(writeFile(dbus, "0123456789abcdef0123456789abcdef\n"));
+    MachineId::setSources({{dbus}, m_home->filePath("etc/machine-id")});
     SecretStore::setMachineId({});
-    if (QSysInfo::machineUniqueId().isEmpty())
-        QSKIP("this machine has no id");
     QVERIFY(store(oldState));
     const QStringList settingsBefore = FileTree::listing(settingsFolder());
     const QStringList dataBefore = FileTree::listing(dataFolder());
-    const QString reason = QStringLiteral("програмата има твърде много отворени файлове");
 
     if (atStart)
-        FailingOpens::start({"machine-id"});
+        FailingOpens::start({"machine-id"}, error);
     SettingsController c;
+    FailingOpens::stop();
     QCOMPARE(c.keys().value("claude").toString(), atStart ? QString() : oldState[3]);
-    if (atStart) {
-        QCOMPARE(keyStoreMessage(c),
-                 QStringLiteral("API ключовете не могат да се прочетат сега: идентификаторът на компютъра, с който "
-                                "са шифровани, не може да се прочете (%1). Файлът с ключовете е оставен "
-                                "непроменен; стартирайте програмата отново.")
-                     .arg(reason));
-    }
-    FailingOpens::start({"machine-id"});
+    QCOMPARE(keyStoreMessage(c), atStart ? atStartSays.arg(dbus) : QString());
+    FailingOpens::start({"machine-id"}, error);
     c.beginDraft();
     c.draft()->setProvider("Kimi");
     c.draft()->setKey("brave", "sk-brave-typed");
     const bool saved = c.save();
-    const QString error = c.saveError();
     FailingOpens::stop();
     QVERIFY(!saved);
-    QCOMPARE(error, QStringLiteral("Ключовете не могат да се запишат: идентификаторът на компютъра не може да се "
-                                   "прочете (%1).")
-                        .arg(reason));
+    QCOMPARE(c.saveError(), saveSays.arg(dbus));
     QVERIFY(keptCopies().isEmpty());
     QCOMPARE(FileTree::listing(dataFolder()), dataBefore);
     QCOMPARE(FileTree::listing(settingsFolder()), settingsBefore);
@@ -731,7 +664,7 @@ void SettingsControllerTest::cutSaveWithUnreadableNoteIsUndone()
         object.insert("settings", QJsonObject());
         faulty = QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
-    writeFile(pending, faulty);
+    QVERIFY(writeFile(pending, faulty));
 
     if (readOnly) {
         const QStringList listing = FileTree::listing(dataFolder());
@@ -753,18 +686,20 @@ void SettingsControllerTest::plantedLinkIsNeverFollowed_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("hard");
-    for (const char* name : {"keys.dat.previous", "keys.dat.pending", "keys.dat"}) {
+    for (const char* name : {"keys.dat.previous", "keys.dat.pending", "keys.dat"})
         QTest::addRow("symbolic link as %s", name) << QString(name) << false;
-        QTest::addRow("hard link as %s", name) << QString(name) << true;
-    }
+    // A file with a second name is read as the user's (see
+    // hardLinkedFilesAreReadNeverChanged); a note's does not decide.
+    QTest::newRow("hard link as keys.dat.pending") << QString("keys.dat.pending") << true;
 }
 
 // A link planted at a name of the key store, to a file outside that would
 // do harm if it were taken for the store's: keys sealed for this machine,
 // one record damaged, or a note of a save that got as far as the settings.
-// It is never read, renamed over keys.dat, copied or tightened: what it
-// points to stays as it was, mode too, the user's keys stay, and a cut save
-// beside it is still undone.
+// A symbolic one is never read, renamed over keys.dat, copied or tightened,
+// and a hard one at the note's name decides nothing: what it points to
+// stays as it was, mode too, the user's keys stay, and a cut save beside it
+// is still undone.
 void SettingsControllerTest::plantedLinkIsNeverFollowed()
 {
     QFETCH(QString, name);
@@ -783,7 +718,7 @@ void SettingsControllerTest::plantedLinkIsNeverFollowed()
         QVERIFY(QFile::remove(SecretStore::filePath()));
     }
     const QString outside = m_home->filePath("outside");
-    writeFile(outside, harm);
+    QVERIFY(writeFile(outside, harm));
     const QFileDevice::Permissions mode(0x6644);
     QVERIFY(QFile::setPermissions(outside, mode));
 
@@ -811,6 +746,13 @@ void SettingsControllerTest::plantedLinkIsNeverFollowed()
             c.setKey("openai", "sk-typed");
             QVERIFY(c.save());
             QCOMPARE(SecretStore::read("openai"), QString("sk-typed"));
+        } else if (name == "keys.dat.previous") {
+            // The keys from before the cut save are not the program's to put back.
+            QCOMPARE(keyStoreMessage(c),
+                     QStringLiteral("Последното записване на настройките е прекъснато след записа на API ключовете "
+                                    "и преди записа на доставчика и моделите, а ключовете отпреди него липсват. "
+                                    "Заредени са новите ключове с предишните доставчик и модели. Проверете "
+                                    "настройките и ги запишете отново."));
         }
     }
     QCOMPARE(bytesOf(outside), harm);
@@ -831,6 +773,124 @@ void SettingsControllerTest::plantedLinkIsNeverFollowed()
         QCOMPARE(keyFileBytes(), before);
         QCOMPARE(freshlyRead(), oldState);
     }
+}
+
+void SettingsControllerTest::hardLinkedFilesAreReadNeverChanged_data()
+{
+    QTest::addColumn<QString>("name"); // the file with a second name
+    QTest::addColumn<int>("mode");     // its mode, and so its second name's
+    QTest::newRow("keys.dat, a backup made with ln") << "keys.dat" << 0600;
+    QTest::newRow("keys.dat open to others, a backup made with cp -al") << "keys.dat" << 0644;
+    QTest::newRow("keys.dat.previous of a cut save, a backup of it") << "keys.dat.previous" << 0600;
+    QTest::newRow("the settings file, linked from outside") << "settings" << 0644;
+}
+
+// A file of the store with a second name, as a backup made with `ln` or
+// `cp -al` leaves it, is the user's own: its keys and settings are read, a
+// cut save beside it is undone with it, and it is never changed under its
+// other name: not tightened in place (a copy of its own, closed to others,
+// takes its place), not written through, and that name keeps what it held.
+void SettingsControllerTest::hardLinkedFilesAreReadNeverChanged()
+{
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    if (runCutChild(m_home))
+        return;
+    QVERIFY(store(oldState));
+    if (name == "keys.dat.previous")
+        QVERIFY(cutSave());
+    const QString path = name == "settings" ? QSettings().fileName() : inData(name);
+    const QString backup = m_home->filePath("backup");
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0);
+    const QByteArray held = bytesOf(backup);
+
+    SettingsController c;
+    QCOMPARE(stateOf(c), oldState);
+    QCOMPARE(keyStoreMessage(c), QString());
+    QCOMPARE(bytesOf(backup), held);
+    QCOMPARE(FileTree::modeOf(backup), mode);
+    const QString current = name == "settings" ? path : SecretStore::filePath();
+    QCOMPARE(FileTree::modeOf(current), 0600);
+    QCOMPARE(linksOf(backup), nlink_t(mode == 0600 ? 2 : 1));
+
+    editDraft(c, newState);
+    QVERIFY(c.save());
+    QCOMPARE(bytesOf(backup), held);
+    QCOMPARE(FileTree::modeOf(backup), mode);
+    QCOMPARE(linksOf(backup), nlink_t(1));
+    QCOMPARE(freshlyRead(), newState);
+}
+
+void SettingsControllerTest::earlierScratchFoldersGo_data()
+{
+    QTest::addColumn<QString>("name");     // in the system's temporary folder
+    QTest::addColumn<QString>("kind");     // folder, link (to a folder outside), file, or another user's folder
+    QTest::addColumn<QStringList>("held"); // what a folder holds: files, "dir:" folders, "link:" links
+    QTest::addColumn<bool>("goes");
+    const QStringList both{"settings.ini", "check.ini"};
+    QTest::newRow("a scratch of both files") << "Velmora-cUMDPJ" << "folder" << both << true;
+    QTest::newRow("an empty folder of the name") << "Velmora-Zx9Qw2" << "folder" << QStringList() << false;
+    QTest::newRow("check.ini alone") << "Velmora-Zx9Qw3" << "folder" << QStringList{"check.ini"} << true;
+    QTest::newRow("a scratch cut in the settings' own save")
+        << "Velmora-a1B2c3" << "folder" << QStringList{"settings.ini", "settings.ini.lock", "settings.ini.AbCd12"}
+        << true;
+    QTest::newRow("a file of another name in it")
+        << "Velmora-abcdef" << "folder" << QStringList{"settings.ini", "notes.txt"} << false;
+    QTest::newRow("a folder in it") << "Velmora-abcdeg" << "folder" << QStringList{"settings.ini", "dir:sub"}
+                                    << false;
+    QTest::newRow("a link in it") << "Velmora-abcdeh" << "folder" << QStringList{"link:settings.ini"} << false;
+    QTest::newRow("five letters") << "Velmora-abcde" << "folder" << both << false;
+    QTest::newRow("seven letters") << "Velmora-abcdefg" << "folder" << both << false;
+    QTest::newRow("another program's") << "Veltora-abcdef" << "folder" << both << false;
+    QTest::newRow("a link to a folder") << "Velmora-lnk123" << "link" << both << false;
+    QTest::newRow("a file of the name") << "Velmora-file12" << "file" << QStringList() << false;
+    QTest::newRow("another user's") << "Velmora-other1" << "others" << both << false;
+}
+
+// Earlier versions made the settings save's scratch in the system's
+// temporary folder, and a kill left it there: a start removes what is
+// plainly such a scratch of this user, never through a link, and leaves
+// anything else as it is (an empty folder of the name may be another
+// program's temporary folder just made).
+void SettingsControllerTest::earlierScratchFoldersGo()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, held);
+    QFETCH(bool, goes);
+    const QString temporary = m_home->filePath("tmp");
+    const QString outside = m_home->filePath("outside");
+    QVERIFY(QDir().mkpath(temporary));
+    QVERIFY(QDir().mkpath(outside));
+    m_home->setEnv("TMPDIR", QFile::encodeName(temporary));
+    const QString entry = temporary + u'/' + name;
+    const QString folder = kind == "link" ? outside : entry;
+    if (kind == "file") {
+        QVERIFY(writeFile(entry, "[ai]\n"));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& item : held) {
+            if (item.startsWith("dir:"))
+                QVERIFY(QDir().mkpath(folder + u'/' + item.mid(4)));
+            else if (item.startsWith("link:"))
+                QVERIFY(QFile::link(outside + "/../outside.ini", folder + u'/' + item.mid(5)));
+            else
+                QVERIFY(writeFile(folder + u'/' + item, "[ai]\nprovider=Kimi\n"));
+        }
+    }
+    if (kind == "link")
+        QVERIFY(QFile::link(outside, entry));
+    if (kind == "others" && ::chown(QFile::encodeName(entry).constData(), 65534, 65534) != 0)
+        QSKIP("another user's folder needs root to make");
+    const QStringList before = FileTree::listing(temporary);
+    const QStringList outsideBefore = FileTree::listing(outside);
+
+    SettingsController c;
+    QCOMPARE(QFileInfo::exists(entry) || QFileInfo(entry).isSymLink(), !goes);
+    if (!goes)
+        QCOMPARE(FileTree::listing(temporary), before);
+    QCOMPARE(FileTree::listing(outside), outsideBefore);
 }
 
 void SettingsControllerTest::damagedKeyFileKeepsWhatReads_data()
