@@ -239,8 +239,12 @@ void LlmClientTest::checkStatus_data()
     QTest::newRow("429") << 429 << provider << "" << "Грешка 429: provider says" << false;
     QTest::newRow("500") << 500 << provider << "" << "Грешка 500: provider says" << false;
     QTest::newRow("302") << 302 << QByteArray("moved") << "" << "Грешка 302: moved" << false;
-    QTest::newRow("transport") << 0 << QByteArray() << "Connection refused"
-                               << "Грешка 0: Connection refused" << false;
+    // No code where no status came: the connection's own words.
+    QTest::newRow("transport") << 0 << QByteArray() << "Сървърът 127.0.0.1:9 отказа връзката."
+                               << "Не се получи годен отговор от доставчика на модела: Сървърът 127.0.0.1:9 отказа връзката." << false;
+    QTest::newRow("head refused") << 0 << QByteArray()
+                                  << "Заглавките на отговора са над 128 KB и заявката е прекратена."
+                                  << "Не се получи годен отговор от доставчика на модела: Заглавките на отговора са над 128 KB и заявката е прекратена." << false;
     QTest::newRow("message with placeholder") << 500 << errorBody("bad %1 value") << ""
                                               << "Грешка 500: bad %1 value" << false;
 }
@@ -403,7 +407,7 @@ void LlmClientTest::transportFailureBecomesStatusZeroError()
         QFAIL("no error");
     } catch (const LlmError& e) {
         QVERIFY(!e.fatal);
-        QVERIFY2(e.message().startsWith("Грешка 0: ") && e.message().size() > 10,
+        QVERIFY2(e.message().startsWith("Не се получи годен отговор от доставчика на модела: ") && !e.message().contains(QStringLiteral("Грешка")),
                  qPrintable(e.message()));
     }
     QCOMPARE(pauses.totalMs(), 3 * (2000 + 4000 + 8000));
@@ -437,7 +441,7 @@ void LlmClientTest::droppingServerGetsTwelveRequests()
     }
     QTest::qWait(50);
     QCOMPARE(f.server.requestCount(), 12);
-    QCOMPARE(message, QStringLiteral("Грешка 0: Връзката прекъсна, преди да дойде отговор."));
+    QCOMPARE(message, QStringLiteral("Не се получи годен отговор от доставчика на модела: Връзката прекъсна, преди да дойде отговор."));
     QCOMPARE(pauses.totalMs(), 3 * (2000 + 4000 + 8000));
     QCOMPARE(f.usage.calls.load(), 0);
 }
@@ -450,10 +454,10 @@ void LlmClientTest::brokenHeadFailsAsBrokenConnection_data()
     using Endless = LoopbackServer::Reply::Endless;
     QTest::newRow("claude: endless headers")
         << "claude" << int(Endless::HeaderLines)
-        << QStringLiteral("Грешка 0: Заглавките на отговора са над 128 KB и заявката е прекратена.");
+        << QStringLiteral("Не се получи годен отговор от доставчика на модела: Заглавките на отговора са над 128 KB и заявката е прекратена.");
     QTest::newRow("openai: endless chunk-size line")
         << "openai" << int(Endless::ChunkSizeLine)
-        << QStringLiteral("Грешка 0: Сървърът изпрати над 4 MB служебни данни без нито един байт от "
+        << QStringLiteral("Не се получи годен отговор от доставчика на модела: Сървърът изпрати над 4 MB служебни данни без нито един байт от "
                           "отговора и заявката е прекратена.");
 }
 
