@@ -3,6 +3,7 @@
 #include "services/llm/RunPause.h"
 #include "support/GzipBomb.h"
 #include "support/LoopbackServer.h"
+#include "support/OneProcessor.h"
 #include "support/PeakMemory.h"
 #include "support/TempHome.h"
 
@@ -519,11 +520,14 @@ void OpenAlexTest::brokenHeadIsTriedAgain_data()
     QTest::addColumn<LoopbackServer::Transport>("transport");
     QTest::addColumn<int>("endless");
     QTest::addColumn<bool>("redirected"); // each try first redirected within the server
+    QTest::addColumn<bool>("busy");       // beside a busy processor, else only held to one
     for (const auto transport : {LoopbackServer::Transport::Plain, LoopbackServer::Transport::Tls}) {
         const char* over = transport == LoopbackServer::Transport::Plain ? "plain" : "tls";
-        QTest::addRow("%s: endless headers after a redirect", over) << transport << int(Endless::HeaderLines) << true;
-        QTest::addRow("%s: one endless header line", over) << transport << int(Endless::HeaderLine) << false;
-        QTest::addRow("%s: an endless chunk-size line", over) << transport << int(Endless::ChunkSizeLine) << false;
+        QTest::addRow("%s: endless headers after a redirect, busy", over)
+            << transport << int(Endless::HeaderLines) << true << true;
+        QTest::addRow("%s: one endless header line", over) << transport << int(Endless::HeaderLine) << false << false;
+        QTest::addRow("%s: an endless chunk-size line, busy", over)
+            << transport << int(Endless::ChunkSizeLine) << false << true;
     }
 }
 
@@ -535,6 +539,7 @@ void OpenAlexTest::brokenHeadIsTriedAgain()
     QFETCH(LoopbackServer::Transport, transport);
     QFETCH(int, endless);
     QFETCH(bool, redirected);
+    QFETCH(bool, busy);
     m_server = std::make_unique<LoopbackServer>(transport);
     m_home->setEnv("QX_BASE_OPENALEX", m_server->baseUrl().toUtf8());
     m_server->setHandler([endless, redirected](const LoopbackServer::Request& request) {
@@ -549,6 +554,8 @@ void OpenAlexTest::brokenHeadIsTriedAgain()
         reply.ceiling = 64ll << 20;
         return reply;
     });
+    const OneProcessor held(busy, 50, 100);
+    QVERIFY(held.ok());
     const PeakMemory::Cap cap(2000);
     const double before = PeakMemory::freshBaselineMb();
     QVERIFY(before >= 0);

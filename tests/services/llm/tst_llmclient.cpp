@@ -3,6 +3,7 @@
 #include "services/llm/LlmClient.h"
 #include "support/BusyProcessor.h"
 #include "support/GzipBomb.h"
+#include "support/OneProcessor.h"
 #include "support/PeakMemory.h"
 
 #include <QElapsedTimer>
@@ -452,6 +453,7 @@ void LlmClientTest::brokenHeadFailsAsBrokenConnection_data()
     QTest::addColumn<LoopbackServer::Transport>("transport");
     QTest::addColumn<QString>("provider");
     QTest::addColumn<int>("endless");
+    QTest::addColumn<bool>("busy"); // beside a busy processor, else only held to one
     QTest::addColumn<QString>("error");
     using Endless = LoopbackServer::Reply::Endless;
     const QString headTooLarge =
@@ -462,11 +464,11 @@ void LlmClientTest::brokenHeadFailsAsBrokenConnection_data()
     for (const auto transport : {LoopbackServer::Transport::Plain, LoopbackServer::Transport::Tls}) {
         const char* over = transport == LoopbackServer::Transport::Plain ? "plain" : "tls";
         QTest::addRow("%s: claude, endless headers", over)
-            << transport << "claude" << int(Endless::HeaderLines) << headTooLarge;
+            << transport << "claude" << int(Endless::HeaderLines) << true << headTooLarge;
         QTest::addRow("%s: openai, one endless header line", over)
-            << transport << "openai" << int(Endless::HeaderLine) << headTooLarge;
+            << transport << "openai" << int(Endless::HeaderLine) << false << headTooLarge;
         QTest::addRow("%s: openai, endless chunk-size line", over)
-            << transport << "openai" << int(Endless::ChunkSizeLine) << noData;
+            << transport << "openai" << int(Endless::ChunkSizeLine) << true << noData;
     }
 }
 
@@ -479,6 +481,7 @@ void LlmClientTest::brokenHeadFailsAsBrokenConnection()
     QFETCH(LoopbackServer::Transport, transport);
     QFETCH(QString, provider);
     QFETCH(int, endless);
+    QFETCH(bool, busy);
     QFETCH(QString, error);
     LlmFixture f(transport);
     PauseRecorder pauses(&f.server);
@@ -490,6 +493,8 @@ void LlmClientTest::brokenHeadFailsAsBrokenConnection()
         reply.ceiling = 64ll << 20;
         return reply;
     });
+    const OneProcessor held(busy, 50, 100);
+    QVERIFY(held.ok());
     const PeakMemory::Cap cap(2000);
     const double before = PeakMemory::freshBaselineMb();
     QVERIFY(before >= 0);

@@ -2,6 +2,7 @@
 #include "services/settings/SettingsController.h"
 #include "support/GzipBomb.h"
 #include "support/LoopbackServer.h"
+#include "support/OneProcessor.h"
 #include "support/PeakMemory.h"
 #include "support/TempHome.h"
 
@@ -399,6 +400,7 @@ void ModelListsTest::repliesAreBounded_data()
     QTest::addColumn<LoopbackServer::Transport>("transport");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("busy"); // beside a busy processor, else only held to one
     QTest::addColumn<QString>("error");
     const QString tooLarge = QStringLiteral("Отговорът на сървъра е над 64 MB и е отказан.");
     const QString tooSlow = QStringLiteral("Сървърът не върна целия отговор за 2 сек. и заявката е прекратена.");
@@ -407,16 +409,16 @@ void ModelListsTest::repliesAreBounded_data()
         "Сървърът изпрати над 4 MB служебни данни без нито един байт от отговора и заявката е прекратена.");
     const auto plain = LoopbackServer::Transport::Plain;
     for (const char* id : {"claude", "openalex"}) {
-        QTest::addRow("%s: 300 MB without a length", id) << plain << id << "endless" << tooLarge;
-        QTest::addRow("%s: a byte every 300 ms", id) << plain << id << "trickle" << tooSlow;
+        QTest::addRow("%s: 300 MB without a length", id) << plain << id << "endless" << false << tooLarge;
+        QTest::addRow("%s: a byte every 300 ms", id) << plain << id << "trickle" << false << tooSlow;
         for (const auto transport : {plain, LoopbackServer::Transport::Tls}) {
             const char* over = transport == plain ? "plain" : "tls";
-            QTest::addRow("%s, %s: endless headers after a redirect", id, over)
-                << transport << id << "head" << headTooLarge;
-            QTest::addRow("%s, %s: one endless header line", id, over) << transport << id << "header line"
-                                                                       << headTooLarge;
-            QTest::addRow("%s, %s: an endless chunk-size line", id, over) << transport << id << "chunk line"
-                                                                          << noData;
+            QTest::addRow("%s, %s: endless headers after a redirect, busy", id, over)
+                << transport << id << "head" << true << headTooLarge;
+            QTest::addRow("%s, %s: one endless header line", id, over)
+                << transport << id << "header line" << false << headTooLarge;
+            QTest::addRow("%s, %s: an endless chunk-size line, busy", id, over)
+                << transport << id << "chunk line" << true << noData;
         }
     }
 }
@@ -431,6 +433,7 @@ void ModelListsTest::repliesAreBounded()
     QFETCH(LoopbackServer::Transport, transport);
     QFETCH(QString, id);
     QFETCH(QString, reply);
+    QFETCH(bool, busy);
     QFETCH(QString, error);
     m_server = std::make_unique<LoopbackServer>(transport);
     m_home->setEnv(id == "claude" ? "QX_BASE_CLAUDE" : "QX_BASE_OPENALEX", m_server->baseUrl().toUtf8());
@@ -457,6 +460,8 @@ void ModelListsTest::repliesAreBounded()
     SettingsController c;
     c.setRequestDeadline(1500);
     c.setKey(id, "the-key");
+    const OneProcessor held(busy, 50, 100);
+    QVERIFY(held.ok());
     QVERIFY(PeakMemory::reset());
     const double before = PeakMemory::statusMb("VmRSS");
     QElapsedTimer clock;
