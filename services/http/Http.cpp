@@ -1,12 +1,9 @@
 #include "services/http/Http.h"
 
-#include "services/http/HttpMessages.h"
+#include "services/http/HttpAccess.h"
 #include "services/http/ReplyBounds.h"
-#include "services/http/SingleSendBody.h"
 
-#include <QAuthenticator>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -25,11 +22,6 @@ bool isKeyHeader(const QByteArray& name)
     return lower == "authorization" || lower == "x-api-key" || lower == "x-subscription-token";
 }
 
-bool isRedirect(int status)
-{
-    return status >= 300 && status <= 399;
-}
-
 } // namespace
 
 bool carriesKey(const QUrl& url, const Headers& headers)
@@ -41,25 +33,13 @@ bool carriesKey(const QUrl& url, const Headers& headers)
     return QUrlQuery(url).hasQueryItem(QStringLiteral("api_key"));
 }
 
-QString refusedRedirect(const QUrl& url, const QByteArray& location)
-{
-    const QUrl target = url.resolved(QUrl::fromEncoded(location));
-    return HttpMessages::redirectRefused.arg(
-        target.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-            .toString());
-}
-
 Response request(const QByteArray& method, const QUrl& url, const Headers& headers, const QByteArray& body,
                  int timeoutMs, int deadlineMs, const std::atomic<bool>* cancel)
 {
     Response response;
-    // Every send of a POST is one the caller counts: the network layer's own
-    // silent resend after a dropped connection is refused (see SingleSendBody).
-    // Declared first, so it outlives the manager's replies that read it.
-    SingleSendBody upload(body);
     // A manager per call: nothing (connections, cookies, caches) is shared
     // between calls, so calls from many threads never meet.
-    QNetworkAccessManager manager;
+    HttpAccess manager;
 
     QNetworkRequest req(url);
     req.setTransferTimeout(timeoutMs);
@@ -67,26 +47,12 @@ Response request(const QByteArray& method, const QUrl& url, const Headers& heade
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      carriesKey(url, headers) ? QNetworkRequest::SameOriginRedirectPolicy
                                               : QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    ReplyBounds::prepare(req);
     for (const auto& [name, value] : headers)
         req.setRawHeader(name, value);
 
-    QNetworkReply* reply = nullptr;
-    if (method == "POST") {
-        req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        reply = manager.post(req, &upload);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &upload, [reply, &upload] {
-            if (isRedirect(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()))
-                upload.allowOneResend();
-        });
-    } else {
-        reply = manager.get(req);
-    }
-
-    // Never answer an authentication challenge, never show a dialog.
-    QObject::connect(&manager, &QNetworkAccessManager::authenticationRequired, reply,
-                     [](QNetworkReply* r, QAuthenticator*) { r->abort(); });
+    // A POST is sent once: a connection dropped before the answer fails the
+    // request, and the caller's retry policy decides.
+    QNetworkReply* reply = method == "POST" ? manager.post(req, body) : manager.get(req);
 
     auto* bounds = new ReplyBounds(reply, maxReplyBytes, deadlineMs);
 
@@ -119,10 +85,9 @@ Response request(const QByteArray& method, const QUrl& url, const Headers& heade
     } else if (reply->error() == QNetworkReply::InsecureRedirectError) {
         // The redirect's own body says nothing; the refusal is the message.
         response.body.clear();
-        response.error = refusedRedirect(url, reply->rawHeader("location"));
-    } else if (reply->error() == QNetworkReply::ContentReSendError && response.status == 0) {
-        response.error = HttpMessages::droppedBeforeReply;
+        response.error = reply->errorString();
     } else if (reply->error() != QNetworkReply::NoError && response.status == 0) {
+        response.body.clear();
         response.error = reply->errorString();
     }
     bool ok = false;

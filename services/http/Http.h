@@ -8,8 +8,9 @@
 #include <atomic>
 #include <utility>
 
-// Blocking HTTP for worker threads: one request, one network manager, one
-// local event loop. Never throws; every outcome is in the response.
+// Blocking HTTP for worker threads: one request, one network manager (the
+// bounded HTTP/1.1 of HttpAccess), one local event loop. Never throws; every
+// outcome is in the response.
 namespace Http {
 
 using Headers = QList<std::pair<QByteArray, QByteArray>>;
@@ -32,7 +33,7 @@ struct Response {
 // head, after a redirect too; `deadlineMs` the whole request, however the
 // server spaces its bytes. A head past its deadline or its bound, or framing
 // that never brings a byte, ends the request as a broken connection: status
-// 0, no body, the reason in `error`, retryable (see ReplyBounds).
+// 0, no body, the reason in `error`, retryable (see HttpReply).
 Response request(const QByteArray& method, const QUrl& url, const Headers& headers, const QByteArray& body,
                  int timeoutMs, int deadlineMs, const std::atomic<bool>* cancel);
 
@@ -50,9 +51,7 @@ bool retryable(const Response& response);
 // X-Subscription-Token header, or an api_key query item). Such a request
 // follows redirects only to the same scheme, host and port; a refused
 // redirect keeps its 3xx status, drops its body and says why in `error`.
+// Any other request follows them unless they lead from TLS to plain HTTP.
 bool carriesKey(const QUrl& url, const Headers& headers);
-// The message of a redirect refused for a key: the target's origin, resolved
-// against the request's address.
-QString refusedRedirect(const QUrl& url, const QByteArray& location);
 
 } // namespace Http

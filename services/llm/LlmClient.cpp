@@ -187,6 +187,8 @@ void LlmClient::checkStatus(const Http::Response& response) const
         throw LlmError(LlmMessages::noFunds.arg(message), true);
     if (status == 404)
         throw LlmError(LlmMessages::modelNotFound.arg(message), true);
+    if (status == 0)
+        throw LlmError(LlmMessages::noReply.arg(message), false);
     throw LlmError(LlmMessages::otherStatus.arg(QString::number(status), message), false);
 }
 

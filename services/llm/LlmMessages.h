@@ -14,6 +14,8 @@ inline const QString keyRejected = QStringLiteral("Ключът е отхвър�
 inline const QString noFunds = QStringLiteral("Няма средства по сметката: %1");  // 402
 inline const QString modelNotFound = QStringLiteral("Моделът не е намерен: %1"); // 404
 inline const QString otherStatus = QStringLiteral("Грешка %1: %2");              // anything else
+// No status came: the connection failed, broke, or its reply was refused; %1 says how.
+inline const QString noReply = QStringLiteral("Не се получи годен отговор от доставчика на модела: %1");
 // A reply too large or too slow; %1 is the HTTP layer's refusal.
 inline const QString replyRefused = QStringLiteral("Доставчикът на модела върна неприемлив отговор. %1");
 

@@ -3,6 +3,7 @@
 
 #include "services/http/Endpoints.h"
 #include "services/http/Http.h"
+#include "services/http/HttpAccess.h"
 #include "services/http/ReplyBounds.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/SettingsMessages.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
@@ -75,7 +75,7 @@ QString replyMessage(QNetworkReply* reply, int status, const QJsonObject& body, 
     if (const QString refusal = ReplyBounds::of(reply)->refusal(); !refusal.isEmpty())
         return refusal;
     if (reply->error() == QNetworkReply::InsecureRedirectError)
-        return withoutKey(Http::refusedRedirect(reply->request().url(), reply->rawHeader("location")), key);
+        return withoutKey(reply->errorString(), key);
     QString message = body.value("error").toObject().value("message").toString();
     if (message.isEmpty())
         message = status != 0 ? SettingsMessages::httpStatus.arg(status) : reply->errorString();
@@ -106,14 +106,11 @@ QNetworkReply* SettingsController::request(const QString& kind, const QString& k
     for (const auto& [name, value] : headers)
         req.setRawHeader(name, value);
     req.setTransferTimeout(transferTimeoutMs);
-    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    ReplyBounds::prepare(req);
     // Every request here carries a key: it follows no redirect to another
     // scheme, host or port.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    // A manager of its own, gone with the reply: what its network thread
-    // reads is this reply's alone, which its bounds judge the head by.
-    auto* network = new QNetworkAccessManager(m_network);
+    // The bounded access of every request, a manager gone with its reply.
+    auto* network = new HttpAccess(m_network);
     QNetworkReply* reply = network->get(req);
     connect(reply, &QObject::destroyed, network, &QObject::deleteLater);
     // A listing or a test is small: one endless reply must not hold the window.

@@ -1,6 +1,7 @@
 #include "services/update/UpdateService.h"
 
 #include "services/files/PrivateFiles.h"
+#include "services/http/HttpAccess.h"
 #include "services/http/ReplyBounds.h"
 #include "services/update/ServerSsl.h"
 #include "services/update/SystemRoots.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -89,7 +89,7 @@ bool makePrivateFolder(const QString& folder)
 
 } // namespace
 
-Service::Service(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+Service::Service(QObject* parent) : QObject(parent), m_manager(new HttpAccess(this))
 {
     connect(&m_speedWatch, &QTimer::timeout, this, &Service::watchSpeed);
 }
@@ -106,7 +106,6 @@ QNetworkRequest Service::makeRequest(const QUrl& url, int timeoutMs)
                       QByteArray("velmora/") + QCoreApplication::applicationVersion().toLatin1());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(timeoutMs);
-    ReplyBounds::prepare(request);
     ServerSsl::prepare(request);
     return request;
 }
@@ -236,13 +235,12 @@ void Service::download(const Info& info, const QString& folder)
 
     whenTrusted(info.file, [this, url = info.file] {
         QNetworkRequest request = makeRequest(url, m_installerTimeoutMs);
-        // The digest is of the file as it is stored: it comes as it is, never
-        // inflated here from a small body to any size.
+        // The digest is of the file as it is stored, which is what is asked for.
         request.setRawHeader("Accept-Encoding", "identity");
         QNetworkReply* reply = m_manager->get(request);
         m_reply = reply;
-        // The installer goes to the disk as it comes; the bounds keep Qt from
-        // reading far ahead of it, after a redirect too.
+        // The installer goes to the disk as it comes; the bounds keep the
+        // reply from reading far ahead of it.
         new ReplyBounds(reply, -1, m_downloadDeadlineMs);
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
             if (m_reply != reply)

@@ -1,5 +1,6 @@
 #include "support/LoopbackServer.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QNetworkProxy>
@@ -79,8 +80,13 @@ protected:
             delete socket;
             return;
         }
-        socket->setLocalCertificate(QSslCertificate(tlsCertificate));
-        socket->setPrivateKey(QSslKey(tlsKey, QSsl::Ec));
+        QSslConfiguration configuration = socket->sslConfiguration();
+        configuration.setLocalCertificate(QSslCertificate(tlsCertificate));
+        configuration.setPrivateKey(QSslKey(tlsKey, QSsl::Ec));
+        // As servers of today: HTTP/2 for a client that offers it.
+        configuration.setAllowedNextProtocols(
+            {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+        socket->setSslConfiguration(configuration);
         socket->startServerEncryption();
         addPendingConnection(socket);
     }
@@ -112,7 +118,9 @@ public:
             return 0;
         connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                ++m_owner->m_open;
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+                connect(socket, &QTcpSocket::disconnected, this, [this] { --m_owner->m_open; });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
                 connect(socket, &QObject::destroyed, this, [this, socket] { m_outflows.remove(socket); });
             }
@@ -156,6 +164,8 @@ private:
             return;
         request.body = buffer.mid(headerEnd + 4, contentLength);
         m_buffers.remove(socket);
+        if (const auto* tls = qobject_cast<const QSslSocket*>(socket))
+            request.protocol = tls->sslConfiguration().nextNegotiatedProtocol();
 
         const LoopbackServer::Reply reply = m_owner->nextReply(request);
         if (reply.stall)
@@ -171,6 +181,10 @@ private:
             }
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
                              + reasonPhrase(reply.status) + "\r\n";
+            if (reply.endless == Endless::HeaderDrip) {
+                dripHead(guard, out, reply.trickleMs);
+                return;
+            }
             if (reply.endless == Endless::HeaderLines || reply.endless == Endless::HeaderLine) {
                 endlessHead(guard, out, reply.endless == Endless::HeaderLine);
                 return;
@@ -308,6 +322,21 @@ private:
                 block += "x-pad-" + QByteArray::number(i) + ": " + QByteArray(100, 'a') + "\r\n";
         }
         endless(socket, block);
+    }
+
+    // A status line and header lines without end, a byte every `ms`.
+    void dripHead(const QPointer<QTcpSocket>& socket, const QByteArray& statusLine, int ms)
+    {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qint64>(0);
+        connect(timer, &QTimer::timeout, socket, [this, socket, statusLine, sent] {
+            static const QByteArray line = "x-drip: " + QByteArray(60, 'a') + "\r\n";
+            const qint64 at = *sent;
+            const char byte = at < statusLine.size() ? statusLine.at(at) : line.at((at - statusLine.size()) % line.size());
+            if (put(socket, QByteArray(1, byte)))
+                ++*sent;
+        });
+        timer->start(qMax(1, ms));
     }
 
     // After a whole head announcing chunks: a size line that never ends, or
@@ -495,13 +524,31 @@ int LoopbackServer::requestCount() const
 
 bool LoopbackServer::waitForRequests(int count, int timeoutMs) const
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&m_mutex);
-    while (m_requests.size() < count) {
-        if (!m_arrived.wait(&m_mutex, deadline))
-            return m_requests.size() >= count;
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_requests.size() >= count)
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            m_arrived.wait(&m_mutex, QDeadlineTimer(qMin<qint64>(deadline.remainingTime(), 5)));
+            if (m_requests.size() >= count)
+                return true;
+        }
+        // A reply made on this thread sends its request from this thread's events.
+        QCoreApplication::processEvents();
     }
-    return true;
+}
+
+bool LoopbackServer::http2Agreed() const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Request& request : m_requests) {
+        if (request.protocol == QSslConfiguration::ALPNProtocolHTTP2)
+            return true;
+    }
+    return false;
 }
 
 void LoopbackServer::clear()

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QList>
+#include <QMetaType>
 #include <QMutex>
 #include <QString>
 #include <QWaitCondition>
@@ -39,8 +40,9 @@ public:
         int chunkBytes = 0;
         // A part that never ends, written as the client reads it: header
         // lines after the status line, one header line, or (after a whole
-        // head announcing chunks) a chunk's size line or its extension.
-        enum class Endless { None, HeaderLines, HeaderLine, ChunkSizeLine, ChunkExtension };
+        // head announcing chunks) a chunk's size line or its extension; or
+        // header lines that drip, a byte every `trickleMs`.
+        enum class Endless { None, HeaderLines, HeaderLine, ChunkSizeLine, ChunkExtension, HeaderDrip };
         Endless endless = Endless::None;
         // At most this many bytes of the reply go out: past them the server
         // drops the connection and ceilingReached() holds, so a test whose
@@ -54,6 +56,9 @@ public:
         QList<std::pair<QString, QString>> query; // decoded, in order
         Pairs headers;                            // names in lower case, in order
         QByteArray body;
+        // Over TLS, the application protocol agreed on (ALPN): the server
+        // offers "h2" first, so a client that offers it gets it.
+        QByteArray protocol;
 
         QByteArray header(const QByteArray& name) const; // first value, or empty
         bool hasHeader(const QByteArray& name) const;
@@ -84,11 +89,18 @@ public:
     QList<Request> requests() const;
     Request request(int index) const;
     int requestCount() const;
-    // Waits until at least `count` requests have arrived.
+    // Waits until at least `count` requests have arrived, running the
+    // calling thread's events meanwhile.
     bool waitForRequests(int count, int timeoutMs = 5000) const;
     void clear();
     // Whether a reply reached its ceiling since the server started.
     bool ceilingReached() const { return m_ceilingReached.load(); }
+    // Connections that neither side has closed yet: a client that is done
+    // with a request leaves none open, however much the server still sends.
+    int openConnections() const { return m_open.load(); }
+    // Whether any request came over HTTP/2, which this server offers first
+    // over TLS (and then cannot answer).
+    bool http2Agreed() const;
 
 private:
     friend class LoopbackWorker;
@@ -102,6 +114,10 @@ private:
     quint16 m_port = 0;
     Transport m_transport;
     std::atomic<bool> m_ceilingReached{false};
+    std::atomic<int> m_open{0};
     std::unique_ptr<QThread> m_thread;
     LoopbackWorker* m_worker = nullptr;
 };
+
+// For the tables of tests that run a row over each transport.
+Q_DECLARE_METATYPE(LoopbackServer::Transport)

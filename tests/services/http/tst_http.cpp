@@ -35,12 +35,22 @@ private slots:
 
     void keyFollowsNoRedirectElsewhere_data();
     void keyFollowsNoRedirectElsewhere();
-    void keyFollowsRedirectWithinOrigin();
+    void redirectWithinOrigin_data();
+    void redirectWithinOrigin();
+    void keylessGetFollowsRedirectElsewhere_data();
     void keylessGetFollowsRedirectElsewhere();
+    void droppedPostIsSentOnce_data();
     void droppedPostIsSentOnce();
     void everyServiceKeyIsRecognised();
+    void speaksOnlyHttp11_data();
+    void speaksOnlyHttp11();
+    void largeReplyArrivesWhole_data();
+    void largeReplyArrivesWhole();
     void hugeReplyIsRefused_data();
     void hugeReplyIsRefused();
+    void compressedReplyIsNeverInflated_data();
+    void compressedReplyIsNeverInflated();
+    void tricklingReplyEndsAtItsDeadline_data();
     void tricklingReplyEndsAtItsDeadline();
     void headIsBounded_data();
     void headIsBounded();
@@ -49,6 +59,12 @@ private slots:
 namespace {
 
 using Endless = LoopbackServer::Reply::Endless;
+using Transport = LoopbackServer::Transport;
+
+// Every row of a table over both transports: the same road must hold over
+// plain HTTP, as from a local model server, and over TLS.
+const QList<std::pair<const char*, Transport>> transports = {{"plain", Transport::Plain}, {"tls", Transport::Tls}};
+
 
 const QString headTooSlow2s = QStringLiteral("Сървърът не започна отговора си за 2 сек. и заявката е прекратена.");
 const QString headTooLarge = QStringLiteral("Заглавките на отговора са над 128 KB и заявката е прекратена.");
@@ -183,19 +199,20 @@ void HttpTest::transportFailureHasErrorText()
     const Http::Response r = Http::get(
         QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)), {}, 5000, longDeadlineMs, nullptr);
     QCOMPARE(r.status, 0);
-    QVERIFY(!r.error.isEmpty());
+    QCOMPARE(r.error, QStringLiteral("Сървърът 127.0.0.1:%1 отказа връзката.").arg(closedPort));
     QVERIFY(!r.cancelled);
     QVERIFY(Http::retryable(r));
 
+    // A connection dropped before any answer: a GET, too, is sent once.
     LoopbackServer dropping;
     LoopbackServer::Reply drop;
     drop.close = true;
-    // The network layer resends once when a connection closes before any answer.
     dropping.enqueue(drop);
-    dropping.enqueue(drop);
+    dropping.enqueueJson(200, R"({"ok":true})");
     const Http::Response dropped = Http::get(QUrl(dropping.baseUrl() + "/"), {}, 5000, longDeadlineMs, nullptr);
     QCOMPARE(dropped.status, 0);
-    QVERIFY(!dropped.error.isEmpty());
+    QCOMPARE(dropped.error, QStringLiteral("Връзката прекъсна, преди да дойде отговор."));
+    QCOMPARE(dropping.requestCount(), 1);
 }
 
 void HttpTest::setStopFlagAbortsWithinPoll()
@@ -281,26 +298,32 @@ void HttpTest::worksFromWorkerThreads()
 
 void HttpTest::keyFollowsNoRedirectElsewhere_data()
 {
+    QTest::addColumn<Transport>("transport");
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("header"); // empty: the key rides in the address
-    QTest::newRow("POST 302 x-api-key") << QByteArray("POST") << 302 << QByteArray("x-api-key");
-    QTest::newRow("POST 307 authorization") << QByteArray("POST") << 307 << QByteArray("authorization");
-    QTest::newRow("POST 308 authorization") << QByteArray("POST") << 308 << QByteArray("authorization");
-    QTest::newRow("GET 301 subscription token") << QByteArray("GET") << 301
-                                                << QByteArray("X-Subscription-Token");
-    QTest::newRow("GET 302 api_key item") << QByteArray("GET") << 302 << QByteArray();
+    for (const auto& [name, transport] : transports) {
+        QTest::addRow("%s: POST 302 x-api-key", name) << transport << QByteArray("POST") << 302 << QByteArray("x-api-key");
+        QTest::addRow("%s: POST 307 authorization", name)
+            << transport << QByteArray("POST") << 307 << QByteArray("authorization");
+        QTest::addRow("%s: POST 308 authorization", name)
+            << transport << QByteArray("POST") << 308 << QByteArray("authorization");
+        QTest::addRow("%s: GET 301 subscription token", name)
+            << transport << QByteArray("GET") << 301 << QByteArray("X-Subscription-Token");
+        QTest::addRow("%s: GET 302 api_key item", name) << transport << QByteArray("GET") << 302 << QByteArray();
+    }
 }
 
 void HttpTest::keyFollowsNoRedirectElsewhere()
 {
+    QFETCH(Transport, transport);
     QFETCH(QByteArray, method);
     QFETCH(int, status);
     QFETCH(QByteArray, header);
 
     // Two ports on one host are two origins.
-    LoopbackServer provider;
-    LoopbackServer elsewhere;
+    LoopbackServer provider(transport);
+    LoopbackServer elsewhere(transport);
     elsewhere.enqueueJson(200, R"({"ok":true})");
     provider.enqueueJson(status, R"({"error":{"message":"moved"}})",
                          {{"location", (elsewhere.baseUrl() + "/steal?x=1").toUtf8()}});
@@ -324,55 +347,123 @@ void HttpTest::keyFollowsNoRedirectElsewhere()
     QVERIFY(!Http::retryable(r));
 }
 
-void HttpTest::keyFollowsRedirectWithinOrigin()
+void HttpTest::redirectWithinOrigin_data()
 {
-    LoopbackServer server;
-    server.enqueueJson(307, {}, {{"location", "/v2/call"}});
+    QTest::addColumn<Transport>("transport");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("method"); // of the request that follows the redirect
+    for (const auto& [name, transport] : transports) {
+        // A 307 or 308 keeps the method and the body; the others, as every
+        // browser does, go on with a GET.
+        QTest::addRow("%s: 307", name) << transport << 307 << QByteArray("POST");
+        QTest::addRow("%s: 308", name) << transport << 308 << QByteArray("POST");
+        QTest::addRow("%s: 303", name) << transport << 303 << QByteArray("GET");
+        QTest::addRow("%s: 302", name) << transport << 302 << QByteArray("GET");
+        QTest::addRow("%s: 301", name) << transport << 301 << QByteArray("GET");
+    }
+}
+
+void HttpTest::redirectWithinOrigin()
+{
+    QFETCH(Transport, transport);
+    QFETCH(int, status);
+    QFETCH(QByteArray, method);
+    LoopbackServer server(transport);
+    server.enqueueJson(status, R"({"moved":true})", {{"location", "/v2/call?page=2"}});
     server.enqueueJson(200, R"({"ok":true})");
-    const Http::Response r = Http::post(QUrl(server.baseUrl() + "/v1/call"), {{"content-type", "application/json"}, {"x-api-key", "k"}},
-                                        R"({"q":1})", 5000, longDeadlineMs, nullptr);
+    const Http::Response r = Http::post(QUrl(server.baseUrl() + "/v1/call"),
+                                        {{"content-type", "application/json"}, {"x-api-key", "k"}}, R"({"q":1})",
+                                        5000, longDeadlineMs, nullptr);
     QCOMPARE(r.status, 200);
     QCOMPARE(r.body, QByteArray(R"({"ok":true})"));
+    QVERIFY(r.error.isEmpty());
     QCOMPARE(server.requestCount(), 2);
-    // A 307 keeps the method and the body.
     const auto moved = server.request(1);
-    QCOMPARE(moved.method, QByteArray("POST"));
+    QCOMPARE(moved.method, method);
     QCOMPARE(moved.path, QString("/v2/call"));
-    QCOMPARE(moved.body, QByteArray(R"({"q":1})"));
+    QCOMPARE(moved.queryValue("page"), QString("2"));
+    QCOMPARE(moved.body, method == "POST" ? QByteArray(R"({"q":1})") : QByteArray());
+    QCOMPARE(moved.hasHeader("content-length"), method == "POST");
     QCOMPARE(moved.header("x-api-key"), QByteArray("k"));
+    QVERIFY(!server.http2Agreed());
+}
+
+void HttpTest::keylessGetFollowsRedirectElsewhere_data()
+{
+    QTest::addColumn<Transport>("from");
+    QTest::addColumn<Transport>("to");
+    QTest::addColumn<QString>("error"); // empty: followed
+    QTest::newRow("plain to plain") << Transport::Plain << Transport::Plain << QString();
+    QTest::newRow("tls to tls") << Transport::Tls << Transport::Tls << QString();
+    QTest::newRow("plain to tls") << Transport::Plain << Transport::Tls << QString();
+    QTest::newRow("tls to plain") << Transport::Tls << Transport::Plain
+                                  << QStringLiteral("Сървърът пренасочи заявката към адрес без шифроване (%1). "
+                                                    "Пренасочването е отказано.");
 }
 
 void HttpTest::keylessGetFollowsRedirectElsewhere()
 {
-    LoopbackServer first;
-    LoopbackServer second;
+    QFETCH(Transport, from);
+    QFETCH(Transport, to);
+    QFETCH(QString, error);
+    LoopbackServer first(from);
+    LoopbackServer second(to);
     second.enqueueJson(200, R"({"ok":true})");
-    first.enqueueJson(302, {}, {{"location", (second.baseUrl() + "/there").toUtf8()}});
+    first.enqueueJson(302, R"({"moved":true})", {{"location", (second.baseUrl() + "/there").toUtf8()}});
     const Http::Response r =
         Http::get(QUrl(first.baseUrl() + "/here"), {{"accept", "application/json"}}, 5000, longDeadlineMs, nullptr);
-    QCOMPARE(r.status, 200);
-    QCOMPARE(second.requestCount(), 1);
-    QCOMPARE(second.request(0).path, QString("/there"));
+    if (error.isEmpty()) {
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.body, QByteArray(R"({"ok":true})"));
+        QCOMPARE(second.requestCount(), 1);
+        QCOMPARE(second.request(0).path, QString("/there"));
+        return;
+    }
+    // Nothing is sent in the clear that was asked for over TLS.
+    QTest::qWait(50);
+    QCOMPARE(second.requestCount(), 0);
+    QCOMPARE(r.status, 302);
+    QVERIFY(r.body.isEmpty());
+    QCOMPARE(r.error, error.arg(second.baseUrl()));
+    QVERIFY(!Http::retryable(r));
+}
+
+void HttpTest::droppedPostIsSentOnce_data()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::addColumn<bool>("redirected"); // first a 307 within the server
+    for (const auto& [name, transport] : transports) {
+        QTest::addRow("%s", name) << transport << false;
+        QTest::addRow("%s, after a redirect", name) << transport << true;
+    }
 }
 
 void HttpTest::droppedPostIsSentOnce()
 {
-    // The network layer would send a request again on a connection dropped
-    // before any answer; a POST is sent once and the caller decides.
-    LoopbackServer server;
-    server.setHandler([](const LoopbackServer::Request&) {
-        LoopbackServer::Reply drop;
-        drop.close = true;
-        return drop;
+    QFETCH(Transport, transport);
+    QFETCH(bool, redirected);
+    // A connection dropped before any answer may have reached the service:
+    // a POST is sent once and the caller decides, after a redirect too.
+    LoopbackServer server(transport);
+    server.setHandler([redirected](const LoopbackServer::Request& request) {
+        LoopbackServer::Reply reply;
+        if (redirected && request.path == u"/v1/call") {
+            reply.status = 307;
+            reply.headers = {{"location", "/v2/call"}};
+            return reply;
+        }
+        reply.close = true;
+        return reply;
     });
     const Http::Response r = Http::post(QUrl(server.baseUrl() + "/v1/call"), {{"content-type", "application/json"}, {"x-api-key", "k"}},
                                         R"({"q":1})", 5000, longDeadlineMs, nullptr);
     QTest::qWait(50);
-    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(server.requestCount(), redirected ? 2 : 1);
     QCOMPARE(r.status, 0);
     QCOMPARE(r.error, QStringLiteral("Връзката прекъсна, преди да дойде отговор."));
     QVERIFY(Http::retryable(r));
-    QCOMPARE(server.request(0).body, QByteArray(R"({"q":1})"));
+    for (const LoopbackServer::Request& request : server.requests())
+        QCOMPARE(request.body, QByteArray(R"({"q":1})"));
 }
 
 void HttpTest::everyServiceKeyIsRecognised()
@@ -388,53 +479,113 @@ void HttpTest::everyServiceKeyIsRecognised()
                               {{"accept", "application/json"}, {"content-type", "application/json"}}));
 }
 
-void HttpTest::hugeReplyIsRefused_data()
+void HttpTest::speaksOnlyHttp11_data()
 {
     QTest::addColumn<QByteArray>("method");
+    QTest::newRow("GET") << QByteArray("GET");
+    QTest::newRow("POST") << QByteArray("POST");
+}
+
+// A server that offers HTTP/2 first is answered in HTTP/1.1 alone, the one
+// protocol whose every part is bounded here.
+void HttpTest::speaksOnlyHttp11()
+{
+    QFETCH(QByteArray, method);
+    LoopbackServer server(Transport::Tls);
+    server.enqueueJson(200, R"({"ok":true})");
+    const Http::Response r =
+        Http::request(method, QUrl(server.baseUrl() + "/v1/call"), {{"content-type", "application/json"}},
+                      R"({"q":1})", 5000, longDeadlineMs, nullptr);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.body, QByteArray(R"({"ok":true})"));
+    QCOMPARE(server.requestCount(), 1);
+    QVERIFY(!server.http2Agreed());
+}
+
+void HttpTest::largeReplyArrivesWhole_data()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::addColumn<int>("chunkBytes"); // 0: not chunked
+    QTest::addColumn<bool>("announced"); // with its length, else up to the close
+    for (const auto& [name, transport] : transports) {
+        QTest::addRow("%s: with its length", name) << transport << 0 << true;
+        QTest::addRow("%s: up to the close", name) << transport << 0 << false;
+        QTest::addRow("%s: in chunks", name) << transport << 16384 << false;
+        QTest::addRow("%s: in small chunks", name) << transport << 100 << false;
+    }
+}
+
+// 32 MB in each framing comes whole and in order.
+void HttpTest::largeReplyArrivesWhole()
+{
+    QFETCH(Transport, transport);
+    QFETCH(int, chunkBytes);
+    QFETCH(bool, announced);
+    QByteArray pattern(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < pattern.size(); ++i)
+        pattern[i] = char('a' + (i * 7 + i / 251) % 26);
+    const qint64 blanks = (32ll << 20) - pattern.size();
+    LoopbackServer server(transport);
+    LoopbackServer::Reply reply;
+    reply.body = pattern;
+    reply.padding = blanks;
+    reply.chunkBytes = chunkBytes;
+    reply.unannounced = !announced;
+    server.enqueue(reply);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/big"), {}, 10000, longDeadlineMs, nullptr);
+    QCOMPARE(r.status, 200);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.body.size(), 32ll << 20);
+    QVERIFY(r.body.startsWith(pattern));
+    QCOMPARE(r.body.count(' '), blanks);
+}
+
+void HttpTest::hugeReplyIsRefused_data()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::addColumn<QByteArray>("method");
     QTest::addColumn<bool>("announced");
-    QTest::addColumn<bool>("compressed");
     QTest::addColumn<int>("chunkBytes"); // 0: not chunked
     QTest::addColumn<bool>("redirected"); // first a redirect within the server
-    QTest::newRow("GET with its length") << QByteArray("GET") << true << false << 0 << false;
-    QTest::newRow("GET without a length") << QByteArray("GET") << false << false << 0 << false;
-    QTest::newRow("POST without a length") << QByteArray("POST") << false << false << 0 << false;
-    QTest::newRow("gzip inflating past it") << QByteArray("GET") << true << true << 0 << false;
-    QTest::newRow("gzip inflating past it, POST") << QByteArray("POST") << false << true << 0 << false;
-    QTest::newRow("GET chunked, endless") << QByteArray("GET") << false << false << 16384 << false;
-    QTest::newRow("POST chunked, endless") << QByteArray("POST") << false << false << 16384 << false;
-    QTest::newRow("POST chunked, endless in tiny chunks") << QByteArray("POST") << false << false << 1024 << false;
-    QTest::newRow("GET chunked, endless, redirected") << QByteArray("GET") << false << false << 16384 << true;
-    QTest::newRow("POST chunked, endless, redirected") << QByteArray("POST") << false << false << 16384 << true;
+    for (const auto& [name, transport] : transports) {
+        QTest::addRow("%s: GET with its length", name) << transport << QByteArray("GET") << true << 0 << false;
+        QTest::addRow("%s: GET without a length", name) << transport << QByteArray("GET") << false << 0 << false;
+        QTest::addRow("%s: POST without a length", name) << transport << QByteArray("POST") << false << 0 << false;
+        QTest::addRow("%s: GET chunked, endless", name) << transport << QByteArray("GET") << false << 16384 << false;
+        QTest::addRow("%s: POST chunked, endless", name) << transport << QByteArray("POST") << false << 16384 << false;
+        QTest::addRow("%s: POST chunked, endless in tiny chunks", name)
+            << transport << QByteArray("POST") << false << 1024 << false;
+        QTest::addRow("%s: GET chunked, endless, redirected", name)
+            << transport << QByteArray("GET") << false << 16384 << true;
+        QTest::addRow("%s: POST chunked, endless, redirected", name)
+            << transport << QByteArray("POST") << false << 16384 << true;
+    }
 }
 
 void HttpTest::hugeReplyIsRefused()
 {
+    QFETCH(Transport, transport);
     QFETCH(QByteArray, method);
     QFETCH(bool, announced);
-    QFETCH(bool, compressed);
     QFETCH(int, chunkBytes);
     QFETCH(bool, redirected);
     // A reply that begins as any other, then 300 MB of blanks, or blanks in
-    // chunks that never end; or 256 KB that inflate to 256 MB, which counts
-    // at its inflated size.
-    LoopbackServer server;
+    // chunks that never end.
+    LoopbackServer server(transport);
     LoopbackServer::Reply reply;
-    if (compressed) {
-        reply.body = GzipBomb::ofZeros(256);
-        reply.headers = {{"content-encoding", "gzip"}};
-    } else {
-        reply.body = R"({"ok":true})";
-        reply.padding = chunkBytes > 0 ? 1ll << 40 : 300ll << 20;
-    }
+    reply.body = R"({"ok":true})";
+    reply.padding = chunkBytes > 0 ? 1ll << 40 : 300ll << 20;
     reply.unannounced = !announced;
     reply.chunkBytes = chunkBytes;
+    // A bound that breaks fails the row instead of reading on for ever.
+    reply.ceiling = 512ll << 20;
     if (redirected)
         server.enqueueJson(307, {}, {{"location", "/v2/messages"}});
     server.enqueue(reply);
 
-    // Beside a busy processor, which may hold this thread off while Qt's
-    // network thread reads on (here for 100 ms after every 50 ms it runs); a
-    // fault ends in a failed allocation, not a starved machine.
+    // Beside a busy processor, which may hold this thread off for 100 ms
+    // after every 50 ms it runs; a fault ends in a failed allocation, not a
+    // starved machine.
     BusyProcessor busy;
     QVERIFY(busy.pinned());
     busy.holdUp(50, 100);
@@ -450,15 +601,57 @@ void HttpTest::hugeReplyIsRefused()
     QCOMPARE(r.error, QStringLiteral("Отговорът на сървъра е над 64 MB и е отказан."));
     QVERIFY(!Http::retryable(r));
     QCOMPARE(server.requestCount(), redirected ? 2 : 1);
+    QVERIFY(!server.ceilingReached());
     // No more than the bound is ever held.
     QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
+}
+
+void HttpTest::compressedReplyIsNeverInflated_data()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::addColumn<QByteArray>("method");
+    for (const auto& [name, transport] : transports) {
+        QTest::addRow("%s: GET", name) << transport << QByteArray("GET");
+        QTest::addRow("%s: POST", name) << transport << QByteArray("POST");
+    }
+}
+
+// Only the body as stored is asked for; one compressed all the same (256 KB
+// that would inflate to 256 MB) is handed over as it came.
+void HttpTest::compressedReplyIsNeverInflated()
+{
+    QFETCH(Transport, transport);
+    QFETCH(QByteArray, method);
+    LoopbackServer server(transport);
+    LoopbackServer::Reply reply;
+    reply.body = GzipBomb::ofZeros(256);
+    reply.headers = {{"content-encoding", "gzip"}};
+    server.enqueue(reply);
+    const double before = PeakMemory::freshBaselineMb();
+    QVERIFY(before >= 0);
+    const Http::Response r =
+        Http::request(method, QUrl(server.baseUrl() + "/v1/messages"), {}, "{}", 10000, longDeadlineMs, nullptr);
+    const double rise = PeakMemory::riseMb(before);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.body, reply.body);
+    QCOMPARE(server.request(0).header("accept-encoding"), QByteArray("identity"));
+    QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
+}
+
+void HttpTest::tricklingReplyEndsAtItsDeadline_data()
+{
+    QTest::addColumn<Transport>("transport");
+    for (const auto& [name, transport] : transports)
+        QTest::newRow(name) << transport;
 }
 
 // A byte every 300 ms: no silence ever lasts the transfer time-out, so only
 // the deadline ends the request, and trying again would only do it again.
 void HttpTest::tricklingReplyEndsAtItsDeadline()
 {
-    LoopbackServer server;
+    QFETCH(Transport, transport);
+    LoopbackServer server(transport);
     LoopbackServer::Reply reply;
     reply.body = R"({"ok":true})";
     reply.padding = 1000;
@@ -473,58 +666,69 @@ void HttpTest::tricklingReplyEndsAtItsDeadline()
     QCOMPARE(r.error, QStringLiteral("Сървърът не върна целия отговор за 2 сек. и заявката е прекратена."));
     QVERIFY(!Http::retryable(r));
     QVERIFY2(clock.elapsed() < 1500 + 1500, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
 }
 
 void HttpTest::headIsBounded_data()
 {
+    QTest::addColumn<Transport>("transport");
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<bool>("redirected"); // first a redirect within the server
     QTest::addColumn<int>("endless");     // Endless; None: the server falls silent
     QTest::addColumn<bool>("busy");       // beside a busy processor, else only held to one
     QTest::addColumn<QString>("error");
     const int silent = int(Endless::None);
-    QTest::newRow("silent after a redirect") << QByteArray("GET") << true << silent << false << headTooSlow2s;
-    QTest::newRow("silent after a redirect, POST, busy")
-        << QByteArray("POST") << true << silent << true << headTooSlow2s;
-    QTest::newRow("endless header lines") << QByteArray("POST") << false << int(Endless::HeaderLines) << false
-                                          << headTooLarge;
-    QTest::newRow("endless header lines after a redirect, busy")
-        << QByteArray("GET") << true << int(Endless::HeaderLines) << true << headTooLarge;
-    QTest::newRow("one endless header line after a redirect")
-        << QByteArray("POST") << true << int(Endless::HeaderLine) << false << headTooLarge;
-    QTest::newRow("endless chunk-size line, busy")
-        << QByteArray("POST") << false << int(Endless::ChunkSizeLine) << true << noData;
-    QTest::newRow("endless chunk-size line after a redirect")
-        << QByteArray("GET") << true << int(Endless::ChunkSizeLine) << false << noData;
-    QTest::newRow("endless chunk extension") << QByteArray("POST") << false << int(Endless::ChunkExtension)
-                                             << false << noData;
+    for (const auto& [name, transport] : transports) {
+        QTest::addRow("%s: silent after a redirect", name)
+            << transport << QByteArray("GET") << true << silent << false << headTooSlow2s;
+        QTest::addRow("%s: silent after a redirect, POST, busy", name)
+            << transport << QByteArray("POST") << true << silent << true << headTooSlow2s;
+        QTest::addRow("%s: a head that drips, busy", name)
+            << transport << QByteArray("POST") << false << int(Endless::HeaderDrip) << true << headTooSlow2s;
+        QTest::addRow("%s: endless header lines", name)
+            << transport << QByteArray("POST") << false << int(Endless::HeaderLines) << false << headTooLarge;
+        QTest::addRow("%s: endless header lines after a redirect, busy", name)
+            << transport << QByteArray("GET") << true << int(Endless::HeaderLines) << true << headTooLarge;
+        QTest::addRow("%s: one endless header line after a redirect", name)
+            << transport << QByteArray("POST") << true << int(Endless::HeaderLine) << false << headTooLarge;
+        QTest::addRow("%s: one endless header line, busy", name)
+            << transport << QByteArray("GET") << false << int(Endless::HeaderLine) << true << headTooLarge;
+        QTest::addRow("%s: endless chunk-size line, busy", name)
+            << transport << QByteArray("POST") << false << int(Endless::ChunkSizeLine) << true << noData;
+        QTest::addRow("%s: endless chunk-size line after a redirect", name)
+            << transport << QByteArray("GET") << true << int(Endless::ChunkSizeLine) << false << noData;
+        QTest::addRow("%s: endless chunk extension", name)
+            << transport << QByteArray("POST") << false << int(Endless::ChunkExtension) << false << noData;
+    }
 }
 
 // Whatever never ends of a reply's head, or of a chunk's size line, ends the
-// request soon and holds little: as a broken connection, which its caller
-// may try again. A head that does not come ends at the transfer time-out,
-// after a redirect too, where Qt keeps no time-out of its own.
+// request soon and holds little, over plain HTTP as over TLS: as a broken
+// connection, which its caller may try again. A head that does not come
+// whole within the transfer time-out ends then, after a redirect too. Once
+// the request has ended, nothing reads on: the connection is closed.
 void HttpTest::headIsBounded()
 {
+    QFETCH(Transport, transport);
     QFETCH(QByteArray, method);
     QFETCH(bool, redirected);
     QFETCH(int, endless);
     QFETCH(bool, busy);
     QFETCH(QString, error);
-    // Over TLS, as from the services: over plain HTTP Qt's network thread
-    // takes no other turn while a head streams in, and no abort reaches it.
-    LoopbackServer server(LoopbackServer::Transport::Tls);
+    LoopbackServer server(transport);
     if (redirected)
         server.enqueueJson(307, {}, {{"location", "/v2/messages"}});
     LoopbackServer::Reply reply;
     reply.endless = Endless(endless);
     reply.stall = reply.endless == Endless::None;
+    reply.trickleMs = 50;
     // A broken bound fails the row at once instead of filling the memory.
     reply.ceiling = 256ll << 20;
     server.enqueue(reply);
-    // A silent head is given the transfer time-out; an endless one would run
-    // until then, unbounded.
-    const int timeoutMs = reply.stall ? 1500 : 60000;
+    // A head that is not whole is given the transfer time-out; an endless
+    // one would run until then, unbounded.
+    const bool slow = reply.stall || reply.endless == Endless::HeaderDrip;
+    const int timeoutMs = slow ? 1500 : 60000;
 
     const OneProcessor held(busy, 50, 100);
     QVERIFY(held.ok());
@@ -546,11 +750,13 @@ void HttpTest::headIsBounded()
     QVERIFY(Http::retryable(r));
     QCOMPARE(server.requestCount(), redirected ? 2 : 1);
     QVERIFY(!server.ceilingReached());
-    if (reply.stall)
+    if (slow)
         QVERIFY2(tookMs >= 1400 && tookMs < 1500 + 3000, qPrintable(QString::number(tookMs)));
     else
-        QVERIFY2(tookMs < timeoutMs / 3, qPrintable(QString::number(tookMs)));
+        QVERIFY2(tookMs < 3000, qPrintable(QString::number(tookMs)));
     QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
+    QVERIFY(!server.http2Agreed());
 }
 
 QTEST_GUILESS_MAIN(HttpTest)

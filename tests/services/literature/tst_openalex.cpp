@@ -3,6 +3,7 @@
 #include "services/llm/RunPause.h"
 #include "support/GzipBomb.h"
 #include "support/LoopbackServer.h"
+#include "support/OneProcessor.h"
 #include "support/PeakMemory.h"
 #include "support/TempHome.h"
 
@@ -49,6 +50,7 @@ private slots:
     void freshThreadReportsOk();
     void hugeReplyIsRefusedOnce_data();
     void hugeReplyIsRefusedOnce();
+    void compressedReplyIsNeverInflated();
     void brokenHeadIsTriedAgain_data();
     void brokenHeadIsTriedAgain();
 
@@ -472,22 +474,19 @@ void OpenAlexTest::freshThreadReportsOk()
 
 void OpenAlexTest::hugeReplyIsRefusedOnce_data()
 {
-    QTest::addColumn<bool>("compressed");
-    QTest::newRow("300 MB of blanks") << false;
-    QTest::newRow("256 KB of gzip inflating to 256 MB") << true;
+    QTest::addColumn<LoopbackServer::Transport>("transport");
+    QTest::newRow("300 MB of blanks") << LoopbackServer::Transport::Plain;
+    QTest::newRow("300 MB of blanks over TLS") << LoopbackServer::Transport::Tls;
 }
 
 void OpenAlexTest::hugeReplyIsRefusedOnce()
 {
-    QFETCH(bool, compressed);
+    QFETCH(LoopbackServer::Transport, transport);
+    m_server = std::make_unique<LoopbackServer>(transport);
+    m_home->setEnv("QX_BASE_OPENALEX", m_server->baseUrl().toUtf8());
     LoopbackServer::Reply reply;
-    if (compressed) {
-        reply.body = GzipBomb::ofZeros(256);
-        reply.headers = {{"content-encoding", "gzip"}};
-    } else {
-        reply.body = page(1, {fullWork});
-        reply.padding = 300ll << 20;
-    }
+    reply.body = page(1, {fullWork});
+    reply.padding = 300ll << 20;
     m_server->enqueue(reply);
     const OpenAlex::WorksPage page = client().searchWorks("a", 5, {});
     QCOMPARE(page.works.size(), 0);
@@ -497,24 +496,51 @@ void OpenAlexTest::hugeReplyIsRefusedOnce()
     QCOMPARE(m_usage.searches.load(), 0);
 }
 
+// Only the body as stored is asked for: 256 KB that a server compressed all
+// the same, and that would inflate to 256 MB, stay 256 KB of no JSON.
+void OpenAlexTest::compressedReplyIsNeverInflated()
+{
+    LoopbackServer::Reply reply;
+    reply.body = GzipBomb::ofZeros(256);
+    reply.headers = {{"content-encoding", "gzip"}};
+    m_server->enqueue(reply);
+    const double before = PeakMemory::freshBaselineMb();
+    QVERIFY(before >= 0);
+    QCOMPARE(client().searchWorks("a", 5, {}).works.size(), 0);
+    const double rise = PeakMemory::riseMb(before);
+    QCOMPARE(OpenAlex::lastStatus(), 200);
+    QCOMPARE(m_server->requestCount(), 1);
+    QCOMPARE(m_server->request(0).header("accept-encoding"), QByteArray("identity"));
+    QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
+}
+
 void OpenAlexTest::brokenHeadIsTriedAgain_data()
 {
     using Endless = LoopbackServer::Reply::Endless;
+    QTest::addColumn<LoopbackServer::Transport>("transport");
     QTest::addColumn<int>("endless");
     QTest::addColumn<bool>("redirected"); // each try first redirected within the server
-    QTest::newRow("endless headers after a redirect") << int(Endless::HeaderLines) << true;
-    QTest::newRow("an endless chunk-size line") << int(Endless::ChunkSizeLine) << false;
+    QTest::addColumn<bool>("busy");       // beside a busy processor, else only held to one
+    for (const auto transport : {LoopbackServer::Transport::Plain, LoopbackServer::Transport::Tls}) {
+        const char* over = transport == LoopbackServer::Transport::Plain ? "plain" : "tls";
+        QTest::addRow("%s: endless headers after a redirect, busy", over)
+            << transport << int(Endless::HeaderLines) << true << true;
+        QTest::addRow("%s: one endless header line", over) << transport << int(Endless::HeaderLine) << false << false;
+        QTest::addRow("%s: an endless chunk-size line, busy", over)
+            << transport << int(Endless::ChunkSizeLine) << false << true;
+    }
 }
 
 // A head, or a chunk's size line, that never ends ends each try soon, holding
-// little, as a connection that broke: three tries, then an empty result.
+// little, as a connection that broke, over plain HTTP as over TLS: three
+// tries, then an empty result, and no connection left open.
 void OpenAlexTest::brokenHeadIsTriedAgain()
 {
+    QFETCH(LoopbackServer::Transport, transport);
     QFETCH(int, endless);
     QFETCH(bool, redirected);
-    // Over TLS, as from the service: over plain HTTP Qt's network thread
-    // takes no other turn while a head streams in.
-    m_server = std::make_unique<LoopbackServer>(LoopbackServer::Transport::Tls);
+    QFETCH(bool, busy);
+    m_server = std::make_unique<LoopbackServer>(transport);
     m_home->setEnv("QX_BASE_OPENALEX", m_server->baseUrl().toUtf8());
     m_server->setHandler([endless, redirected](const LoopbackServer::Request& request) {
         LoopbackServer::Reply reply;
@@ -528,6 +554,8 @@ void OpenAlexTest::brokenHeadIsTriedAgain()
         reply.ceiling = 64ll << 20;
         return reply;
     });
+    const OneProcessor held(busy, 50, 100);
+    QVERIFY(held.ok());
     const PeakMemory::Cap cap(2000);
     const double before = PeakMemory::freshBaselineMb();
     QVERIFY(before >= 0);
@@ -542,6 +570,8 @@ void OpenAlexTest::brokenHeadIsTriedAgain()
     QCOMPARE(m_usage.searches.load(), 0);
     QVERIFY(!m_server->ceilingReached());
     QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 2000);
+    QVERIFY(!m_server->http2Agreed());
 }
 
 QTEST_GUILESS_MAIN(OpenAlexTest)

@@ -3,6 +3,7 @@
 #include "services/llm/LlmClient.h"
 #include "support/BusyProcessor.h"
 #include "support/GzipBomb.h"
+#include "support/OneProcessor.h"
 #include "support/PeakMemory.h"
 
 #include <QElapsedTimer>
@@ -46,6 +47,7 @@ private slots:
     void sharedClientCountsCallsFromManyThreads();
     void hugeReplyIsFatalAndAskedOnce_data();
     void hugeReplyIsFatalAndAskedOnce();
+    void compressedReplyIsNeverInflated();
 };
 
 void LlmClientTest::roundTripsEveryProviderThroughItsAddress_data()
@@ -239,8 +241,12 @@ void LlmClientTest::checkStatus_data()
     QTest::newRow("429") << 429 << provider << "" << "Грешка 429: provider says" << false;
     QTest::newRow("500") << 500 << provider << "" << "Грешка 500: provider says" << false;
     QTest::newRow("302") << 302 << QByteArray("moved") << "" << "Грешка 302: moved" << false;
-    QTest::newRow("transport") << 0 << QByteArray() << "Connection refused"
-                               << "Грешка 0: Connection refused" << false;
+    // No code where no status came: the connection's own words.
+    QTest::newRow("transport") << 0 << QByteArray() << "Сървърът 127.0.0.1:9 отказа връзката."
+                               << "Не се получи годен отговор от доставчика на модела: Сървърът 127.0.0.1:9 отказа връзката." << false;
+    QTest::newRow("head refused") << 0 << QByteArray()
+                                  << "Заглавките на отговора са над 128 KB и заявката е прекратена."
+                                  << "Не се получи годен отговор от доставчика на модела: Заглавките на отговора са над 128 KB и заявката е прекратена." << false;
     QTest::newRow("message with placeholder") << 500 << errorBody("bad %1 value") << ""
                                               << "Грешка 500: bad %1 value" << false;
 }
@@ -403,7 +409,7 @@ void LlmClientTest::transportFailureBecomesStatusZeroError()
         QFAIL("no error");
     } catch (const LlmError& e) {
         QVERIFY(!e.fatal);
-        QVERIFY2(e.message().startsWith("Грешка 0: ") && e.message().size() > 10,
+        QVERIFY2(e.message().startsWith("Не се получи годен отговор от доставчика на модела: ") && !e.message().contains(QStringLiteral("Грешка")),
                  qPrintable(e.message()));
     }
     QCOMPARE(pauses.totalMs(), 3 * (2000 + 4000 + 8000));
@@ -437,37 +443,47 @@ void LlmClientTest::droppingServerGetsTwelveRequests()
     }
     QTest::qWait(50);
     QCOMPARE(f.server.requestCount(), 12);
-    QCOMPARE(message, QStringLiteral("Грешка 0: Връзката прекъсна, преди да дойде отговор."));
+    QCOMPARE(message, QStringLiteral("Не се получи годен отговор от доставчика на модела: Връзката прекъсна, преди да дойде отговор."));
     QCOMPARE(pauses.totalMs(), 3 * (2000 + 4000 + 8000));
     QCOMPARE(f.usage.calls.load(), 0);
 }
 
 void LlmClientTest::brokenHeadFailsAsBrokenConnection_data()
 {
+    QTest::addColumn<LoopbackServer::Transport>("transport");
     QTest::addColumn<QString>("provider");
     QTest::addColumn<int>("endless");
+    QTest::addColumn<bool>("busy"); // beside a busy processor, else only held to one
     QTest::addColumn<QString>("error");
     using Endless = LoopbackServer::Reply::Endless;
-    QTest::newRow("claude: endless headers")
-        << "claude" << int(Endless::HeaderLines)
-        << QStringLiteral("Грешка 0: Заглавките на отговора са над 128 KB и заявката е прекратена.");
-    QTest::newRow("openai: endless chunk-size line")
-        << "openai" << int(Endless::ChunkSizeLine)
-        << QStringLiteral("Грешка 0: Сървърът изпрати над 4 MB служебни данни без нито един байт от "
-                          "отговора и заявката е прекратена.");
+    const QString headTooLarge =
+        QStringLiteral("Не се получи годен отговор от доставчика на модела: Заглавките на отговора са над 128 KB и заявката е прекратена.");
+    const QString noData = QStringLiteral("Не се получи годен отговор от доставчика на модела: Сървърът изпрати над 4 MB служебни данни без нито един байт от "
+                                          "отговора и заявката е прекратена.");
+    // Over plain HTTP, as from a local model server, and over TLS.
+    for (const auto transport : {LoopbackServer::Transport::Plain, LoopbackServer::Transport::Tls}) {
+        const char* over = transport == LoopbackServer::Transport::Plain ? "plain" : "tls";
+        QTest::addRow("%s: claude, endless headers", over)
+            << transport << "claude" << int(Endless::HeaderLines) << true << headTooLarge;
+        QTest::addRow("%s: openai, one endless header line", over)
+            << transport << "openai" << int(Endless::HeaderLine) << false << headTooLarge;
+        QTest::addRow("%s: openai, endless chunk-size line", over)
+            << transport << "openai" << int(Endless::ChunkSizeLine) << true << noData;
+    }
 }
 
 // A head, or a chunk's size line, that never ends ends each try soon, holding
 // little, as a connection that broke: the tries and attempts go on as they
-// do for one, and the run hears why.
+// do for one, the run hears why, and no connection stays open once the call
+// has ended.
 void LlmClientTest::brokenHeadFailsAsBrokenConnection()
 {
+    QFETCH(LoopbackServer::Transport, transport);
     QFETCH(QString, provider);
     QFETCH(int, endless);
+    QFETCH(bool, busy);
     QFETCH(QString, error);
-    // Over TLS, as from the providers: over plain HTTP Qt's network thread
-    // takes no other turn while a head streams in.
-    LlmFixture f(LoopbackServer::Transport::Tls);
+    LlmFixture f(transport);
     PauseRecorder pauses(&f.server);
     f.server.setHandler([endless](const LoopbackServer::Request&) {
         LoopbackServer::Reply reply;
@@ -477,9 +493,13 @@ void LlmClientTest::brokenHeadFailsAsBrokenConnection()
         reply.ceiling = 64ll << 20;
         return reply;
     });
+    const OneProcessor held(busy, 50, 100);
+    QVERIFY(held.ok());
     const PeakMemory::Cap cap(2000);
     const double before = PeakMemory::freshBaselineMb();
     QVERIFY(before >= 0);
+    QElapsedTimer clock;
+    clock.start();
     QString message;
     try {
         f.client(provider, "model-x").json("s", "p", simpleSchema(), Effort::Low);
@@ -487,14 +507,18 @@ void LlmClientTest::brokenHeadFailsAsBrokenConnection()
         QVERIFY(!e.fatal);
         message = e.message();
     }
+    const qint64 tookMs = clock.elapsed();
     const double rise = PeakMemory::riseMb(before);
+    qInfo("12 tries in %lld ms, %.1f MB above the start", tookMs, rise);
     QCOMPARE(message, error);
     QCOMPARE(f.server.requestCount(), 12);
     QVERIFY(!f.server.ceilingReached());
     QCOMPARE(pauses.totalMs(), 3 * (2000 + 4000 + 8000));
     QCOMPARE(f.usage.calls.load(), 0);
-    qInfo("%.1f MB above the start", rise);
+    QVERIFY2(tookMs < 10000, qPrintable(QString::number(tookMs)));
     QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 2000);
+    QVERIFY(!f.server.http2Agreed());
 }
 
 void LlmClientTest::keyNeverFollowsRedirectElsewhere()
@@ -683,25 +707,21 @@ void LlmClientTest::sharedClientCountsCallsFromManyThreads()
 void LlmClientTest::hugeReplyIsFatalAndAskedOnce_data()
 {
     QTest::addColumn<QString>("provider");
-    QTest::addColumn<bool>("compressed");
     QTest::addColumn<int>("chunkBytes"); // 0: not chunked
-    QTest::newRow("claude") << "claude" << false << 0;
-    QTest::newRow("openai") << "openai" << false << 0;
-    QTest::newRow("openai, gzip inflating past it") << "openai" << true << 0;
+    QTest::newRow("claude") << "claude" << 0;
+    QTest::newRow("openai") << "openai" << 0;
     for (const char* provider : {"claude", "openai"}) {
-        QTest::addRow("%s, chunked, endless", provider) << provider << false << 16384;
-        QTest::addRow("%s, chunked, endless in tiny chunks", provider) << provider << false << 1024;
+        QTest::addRow("%s, chunked, endless", provider) << provider << 16384;
+        QTest::addRow("%s, chunked, endless in tiny chunks", provider) << provider << 1024;
     }
 }
 
 void LlmClientTest::hugeReplyIsFatalAndAskedOnce()
 {
     QFETCH(QString, provider);
-    QFETCH(bool, compressed);
     QFETCH(int, chunkBytes);
     // A valid answer followed by 300 MB of blanks, or by chunks of blanks that
-    // never end: still valid JSON, but no model answers with so much; nor with
-    // 256 KB that inflate to 256 MB.
+    // never end: still valid JSON, but no model answers with so much.
     LlmFixture f;
     PauseRecorder pauses;
     LoopbackServer::Reply reply;
@@ -709,11 +729,6 @@ void LlmClientTest::hugeReplyIsFatalAndAskedOnce()
     reply.padding = chunkBytes > 0 ? 1ll << 40 : 300ll << 20;
     reply.unannounced = true;
     reply.chunkBytes = chunkBytes;
-    if (compressed) {
-        reply.body = GzipBomb::ofZeros(256);
-        reply.padding = 0;
-        reply.headers = {{"content-encoding", "gzip"}};
-    }
     f.server.enqueue(reply);
     const LlmClient client = f.client(provider, "m");
 
@@ -739,6 +754,35 @@ void LlmClientTest::hugeReplyIsFatalAndAskedOnce()
     QCOMPARE(pauses.totalMs(), 0);
     // No more than the bound is ever held.
     QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
+}
+
+// Replies are asked for as stored; 256 KB that a server compressed all the
+// same, and that would inflate to 256 MB, stay 256 KB of no JSON: asked
+// again as any reply that is no JSON, never inflated.
+void LlmClientTest::compressedReplyIsNeverInflated()
+{
+    LlmFixture f;
+    PauseRecorder pauses;
+    f.server.setHandler([](const LoopbackServer::Request&) {
+        LoopbackServer::Reply reply;
+        reply.body = GzipBomb::ofZeros(256);
+        reply.headers = {{"content-encoding", "gzip"}};
+        return reply;
+    });
+    const double before = PeakMemory::freshBaselineMb();
+    QVERIFY(before >= 0);
+    try {
+        f.client("openai", "m").json("s", "p", simpleSchema(), Effort::Low);
+        QFAIL("no error");
+    } catch (const LlmError& e) {
+        QVERIFY(!e.fatal);
+        QCOMPARE(e.message(), QStringLiteral("Моделът не върна валиден JSON."));
+    }
+    const double rise = PeakMemory::riseMb(before);
+    QCOMPARE(f.server.requestCount(), 3);
+    for (const LoopbackServer::Request& request : f.server.requests())
+        QCOMPARE(request.header("accept-encoding"), QByteArray("identity"));
+    QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
 }
 
 QTEST_GUILESS_MAIN(LlmClientTest)

@@ -95,6 +95,7 @@ private slots:
     void failedWriteEndsTheDownload();
     void headIsBounded_data();
     void headIsBounded();
+    void speaksOnlyHttp11();
     void drippingDownloadEndsBelowItsPace();
 
 private:
@@ -192,9 +193,7 @@ void UpdateServiceTest::cancelledCheckSaysNothing()
     QTest::qWait(50);
     QCOMPARE(checked.count(), 0);
 
-    // A dropped connection, unlike the user's cancel, is a failed check. The
-    // network layer tries a dropped request once more.
-    m_server->enqueue({200, {}, {}, "text/plain", 0, false, true});
+    // A dropped connection, unlike the user's cancel, is a failed check.
     m_server->enqueue({200, {}, {}, "text/plain", 0, false, true});
     service.check("0.3.2");
     QVERIFY(checked.wait());
@@ -723,37 +722,48 @@ void UpdateServiceTest::failedWriteEndsTheDownload()
 void UpdateServiceTest::headIsBounded_data()
 {
     using Endless = LoopbackServer::Reply::Endless;
+    QTest::addColumn<LoopbackServer::Transport>("transport");
     QTest::addColumn<bool>("download");   // else the check
     QTest::addColumn<bool>("redirected"); // first a 302 to a mirror on the same server
     QTest::addColumn<int>("endless");     // Endless; None: the server falls silent
     QTest::addColumn<bool>("busy");       // beside a busy processor, else only held to one
     const int silent = int(Endless::None);
-    QTest::newRow("installer silent after a redirect") << true << true << silent << false;
-    QTest::newRow("installer: endless headers after a redirect, busy")
-        << true << true << int(Endless::HeaderLines) << true;
-    QTest::newRow("installer: one endless header line") << true << false << int(Endless::HeaderLine) << false;
-    QTest::newRow("installer: endless chunk-size line after a redirect")
-        << true << true << int(Endless::ChunkSizeLine) << false;
-    QTest::newRow("installer: endless chunk extension, busy")
-        << true << false << int(Endless::ChunkExtension) << true;
-    QTest::newRow("manifest silent after a redirect, busy") << false << true << silent << true;
-    QTest::newRow("manifest: endless headers after a redirect")
-        << false << true << int(Endless::HeaderLines) << false;
+    for (const auto transport : {LoopbackServer::Transport::Plain, LoopbackServer::Transport::Tls}) {
+        const char* over = transport == LoopbackServer::Transport::Plain ? "plain" : "tls";
+        QTest::addRow("%s: installer silent after a redirect", over) << transport << true << true << silent << false;
+        QTest::addRow("%s: installer: a head that drips, busy", over)
+            << transport << true << false << int(Endless::HeaderDrip) << true;
+        QTest::addRow("%s: installer: endless headers after a redirect, busy", over)
+            << transport << true << true << int(Endless::HeaderLines) << true;
+        QTest::addRow("%s: installer: one endless header line", over)
+            << transport << true << false << int(Endless::HeaderLine) << false;
+        QTest::addRow("%s: installer: endless chunk-size line after a redirect", over)
+            << transport << true << true << int(Endless::ChunkSizeLine) << false;
+        QTest::addRow("%s: installer: endless chunk extension, busy", over)
+            << transport << true << false << int(Endless::ChunkExtension) << true;
+        QTest::addRow("%s: manifest silent after a redirect, busy", over) << transport << false << true << silent << true;
+        QTest::addRow("%s: manifest: endless headers after a redirect", over)
+            << transport << false << true << int(Endless::HeaderLines) << false;
+        QTest::addRow("%s: manifest: one endless header line, busy", over)
+            << transport << false << false << int(Endless::HeaderLine) << true;
+        QTest::addRow("%s: manifest: endless chunk-size line", over)
+            << transport << false << false << int(Endless::ChunkSizeLine) << false;
+    }
 }
 
-// A head that does not come within the transfer time-out, after a redirect
-// too, or one that never ends, or a chunk's size line that never ends, ends
-// the check or the download soon with its own message, holding little and
-// leaving no file.
+// A head that does not come whole within the transfer time-out, after a
+// redirect too, or one that never ends, or a chunk's size line that never
+// ends, ends the check or the download soon with its own message, over
+// plain HTTP as over TLS, holding little, leaving no file, and leaving no
+// connection open.
 void UpdateServiceTest::headIsBounded()
 {
+    QFETCH(LoopbackServer::Transport, transport);
     QFETCH(bool, download);
     QFETCH(bool, redirected);
     QFETCH(int, endless);
     QFETCH(bool, busy);
-    // Over TLS, as from the update server: over plain HTTP Qt's network
-    // thread takes no other turn while a head streams in.
-    m_server = std::make_unique<LoopbackServer>(LoopbackServer::Transport::Tls);
+    m_server = std::make_unique<LoopbackServer>(transport);
     m_home->setEnv("QX_UPDATE_ROOT", m_server->baseUrl().toUtf8());
     if (redirected)
         m_server->enqueue({302,
@@ -764,13 +774,15 @@ void UpdateServiceTest::headIsBounded()
     LoopbackServer::Reply reply;
     reply.endless = LoopbackServer::Reply::Endless(endless);
     reply.stall = reply.endless == LoopbackServer::Reply::Endless::None;
+    reply.trickleMs = 50;
     reply.ceiling = 256ll << 20;
     m_server->enqueue(reply);
 
     Update::Service service;
-    // A silent head is given the transfer time-out; an endless one would run
-    // on until the deadline, unbounded.
-    if (reply.stall)
+    // A head that is not whole is given the transfer time-out; an endless
+    // one would run on until the deadline, unbounded.
+    const bool slow = reply.stall || reply.endless == LoopbackServer::Reply::Endless::HeaderDrip;
+    if (slow)
         service.setTimeouts(1500, 1500);
     QSignalSpy checked(&service, &Update::Service::checked);
     QSignalSpy downloaded(&service, &Update::Service::downloaded);
@@ -798,8 +810,38 @@ void UpdateServiceTest::headIsBounded()
     QVERIFY(!m_server->ceilingReached());
     if (download)
         QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList());
-    QVERIFY2(tookMs < (reply.stall ? 1500 + 3000 : 10000), qPrintable(QString::number(tookMs)));
+    if (slow)
+        QVERIFY2(tookMs >= 1400 && tookMs < 1500 + 3000, qPrintable(QString::number(tookMs)));
+    else
+        QVERIFY2(tookMs < 3000, qPrintable(QString::number(tookMs)));
     QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 2000);
+    QVERIFY(!m_server->http2Agreed());
+}
+
+// A server that offers HTTP/2 first: the check and the download that follows
+// it speak HTTP/1.1 alone, whose every part is bounded here.
+void UpdateServiceTest::speaksOnlyHttp11()
+{
+    m_server = std::make_unique<LoopbackServer>(LoopbackServer::Transport::Tls);
+    m_home->setEnv("QX_UPDATE_ROOT", m_server->baseUrl().toUtf8());
+    const QByteArray manifest = "version=0.4.0\nfile=Velmora.bin\nsha256=" + sha(installer).toLatin1() + "\nnotes:\nНово";
+    m_server->enqueue({200, {}, manifest, "text/plain"});
+    m_server->enqueue({200, {}, installer, "application/octet-stream"});
+
+    Update::Service service;
+    QSignalSpy checked(&service, &Update::Service::checked);
+    QSignalSpy downloaded(&service, &Update::Service::downloaded);
+    service.check("0.3.2");
+    QVERIFY(checked.wait(10000));
+    QCOMPARE(checked[0][2].toString(), QString());
+    QVERIFY(checked[0][0].toBool());
+    service.download(checked[0][1].value<Update::Info>(), m_folder);
+    QVERIFY(downloaded.wait(10000));
+    QCOMPARE(downloaded[0][2].toString(), QString());
+    QVERIFY(downloaded[0][0].toBool());
+    QCOMPARE(m_server->requestCount(), 2);
+    QVERIFY(!m_server->http2Agreed());
 }
 
 // A byte every 50 ms never lets the transfer fall silent, but brings far
