@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     const double state = BenchTiming::medianMs(51, [&] {
         request.state = ConversationState::stateText(session, scenario);
         request.history = ConversationState::history(session.extra);
-        request.lastStep = ConversationState::stepLine(session.live.last(), scenario);
+        request.now = ConversationState::now(session, scenario);
     });
     request.memoryPath = path;
     request.question = question;
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
         BenchTiming::medianMs(21, [&] { summary = Conversation::summary(request, &leaders); });
     Agents::ChatReply reply;
     const double rule = BenchTiming::medianMs(
-        51, [&] { reply = RuleReply::reply(question, request.runStatus, request.lastStep, leaders); });
+        51, [&] { reply = RuleReply::reply(question, request.runStatus, request.now, leaders); });
 
     const QString gui = QStringLiteral(
         "import re, sys, time\n"
