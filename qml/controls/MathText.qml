@@ -13,6 +13,8 @@ TextEdit {
     // Formulas are fitted and centred to this width, stepped by 8 px so that
     // resizing a pane does not re-render at every pixel.
     readonly property real formulaWidth: Math.floor(width / 8) * 8
+    // Made and set up by its user: only then is it rendered.
+    property bool made: false
 
     function copySelection() {
         RichText.copySelection(textDocument, selectionStart, selectionEnd)
@@ -32,7 +34,11 @@ TextEdit {
     font.family: Theme.font
     font.pointSize: size * Theme.pt
     font.weight: weight
-    text: RichText.html(source, size, color, Theme.primary, formulaWidth)
+    // Rendered once its user has set it up: before, each setting (text,
+    // size, colour, width) would render it anew.
+    text: made ? RichText.html(source, size, color, Theme.primary, formulaWidth) : ""
+
+    Component.onCompleted: made = true
 
     onSelectedTextChanged: {
         if (selectedText === "")
