@@ -23,7 +23,8 @@ Flickable {
     // is one of its rows; none: Tab goes on in the window's order.
     property Item keyList: null
     readonly property bool keyRow: keyList !== null && keyStop && overflows
-    // The corner radius of the focus ring, drawn just inside the area.
+    // The corner radius of the focus ring, drawn just inside the area (set
+    // before the area first has the keys).
     property real ringRadius: 6
 
     implicitHeight: contentHeight + (overflows && sideBar ? sideBar.height + 2 : 0)
@@ -64,16 +65,11 @@ Flickable {
     // as the area clips what lies outside it.
     onOverflowsChanged: {
         if (overflows && !sideBar)
-            sideBar = SideParts.bar.createObject(box, {area: box, objectName: "sideBar"})
+            sideBar = OnDemand.sideBar.createObject(box, {area: box, objectName: "sideBar"})
     }
     onActiveFocusChanged: {
-        if (!activeFocus || ring)
-            return
-        ring = SideParts.ring.createObject(box, {target: box, x: 0, y: 0})
-        // Set after it is made: its own size follows the target's, outside.
-        ring.width = Qt.binding(() => box.width)
-        ring.height = Qt.binding(() => box.height)
-        ring.targetRadius = Qt.binding(() => box.ringRadius - 3)
+        if (activeFocus && !ring)
+            ring = OnDemand.ringInside(box, 0, ringRadius)
     }
 
     // Sideways wheel and touchpad turns move the content across; up and

@@ -214,12 +214,12 @@ Item {
         color: Theme.divider
     }
 
-    // Inside the row: the box around the rows lies close.
-    FocusRing {
-        x: 1
-        y: 1
-        width: it.width - 2
-        height: it.height - 2
-        targetRadius: 7
+    // Inside the row, as the box around the rows lies close; made when the
+    // row first has the keys, as most rows never do.
+    property Item ring: null
+
+    onActiveFocusChanged: {
+        if (activeFocus && !ring)
+            ring = OnDemand.ringInside(it, 1, 10)
     }
 }
