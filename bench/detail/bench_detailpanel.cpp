@@ -1,15 +1,16 @@
 // Opening the detail panel of a node with 75 result rows (long tags, DOI
 // links, formulas inline and on their own line) and 15 tables of sums in six
-// columns: the time from its opening in its pane to its first frame, wall
-// and CPU,
-// beside the same opening of the panel as it was before its rows were made
-// to stay inside it (commit c2e4f42). That panel's QML is kept, unchanged
-// but for its type names, as the module VelmoraAnchor (bench/detail/anchor):
-// it needs no history to build and is compiled as the app's own QML is.
-// Both panels are checked to show the same texts first. Runs alternate
-// between the two, each run with formulas of its own (no rendered text is
-// reused), all on one CPU. Arguments: the number of runs of each (default
-// 15), and, to profile one of them, "ours" or "anchor" to open only that one.
+// columns, in its pane of a 1024 x 640 window: the time from the opening to
+// its first frame, and on until every section is made, wall and CPU, beside
+// the same opening of the panel as it was before its rows were made to stay
+// inside it (commit c2e4f42). That panel's QML is kept, unchanged but for
+// its type names, as the module VelmoraAnchor (bench/detail/anchor): it
+// needs no history to build and is compiled as the app's own QML is; the
+// controls it shares with today's panel have not changed since. Both panels
+// are checked to show the same texts first. Runs alternate between the two,
+// each run with formulas of its own (no rendered text is reused), all on one
+// CPU. Arguments: the number of runs of each (default 15), and, to profile
+// one of them, "ours" or "anchor" to open only that one.
 #include "app/MathImageProvider.h"
 #include "app/Startup.h"
 #include "bench/BenchTiming.h"
