@@ -13,6 +13,11 @@ TextEdit {
     // Formulas are fitted and centred to this width, stepped by 8 px so that
     // resizing a pane does not re-render at every pixel.
     readonly property real formulaWidth: Math.floor(width / 8) * 8
+    // A table keeps the width its cells need with no word broken, which may
+    // be wider than the item; its user then scrolls it sideways.
+    property bool wideTables: false
+    // Made and set up by its user: only then is it rendered.
+    property bool made: false
 
     function copySelection() {
         RichText.copySelection(textDocument, selectionStart, selectionEnd)
@@ -25,14 +30,21 @@ TextEdit {
     // survive that. Selecting elsewhere still clears it (see below).
     persistentSelection: true
     textFormat: TextEdit.RichText
-    wrapMode: TextEdit.Wrap
+    // With a table, lines break only between words: allowed to break
+    // anywhere, Qt breaks the words of a narrow column rather than let the
+    // table run wider than the item.
+    wrapMode: wideTables && text.indexOf("<table") >= 0 ? TextEdit.WordWrap : TextEdit.Wrap
     color: Theme.text2
     selectionColor: Theme.selected
     selectedTextColor: Theme.text
     font.family: Theme.font
     font.pointSize: size * Theme.pt
     font.weight: weight
-    text: RichText.html(source, size, color, Theme.primary, formulaWidth)
+    // Rendered once its user has set it up: before, each setting (text,
+    // size, colour, width) would render it anew.
+    text: made ? RichText.html(source, size, color, Theme.primary, formulaWidth) : ""
+
+    Component.onCompleted: made = true
 
     onSelectedTextChanged: {
         if (selectedText === "")

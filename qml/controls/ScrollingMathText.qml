@@ -2,8 +2,9 @@ import QtQuick
 import Velmora
 
 // A MathText in a column of fixed width: what cannot wrap and is wider than
-// the column (a long formula) scrolls sideways inside it. The text itself
-// wraps to the column as before; a drag still selects.
+// the column (a long formula, a table at the width its words need) scrolls
+// sideways inside it. The text itself wraps to the column as before; a drag
+// still selects.
 SideScroll {
     id: box
 
@@ -23,6 +24,7 @@ SideScroll {
     MathText {
         id: view
         width: box.width
+        wideTables: true
         // An empty text takes no line.
         height: source === "" ? 0 : implicitHeight
     }

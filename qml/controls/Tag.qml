@@ -4,7 +4,8 @@ import Velmora
 
 // A small pill-shaped label that grows with its text. Given a `maxWidth`, a
 // longer text wraps within it (a few lines at most, then an ellipsis); the
-// whole text is its tool tip and its accessible name.
+// whole text is its tool tip, shown under the pointer or while the row that
+// holds it has the keys, and its accessible name.
 Rectangle {
     id: tag
 
@@ -18,6 +19,8 @@ Rectangle {
     // The pointer is over it, as told by a mouse area laid over it (which
     // keeps the hover to itself).
     property bool pointed: false
+    // The row that holds it has the keyboard focus.
+    property bool focused: false
     // The width its text takes on one line, pads included.
     readonly property real naturalWidth: Math.ceil(label.implicitWidth) + 2 * padX
     readonly property bool capped: maxWidth > 0 && naturalWidth > maxWidth
@@ -55,7 +58,8 @@ Rectangle {
         id: hover
     }
 
-    ToolTip.visible: tip !== "" && (hover.hovered || pointed)
+    ToolTip.visible: tip !== "" && (hover.hovered || pointed || focused)
     ToolTip.text: tip
-    ToolTip.delay: 500
+    // Tab shows the whole text at once, the pointer after a moment.
+    ToolTip.delay: focused ? 0 : 500
 }

@@ -5,12 +5,18 @@ import Velmora
 // indented by its level, then a tag, a value and, for a link, its mark. The
 // session views decide which links may open (web pages, the session's own
 // files) and mark a refused one with `canOpen` false; the row also never
-// hands any other scheme to the desktop.
+// hands any other scheme to the desktop. A row with something for the keys
+// (a link, a tag cut short, a text wider than the row) is a row of the
+// panel's keyboard walk (KeyRows): Enter or Space opens its link, Left,
+// Right, Home and End move its wide text across, and while it has the keys
+// its tag shows its whole text.
 Item {
     id: it
 
     property var item: ({})
     property bool isLast: false
+    // The column whose rows the arrows walk.
+    property Item keyList: null
 
     readonly property string url: String(item.url ?? "")
     readonly property bool linked: url !== "" && item.canOpen !== false && /^(https?|file):/i.test(url)
@@ -44,11 +50,37 @@ Item {
     readonly property real endsHeight: Math.max(linked ? linkMark.height : 0, hasVal ? val.y + val.height : 0,
                                                 hasTag ? tag.y + tag.height : 0)
 
+    // The texts wider than the row, which the keys move across.
+    readonly property SideScroll mainScroll: main.scroll
+    readonly property SideScroll subScroll: sub.scroll
+    readonly property bool keyRow: linked || tag.truncated || (mainScroll?.overflows ?? false)
+                                   || (subScroll?.overflows ?? false)
+    // Lit as under the pointer: the link Enter opens.
+    readonly property bool lit: hovered || (linked && activeFocus)
+
     implicitHeight: Math.max(textCol.height, endsHeight, 19) + 18
+    activeFocusOnTab: keyRow || activeFocus
+    Accessible.role: linked ? Accessible.Link : Accessible.ListItem
+    Accessible.name: String(item.t ?? "")
+
+    function open() {
+        if (linked)
+            Qt.openUrlExternally(url)
+    }
+
+    Keys.onPressed: event => {
+        let moved = false
+        for (const text of [mainScroll, subScroll]) {
+            if (text)
+                moved = text.sideKey(event) || moved
+        }
+        if (!moved && keyList)
+            KeyRows.handle(event, keyList, it, () => it.open())
+    }
 
     Rectangle {
         objectName: "hoverBg"
-        visible: it.hovered
+        visible: it.linked && it.lit
         anchors.fill: parent
         anchors.margins: 3
         radius: 8
@@ -86,24 +118,25 @@ Item {
                 id: main
                 name: "t"
                 width: textCol.width
-                text: String(it.item.t ?? "")
+                source: String(it.item.t ?? "")
                 size: 13
                 weight: it.item.bold === true ? Font.DemiBold : Font.Normal
                 strikeout: it.cut
-                color: it.cut ? Theme.faint : it.hovered ? Theme.primary : Theme.text
+                color: it.cut ? Theme.faint : it.lit ? Theme.primary : Theme.text
                 lineHeight: 1.12
+                keyStop: false
             }
 
             DetailText {
                 id: sub
                 name: "sub"
-                active: it.subText !== ""
-                visible: active
+                visible: it.subText !== ""
                 y: main.height + 2
                 width: textCol.width
-                text: it.subText
+                source: it.subText
                 size: 11.5
                 color: Theme.muted
+                keyStop: false
             }
         }
 
@@ -119,6 +152,7 @@ Item {
             maxWidth: it.tagWidth
             // A linked row's mouse area lies over the tag.
             pointed: it.hovered && contains(mapFromItem(itemMouse, itemMouse.mouseX, itemMouse.mouseY))
+            focused: it.activeFocus
             color: it.toneColors[0]
             fg: it.toneColors[1]
         }
@@ -136,7 +170,6 @@ Item {
             tabular: true
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignRight
-            Accessible.name: it.valText
         }
 
         Icon {
@@ -146,14 +179,14 @@ Item {
             x: it.markX
             name: String(it.item.icon ?? "") || "open_in_new"
             size: 16
-            color: it.hovered ? Theme.primary : Theme.faint
+            color: it.lit ? Theme.primary : Theme.faint
         }
     }
 
     // Whether (x, y) of the row lies on the sideways scroll bar of a text.
     function onSideBar(x, y) {
-        for (const text of [main.item, sub.item]) {
-            const bar = text && text["overflows"] ? text["sideBar"] as Item : null
+        for (const text of [mainScroll, subScroll]) {
+            const bar = text && text.overflows ? text.sideBar : null
             if (bar && bar.contains(bar.mapFromItem(it, x, y)))
                 return true
         }
@@ -169,7 +202,7 @@ Item {
         cursorShape: Qt.PointingHandCursor
         // A press on a formula's scroll bar moves the bar, not the link.
         onPressed: mouse => mouse.accepted = !it.onSideBar(mouse.x, mouse.y)
-        onClicked: Qt.openUrlExternally(it.url)
+        onClicked: it.open()
     }
 
     Rectangle {
@@ -179,5 +212,14 @@ Item {
         width: parent.width
         height: 1
         color: Theme.divider
+    }
+
+    // Inside the row, as the box around the rows lies close; made when the
+    // row first has the keys, as most rows never do.
+    property Item ring: null
+
+    onActiveFocusChanged: {
+        if (activeFocus && !ring)
+            ring = OnDemand.ringInside(it, 1, 10)
     }
 }

@@ -8,6 +8,9 @@ Column {
 
     // {h, note, items: [item], table?: {columns, rows}}
     required property var modelData
+    // The column whose rows the arrows walk (KeyRows): its wide table and
+    // the rows with a link or more to show are rows of it.
+    property Item keyList: null
 
     readonly property string heading: String(modelData.h ?? "")
     readonly property string note: String(modelData.note ?? "")
@@ -53,6 +56,7 @@ Column {
         width: section.width
         height: implicitHeight
         table: section.table ?? ({})
+        keyList: section.keyList
     }
 
     Rectangle {
@@ -83,6 +87,7 @@ Column {
                     height: implicitHeight
                     item: modelData
                     isLast: index === section.items.length - 1 // qmllint disable unqualified
+                    keyList: section.keyList // qmllint disable unqualified
                 }
             }
         }

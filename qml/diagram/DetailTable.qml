@@ -12,6 +12,9 @@ Rectangle {
 
     // {columns: [text], rows: [[value]]}
     property var table: ({})
+    // The column whose rows the arrows walk (KeyRows); a table wider than
+    // its box is one of them.
+    property Item keyList: null
 
     readonly property var tableColumns: Array.isArray(table.columns) ? table.columns : []
     readonly property var tableRows: Array.isArray(table.rows) ? table.rows : []
@@ -28,44 +31,12 @@ Rectangle {
         return text === "" || text === "\u2014" || isFinite(Number(text))
     }
 
-    // The widest piece of `text` that a line cannot break, in `metrics`:
-    // what lies between ordinary spaces. A word longer than `cap` still
-    // breaks anywhere, and so counts as `cap`; a number never breaks.
-    function widestPiece(text, metrics, cap) {
-        let widest = 0
-        for (const piece of text.split(" ")) {
-            const w = metrics.advanceWidth(piece)
-            const number = /^[-+\u2212\u00b1]?\d/.test(piece) && piece.length <= 24
-            widest = Math.max(widest, number ? w : Math.min(w, cap))
-        }
-        return widest
-    }
-
     implicitHeight: tableScroll.height + 2
     radius: 10
     color: Theme.surface
     border.width: 1
     border.color: Theme.border3
     clip: true
-
-    FontMetrics {
-        id: cellFont
-        font.family: Theme.font
-        font.pointSize: 12.5 * Theme.pt
-    }
-
-    FontMetrics {
-        id: figureFont
-        font.family: Theme.fontTabular
-        font.pointSize: 12.5 * Theme.pt
-    }
-
-    FontMetrics {
-        id: headFont
-        font.family: Theme.font
-        font.pointSize: 11.5 * Theme.pt
-        font.weight: Font.DemiBold
-    }
 
     // The band stays where it is while the rows scroll: its top corners
     // follow the box's.
@@ -97,6 +68,9 @@ Rectangle {
         width: box.width - 2
         contentWidth: tableCol.width
         contentHeight: tableCol.height
+        keyList: box.keyList
+        // The ring follows the box's corners, just inside its border.
+        ringRadius: 9
 
         Column {
             id: tableCol
@@ -114,20 +88,29 @@ Rectangle {
             // What each column cannot do without: its widest unbreakable
             // piece, header or cell, with the cell's insets.
             readonly property var needs: {
-                // Read here so that the needs follow the fonts: a call of
-                // advanceWidth binds to nothing.
-                if (!headFont.font.family || !cellFont.font.family || !figureFont.font.family)
-                    return []
-                const needs = []
                 // About ten letters: a longer word breaks anywhere.
                 const cap = 10 * 12.5
-                for (let i = 0; i < n; ++i)
-                    needs.push(box.widestPiece(String(box.tableColumns[i]), headFont, cap) + 18)
-                for (const row of box.shownRows) {
-                    for (let i = 0; i < Math.min(n, row.length); ++i)
-                        needs[i] = Math.max(needs[i], box.widestPiece(row[i], i > 0 ? figureFont : cellFont, cap) + 18)
+                // The header's font, the first column's and the figures' of the others.
+                const needs = TextPieces.widest(box.tableColumns.map(name => String(name)), Theme.font,
+                                                11.5 * Theme.pt, Font.DemiBold, cap)
+                const rows = box.shownRows
+                const first = TextPieces.widest(rows.map(row => row.length > 0 ? row[0] : ""), Theme.font,
+                                                12.5 * Theme.pt, Font.Normal, cap)
+                const others = []
+                for (const row of rows) {
+                    for (let i = 1; i < n; ++i)
+                        others.push(i < row.length ? row[i] : "")
                 }
-                return needs
+                const figures = n > 1 ? TextPieces.widest(others, Theme.fontTabular, 12.5 * Theme.pt, Font.Normal, cap)
+                                      : []
+                for (let r = 0; r < rows.length; ++r) {
+                    if (n > 0)
+                        needs[0] = Math.max(needs[0], first[r])
+                    for (let i = 1; i < n; ++i)
+                        needs[i] = Math.max(needs[i], figures[r * (n - 1) + i - 1])
+                }
+                // With the cell's insets.
+                return needs.map(w => w + 18)
             }
             // The widths above, where each column can have its share; a
             // column that needs more keeps what it needs and the others share

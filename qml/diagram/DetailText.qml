@@ -6,51 +6,50 @@ import Velmora
 // is never read as Markdown, so file names and paths stay as written. Both
 // stay inside the row: a word or a link longer than a line breaks where it
 // must, a number with its digit groups and unit never does, and a formula
-// wider than the row scrolls sideways.
-Loader {
+// wider than the row scrolls sideways. A plain text is this item itself;
+// the typeset one is made inside it only when there is a formula.
+UiText {
     id: box
 
-    property string text
-    property real size: 13
-    property int weight: Font.Normal
-    property color color: Theme.text
+    // The text as stored.
+    property string source
     property bool strikeout: false
-    property real lineHeight: 1
     // The object name of the text item shown.
     property string name
+    // A formula wider than the row takes the keys itself; off where the row
+    // takes them for it.
+    property bool keyStop: true
 
-    readonly property bool rich: RichText.hasMath(text)
+    readonly property bool rich: RichText.hasMath(source)
+    // The area the typeset text scrolls in, or null for a plain text.
+    readonly property SideScroll scroll: typeset.item as SideScroll
 
-    sourceComponent: rich ? richText : plainText
+    objectName: rich ? "" : name
+    text: rich ? "" : RichText.joinNumbersText(source)
+    height: rich ? typeset.height : implicitHeight
+    size: 13
+    color: Theme.text
+    font.strikeout: strikeout
+    wrapMode: Text.Wrap
+    lineHeightMode: Text.ProportionalHeight
 
-    Component {
-        id: plainText
+    Loader {
+        id: typeset
+        active: box.rich
+        width: box.width
 
-        UiText {
-            objectName: box.name // qmllint disable unqualified
-            text: RichText.joinNumbersText(box.text) // qmllint disable unqualified
-            size: box.size // qmllint disable unqualified
-            weight: box.weight // qmllint disable unqualified
-            color: box.color // qmllint disable unqualified
-            font.strikeout: box.strikeout // qmllint disable unqualified
-            wrapMode: Text.Wrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: box.lineHeight // qmllint disable unqualified
-            Accessible.name: box.text // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: richText
-
-        ScrollingMathText {
+        sourceComponent: ScrollingMathText {
             objectName: box.name + "Scroll" // qmllint disable unqualified
+            // Its width from the start: the loader gives it only once it is
+            // made, and it would be rendered at no width first.
+            width: box.width // qmllint disable unqualified
             textName: box.name // qmllint disable unqualified
-            source: box.text // qmllint disable unqualified
+            source: box.source // qmllint disable unqualified
             size: box.size // qmllint disable unqualified
             weight: box.weight // qmllint disable unqualified
             color: box.color // qmllint disable unqualified
             strikeout: box.strikeout // qmllint disable unqualified
+            keyStop: box.keyStop // qmllint disable unqualified
         }
     }
 }

@@ -21,6 +21,33 @@ Rectangle {
     readonly property var metrics: Array.isArray(detail.metrics) ? detail.metrics : []
     readonly property var sections: Array.isArray(detail.sections) ? detail.sections : []
     readonly property int answerCount: answers ? answers.count : 0
+    // How many sections fill the first frame, from what their records hold:
+    // a row is at least 37 high, a table row about 32, so one more is made
+    // than shows rather than one less.
+    readonly property int firstSections: {
+        let height = metrics.length > 0 ? Math.ceil(metrics.length / 3) * 62 : 0
+        for (let i = 0; i < sections.length; ++i) {
+            if (height > scroll.height)
+                return i + 1
+            const section = sections[i]
+            const table = section.table && Array.isArray(section.table.rows) ? section.table.rows.length : -1
+            height += 24 + (table >= 0 ? 34 + 32 * table + 8 : 0)
+                + (Array.isArray(section.items) ? 37 * section.items.length : 0) + 18
+        }
+        return sections.length
+    }
+    // The panel has shown its first frame: from then on its sections are
+    // all made at once, as a user may be anywhere in them.
+    property bool shown: false
+    // Every section is made.
+    readonly property bool sectionsMade: {
+        for (let i = 0; i < sectionList.count; ++i) {
+            const made = sectionList.itemAt(i) as Loader
+            if (!made || made.status !== Loader.Ready)
+                return false
+        }
+        return sectionList.count === (results.width > 0 ? sections.length : 0)
+    }
 
     signal closeRequested()
     signal openInChat(string nodeId)
@@ -29,6 +56,13 @@ Rectangle {
     color: Theme.panel
     // Escape from any control of the panel closes it, as its close button does.
     Keys.onEscapePressed: closeRequested()
+
+    Connections {
+        target: root.shown ? null : root.Window.window
+        function onFrameSwapped() {
+            root.shown = true
+        }
+    }
 
     Rectangle {
         objectName: "leftBorder"
@@ -162,17 +196,20 @@ Rectangle {
     Flickable {
         id: scroll
         objectName: "scroll"
-        anchors.top: parent.top
-        anchors.topMargin: head.height + 1
-        anchors.left: parent.left
-        anchors.leftMargin: 1
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        // Bound rather than anchored: its width is there when the sections
+        // are made, as anchors are not yet.
+        x: 1
+        y: head.height + 1
+        width: Math.max(0, root.width - 1)
+        height: Math.max(0, root.height - y)
         clip: true
         contentWidth: width
         contentHeight: (root.tab === "ans" ? answersCol.height : results.height) + 40
         boundsBehavior: Flickable.StopAtBounds
         // Tab reaches the results too: the arrows and page keys scroll them.
+        // Tab once more goes to the first of their rows with something for
+        // the keys (a table wider than the panel, a link), and the arrows
+        // then move between those rows (KeyRows).
         activeFocusOnTab: true
         Keys.onPressed: event => keyScroll.press(event)
 
@@ -230,11 +267,31 @@ Rectangle {
             }
 
             Repeater {
+                id: sectionList
                 objectName: "sections"
-                model: root.sections
+                // Made once the column has its width: made before (the
+                // panel opens at no width, its pane gives it one at the
+                // next layout), every text of them is laid out twice, first
+                // a line for each word.
+                model: results.width > 0 ? root.sections : []
 
-                DetailSection {
+                // When the panel opens, the sections its first frame shows
+                // are made at once and the others right after that frame: a
+                // node with many results opens without waiting for them.
+                Loader {
+                    id: sectionLoader
+
+                    required property var modelData
+                    required property int index
+
                     width: results.width // qmllint disable unqualified
+                    active: root.shown || index < root.firstSections // qmllint disable unqualified
+
+                    sourceComponent: DetailSection {
+                        modelData: sectionLoader.modelData // qmllint disable unqualified
+                        width: results.width // qmllint disable unqualified
+                        keyList: results // qmllint disable unqualified
+                    }
                 }
             }
         }
@@ -257,7 +314,7 @@ Rectangle {
             }
 
             Repeater {
-                model: root.answers
+                model: answersCol.width > 0 ? root.answers : null
 
                 AnswerCard {
                     required property var model

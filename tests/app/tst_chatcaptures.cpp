@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 // The chat pane of the main window as the automation hooks leave it: the
 // example session restarted with its three cards open, a weight sum off 100,
 // a message with a file, and a node opened in the chat. Each state is probed
@@ -27,6 +29,8 @@ private slots:
     void scriptedQuestionIsAnsweredByItsCard();
     void scriptedWordsAreDrawnInTheChat();
     void longFormulasScrollInTheirMessage();
+    void wideTableScrollsInItsMessage_data();
+    void wideTableScrollsInItsMessage();
     void chatHookScrollsAndFlashes_data();
     void chatHookScrollsAndFlashes();
 };
@@ -112,6 +116,17 @@ void checkTextsFit(ShellWindow& shell)
 
 // Waits until the scripted run the shell made has ended and its closing row
 // is listed; `closing` is that row.
+// A method's script in `dir`, for QX_SCRIPT_FILE; empty when it cannot be
+// written.
+QByteArray writeScript(const QTemporaryDir& dir, const QString& name, const QString& script)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
+        return {};
+    return path.toUtf8();
+}
+
 void waitForClosingRow(ShellWindow& shell, int* closing)
 {
     RunController* controller = shell.controller();
@@ -392,18 +407,17 @@ void ChatCapturesTest::longFormulasScrollInTheirMessage()
         terms << QStringLiteral("a_{{%1}} x_{{%1}}^{{2}}").arg(i);
     const QString sum = terms.join(QStringLiteral(" + "));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("formuli.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write((QStringLiteral("МЕТОД „Формули“\nСХЕМА\n  АГЕНТ идеи „Идеи“\nКРАЙ\n"
-                               "РАБОТИ идеи „Мисля…“\n  ОТЧЕТ „Готово.“\nКРАЙ\n"
-                               "КАЖИ „Целевата функция е“ & НОВ_РЕД & НОВ_РЕД & „$$F(x) = ")
-                + sum + QStringLiteral("$$“ & НОВ_РЕД & НОВ_РЕД & „и тя се минимизира.“\n")
-                + QStringLiteral("КАЖИ „Вътре в реда: $F(x) = ") + sum + QStringLiteral("$ се минимизира.“\n"))
-                   .toUtf8());
-    file.close();
+    const QByteArray path =
+        writeScript(dir, QStringLiteral("formuli.txt"),
+                    QStringLiteral("МЕТОД „Формули“\nСХЕМА\n  АГЕНТ идеи „Идеи“\nКРАЙ\n"
+                                   "РАБОТИ идеи „Мисля…“\n  ОТЧЕТ „Готово.“\nКРАЙ\n"
+                                   "КАЖИ „Целевата функция е“ & НОВ_РЕД & НОВ_РЕД & „$$F(x) = ")
+                        + sum + QStringLiteral("$$“ & НОВ_РЕД & НОВ_РЕД & „и тя се минимизира.“\n")
+                        + QStringLiteral("КАЖИ „Вътре в реда: $F(x) = ") + sum
+                        + QStringLiteral("$ се минимизира.“\n"));
+    QVERIFY(!path.isEmpty());
     ShellWindow shell(Variables{{"QX_VIEW", "chat"},
-                                {"QX_SCRIPT_FILE", path.toUtf8()},
+                                {"QX_SCRIPT_FILE", path},
                                 {"QX_CREATE_GOAL", "Коя функция да минимизираме?"}});
     QVERIFY(shell.window);
     QVERIFY(QTest::qWaitForWindowExposed(shell.window));
@@ -438,6 +452,67 @@ void ChatCapturesTest::longFormulasScrollInTheirMessage()
     scroll->setProperty("contentX", scroll->property("contentWidth").toReal() - scroll->width());
     QTest::qWait(50);
     save(shell, QStringLiteral("chat-long-formulas-scrolled"));
+}
+
+void ChatCapturesTest::wideTableScrollsInItsMessage_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024×640") << QSize(1024, 640);
+    QTest::newRow("1440×900") << QSize(1440, 900);
+    QTest::newRow("1920×1080") << QSize(1920, 1080);
+}
+
+// A method's report with a table of ten columns, sums and units in its
+// cells: the table keeps the width its words need and scrolls sideways in
+// its message, also by keys after Tab; kept at its start and its end.
+void ChatCapturesTest::wideTableScrollsInItsMessage()
+{
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    const QByteArray path = writeScript(dir, QStringLiteral("budjet.txt"), QString::fromUtf8(R"(МЕТОД „Бюджет на обектите“
+СХЕМА
+  АГЕНТ отчет „Отчет“
+КРАЙ
+РАБОТИ отчет „Пиша отчета…“
+  ОТЧЕТ „Готово.“
+КРАЙ
+КАЖИ „Бюджетът по обекти към края на месеца:“ & НОВ_РЕД & НОВ_РЕД & „| Обект | Бюджет | Изразходвано | Остатък | Срок | Закъснение | Изпълнител | Риск | Статус | Бележка |“ & НОВ_РЕД & „|---|---|---|---|---|---|---|---|---|---|“ & НОВ_РЕД & „| ПСОВ Кубратово | 123 456 лв. | 98 200 лв. | 25 256 лв. | 12 седм. | 3 седм. | Хидрострой АД | висок | в ход | бюджетът е преразгледан |“ & НОВ_РЕД & „| Помпена станция | 48 900 лв. | 48 900 лв. | 0 лв. | 6 седм. | няма | Водстрой ЕООД | нисък | завършен | без забележки |“ & НОВ_РЕД & „| Биологично стъпало | 1 234 567 лв. | 640 000 лв. | 594 567 лв. | 20 седм. | 5 седм. | Хидрострой АД | среден | в ход | чака доставка на помпите |“ & НОВ_РЕД & НОВ_РЕД & „Остатъкът покрива закъсненията.“
+)"));
+    QVERIFY(!path.isEmpty());
+    ShellWindow shell(Variables{{"QX_VIEW", "chat"},
+                                {"QX_SCRIPT_FILE", path},
+                                {"QX_CREATE_GOAL", "Бюджетът на обектите"}});
+    QVERIFY(shell.window);
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window));
+    shell.window->resize(size);
+    int closing = -1;
+    waitForClosingRow(shell, &closing);
+    if (QTest::currentTestFailed())
+        return;
+    QQuickItem* list = chatList(shell);
+    QTest::qWait(200); // the list follows the end
+    QTRY_VERIFY(rowItem(list, closing - 1));
+    QQuickItem* message = rowItem(list, closing - 1);
+    QQuickItem* scroll = shell.item("bodyScroll", message);
+    QQuickItem* body = shell.item("body", message);
+    QVERIFY(scroll && body);
+    QVERIFY(body->property("text").toString().contains(QStringLiteral("<table")));
+    QVERIFY2(scroll->property("contentWidth").toReal() > scroll->width(), "the table is squeezed");
+    QQuickItem* chat = shell.item("chat");
+    const QRectF pane = chat->mapRectToScene(QRectF(0, 0, chat->width(), chat->height()));
+    const QRectF box = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+    QVERIFY(box.left() >= pane.left() - 0.5 && box.right() <= pane.right() + 0.5);
+    const QString name = QStringLiteral("chat-wide-table-%1x%2").arg(size.width()).arg(size.height());
+    save(shell, name);
+    // By keys: Tab from the message's header to the table, End to its end.
+    shell.item("nodeChip", message)->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(shell.window, Qt::Key_Tab);
+    QCOMPARE(shell.window->activeFocusItem(), scroll);
+    QTest::keyClick(shell.window, Qt::Key_End);
+    QTRY_VERIFY(std::abs(scroll->property("contentX").toReal()
+                         - (scroll->property("contentWidth").toReal() - scroll->width())) < 0.5);
+    QTest::qWait(50);
+    save(shell, name + QStringLiteral("-end"));
 }
 
 void ChatCapturesTest::chatHookScrollsAndFlashes_data()

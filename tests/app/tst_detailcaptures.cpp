@@ -7,13 +7,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 // The detail panel of a finished scripted method whose rows are as long as
 // models write them (a long tag, a tag with a value, unbroken words, a DOI
-// and a file address, wide formulas, a table of sums in six columns and
-// reviews under it all), in the main window at the sizes a user meets.
-// Everything the panel draws stays inside it, no number of the table breaks,
-// the keys scroll the panel to its last row, and each state is kept as a
-// picture under the build folder's "captures/detail".
+// and a file address, a paper whose tag is too long for its row, wide
+// formulas, a table of sums in six columns and reviews under it all), in the
+// main window at the sizes a user meets. Everything the panel draws stays
+// inside it, no number of the table breaks, the keys scroll the panel to its
+// last row, walk its rows to the table's last column and show a cut tag's
+// whole text, and each state is kept as a picture under the build folder's
+// "captures/detail".
 class DetailCapturesTest : public QObject
 {
     Q_OBJECT
@@ -52,6 +56,7 @@ const char* const longScript = R"(МЕТОД „Обзор на пилотнат
   РАЗДЕЛ „Литература“
     ТОЧКА „Low-temperature nitrification start-up in full-scale activated sludge“; {под: „https://doi.org/10.1016/j.watres.2021.117234“; връзка: „https://doi.org/10.1016/j.watres.2021.117234“; етикет: „свободна“; тон: „добре“; стойност: „128“}
     ТОЧКА „file:///home/scientist/.local/share/QX/Velmora/output/pilotna-liniya/obzor_cikal_1.md“; {под: „10.1016/j.biortech.2020.123456“; етикет: „файл“; тон: „инфо“}
+    ТОЧКА „Nitrification kinetics at 8 °C in a pilot-scale moving-bed biofilm reactor“; {под: „https://doi.org/10.2166/wst.2019.112“; връзка: „https://doi.org/10.2166/wst.2019.112“; етикет: „свободна версия от хранилището на университета в Делфт, достъпна след регистрация“; тон: „добре“}
   КРАЙ
   РАЗДЕЛ „Разходи по варианти“; „6 колони“
     ТАБЛИЦА [{вариант: „Пилотна линия“; капитал: „123 456 лв.“; експлоатация: „12 300 лв.“; срок: „4 седм.“; риск: „нисък“; ефект: „−0,2 T₀“}; {вариант: „Засаждане с утайка от действаща станция“; капитал: „48 900 лв.“; експлоатация: „7 450 лв.“; срок: „3 седм.“; риск: „среден“; ефект: „−0,1 T₀“}; {вариант: „Буфери пред монтажа“; капитал: „1 234 567 лв.“; експлоатация: „98 000 лв.“; срок: „10 седм.“; риск: „висок“; ефект: „−0,3 T₀“}]
@@ -232,6 +237,32 @@ void DetailCapturesTest::longRowsStayInside()
     QVERIFY2(shown.contains(sceneBox(last, last->width())), "the last review is out of reach of the keys");
     redraw(shell);
     keep(shell, name + QStringLiteral("-end"));
+
+    // The rows by keys: Tab from the results to their first row for the
+    // keys, Down to the table, End to its last column; Up to the paper
+    // whose tag is cut short, which shows its whole text.
+    QTest::keyClick(shell.window, Qt::Key_Home);
+    side->setProperty("contentX", 0);
+    QTest::keyClick(shell.window, Qt::Key_Tab);
+    QQuickItem* focused = shell.window->activeFocusItem();
+    QVERIFY(focused && focused->property("keyRow").toBool());
+    for (int i = 0; i < 10 && shell.window->activeFocusItem() != side; ++i)
+        QTest::keyClick(shell.window, Qt::Key_Down);
+    QCOMPARE(shell.window->activeFocusItem(), side);
+    QTest::keyClick(shell.window, Qt::Key_End);
+    QTRY_VERIFY(std::abs(side->property("contentX").toReal()
+                         - (side->property("contentWidth").toReal() - side->width())) < 0.5);
+    QVERIFY2(shown.contains(sceneBox(side, side->width())), "the table is out of sight");
+    redraw(shell);
+    keep(shell, name + QStringLiteral("-keys-table"));
+    QTest::keyClick(shell.window, Qt::Key_Up);
+    QQuickItem* paper = shell.window->activeFocusItem();
+    QVERIFY(paper && paper->property("linked").toBool());
+    QQuickItem* tag = shell.item("tag", paper);
+    QVERIFY(tag && tag->property("truncated").toBool());
+    QTRY_VERIFY(tag->property("tipShown").toBool());
+    redraw(shell);
+    keep(shell, name + QStringLiteral("-keys-tag"));
 }
 
 QTEST_MAIN(DetailCapturesTest)

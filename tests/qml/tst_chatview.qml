@@ -29,6 +29,7 @@ TestCase {
     }
 
     property string sessionId
+    property string scriptId
 
     function initTestCase() {
         loopback.unsetEnv("QX_FAKE_LLM") // a start without a key is refused and starts no engine
@@ -38,6 +39,9 @@ TestCase {
         if (sessionId !== "")
             RunController.deleteSession(sessionId)
         sessionId = ""
+        if (scriptId !== "")
+            ScriptStore.remove(scriptId)
+        scriptId = ""
         RunController.selectSession("demo")
         if (RunController.runState === RunState.Review)
             RunController.restart()
@@ -407,5 +411,123 @@ TestCase {
         const flashes = delegates(list).map(d => findChild(d, "flash"))
         tryCompare(flashes[1], "color", Theme.selectedSoft)
         compare(flashes[2].color, Qt.rgba(0, 0, 0, 0))
+    }
+
+    Component {
+        id: mainComponent
+        Main {}
+    }
+
+    // A method's report with a table of ten columns, as models write them:
+    // sums with their units, abbreviated weeks, names of several words.
+    readonly property string tableScript: "МЕТОД „Бюджет на обектите“\n"
+        + "СХЕМА\n  АГЕНТ отчет „Отчет“\nКРАЙ\n"
+        + "РАБОТИ отчет „Пиша отчета…“\n  ОТЧЕТ „Готово.“\nКРАЙ\n"
+        + "КАЖИ „Бюджетът по обекти към края на месеца:“ & НОВ_РЕД & НОВ_РЕД"
+        + " & „| Обект | Бюджет | Изразходвано | Остатък | Срок | Закъснение | Изпълнител | Риск | Статус | Бележка |“ & НОВ_РЕД"
+        + " & „|---|---|---|---|---|---|---|---|---|---|“ & НОВ_РЕД"
+        + " & „| ПСОВ Кубратово | 123 456 лв. | 98 200 лв. | 25 256 лв. | 12 седм. | 3 седм. | Хидрострой АД | висок | в ход | бюджетът е преразгледан |“ & НОВ_РЕД"
+        + " & „| Помпена станция | 48 900 лв. | 48 900 лв. | 0 лв. | 6 седм. | няма | Водстрой ЕООД | нисък | завършен | без забележки |“ & НОВ_РЕД"
+        + " & „| Биологично стъпало | 1 234 567 лв. | 640 000 лв. | 594 567 лв. | 20 седм. | 5 седм. | Хидрострой АД | среден | в ход | чака доставка на помпите |“"
+        + " & НОВ_РЕД & НОВ_РЕД & „Остатъкът покрива закъсненията.“\n"
+
+    // The text of a rich text item as its positions hold it, one character
+    // each (a cell's end is a line end), spaces that hold read as spaces.
+    function positionsText(text) {
+        let out = ""
+        for (let i = 0; i < text.length; ++i) {
+            const c = text.getText(i, i + 1)
+            out += c.length === 1 ? c.replace("\u00a0", " ") : "\n"
+        }
+        return out
+    }
+
+    // The words of a rich text item that its lines break inside: their
+    // first and last letters on lines of their own.
+    function brokenWords(text) {
+        const plain = positionsText(text)
+        const out = []
+        const pattern = /[^\s]+/g
+        for (let m = pattern.exec(plain); m; m = pattern.exec(plain)) {
+            const first = text.positionToRectangle(m.index)
+            const last = text.positionToRectangle(m.index + m[0].length - 1)
+            if (Math.abs(first.y - last.y) > 1)
+                out.push(m[0])
+        }
+        return out
+    }
+
+    // A table of ten columns in the chat, at the window sizes a user meets:
+    // it keeps the width its words need, no word and no sum with its unit
+    // broken, and scrolls sideways in its message; Tab reaches it after the
+    // message's header, with its ring whole, and Right, End and Home move
+    // it across to its last column and back.
+    function test_wideTableScrollsByKeys_data() {
+        return [[1024, 640], [1440, 900], [1920, 1080]].map(size => ({tag: size[0] + "×" + size[1],
+                                                                       width: size[0], height: size[1]}))
+    }
+
+    function test_wideTableScrollsByKeys(data) {
+        scriptId = ScriptStore.create()
+        verify(ScriptStore.setText(scriptId, tableScript))
+        sessionId = RunController.createSession("", "Бюджетът на обектите", "", [], false, scriptId)
+        verify(sessionId !== "", RunController.createError)
+        tryVerify(() => RunController.runState === RunState.Review, 20000, RunController.runLabel)
+        const win = createTemporaryObject(mainComponent, testCase, {width: data.width, height: data.height,
+                                                                    view: "chat"})
+        verify(win)
+        const list = findChild(findChild(win.contentItem, "chat"), "list")
+        let at = -1
+        for (let i = 0; i < RunController.messages.count; ++i) {
+            if (String(RunController.messages.get(i).text).indexOf("| Обект |") >= 0)
+                at = i
+        }
+        verify(at >= 0, "the table is not in the chat")
+        list.positionViewAtIndex(at, ListView.Beginning)
+        waitForRendering(win.contentItem)
+        const message = list.itemAtIndex(at)
+        const scroll = findChild(message, "bodyScroll")
+        const body = findChild(message, "body")
+        verify(body.text.indexOf("<table") >= 0, "the table is not drawn as one")
+        verify(scroll.overflows, "the table is squeezed into its message")
+        const right = message.mapToItem(null, message.width, 0).x
+        verify(scroll.mapToItem(null, scroll.width, 0).x <= right + 0.5, "the message runs past its row")
+        compare(brokenWords(body), [])
+        const plain = positionsText(body)
+        for (const sum of ["123 456 лв.", "1 234 567 лв.", "12 седм."]) {
+            const from = plain.indexOf(sum)
+            verify(from >= 0, sum)
+            compare(body.positionToRectangle(from + sum.length - 1).y, body.positionToRectangle(from).y, sum)
+        }
+
+        // By keys: after the message's header, the table; to its last column.
+        findChild(message, "nodeChip").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        verify(scroll.activeFocus, "Tab does not reach the table")
+        tryVerify(() => FocusRings.problem(win, scroll) === "", 2000, FocusRings.problem(win, scroll))
+        // Its ring lies whole inside it, drawn on all four sides.
+        const ring = scroll.ring
+        verify(ring && ring.visible)
+        const r = ring.mapToItem(scroll, 0, 0, ring.width, ring.height)
+        verify(r.x >= -0.5 && r.y >= -0.5 && r.x + r.width <= scroll.width + 0.5 && r.y + r.height <= scroll.height + 0.5,
+               "the ring is cut: " + JSON.stringify(r))
+        compare(FocusRings.drawnWhole(grabImage(win.contentItem), win.contentItem, ring), "")
+        const last = plain.indexOf("Бележка")
+        const lastInView = () => {
+            const r = body.positionToRectangle(last)
+            const x = body.mapToItem(scroll, r.x, 0).x
+            return x >= 0 && x + 60 <= scroll.width
+        }
+        verify(!lastInView(), "the last column shows already: the case shows nothing")
+        for (let i = 0; i < 40 && !lastInView(); ++i)
+            keyClick(Qt.Key_Right)
+        verify(lastInView(), "Right does not reach the last column")
+        keyClick(Qt.Key_Home)
+        compare(scroll.contentX, 0)
+        keyClick(Qt.Key_End)
+        fuzzyCompare(scroll.contentX, scroll.contentWidth - scroll.width, 0.5)
+        verify(lastInView())
+        keyClick(Qt.Key_Tab)
+        verify(!scroll.activeFocus)
     }
 }

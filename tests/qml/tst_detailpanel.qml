@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Velmora
 import "Inside.js" as Inside
+import "FocusRings.js" as FocusRings
 
 // The detail panel in the main window, opened for the first time from a chip
 // in the chat of a fresh window: every result section is laid out right at
@@ -62,8 +63,9 @@ TestCase {
         + "КРАЙ\n"
 
     // Rows as models write them that once ran out of the panel: a long tag,
-    // a tag with a value, unbroken words, links, wide formulas, a table of
-    // sums in six columns, and reviews below them all.
+    // a tag with a value, unbroken words, links (one with a tag too long for
+    // its row), wide formulas, a table of sums in six columns, and reviews
+    // below them all.
     readonly property string longScript: "МЕТОД „Обзор на пилотната линия“\n"
         + "ВЕРСИЯ „0.1“\n"
         + "СХЕМА\n"
@@ -77,11 +79,12 @@ TestCase {
         + "    ТОЧКА „Aim 1 · Ранен пуск на едната линия на биостъпалото като пилотен модул (H9)“; {етикет: „изисква потвърждение от лабораторията на ПСОВ“; тон: „внимание“; дебел: ИСТИНА}\n"
         + "    ТОЧКА „Нитрификацията се установява преди пълния пуск на станцията“; {етикет: „проверено в два независими опита“; тон: „инфо“; стойност: „0,82 ± 0,05“}\n"
         + "    ТОЧКА „Файл с данните: obzor_cikal_1_rezultati_ot_pilotnata_liniya_na_biostapaloto_okonchatelen_variant.csv“; {под: „Hochleistungsbelebungsverfahrensoptimierungsparameterkonfiguration“}\n"
-        + "    ТОЧКА „Скорост: $r_N = \\mu_{{max}} \\frac{{S_{{NH}}}}{{K_{{NH}} + S_{{NH}}}} \\cdot \\frac{{S_O}}{{K_O + S_O}} \\cdot \\theta^{{T-20}} \\cdot X_A \\cdot \\left(1 - \\frac{{S_{{NO}}}}{{K_I}}\\right)$ (H10)“; {под: „Очаквано: $$\\Delta T = \\sum_{{i=1}}^{{n}} \\left(t_i^{{\\mathrm{{пуск}}}} - t_i^{{\\mathrm{{план}}}}\\right) \\approx 0.2\\,T_0 + 0.05\\,T_1 + 0.01\\,T_2 + 0.003\\,T_3$$“}\n"
+        + "    ТОЧКА „Скорост: $r_N = \\mu_{{max}} \\frac{{S_{{NH}}}}{{K_{{NH}} + S_{{NH}}}} \\cdot \\frac{{S_O}}{{K_O + S_O}} \\cdot \\theta^{{T-20}} \\cdot X_A \\cdot \\left(1 - \\frac{{S_{{NO}}}}{{K_I}}\\right) \\cdot \\left(1 - \\frac{{S_{{NO_2}}}}{{K_{{I,2}}}}\\right) \\cdot \\left(1 + \\frac{{S_{{PO_4}}}}{{K_P}}\\right)^{{-1}}$ (H10)“; {под: „Очаквано: $$\\Delta T = \\sum_{{i=1}}^{{n}} \\left(t_i^{{\\mathrm{{пуск}}}} - t_i^{{\\mathrm{{план}}}}\\right) \\approx 0.2\\,T_0 + 0.05\\,T_1 + 0.01\\,T_2 + 0.003\\,T_3 + 0.001\\,T_4 + 0.0005\\,T_5 + 0.0001\\,T_6$$“}\n"
         + "  КРАЙ\n"
         + "  РАЗДЕЛ „Литература“\n"
         + "    ТОЧКА „Low-temperature nitrification start-up in full-scale activated sludge“; {под: „https://doi.org/10.1016/j.watres.2021.117234“; връзка: „https://doi.org/10.1016/j.watres.2021.117234“; етикет: „свободна“; тон: „добре“; стойност: „128“}\n"
         + "    ТОЧКА „file:///home/scientist/.local/share/QX/Velmora/output/pilotna-liniya/obzor_cikal_1.md“; {под: „10.1016/j.biortech.2020.123456“; етикет: „файл“; тон: „инфо“}\n"
+        + "    ТОЧКА „Nitrification kinetics at 8 °C in a pilot-scale moving-bed biofilm reactor“; {под: „https://doi.org/10.2166/wst.2019.112“; връзка: „https://doi.org/10.2166/wst.2019.112“; етикет: „свободна версия от хранилището на университета в Делфт, достъпна след регистрация“; тон: „добре“}\n"
         + "  КРАЙ\n"
         + "  РАЗДЕЛ „Разходи по варианти“; „6 колони“\n"
         + "    ТАБЛИЦА [{вариант: „Пилотна линия“; капитал: „123 456 лв.“; експлоатация: „12 300 лв.“; срок: „4 седм.“; риск: „нисък“; ефект: „−0,2 T₀“}; {вариант: „Засаждане с утайка от действаща станция“; капитал: „48 900 лв.“; експлоатация: „7 450 лв.“; срок: „3 седм.“; риск: „среден“; ефект: „−0,1 T₀“}; {вариант: „Буфери пред монтажа“; капитал: „1 234 567 лв.“; експлоатация: „98 000 лв.“; срок: „10 седм.“; риск: „висок“; ефект: „−0,3 T₀“}]\n"
@@ -173,6 +176,7 @@ TestCase {
         compare(RunController.detailNode, node)
         const panel = part(win.contentItem, "detail")
         tryVerify(() => panel.visible && panel.width > 0)
+        tryVerify(() => panel.sectionsMade, 5000, "the sections are not made")
         waitForRendering(win.contentItem)
         return panel
     }
@@ -181,7 +185,7 @@ TestCase {
         const repeater = part(panel, "sections")
         const list = []
         for (let i = 0; i < repeater.count; ++i)
-            list.push(repeater.itemAt(i))
+            list.push(repeater.itemAt(i).item)
         return list
     }
 
@@ -443,5 +447,96 @@ TestCase {
         tryVerify(() => !panel.visible)
         mouseClick(part(win.contentItem, "view_chat"))
         checkLongRows(openFromChip("обзор"))
+    }
+
+    // The panel by keys alone at the sizes a user meets: from its header,
+    // Tab reaches the results and Tab again their first row for the keys;
+    // Down walks those rows (the wide formula, each paper's link, the table
+    // wider than the panel), each shown whole with its ring. On the table
+    // Right and End bring its last column into view; on a paper Enter opens
+    // its link as a click does, and a tag cut short shows its whole text.
+    function test_walkByKeys_data() {
+        return [[1024, 640], [1440, 900], [1920, 1080]].map(size => ({
+            tag: size[0] + "×" + size[1], session: "long", width: size[0], height: size[1]}))
+    }
+
+    function test_walkByKeys(data) {
+        openChat(data)
+        const panel = openFromChip("обзор")
+        const scroll = part(panel, "scroll")
+        part(panel, "close").forceActiveFocus(Qt.TabFocusReason)
+        for (let i = 0; i < 4 && !scroll.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(scroll.activeFocus, "Tab does not reach the results")
+        keyClick(Qt.Key_Tab)
+        const walk = []
+        for (let i = 0; i < 12; ++i) {
+            const at = win.activeFocusItem
+            if (walk.indexOf(at) >= 0)
+                break
+            verify(at && at.keyRow === true, "the keys left the rows: " + at)
+            tryVerify(() => FocusRings.problem(win, at) === "", 2000,
+                      "step " + walk.length + ": " + FocusRings.problem(win, at))
+            // A tag cut short shows its whole text while its row has the keys.
+            const tag = findChild(at, "tag")
+            if (tag && tag.truncated)
+                tryVerify(() => tag.tipShown && tag.tip === tag.text, 1000, "step " + walk.length + ": no whole tag")
+            walk.push(at)
+            keyClick(Qt.Key_Down)
+        }
+        const named = walk.map(at => at.objectName === "tableScroll" ? "table" : String(at.item.t).slice(0, 12))
+        compare(named, ["Aim 1 · Ране", "Скорост: $r_", "Low-temperat", "Nitrificatio", "table"])
+
+        // The table: its last column comes into view.
+        const table = walk[4]
+        keyClick(Qt.Key_Up)
+        keyClick(Qt.Key_Down)
+        verify(table.activeFocus)
+        const lastHead = part(table, "headRow").children[5]
+        compare(lastHead.text, "ефект")
+        const headInView = () => {
+            const left = lastHead.mapToItem(table, 0, 0).x
+            return left >= -0.5 && left + lastHead.width <= table.width + 0.5
+        }
+        verify(!headInView(), "the table fits: the case shows nothing")
+        for (let i = 0; i < 30 && !headInView(); ++i)
+            keyClick(Qt.Key_Right)
+        verify(headInView(), "Right does not reach the last column")
+        const cells = kids(part(part(table, "bodyRows").itemAt(2), "cells"))
+        compare(cells[5].text.replace(/\u00a0/g, " "), "−0,3 T₀")
+        keyClick(Qt.Key_Home)
+        compare(table.contentX, 0)
+        keyClick(Qt.Key_End)
+        verify(headInView())
+        tryVerify(() => FocusRings.problem(win, table) === "", 2000, FocusRings.problem(win, table))
+
+        // Back up to the papers: Enter opens the DOI, Space the next one's;
+        // the tag cut short shows its whole text while its row has the keys.
+        openedUrls.clear()
+        keyClick(Qt.Key_Up)
+        const kinetics = walk[3]
+        verify(kinetics.activeFocus)
+        const tag = part(kinetics, "tag")
+        verify(tag.truncated, "the tag shows whole: the case shows nothing")
+        tryVerify(() => tag.tipShown, 1000, "the tag's whole text does not show")
+        compare(tag.tip, "свободна версия от хранилището на университета в Делфт, достъпна след регистрация")
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Up)
+        verify(walk[2].activeFocus)
+        tryVerify(() => !tag.tipShown, 1000)
+        keyClick(Qt.Key_Return)
+        compare(openedUrls.urls, ["https://doi.org/10.2166/wst.2019.112", "https://doi.org/10.1016/j.watres.2021.117234"])
+        // The wide formula moves across by the keys.
+        keyClick(Qt.Key_Up)
+        verify(walk[1].activeFocus)
+        const formula = part(walk[1], "tScroll")
+        keyClick(Qt.Key_End)
+        fuzzyCompare(formula.contentX, formula.contentWidth - formula.width, 0.5)
+        verify(formula.contentX > 0)
+        keyClick(Qt.Key_Home)
+        compare(formula.contentX, 0)
+        // Tab leaves the rows; Escape then closes the panel from the window.
+        keyClick(Qt.Key_Tab)
+        verify(!walk.some(at => at.activeFocus))
     }
 }

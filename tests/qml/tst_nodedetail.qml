@@ -3,6 +3,7 @@ import QtTest
 import Velmora
 import VelmoraTest
 import "Inside.js" as Inside
+import "FocusRings.js" as FocusRings
 
 // The detail panel of a node with hand-made detail records and answers: the
 // header, tabs and empty states, metric tiles, sections with tables and item
@@ -41,7 +42,9 @@ TestCase {
     function make(detail, answers, properties) {
         openedUrls.clear()
         answerRows.fill(answers ?? [])
-        return createTemporaryObject(panelComponent, testCase, Object.assign({detail: detail}, properties ?? {}))
+        const panel = createTemporaryObject(panelComponent, testCase, Object.assign({detail: detail}, properties ?? {}))
+        tryVerify(() => panel.sectionsMade, 5000, "the sections are not made")
+        return panel
     }
 
     function kids(item) {
@@ -55,8 +58,14 @@ TestCase {
         return findChild(item, name)
     }
 
+    // A part a row makes only when it shows it (a marker, a link's mark).
+    function shownPart(item, name) {
+        const found = findChild(item, name)
+        return found !== null && found.visible
+    }
+
     function sectionBlock(panel, index) {
-        return part(panel, "sections").itemAt(index)
+        return part(panel, "sections").itemAt(index).item
     }
 
     function rowsOf(section) {
@@ -125,7 +134,7 @@ TestCase {
     function test_sectionsWithoutTilesStartAtTheTop() {
         const panel = make({metrics: [], sections: [{h: "Цел", note: "", items: [item("текст")]}]})
         verify(!part(panel, "tiles").visible)
-        compare(sectionBlock(panel, 0).y, 0)
+        compare(sectionBlock(panel, 0).mapToItem(part(panel, "results"), 0, 0).y, 0)
     }
 
     function test_headingLine_data() {
@@ -152,7 +161,7 @@ TestCase {
         const panel = make({metrics: [{k: "Мачове", v: "40"}],
                             sections: [{h: "", note: "", items: []}, {h: "Цел", note: "", items: [item("т")]}]})
         verify(!sectionBlock(panel, 0).visible)
-        compare(sectionBlock(panel, 1).y, 54 + 18)
+        compare(sectionBlock(panel, 1).mapToItem(part(panel, "results"), 0, 0).y, 54 + 18)
     }
 
     function test_tableColumnWidths_data() {
@@ -191,6 +200,36 @@ TestCase {
             verify(!head.children[i].truncated, data.columns[i])
     }
 
+    FontMetrics {
+        id: cellMetrics
+        font.family: Theme.fontTabular
+        font.pointSize: 12.5 * Theme.pt
+    }
+
+    // What a table column cannot do without: the widest piece between
+    // ordinary spaces, a number whole with its groups and unit however long,
+    // a word no wider than the cap (a longer one breaks anywhere).
+    function test_widestPieces_data() {
+        const nbsp = "\u00a0"
+        return [
+            {tag: "sum with its unit", text: "1" + nbsp + "234" + nbsp + "567" + nbsp + "лв.", piece: "1" + nbsp + "234" + nbsp + "567" + nbsp + "лв.", cap: 20},
+            {tag: "signed number", text: "−0,2" + nbsp + "T₀ за месец", piece: "−0,2" + nbsp + "T₀", cap: 200},
+            {tag: "plus-minus", text: "±0,05 разлика", piece: "±0,05", cap: 10},
+            {tag: "long word", text: "Hochleistungsbelebungsverfahren и пуск", piece: "Hochleistungsbelebungsverfahren", cap: 60, capped: true},
+            {tag: "words apart", text: "засаждане с утайка", piece: "засаждане", cap: 500},
+            {tag: "empty", text: "", piece: "", cap: 100}
+        ]
+    }
+
+    function test_widestPieces(data) {
+        const widths = TextPieces.widest([data.text], Theme.fontTabular, 12.5 * Theme.pt, Font.Normal, data.cap)
+        compare(widths.length, 1)
+        const width = cellMetrics.advanceWidth(data.piece)
+        fuzzyCompare(widths[0], data.capped ? Math.min(width, data.cap) : width, 0.01)
+        if (data.cap < 100)
+            verify(width > data.cap, "the piece fits its cap: the case shows nothing")
+    }
+
     function test_tableRowsLinesAndEmptyTable() {
         const panel = make({sections: [
             {h: "", note: "", items: [item("след таблицата")],
@@ -215,7 +254,7 @@ TestCase {
                                                                         tone: "cut", val: "1102"})]}]})
         const rows = rowsOf(sectionBlock(panel, 0))
         compare(rows.length, 3)
-        verify(!part(rows[0], "marker").visible)
+        verify(!shownPart(rows[0], "marker"))
         compare(part(rows[0], "t").mapToItem(rows[0], 0, 0).x, 12)
         verify(part(rows[1], "marker").visible)
         compare(part(rows[1], "marker").mapToItem(rows[1], 0, 0).x, 44)
@@ -260,7 +299,7 @@ TestCase {
         const panel = make({sections: [{h: "", note: "", items: [item("Труд", extra)]}]})
         const row = rowsOf(sectionBlock(panel, 0))[0]
         compare(row.linked, data.linked)
-        compare(part(row, "linkMark").visible, data.linked)
+        compare(shownPart(row, "linkMark"), data.linked)
         // A click on the tag counts as a click on the row.
         const tag = part(row, "tag")
         mouseClick(tag)
@@ -363,7 +402,7 @@ TestCase {
         const room = content.width - title.x
         verify(title.width >= 0.5 * room, title.width + " of " + room)
         const textRight = title.mapToItem(null, title.width, 0).x
-        const pieces = ["tag", "val", "linkMark"].map(name => part(row, name)).filter(piece => piece.visible)
+        const pieces = ["tag", "val", "linkMark"].map(name => part(row, name)).filter(piece => piece && piece.visible)
         for (const piece of pieces) {
             verify(piece.mapToItem(null, 0, 0).x >= textRight + 8 - 0.5, piece.objectName + " lies over the text")
             for (const other of pieces)
@@ -507,6 +546,245 @@ TestCase {
         spy.signalName = "closeRequested"
         keyClick(Qt.Key_Escape)
         compare(spy.count, 1)
+    }
+
+    // From the header's controls to the scrolling area, by Tab.
+    function tabToScroll(panel) {
+        const scroll = part(panel, "scroll")
+        part(panel, "close").forceActiveFocus(Qt.TabFocusReason)
+        for (let i = 0; i < 4 && !scroll.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(scroll.activeFocus, "Tab does not reach the results")
+        return scroll
+    }
+
+    function holds(ancestor, item) {
+        for (let at = item; at; at = at.parent) {
+            if (at === ancestor)
+                return true
+        }
+        return false
+    }
+
+    // "" when the one ring shown is `item`'s, lies whole inside every clip
+    // above it and is drawn on all four sides (unless a tip lies over it).
+    function ringOf(panel, item, tipped) {
+        const rings = FocusRings.shown(panel)
+        if (rings.length !== 1)
+            return rings.length + " rings show"
+        const ring = rings[0]
+        if (!holds(item, ring))
+            return "the ring shown is not the focused item's"
+        for (let p = ring.parent; p && p !== panel; p = p.parent) {
+            const r = ring.mapToItem(p, 0, 0, ring.width, ring.height)
+            if (p.clip && (r.x < -0.5 || r.y < -0.5 || r.x + r.width > p.width + 0.5 || r.y + r.height > p.height + 0.5))
+                return "the ring is cut by " + (p.objectName || String(p))
+        }
+        if (tipped)
+            return ""
+        return FocusRings.drawnWhole(grabImage(panel), panel, ring)
+    }
+
+    // The rows a keyboard user needs, at the narrowest panel and the
+    // default one: a row with a link, with a tag cut short or with a text
+    // wider than the row is a row of the panel's walk (Tab from the
+    // scrolling area reaches the first one); Enter and Space open its link
+    // as a click does, Left, Right, Home and End move its wide text across,
+    // a tag cut short shows its whole text. A row with nothing of these,
+    // or with a link the row may not open, is passed by.
+    readonly property string longTag: "свободна версия от хранилището на университета в Делфт, достъпна след регистрация"
+
+    function test_rowsForTheKeys_data() {
+        const doi = "https://doi.org/10.1016/j.watres.2021.117234"
+        const rows = [
+            {tag: "DOI link", item: item("Low-temperature nitrification start-up in activated sludge",
+                                         {url: doi, sub: doi, tag: "свободна", tone: "ok", val: "128"}),
+             stop: true, opens: doi},
+            {tag: "attached file", item: item("obzor_cikal_1.md", {url: "file:///tmp/obzor_cikal_1.md", tag: "файл",
+                                                                  tone: "info", sub: "4,2 KiB"}),
+             stop: true, opens: "file:///tmp/obzor_cikal_1.md"},
+            {tag: "link the row may not open", item: item("Файл извън сесията", {url: "file:///etc/passwd", canOpen: false}),
+             stop: false},
+            {tag: "script address", item: item("Връзка", {url: "javascript:alert(1)"}), stop: false},
+            {tag: "tag cut short", item: item("Aim 1 · Ранен пуск на едната линия на биостъпалото (H9)",
+                                              {tag: longTag, tone: "warn", bold: true}),
+             stop: true, tip: longTag},
+            {tag: "tag cut short on a link", item: item("Nitrification kinetics at 8 °C", {url: doi, tag: longTag,
+                                                                                          tone: "ok"}),
+             stop: true, tip: longTag, opens: doi},
+            {tag: "wide formulas", item: item(wideInline, {sub: wideDisplay}), stop: true, wide: ["t", "sub"]},
+            {tag: "wide formula on a link", item: item(wideInline, {url: "https://openalex.org/W1"}), stop: true,
+             wide: ["t"], opens: "https://openalex.org/W1"},
+            {tag: "nothing for the keys", item: item("Рецензент 1 · методология",
+                                                     {sub: "Планът на опита е ясен.", tag: "ревизия", tone: "warn"}),
+             stop: false}
+        ]
+        const out = []
+        for (const width of [300, 380]) {
+            for (const row of rows)
+                out.push(Object.assign({}, row, {tag: row.tag + ", " + width, width: width}))
+        }
+        return out
+    }
+
+    function test_rowsForTheKeys(data) {
+        const panel = make({sections: [{h: "Литература", note: "", items: [
+            item("Обзор на литературата"), data.item, item("Последен ред")]}]}, [], {width: data.width})
+        waitForRendering(panel)
+        const results = part(panel, "results")
+        const row = rowsOf(sectionBlock(panel, 0))[1]
+        compare(row.keyRow, data.stop)
+        const scroll = tabToScroll(panel)
+        keyClick(Qt.Key_Tab)
+        if (!data.stop) {
+            verify(!holds(results, testCase.Window.activeFocusItem), "Tab stops inside the results")
+            keyClick(Qt.Key_Backtab)
+            verify(scroll.activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(openedUrls.urls, [])
+            return
+        }
+        verify(row.activeFocus, "Tab does not reach the row")
+        compare(ringOf(panel, row, data.tip !== undefined), "")
+        compare(row.Accessible.name, data.item.t)
+        for (const key of [Qt.Key_Return, Qt.Key_Space])
+            keyClick(key)
+        compare(openedUrls.urls, data.opens ? [data.opens, data.opens] : [])
+        if (data.opens) {
+            compare(row.Accessible.role, Accessible.Link)
+            compare(part(row, "t").color, Theme.primary)
+            verify(part(row, "hoverBg").visible)
+        }
+        const tag = part(row, "tag")
+        if (data.tip) {
+            verify(tag.truncated, "the tag shows whole: the case shows nothing")
+            tryVerify(() => tag.tipShown, 1000, "the tag's whole text does not show")
+            compare(tag.tip, data.tip)
+        }
+        for (const name of data.wide ?? []) {
+            const text = part(row, name + "Scroll")
+            verify(text.overflows, name + " fits: the case shows nothing")
+            const last = text.contentWidth - text.width
+            keyClick(Qt.Key_End)
+            fuzzyCompare(text.contentX, last, 0.5)
+            keyClick(Qt.Key_Left)
+            verify(text.contentX < last - 1, name + " does not move back")
+            keyClick(Qt.Key_Home)
+            compare(text.contentX, 0)
+            keyClick(Qt.Key_Right)
+            verify(text.contentX > 0, name + " does not move across")
+            keyClick(Qt.Key_Home)
+            // The row keeps the keys and its ring; the panel stays put.
+            verify(row.activeFocus)
+            compare(scroll.contentY, 0)
+        }
+        // Tab goes on out of the panel's results, Shift+Tab back to the area.
+        keyClick(Qt.Key_Tab)
+        verify(!holds(results, testCase.Window.activeFocusItem), "Tab stays among the rows")
+        if (data.tip)
+            tryVerify(() => !tag.tipShown, 1000, "the tag's text stays after the keys left")
+        part(panel, "close").forceActiveFocus(Qt.TabFocusReason)
+        tabToScroll(panel)
+        keyClick(Qt.Key_Tab)
+        verify(row.activeFocus)
+        keyClick(Qt.Key_Backtab)
+        verify(scroll.activeFocus, "Shift+Tab does not go back to the area")
+    }
+
+    // A table of sums wider than the panel, between two linked rows: Tab
+    // reaches the first row, Down the table, which shows its ring; Right
+    // brings its last column into view a step at a time, Home and End go
+    // to its ends; Down goes on to the next row, Up back, Tab out.
+    function test_wideTableByKeys_data() {
+        return [{tag: "300", width: 300}, {tag: "380", width: 380}]
+    }
+
+    function test_wideTableByKeys(data) {
+        const columns = ["Вариант", "Капитал", "Експлоатация", "Срок", "Риск", "Ефект"]
+        const rows = [["Пилотна линия", "123 456 лв.", "12 300 лв.", "4 седм.", "нисък", "−0,2 T₀"],
+                      ["Буфери пред монтажа", "1 234 567 лв.", "98 000 лв.", "10 седм.", "висок", "−0,3 T₀"]]
+        const panel = make({sections: [
+            {h: "Литература", note: "", items: [item("Труд 1", {url: "https://openalex.org/W1"})]},
+            {h: "Разходи", note: "6 колони", items: [], table: {columns: columns, rows: rows}},
+            {h: "Още", note: "", items: [item("Труд 2", {url: "https://openalex.org/W2"})]}]}, [],
+            {width: data.width, height: 400})
+        waitForRendering(panel)
+        const first = rowsOf(sectionBlock(panel, 0))[0]
+        const after = rowsOf(sectionBlock(panel, 2))[0]
+        const table = part(sectionBlock(panel, 1), "tableScroll")
+        verify(table.overflows)
+        verify(table.keyRow)
+        tabToScroll(panel)
+        keyClick(Qt.Key_Tab)
+        verify(first.activeFocus)
+        keyClick(Qt.Key_Down)
+        verify(table.activeFocus, "Down does not reach the table")
+        compare(ringOf(panel, table), "")
+        // The header of the last column, whole in the table's view.
+        const lastHead = part(table, "headRow").children[columns.length - 1]
+        compare(lastHead.text, "Ефект")
+        const inView = () => {
+            const left = lastHead.mapToItem(table, 0, 0).x
+            return left >= -0.5 && left + lastHead.width <= table.width + 0.5
+        }
+        verify(!inView(), "the last column shows already: the case shows nothing")
+        let steps = 0
+        for (; steps < 30 && !inView(); ++steps)
+            keyClick(Qt.Key_Right)
+        verify(inView(), "Right does not bring the last column into view")
+        verify(steps > 1, "one step crosses the whole table")
+        fuzzyCompare(table.contentX, table.contentWidth - table.width, 0.5)
+        keyClick(Qt.Key_Right)
+        fuzzyCompare(table.contentX, table.contentWidth - table.width, 0.5)
+        keyClick(Qt.Key_Home)
+        compare(table.contentX, 0)
+        keyClick(Qt.Key_End)
+        verify(inView())
+        compare(ringOf(panel, table), "")
+        keyClick(Qt.Key_Down)
+        verify(after.activeFocus, "Down does not go on from the table")
+        keyClick(Qt.Key_Up)
+        verify(table.activeFocus)
+        keyClick(Qt.Key_Up)
+        verify(first.activeFocus)
+        keyClick(Qt.Key_Up)
+        verify(first.activeFocus, "Up goes past the first row")
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Tab)
+        verify(!holds(part(panel, "results"), testCase.Window.activeFocusItem), "Tab stays among the rows")
+    }
+
+    // An answer whose formula is wider than its card: Tab reaches the
+    // formula after the card's button, with its ring whole; Right, End and
+    // Home move it across. One that fits is passed by.
+    function test_answerFormulaByKeys() {
+        const panel = make({}, [{label: "Отговор 1", time: "10:28", text: "Кратко: $E = mc^2$."},
+                                {label: "Отговор 2", time: "10:30", text: "Очаквано:\n\n" + wideDisplay.slice(10)}],
+                           {width: 300})
+        panel.tab = "ans"
+        waitForRendering(panel)
+        const cards = kids(part(panel, "answersCol")).filter(child => child.hasOwnProperty("answer"))
+        compare(cards.length, 2)
+        const narrow = part(cards[0], "textScroll")
+        const wide = part(cards[1], "textScroll")
+        verify(!narrow.overflows)
+        verify(wide.overflows, "the formula fits: the case shows nothing")
+        tabToScroll(panel)
+        const order = []
+        for (let i = 0; i < 4; ++i) {
+            keyClick(Qt.Key_Tab)
+            order.push(testCase.Window.activeFocusItem)
+        }
+        compare(order.slice(0, 3), [part(cards[0], "inChat"), part(cards[1], "inChat"), wide])
+        keyClick(Qt.Key_Backtab)
+        verify(wide.activeFocus)
+        compare(ringOf(panel, wide), "")
+        keyClick(Qt.Key_Right)
+        verify(wide.contentX > 0)
+        keyClick(Qt.Key_End)
+        fuzzyCompare(wide.contentX, wide.contentWidth - wide.width, 0.5)
+        keyClick(Qt.Key_Home)
+        compare(wide.contentX, 0)
     }
 
     function test_answersTab() {
