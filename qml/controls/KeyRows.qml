@@ -2,9 +2,10 @@ pragma Singleton
 import QtQuick
 
 // The rows of a list walked by the keyboard: the arrows move between them,
-// Tab leaves the list. A row marks itself with `keyRow: true`; rows are
-// found in the order shown, in nested columns and repeaters too. A list view
-// makes only the rows near its view: its rows are walked by index instead.
+// Home and End go to the first and the last, Tab leaves the list. A row
+// marks itself with `keyRow: true`; rows are found in the order shown, in
+// nested columns and repeaters too. A list view makes only the rows near its
+// view: its rows are walked by index instead.
 QtObject {
     // The shown rows under `container`, in order.
     function rowsIn(container) {
@@ -112,6 +113,14 @@ QtObject {
             break
         case Qt.Key_Up:
             move(-1)
+            break
+        // To the first and the last row: the list's own ends, so the row
+        // with the keys stays in sight (the view around follows it).
+        case Qt.Key_Home:
+            move(-Number.MAX_SAFE_INTEGER)
+            break
+        case Qt.Key_End:
+            move(Number.MAX_SAFE_INTEGER)
             break
         case Qt.Key_Tab:
             out(true)

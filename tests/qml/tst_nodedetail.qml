@@ -695,6 +695,39 @@ TestCase {
     // reaches the first row, Down the table, which shows its ring; Right
     // brings its last column into view a step at a time, Home and End go
     // to its ends; Down goes on to the next row, Up back, Tab out.
+    // Home and End on a row of the walk go to its first and last rows, and
+    // the row with the keys stays in sight, its ring with it; a row with
+    // wide text takes them for its text instead (test_rowsForTheKeys).
+    function test_homeAndEndWalkTheLinkRows() {
+        const rows = []
+        for (let i = 0; i < 24; ++i) {
+            const doi = "https://doi.org/10.1016/j.watres.2021." + (117200 + i)
+            rows.push(item("Nitrification start-up at low temperature, study " + (i + 1), {url: doi, sub: doi}))
+        }
+        const panel = make({sections: [{h: "Литература", note: "", items: rows}]}, [], {height: 420})
+        waitForRendering(panel)
+        const scroll = tabToScroll(panel)
+        verify(scroll.contentHeight > 2 * scroll.height, "the rows fit: the case shows nothing")
+        keyClick(Qt.Key_Tab)
+        const links = rowsOf(sectionBlock(panel, 0))
+        verify(links[0].activeFocus, "Tab does not reach the first link row")
+        const inSight = row => {
+            const r = row.mapToItem(scroll, 0, 0, row.width, row.height)
+            return r.y >= -0.5 && r.y + r.height <= scroll.height + 0.5
+        }
+        keyClick(Qt.Key_End)
+        verify(links[links.length - 1].activeFocus, "End does not go to the last row")
+        tryVerify(() => inSight(links[links.length - 1]), 1000, "the last row is out of sight")
+        compare(ringOf(panel, links[links.length - 1], false), "")
+        keyClick(Qt.Key_Up)
+        verify(links[links.length - 2].activeFocus)
+        keyClick(Qt.Key_Home)
+        verify(links[0].activeFocus, "Home does not go to the first row")
+        tryVerify(() => inSight(links[0]), 1000, "the first row is out of sight")
+        keyClick(Qt.Key_Return)
+        compare(openedUrls.urls, [rows[0].url])
+    }
+
     function test_wideTableByKeys_data() {
         return [{tag: "300", width: 300}, {tag: "380", width: 380}]
     }
