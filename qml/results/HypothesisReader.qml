@@ -389,8 +389,11 @@ Popup {
                 x: Math.max(28, (scroll.width - 760) / 2)
                 spacing: 24
 
-                MathText {
-                    objectName: "overviewText"
+                // A table wider than the page keeps the width its words need
+                // and scrolls sideways, as in a chat message.
+                ScrollingMathText {
+                    objectName: "overviewScroll"
+                    textName: "overviewText"
                     visible: reader.overviewMode
                     width: parent.width
                     source: reader.overviewText

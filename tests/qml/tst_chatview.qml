@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Velmora
 import "FocusRings.js" as FocusRings
+import "TextLines.js" as TextLines
 
 // The chat pane over the real controller: header and pill, the rows of a new
 // session, margins by width, scrolling to a key, following the end, the
@@ -431,32 +432,6 @@ TestCase {
         + " & „| Биологично стъпало | 1 234 567 лв. | 640 000 лв. | 594 567 лв. | 20 седм. | 5 седм. | Хидрострой АД | среден | в ход | чака доставка на помпите |“"
         + " & НОВ_РЕД & НОВ_РЕД & „Остатъкът покрива закъсненията.“\n"
 
-    // The text of a rich text item as its positions hold it, one character
-    // each (a cell's end is a line end), spaces that hold read as spaces.
-    function positionsText(text) {
-        let out = ""
-        for (let i = 0; i < text.length; ++i) {
-            const c = text.getText(i, i + 1)
-            out += c.length === 1 ? c.replace("\u00a0", " ") : "\n"
-        }
-        return out
-    }
-
-    // The words of a rich text item that its lines break inside: their
-    // first and last letters on lines of their own.
-    function brokenWords(text) {
-        const plain = positionsText(text)
-        const out = []
-        const pattern = /[^\s]+/g
-        for (let m = pattern.exec(plain); m; m = pattern.exec(plain)) {
-            const first = text.positionToRectangle(m.index)
-            const last = text.positionToRectangle(m.index + m[0].length - 1)
-            if (Math.abs(first.y - last.y) > 1)
-                out.push(m[0])
-        }
-        return out
-    }
-
     // A table of ten columns in the chat, at the window sizes a user meets:
     // it keeps the width its words need, no word and no sum with its unit
     // broken, and scrolls sideways in its message; Tab reaches it after the
@@ -492,8 +467,8 @@ TestCase {
         verify(scroll.overflows, "the table is squeezed into its message")
         const right = message.mapToItem(null, message.width, 0).x
         verify(scroll.mapToItem(null, scroll.width, 0).x <= right + 0.5, "the message runs past its row")
-        compare(brokenWords(body), [])
-        const plain = positionsText(body)
+        compare(TextLines.brokenWords(body), [])
+        const plain = TextLines.positionsText(body)
         for (const sum of ["123 456 лв.", "1 234 567 лв.", "12 седм."]) {
             const from = plain.indexOf(sum)
             verify(from >= 0, sum)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Velmora
+import "TextLines.js" as TextLines
 
 // The reader over a hand-made session: its frame and header, stepping
 // through the ranking, the Markdown it copies, following new results, the
@@ -227,6 +228,42 @@ TestCase {
         compare(reader.markdown(), fixtures.scriptedOverview)
         session.results = fixtures.builtinResults
         compare(part("overviewTitle").text, "Изследователски обзор")
+    }
+
+    // A document with a table of ten columns with sums and units: the table
+    // keeps the width its words need, with no word and no sum broken, and
+    // the document scrolls sideways in the page; Tab reaches it, End shows
+    // its last column.
+    function test_wideTableInADocument() {
+        session.overviewText = "Бюджетът по обекти към края на месеца:\n\n"
+            + "| Обект | Бюджет | Изразходвано | Остатък | Срок | Закъснение | Изпълнител | Температура | Натоварване | Бележка |\n"
+            + "|---|---|---|---|---|---|---|---|---|---|\n"
+            + "| ПСОВ Кубратово | 123 456 лв. | 98 200 лв. | 25 256 лв. | 12 седм. | 3 седм. | Хидрострой АД | −4 °C | 5 kN/m² | бюджетът е преразгледан |\n"
+            + "| Биологично стъпало | 1 234 567 лв. | 640 000 лв. | 594 567 лв. | 20 седм. | 5 седм. | Хидрострой АД | −2 °C | 12 т/м³ | чака доставка на помпите |\n\n"
+            + "Остатъкът покрива закъсненията."
+        reader.openOverview()
+        tryCompare(reader, "opened", true)
+        waitForRendering(reader.contentItem)
+        const scroll = part("overviewScroll")
+        const body = part("overviewText")
+        verify(body.text.indexOf("<table") >= 0, "the table is not drawn as one")
+        verify(scroll.overflows, "the table is squeezed into the page")
+        compare(TextLines.brokenWords(body), [])
+        const plain = TextLines.positionsText(body)
+        for (const sum of ["123 456 лв.", "1 234 567 лв.", "12 седм.", "5 kN/m²"]) {
+            const from = plain.indexOf(sum)
+            verify(from >= 0, sum)
+            compare(body.positionToRectangle(from + sum.length - 1).y, body.positionToRectangle(from).y, sum)
+        }
+        scroll.forceActiveFocus(Qt.TabFocusReason)
+        verify(scroll.activeFocus)
+        keyClick(Qt.Key_End)
+        fuzzyCompare(scroll.contentX, scroll.contentWidth - scroll.width, 0.5)
+        const last = body.positionToRectangle(plain.indexOf("помпите"))
+        const x = body.mapToItem(scroll, last.x, 0).x
+        verify(x >= 0 && x + 40 <= scroll.width, "End does not show the last column")
+        keyClick(Qt.Key_Home)
+        compare(scroll.contentX, 0)
     }
 
     function test_markdownOfBuiltinEntry() {
