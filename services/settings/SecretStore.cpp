@@ -174,10 +174,14 @@ Contents contentsOf(const QByteArray& bytes, const StoreKeys& key)
         }
         return contents;
     }
-    const KeyFileSalvage::Salvaged salvaged =
-        KeyFileSalvage::salvage(bytes, names, [&key](const QByteArray& text) {
+    // The mark of the settings is looked for as a name too: it ends the
+    // record before it, and its text is no record of a name lost.
+    KeyFileSalvage::Salvaged salvaged = KeyFileSalvage::salvage(
+        bytes, names + QStringList{SettingsMark::member}, [&key](const QByteArray& text) {
             return decodeRecord(QJsonValue(QString::fromLatin1(text)), key, nullptr);
         });
+    salvaged.records.remove(SettingsMark::member);
+    salvaged.lost.removeAll(SettingsMark::member);
     contents.members = salvaged.records;
     contents.lost = salvaged.lost;
     contents.unnamed = salvaged.unnamed;

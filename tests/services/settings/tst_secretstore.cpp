@@ -1,6 +1,7 @@
 #include "services/settings/Keychain.h"
 #include "services/settings/MachineId.h"
 #include "services/settings/SecretStore.h"
+#include "services/settings/SettingsMark.h"
 #include "support/FailingOpens.h"
 #include "support/TempHome.h"
 
@@ -359,21 +360,36 @@ void SecretStoreTest::writeNeverReplacesUndecodableFile()
 void SecretStoreTest::damagedFileKeepsEveryWholeRecord_data()
 {
     QTest::addColumn<QString>("damage");
-    for (const char* damage : {"0xFF over", "a letter over", "NUL over", "deleted", "0xFF pushed in",
-                               "cut after"})
-        QTest::newRow(damage) << QString(damage);
+    QTest::addColumn<bool>("marked");
+    for (const bool marked : {false, true}) {
+        for (const char* damage : {"0xFF over", "a letter over", "NUL over", "deleted", "0xFF pushed in",
+                                   "cut after"}) {
+            QTest::addRow("%s%s", damage, marked ? ", with the mark of the settings" : "")
+                << QString(damage) << marked;
+        }
+    }
 }
 
-// One damaged byte, at every place of a file of six keys: every record whose
-// text is whole still reads, whatever happened to its name or to the quotes,
-// colons, commas and brackets around it; a damaged one is reported by name,
-// and no name ever reads another's key.
+// One damaged byte, at every place of a file of six keys, as the store
+// writes it or as a settings save does, with the mark of its settings after
+// the records: every record whose text is whole still reads, whatever
+// happened to its name or to the quotes, colons, commas and brackets around
+// it; a damaged one is reported by name, and no name ever reads another's
+// key. Damage to the mark alone costs no key and reports none.
 void SecretStoreTest::damagedFileKeepsEveryWholeRecord()
 {
     QFETCH(QString, damage);
+    QFETCH(bool, marked);
     QHash<QString, QString> values;
-    const QByteArray sound = sixKeys(&values);
+    QByteArray sound = sixKeys(&values);
     const QStringList names = values.keys();
+    qsizetype markAt = sound.size();
+    if (marked) {
+        QString error;
+        QVERIFY(SecretStore::compose({}, SettingsMark::of({{"ai/provider", "Kimi"}}), &sound, &error));
+        markAt = sound.indexOf(",\"settings\":\"");
+        QVERIFY(markAt > 0);
+    }
     // Where each name and each record text lie: [begin, end).
     QHash<QString, std::pair<qsizetype, qsizetype>> nameAt;
     QHash<QString, std::pair<qsizetype, qsizetype>> textAt;
@@ -401,6 +417,10 @@ void SecretStoreTest::damagedFileKeepsEveryWholeRecord()
             damaged.truncate(p + 1);
         replaceRaw(damaged);
         const SecretStore::Damage found = SecretStore::inspect(names);
+        if (p >= markAt) {
+            const QByteArray where = QStringLiteral("%1 at %2, in the mark").arg(damage).arg(p).toUtf8();
+            QVERIFY2(found.kind == SecretStore::Damage::None, where.constData());
+        }
         for (const QString& name : names) {
             const qsizetype nameEnd = nameAt.value(name).second;
             const auto [textBegin, textEnd] = textAt.value(name);
