@@ -341,18 +341,21 @@ Settled finishInterrupted()
             || name == QLatin1StringView(KeyFiles::previousName);
     });
     const Note note = readNote(place);
-    // No save under way: an earlier keys.dat without a note is only left
-    // over (see finish), unless it is all there is.
-    if (note.state == Note::Missing
-        && KeyFiles::kindOf(place.folder.fd(), KeyFiles::keysName) != KeyFiles::Kind::Missing) {
-        if (const int error = clear(place, KeyFiles::previousName))
-            settled.error = notWritten(place.path, FileMessages::systemError(error));
-        return settled;
-    }
     const KeyCopy previous = look(place, KeyFiles::previousName);
     if (note.state == Note::Missing && previous.kind == KeyFiles::Kind::Missing)
         return settled;
     const KeyCopy keys = look(place, KeyFiles::keysName);
+    // No save under way: an earlier keys.dat without a note is only left
+    // over (see finish), unless it is all there is, or keys.dat's own mark
+    // says its save never reached the settings file (the note lost after
+    // keys.dat was replaced): then the earlier keys are the settings' own.
+    if (note.state == Note::Missing && keys.kind != KeyFiles::Kind::Missing
+        && !(keys.kind == KeyFiles::Kind::Own && previous.kind == KeyFiles::Kind::Own && !keys.mark.isEmpty()
+             && keys.mark != previous.mark && keys.mark != SettingsMark::ofFile())) {
+        if (const int error = clear(place, KeyFiles::previousName))
+            settled.error = notWritten(place.path, FileMessages::systemError(error));
+        return settled;
+    }
     if (keys.kind == KeyFiles::Kind::Unreadable || previous.kind == KeyFiles::Kind::Unreadable) {
         // Neither can be weighed now: all stays for a start that can.
         const int error = keys.kind == KeyFiles::Kind::Unreadable ? keys.error : previous.error;

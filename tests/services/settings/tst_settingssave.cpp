@@ -15,6 +15,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <memory>
 
@@ -37,6 +40,7 @@ private slots:
     void keyFilesThatCannotBeReadNowWait();
     void folderAtTheEarlierKeysNameGivesWay_data();
     void folderAtTheEarlierKeysNameGivesWay();
+    void killedAtRandomMomentsReadsOneSave();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -91,6 +95,8 @@ bool damageNote(const QString& damage, const QString& outside)
         return true;
     }
     QFile::remove(note);
+    if (damage == "removed")
+        return true;
     if (damage == "a folder")
         return QDir().mkdir(note);
     if (damage == "a folder with a file")
@@ -161,7 +167,7 @@ void SettingsSaveTest::cutAtEveryStepEndsWithOneSave_data()
     for (const char* damage :
          {"as the save wrote it", "emptied", "cut", "garbage", "{}", "empty settings", "a value not text",
           "says there were no keys", "says the old settings are the save's", "over 1 MB", "a folder",
-          "a folder with a file", "a link", "no right to read it", "too many open files"})
+          "a folder with a file", "a link", "no right to read it", "too many open files", "removed"})
         QTest::newRow(damage) << QString(damage);
 }
 
@@ -416,6 +422,62 @@ void SettingsSaveTest::folderAtTheEarlierKeysNameGivesWay()
     QVERIFY(store(newState));
     QCOMPARE(freshlyRead(), newState);
     QCOMPARE(leftovers(), left);
+}
+
+// Saves one after another in a child killed (SIGKILL) at a random moment:
+// every start after it reads one whole save of the three, says nothing and
+// leaves nothing of the save behind, the same at a second start.
+void SettingsSaveTest::killedAtRandomMomentsReadsOneSave()
+{
+    const QStringList third{"Kimi", "o3", "claude-haiku-5-5", "sk-third-claude", "sk-third-openai"};
+    const QList<QStringList> cycle{oldState, newState, third};
+    if (qEnvironmentVariableIsSet("VELMORA_SAVE_LOOP")) {
+        takeParentsHome(m_home);
+        int i = 0;
+        fputs("go\n", stdout);
+        fflush(stdout);
+        for (;;) {
+            SettingsController c;
+            editDraft(c, cycle[++i % 3]);
+            if (!c.save()) {
+                fprintf(stdout, "FAILED %s\n", qPrintable(c.saveError()));
+                fflush(stdout);
+            }
+        }
+    }
+    const int rounds = qEnvironmentVariableIntValue("VELMORA_SAVE_KILLS") ? qEnvironmentVariableIntValue("VELMORA_SAVE_KILLS") : 50;
+    // A seed of its own each run, said, and taken back from the variable.
+    const quint32 seed = qEnvironmentVariableIsSet("VELMORA_SAVE_KILL_SEED")
+        ? quint32(qEnvironmentVariableIntValue("VELMORA_SAVE_KILL_SEED"))
+        : QRandomGenerator::system()->generate() & 0x7fffffff;
+    qInfo("VELMORA_SAVE_KILL_SEED=%u", seed);
+    QRandomGenerator random(seed);
+    QStringList seen;
+    QVERIFY(store(oldState));
+    for (int round = 0; round < rounds; ++round) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QVERIFY(ChildTest::start(process, __FILE__, "VELMORA_SAVE_LOOP", "1"));
+        QVERIFY(process.waitForReadyRead(20000));
+        QThread::usleep(random.bounded(40000));
+        process.kill();
+        QVERIFY(process.waitForFinished(20000));
+        const QByteArray out = process.readAll();
+        QVERIFY2(!out.contains("FAILED"), out.constData());
+        QStringList states;
+        for (int start = 0; start < 2; ++start) {
+            SettingsController c;
+            const QStringList state = stateOf(c);
+            QVERIFY2(cycle.contains(state), qPrintable(QString::number(round) + ": " + state.join(", ")));
+            QVERIFY2(keyStoreMessage(c).isEmpty(), qPrintable(keyStoreMessage(c)));
+            const QStringList left = QDir(dataFolder()).entryList({"keys.dat?*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
+            states << state.join(u'|');
+        }
+        QCOMPARE(states[0], states[1]);
+        seen << QString::number(cycle.indexOf(states[0].split(u'|')));
+    }
+    qInfo("%s", qPrintable(seen.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(SettingsSaveTest)
