@@ -54,6 +54,8 @@ private slots:
     void tricklingReplyEndsAtItsDeadline();
     void headIsBounded_data();
     void headIsBounded();
+    void slowUploadIsNoSilence_data();
+    void slowUploadIsNoSilence();
 };
 
 namespace {
@@ -757,6 +759,35 @@ void HttpTest::headIsBounded()
     QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
     QVERIFY(!server.http2Agreed());
+}
+
+void HttpTest::slowUploadIsNoSilence_data()
+{
+    QTest::addColumn<Transport>("transport");
+    for (const auto& [name, transport] : transports)
+        QTest::newRow(name) << transport;
+}
+
+// A large body taken slowly by the server, for three times the transfer
+// time-out, moves all the while: the head is awaited from its last byte sent,
+// over TLS too, where the body is encrypted far ahead of the wire.
+void HttpTest::slowUploadIsNoSilence()
+{
+    QFETCH(Transport, transport);
+    LoopbackServer server(transport);
+    server.setReadPace(1 << 20, 50);
+    server.enqueueJson(200, R"({"ok":true})");
+    const QByteArray body(48 << 20, 'x');
+    QElapsedTimer clock;
+    clock.start();
+    const Http::Response r =
+        Http::post(QUrl(server.baseUrl() + "/v1/messages"), {}, body, 1000, longDeadlineMs, nullptr);
+    const qint64 tookMs = clock.elapsed();
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.status, 200);
+    QCOMPARE(server.request(0).body.size(), body.size());
+    // Else the row proves nothing: the upload outlasted the time-out.
+    QVERIFY2(tookMs > 2000, qPrintable(QString::number(tookMs)));
 }
 
 QTEST_GUILESS_MAIN(HttpTest)
