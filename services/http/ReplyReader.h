@@ -65,6 +65,7 @@ private:
         CloseBody,
         ChunkSize,
         ChunkExtension,
+        ChunkSizeLineEnd, // a carriage return ended the size line
         ChunkData,
         ChunkDataEnd,
         Trailers,

@@ -194,6 +194,10 @@ void ReplyReaderTest::refusesWhatIsNoReply_data()
     QTest::newRow("an empty chunk size") << chunked + "\r\n";
     QTest::newRow("a chunk size past any body") << chunked + "1000000000000000\r\n";
     QTest::newRow("a chunk without its line end") << chunked + "3\r\nabcX";
+    // A carriage return ends a line only with its line feed: else the next
+    // chunk's data would pass for this line's extension.
+    QTest::newRow("a bare carriage return after a chunk size") << chunked + "3\rabc\r\n0\r\n\r\n";
+    QTest::newRow("a bare carriage return in a chunk extension") << chunked + "3;x\rabc\r\n0\r\n\r\n";
 }
 
 void ReplyReaderTest::refusesWhatIsNoReply()
