@@ -39,6 +39,8 @@ private slots:
     void redirectWithinOrigin();
     void keylessGetFollowsRedirectElsewhere_data();
     void keylessGetFollowsRedirectElsewhere();
+    void unfollowedRedirectSaysWhy_data();
+    void unfollowedRedirectSaysWhy();
     void droppedPostIsSentOnce_data();
     void droppedPostIsSentOnce();
     void everyServiceKeyIsRecognised();
@@ -428,6 +430,40 @@ void HttpTest::keylessGetFollowsRedirectElsewhere()
     QVERIFY(r.body.isEmpty());
     QCOMPARE(r.error, error.arg(second.baseUrl()));
     QVERIFY(!Http::retryable(r));
+}
+
+void HttpTest::unfollowedRedirectSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("in a loop") << QByteArray("/again") << 51
+                               << QStringLiteral("Сървърът пренасочи заявката повече от 50 пъти и тя е прекратена.");
+    QTest::newRow("to no HTTP") << QByteArray("ftp://127.0.0.1/file") << 1
+                                << QStringLiteral("Адресът „ftp://127.0.0.1/file“ не е HTTP или HTTPS.");
+}
+
+// A redirect that is not followed keeps its status, and its error says why:
+// its caller has no other word for it.
+void HttpTest::unfollowedRedirectSaysWhy()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(int, requests);
+    QFETCH(QString, error);
+    LoopbackServer server;
+    server.setHandler([location](const LoopbackServer::Request&) {
+        LoopbackServer::Reply reply;
+        reply.status = 302;
+        reply.body = R"({"moved":true})";
+        reply.headers = {{"location", location}};
+        return reply;
+    });
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/start"), {}, 5000, longDeadlineMs, nullptr);
+    QCOMPARE(r.status, 302);
+    QCOMPARE(r.error, error);
+    QVERIFY(r.body.isEmpty());
+    QVERIFY(!Http::retryable(r));
+    QCOMPARE(server.requestCount(), requests);
 }
 
 void HttpTest::droppedPostIsSentOnce_data()
