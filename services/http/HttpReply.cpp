@@ -476,6 +476,9 @@ void HttpReply::readerFailed()
     case ReplyReader::Fault::HeadTooLarge:
         fail(ProtocolFailure, HttpMessages::headTooLarge.arg(ReplyReader::maxHeadBytes / 1024));
         return;
+    case ReplyReader::Fault::TooManyFields:
+        fail(ProtocolFailure, HttpMessages::tooManyFields.arg(ReplyReader::maxHeaderFields));
+        return;
     case ReplyReader::Fault::NoData:
         fail(ProtocolFailure, HttpMessages::noData.arg(ReplyReader::maxFramingBytes / (1024 * 1024)));
         return;

@@ -156,6 +156,10 @@ void ReplyReader::headLine(QByteArray line)
     // A line that names no header is no header, and is passed over.
     if (colon <= 0 || name.contains(' ') || name.contains('\t'))
         return;
+    if (m_headers.size() >= maxHeaderFields) {
+        fail(Fault::TooManyFields);
+        return;
+    }
     m_headers.append({name, line.mid(colon + 1).trimmed()});
 }
 

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <memory>
 
+#include <time.h>
+
 // Longer than any test waits: only the time-outs end these requests.
 constexpr int longDeadlineMs = 600000;
 
@@ -58,6 +60,8 @@ private slots:
     void headIsBounded();
     void slowUploadIsNoSilence_data();
     void slowUploadIsNoSilence();
+    void headerFieldsAreBounded_data();
+    void headerFieldsAreBounded();
 };
 
 namespace {
@@ -74,6 +78,16 @@ const QString headTooSlow2s = QStringLiteral("Сървърът не започн
 const QString headTooLarge = QStringLiteral("Заглавките на отговора са над 128 KB и заявката е прекратена.");
 const QString noData = QStringLiteral(
     "Сървърът изпрати над 4 MB служебни данни без нито един байт от отговора и заявката е прекратена.");
+
+const QString tooManyFields = QStringLiteral("Заглавките на отговора са повече от 2000 и заявката е прекратена.");
+
+// What the calling thread has run, whatever else the machine runs.
+qint64 threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 } // namespace
 
@@ -824,6 +838,45 @@ void HttpTest::slowUploadIsNoSilence()
     QCOMPARE(server.request(0).body.size(), body.size());
     // Else the row proves nothing: the upload outlasted the time-out.
     QVERIFY2(tookMs > 2000, qPrintable(QString::number(tookMs)));
+}
+
+void HttpTest::headerFieldsAreBounded_data()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::addColumn<int>("fields");
+    for (const auto& [name, transport] : transports) {
+        QTest::addRow("%s: 2000 fields", name) << transport << 2000;
+        QTest::addRow("%s: 17000 fields", name) << transport << 17000;
+    }
+}
+
+// A head under its bound in bytes may still hold thousands of short fields,
+// each of which costs a look through those before it: past as many as any
+// server sends, the reply is refused, before it holds the thread (the
+// window's, for a key test) for a second.
+void HttpTest::headerFieldsAreBounded()
+{
+    QFETCH(Transport, transport);
+    QFETCH(int, fields);
+    LoopbackServer server(transport);
+    LoopbackServer::Reply reply;
+    reply.body = R"({"ok":true})";
+    for (int i = 0; i < fields - 3; ++i) // beside content-type, content-length and connection
+        reply.headers.append({QByteArray::number(i, 36), {}});
+    server.enqueue(reply);
+    const qint64 before = threadCpuMs();
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/works"), {}, 10000, longDeadlineMs, nullptr);
+    const qint64 cpuMs = threadCpuMs() - before;
+    qInfo("%lld ms of the thread", cpuMs);
+    QVERIFY2(cpuMs < 300, qPrintable(QString::number(cpuMs)));
+    if (fields <= 2000) {
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.body, reply.body);
+    } else {
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.error, tooManyFields);
+        QVERIFY(Http::retryable(r));
+    }
 }
 
 QTEST_GUILESS_MAIN(HttpTest)

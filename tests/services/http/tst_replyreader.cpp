@@ -59,6 +59,8 @@ private slots:
     void refusesWhatIsNoReply();
     void headIsBounded_data();
     void headIsBounded();
+    void headerFieldsAreBounded_data();
+    void headerFieldsAreBounded();
     void framingWithoutDataIsBounded_data();
     void framingWithoutDataIsBounded();
 };
@@ -238,6 +240,37 @@ void ReplyReaderTest::headIsBounded()
     QVERIFY2(fed <= ReplyReader::maxHeadBytes + block.size(), qPrintable(QString::number(fed)));
     QVERIFY(!reader.headDone());
     QCOMPARE(body, QByteArray());
+}
+
+void ReplyReaderTest::headerFieldsAreBounded_data()
+{
+    QTest::addColumn<int>("interim"); // fields of a 103 before the final head, 0: none
+    QTest::addColumn<int>("fields");  // of the final head
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("as many as allowed") << 0 << int(ReplyReader::maxHeaderFields) << false;
+    QTest::newRow("one more") << 0 << int(ReplyReader::maxHeaderFields) + 1 << true;
+    QTest::newRow("each head on its own") << 1900 << 1900 << false;
+    QTest::newRow("too many in an interim head") << int(ReplyReader::maxHeaderFields) + 1 << 1 << true;
+}
+
+void ReplyReaderTest::headerFieldsAreBounded()
+{
+    QFETCH(int, interim);
+    QFETCH(int, fields);
+    QFETCH(bool, refused);
+    const auto head = [](const QByteArray& statusLine, int count) {
+        QByteArray text = statusLine;
+        for (int i = 0; i < count; ++i)
+            text += QByteArray::number(i, 36) + ":\r\n";
+        return text + "\r\n";
+    };
+    QByteArray reply = interim > 0 ? head("HTTP/1.1 103 Early Hints\r\n", interim) : QByteArray();
+    reply += head("HTTP/1.1 204 No Content\r\n", fields);
+    const Reading read = readAll(reply, 0, false);
+    QCOMPARE(read.fault, refused ? Fault::TooManyFields : Fault::None);
+    QCOMPARE(read.done, !refused);
+    if (!refused)
+        QCOMPARE(read.headers.size(), fields);
 }
 
 void ReplyReaderTest::framingWithoutDataIsBounded_data()
