@@ -30,7 +30,7 @@ inline const QString headTooLarge =
     QStringLiteral("Заглавките на отговора са над %1 KB и заявката е прекратена.");
 // %1: how many header fields a head may have.
 inline const QString tooManyFields =
-    QStringLiteral("Заглавките на отговора са повече от %1 и заявката е прекратена.");
+    QStringLiteral("Отговорът има над %1 заглавки и заявката е прекратена.");
 // %1: the bound in MB.
 inline const QString noData = QStringLiteral(
     "Сървърът изпрати над %1 MB служебни данни без нито един байт от отговора и заявката е прекратена.");

@@ -79,7 +79,7 @@ const QString headTooLarge = QStringLiteral("Заглавките на отго�
 const QString noData = QStringLiteral(
     "Сървърът изпрати над 4 MB служебни данни без нито един байт от отговора и заявката е прекратена.");
 
-const QString tooManyFields = QStringLiteral("Заглавките на отговора са повече от 2000 и заявката е прекратена.");
+const QString tooManyFields = QStringLiteral("Отговорът има над 2000 заглавки и заявката е прекратена.");
 
 // What the calling thread has run, whatever else the machine runs.
 qint64 threadCpuMs()
