@@ -82,8 +82,10 @@ Response request(const QByteArray& method, const QUrl& url, const Headers& heade
         response.tooLarge = bounds->tooLarge();
         response.pastDeadline = bounds->pastDeadline();
         response.error = bounds->refusal();
-    } else if (reply->error() == QNetworkReply::InsecureRedirectError) {
-        // The redirect's own body says nothing; the refusal is the message.
+    } else if (reply->error() != QNetworkReply::NoError && response.status >= 300 && response.status <= 399) {
+        // A redirect not followed (elsewhere, to plain HTTP, to no HTTP at
+        // all, or one too many): its own body says nothing; the refusal is
+        // the message.
         response.body.clear();
         response.error = reply->errorString();
     } else if (reply->error() != QNetworkReply::NoError && response.status == 0) {

@@ -22,7 +22,7 @@ constexpr qint64 maxReplyBytes = 64ll * 1024 * 1024;
 struct Response {
     int status = 0; // 0 when no HTTP status arrived, or the reply was refused
     QByteArray body;
-    QString error;       // network error text when status is 0; the refusal of a redirect
+    QString error;       // network error text when status is 0; why a redirect was not followed
     int retryAfter = -1; // "retry-after" in seconds, -1 when absent or not a number
     bool cancelled = false;
     bool tooLarge = false;     // the reply passed maxReplyBytes: status 0, no body, error says so
@@ -49,9 +49,10 @@ bool retryable(const Response& response);
 
 // Whether a request carries a service's key (an authorization, x-api-key or
 // X-Subscription-Token header, or an api_key query item). Such a request
-// follows redirects only to the same scheme, host and port; a refused
-// redirect keeps its 3xx status, drops its body and says why in `error`.
-// Any other request follows them unless they lead from TLS to plain HTTP.
+// follows redirects only to the same scheme, host and port. Any other
+// request follows them unless they lead from TLS to plain HTTP. A redirect
+// not followed, for that or for leading to no HTTP address or one redirect
+// too many, keeps its 3xx status, drops its body and says why in `error`.
 bool carriesKey(const QUrl& url, const Headers& headers);
 
 } // namespace Http

@@ -28,6 +28,9 @@ inline const QString headTooSlow =
 // %1: the head's bound in KB.
 inline const QString headTooLarge =
     QStringLiteral("Заглавките на отговора са над %1 KB и заявката е прекратена.");
+// %1: how many header fields a head may have.
+inline const QString tooManyFields =
+    QStringLiteral("Отговорът има над %1 заглавки и заявката е прекратена.");
 // %1: the bound in MB.
 inline const QString noData = QStringLiteral(
     "Сървърът изпрати над %1 MB служебни данни без нито един байт от отговора и заявката е прекратена.");

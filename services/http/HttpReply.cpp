@@ -130,6 +130,7 @@ void HttpReply::connectToServer()
     m_reader = std::make_unique<ReplyReader>(m_verb == "HEAD");
     m_peerClosed = false;
     m_sent = 0;
+    m_requestSent = false;
     const QString host = m_url.host(QUrl::FullyEncoded);
     const quint16 port = quint16(portOf(m_url));
     QAbstractSocket* socket = nullptr;
@@ -148,6 +149,9 @@ void HttpReply::connectToServer()
                 sendRequest();
         });
         connect(tls, &QSslSocket::sslErrors, this, &HttpReply::sslFailed);
+        // Plain bytes are taken as soon as they are encrypted: the encrypted
+        // ones tell when the request goes out.
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, &HttpReply::wireWritten);
         socket = tls;
     } else {
         socket = new QTcpSocket(this);
@@ -216,13 +220,24 @@ void HttpReply::sendRequest()
 void HttpReply::written(qint64 bytes)
 {
     m_sent += bytes;
+    if (!m_body.isEmpty())
+        emit uploadProgress(qBound<qint64>(0, m_sent - m_headSize, m_body.size()), m_body.size());
+    wireWritten();
+}
+
+void HttpReply::wireWritten()
+{
+    if (isFinished() || !m_socket)
+        return;
     // The head is awaited from the last byte sent.
     if (m_timeoutMs > 0 && m_reader && !m_reader->headDone())
         m_headDeadline.start(m_timeoutMs);
-    if (!m_body.isEmpty())
-        emit uploadProgress(qBound<qint64>(0, m_sent - m_headSize, m_body.size()), m_body.size());
-    if (m_sent >= m_toSend && !isFinished())
+    const auto* tls = qobject_cast<const QSslSocket*>(m_socket);
+    const qint64 unsent = m_socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    if (!m_requestSent && m_sent >= m_toSend && unsent == 0) {
+        m_requestSent = true;
         emit requestSent();
+    }
 }
 
 void HttpReply::readSocket()
@@ -460,6 +475,9 @@ void HttpReply::readerFailed()
     switch (m_reader->fault()) {
     case ReplyReader::Fault::HeadTooLarge:
         fail(ProtocolFailure, HttpMessages::headTooLarge.arg(ReplyReader::maxHeadBytes / 1024));
+        return;
+    case ReplyReader::Fault::TooManyFields:
+        fail(ProtocolFailure, HttpMessages::tooManyFields.arg(ReplyReader::maxHeaderFields));
         return;
     case ReplyReader::Fault::NoData:
         fail(ProtocolFailure, HttpMessages::noData.arg(ReplyReader::maxFramingBytes / (1024 * 1024)));

@@ -60,6 +60,8 @@ private:
     void socketFailed(QAbstractSocket::SocketError error);
     void sslFailed(const QList<QSslError>& errors);
     void written(qint64 bytes);
+    // Bytes of the request reached the connection.
+    void wireWritten();
     void readerFailed();
     void fail(NetworkError code, const QString& message);
     void complete();
@@ -85,6 +87,7 @@ private:
     qint64 m_toSend = 0;   // of the head and the body of the request
     qint64 m_headSize = 0; // of the request's head
     qint64 m_sent = 0;
+    bool m_requestSent = false;
     bool m_peerClosed = false;
     bool m_readQueued = false;
     QByteArray m_scratch;

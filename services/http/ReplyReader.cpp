@@ -1,5 +1,6 @@
 #include "services/http/ReplyReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -80,6 +81,7 @@ qsizetype ReplyReader::read(QByteArrayView bytes, QByteArray& body)
         }
         case State::ChunkSize:
         case State::ChunkExtension:
+        case State::ChunkSizeLineEnd:
         case State::ChunkDataEnd:
         case State::Trailers:
             taken += readFraming(rest);
@@ -154,6 +156,10 @@ void ReplyReader::headLine(QByteArray line)
     // A line that names no header is no header, and is passed over.
     if (colon <= 0 || name.contains(' ') || name.contains('\t'))
         return;
+    if (m_headers.size() >= maxHeaderFields) {
+        fail(Fault::TooManyFields);
+        return;
+    }
     m_headers.append({name, line.mid(colon + 1).trimmed()});
 }
 
@@ -240,12 +246,19 @@ qsizetype ReplyReader::readFraming(QByteArrayView bytes)
         if (m_state == State::ChunkExtension) {
             // An extension says nothing to this reader: read past it to the line's end.
             const QByteArrayView rest = bytes.sliced(taken);
-            const auto* end = static_cast<const char*>(std::memchr(rest.data(), '\n', size_t(rest.size())));
-            const qsizetype n = end ? qsizetype(end - rest.data()) + 1 : rest.size();
+            const auto* end =
+                std::find_if(rest.begin(), rest.end(), [](char c) { return c == '\r' || c == '\n'; });
+            const qsizetype n = qsizetype(end - rest.begin());
             m_framing += n;
             taken += n;
-            if (end)
+            if (end == rest.end())
+                continue;
+            ++m_framing;
+            ++taken;
+            if (*end == '\n')
                 chunkSizeEnded();
+            else
+                m_state = State::ChunkSizeLineEnd;
             continue;
         }
         const char c = bytes.at(taken++);
@@ -261,13 +274,23 @@ qsizetype ReplyReader::readFraming(QByteArrayView bytes)
                 }
                 m_left = m_left * 16 + digit;
                 m_sizeSeen = true;
-            } else if (m_sizeSeen && (c == ';' || c == ' ' || c == '\t' || c == '\r')) {
+            } else if (m_sizeSeen && (c == ';' || c == ' ' || c == '\t')) {
                 m_state = State::ChunkExtension;
+            } else if (m_sizeSeen && c == '\r') {
+                m_state = State::ChunkSizeLineEnd;
             } else if (m_sizeSeen && c == '\n') {
                 chunkSizeEnded();
             } else {
                 fail(Fault::Malformed);
             }
+            break;
+        case State::ChunkSizeLineEnd:
+            // A carriage return ends the size line only with its line feed:
+            // else the data that follows would be read past as an extension.
+            if (c == '\n')
+                chunkSizeEnded();
+            else
+                fail(Fault::Malformed);
             break;
         case State::ChunkDataEnd:
             if (c == '\n')

@@ -20,16 +20,21 @@ public:
     // The status line and the headers of every head, together: as much as
     // mature clients allow a head, and as much again.
     static constexpr qsizetype maxHeadBytes = 128 * 1024;
+    // Header fields of one head: each is looked up among those before it as
+    // the reply takes them, so thousands of short ones would hold the thread
+    // for seconds; no server sends more than a few dozen.
+    static constexpr qsizetype maxHeaderFields = 2000;
     // Chunk framing (size lines, extensions, trailers) with no byte of body
     // between: far more than any real framing of one chunk.
     static constexpr qint64 maxFramingBytes = 4 * 1024 * 1024;
 
     enum class Fault {
         None,
-        HeadTooLarge, // the head passed maxHeadBytes
-        NoData,       // chunk framing passed maxFramingBytes with no body
-        Malformed,    // no HTTP/1.x reply, or framing that cannot be read
-        CutShort,     // the connection closed before the reply ended
+        HeadTooLarge,  // the head passed maxHeadBytes
+        TooManyFields, // a head passed maxHeaderFields
+        NoData,        // chunk framing passed maxFramingBytes with no body
+        Malformed,     // no HTTP/1.x reply, or framing that cannot be read
+        CutShort,      // the connection closed before the reply ended
     };
 
     // `bodiless`: the request was HEAD, whose reply has no body whatever it says.
@@ -65,6 +70,7 @@ private:
         CloseBody,
         ChunkSize,
         ChunkExtension,
+        ChunkSizeLineEnd, // a carriage return ended the size line
         ChunkData,
         ChunkDataEnd,
         Trailers,

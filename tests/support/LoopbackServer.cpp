@@ -119,7 +119,16 @@ public:
         connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
                 ++m_owner->m_open;
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+                if (const qint64 pace = m_owner->m_paceBytes.load(); pace > 0) {
+                    // The kernel holds little more than a step, the socket a step.
+                    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+                    socket->setReadBufferSize(pace);
+                    auto* step = new QTimer(socket);
+                    connect(step, &QTimer::timeout, this, [this, socket] { readFrom(socket); });
+                    step->start(m_owner->m_paceMs.load());
+                } else {
+                    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+                }
                 connect(socket, &QTcpSocket::disconnected, this, [this] { --m_owner->m_open; });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
                 connect(socket, &QObject::destroyed, this, [this, socket] { m_outflows.remove(socket); });
@@ -483,6 +492,12 @@ void LoopbackServer::setHandler(Handler handler)
 {
     QMutexLocker lock(&m_mutex);
     m_handler = std::move(handler);
+}
+
+void LoopbackServer::setReadPace(qint64 bytes, int everyMs)
+{
+    m_paceMs = everyMs;
+    m_paceBytes = bytes;
 }
 
 LoopbackServer::Reply LoopbackServer::nextReply(const Request& request)

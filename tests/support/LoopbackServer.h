@@ -85,6 +85,9 @@ public:
     void enqueueJson(int status, const QByteArray& json, const Pairs& headers = {});
     // Answers requests when the queue is empty; without one they get a 404.
     void setHandler(Handler handler);
+    // Connections made from now on are read `bytes` at a time, every
+    // `everyMs`, with a small receive window: a slow reader of uploads.
+    void setReadPace(qint64 bytes, int everyMs);
 
     QList<Request> requests() const;
     Request request(int index) const;
@@ -115,6 +118,8 @@ private:
     Transport m_transport;
     std::atomic<bool> m_ceilingReached{false};
     std::atomic<int> m_open{0};
+    std::atomic<qint64> m_paceBytes{0};
+    std::atomic<int> m_paceMs{0};
     std::unique_ptr<QThread> m_thread;
     LoopbackWorker* m_worker = nullptr;
 };

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <memory>
 
+#include <time.h>
+
 // Longer than any test waits: only the time-outs end these requests.
 constexpr int longDeadlineMs = 600000;
 
@@ -39,6 +41,8 @@ private slots:
     void redirectWithinOrigin();
     void keylessGetFollowsRedirectElsewhere_data();
     void keylessGetFollowsRedirectElsewhere();
+    void unfollowedRedirectSaysWhy_data();
+    void unfollowedRedirectSaysWhy();
     void droppedPostIsSentOnce_data();
     void droppedPostIsSentOnce();
     void everyServiceKeyIsRecognised();
@@ -54,6 +58,10 @@ private slots:
     void tricklingReplyEndsAtItsDeadline();
     void headIsBounded_data();
     void headIsBounded();
+    void slowUploadIsNoSilence_data();
+    void slowUploadIsNoSilence();
+    void headerFieldsAreBounded_data();
+    void headerFieldsAreBounded();
 };
 
 namespace {
@@ -70,6 +78,16 @@ const QString headTooSlow2s = QStringLiteral("Сървърът не започн
 const QString headTooLarge = QStringLiteral("Заглавките на отговора са над 128 KB и заявката е прекратена.");
 const QString noData = QStringLiteral(
     "Сървърът изпрати над 4 MB служебни данни без нито един байт от отговора и заявката е прекратена.");
+
+const QString tooManyFields = QStringLiteral("Отговорът има над 2000 заглавки и заявката е прекратена.");
+
+// What the calling thread has run, whatever else the machine runs.
+qint64 threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 } // namespace
 
@@ -428,6 +446,40 @@ void HttpTest::keylessGetFollowsRedirectElsewhere()
     QVERIFY(!Http::retryable(r));
 }
 
+void HttpTest::unfollowedRedirectSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("in a loop") << QByteArray("/again") << 51
+                               << QStringLiteral("Сървърът пренасочи заявката повече от 50 пъти и тя е прекратена.");
+    QTest::newRow("to no HTTP") << QByteArray("ftp://127.0.0.1/file") << 1
+                                << QStringLiteral("Адресът „ftp://127.0.0.1/file“ не е HTTP или HTTPS.");
+}
+
+// A redirect that is not followed keeps its status, and its error says why:
+// its caller has no other word for it.
+void HttpTest::unfollowedRedirectSaysWhy()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(int, requests);
+    QFETCH(QString, error);
+    LoopbackServer server;
+    server.setHandler([location](const LoopbackServer::Request&) {
+        LoopbackServer::Reply reply;
+        reply.status = 302;
+        reply.body = R"({"moved":true})";
+        reply.headers = {{"location", location}};
+        return reply;
+    });
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/start"), {}, 5000, longDeadlineMs, nullptr);
+    QCOMPARE(r.status, 302);
+    QCOMPARE(r.error, error);
+    QVERIFY(r.body.isEmpty());
+    QVERIFY(!Http::retryable(r));
+    QCOMPARE(server.requestCount(), requests);
+}
+
 void HttpTest::droppedPostIsSentOnce_data()
 {
     QTest::addColumn<Transport>("transport");
@@ -757,6 +809,74 @@ void HttpTest::headIsBounded()
     QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
     QVERIFY(!server.http2Agreed());
+}
+
+void HttpTest::slowUploadIsNoSilence_data()
+{
+    QTest::addColumn<Transport>("transport");
+    for (const auto& [name, transport] : transports)
+        QTest::newRow(name) << transport;
+}
+
+// A large body taken slowly by the server, for three times the transfer
+// time-out, moves all the while: the head is awaited from its last byte sent,
+// over TLS too, where the body is encrypted far ahead of the wire.
+void HttpTest::slowUploadIsNoSilence()
+{
+    QFETCH(Transport, transport);
+    LoopbackServer server(transport);
+    server.setReadPace(1 << 20, 50);
+    server.enqueueJson(200, R"({"ok":true})");
+    const QByteArray body(48 << 20, 'x');
+    QElapsedTimer clock;
+    clock.start();
+    const Http::Response r =
+        Http::post(QUrl(server.baseUrl() + "/v1/messages"), {}, body, 1000, longDeadlineMs, nullptr);
+    const qint64 tookMs = clock.elapsed();
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.status, 200);
+    QCOMPARE(server.request(0).body.size(), body.size());
+    // Else the row proves nothing: the upload outlasted the time-out.
+    QVERIFY2(tookMs > 2000, qPrintable(QString::number(tookMs)));
+}
+
+void HttpTest::headerFieldsAreBounded_data()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::addColumn<int>("fields");
+    for (const auto& [name, transport] : transports) {
+        QTest::addRow("%s: 2000 fields", name) << transport << 2000;
+        QTest::addRow("%s: 17000 fields", name) << transport << 17000;
+    }
+}
+
+// A head under its bound in bytes may still hold thousands of short fields,
+// each of which costs a look through those before it: past as many as any
+// server sends, the reply is refused, before it holds the thread (the
+// window's, for a key test) for a second.
+void HttpTest::headerFieldsAreBounded()
+{
+    QFETCH(Transport, transport);
+    QFETCH(int, fields);
+    LoopbackServer server(transport);
+    LoopbackServer::Reply reply;
+    reply.body = R"({"ok":true})";
+    for (int i = 0; i < fields - 3; ++i) // beside content-type, content-length and connection
+        reply.headers.append({QByteArray::number(i, 36), {}});
+    server.enqueue(reply);
+    const qint64 before = threadCpuMs();
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/works"), {}, 10000, longDeadlineMs, nullptr);
+    const qint64 cpuMs = threadCpuMs() - before;
+    qInfo("%lld ms of the thread", cpuMs);
+    QVERIFY2(cpuMs < 300, qPrintable(QString::number(cpuMs)));
+    if (fields <= 2000) {
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.body, reply.body);
+    } else {
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.error, tooManyFields);
+        QVERIFY(Http::retryable(r));
+    }
 }
 
 QTEST_GUILESS_MAIN(HttpTest)

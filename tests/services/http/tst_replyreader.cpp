@@ -59,6 +59,8 @@ private slots:
     void refusesWhatIsNoReply();
     void headIsBounded_data();
     void headIsBounded();
+    void headerFieldsAreBounded_data();
+    void headerFieldsAreBounded();
     void framingWithoutDataIsBounded_data();
     void framingWithoutDataIsBounded();
 };
@@ -194,6 +196,10 @@ void ReplyReaderTest::refusesWhatIsNoReply_data()
     QTest::newRow("an empty chunk size") << chunked + "\r\n";
     QTest::newRow("a chunk size past any body") << chunked + "1000000000000000\r\n";
     QTest::newRow("a chunk without its line end") << chunked + "3\r\nabcX";
+    // A carriage return ends a line only with its line feed: else the next
+    // chunk's data would pass for this line's extension.
+    QTest::newRow("a bare carriage return after a chunk size") << chunked + "3\rabc\r\n0\r\n\r\n";
+    QTest::newRow("a bare carriage return in a chunk extension") << chunked + "3;x\rabc\r\n0\r\n\r\n";
 }
 
 void ReplyReaderTest::refusesWhatIsNoReply()
@@ -234,6 +240,37 @@ void ReplyReaderTest::headIsBounded()
     QVERIFY2(fed <= ReplyReader::maxHeadBytes + block.size(), qPrintable(QString::number(fed)));
     QVERIFY(!reader.headDone());
     QCOMPARE(body, QByteArray());
+}
+
+void ReplyReaderTest::headerFieldsAreBounded_data()
+{
+    QTest::addColumn<int>("interim"); // fields of a 103 before the final head, 0: none
+    QTest::addColumn<int>("fields");  // of the final head
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("as many as allowed") << 0 << int(ReplyReader::maxHeaderFields) << false;
+    QTest::newRow("one more") << 0 << int(ReplyReader::maxHeaderFields) + 1 << true;
+    QTest::newRow("each head on its own") << 1900 << 1900 << false;
+    QTest::newRow("too many in an interim head") << int(ReplyReader::maxHeaderFields) + 1 << 1 << true;
+}
+
+void ReplyReaderTest::headerFieldsAreBounded()
+{
+    QFETCH(int, interim);
+    QFETCH(int, fields);
+    QFETCH(bool, refused);
+    const auto head = [](const QByteArray& statusLine, int count) {
+        QByteArray text = statusLine;
+        for (int i = 0; i < count; ++i)
+            text += QByteArray::number(i, 36) + ":\r\n";
+        return text + "\r\n";
+    };
+    QByteArray reply = interim > 0 ? head("HTTP/1.1 103 Early Hints\r\n", interim) : QByteArray();
+    reply += head("HTTP/1.1 204 No Content\r\n", fields);
+    const Reading read = readAll(reply, 0, false);
+    QCOMPARE(read.fault, refused ? Fault::TooManyFields : Fault::None);
+    QCOMPARE(read.done, !refused);
+    if (!refused)
+        QCOMPARE(read.headers.size(), fields);
 }
 
 void ReplyReaderTest::framingWithoutDataIsBounded_data()
