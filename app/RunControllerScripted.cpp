@@ -178,6 +178,7 @@ void RunController::scriptMessage(Session& session, const QString& text, const Q
     const MethodInfo& method = methodOf(session);
     ScriptChat::Facts facts;
     facts.live = runner != nullptr;
+    facts.paused = session.runStatus == RunStatus::Paused;
     facts.asking = !session.ask.isEmpty();
     facts.methodName = method.name;
     facts.readsScientist = method.readsScientist;

@@ -12,7 +12,9 @@ QString statusReply(const Facts& facts)
 {
     QString reply = ScriptMessages::status.arg(facts.methodName, facts.runLabel.toLower());
     if (facts.replayOf > 0)
-        reply += ScriptMessages::statusReplaying.arg(facts.replayMet).arg(facts.replayOf);
+        reply += (facts.paused ? ScriptMessages::statusReplayPaused : ScriptMessages::statusReplaying)
+                     .arg(facts.replayMet)
+                     .arg(facts.replayOf);
     else if (facts.working)
         reply += ScriptMessages::statusWorking.arg(facts.working->title,
                                                    ChatRouting::sentence(facts.working->text));

@@ -18,6 +18,7 @@ struct Step {
 // What the message meets.
 struct Facts {
     bool live = false;   // a runner takes input now (a paused run too)
+    bool paused = false; // the run waits on pause
     bool asking = false; // the method waits for an answer
     QString methodName;
     // What the method's script calls: it reads the scientist's guidance,

@@ -34,6 +34,9 @@ inline const QString statusWorking = QStringLiteral(" Текуща стъпка:
 inline const QString statusReplaying =
     QStringLiteral(" Възстановявам от записа стъпките на предишното пускане (%1 от %2), без да повтарям "
                    "заявките им.");
+// The same replay held by a pause.
+inline const QString statusReplayPaused =
+    QStringLiteral(" Възстановяването от записа на стъпките на предишното пускане (%1 от %2) е на пауза.");
 inline const QString statusRanked = QStringLiteral(" В класацията има %1 кандидата.");
 inline const QString guidanceTaken = QStringLiteral("Записах насоката — методът ще я вземе %1.");
 inline const QString whenLive = QStringLiteral("при следващото ОТ_УЧЕНИЯ() в метода");

@@ -86,15 +86,20 @@ bool meetStep(Session& session, qsizetype index)
 {
     if (!replaying(session) || index < 0 || index >= session.live.size())
         return false;
-    LiveEntry& step = session.live[index];
-    if (index < session.earlierSteps.size() && sameStep(session.earlierSteps.at(index), step)) {
+    // The steps met lead, in the order they finished, as the earlier run
+    // kept them; a step of an outer work block still at work comes after.
+    const auto met = std::count_if(session.live.cbegin(), session.live.cbegin() + index,
+                                   [](const LiveEntry& step) { return !step.working; });
+    session.live.move(index, met);
+    LiveEntry& step = session.live[met];
+    if (met < session.earlierSteps.size() && sameStep(session.earlierSteps.at(met), step)) {
         // The same step as first shown: its time, its badge and its figures
         // (a replay takes no time of its own).
-        step = session.earlierSteps.at(index);
+        step = session.earlierSteps.at(met);
         step.working = false;
         return false;
     }
-    return endReplay(session, int(index));
+    return endReplay(session, int(met));
 }
 
 bool meetAnswer(Session& session, const QString& node)

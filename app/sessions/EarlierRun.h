@@ -39,8 +39,9 @@ struct Progress {
 // then is new.
 std::optional<Progress> progress(const Sessions::Session& session);
 
-// The step at `index` of the steps has just finished. True when the chat
-// entries moved.
+// The step at `index` of the steps has just finished. While a replay goes,
+// it moves after the steps met before it, ahead of the steps still at work.
+// True when the chat entries moved.
 bool meetStep(Sessions::Session& session, qsizetype index);
 
 // The last answer of `node` has just come. True when the chat entries moved.

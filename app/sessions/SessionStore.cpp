@@ -226,8 +226,12 @@ void SessionStore::startWrite()
     if (!m_writable || m_path.isEmpty() || m_sessions.isEmpty())
         return;
     m_writingGeneration = ++m_generation;
-    m_writing =
-        QtConcurrent::run(&m_writer, [this, path = m_path, sessions = m_sessions, current = current().id] {
+    // The writer's own list of the records (which share their data): were it
+    // to share this list, the next change would copy it away, and every
+    // record the program holds would be left in the writer's copy.
+    QList<Sessions::Session> sessions(m_sessions.cbegin(), m_sessions.cend());
+    m_writing = QtConcurrent::run(
+        &m_writer, [this, path = m_path, sessions = std::move(sessions), current = current().id] {
             QElapsedTimer took;
             took.start();
             Written out;

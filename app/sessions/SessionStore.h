@@ -23,8 +23,9 @@
 // written 400 ms after the last change (or at once when asked), and however
 // busy a run is, at most a second after the first change not yet written
 // (longer only for a list so large that writing it takes long: see
-// SavePacing), so that a crash loses seconds, never a session. The list is
-// copied (cheaply, the records are implicitly shared) and written on a
+// SavePacing), so that a crash loses seconds, never a session. The records
+// are copied (cheaply, they are implicitly shared) into a list of the
+// writer's own, so that a record held stays where it is, and written on a
 // thread of the store's own, one write at a time, the newest last; only the
 // sessions changed since the last write are serialized again, and nothing is
 // written while nothing changed. A damaged file is kept aside, never

@@ -119,10 +119,14 @@ void ScriptedRoutingTest::statusSaysWhatTheRunDoes_data()
     QTest::newRow("the replay midway") << "Работи" << 2 << 4 << QStringList() << done << 3
                                        << "Метод „Тест“ · работи. Възстановявам от записа стъпките на предишното "
                                           "пускане (2 от 4), без да повтарям заявките им. В класацията има 3 кандидата.";
+    // Held by a pause, the replay is not going on.
+    QTest::newRow("the replay paused") << "Пауза" << 1 << 4 << QStringList() << done << 0
+                                       << "Метод „Тест“ · пауза. Възстановяването от записа на стъпките на "
+                                          "предишното пускане (1 от 4) е на пауза.";
     QTest::newRow("a step at work") << "Работи" << 0 << 0 << QStringList{"Идеи", "Мисля… · 3 / 8"} << done << 0
                                     << "Метод „Тест“ · работи. Текуща стъпка: Идеи — Мисля… · 3 / 8.";
-    QTest::newRow("paused at a step") << "На пауза" << 0 << 0 << thinking << done << 0
-                                      << "Метод „Тест“ · на пауза. Текуща стъпка: Идеи — Работя…";
+    QTest::newRow("paused at a step") << "Пауза" << 0 << 0 << thinking << done << 0
+                                      << "Метод „Тест“ · пауза. Текуща стъпка: Идеи — Работя…";
     QTest::newRow("finished steps only") << "Работи" << 0 << 0 << QStringList() << done << 3
                                          << "Метод „Тест“ · работи. Последна стъпка: Рецензии — Три рецензии. В "
                                             "класацията има 3 кандидата.";
@@ -146,6 +150,7 @@ void ScriptedRoutingTest::statusSaysWhatTheRunDoes()
     QFETCH(int, ranked);
     ScriptChat::Facts run = facts(true, false);
     run.runLabel = label;
+    run.paused = label == u"Пауза";
     run.replayMet = replayMet;
     run.replayOf = replayOf;
     if (!working.isEmpty())

@@ -30,6 +30,7 @@ private slots:
     void questionInTheLastStretchStandsBeforeTheEnd();
     void resumedRunKeepsEachRowsTimeAndPlace();
     void questionDuringTheReplayAfterAKill();
+    void resumedNestedBlocksKeepTheirTimes();
 };
 
 namespace {
@@ -79,6 +80,19 @@ const QString wordsBetweenQuestions = QStringLiteral("МЕТОД „Пита и 
                                                      "  РАБОТИ идеи „Питам…“\n    х = ПОПИТАЙ(„въпрос “ & i; „“)\n  КРАЙ\n"
                                                      "  КАЖИ „след “ & i\n"
                                                      "КРАЙ\n");
+
+// Work blocks inside work blocks: the inner one finishes first.
+const QString nestedBlocks = QStringLiteral("МЕТОД „Вложени“\nИЗИСКВА МОДЕЛ\n"
+                                            "СХЕМА\n  АГЕНТ идеи „Идеи“\n  АГЕНТ проверка „Проверка“\nКРАЙ\n"
+                                            "ЗА i ОТ 1 ДО 4\n"
+                                            "  РАБОТИ идеи „Кръг {i}…“\n"
+                                            "    РАБОТИ проверка „Питам…“\n"
+                                            "      х = ПОПИТАЙ(„въпрос “ & i; „“)\n"
+                                            "      ОТЧЕТ „Отговор {i}.“\n"
+                                            "    КРАЙ\n"
+                                            "    ОТЧЕТ „Кръг {i} готов.“\n"
+                                            "  КРАЙ\n"
+                                            "КРАЙ\n");
 
 // A method whose last words come after its last work block, with a model
 // call between them: its last stretch takes as long as that call.
@@ -445,6 +459,42 @@ void ScriptedRunTest::questionDuringTheReplayAfterAKill()
     f.controller.reset();
     reopen();
     QCOMPARE(column(f.rc().messages(), "text"), done);
+}
+
+// Stopped inside nested work blocks and resumed: the replay meets each
+// inner and outer step in the order the first run finished them, so each
+// keeps its time, and the question asked meanwhile stands after them.
+void ScriptedRunTest::resumedNestedBlocksKeepTheirTimes()
+{
+    ScriptedTestKit::Fixture f({{"вложени", nestedBlocks}});
+    f.home.setEnv("QX_FAKE_LLM", "");
+    HeldAtThird held(f);
+    const QString id = f.create("вложени", false);
+    RunController::Session& s = f.session(id);
+    QVERIFY(held.first->waitHeld());
+    // Two rounds done, both blocks of the third at work.
+    QTRY_VERIFY_WITH_TIMEOUT(s.live.size() == 6 && s.live.last().working, 20000);
+    f.rc().sendMessage(QStringLiteral("Как върви?"));
+    f.rc().stopEngine(id);
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Stopped, 20000);
+    QVERIFY(settled(f, s));
+    for (int i = 0; i < s.live.size(); ++i)
+        s.live[i].time = QStringLiteral("07:0%1").arg(i);
+
+    held.services = std::make_shared<ScriptedTestKit::CountingServices>();
+    f.rc().togglePlay();
+    QTRY_COMPARE_WITH_TIMEOUT(s.runStatus, RunStatus::Review, 20000);
+    QVERIFY(settled(f, s));
+    const QStringList texts = column(f.rc().messages(), "text");
+    const QStringList times = column(f.rc().messages(), "time");
+    QStringList shown;
+    for (int i = 1; i + 1 < texts.size(); ++i)
+        shown << texts.at(i) + (i <= 4 ? " @" + times.at(i) : QString());
+    QCOMPARE(shown, QStringList({"Отговор 1. @07:00", "Кръг 1 готов. @07:01", "Отговор 2. @07:02",
+                                 "Кръг 2 готов. @07:03", "Как върви?",
+                                 "Метод „Вложени“ · работи. Текуща стъпка: Проверка — Питам…", "Отговор 3.",
+                                 "Кръг 3 готов.", "Отговор 4.", "Кръг 4 готов."}));
+    QCOMPARE(held.services->asked(), QStringList({"въпрос 3", "въпрос 4"}));
 }
 
 QTEST_MAIN(ScriptedRunTest)

@@ -47,6 +47,7 @@ private slots:
     void otherIdsAreKept();
     void duplicateIdsNeverShareFiles();
     void backgroundWritesLandNewestLast();
+    void recordsStayPutWhileTheListIsWritten();
     void failedSaveIsReportedAndRetried();
     void fileThatCannotBeKeptAsideIsNotOverwritten();
     void damagedFileGivesBackItsWholeSessions_data();
@@ -449,6 +450,33 @@ void SessionStoreTest::backgroundWritesLandNewestLast()
     // (The file removed meanwhile is told of.)
     QVERIFY2(!store.status().contains("не могат да се запишат"), qPrintable(store.status()));
     QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("последна"));
+}
+
+// A session the program holds is the same record, at the same place, while
+// a write goes in the background: changed meanwhile, it is not left behind
+// in the writer's copy.
+void SessionStoreTest::recordsStayPutWhileTheListIsWritten()
+{
+    SessionStore store;
+    store.load(path(), context, named(idA, "a"));
+    for (int i = 0; i < 300; ++i) {
+        Sessions::Session s = named(Sessions::newId(), QStringLiteral("s%1").arg(i));
+        s.goal = QString(2000, u'ц');
+        store.sessions().append(s);
+    }
+    const QString otherId = store.sessions().at(7).id;
+    Sessions::Session& held = store.current();
+    Sessions::Session* other = store.byId(otherId);
+    store.saveSoon();
+    QVERIFY(store.savePending());
+    store.current().title = QStringLiteral("по време на записа");
+    QCOMPARE(&store.current(), &held);
+    QCOMPARE(store.byId(otherId), other);
+    QCOMPARE(held.title, QStringLiteral("по време на записа"));
+    QTRY_VERIFY_WITH_TIMEOUT(!store.savePending(), 10000);
+    QCOMPARE(&store.current(), &held);
+    QVERIFY(store.save());
+    QCOMPARE(SessionsFile::read(path(), context).sessions.first().title, QStringLiteral("по време на записа"));
 }
 
 void SessionStoreTest::failedSaveIsReportedAndRetried()

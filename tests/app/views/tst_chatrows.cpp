@@ -145,7 +145,10 @@ struct Played {
                 event({{"type", "step"}, {"node", node}, {"text", rest}, {"working", verb == u"work"}});
             else if (verb == u"say")
                 event({{"type", "answer"}, {"node", ""}, {"text", action.section(' ', 1)}});
-            else if (verb == u"ask") // a question, and the reply of `node`
+            else if (verb == u"asks") { // the method's question to the scientist, and the answer
+                event({{"type", "ask"}, {"node", node}, {"text", rest.section('|', 0, 0)}});
+                event({{"type", "asked"}, {"node", node}, {"answer", rest.section('|', 1)}});
+            } else if (verb == u"ask") // a question, and the reply of `node`
                 message(rest, node == u"-" ? QString() : node, "Отговор: " + rest);
             else if (verb == u"wait") { // a question whose reply is still awaited
                 message(rest, node, QString());
@@ -628,6 +631,46 @@ void ChatRowsTest::rowsStandWhereTheyHappened_data()
         << QStringList{"А свърши. @09:00", "Първи въпрос? @09:02", "Отговор: Първи въпрос? @09:02",
                        "Докъде стигна? @10:01", "Отговор: Докъде стигна? @10:01", "Б свърши. @10:03",
                        done + " @10:03"}
+        << QStringList();
+    // A step that finished inside a work block, or the method's question
+    // asked there, stands before the block's end; the replay meets them in
+    // that order again, keeping their times and places.
+    QTest::newRow("scripted, resumed: nested work blocks")
+        << true
+        << QStringList{"@09:00", "work n1 Етап…", "@09:01", "work n2 Мисля…", "@09:02", "step n2 Вътре.", "@09:03",
+                       "ask - Първи?", "@09:04", "step n1 Етап готов.", "@09:05", "ask - Втори?", "@09:06",
+                       "work n1 Още…", "kill", "@10:00", "resume", "work n1 Етап…", "work n2 Мисля…", "@10:01",
+                       "ask - Докъде стигна?", "look", "step n2 Вътре.", "step n1 Етап готов.", "@10:05",
+                       "work n1 Още…", "step n1 Д свърши.", "finished"}
+        << QStringList{"Вътре. @09:02", "Първи? @09:03", "Отговор: Първи? @09:03", "Етап готов. @09:04",
+                       "Втори? @09:05", "Отговор: Втори? @09:05", "Докъде стигна? @10:01",
+                       "Отговор: Докъде стигна? @10:01", "Д свърши. @10:05", done + " @10:05"}
+        << QStringList{"Вътре. @09:02", "Първи? @09:03", "Отговор: Първи? @09:03", "Етап готов. @09:04",
+                       "Втори? @09:05", "Отговор: Втори? @09:05", "Докъде стигна? @10:01",
+                       "Отговор: Докъде стигна? @10:01"};
+    QTest::newRow("scripted, resumed: the method's question inside a work block")
+        << true
+        << QStringList{"@09:00", "work n1 Мисля…", "@09:01", "asks n1 Кое?|Първото", "@09:02", "step n1 А свърши.",
+                       "@09:03", "ask - Въпрос?", "@09:04", "work n2 Мисля…", "kill", "@10:00", "resume",
+                       "work n1 Мисля…", "asks n1 Кое?|Първото", "@10:01", "ask - Докъде стигна?", "look",
+                       "step n1 А свърши.", "@10:05", "work n2 Мисля…", "step n2 Б свърши.", "finished"}
+        << QStringList{"Кое? @09:01", "Първото @09:01", "А свърши. @09:02", "Въпрос? @09:03",
+                       "Отговор: Въпрос? @09:03", "Докъде стигна? @10:01", "Отговор: Докъде стигна? @10:01",
+                       "Б свърши. @10:05", done + " @10:05"}
+        << QStringList{"Кое? @09:01", "Първото @09:01", "А свърши. @09:02", "Въпрос? @09:03",
+                       "Отговор: Въпрос? @09:03", "Докъде стигна? @10:01", "Отговор: Докъде стигна? @10:01"};
+    // Killed again inside the nested blocks of the replay, and resumed
+    // again: still the first run's rows, then both questions.
+    QTest::newRow("scripted, resumed twice, killed inside nested blocks")
+        << true
+        << QStringList{"@09:00", "work n1 Етап…", "@09:01", "work n2 Мисля…", "@09:02", "step n2 Вътре.", "@09:03",
+                       "ask - Първи?", "@09:04", "step n1 Етап готов.", "kill", "@10:00", "resume", "work n1 Етап…",
+                       "work n2 Мисля…", "step n2 Вътре.", "@10:01", "ask - Докъде стигна?", "kill", "@11:00",
+                       "resume", "work n1 Етап…", "work n2 Мисля…", "step n2 Вътре.", "step n1 Етап готов.",
+                       "@11:05", "work n2 Мисля…", "step n2 Е свърши.", "finished"}
+        << QStringList{"Вътре. @09:02", "Първи? @09:03", "Отговор: Първи? @09:03", "Етап готов. @09:04",
+                       "Докъде стигна? @10:01", "Отговор: Докъде стигна? @10:01", "Е свърши. @11:05",
+                       done + " @11:05"}
         << QStringList();
     QTest::newRow("built-in, resumed: a question during the replay")
         << false
