@@ -75,7 +75,7 @@ void replaceRaw(const QByteArray& bytes)
 // keys.dat with a key for each name, and each key.
 QByteArray sixKeys(QHash<QString, QString>* values)
 {
-    for (const QString& name : {"claude", "openai", "deepseek", "kimi", "openalex", "brave"}) {
+    for (const QString name : {"claude", "openai", "deepseek", "kimi", "openalex", "brave"}) {
         values->insert(name, "sk-" + name + "-" + QString(name.size() * 3, u'x'));
         if (!SecretStore::write(name, values->value(name)))
             return {};
