@@ -139,6 +139,16 @@ QStringList titles(const SessionStore& store)
     return out;
 }
 
+// Enough sessions that a write of the list takes a while.
+void addSessionsThatTakeAWhile(SessionStore& store)
+{
+    for (int i = 0; i < 300; ++i) {
+        Sessions::Session s = named(Sessions::newId(), QStringLiteral("s%1").arg(i));
+        s.goal = QString(2000, u'ц');
+        store.sessions().append(s);
+    }
+}
+
 } // namespace
 
 void SessionStoreTest::init()
@@ -421,12 +431,7 @@ void SessionStoreTest::backgroundWritesLandNewestLast()
 {
     SessionStore store;
     store.load(path(), context, named(idA, "a"));
-    // Enough sessions that a write takes a while.
-    for (int i = 0; i < 300; ++i) {
-        Sessions::Session s = named(Sessions::newId(), QStringLiteral("s%1").arg(i));
-        s.goal = QString(2000, u'ц');
-        store.sessions().append(s);
-    }
+    addSessionsThatTakeAWhile(store);
     for (int i = 0; i < 5; ++i) {
         store.current().title = QStringLiteral("версия %1").arg(i);
         store.saveSoon();
@@ -459,11 +464,7 @@ void SessionStoreTest::recordsStayPutWhileTheListIsWritten()
 {
     SessionStore store;
     store.load(path(), context, named(idA, "a"));
-    for (int i = 0; i < 300; ++i) {
-        Sessions::Session s = named(Sessions::newId(), QStringLiteral("s%1").arg(i));
-        s.goal = QString(2000, u'ц');
-        store.sessions().append(s);
-    }
+    addSessionsThatTakeAWhile(store);
     const QString otherId = store.sessions().at(7).id;
     Sessions::Session& held = store.current();
     Sessions::Session* other = store.byId(otherId);
