@@ -32,8 +32,7 @@ Item {
     }
 
     function moveTo(position) {
-        const last = Math.max(0, 1 - size)
-        area.contentX = area.originX + Math.max(0, Math.min(last, position)) * area.contentWidth
+        area.moveTo(area.originX + position * area.contentWidth)
     }
 
     Rectangle {

@@ -41,18 +41,21 @@ Flickable {
     function sideKey(event) {
         if (!overflows || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)))
             return false
-        const last = originX + Math.max(0, contentWidth - width)
-        let to
         switch (event.key) {
-        case Qt.Key_Left: to = contentX - step; break
-        case Qt.Key_Right: to = contentX + step; break
-        case Qt.Key_Home: to = originX; break
-        case Qt.Key_End: to = last; break
+        case Qt.Key_Left: moveTo(contentX - step); break
+        case Qt.Key_Right: moveTo(contentX + step); break
+        case Qt.Key_Home: moveTo(originX); break
+        case Qt.Key_End: moveTo(originX + contentWidth); break
         default: return false
         }
-        contentX = Math.max(originX, Math.min(last, to))
         event.accepted = true
         return true
+    }
+
+    // Moves the content to `x`, held between its two ends.
+    function moveTo(x) {
+        const last = originX + Math.max(0, contentWidth - width)
+        contentX = Math.max(originX, Math.min(last, x))
     }
 
     Keys.onPressed: event => {
@@ -85,8 +88,7 @@ Flickable {
 
         onWheel: event => {
             const delta = event.pixelDelta.x !== 0 ? event.pixelDelta.x : event.angleDelta.x
-            const last = box.originX + Math.max(0, box.contentWidth - box.width)
-            box.contentX = Math.max(box.originX, Math.min(last, box.contentX - delta))
+            box.moveTo(box.contentX - delta)
         }
     }
 }
