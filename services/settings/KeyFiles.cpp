@@ -20,17 +20,6 @@ Kind kindOfInfo(const struct stat& info)
 
 } // namespace
 
-Kind kindOf(int at, const QByteArray& name, int* error)
-{
-    struct stat info;
-    if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (error)
-            *error = errno;
-        return errno == ENOENT ? Kind::Missing : Kind::Unreadable;
-    }
-    return kindOfInfo(info);
-}
-
 Opened open(int at, const QByteArray& name)
 {
     Opened opened;
