@@ -46,4 +46,8 @@ struct Opened {
 // left unopened (a device or a pipe there is never opened).
 Opened open(int at, const QByteArray& name);
 
+// Opens the file at `name` as open does and reads the whole of an own one
+// into `bytes`; one that cannot be read to its end is Unreadable.
+Opened read(int at, const QByteArray& name, QByteArray* bytes);
+
 } // namespace KeyFiles

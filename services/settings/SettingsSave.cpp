@@ -120,10 +120,8 @@ QString keepPrevious(const Place& place, bool* existed)
         *existed = false;
         return AtomicFile::replace(place.pathOf(KeyFiles::previousName), QByteArrayLiteral("{}"));
     }
-    const KeyFiles::Opened current = KeyFiles::open(at, KeyFiles::keysName);
     QByteArray bytes;
-    if (current.kind != KeyFiles::Kind::Own
-        || WholeRead::read(current.file.fd(), qsizetype(current.info.st_size), &bytes) != 0)
+    if (KeyFiles::read(at, KeyFiles::keysName, &bytes).kind != KeyFiles::Kind::Own)
         return FileMessages::systemError(error);
     return AtomicFile::replace(place.pathOf(KeyFiles::previousName), bytes);
 }
@@ -215,17 +213,12 @@ struct KeyCopy {
 KeyCopy look(const Place& place, const QByteArray& name)
 {
     KeyCopy copy;
-    const KeyFiles::Opened opened = KeyFiles::open(place.folder.fd(), name);
+    const KeyFiles::Opened opened = KeyFiles::read(place.folder.fd(), name, &copy.bytes);
     copy.kind = opened.kind;
     copy.error = opened.error;
     if (opened.kind != KeyFiles::Kind::Own)
         return copy;
     copy.info = opened.info;
-    if (const int failed = WholeRead::read(opened.file.fd(), qsizetype(opened.info.st_size), &copy.bytes)) {
-        copy.kind = KeyFiles::Kind::Unreadable;
-        copy.error = failed;
-        return copy;
-    }
     copy.mark = SettingsMark::in(copy.bytes);
     return copy;
 }
