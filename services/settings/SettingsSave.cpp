@@ -63,6 +63,13 @@ int gone(const Place& place, const QByteArray& name)
     return ::unlinkat(place.folder.fd(), name.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 
+// What is at `path` moved to "<path><mark><time>" (see KeptAside).
+KeptAside::Kept moveAside(const QString& path, const QByteArray& mark)
+{
+    return KeptAside::move(path,
+                           KeptAside::stem(path, QString::fromLatin1(mark), QDateTime::currentDateTime()));
+}
+
 // As gone, for a name where a folder may stand too, which would stop every
 // later save: an empty one goes, one with anything in it is moved aside.
 int clear(const Place& place, const QByteArray& name)
@@ -77,11 +84,7 @@ int clear(const Place& place, const QByteArray& name)
         return 0;
     if (errno != ENOTEMPTY && errno != EEXIST)
         return errno;
-    const QString path = place.pathOf(name);
-    const KeptAside::Kept kept = KeptAside::move(
-        path,
-        KeptAside::stem(path, QString::fromLatin1(KeyFiles::damagedMark), QDateTime::currentDateTime()));
-    return kept.path.isEmpty() ? ENOTEMPTY : 0;
+    return moveAside(place.pathOf(name), KeyFiles::damagedMark).path.isEmpty() ? ENOTEMPTY : 0;
 }
 
 void syncFolder(const Place& place)
@@ -274,14 +277,6 @@ Choice choose(const Note& note, const KeyCopy& keys, const KeyCopy& previous)
     return hasPrevious ? Choice{Choice::Restore, Choice::Undone} : Choice{Choice::Keep, Choice::Kept};
 }
 
-// keys.dat moved aside under a name of its own.
-KeptAside::Kept keepCut(const Place& place)
-{
-    return KeptAside::move(
-        place.keys,
-        KeptAside::stem(place.keys, QString::fromLatin1(KeyFiles::cutMark), QDateTime::currentDateTime()));
-}
-
 } // namespace
 
 QString write(const SettingsFile::Values& changed, const QByteArray& keys)
@@ -369,7 +364,7 @@ Settled finishInterrupted()
     case Choice::Sure:
         break;
     case Choice::Undone: {
-        const KeptAside::Kept kept = keepCut(place);
+        const KeptAside::Kept kept = moveAside(place.keys, KeyFiles::cutMark);
         if (kept.path.isEmpty()) {
             // Nothing moves: the earlier keys for now, the later still in keys.dat.
             settled.keys = SecretStore::previousPath();
@@ -397,7 +392,7 @@ Settled finishInterrupted()
         syncFolder(place);
         return settle(finish(place), place.keys);
     case Choice::Drop:
-        if (const KeptAside::Kept kept = keepCut(place); kept.path.isEmpty()) {
+        if (const KeptAside::Kept kept = moveAside(place.keys, KeyFiles::cutMark); kept.path.isEmpty()) {
             settled.keys.clear();
             settled.error = notWritten(place.path, kept.error);
             return settled;
