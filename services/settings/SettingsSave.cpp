@@ -231,6 +231,15 @@ bool same(const KeyCopy& a, const KeyCopy& b)
     return (a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino) || a.bytes == b.bytes;
 }
 
+// Whether keys.dat's mark tells if its save got as far as the settings file:
+// only when it is the save's own. An earlier version rewrote keys.dat with
+// the mark it found, so two files of one mark tell nothing.
+bool markTells(const KeyCopy& keys, const KeyCopy& previous)
+{
+    return keys.kind == KeyFiles::Kind::Own && !keys.mark.isEmpty()
+        && !(previous.kind == KeyFiles::Kind::Own && previous.mark == keys.mark);
+}
+
 // Which key file goes with the settings file: keys.dat kept, its earlier
 // self put back, or none (an earlier version's save made keys.dat, where
 // there was none: it is moved aside, never removed).
@@ -254,10 +263,7 @@ Choice choose(const Note& note, const KeyCopy& keys, const KeyCopy& previous)
         return {hasPrevious ? Choice::Restore : Choice::Keep};
     if (hasPrevious && same(keys, previous))
         return {Choice::Keep};
-    // keys.dat's mark tells whether the save got as far as the settings file
-    // when it is the save's own: an earlier version rewrote keys.dat with the
-    // mark it found, so two files of one mark tell nothing.
-    if (!keys.mark.isEmpty() && !(hasPrevious && previous.mark == keys.mark)) {
+    if (markTells(keys, previous)) {
         if (keys.mark == SettingsMark::ofFile())
             return {Choice::Keep};
         return hasPrevious ? Choice{Choice::Restore} : Choice{Choice::Keep, Choice::Mixed};
@@ -338,8 +344,8 @@ Settled finishInterrupted()
     // says its save never reached the settings file (the note lost after
     // keys.dat was replaced): then the earlier keys are the settings' own.
     if (note.state == Note::Missing && keys.kind != KeyFiles::Kind::Missing
-        && !(keys.kind == KeyFiles::Kind::Own && previous.kind == KeyFiles::Kind::Own && !keys.mark.isEmpty()
-             && keys.mark != previous.mark && keys.mark != SettingsMark::ofFile())) {
+        && !(markTells(keys, previous) && previous.kind == KeyFiles::Kind::Own
+             && keys.mark != SettingsMark::ofFile())) {
         if (const int error = clear(place, KeyFiles::previousName))
             settled.error = notWritten(place.path, FileMessages::systemError(error));
         return settled;
