@@ -321,11 +321,16 @@ QString write(const SettingsFile::Values& changed, const QByteArray& keys)
 
 Settled finishInterrupted()
 {
-    Settled settled{SecretStore::filePath(), {}, {}, {}};
-    if (!DataFolder::refusal().isEmpty())
+    Settled settled;
+    if (!DataFolder::refusal().isEmpty()) {
+        settled.keys = SecretStore::filePath();
         return settled;
+    }
+    // keys.dat's path is the place's: each filePath() walks the data folder's path again.
     Place place;
-    if (const QString error = open(&place); !error.isEmpty()) {
+    const QString error = open(&place);
+    settled.keys = place.keys;
+    if (!error.isEmpty()) {
         settled.error = notWritten(place.path, error);
         return settled;
     }
