@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +116,25 @@ Opened open(const QString& path)
 Opened make(const QString& path)
 {
     return reach(path, true);
+}
+
+bool eachName(int folder, const std::function<void(const char* name)>& visit)
+{
+    // A listing of its own, so that the handle's place in the folder stays.
+    const int listed = ::dup(folder);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name != "." && name != "..")
+            visit(entry->d_name);
+    }
+    ::closedir(dir);
+    return true;
 }
 
 } // namespace FolderAccess

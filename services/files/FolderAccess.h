@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Folders that the program makes, replaces and removes files in by name.
 // Below the data folder nothing is reached through a link, since a link
 // planted there may point anywhere, and nothing is touched while the data
@@ -24,5 +26,9 @@ Opened open(const QString& path);
 // user's and let others in, are closed to them; a link's target is never
 // changed.
 Opened make(const QString& path);
+
+// Calls `visit` with each name in the folder open as `folder`, but "." and
+// ".."; false when it cannot be listed.
+bool eachName(int folder, const std::function<void(const char* name)>& visit);
 
 } // namespace FolderAccess

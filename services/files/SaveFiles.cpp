@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,23 +49,15 @@ int removeLeftovers(const QString& folder, const std::function<bool(QStringView 
     if (!opened.folder.isOpen())
         return 0;
     const int at = opened.folder.fd();
-    const int listed = ::dup(at);
-    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!dir) {
-        if (listed >= 0)
-            ::close(listed);
-        return 0;
-    }
     int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!isLeftover(QFile::decodeName(entry->d_name), isStoreName))
-            continue;
+    FolderAccess::eachName(at, [&](const char* name) {
+        if (!isLeftover(QFile::decodeName(name), isStoreName))
+            return;
         struct stat info;
-        if (::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
-            && info.st_uid == ::geteuid() && ::unlinkat(at, entry->d_name, 0) == 0)
+        if (::fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid() && ::unlinkat(at, name, 0) == 0)
             ++removed;
-    }
-    ::closedir(dir);
+    });
     return removed;
 }
 

@@ -1,12 +1,12 @@
 #include "services/files/ScratchFolders.h"
 
 #include "services/files/FileHandle.h"
+#include "services/files/FolderAccess.h"
 
 #include <QByteArrayList>
 #include <QFile>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,24 +18,10 @@ namespace {
 // Far more than a scratch folder of the program ever holds.
 constexpr int maxEntries = 64;
 
-// The names in the folder open as `fd`, but "." and ".."; false when it
-// cannot be listed.
+// The names in the folder open as `fd`; false when it cannot be listed.
 bool namesIn(int fd, QByteArrayList* names)
 {
-    const int listed = ::dup(fd);
-    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!dir) {
-        if (listed >= 0)
-            ::close(listed);
-        return false;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names->append(name);
-    }
-    ::closedir(dir);
-    return true;
+    return FolderAccess::eachName(fd, [names](const char* name) { names->append(name); });
 }
 
 // Whether the folder open as `fd` holds files alone, all this user's

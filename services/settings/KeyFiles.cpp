@@ -1,5 +1,7 @@
 #include "services/settings/KeyFiles.h"
 
+#include "services/files/WholeRead.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,17 +21,6 @@ Kind kindOfInfo(const struct stat& info)
 }
 
 } // namespace
-
-Kind kindOf(int at, const QByteArray& name, int* error)
-{
-    struct stat info;
-    if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (error)
-            *error = errno;
-        return errno == ENOENT ? Kind::Missing : Kind::Unreadable;
-    }
-    return kindOfInfo(info);
-}
 
 Opened open(int at, const QByteArray& name)
 {
@@ -58,6 +49,20 @@ Opened open(int at, const QByteArray& name)
     }
     if (opened.kind != Kind::Own)
         opened.file.reset();
+    return opened;
+}
+
+Opened read(int at, const QByteArray& name, QByteArray* bytes)
+{
+    Opened opened = open(at, name);
+    if (opened.kind != Kind::Own)
+        return opened;
+    if (const int error = WholeRead::read(opened.file.fd(), qsizetype(opened.info.st_size), bytes)) {
+        bytes->clear();
+        opened.kind = Kind::Unreadable;
+        opened.error = error;
+        opened.file.reset();
+    }
     return opened;
 }
 

@@ -42,11 +42,12 @@ struct Opened {
     int error = 0; // for Unreadable
 };
 
-// What is at `name` in the folder open as `at`; nothing is opened.
-Kind kindOf(int at, const QByteArray& name, int* error = nullptr);
-
 // Opens the file at `name` for reading when it is own; any other file is
 // left unopened (a device or a pipe there is never opened).
 Opened open(int at, const QByteArray& name);
+
+// Opens the file at `name` as open does and reads the whole of an own one
+// into `bytes`; one that cannot be read to its end is Unreadable.
+Opened read(int at, const QByteArray& name, QByteArray* bytes);
 
 } // namespace KeyFiles

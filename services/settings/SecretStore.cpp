@@ -5,7 +5,6 @@
 #include "services/files/FolderAccess.h"
 #include "services/files/KeptAside.h"
 #include "services/files/SaveFiles.h"
-#include "services/files/WholeRead.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/KeyFileSalvage.h"
 #include "services/settings/KeyFiles.h"
@@ -236,18 +235,13 @@ KeyFile readKeyFile(const QString& path)
         read.error = folder.error;
         return read;
     }
-    KeyFiles::Opened opened = KeyFiles::open(folder.folder.fd(), QFile::encodeName(info.fileName()));
+    KeyFiles::Opened opened =
+        KeyFiles::read(folder.folder.fd(), QFile::encodeName(info.fileName()), &read.bytes);
     read.kind = opened.kind;
     if (opened.kind == KeyFiles::Kind::Unreadable)
         read.error = SettingsMessages::readError(opened.error);
     if (opened.kind != KeyFiles::Kind::Own)
         return read;
-    if (const int failed = WholeRead::read(opened.file.fd(), qsizetype(opened.info.st_size), &read.bytes)) {
-        read.kind = KeyFiles::Kind::Unreadable;
-        read.error = SettingsMessages::readError(failed);
-        read.bytes.clear();
-        return read;
-    }
     read.mode = opened.info.st_mode & 07777;
     read.links = opened.info.st_nlink;
     read.file = std::move(opened.file);
@@ -266,10 +260,8 @@ QString keepCopy(const QString& path, const QByteArray& bytes)
         ? original.dir().entryList({prefix + u'*'}, QDir::Files | QDir::NoSymLinks, QDir::Name)
         : QStringList();
     for (const QString& name : kept) {
-        const KeyFiles::Opened earlier = KeyFiles::open(folder.folder.fd(), QFile::encodeName(name));
         QByteArray copy;
-        if (earlier.kind == KeyFiles::Kind::Own
-            && WholeRead::read(earlier.file.fd(), qsizetype(earlier.info.st_size), &copy) == 0
+        if (KeyFiles::read(folder.folder.fd(), QFile::encodeName(name), &copy).kind == KeyFiles::Kind::Own
             && copy == bytes)
             return original.dir().filePath(name);
     }

@@ -55,25 +55,23 @@ inline const QString keyFileForeign = QStringLiteral(
 // system's error number: at start, and when a save needs it.
 inline QString machineIdHelp(int error, bool atStart)
 {
+    const QString again =
+        atStart ? QStringLiteral("стартирайте програмата отново") : QStringLiteral("запишете отново");
     switch (error) {
     case EACCES:
     case EPERM:
-        return atStart
-            ? QStringLiteral("върнете правото за четене на този файл (по подразбиране всеки потребител "
-                             "може да го чете) и стартирайте програмата отново")
-            : QStringLiteral("върнете правото за четене на този файл (по подразбиране всеки потребител "
-                             "може да го чете) и запишете отново");
+        return QStringLiteral("върнете правото за четене на този файл (по подразбиране всеки потребител "
+                              "може да го чете) и ")
+            + again;
     case EMFILE:
         return atStart
-            ? QStringLiteral("стартирайте програмата отново")
+            ? again
             : QStringLiteral("опитайте отново след малко, а ако не помогне, стартирайте програмата "
                              "отново");
     case ENFILE:
-        return atStart ? QStringLiteral("затворете някои програми и стартирайте програмата отново")
-                       : QStringLiteral("затворете някои програми и запишете отново");
+        return QStringLiteral("затворете някои програми и ") + again;
     default:
-        return atStart ? QStringLiteral("проверете диска и стартирайте програмата отново")
-                       : QStringLiteral("проверете диска и запишете отново");
+        return QStringLiteral("проверете диска и ") + again;
     }
 }
 

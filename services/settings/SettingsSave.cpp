@@ -63,6 +63,13 @@ int gone(const Place& place, const QByteArray& name)
     return ::unlinkat(place.folder.fd(), name.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 
+// What is at `path` moved to "<path><mark><time>" (see KeptAside).
+KeptAside::Kept moveAside(const QString& path, const QByteArray& mark)
+{
+    return KeptAside::move(path,
+                           KeptAside::stem(path, QString::fromLatin1(mark), QDateTime::currentDateTime()));
+}
+
 // As gone, for a name where a folder may stand too, which would stop every
 // later save: an empty one goes, one with anything in it is moved aside.
 int clear(const Place& place, const QByteArray& name)
@@ -77,11 +84,7 @@ int clear(const Place& place, const QByteArray& name)
         return 0;
     if (errno != ENOTEMPTY && errno != EEXIST)
         return errno;
-    const QString path = place.pathOf(name);
-    const KeptAside::Kept kept = KeptAside::move(
-        path,
-        KeptAside::stem(path, QString::fromLatin1(KeyFiles::damagedMark), QDateTime::currentDateTime()));
-    return kept.path.isEmpty() ? ENOTEMPTY : 0;
+    return moveAside(place.pathOf(name), KeyFiles::damagedMark).path.isEmpty() ? ENOTEMPTY : 0;
 }
 
 void syncFolder(const Place& place)
@@ -120,10 +123,8 @@ QString keepPrevious(const Place& place, bool* existed)
         *existed = false;
         return AtomicFile::replace(place.pathOf(KeyFiles::previousName), QByteArrayLiteral("{}"));
     }
-    const KeyFiles::Opened current = KeyFiles::open(at, KeyFiles::keysName);
     QByteArray bytes;
-    if (current.kind != KeyFiles::Kind::Own
-        || WholeRead::read(current.file.fd(), qsizetype(current.info.st_size), &bytes) != 0)
+    if (KeyFiles::read(at, KeyFiles::keysName, &bytes).kind != KeyFiles::Kind::Own)
         return FileMessages::systemError(error);
     return AtomicFile::replace(place.pathOf(KeyFiles::previousName), bytes);
 }
@@ -215,17 +216,12 @@ struct KeyCopy {
 KeyCopy look(const Place& place, const QByteArray& name)
 {
     KeyCopy copy;
-    const KeyFiles::Opened opened = KeyFiles::open(place.folder.fd(), name);
+    const KeyFiles::Opened opened = KeyFiles::read(place.folder.fd(), name, &copy.bytes);
     copy.kind = opened.kind;
     copy.error = opened.error;
     if (opened.kind != KeyFiles::Kind::Own)
         return copy;
     copy.info = opened.info;
-    if (const int failed = WholeRead::read(opened.file.fd(), qsizetype(opened.info.st_size), &copy.bytes)) {
-        copy.kind = KeyFiles::Kind::Unreadable;
-        copy.error = failed;
-        return copy;
-    }
     copy.mark = SettingsMark::in(copy.bytes);
     return copy;
 }
@@ -233,6 +229,15 @@ KeyCopy look(const Place& place, const QByteArray& name)
 bool same(const KeyCopy& a, const KeyCopy& b)
 {
     return (a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino) || a.bytes == b.bytes;
+}
+
+// Whether keys.dat's mark tells if its save got as far as the settings file:
+// only when it is the save's own. An earlier version rewrote keys.dat with
+// the mark it found, so two files of one mark tell nothing.
+bool markTells(const KeyCopy& keys, const KeyCopy& previous)
+{
+    return keys.kind == KeyFiles::Kind::Own && !keys.mark.isEmpty()
+        && !(previous.kind == KeyFiles::Kind::Own && previous.mark == keys.mark);
 }
 
 // Which key file goes with the settings file: keys.dat kept, its earlier
@@ -258,10 +263,7 @@ Choice choose(const Note& note, const KeyCopy& keys, const KeyCopy& previous)
         return {hasPrevious ? Choice::Restore : Choice::Keep};
     if (hasPrevious && same(keys, previous))
         return {Choice::Keep};
-    // keys.dat's mark tells whether the save got as far as the settings file
-    // when it is the save's own: an earlier version rewrote keys.dat with the
-    // mark it found, so two files of one mark tell nothing.
-    if (!keys.mark.isEmpty() && !(hasPrevious && previous.mark == keys.mark)) {
+    if (markTells(keys, previous)) {
         if (keys.mark == SettingsMark::ofFile())
             return {Choice::Keep};
         return hasPrevious ? Choice{Choice::Restore} : Choice{Choice::Keep, Choice::Mixed};
@@ -279,14 +281,6 @@ Choice choose(const Note& note, const KeyCopy& keys, const KeyCopy& previous)
         return {Choice::Keep, Choice::Mixed};
     }
     return hasPrevious ? Choice{Choice::Restore, Choice::Undone} : Choice{Choice::Keep, Choice::Kept};
-}
-
-// keys.dat moved aside under a name of its own.
-KeptAside::Kept keepCut(const Place& place)
-{
-    return KeptAside::move(
-        place.keys,
-        KeptAside::stem(place.keys, QString::fromLatin1(KeyFiles::cutMark), QDateTime::currentDateTime()));
 }
 
 } // namespace
@@ -327,11 +321,16 @@ QString write(const SettingsFile::Values& changed, const QByteArray& keys)
 
 Settled finishInterrupted()
 {
-    Settled settled{SecretStore::filePath(), {}, {}, {}};
-    if (!DataFolder::refusal().isEmpty())
+    Settled settled;
+    if (!DataFolder::refusal().isEmpty()) {
+        settled.keys = SecretStore::filePath();
         return settled;
+    }
+    // keys.dat's path is the place's: each filePath() walks the data folder's path again.
     Place place;
-    if (const QString error = open(&place); !error.isEmpty()) {
+    const QString error = open(&place);
+    settled.keys = place.keys;
+    if (!error.isEmpty()) {
         settled.error = notWritten(place.path, error);
         return settled;
     }
@@ -350,8 +349,8 @@ Settled finishInterrupted()
     // says its save never reached the settings file (the note lost after
     // keys.dat was replaced): then the earlier keys are the settings' own.
     if (note.state == Note::Missing && keys.kind != KeyFiles::Kind::Missing
-        && !(keys.kind == KeyFiles::Kind::Own && previous.kind == KeyFiles::Kind::Own && !keys.mark.isEmpty()
-             && keys.mark != previous.mark && keys.mark != SettingsMark::ofFile())) {
+        && !(markTells(keys, previous) && previous.kind == KeyFiles::Kind::Own
+             && keys.mark != SettingsMark::ofFile())) {
         if (const int error = clear(place, KeyFiles::previousName))
             settled.error = notWritten(place.path, FileMessages::systemError(error));
         return settled;
@@ -376,7 +375,7 @@ Settled finishInterrupted()
     case Choice::Sure:
         break;
     case Choice::Undone: {
-        const KeptAside::Kept kept = keepCut(place);
+        const KeptAside::Kept kept = moveAside(place.keys, KeyFiles::cutMark);
         if (kept.path.isEmpty()) {
             // Nothing moves: the earlier keys for now, the later still in keys.dat.
             settled.keys = SecretStore::previousPath();
@@ -404,7 +403,7 @@ Settled finishInterrupted()
         syncFolder(place);
         return settle(finish(place), place.keys);
     case Choice::Drop:
-        if (const KeptAside::Kept kept = keepCut(place); kept.path.isEmpty()) {
+        if (const KeptAside::Kept kept = moveAside(place.keys, KeyFiles::cutMark); kept.path.isEmpty()) {
             settled.keys.clear();
             settled.error = notWritten(place.path, kept.error);
             return settled;

@@ -382,6 +382,7 @@ void SecretStoreTest::damagedFileKeepsEveryWholeRecord()
     QFETCH(bool, marked);
     QHash<QString, QString> values;
     QByteArray sound = sixKeys(&values);
+    QVERIFY(!sound.isEmpty());
     const QStringList names = values.keys();
     qsizetype markAt = sound.size();
     if (marked) {
@@ -456,6 +457,7 @@ void SecretStoreTest::damagedFileNeverGivesAnotherKey()
 {
     QHash<QString, QString> values;
     const QByteArray sound = sixKeys(&values);
+    QVERIFY(!sound.isEmpty());
     QRandomGenerator random(78);
     for (int round = 0; round < 1500; ++round) {
         QByteArray damaged = sound;
