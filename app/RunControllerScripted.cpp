@@ -188,17 +188,13 @@ void RunController::scriptMessage(Session& session, const QString& text, const Q
         facts.replayMet = replay->met;
         facts.replayOf = replay->of;
     }
-    // As the chat shows them: the innermost step at work, the last finished.
-    const QList<LiveEntry> steps = RunState::stepsOf(c);
-    for (auto it = steps.crbegin(); it != steps.crend() && !(facts.working && facts.lastStep); ++it) {
-        std::optional<ScriptChat::Step>& slot = it->working ? facts.working : facts.lastStep;
-        if (slot)
-            continue;
-        slot =
-            ScriptChat::Step{nodeInfo(session, it->node).value(QStringLiteral("title")).toString(), it->text};
-        if (const auto progress = session.progressTexts.constFind(it->node);
-            it->working && progress != session.progressTexts.cend())
-            slot->text += QStringLiteral(" · ") + progress.value();
+    if (const std::optional<LiveEntry> step = RunState::stepNow(c)) {
+        ScriptChat::Step named{nodeInfo(session, step->node).value(QStringLiteral("title")).toString(),
+                               step->text};
+        if (const auto progress = session.progressTexts.constFind(step->node);
+            step->working && progress != session.progressTexts.cend())
+            named.text += QStringLiteral(" · ") + progress.value();
+        (step->working ? facts.working : facts.lastStep) = named;
     }
     facts.ranked = int(session.ranking.value(QStringLiteral("rows")).toList().size());
 

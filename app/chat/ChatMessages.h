@@ -48,7 +48,8 @@ inline const QString ruleQuestionRunning = QStringLiteral("Изследване�
 // What a running run is doing, after the reply above; %1 a step line.
 inline const QString nowWorking = QStringLiteral("Текуща стъпка: %1");
 inline const QString nowLast = QStringLiteral("Последна стъпка: %1");
-// A run started over replaying its earlier steps; %1 met again, %2 of how many.
+// A run started over replaying its earlier steps, in every session; %1 met
+// again, %2 of how many.
 inline const QString nowReplaying = QStringLiteral(
     "Възстановявам от записа стъпките на предишното пускане (%1 от %2), без да повтарям заявките им.");
 inline const QString ruleQuestionStopped = QStringLiteral("Изследването в момента не върви.");

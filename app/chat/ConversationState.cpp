@@ -51,14 +51,11 @@ QString now(const Sessions::Session& session, const Sessions::Scenario& scenario
 {
     if (const std::optional<EarlierRun::Progress> replay = EarlierRun::progress(session))
         return ChatMessages::nowReplaying.arg(replay->met).arg(replay->of);
-    const QList<Sessions::LiveEntry> steps = EarlierRun::shownSteps(session);
-    for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
-        if (it->working)
-            return ChatMessages::nowWorking.arg(ChatRouting::sentence(stepLine(*it, scenario)));
-    }
-    return steps.isEmpty()
-        ? QString()
-        : ChatMessages::nowLast.arg(ChatRouting::sentence(stepLine(steps.last(), scenario)));
+    const std::optional<Sessions::LiveEntry> step = RunState::stepNow({session, scenario});
+    if (!step)
+        return {};
+    return (step->working ? ChatMessages::nowWorking : ChatMessages::nowLast)
+        .arg(ChatRouting::sentence(stepLine(*step, scenario)));
 }
 
 QString stepLine(const Sessions::LiveEntry& step, const Sessions::Scenario& scenario)

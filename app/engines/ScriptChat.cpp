@@ -1,5 +1,6 @@
 #include "app/engines/ScriptChat.h"
 
+#include "app/chat/ChatMessages.h"
 #include "app/chat/ChatRouting.h"
 #include "app/chat/RuleReply.h"
 #include "app/engines/ScriptMessages.h"
@@ -11,10 +12,10 @@ namespace {
 QString statusReply(const Facts& facts)
 {
     QString reply = ScriptMessages::status.arg(facts.methodName, facts.runLabel.toLower());
-    if (facts.replayOf > 0)
-        reply += (facts.paused ? ScriptMessages::statusReplayPaused : ScriptMessages::statusReplaying)
-                     .arg(facts.replayMet)
-                     .arg(facts.replayOf);
+    if (facts.replayOf > 0 && facts.paused)
+        reply += ScriptMessages::statusReplayPaused.arg(facts.replayMet).arg(facts.replayOf);
+    else if (facts.replayOf > 0)
+        reply += QLatin1Char(' ') + ChatMessages::nowReplaying.arg(facts.replayMet).arg(facts.replayOf);
     else if (facts.working)
         reply += ScriptMessages::statusWorking.arg(facts.working->title,
                                                    ChatRouting::sentence(facts.working->text));

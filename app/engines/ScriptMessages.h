@@ -30,11 +30,9 @@ inline const QString status = QStringLiteral("Метод „%1“ · %2.");
 // %1 the node's title, %2 the step's text as a sentence.
 inline const QString statusLastStep = QStringLiteral(" Последна стъпка: %1 — %2");
 inline const QString statusWorking = QStringLiteral(" Текуща стъпка: %1 — %2");
-// A resumed run replaying its journal; %1 the steps met again, %2 of how many.
-inline const QString statusReplaying =
-    QStringLiteral(" Възстановявам от записа стъпките на предишното пускане (%1 от %2), без да повтарям "
-                   "заявките им.");
-// The same replay held by a pause.
+// A resumed run replaying its journal, held by a pause (a replay going on
+// is told as in every session: ChatMessages::nowReplaying); %1 the steps
+// met again, %2 of how many.
 inline const QString statusReplayPaused =
     QStringLiteral(" Възстановяването от записа на стъпките на предишното пускане (%1 от %2) е на пауза.");
 inline const QString statusRanked = QStringLiteral(" В класацията има %1 кандидата.");

@@ -104,13 +104,12 @@ void insertUnder(Session& session, qsizetype above, const Sessions::ChatEntry& e
         session.ended.insert(afterKey, before + 1);
 }
 
-bool bringBefore(Session& session, int steps, qsizetype entries)
+bool bringBefore(Session& session, int steps)
 {
     bool moved = false;
-    const qsizetype end = std::min(entries, session.extra.size());
-    for (qsizetype i = 0; i < end; ++i) {
-        if (session.extra.at(i).at > steps) {
-            session.extra[i].at = steps;
+    for (Sessions::ChatEntry& entry : session.extra) {
+        if (entry.at > steps) {
+            entry.at = steps;
             moved = true;
         }
     }

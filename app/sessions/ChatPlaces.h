@@ -34,10 +34,9 @@ void shiftForDroppedSteps(Sessions::Session& session, const QList<qsizetype>& in
 // question): what stood after that entry stands after the new one too.
 void insertUnder(Sessions::Session& session, qsizetype above, const Sessions::ChatEntry& entry);
 
-// The chat entries before `entries` that stand after step `steps` stand
-// right before it: the steps they followed are no longer shown. True when
-// one moved.
-bool bringBefore(Sessions::Session& session, int steps, qsizetype entries);
+// The chat entries that stand after step `steps` stand right before it: the
+// steps they followed are no longer shown. True when one moved.
+bool bringBefore(Sessions::Session& session, int steps);
 
 // The run ends here, at `time` ("HH:mm"; empty when not known): after every
 // chat entry so far. Called before the run status tells of the end: a run

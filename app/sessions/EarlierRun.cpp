@@ -21,7 +21,7 @@ bool sameStep(const LiveEntry& a, const LiveEntry& b)
 // stands before it.
 bool endReplay(Session& session, int steps)
 {
-    const bool moved = ChatPlaces::bringBefore(session, steps, session.extra.size());
+    const bool moved = ChatPlaces::bringBefore(session, steps);
     session.earlierSteps.clear();
     session.earlierAnswers.clear();
     return moved;

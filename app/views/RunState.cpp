@@ -96,6 +96,18 @@ QList<Sessions::LiveEntry> stepsOf(const Views::Context& ctx)
     return out;
 }
 
+std::optional<Sessions::LiveEntry> stepNow(const Views::Context& ctx)
+{
+    const QList<Sessions::LiveEntry> steps = stepsOf(ctx);
+    for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
+        if (it->working)
+            return *it;
+    }
+    if (steps.isEmpty())
+        return std::nullopt;
+    return steps.last();
+}
+
 bool isFinished(const Views::Context& ctx)
 {
     const Sessions::Session& s = ctx.session;

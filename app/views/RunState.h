@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // Small questions about a session that the chat, the diagram, the detail
 // panel, the status bar and the session list are drawn from. Read-only and
 // recomputed on every call.
@@ -27,6 +29,9 @@ enum class State {
 Q_ENUM_NS(State)
 
 QList<Sessions::LiveEntry> stepsOf(const Views::Context& ctx);
+// The step a reply names as the run's present: the innermost at work (the
+// last the chat shows), else the last that finished; none without steps.
+std::optional<Sessions::LiveEntry> stepNow(const Views::Context& ctx);
 bool isFinished(const Views::Context& ctx);
 QString timeAt(const Views::Context& ctx, int step);
 bool isWaiting(const Views::Context& ctx);

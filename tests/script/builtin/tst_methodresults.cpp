@@ -887,6 +887,14 @@ void TestMethodResults::agentForIdeasSaysWhatTheNoveltyCheckDropped()
     else
         QVERIFY2(answer.contains(said.arg(leader[0], leader[1], leader[2]).arg(droppedIds.size())),
                  qUtf8Printable(answer + QStringLiteral("\n≠ ") + said.arg(leader[0], leader[1], leader[2]).arg(droppedIds.size())));
+    // The novelty step's own line counts the new ideas in words.
+    QStringList novelty;
+    for (const QVariantMap& e : run.log.on(QStringLiteral("step"), QStringLiteral("новост")))
+        novelty << e.value(QStringLiteral("text")).toString();
+    const QString checked = QStringLiteral("Проверени са 3 идеи; ");
+    QVERIFY2(novelty.contains(checked + (dropped == 3 ? QStringLiteral("нито една от тях не е нова.")
+                                                        : QStringLiteral("%1 от тях %2.").arg(3 - dropped).arg(3 - dropped == 1 ? QStringLiteral("е нова") : QStringLiteral("са нови")))),
+             qUtf8Printable(novelty.join(u'\n')));
     const QVariantList ranked = ranking(run);
     if (dropped == 3) {
         QVERIFY(ranked.isEmpty());
