@@ -3,6 +3,7 @@
 #include "text/rich/RichText.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -74,6 +75,8 @@ private slots:
     void renderedTextIsKept();
     void localImagesStay();
     void markdownReadToTheEnd();
+    void longParagraphs_data();
+    void longParagraphs();
     void linksKeepTheirAddresses();
     void remoteImagesAreLinks_data();
     void remoteImagesAreLinks();
@@ -436,6 +439,30 @@ void RichTextTest::markdownReadToTheEnd()
     QVERIFY2(html.contains("later paragraph"), qPrintable(html));
     QVERIFY(html.contains("<table"));
     QVERIFY(html.contains("first<br />line"));
+}
+
+// A model's long paragraph, of many lines or entities, is read in one pass:
+// its pieces must not each lay the paragraph out again.
+void RichTextTest::longParagraphs_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("20 000 lines") << QString("a b c\n").repeated(20000) << "a b c" << 20000;
+    QTest::newRow("20 000 entities") << QString("&amp;&#x221E;&nbsp;").repeated(20000) << "\u221E" << 20000;
+}
+
+void RichTextTest::longParagraphs()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, piece);
+    QFETCH(int, count);
+    QElapsedTimer timer;
+    timer.start();
+    const QString html = RichText().html(markdown, 14, Qt::black, Qt::blue, 600);
+    QCOMPARE(html.count(piece), count);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void RichTextTest::linksKeepTheirAddresses()
