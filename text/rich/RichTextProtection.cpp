@@ -153,10 +153,11 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
     out.reserve(text.size() + 16);
     const qsizetype n = text.size();
     bool fence = false;
-    // Once a closer is missing after some point it is missing after every later one.
-    bool noParenCloser = false;
-    bool noBracketCloser = false;
-    bool noDisplayCloser = false;
+    // An opener before these has no closer: the search from an earlier one
+    // reached the bound of its cell or stretch of text without one.
+    qsizetype noParenCloserBefore = -1;
+    qsizetype noBracketCloserBefore = -1;
+    qsizetype noDisplayCloserBefore = -1;
     // A "$" before this has no closer: the search from an earlier "$" reached
     // a blank line or the end here without one, and so would its own.
     qsizetype noInlineCloserBefore = -1;
@@ -228,12 +229,13 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
         }
         if (c == u'\\' && i + 1 < n) {
             const QChar next = text.at(i + 1);
-            bool& missing = next == u'(' ? noParenCloser : noBracketCloser;
-            if ((next == u'(' || next == u'[') && !missing) {
+            qsizetype& missingBefore = next == u'(' ? noParenCloserBefore : noBracketCloserBefore;
+            if ((next == u'(' || next == u'[') && i >= missingBefore) {
                 bound(i);
                 const QString closer = next == u'(' ? QStringLiteral("\\)") : QStringLiteral("\\]");
                 const qsizetype close = closerBefore(closer, i + 2);
-                missing = close < 0 && limit == n;
+                if (close < 0)
+                    missingBefore = limit;
                 if (close >= 0) {
                     record(i, close + 2, i + 2, close, next == u'[');
                     i = close + 2;
@@ -247,8 +249,10 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
         }
         if (c == u'$' && i + 1 < n && text.at(i + 1) == u'$') {
             bound(i);
-            const qsizetype close = noDisplayCloser ? -1 : closerBefore(QStringLiteral("$$"), i + 2);
-            noDisplayCloser = close < 0 && limit == n;
+            const qsizetype close =
+                i < noDisplayCloserBefore ? -1 : closerBefore(QStringLiteral("$$"), i + 2);
+            if (close < 0)
+                noDisplayCloserBefore = limit;
             if (close >= 0) {
                 record(i, close + 2, i + 2, close, true);
                 i = close + 2;

@@ -441,8 +441,9 @@ void RichTextTest::markdownReadToTheEnd()
     QVERIFY(html.contains("first<br />line"));
 }
 
-// A model's long paragraph, of many lines or entities, is read in one pass:
-// its pieces must not each lay the paragraph out again.
+// A model's long paragraph, of many lines, entities or unclosed formulas, is
+// read in one pass: neither a formula's closer nor the paragraph's layout is
+// looked for again at each of its pieces.
 void RichTextTest::longParagraphs_data()
 {
     QTest::addColumn<QString>("markdown");
@@ -451,6 +452,8 @@ void RichTextTest::longParagraphs_data()
 
     QTest::newRow("20 000 lines") << QString("a b c\n").repeated(20000) << "a b c" << 20000;
     QTest::newRow("20 000 entities") << QString("&amp;&#x221E;&nbsp;").repeated(20000) << "\u221E" << 20000;
+    QTest::newRow("30 000 unclosed formulas in a cell")
+        << "| a |\n|---|\n| " + QString("\\(a \\[b ").repeated(30000) + "|" << "(a [b" << 30000;
 }
 
 void RichTextTest::longParagraphs()
