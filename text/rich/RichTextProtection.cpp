@@ -3,9 +3,11 @@
 #include "text/rich/MarkdownTableCells.h"
 #include "text/rich/MathDelimiters.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -89,6 +91,75 @@ QString selfClosed(QStringView tag)
     if (!out.endsWith(QLatin1String("/>")) && voidTag.match(out).hasMatch())
         out.insert(out.size() - 1, QLatin1String(" /"));
     return out;
+}
+
+// An HTML tag as the protection pass passes it on: where it stands in the
+// output, its name, and whether it closes.
+struct Tag {
+    qsizetype at = 0;
+    QString name;
+    bool closing = false;
+};
+
+// The tag that `written` is, unless it needs no partner (void, self-closed)
+// or is no tag at all (an autolink, a tag cut at a cell's border).
+std::optional<Tag> pairedTag(const QString& written, qsizetype at)
+{
+    if (written.endsWith(QLatin1String("/>")) || !written.endsWith(u'>'))
+        return std::nullopt;
+    const bool closing = written.startsWith(QLatin1String("</"));
+    qsizetype end = closing ? 2 : 1;
+    while (end < written.size() && (written.at(end).isLetterOrNumber() || written.at(end) == u'-'))
+        ++end;
+    const QChar after = written.at(end);
+    if (!after.isSpace() && after != u'/' && after != u'>')
+        return std::nullopt;
+    const qsizetype from = closing ? 2 : 1;
+    return Tag{at, written.mid(from, end - from).toLower(), closing};
+}
+
+// Qt 6.4's Markdown reader holds back the HTML it meets until every tag it
+// opened is closed: past an opener never closed ("vector<int>", "<T>") or a
+// closer that opens nothing, the rest of the text is lost. Such tags are
+// written as text ("\<"); the ones that pair up stay HTML.
+void escapeUnpairedTags(QString& out, const QList<Tag>& tags)
+{
+    QList<qsizetype> unpaired;
+    QList<const Tag*> open;
+    QHash<QString, int> openNames;
+    for (const Tag& tag : tags) {
+        if (!tag.closing) {
+            open.append(&tag);
+            ++openNames[tag.name];
+            continue;
+        }
+        if (openNames.value(tag.name) == 0) {
+            unpaired.append(tag.at);
+            continue;
+        }
+        // The tags opened inside this one and left open go unpaired.
+        while (open.last()->name != tag.name) {
+            --openNames[open.last()->name];
+            unpaired.append(open.takeLast()->at);
+        }
+        --openNames[tag.name];
+        open.removeLast();
+    }
+    for (const Tag* tag : std::as_const(open))
+        unpaired.append(tag->at);
+    if (unpaired.isEmpty())
+        return;
+    std::sort(unpaired.begin(), unpaired.end());
+    QString escaped;
+    escaped.reserve(out.size() + unpaired.size());
+    qsizetype copied = 0;
+    for (const qsizetype at : std::as_const(unpaired)) {
+        escaped += QStringView(out).mid(copied, at - copied);
+        escaped += u'\\';
+        copied = at;
+    }
+    escaped += QStringView(out).mid(copied);
+    out = escaped;
 }
 
 } // namespace
@@ -193,6 +264,7 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
         addMath(text, open, after, inRow ? unescapePipes(tex) : tex, display, spans, out);
     };
 
+    QList<Tag> tags;
     qsizetype i = 0;
     while (i < n) {
         const QChar c = text.at(i);
@@ -284,7 +356,14 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
                 bound(i);
                 length = qMin(length, limit - i);
                 const QStringView literal = QStringView(text).mid(i, length);
-                out += c == u'<' ? selfClosed(literal) : literal.toString();
+                if (c == u'<') {
+                    const QString written = selfClosed(literal);
+                    if (const std::optional<Tag> tag = pairedTag(written, out.size()))
+                        tags.append(*tag);
+                    out += written;
+                } else {
+                    out += literal;
+                }
                 i += length;
                 continue;
             }
@@ -295,6 +374,7 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
             out += c;
         ++i;
     }
+    escapeUnpairedTags(out, tags);
     return out;
 }
 

@@ -77,6 +77,7 @@ private slots:
     void markdownReadToTheEnd();
     void longParagraphs_data();
     void longParagraphs();
+    void unpairedTagsKeepTheRest();
     void linksKeepTheirAddresses();
     void remoteImagesAreLinks_data();
     void remoteImagesAreLinks();
@@ -151,6 +152,10 @@ void RichTextTest::protection_data()
                                       << "a<br />b<BR/>c<img src=\"a_b.png\" />d<hr class=x />" << QStringList{};
     QTest::newRow("other tags as written") << "<span title=\"a_b\">x_y</span>"
                                            << "<span title=\"a_b\">x\\_y</span>" << QStringList{};
+    // Tags that pair up stay HTML; the others are text, or Qt loses the rest.
+    QTest::newRow("unpaired tags are text")
+        << "vector<int> or <T>, a </b> alone, <b>kept</b> <i><u>x</i> <Span>y</span>"
+        << "vector\\<int> or \\<T>, a \\</b> alone, <b>kept</b> <i>\\<u>x</i> <Span>y</span>" << QStringList{};
     QTest::newRow("many unclosed dollars") << QString("$a ").repeated(40000) << QString("$a ").repeated(40000)
                                            << QStringList{};
     QTest::newRow("unclosed dollar, then a formula")
@@ -466,6 +471,14 @@ void RichTextTest::longParagraphs()
     const QString html = RichText().html(markdown, 14, Qt::black, Qt::blue, 600);
     QCOMPARE(html.count(piece), count);
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void RichTextTest::unpairedTagsKeepTheRest()
+{
+    const QString html = m_rich.html("Use std::vector<int> or <T> here.\n\nNext paragraph.", 14, Qt::black,
+                                     Qt::blue, 0);
+    QVERIFY2(html.contains("std::vector&lt;int&gt; or &lt;T&gt; here."), qPrintable(html));
+    QVERIFY(html.contains("Next paragraph."));
 }
 
 void RichTextTest::linksKeepTheirAddresses()
