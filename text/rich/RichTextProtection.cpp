@@ -48,24 +48,42 @@ qsizetype literalAt(const QString& text, qsizetype at)
                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression email(
         QStringLiteral("[A-Za-z0-9._%+\\-]+@[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+"));
-    const auto matchAt = [&](const QRegularExpression& re) -> qsizetype {
-        const auto m = re.match(text, at, QRegularExpression::NormalMatch,
+    // Each match is given only the text it could cover, up to `end`: given
+    // all of it, every match would check all of it for valid UTF-16 again.
+    const auto matchAt = [&](const QRegularExpression& re, qsizetype end) -> qsizetype {
+        const auto m = re.match(QStringView(text).mid(at, end - at), 0, QRegularExpression::NormalMatch,
                                 QRegularExpression::AnchorAtOffsetMatchOption);
         return m.hasMatch() ? m.capturedLength() : 0;
     };
+    const auto endOf = [&](qsizetype from, const auto& stops) {
+        while (from < text.size() && !stops(text.at(from)))
+            ++from;
+        return from;
+    };
     const QChar c = text.at(at);
     if (c == u'<') {
-        if (const qsizetype length = matchAt(autolink))
+        // Neither holds a "<" or a ">" before its closing ">".
+        const qsizetype close = endOf(at + 1, [](QChar x) { return x == u'<' || x == u'>'; });
+        if (close == text.size() || text.at(close) != u'>')
+            return 0;
+        if (const qsizetype length = matchAt(autolink, close + 1))
             return length;
-        return matchAt(tag);
+        return matchAt(tag, close + 1);
     }
     const auto inWord = [](QChar p) {
         return p.isLetterOrNumber() || p == u'_' || p == u'.' || p == u'%' || p == u'+' || p == u'-';
     };
     if (at > 0 && inWord(text.at(at - 1)))
         return 0;
-    if (c == u'h' || c == u'H' || c == u'f' || c == u'F' || c == u'w' || c == u'W') {
-        if (const qsizetype length = matchAt(url))
+    const auto opens = [&](QLatin1String prefix) {
+        return QStringView(text).mid(at).startsWith(prefix, Qt::CaseInsensitive);
+    };
+    if (opens(QLatin1String("http://")) || opens(QLatin1String("https://")) || opens(QLatin1String("ftp://"))
+        || opens(QLatin1String("www."))) {
+        const qsizetype end = endOf(at, [](QChar x) {
+            return x.isSpace() || x == u'<' || x == u'>' || x == u'"' || x == u'`' || x == u'\\';
+        });
+        if (const qsizetype length = matchAt(url, end))
             return length;
     }
     if (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_' || c == u'.')) {
@@ -74,7 +92,10 @@ qsizetype literalAt(const QString& text, qsizetype at)
         while (end < text.size() && text.at(end).unicode() < 0x80 && inWord(text.at(end)))
             ++end;
         if (end < text.size() && text.at(end) == u'@')
-            return matchAt(email);
+            return matchAt(email, endOf(end + 1, [](QChar x) {
+                               return !(x.unicode() < 0x80
+                                        && (x.isLetterOrNumber() || x == u'-' || x == u'.'));
+                           }));
     }
     return 0;
 }

@@ -446,9 +446,9 @@ void RichTextTest::markdownReadToTheEnd()
     QVERIFY(html.contains("first<br />line"));
 }
 
-// A model's long paragraph, of many lines, entities or unclosed formulas, is
-// read in one pass: neither a formula's closer nor the paragraph's layout is
-// looked for again at each of its pieces.
+// A model's long paragraph, of many lines, entities, unclosed formulas, tags
+// or addresses, is read in one pass: neither the paragraph's layout nor the
+// rest of the text is gone through again at each of its pieces.
 void RichTextTest::longParagraphs_data()
 {
     QTest::addColumn<QString>("markdown");
@@ -459,6 +459,9 @@ void RichTextTest::longParagraphs_data()
     QTest::newRow("20 000 entities") << QString("&amp;&#x221E;&nbsp;").repeated(20000) << "\u221E" << 20000;
     QTest::newRow("30 000 unclosed formulas in a cell")
         << "| a |\n|---|\n| " + QString("\\(a \\[b ").repeated(30000) + "|" << "(a [b" << 30000;
+    QTest::newRow("40 000 unpaired tags") << QString("<span a=1>x").repeated(40000) << "&lt;span a=1&gt;x"
+                                          << 40000;
+    QTest::newRow("60 000 addresses") << QString("a@b.org ").repeated(60000) << "mailto:a@b.org" << 60000;
 }
 
 void RichTextTest::longParagraphs()
