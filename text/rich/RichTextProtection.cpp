@@ -289,15 +289,16 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
     qsizetype i = 0;
     while (i < n) {
         const QChar c = text.at(i);
-        const bool lineStart = i == 0 || text.at(i - 1) == u'\n';
-        if (lineStart && n - i >= 3 && QStringView(text).mid(i, 3) == QLatin1String("```")) {
+        if (i == 0 || text.at(i - 1) == u'\n') {
             qsizetype end = text.indexOf(u'\n', i);
             if (end < 0)
                 end = n;
-            out += QStringView(text).mid(i, end - i);
-            i = end;
-            fence = !fence;
-            continue;
+            if (MarkdownTableCells::opensFence(QStringView(text).mid(i, end - i))) {
+                out += QStringView(text).mid(i, end - i);
+                i = end;
+                fence = !fence;
+                continue;
+            }
         }
         if (fence) {
             out += c;

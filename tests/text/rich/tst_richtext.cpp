@@ -139,6 +139,8 @@ void RichTextTest::protection_data()
     QTest::newRow("unclosed code") << "``a_b" << "``a\\_b" << QStringList{};
     QTest::newRow("fence") << "```\na_b $x$\n```\na_b" << "```\na_b $x$\n```\na\\_b"
                            << QStringList{};
+    QTest::newRow("tilde and indented fences") << "~~~\na_b $x$\n~~~\n  ```\n$y$\n  ```\na_b"
+                                               << "~~~\na_b $x$\n~~~\n  ```\n$y$\n  ```\na\\_b" << QStringList{};
     QTest::newRow("form feed at the start") << "$$\frac{1}{2}$$" << "\n\nMXQ0QXM\n\n"
                                             << QStringList{"D:\\frac{1}{2}"};
     QTest::newRow("autolink") << "<https://example.org/a_b> and <first_last@example.org>"
@@ -241,6 +243,8 @@ void RichTextTest::bareMath_data()
     QTest::newRow("sum and percent") << "Σ_i w_i = 100%" << "\\(\\sum _{i} w_{i} = 100\\%\\)";
     QTest::newRow("code stays") << "`a_b` and ```x_y```" << "`a_b` and ```x_y```";
     QTest::newRow("fence stays") << "```\nx_1\n```\nx_1" << "```\nx_1\n```\n\\(x_{1}\\)";
+    QTest::newRow("tilde and indented fences stay") << "~~~\nx_1\n~~~\n  ```\ny^2\n  ```\nx_1"
+                                                    << "~~~\nx_1\n~~~\n  ```\ny^2\n  ```\n\\(x_{1}\\)";
     QTest::newRow("identifiers and file names") << "set user_id and dx_dt in data_set.csv now"
                                                 << "set user_id and dx_dt in data_set.csv now";
     QTest::newRow("links") << "see https://example.org/x_1?q=c_d, mail a_b@example.org or (www.x.org/a_b)"
