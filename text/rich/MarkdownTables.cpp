@@ -153,7 +153,42 @@ bool opensTable(const QStringList& lines, qsizetype i)
         && cellsOf(lines.at(i)).cells.size() == cellsOf(lines.at(i + 1)).cells.size();
 }
 
+// Qt's reader gives every row of a table all its columns: a short text that
+// declares thousands of columns over a few thousand lines would take
+// gigabytes. A table of more cells than this is shown as the text it is.
+constexpr qsizetype maxTableCells = 100000;
+
 } // namespace
+
+QString largeTablesAsText(const QString& markdown)
+{
+    if (!markdown.contains(u'|'))
+        return markdown;
+    QStringList lines = markdown.split(u'\n');
+    bool fence = false;
+    bool changed = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (MarkdownTableCells::opensFence(lines.at(i))) {
+            fence = !fence;
+            continue;
+        }
+        if (fence || !opensTable(lines, i))
+            continue;
+        // The body runs on to a blank line, as Qt reads it.
+        qsizetype end = i + 2;
+        while (end < lines.size() && !lines.at(end).trimmed().isEmpty()
+               && !MarkdownTableCells::opensFence(lines.at(end)))
+            ++end;
+        if (cellsOf(lines.at(i + 1)).cells.size() * (end - i - 1) > maxTableCells) {
+            // An escaped dash makes the row of dashes text.
+            QString& delimiter = lines[i + 1];
+            delimiter.insert(delimiter.indexOf(u'-'), u'\\');
+            changed = true;
+        }
+        i = end - 1;
+    }
+    return changed ? lines.join(u'\n') : markdown;
+}
 
 QString separateFromText(const QString& markdown)
 {
