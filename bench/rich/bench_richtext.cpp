@@ -1,19 +1,20 @@
 // RichText::html on a long message with 40 formulas, and on a document of
 // tables with units and formulas, beside Qt's own Markdown rendering of the
-// same text without the math. Each run renders anew: RichText keeps what it
-// rendered, so one object would time its cache.
+// same text without the math; then a paragraph of unclosed "$" beside
+// python3's re. One CPU for both sides, alternate turns, wall and CPU time,
+// the load average, and a check that both sides read the same text alike.
 #include "bench/BenchTiming.h"
 #include "text/rich/RichText.h"
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
-
-using BenchTiming::medianMs;
+#include <functional>
 
 namespace {
 
@@ -66,23 +67,73 @@ QString tables()
     return text;
 }
 
-double renderMs(int runs, const QString& text, qsizetype& size)
+// Wall and CPU milliseconds of one call.
+struct Times {
+    QList<double> wall;
+    QList<double> cpu;
+
+    void time(const std::function<void()>& work)
+    {
+        const double c0 = BenchTiming::clockMs(CLOCK_PROCESS_CPUTIME_ID);
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        wall.append(timer.nsecsElapsed() / 1e6);
+        cpu.append(BenchTiming::clockMs(CLOCK_PROCESS_CPUTIME_ID) - c0);
+    }
+    static double median(QList<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        return values.isEmpty() ? -1 : values.at(values.size() / 2);
+    }
+    void print(const char* name) const
+    {
+        std::printf("  %-32s %9.2f ms wall %9.2f ms CPU\n", name, median(wall), median(cpu));
+    }
+};
+
+// What a rendering holds, counted alike on both sides: tables, rows, cells,
+// links, headings and list items (ours writes its bullets as text, Qt as
+// list items). Formulas are left out, as the anchor has none.
+QString structureOf(const QString& html)
 {
-    return medianMs(runs, [&] {
-        RichText rich;
-        size = rich.html(text, 14, Qt::black, QColor(0x1A5FB4), 600).size();
-    });
+    QStringList counts;
+    for (const char* tag : {"<table", "<tr", "<td", "<th", "<a href", "<h2", "<h3"})
+        counts << QString::number(html.count(QLatin1String(tag)));
+    counts << QString::number(html.count(QLatin1String("<li")) + html.count(QChar(0x2022)));
+    return counts.join(u' ');
 }
 
-double qtMarkdownMs(int runs, const QString& text)
+// Ours and Qt's own Markdown rendering of the text without its formulas, in
+// alternate turns; each of our turns renders anew (RichText keeps what it
+// rendered, so one object would time its cache).
+bool compare(const char* title, const QString& text, int turns)
 {
     QString withoutMath = text;
     withoutMath.remove(QRegularExpression(QStringLiteral("\\$\\$?[^$]+\\$\\$?")));
-    return medianMs(runs, [&] {
-        QTextDocument document;
-        document.setMarkdown(withoutMath);
-        document.toHtml();
-    });
+    Times ours;
+    Times qt;
+    QString oursHtml;
+    QString qtHtml;
+    for (int turn = 0; turn < turns; ++turn) {
+        ours.time([&] { oursHtml = RichText().html(text, 14, Qt::black, QColor(0x1A5FB4), 600); });
+        qt.time([&] {
+            QTextDocument document;
+            document.setMarkdown(withoutMath);
+            qtHtml = document.toHtml();
+        });
+    }
+    std::printf("%s (%lld characters), medians of %d alternate turns:\n", title, (long long)text.size(),
+                turns);
+    ours.print("RichText::html");
+    qt.print("QTextDocument Markdown, no math");
+    std::printf("  ratio (wall)                     %9.2f\n",
+                Times::median(ours.wall) / Times::median(qt.wall));
+    const QString a = structureOf(oursHtml);
+    const QString b = structureOf(qtHtml);
+    std::printf("  same structure: %s (tables rows td th links h2 h3 items: %s / %s)\n",
+                a == b ? "yes" : "NO", qPrintable(a), qPrintable(b));
+    return a == b;
 }
 
 } // namespace
@@ -90,48 +141,48 @@ double qtMarkdownMs(int runs, const QString& text)
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
+    const int cpu = BenchTiming::pinToOneCpu();
+    std::printf("Pinned to CPU %d (python3 too), load average %s\n", cpu,
+                qPrintable(BenchTiming::loadAverage()));
     QFontDatabase::addApplicationFont(
         QStringLiteral(VELMORA_SOURCE_DIR "/resources/fonts/LatinModernMath.otf"));
-    const QString text = message();
-    const int runs = 21;
-    qsizetype size = 0;
-    const double ours = renderMs(runs, text, size);
-    const double plainQt = qtMarkdownMs(runs, text);
-    std::printf("Message of %lld characters with 40 formulas:\n", (long long)text.size());
-    std::printf("  RichText::html                 %8.2f ms  (%lld characters of HTML)\n", ours,
-                (long long)size);
-    std::printf("  QTextDocument Markdown, no math %7.2f ms\n", plainQt);
-    std::printf("  ratio                          %8.2f\n", ours / plainQt);
-
-    const QString report = tables();
-    const double oursTables = renderMs(runs, report, size);
-    const double qtTables = qtMarkdownMs(runs, report);
-    std::printf("Document of %lld characters, 15 tables with units and bare formulas:\n",
-                (long long)report.size());
-    std::printf("  RichText::html                 %8.2f ms  (%lld characters of HTML)\n", oursTables,
-                (long long)size);
-    std::printf("  QTextDocument Markdown, no math %7.2f ms\n", qtTables);
-    std::printf("  ratio                          %8.2f\n", oursTables / qtTables);
+    bool same = compare("Message with 40 formulas", message(), 21);
+    same = compare("Document of 15 tables with units and bare formulas", tables(), 21) && same;
 
     // One paragraph of 120 KB whose "$" signs never close: each is searched
     // for a closer, which must not cost a pass over the rest every time.
+    // python3's re finds inline formulas by the same rule (no blank before
+    // the closing "$"), as its users write it.
     const QString dollars = QStringLiteral("$a ").repeated(40000);
-    const double open = renderMs(5, dollars, size);
-    const double protectOnly = medianMs(5, [&] {
-        QList<RichText::MathSpan> spans;
-        size += RichText::protectMath(dollars, spans).size() * 0;
-    });
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import re, time\ntext = '$a ' * 40000\nt = time.perf_counter()\n"
-                                 "re.findall(r'\\$[^\\s$][^$]*?\\$', text)\n"
-                                 "print((time.perf_counter() - t) * 1000)\n")});
-    python.waitForFinished(60000);
-    std::printf("Paragraph of %lld characters with 40000 unclosed $:\n", (long long)dollars.size());
-    std::printf("  RichText::html                 %8.2f ms  (protection pass alone %.2f ms)\n", open,
-                protectOnly);
-    std::printf("  python3 re.findall of $…$      %8s ms\n",
-                python.readAllStandardOutput().trimmed().constData());
-    return 0;
+    const QString anchor = QStringLiteral(
+        "import re, time\ntext = '$a ' * 40000\nw, c = time.perf_counter(), time.process_time()\n"
+        "found = re.findall(r'\\$(?!\\s)[^$]*?(?<!\\s)\\$', text)\n"
+        "w, c = time.perf_counter() - w, time.process_time() - c\nprint(len(found))\nprint(w * 1000, c * "
+        "1000)\n");
+    Times html;
+    Times protect;
+    Times python;
+    qsizetype formulas = -1;
+    QString pythonFound;
+    for (int turn = 0; turn < 5; ++turn) {
+        html.time([&] { RichText().html(dollars, 14, Qt::black, QColor(0x1A5FB4), 600); });
+        protect.time([&] {
+            QList<RichText::MathSpan> spans;
+            RichText::protectMath(dollars, spans);
+            formulas = spans.size();
+        });
+        const BenchTiming::PythonTurn turnOfPython = BenchTiming::pythonTurn(anchor, {});
+        python.wall.append(turnOfPython.wallMs);
+        python.cpu.append(turnOfPython.cpuMs);
+        pythonFound = turnOfPython.result;
+    }
+    std::printf("Paragraph of %lld characters with 40000 unclosed $, medians of 5 alternate turns:\n",
+                (long long)dollars.size());
+    html.print("RichText::html");
+    protect.print("protection pass alone");
+    python.print("python3 re.findall of $...$");
+    const bool sameFormulas = QString::number(formulas) == pythonFound;
+    std::printf("  same formulas found: %s (%lld / %s)\n", sameFormulas ? "yes" : "NO", (long long)formulas,
+                qPrintable(pythonFound));
+    return same && sameFormulas ? 0 : 1;
 }

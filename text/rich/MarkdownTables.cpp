@@ -153,7 +153,55 @@ bool opensTable(const QStringList& lines, qsizetype i)
         && cellsOf(lines.at(i)).cells.size() == cellsOf(lines.at(i + 1)).cells.size();
 }
 
+// Each table of `lines` outside code fences, as a table opens (a header row
+// and a row of dashes with as many cells), with the end of its body, which
+// runs on while `inBody` holds for a line. `visit` may change the table's lines.
+template <typename InBody, typename Visit>
+void forEachTable(QStringList& lines, InBody inBody, Visit visit)
+{
+    bool fence = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (MarkdownTableCells::opensFence(lines.at(i))) {
+            fence = !fence;
+            continue;
+        }
+        if (fence || !opensTable(lines, i))
+            continue;
+        qsizetype end = i + 2;
+        while (end < lines.size() && !lines.at(end).trimmed().isEmpty()
+               && !MarkdownTableCells::opensFence(lines.at(end)) && inBody(lines.at(end)))
+            ++end;
+        visit(i, end);
+        i = end - 1;
+    }
+}
+
+// Qt's reader gives every row of a table all its columns: a short text that
+// declares thousands of columns over a few thousand lines would take
+// gigabytes. A table of more cells than this is shown as the text it is.
+constexpr qsizetype maxTableCells = 100000;
+
 } // namespace
+
+QString largeTablesAsText(const QString& markdown)
+{
+    if (!markdown.contains(u'|'))
+        return markdown;
+    QStringList lines = markdown.split(u'\n');
+    bool changed = false;
+    // The body runs on to a blank line, as Qt reads it.
+    forEachTable(
+        lines, [](const QString&) { return true; },
+        [&](qsizetype header, qsizetype end) {
+            if (cellsOf(lines.at(header + 1)).cells.size() * (end - header - 1) <= maxTableCells)
+                return;
+            // An escaped dash makes the row of dashes text.
+            QString& delimiter = lines[header + 1];
+            delimiter.insert(delimiter.indexOf(u'-'), u'\\');
+            changed = true;
+        });
+    return changed ? lines.join(u'\n') : markdown;
+}
 
 QString separateFromText(const QString& markdown)
 {
@@ -184,22 +232,9 @@ QString alignNumbers(const QString& markdown)
     if (!markdown.contains(u'|'))
         return markdown;
     QStringList lines = markdown.split(u'\n');
-    bool fence = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (MarkdownTableCells::opensFence(lines.at(i))) {
-            fence = !fence;
-            continue;
-        }
-        // A table opens with a header row and a row of dashes with as many cells.
-        if (fence || !opensTable(lines, i))
-            continue;
-        qsizetype end = i + 2;
-        while (end < lines.size() && lines.at(end).contains(u'|') && !lines.at(end).trimmed().isEmpty()
-               && !MarkdownTableCells::opensFence(lines.at(end)))
-            ++end;
-        alignTable(lines, i, end);
-        i = end - 1;
-    }
+    forEachTable(
+        lines, [](const QString& line) { return line.contains(u'|'); },
+        [&](qsizetype header, qsizetype end) { alignTable(lines, header, end); });
     return lines.join(u'\n');
 }
 

@@ -15,4 +15,8 @@ QString alignNumbers(const QString& markdown);
 // GitHub's, takes such a table for more of the paragraph.
 QString separateFromText(const QString& markdown);
 
+// A table too large to build (see maxTableCells) with its row of dashes
+// escaped, so that it is read as text.
+QString largeTablesAsText(const QString& markdown);
+
 } // namespace MarkdownTables

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cmath>
@@ -79,14 +80,20 @@ QString RichText::render(const QString& markdown, double fontSize, const QColor&
     const bool delimited = markdown.contains(u'$') || markdown.contains(QLatin1String("\\("))
         || markdown.contains(QLatin1String("\\["));
     QList<MathSpan> spans;
-    const QString source = MarkdownTables::alignNumbers(MarkdownTables::separateFromText(
-        protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans)));
+    const QString source =
+        MarkdownTables::alignNumbers(MarkdownTables::separateFromText(MarkdownTables::largeTablesAsText(
+            protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans))));
 
     QTextDocument document;
     QFont font = document.defaultFont();
     font.setPointSize(markdownPointSize);
     document.setDefaultFont(font);
+    // Qt's Markdown import inserts a paragraph piece by piece and, outside an
+    // edit block, lays the paragraph out again after each piece.
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
     document.setMarkdown(source, QTextDocument::MarkdownFeatures(markdownFeatures));
+    edit.endEditBlock();
     linkRemoteImages(document);
     QString body = document.toHtml();
     const qsizetype bodyTag = body.indexOf(QLatin1String("<body"));

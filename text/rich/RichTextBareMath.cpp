@@ -270,7 +270,7 @@ QString RichText::wrapAllBareMath(const QString& markdown)
     for (QString& line : lines) {
         const qsizetype start = lineStart;
         lineStart += line.size() + 1;
-        if (line.trimmed().startsWith(QLatin1String("```"))) {
+        if (MarkdownTableCells::opensFence(line)) {
             fence = !fence;
             continue;
         }

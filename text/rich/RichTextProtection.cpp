@@ -3,9 +3,11 @@
 #include "text/rich/MarkdownTableCells.h"
 #include "text/rich/MathDelimiters.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -46,24 +48,42 @@ qsizetype literalAt(const QString& text, qsizetype at)
                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression email(
         QStringLiteral("[A-Za-z0-9._%+\\-]+@[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+"));
-    const auto matchAt = [&](const QRegularExpression& re) -> qsizetype {
-        const auto m = re.match(text, at, QRegularExpression::NormalMatch,
+    // Each match is given only the text it could cover, up to `end`: given
+    // all of it, every match would check all of it for valid UTF-16 again.
+    const auto matchAt = [&](const QRegularExpression& re, qsizetype end) -> qsizetype {
+        const auto m = re.match(QStringView(text).mid(at, end - at), 0, QRegularExpression::NormalMatch,
                                 QRegularExpression::AnchorAtOffsetMatchOption);
         return m.hasMatch() ? m.capturedLength() : 0;
     };
+    const auto endOf = [&](qsizetype from, const auto& stops) {
+        while (from < text.size() && !stops(text.at(from)))
+            ++from;
+        return from;
+    };
     const QChar c = text.at(at);
     if (c == u'<') {
-        if (const qsizetype length = matchAt(autolink))
+        // Neither holds a "<" or a ">" before its closing ">".
+        const qsizetype close = endOf(at + 1, [](QChar x) { return x == u'<' || x == u'>'; });
+        if (close == text.size() || text.at(close) != u'>')
+            return 0;
+        if (const qsizetype length = matchAt(autolink, close + 1))
             return length;
-        return matchAt(tag);
+        return matchAt(tag, close + 1);
     }
     const auto inWord = [](QChar p) {
         return p.isLetterOrNumber() || p == u'_' || p == u'.' || p == u'%' || p == u'+' || p == u'-';
     };
     if (at > 0 && inWord(text.at(at - 1)))
         return 0;
-    if (c == u'h' || c == u'H' || c == u'f' || c == u'F' || c == u'w' || c == u'W') {
-        if (const qsizetype length = matchAt(url))
+    const auto opens = [&](QLatin1String prefix) {
+        return QStringView(text).mid(at).startsWith(prefix, Qt::CaseInsensitive);
+    };
+    if (opens(QLatin1String("http://")) || opens(QLatin1String("https://")) || opens(QLatin1String("ftp://"))
+        || opens(QLatin1String("www."))) {
+        const qsizetype end = endOf(at, [](QChar x) {
+            return x.isSpace() || x == u'<' || x == u'>' || x == u'"' || x == u'`' || x == u'\\';
+        });
+        if (const qsizetype length = matchAt(url, end))
             return length;
     }
     if (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_' || c == u'.')) {
@@ -72,7 +92,10 @@ qsizetype literalAt(const QString& text, qsizetype at)
         while (end < text.size() && text.at(end).unicode() < 0x80 && inWord(text.at(end)))
             ++end;
         if (end < text.size() && text.at(end) == u'@')
-            return matchAt(email);
+            return matchAt(email, endOf(end + 1, [](QChar x) {
+                               return !(x.unicode() < 0x80
+                                        && (x.isLetterOrNumber() || x == u'-' || x == u'.'));
+                           }));
     }
     return 0;
 }
@@ -89,6 +112,75 @@ QString selfClosed(QStringView tag)
     if (!out.endsWith(QLatin1String("/>")) && voidTag.match(out).hasMatch())
         out.insert(out.size() - 1, QLatin1String(" /"));
     return out;
+}
+
+// An HTML tag as the protection pass passes it on: where it stands in the
+// output, its name, and whether it closes.
+struct Tag {
+    qsizetype at = 0;
+    QString name;
+    bool closing = false;
+};
+
+// The tag that `written` is, unless it needs no partner (void, self-closed)
+// or is no tag at all (an autolink, a tag cut at a cell's border).
+std::optional<Tag> pairedTag(const QString& written, qsizetype at)
+{
+    if (written.endsWith(QLatin1String("/>")) || !written.endsWith(u'>'))
+        return std::nullopt;
+    const bool closing = written.startsWith(QLatin1String("</"));
+    qsizetype end = closing ? 2 : 1;
+    while (end < written.size() && (written.at(end).isLetterOrNumber() || written.at(end) == u'-'))
+        ++end;
+    const QChar after = written.at(end);
+    if (!after.isSpace() && after != u'/' && after != u'>')
+        return std::nullopt;
+    const qsizetype from = closing ? 2 : 1;
+    return Tag{at, written.mid(from, end - from).toLower(), closing};
+}
+
+// Qt 6.4's Markdown reader holds back the HTML it meets until every tag it
+// opened is closed: past an opener never closed ("vector<int>", "<T>") or a
+// closer that opens nothing, the rest of the text is lost. Such tags are
+// written as text ("\<"); the ones that pair up stay HTML.
+void escapeUnpairedTags(QString& out, const QList<Tag>& tags)
+{
+    QList<qsizetype> unpaired;
+    QList<const Tag*> open;
+    QHash<QString, int> openNames;
+    for (const Tag& tag : tags) {
+        if (!tag.closing) {
+            open.append(&tag);
+            ++openNames[tag.name];
+            continue;
+        }
+        if (openNames.value(tag.name) == 0) {
+            unpaired.append(tag.at);
+            continue;
+        }
+        // The tags opened inside this one and left open go unpaired.
+        while (open.last()->name != tag.name) {
+            --openNames[open.last()->name];
+            unpaired.append(open.takeLast()->at);
+        }
+        --openNames[tag.name];
+        open.removeLast();
+    }
+    for (const Tag* tag : std::as_const(open))
+        unpaired.append(tag->at);
+    if (unpaired.isEmpty())
+        return;
+    std::sort(unpaired.begin(), unpaired.end());
+    QString escaped;
+    escaped.reserve(out.size() + unpaired.size());
+    qsizetype copied = 0;
+    for (const qsizetype at : std::as_const(unpaired)) {
+        escaped += QStringView(out).mid(copied, at - copied);
+        escaped += u'\\';
+        copied = at;
+    }
+    escaped += QStringView(out).mid(copied);
+    out = escaped;
 }
 
 } // namespace
@@ -153,10 +245,11 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
     out.reserve(text.size() + 16);
     const qsizetype n = text.size();
     bool fence = false;
-    // Once a closer is missing after some point it is missing after every later one.
-    bool noParenCloser = false;
-    bool noBracketCloser = false;
-    bool noDisplayCloser = false;
+    // An opener before these has no closer: the search from an earlier one
+    // reached the bound of its cell or stretch of text without one.
+    qsizetype noParenCloserBefore = -1;
+    qsizetype noBracketCloserBefore = -1;
+    qsizetype noDisplayCloserBefore = -1;
     // A "$" before this has no closer: the search from an earlier "$" reached
     // a blank line or the end here without one, and so would its own.
     qsizetype noInlineCloserBefore = -1;
@@ -192,18 +285,20 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
         addMath(text, open, after, inRow ? unescapePipes(tex) : tex, display, spans, out);
     };
 
+    QList<Tag> tags;
     qsizetype i = 0;
     while (i < n) {
         const QChar c = text.at(i);
-        const bool lineStart = i == 0 || text.at(i - 1) == u'\n';
-        if (lineStart && n - i >= 3 && QStringView(text).mid(i, 3) == QLatin1String("```")) {
+        if (i == 0 || text.at(i - 1) == u'\n') {
             qsizetype end = text.indexOf(u'\n', i);
             if (end < 0)
                 end = n;
-            out += QStringView(text).mid(i, end - i);
-            i = end;
-            fence = !fence;
-            continue;
+            if (MarkdownTableCells::opensFence(QStringView(text).mid(i, end - i))) {
+                out += QStringView(text).mid(i, end - i);
+                i = end;
+                fence = !fence;
+                continue;
+            }
         }
         if (fence) {
             out += c;
@@ -228,12 +323,13 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
         }
         if (c == u'\\' && i + 1 < n) {
             const QChar next = text.at(i + 1);
-            bool& missing = next == u'(' ? noParenCloser : noBracketCloser;
-            if ((next == u'(' || next == u'[') && !missing) {
+            qsizetype& missingBefore = next == u'(' ? noParenCloserBefore : noBracketCloserBefore;
+            if ((next == u'(' || next == u'[') && i >= missingBefore) {
                 bound(i);
                 const QString closer = next == u'(' ? QStringLiteral("\\)") : QStringLiteral("\\]");
                 const qsizetype close = closerBefore(closer, i + 2);
-                missing = close < 0 && limit == n;
+                if (close < 0)
+                    missingBefore = limit;
                 if (close >= 0) {
                     record(i, close + 2, i + 2, close, next == u'[');
                     i = close + 2;
@@ -247,8 +343,10 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
         }
         if (c == u'$' && i + 1 < n && text.at(i + 1) == u'$') {
             bound(i);
-            const qsizetype close = noDisplayCloser ? -1 : closerBefore(QStringLiteral("$$"), i + 2);
-            noDisplayCloser = close < 0 && limit == n;
+            const qsizetype close =
+                i < noDisplayCloserBefore ? -1 : closerBefore(QStringLiteral("$$"), i + 2);
+            if (close < 0)
+                noDisplayCloserBefore = limit;
             if (close >= 0) {
                 record(i, close + 2, i + 2, close, true);
                 i = close + 2;
@@ -280,7 +378,14 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
                 bound(i);
                 length = qMin(length, limit - i);
                 const QStringView literal = QStringView(text).mid(i, length);
-                out += c == u'<' ? selfClosed(literal) : literal.toString();
+                if (c == u'<') {
+                    const QString written = selfClosed(literal);
+                    if (const std::optional<Tag> tag = pairedTag(written, out.size()))
+                        tags.append(*tag);
+                    out += written;
+                } else {
+                    out += literal;
+                }
                 i += length;
                 continue;
             }
@@ -291,6 +396,7 @@ QString RichText::protectMath(const QString& text, QList<MathSpan>& spans)
             out += c;
         ++i;
     }
+    escapeUnpairedTags(out, tags);
     return out;
 }
 

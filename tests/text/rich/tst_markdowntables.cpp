@@ -1,3 +1,4 @@
+#include "support/PeakMemory.h"
 #include "text/rich/MarkdownTables.h"
 #include "text/rich/RichText.h"
 
@@ -19,6 +20,9 @@ private slots:
     void alignNumbers();
     void separateFromText_data();
     void separateFromText();
+    void largeTablesAsText_data();
+    void largeTablesAsText();
+    void declaredColumnsTakeNoMemory();
     void renderedTableHasSingleRulesAndPadding();
 };
 
@@ -99,6 +103,43 @@ void MarkdownTablesTest::separateFromText()
     QFETCH(QString, markdown);
     QFETCH(QString, expected);
     QCOMPARE(MarkdownTables::separateFromText(markdown), expected);
+}
+
+void MarkdownTablesTest::largeTablesAsText_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("lines"); // header and body
+    QTest::addColumn<bool>("text");
+
+    QTest::newRow("100 000 cells") << 1000 << 100 << false;
+    QTest::newRow("one row more") << 1000 << 101 << true;
+    QTest::newRow("a long table of two columns") << 2 << 50000 << false;
+    QTest::newRow("10 000 columns over 2 000 lines") << 10000 << 2000 << true;
+}
+
+void MarkdownTablesTest::largeTablesAsText()
+{
+    QFETCH(int, columns);
+    QFETCH(int, lines);
+    QFETCH(bool, text);
+    const QString delimiter = QString("|---").repeated(columns) + "|";
+    // Short rows: Qt's reader fills them up to the header's columns.
+    const QString table = QString("| a ").repeated(columns) + "|\n" + delimiter + "\n" + QString("x\n").repeated(lines - 1);
+    const QString read = MarkdownTables::largeTablesAsText("Текст\n\n" + table + "\nСлед.");
+    QCOMPARE(read, "Текст\n\n" + (text ? QString(table).replace(delimiter, "|\\" + delimiter.mid(1)) : table)
+                       + "\nСлед.");
+}
+
+void MarkdownTablesTest::declaredColumnsTakeNoMemory()
+{
+    const QString markdown =
+        QString("| a ").repeated(10000) + "|\n" + QString("|---").repeated(10000) + "|\n" + QString("клетка\n").repeated(2000);
+    const PeakMemory::Cap cap(2000);
+    const double before = PeakMemory::freshBaselineMb();
+    const QString html = RichText().html(markdown, 14, Qt::black, Qt::blue, 600);
+    QVERIFY(!html.contains("<table"));
+    QCOMPARE(html.count("клетка"), 2000);
+    QVERIFY2(PeakMemory::riseMb(before) < 300, qPrintable(QString::number(PeakMemory::riseMb(before))));
 }
 
 void MarkdownTablesTest::renderedTableHasSingleRulesAndPadding()

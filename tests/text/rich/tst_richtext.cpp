@@ -3,6 +3,7 @@
 #include "text/rich/RichText.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -74,6 +75,9 @@ private slots:
     void renderedTextIsKept();
     void localImagesStay();
     void markdownReadToTheEnd();
+    void longParagraphs_data();
+    void longParagraphs();
+    void unpairedTagsKeepTheRest();
     void linksKeepTheirAddresses();
     void remoteImagesAreLinks_data();
     void remoteImagesAreLinks();
@@ -135,6 +139,8 @@ void RichTextTest::protection_data()
     QTest::newRow("unclosed code") << "``a_b" << "``a\\_b" << QStringList{};
     QTest::newRow("fence") << "```\na_b $x$\n```\na_b" << "```\na_b $x$\n```\na\\_b"
                            << QStringList{};
+    QTest::newRow("tilde and indented fences") << "~~~\na_b $x$\n~~~\n  ```\n$y$\n  ```\na_b"
+                                               << "~~~\na_b $x$\n~~~\n  ```\n$y$\n  ```\na\\_b" << QStringList{};
     QTest::newRow("form feed at the start") << "$$\frac{1}{2}$$" << "\n\nMXQ0QXM\n\n"
                                             << QStringList{"D:\\frac{1}{2}"};
     QTest::newRow("autolink") << "<https://example.org/a_b> and <first_last@example.org>"
@@ -148,6 +154,10 @@ void RichTextTest::protection_data()
                                       << "a<br />b<BR/>c<img src=\"a_b.png\" />d<hr class=x />" << QStringList{};
     QTest::newRow("other tags as written") << "<span title=\"a_b\">x_y</span>"
                                            << "<span title=\"a_b\">x\\_y</span>" << QStringList{};
+    // Tags that pair up stay HTML; the others are text, or Qt loses the rest.
+    QTest::newRow("unpaired tags are text")
+        << "vector<int> or <T>, a </b> alone, <b>kept</b> <i><u>x</i> <Span>y</span>"
+        << "vector\\<int> or \\<T>, a \\</b> alone, <b>kept</b> <i>\\<u>x</i> <Span>y</span>" << QStringList{};
     QTest::newRow("many unclosed dollars") << QString("$a ").repeated(40000) << QString("$a ").repeated(40000)
                                            << QStringList{};
     QTest::newRow("unclosed dollar, then a formula")
@@ -233,6 +243,8 @@ void RichTextTest::bareMath_data()
     QTest::newRow("sum and percent") << "Σ_i w_i = 100%" << "\\(\\sum _{i} w_{i} = 100\\%\\)";
     QTest::newRow("code stays") << "`a_b` and ```x_y```" << "`a_b` and ```x_y```";
     QTest::newRow("fence stays") << "```\nx_1\n```\nx_1" << "```\nx_1\n```\n\\(x_{1}\\)";
+    QTest::newRow("tilde and indented fences stay") << "~~~\nx_1\n~~~\n  ```\ny^2\n  ```\nx_1"
+                                                    << "~~~\nx_1\n~~~\n  ```\ny^2\n  ```\n\\(x_{1}\\)";
     QTest::newRow("identifiers and file names") << "set user_id and dx_dt in data_set.csv now"
                                                 << "set user_id and dx_dt in data_set.csv now";
     QTest::newRow("links") << "see https://example.org/x_1?q=c_d, mail a_b@example.org or (www.x.org/a_b)"
@@ -436,6 +448,44 @@ void RichTextTest::markdownReadToTheEnd()
     QVERIFY2(html.contains("later paragraph"), qPrintable(html));
     QVERIFY(html.contains("<table"));
     QVERIFY(html.contains("first<br />line"));
+}
+
+// A model's long paragraph, of many lines, entities, unclosed formulas, tags
+// or addresses, is read in one pass: neither the paragraph's layout nor the
+// rest of the text is gone through again at each of its pieces.
+void RichTextTest::longParagraphs_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("20 000 lines") << QString("a b c\n").repeated(20000) << "a b c" << 20000;
+    QTest::newRow("20 000 entities") << QString("&amp;&#x221E;&nbsp;").repeated(20000) << "\u221E" << 20000;
+    QTest::newRow("30 000 unclosed formulas in a cell")
+        << "| a |\n|---|\n| " + QString("\\(a \\[b ").repeated(30000) + "|" << "(a [b" << 30000;
+    QTest::newRow("40 000 unpaired tags") << QString("<span a=1>x").repeated(40000) << "&lt;span a=1&gt;x"
+                                          << 40000;
+    QTest::newRow("60 000 addresses") << QString("a@b.org ").repeated(60000) << "mailto:a@b.org" << 60000;
+}
+
+void RichTextTest::longParagraphs()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, piece);
+    QFETCH(int, count);
+    QElapsedTimer timer;
+    timer.start();
+    const QString html = RichText().html(markdown, 14, Qt::black, Qt::blue, 600);
+    QCOMPARE(html.count(piece), count);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void RichTextTest::unpairedTagsKeepTheRest()
+{
+    const QString html = m_rich.html("Use std::vector<int> or <T> here.\n\nNext paragraph.", 14, Qt::black,
+                                     Qt::blue, 0);
+    QVERIFY2(html.contains("std::vector&lt;int&gt; or &lt;T&gt; here."), qPrintable(html));
+    QVERIFY(html.contains("Next paragraph."));
 }
 
 void RichTextTest::linksKeepTheirAddresses()
