@@ -206,6 +206,10 @@ private:
                 dripHead(guard, out, reply.trickleMs);
                 return;
             }
+            if (reply.endless == Endless::InterimHeads) {
+                endless(guard, QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(2600));
+                return;
+            }
             if (reply.endless == Endless::HeaderLines || reply.endless == Endless::HeaderLine) {
                 endlessHead(guard, out, reply.endless == Endless::HeaderLine);
                 return;

@@ -42,8 +42,9 @@ public:
         // A part that never ends, written as the client reads it: header
         // lines after the status line, one header line, or (after a whole
         // head announcing chunks) a chunk's size line or its extension; or
-        // header lines that drip, a byte every `trickleMs`.
-        enum class Endless { None, HeaderLines, HeaderLine, ChunkSizeLine, ChunkExtension, HeaderDrip };
+        // header lines that drip, a byte every `trickleMs`; or interim (100)
+        // heads in place of the reply.
+        enum class Endless { None, HeaderLines, HeaderLine, ChunkSizeLine, ChunkExtension, HeaderDrip, InterimHeads };
         Endless endless = Endless::None;
         // At most this many bytes of the reply go out: past them the server
         // drops the connection and ceilingReached() holds, so a test whose
