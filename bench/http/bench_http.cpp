@@ -1,10 +1,12 @@
 // The cost of a request through Http (our bounded HTTP/1.1 reader) beside
-// its anchor, Qt 6.4's own network stack as the program used it before (a
-// QNetworkAccessManager per call, HTTP/2 off, the body read as it comes),
-// against the loopback server of the tests, over plain HTTP and over TLS:
-// the round trip of a small POST as a model call makes it, and a reply of
-// 32 MB with its length, and in chunks. Run it pinned to one CPU:
-//   taskset -c 3 bench_http [runs]
+// its anchor, Qt 6.4's own network stack as its users write it (one
+// QNetworkAccessManager for the program, a plain get or post with its
+// default settings, the body read once the reply has finished), against the
+// loopback server of the tests, over plain HTTP and over TLS (HTTP/1.1 alone
+// offered, the one protocol that server speaks): the round trip of a small
+// POST as a model call makes it, and a reply of 32 MB with its length, and
+// in chunks. The process is held to one CPU, and the two sides take turns.
+//   bench_http [turns] [cpu]
 #include "bench/BenchTiming.h"
 #include "services/http/Http.h"
 #include "support/LoopbackServer.h"
@@ -15,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -27,22 +30,19 @@ const QByteArray question =
 const QByteArray answer =
     QByteArray(R"({"content":[{"type":"text","text":")") + QByteArray(1000, 'a') + R"("}]})";
 
-// The anchor: one request as Qt's stack answers it.
-QByteArray qtRequest(const QByteArray& method, const QUrl& url, const QByteArray& body)
+// The anchor: one request as Qt's users make it.
+QByteArray qtRequest(QNetworkAccessManager& manager, const QByteArray& method, const QUrl& url,
+                     const QByteArray& body)
 {
-    QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setRawHeader("content-type", "application/json");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     QNetworkReply* reply = method == "POST" ? manager.post(request, body) : manager.get(request);
-    reply->setReadBufferSize(1 << 20);
-    QByteArray received;
-    QObject::connect(reply, &QNetworkReply::readyRead, [&] { received += reply->readAll(); });
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
-    received += reply->readAll();
+    const QByteArray received = reply->readAll();
+    delete reply;
     return received;
 }
 
@@ -52,42 +52,85 @@ QByteArray ourRequest(const QByteArray& method, const QUrl& url, const QByteArra
         .body;
 }
 
-struct Figures {
-    double ms = 0;
+using Ask = std::function<QByteArray()>;
+
+// One side's figures over its turns: per request, the median wall and CPU
+// time (the process's less the server's) and the highest rise in memory.
+struct Side {
+    QList<double> wallMs;
+    QList<double> cpuMs;
     double riseMb = 0;
-    bool whole = false;
+    QByteArray body;  // of its first request
+    bool same = true; // every request brought that body
+
+    void turn(const LoopbackServer& server, int requests, const Ask& ask)
+    {
+        const double before = PeakMemory::freshBaselineMb();
+        const double server0 = server.cpuMs();
+        const double cpu0 = BenchTiming::clockMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double wall0 = BenchTiming::clockMs(CLOCK_MONOTONIC);
+        for (int i = 0; i < requests; ++i) {
+            const QByteArray got = ask();
+            if (body.isNull())
+                body = got;
+            else
+                same = same && got == body;
+        }
+        const double wall = BenchTiming::clockMs(CLOCK_MONOTONIC) - wall0;
+        const double cpu = BenchTiming::clockMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - (server.cpuMs() - server0);
+        riseMb = std::max(riseMb, PeakMemory::riseMb(before));
+        wallMs.append(wall / requests);
+        cpuMs.append(cpu / requests);
+    }
 };
 
-Figures measure(int runs, qint64 expectedSize, const std::function<QByteArray()>& ask)
+double median(QList<double> values)
 {
-    Figures figures;
-    figures.whole = true;
-    const double before = PeakMemory::freshBaselineMb();
-    figures.ms = BenchTiming::medianMs(runs, [&] {
-        if (ask().size() != expectedSize)
-            figures.whole = false;
-    });
-    figures.riseMb = PeakMemory::riseMb(before);
-    return figures;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
 }
 
-void row(const char* what, const Figures& ours, const Figures& qt)
+// Both sides, a turn each in alternating order, then a line of figures.
+void compare(const char* what, const LoopbackServer& server, int turns, int requests, qint64 expectedSize,
+             const Ask& ours, const Ask& qt)
 {
-    std::printf("%-34s ours %9.3f ms %7.1f MB%s | Qt %9.3f ms %7.1f MB%s | ours/Qt %.2f\n", what, ours.ms,
-                ours.riseMb, ours.whole ? "" : " (cut)", qt.ms, qt.riseMb, qt.whole ? "" : " (cut)",
-                qt.ms > 0 ? ours.ms / qt.ms : 0.0);
+    Side our;
+    Side their;
+    for (int i = 0; i < turns; ++i) {
+        if (i % 2 == 0) {
+            our.turn(server, requests, ours);
+            their.turn(server, requests, qt);
+        } else {
+            their.turn(server, requests, qt);
+            our.turn(server, requests, ours);
+        }
+    }
+    const bool agree = our.same && their.same && our.body == their.body && our.body.size() == expectedSize;
+    const double ourWall = median(our.wallMs);
+    const double theirWall = median(their.wallMs);
+    const double ourCpu = median(our.cpuMs);
+    const double theirCpu = median(their.cpuMs);
+    std::printf("%-34s ours %8.3f ms wall %8.3f ms CPU %6.1f MB | Qt %8.3f ms wall %8.3f ms CPU %6.1f MB | "
+                "ours/Qt wall %.2f CPU %.2f | %s\n",
+                what, ourWall, ourCpu, our.riseMb, theirWall, theirCpu, their.riseMb,
+                theirWall > 0 ? ourWall / theirWall : 0.0, theirCpu > 0 ? ourCpu / theirCpu : 0.0,
+                agree ? "same bodies" : "BODIES DIFFER");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const int cpu = BenchTiming::pinToOneCpu(argc > 2 ? atoi(argv[2]) : -1);
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 15;
-    std::printf("bench_http: median of %d runs, load %s\n", runs, qPrintable(BenchTiming::loadAverage()));
+    const int turns = argc > 1 ? qMax(1, atoi(argv[1])) : 15;
+    std::printf("bench_http: median of %d turns each, on CPU %d, load %s\n", turns, cpu,
+                qPrintable(BenchTiming::loadAverage()));
+    QNetworkAccessManager manager;
     for (const Transport transport : {Transport::Plain, Transport::Tls}) {
         const char* over = transport == Transport::Plain ? "plain" : "tls";
         LoopbackServer server(transport);
+        server.setOffersHttp2(false);
         server.setHandler([](const LoopbackServer::Request& request) {
             LoopbackServer::Reply reply;
             if (request.path == u"/small") {
@@ -104,17 +147,20 @@ int main(int argc, char** argv)
         const QUrl chunked(server.baseUrl() + "/chunked");
         // Once each first, so that neither pays the first TLS set-up.
         ourRequest("POST", small, question);
-        qtRequest("POST", small, question);
+        qtRequest(manager, "POST", small, question);
         char name[64];
         std::snprintf(name, sizeof name, "%s: POST, 1 KB each way", over);
-        row(name, measure(runs * 10, answer.size(), [&] { return ourRequest("POST", small, question); }),
-            measure(runs * 10, answer.size(), [&] { return qtRequest("POST", small, question); }));
+        compare(
+            name, server, turns, 10, answer.size(), [&] { return ourRequest("POST", small, question); },
+            [&] { return qtRequest(manager, "POST", small, question); });
         std::snprintf(name, sizeof name, "%s: GET, 32 MB with its length", over);
-        row(name, measure(runs, 32ll << 20, [&] { return ourRequest("GET", large, {}); }),
-            measure(runs, 32ll << 20, [&] { return qtRequest("GET", large, {}); }));
+        compare(
+            name, server, turns, 1, 32ll << 20, [&] { return ourRequest("GET", large, {}); },
+            [&] { return qtRequest(manager, "GET", large, {}); });
         std::snprintf(name, sizeof name, "%s: GET, 32 MB in chunks", over);
-        row(name, measure(runs, 32ll << 20, [&] { return ourRequest("GET", chunked, {}); }),
-            measure(runs, 32ll << 20, [&] { return qtRequest("GET", chunked, {}); }));
+        compare(
+            name, server, turns, 1, 32ll << 20, [&] { return ourRequest("GET", chunked, {}); },
+            [&] { return qtRequest(manager, "GET", chunked, {}); });
     }
     return 0;
 }

@@ -82,13 +82,11 @@ Response request(const QByteArray& method, const QUrl& url, const Headers& heade
         response.tooLarge = bounds->tooLarge();
         response.pastDeadline = bounds->pastDeadline();
         response.error = bounds->refusal();
-    } else if (reply->error() != QNetworkReply::NoError && response.status >= 300 && response.status <= 399) {
-        // A redirect not followed (elsewhere, to plain HTTP, to no HTTP at
-        // all, or one too many): its own body says nothing; the refusal is
-        // the message.
-        response.body.clear();
-        response.error = reply->errorString();
-    } else if (reply->error() != QNetworkReply::NoError && response.status == 0) {
+    } else if (reply->error() != QNetworkReply::NoError
+               && (response.status == 0 || (response.status >= 300 && response.status <= 399))) {
+        // No reply, or a redirect not followed (elsewhere, to plain HTTP, to
+        // no HTTP at all, or one too many): what body came says nothing; the
+        // error is the message.
         response.body.clear();
         response.error = reply->errorString();
     }

@@ -28,9 +28,14 @@ bool isHttp(const QUrl& url)
     return url.scheme() == u"http" || url.scheme() == u"https";
 }
 
+int defaultPortOf(const QUrl& url)
+{
+    return url.scheme() == u"https" ? 443 : 80;
+}
+
 int portOf(const QUrl& url)
 {
-    return url.port(url.scheme() == u"https" ? 443 : 80);
+    return url.port(defaultPortOf(url));
 }
 
 QString originOf(const QUrl& url)
@@ -180,7 +185,7 @@ void HttpReply::sendRequest()
     QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
     if (host.contains(':'))
         host = '[' + host + ']';
-    if (m_url.port() != -1 && m_url.port() != (m_url.scheme() == u"https" ? 443 : 80))
+    if (portOf(m_url) != defaultPortOf(m_url))
         host += ':' + QByteArray::number(m_url.port());
 
     QByteArray head = m_verb + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";

@@ -52,8 +52,6 @@ public:
     bool headDone() const { return m_headDone; }
     bool done() const { return m_state == State::Done; }
     Fault fault() const { return m_fault; }
-    // Whether any byte of a reply came.
-    bool anyByte() const { return m_headBytes > 0; }
 
     // Of the final head, once it is done.
     int status() const { return m_status; }

@@ -234,10 +234,8 @@ void Service::download(const Info& info, const QString& folder)
     m_piece.resize(pieceBytes);
 
     whenTrusted(info.file, [this, url = info.file] {
-        QNetworkRequest request = makeRequest(url, m_installerTimeoutMs);
-        // The digest is of the file as it is stored, which is what is asked for.
-        request.setRawHeader("Accept-Encoding", "identity");
-        QNetworkReply* reply = m_manager->get(request);
+        // The digest is of the file as it is stored, which is all HttpAccess asks for.
+        QNetworkReply* reply = m_manager->get(makeRequest(url, m_installerTimeoutMs));
         m_reply = reply;
         // The installer goes to the disk as it comes; the bounds keep the
         // reply from reading far ahead of it.

@@ -19,6 +19,9 @@
 #include <memory>
 #include <mutex>
 
+#include <pthread.h>
+#include <time.h>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -70,7 +73,10 @@ lv5Fun0ccKV1cBAnSY706HBV1YLZOPiNaByLFs8jUWGs5P2J2XDdWg83
 class TlsListener : public QTcpServer
 {
 public:
-    using QTcpServer::QTcpServer;
+    TlsListener(const std::atomic<bool>& offersHttp2, QObject* parent)
+        : QTcpServer(parent), m_offersHttp2(offersHttp2)
+    {
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -84,12 +90,18 @@ protected:
         configuration.setLocalCertificate(QSslCertificate(tlsCertificate));
         configuration.setPrivateKey(QSslKey(tlsKey, QSsl::Ec));
         // As servers of today: HTTP/2 for a client that offers it.
-        configuration.setAllowedNextProtocols(
-            {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+        if (m_offersHttp2.load())
+            configuration.setAllowedNextProtocols(
+                {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+        else
+            configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
         socket->setSslConfiguration(configuration);
         socket->startServerEncryption();
         addPendingConnection(socket);
     }
+
+private:
+    const std::atomic<bool>& m_offersHttp2;
 };
 
 // The test process trusts the certificate, as the services' roots.
@@ -112,7 +124,7 @@ public:
 
     quint16 listen()
     {
-        m_server = m_tls ? new TlsListener(this) : new QTcpServer(this);
+        m_server = m_tls ? new TlsListener(m_owner->m_offersHttp2, this) : new QTcpServer(this);
         m_server->setProxy(QNetworkProxy::NoProxy);
         if (!m_server->listen(QHostAddress::LocalHost, 0))
             return 0;
@@ -192,6 +204,10 @@ private:
                              + reasonPhrase(reply.status) + "\r\n";
             if (reply.endless == Endless::HeaderDrip) {
                 dripHead(guard, out, reply.trickleMs);
+                return;
+            }
+            if (reply.endless == Endless::InterimHeads) {
+                endless(guard, QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(2600));
                 return;
             }
             if (reply.endless == Endless::HeaderLines || reply.endless == Endless::HeaderLine) {
@@ -456,6 +472,7 @@ LoopbackServer::LoopbackServer(Transport transport) : m_transport(transport), m_
     m_thread->start();
     QSemaphore ready;
     QMetaObject::invokeMethod(m_worker, [this, &ready] {
+        pthread_getcpuclockid(pthread_self(), &m_cpuClock);
         m_port = m_worker->listen();
         ready.release();
     });
@@ -492,6 +509,18 @@ void LoopbackServer::setHandler(Handler handler)
 {
     QMutexLocker lock(&m_mutex);
     m_handler = std::move(handler);
+}
+
+void LoopbackServer::setOffersHttp2(bool offers)
+{
+    m_offersHttp2 = offers;
+}
+
+double LoopbackServer::cpuMs() const
+{
+    timespec t{};
+    clock_gettime(m_cpuClock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 void LoopbackServer::setReadPace(qint64 bytes, int everyMs)

@@ -9,6 +9,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -41,8 +42,9 @@ public:
         // A part that never ends, written as the client reads it: header
         // lines after the status line, one header line, or (after a whole
         // head announcing chunks) a chunk's size line or its extension; or
-        // header lines that drip, a byte every `trickleMs`.
-        enum class Endless { None, HeaderLines, HeaderLine, ChunkSizeLine, ChunkExtension, HeaderDrip };
+        // header lines that drip, a byte every `trickleMs`; or interim (100)
+        // heads in place of the reply.
+        enum class Endless { None, HeaderLines, HeaderLine, ChunkSizeLine, ChunkExtension, HeaderDrip, InterimHeads };
         Endless endless = Endless::None;
         // At most this many bytes of the reply go out: past them the server
         // drops the connection and ceilingReached() holds, so a test whose
@@ -85,6 +87,12 @@ public:
     void enqueueJson(int status, const QByteArray& json, const Pairs& headers = {});
     // Answers requests when the queue is empty; without one they get a 404.
     void setHandler(Handler handler);
+    // Over TLS, whether connections made from now on are offered HTTP/2
+    // first (as they are unless told otherwise) or HTTP/1.1 alone.
+    void setOffersHttp2(bool offers);
+    // The CPU time the server's thread has used, in ms: what a benchmark
+    // takes off its process's own to leave the client's.
+    double cpuMs() const;
     // Connections made from now on are read `bytes` at a time, every
     // `everyMs`, with a small receive window: a slow reader of uploads.
     void setReadPace(qint64 bytes, int everyMs);
@@ -118,6 +126,8 @@ private:
     Transport m_transport;
     std::atomic<bool> m_ceilingReached{false};
     std::atomic<int> m_open{0};
+    std::atomic<bool> m_offersHttp2{true};
+    clockid_t m_cpuClock = CLOCK_THREAD_CPUTIME_ID;
     std::atomic<qint64> m_paceBytes{0};
     std::atomic<int> m_paceMs{0};
     std::unique_ptr<QThread> m_thread;

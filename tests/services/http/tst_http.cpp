@@ -745,6 +745,8 @@ void HttpTest::headIsBounded_data()
             << transport << QByteArray("POST") << true << int(Endless::HeaderLine) << false << headTooLarge;
         QTest::addRow("%s: one endless header line, busy", name)
             << transport << QByteArray("GET") << false << int(Endless::HeaderLine) << true << headTooLarge;
+        QTest::addRow("%s: endless interim replies, busy", name)
+            << transport << QByteArray("POST") << false << int(Endless::InterimHeads) << true << headTooLarge;
         QTest::addRow("%s: endless chunk-size line, busy", name)
             << transport << QByteArray("POST") << false << int(Endless::ChunkSizeLine) << true << noData;
         QTest::addRow("%s: endless chunk-size line after a redirect", name)

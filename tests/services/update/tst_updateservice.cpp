@@ -711,10 +711,12 @@ void UpdateServiceTest::failedWriteEndsTheDownload()
     else
         QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
                  disk == FullDisk::ways.last() ? QStringList{".filler"} : QStringList());
-    // The transfer ended with the write: nothing more arrives.
+    // The transfer ended with the write: nothing more arrives, and its
+    // connection is closed.
     const int reports = int(progress.size());
     QTest::qWait(300);
     QCOMPARE(progress.size(), reports);
+    QCOMPARE(m_server->openConnections(), 0);
     QVERIFY(!m_server->ceilingReached());
     QVERIFY2(rise < 64, qPrintable(QString::number(rise)));
 }
