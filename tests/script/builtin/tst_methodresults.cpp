@@ -703,7 +703,7 @@ void TestMethodResults::chainOfIdeasSaysHowATieWasBroken()
         }
         if (asks(q, "заявка") && q.prompt.contains(QStringLiteral("Преработи идеята"))) {
             QJsonObject reply = sample(q);
-            reply.insert(latin("заглавие"), captured(QStringLiteral("Идеята „([^“]+)“ вече я има"), q.prompt).value(0));
+            reply.insert(latin("заглавие"), captured(QStringLiteral("Идеята „([^“]+)“ вече е описана"), q.prompt).value(0));
             return reply;
         }
         if (!asks(q, "победител"))
@@ -805,14 +805,14 @@ void TestMethodResults::agentForIdeasSaysWhatTheNoveltyCheckDropped_data()
     QTest::newRow("none is known") << int(Known::None) << 0 << false << QString();
     QTest::newRow("another idea is known")
         << int(Known::Other) << 1 << false
-        << QStringLiteral(" Проверката за новост махна от класацията 1 идея, която вече я има в литературата.");
+        << QStringLiteral(" Проверката за новост махна от класацията 1 идея, която вече е описана в литературата.");
     QTest::newRow("the leader is known")
         << int(Known::Leader) << 1 << true
         << QStringLiteral(" Проверката за новост махна от класацията %1 „%2“, която водеше след турнира с %3: такава "
-                          "идея вече има в литературата.");
+                          "идея вече е описана в литературата.");
     QTest::newRow("the leader and another are known")
         << int(Known::LeaderAndOther) << 2 << true
-        << QStringLiteral(" Проверката за новост махна от класацията %4 идеи, които вече ги има в литературата, сред тях и "
+        << QStringLiteral(" Проверката за новост махна от класацията %4 идеи, които вече са описани в литературата, сред тях и "
                           "%1 „%2“, която водеше след турнира с %3.");
     QTest::newRow("every idea is known")
         << int(Known::Every) << 3 << true
@@ -876,7 +876,7 @@ void TestMethodResults::agentForIdeasSaysWhatTheNoveltyCheckDropped()
     }
     QVERIFY2(leader.size() == 3, qUtf8Printable(run.transcript().right(3000)));
     const QString text = document(run);
-    const qsizetype known_ = text.indexOf(QStringLiteral("## Идеи, които вече ги има"));
+    const qsizetype known_ = text.indexOf(QStringLiteral("## Идеи, които вече са описани в литературата"));
     const QStringList droppedIds = known_ < 0 ? QStringList() : captured(QStringLiteral("^- (I\\d+) · "), text.mid(known_));
     QCOMPARE(droppedIds.size(), dropped);
     QCOMPARE(droppedIds.contains(leader[0]), leaderDropped);
