@@ -86,7 +86,7 @@ QJsonObject LlmClient::json(const QString& system, const QString& prompt, const 
     if (qEnvironmentVariableIsSet("QX_FAKE_LLM")) {
         count(0, 0);
         RunPause::sleep(sampleDelayMs);
-        return fakeValue(schema, 0, prompt).toObject();
+        return fakeReply(schema, prompt);
     }
 
     if (m_config.apiKey.isEmpty())

@@ -63,8 +63,12 @@ public:
     // The effort as the Messages API names it: "low", "medium", "high".
     static QString effortWord(Effort effort);
 
-    // Sample replies without a model.
-    static QJsonValue fakeValue(const QJsonObject& schema, int index, const QString& prompt);
+    // Sample replies without a model. `question`, when given, marks every
+    // sample text, so that replies to different questions differ.
+    static QJsonValue fakeValue(const QJsonObject& schema, int index, const QString& prompt,
+                                const QString& question = {});
+    // The sample reply of the sample mode: texts marked by their question.
+    static QJsonObject fakeReply(const QJsonObject& schema, const QString& prompt);
     static QString fakeCode(const QString& prompt);
     static QString fakeProgram();
     // Sets the process-wide rotation of code and program samples back to the

@@ -11,9 +11,27 @@ namespace {
 std::atomic<unsigned> codeCounter{0};
 std::atomic<unsigned> programCounter{0};
 
+// The same mark for the same question in every run and every process (no
+// hash seed plays a part): FNV-1a over the prompt, as five digits.
+QString questionMark(const QString& prompt)
+{
+    quint32 hash = 2166136261u;
+    for (const QChar c : prompt) {
+        hash ^= c.unicode();
+        hash *= 16777619u;
+    }
+    return QString::number(hash % 90000u + 10000u);
+}
+
 } // namespace
 
-QJsonValue LlmClient::fakeValue(const QJsonObject& schema, int index, const QString& prompt)
+QJsonObject LlmClient::fakeReply(const QJsonObject& schema, const QString& prompt)
+{
+    return fakeValue(schema, 0, prompt, questionMark(prompt)).toObject();
+}
+
+QJsonValue LlmClient::fakeValue(const QJsonObject& schema, int index, const QString& prompt,
+                                const QString& question)
 {
     if (schema.contains(QLatin1String("enum"))) {
         const QJsonArray options = schema.value(QLatin1String("enum")).toArray();
@@ -27,7 +45,7 @@ QJsonValue LlmClient::fakeValue(const QJsonObject& schema, int index, const QStr
         QJsonObject object;
         const QJsonObject properties = schema.value(QLatin1String("properties")).toObject();
         for (auto it = properties.begin(); it != properties.end(); ++it) {
-            const QJsonValue value = fakeValue(it.value().toObject(), index, prompt);
+            const QJsonValue value = fakeValue(it.value().toObject(), index, prompt, question);
             if (!value.isUndefined())
                 object.insert(it.key(), value);
         }
@@ -35,8 +53,8 @@ QJsonValue LlmClient::fakeValue(const QJsonObject& schema, int index, const QStr
     }
     if (type == u"array") {
         const QJsonObject items = schema.value(QLatin1String("items")).toObject();
-        return QJsonArray{fakeValue(items, 0, prompt), fakeValue(items, 1, prompt),
-                          fakeValue(items, 2, prompt)};
+        return QJsonArray{fakeValue(items, 0, prompt, question), fakeValue(items, 1, prompt, question),
+                          fakeValue(items, 2, prompt, question)};
     }
     if (type == u"number")
         return 0.9 - 0.2 * index;
@@ -50,7 +68,9 @@ QJsonValue LlmClient::fakeValue(const QJsonObject& schema, int index, const QStr
         return fakeCode(prompt);
     if (description.startsWith(SampleReplies::programDescription))
         return fakeProgram();
-    return SampleReplies::sampleText.arg(index + 1);
+    if (question.isEmpty())
+        return SampleReplies::sampleText.arg(index + 1);
+    return SampleReplies::questionSampleText.arg(index + 1).arg(question);
 }
 
 QString LlmClient::fakeCode(const QString& prompt)

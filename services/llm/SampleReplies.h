@@ -8,6 +8,8 @@ namespace SampleReplies {
 inline const QString codeDescription = QStringLiteral("Код на DE Diruve");
 inline const QString programDescription = QStringLiteral("Програма на DE Diruve");
 inline const QString sampleText = QStringLiteral("Примерен текст %1");
+// The same, marked by its question (%2), as the sample mode gives it.
+inline const QString questionSampleText = QStringLiteral("Примерен текст %1 · отговор %2");
 
 // Returned when the prompt holds no function to take.
 inline const QStringList defaultFunction = {QStringLiteral("ФУНКЦИЯ f(x)"), QStringLiteral("  ВЪРНИ x"),

@@ -357,7 +357,7 @@ void TestBuiltinSessions::ideaAgentShowsOneOrderOfCheckedIdeas()
     // The best ideas were all checked, and the two that exist are named
     // apart from the ranking.
     QCOMPARE(text.count(QStringLiteral("**Новост.** В OpenAlex няма труд със същата основна идея.")), 5);
-    const QString existing = text.mid(text.indexOf(QStringLiteral("## Идеи, които вече ги има")));
+    const QString existing = text.mid(text.indexOf(QStringLiteral("## Идеи, които вече са описани в литературата")));
     const QStringList gone = [&] {
         QStringList out;
         for (auto it = QRegularExpression(QStringLiteral("^- (I\\d+) · "), QRegularExpression::MultilineOption).globalMatch(existing);

@@ -143,9 +143,12 @@ TestCase {
 
     function test_emptyState_data() {
         return [
-            { tag: "scripted, finished", map: { scripted: true, rows: [] }, finished: true,
-              title: "Методът няма класация",
+            { tag: "scripted, finished with a document", map: { scripted: true, hasOverview: true, rows: [] },
+              finished: true, title: "Методът няма класация",
               subtitle: "Резултатът му е в документа по-горе и във възлите на схемата." },
+            { tag: "scripted, finished without a document", map: { scripted: true, rows: [] }, finished: true,
+              title: "Методът няма класация",
+              subtitle: "Не остави и документ: резултатите му са в чата и във възлите на схемата." },
             { tag: "scripted, running", map: { scripted: true, rows: [] }, finished: false,
               title: "Още няма класация", subtitle: "Появява се, щом методът стигне до КЛАСАЦИЯ." },
             { tag: "demo", map: { demo: true, rows: [] }, finished: true, title: "Още няма хипотези",

@@ -205,6 +205,38 @@ struct LibraryRun {
     Script::Value operator[](const QString& name) const { return globals.value(name); }
 };
 
+// Runs `main` on `host` with `libraries` (name and text, dependencies first).
+inline LibraryRun runWithLibraries(const QList<QPair<QString, QString>>& libraries, const QString& main,
+                                   PlainHost& host)
+{
+    LibraryRun out;
+    std::vector<std::unique_ptr<Script::Program>> programs;
+    for (const auto& entry : libraries)
+        programs.push_back(Script::Parser::parse(entry.second, Script::Dialect::scientist()));
+    const auto program = Script::Parser::parse(main, Script::Dialect::scientist());
+    for (const Script::Diagnostic& d : program->diagnostics) {
+        if (d.severity == Script::Diagnostic::Error) {
+            out.error = d.toString();
+            return out;
+        }
+    }
+    Script::Interpreter interpreter(*program, host);
+    for (size_t i = 0; i < programs.size(); ++i) {
+        QString error;
+        if (!interpreter.addLibrary(*programs[i], &error)) {
+            out.error = libraries.at(qsizetype(i)).first + QStringLiteral(": ") + error;
+            return out;
+        }
+    }
+    const Script::RunResult result = interpreter.run();
+    out.ok = result.ok;
+    if (!result.ok)
+        out.error = result.error.toString();
+    out.globals = interpreter.globals();
+    out.logs = host.logs;
+    return out;
+}
+
 // Runs `code` (plain statements, no header) with the built-in function
 // libraries `bases` and everything they include. Read results from the
 // globals: callLibrary({"turniri"}, "р = ело_мач(1200; 1200; 1)")["р"].
@@ -232,33 +264,34 @@ inline LibraryRun callLibrary(const QStringList& bases, const QString& code, qui
             }
         }
     }
-    std::vector<std::unique_ptr<Script::Program>> programs;
-    for (const auto& entry : texts)
-        programs.push_back(Script::Parser::parse(entry.second, Script::Dialect::scientist()));
-    const auto main = Script::Parser::parse(code, Script::Dialect::scientist());
-    for (const Script::Diagnostic& d : main->diagnostics) {
-        if (d.severity == Script::Diagnostic::Error) {
-            out.error = d.toString();
-            return out;
-        }
-    }
     PlainHost host(seed);
     host.randoms = randoms;
-    Script::Interpreter interpreter(*main, host);
-    for (size_t i = 0; i < programs.size(); ++i) {
-        QString error;
-        if (!interpreter.addLibrary(*programs[i], &error)) {
-            out.error = texts.at(qsizetype(i)).first + QStringLiteral(": ") + error;
-            return out;
-        }
+    return runWithLibraries(texts, code, host);
+}
+
+// Runs `code` after the definitions of the built-in method `base`: its text
+// up to its first top-level РОЛЯ line, where its work begins, with the
+// libraries it includes. For the unit tests of a method's own functions; a
+// host function the code reaches (ПОПИТАЙ) goes to `host`.
+inline LibraryRun callMethodDefinitions(const QString& base, const QString& code, PlainHost& host)
+{
+    Script::ScriptSnapshot snapshot;
+    QString error;
+    if (!library().snapshot(idOf(base), &snapshot, &error)) {
+        LibraryRun out;
+        out.error = error.isEmpty() ? base + QStringLiteral(": no such method") : error;
+        return out;
     }
-    const Script::RunResult result = interpreter.run();
-    out.ok = result.ok;
-    if (!result.ok)
-        out.error = result.error.toString();
-    out.globals = interpreter.globals();
-    out.logs = host.logs;
-    return out;
+    QList<QPair<QString, QString>> includes = snapshot.includes;
+    std::reverse(includes.begin(), includes.end());
+    static const QRegularExpression work(QStringLiteral("^РОЛЯ "), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch start = work.match(snapshot.text);
+    if (!start.hasMatch()) {
+        LibraryRun out;
+        out.error = base + QStringLiteral(": no top-level РОЛЯ line");
+        return out;
+    }
+    return runWithLibraries(includes, snapshot.text.left(start.capturedStart()) + code, host);
 }
 
 // ------------------------------------------------------------- literature

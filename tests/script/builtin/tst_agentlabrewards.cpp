@@ -236,16 +236,17 @@ QVariantMap detailItem(const Run& run, const QString& node, const QString& title
     return found;
 }
 // What decided the direction, as the plan's line and the paper's rule name it.
-enum class Decided { Choice, Model, Words, Name, Default };
+enum class Decided { Choice, Words, Model, Name, Default };
 
 struct Phrasing {
     const char* name;
     QJsonValue direction; // undefined: the plan leaves it out
     QString metric;
-    bool meantSmaller;   // what the model answers when asked again
-    bool readSmaller;    // what the word reader makes of it
-    Decided readBy;      // Words, Name or Default
+    bool smaller;        // what the words say; for words that say nothing, what the model answers when asked
+    Decided readBy;      // Words when the words decide; else what decides when the model's answer says nothing
+    bool readSmaller;    // what the metric's name or the default make of it then
     QString nameWords;   // the words of the metric's name that decide
+    bool both = false;   // the words name both directions
 };
 
 // The phrasings of a plan's direction a provider writes: the two choices,
@@ -257,52 +258,61 @@ QList<Phrasing> phrasings()
     const QString result = QStringLiteral("Резултат на експеримента");
     const QString objective = QStringLiteral("Стойност на целевата функция");
     const QString runTime = QStringLiteral("Време за изпълнение");
+    const QString loss = QStringLiteral("Загуба при валидиране");
     const QJsonValue missing(QJsonValue::Undefined);
     const auto words = [](const char* text) { return QJsonValue(QString::fromUtf8(text)); };
     const Decided W = Decided::Words;
     const Decided N = Decided::Name;
     const Decided D = Decided::Default;
     return {
-        {"not below the base", words("по-голямото е по-добро, не по-малко от базата"), onTime, false, false, W, {}},
-        {"the more, the better", words("колкото повече, толкова по-добре"), onTime, false, false, W, {}},
-        {"the less, the better", words("Колкото по-малко, толкова по-добре."), onTime, true, true, W, {}},
-        {"the more, the worse", words("колкото повече, толкова по-зле"), accuracy, true, true, W, {}},
-        {"higher is better, for an error's name", words("по-високото е по-добро"), QStringLiteral("RMSE"), false, false, W, {}},
-        {"larger is not better", words("по-голямото не е по-добро"), accuracy, true, true, W, {}},
-        {"smaller is not better", words("Не е по-добро по-малкото."), accuracy, false, false, W, {}},
-        {"not higher than the base", words("не по-високо от базата"), runTime, true, true, W, {}},
-        {"maximise", words("максимизирай"), runTime, false, false, W, {}},
-        {"minimise", words("Минимизирай"), accuracy, true, true, W, {}},
-        {"Minimize", words("Minimize"), result, true, true, W, {}},
-        {"minimise, British", words("minimise"), objective, true, true, W, {}},
-        {"maximize the score", words("Maximize the score"), QStringLiteral("Загуба при валидиране"), false, false, W, {}},
-        {"lower", words("по-ниско"), accuracy, true, true, W, {}},
-        {"lower is better, in English", words("lower is better"), accuracy, true, true, W, {}},
-        {"higher values are preferred", words("Higher values are preferred"), result, false, false, W, {}},
-        {"low is good", words("Ниско е добре"), result, true, true, W, {}},
-        {"the low value is good", words("ниската стойност е добра"), objective, true, true, W, {}},
-        {"fewer errors, a better model", words("По-малко грешки значи по-добър модел"), accuracy, false, false, W, {}},
-        {"a smaller loss is better", words("по-малката загуба е по-добра"), QStringLiteral("Загуба при валидиране"), true, true, W, {}},
-        {"unclear words, a loss", words("зависи от задачата"), QStringLiteral("Загуба при валидиране"), true, true, N, QStringLiteral("Загуба")},
-        {"unclear words, a name without a hint", words("по-голямо или по-малко"), result, true, false, D, {}},
-        {"left out, an on-time share", missing, onTime, false, false, N, QStringLiteral("Дял")},
-        {"left out, RMSE", missing, QStringLiteral("RMSE на прогнозата"), true, true, N, QStringLiteral("RMSE")},
-        {"left out, a run time", missing, QStringLiteral("Време за изпълнение на плана"), true, true, N, QStringLiteral("Време")},
-        {"null, accuracy", QJsonValue(QJsonValue::Null), accuracy, false, false, N, QStringLiteral("Точност")},
-        {"a dash, an error's name", words("—"), QStringLiteral("средна абсолютна грешка на прогнозата"), true, true, N,
+        {"not below the base", words("по-голямото е по-добро, не по-малко от базата"), onTime, false, W, false, {}},
+        {"the more, the better", words("колкото повече, толкова по-добре"), onTime, false, W, false, {}},
+        {"the less, the better", words("Колкото по-малко, толкова по-добре."), onTime, true, W, true, {}},
+        {"the more, the worse", words("колкото повече, толкова по-зле"), accuracy, true, W, true, {}},
+        {"higher is better, for an error's name", words("по-високото е по-добро"), QStringLiteral("RMSE"), false, W, false, {}},
+        {"larger is not better", words("по-голямото не е по-добро"), accuracy, true, W, true, {}},
+        {"smaller is not better", words("Не е по-добро по-малкото."), accuracy, false, W, false, {}},
+        {"not higher than the base", words("не по-високо от базата"), runTime, true, W, true, {}},
+        {"maximise", words("максимизирай"), runTime, false, W, false, {}},
+        {"minimise", words("Минимизирай"), accuracy, true, W, true, {}},
+        {"Minimize", words("Minimize"), result, true, W, true, {}},
+        {"minimise, British", words("minimise"), objective, true, W, true, {}},
+        {"maximize the score", words("Maximize the score"), loss, false, W, false, {}},
+        {"lower", words("по-ниско"), accuracy, true, W, true, {}},
+        {"lower is better, in English", words("lower is better"), accuracy, true, W, true, {}},
+        {"higher values are preferred", words("Higher values are preferred"), result, false, W, false, {}},
+        {"low is good", words("Ниско е добре"), result, true, W, true, {}},
+        {"the low value is good", words("ниската стойност е добра"), objective, true, W, true, {}},
+        {"fewer errors, a better model", words("По-малко грешки значи по-добър модел"), accuracy, false, W, false, {}},
+        {"a smaller loss is better", words("по-малката загуба е по-добра"), loss, true, W, true, {}},
+        {"the choice in a sentence", words("Според мен за този показател по-малкото е по-добро."), result, true, W, true, {}},
+        {"unclear words, a loss", words("зависи от задачата"), loss, true, N, true, QStringLiteral("Загуба")},
+        {"both, a name without a hint", words("по-голямо или по-малко"), result, true, D, false, {}, true},
+        {"left out, an on-time share", missing, onTime, false, N, false, QStringLiteral("навреме")},
+        {"left out, RMSE", missing, QStringLiteral("RMSE на прогнозата"), true, N, true, QStringLiteral("RMSE")},
+        {"left out, a run time", missing, QStringLiteral("Време за изпълнение на плана"), true, N, true, QStringLiteral("Време")},
+        {"null, accuracy", QJsonValue(QJsonValue::Null), accuracy, false, N, false, QStringLiteral("Точност")},
+        {"a dash, an error's name", words("—"), QStringLiteral("средна абсолютна грешка на прогнозата"), true, N, true,
          QStringLiteral("грешка")},
-        {"empty, a name without a hint", words(""), result, false, false, D, {}},
-        {"left out, a reduction of delay", missing, QStringLiteral("Намаление на закъснението (дни)"), false, false, N,
+        {"empty, a name without a hint", words(""), result, true, D, false, {}},
+        {"left out, a reduction of delay", missing, QStringLiteral("Намаление на закъснението (дни)"), false, N, false,
          QStringLiteral("Намаление на закъснението")},
-        {"left out, time saved", missing, QStringLiteral("Спестено време (дни)"), false, false, N, QStringLiteral("Спестено време")},
-        {"left out, a share without delay", missing, QStringLiteral("Дял проекти без закъснение"), false, false, N,
+        {"left out, time saved", missing, QStringLiteral("Спестено време (дни)"), false, N, false, QStringLiteral("Спестено време")},
+        {"left out, a share without delay", missing, QStringLiteral("Дял проекти без закъснение"), false, N, false,
          QStringLiteral("без закъснение")},
-        {"left out, mean time to failure", missing, QStringLiteral("Средно време до отказ"), false, false, N,
+        {"left out, mean time to failure", missing, QStringLiteral("Средно време до отказ"), false, N, false,
          QStringLiteral("време до отказ")},
-        {"left out, cycles to failure", missing, QStringLiteral("Брой цикли до първата повреда"), false, false, N,
+        {"left out, mean time between failures", missing, QStringLiteral("Средно време между откази"), false, N, false,
+         QStringLiteral("време между откази")},
+        {"left out, cycles to failure", missing, QStringLiteral("Брой цикли до първата повреда"), false, N, false,
          QStringLiteral("цикли до първата повреда")},
-        {"left out, accuracy under data loss", missing, QStringLiteral("Точност при загуба на данни"), false, false, N,
+        {"left out, accuracy under data loss", missing, QStringLiteral("Точност при загуба на данни"), false, N, false,
          QStringLiteral("Точност")},
+        {"left out, a share of dropped tasks", missing, QStringLiteral("Процент отпаднали задачи"), true, N, true,
+         QStringLiteral("отпаднали")},
+        {"left out, conflicts in the schedule", missing, QStringLiteral("Брой конфликти в графика"), true, N, true,
+         QStringLiteral("конфликти")},
+        {"left out, a share alone", missing, QStringLiteral("Процент"), true, D, false, {}},
     };
 }
 
@@ -311,34 +321,48 @@ QString wayOf(bool smaller)
     return smaller ? lower : higher;
 }
 
+// The words as the plan's line quotes them: without their quotes and final period.
+QString quoted(const QString& words)
+{
+    QString out = words.trimmed();
+    if (out.endsWith(u'.'))
+        out.chop(1);
+    if (out.size() >= 2 && QStringLiteral("\"„“'«").contains(out.front()) && QStringLiteral("\"“”'»").contains(out.back()))
+        out = out.mid(1).chopped(1);
+    return out;
+}
+
 // The plan line's sentences on the direction: what was asked and what
-// decided. `words` is empty when the plan gave none; `answer` is the model's
-// reply to the short question (undefined when it gave none by the schema).
+// decided. `words` is empty when the plan gave none, `both` when they name
+// both directions; `answer` is the model's reply to the short question
+// (undefined when it gave none by the schema), `answerSays` what the line
+// says of an answer that does not decide.
 QString directionSaid(Decided decided, const QString& words, const QString& metric, const QJsonValue& answer,
-                      bool smaller, const QString& nameWords)
+                      bool smaller, const QString& nameWords, bool both = false,
+                      const QString& answerSays = QStringLiteral("не казва кое е по-добро"))
 {
     const QString way = wayOf(smaller);
     if (decided == Decided::Choice)
         return QStringLiteral("Посоката на показателя е избрана в плана: %1.").arg(way);
-    const QString asked = (words.isEmpty() ? QStringLiteral("Планът не даде посока на показателя")
-                                           : QStringLiteral("Думите на плана за посоката („%1“) не са нито един от двата избора").arg(words))
-        + QStringLiteral(", затова попитах модела още веднъж кое е по-добро за показателя „%1“ – по-голямото или по-малкото. ").arg(metric);
-    if (decided == Decided::Model)
-        return asked + QStringLiteral("Посоката реши отговорът му: %1.").arg(way);
-    QString said = answer.isString() && !answer.toString().isEmpty()
-        ? QStringLiteral("Отговорът му („%1“) също не е нито един от двата избора, ").arg(answer.toString())
-        : QStringLiteral("Отговор с посока не дойде, ");
     if (decided == Decided::Words)
-        return asked + said + QStringLiteral("затова посоката е прочетена от думите на плана: %1.").arg(way);
-    if (decided == Decided::Name) {
-        if (!words.isEmpty())
-            said += QStringLiteral("а от думите на плана не личи кое е по-добро, ");
-        return asked + said + QStringLiteral("затова посоката е прочетена от името на показателя: „%1“ значи, че %2.").arg(nameWords, way);
+        return QStringLiteral("За посоката на показателя планът казва „%1“, тоест %2.").arg(quoted(words), way);
+    const QString asked = (words.isEmpty() ? QStringLiteral("Планът не даде посока на показателя")
+                                           : QStringLiteral("Думите на плана за посоката („%1“) %2")
+                                                 .arg(quoted(words), both ? QStringLiteral("назовават и двете посоки")
+                                                                          : QStringLiteral("не казват кое е по-добро")))
+        + QStringLiteral(", затова попитах модела още веднъж кое е по-добро за показателя „%1“ – по-голямото или по-малкото. ").arg(metric);
+    if (decided == Decided::Model) {
+        const QString plain = quoted(answer.toString()).toLower();
+        if (plain == higher || plain == lower)
+            return asked + QStringLiteral("Посоката реши отговорът му: %1.").arg(way);
+        return asked + QStringLiteral("Отговорът му („%1“) реши посоката: %2.").arg(quoted(answer.toString()), way);
     }
-    return asked + said
-        + (words.isEmpty() ? QStringLiteral("а името на показателя не я подсказва, ")
-                           : QStringLiteral("а нито думите на плана, нито името на показателя я подсказват, "))
-        + QStringLiteral("затова приемам, че по-голямото е по-добро.");
+    const QString said = !answer.isString()        ? QStringLiteral("Отговор с посока не дойде")
+        : answer.toString().isEmpty()              ? QStringLiteral("Отговорът му е празен")
+                                                   : QStringLiteral("Отговорът му („%1“) %2").arg(quoted(answer.toString()), answerSays);
+    if (decided == Decided::Name)
+        return asked + said + QStringLiteral(", затова посоката е прочетена от името на показателя: „%1“ значи, че %2.").arg(nameWords, way);
+    return asked + said + QStringLiteral(", а името на показателя не я подсказва, затова остава посоката по подразбиране: %1.").arg(way);
 }
 
 QString basedOnOf(Decided decided)
@@ -346,10 +370,10 @@ QString basedOnOf(Decided decided)
     switch (decided) {
     case Decided::Choice:
         return QStringLiteral("по плана");
-    case Decided::Model:
-        return QStringLiteral("по уточнението на модела");
     case Decided::Words:
         return QStringLiteral("по думите на плана");
+    case Decided::Model:
+        return QStringLiteral("по уточнението на модела");
     case Decided::Name:
         return QStringLiteral("според името на показателя");
     case Decided::Default:
@@ -672,42 +696,74 @@ void TestAgentLabRewards::planDirectionIsReadAsThePlanMeansIt_data()
     const QString rmse = QStringLiteral("RMSE на прогнозата");
     QTest::newRow("choice, smaller") << QJsonValue(lower) << rmse << QJsonValue() << 0 << true
                                      << directionSaid(Decided::Choice, {}, rmse, {}, true, {}) << basedOnOf(Decided::Choice);
-    QTest::newRow("choice with a capital and spaces")
-        << QJsonValue(QStringLiteral(" По-малкото е по-добро ")) << rmse << QJsonValue() << 0 << true
+    QTest::newRow("choice with a capital, spaces and a period")
+        << QJsonValue(QStringLiteral(" По-малкото е по-добро. ")) << rmse << QJsonValue() << 0 << true
         << directionSaid(Decided::Choice, {}, rmse, {}, true, {}) << basedOnOf(Decided::Choice);
+    QTest::newRow("choice in quotes") << QJsonValue(QStringLiteral("\"по-малкото е по-добро\"")) << accuracy << QJsonValue() << 0
+                                      << true << directionSaid(Decided::Choice, {}, accuracy, {}, true, {})
+                                      << basedOnOf(Decided::Choice);
 
-    // Every other phrasing twice: the model chooses when asked again, or
-    // answers again in words (the same words, or none by the schema), and
-    // the word reader decides.
+    // Words that say the direction decide; words that do not are asked
+    // again: the model chooses, or answers again in the same words (or by
+    // none by the schema), and the metric's name or the default decide.
     for (const Phrasing& p : phrasings()) {
         const QString words = p.direction.isString() && p.direction.toString() != u"—" ? p.direction.toString() : QString();
-        const QJsonValue chosen(wayOf(p.meantSmaller));
+        if (p.readBy == Decided::Words) {
+            QTest::addRow("%s", p.name) << p.direction << p.metric << QJsonValue() << 0 << p.smaller
+                                        << directionSaid(Decided::Words, words, p.metric, {}, p.smaller, {})
+                                        << basedOnOf(Decided::Words);
+            continue;
+        }
+        const QJsonValue chosen(wayOf(p.smaller));
         QTest::addRow("%s, the model chooses", p.name)
-            << p.direction << p.metric << chosen << 1 << p.meantSmaller
-            << directionSaid(Decided::Model, words, p.metric, chosen, p.meantSmaller, {}) << basedOnOf(Decided::Model);
-        // A model that gave words repeats them; one that gave none replies
-        // without a direction and is asked three times.
+            << p.direction << p.metric << chosen << 1 << p.smaller
+            << directionSaid(Decided::Model, words, p.metric, chosen, p.smaller, {}, p.both) << basedOnOf(Decided::Model);
         const QJsonValue again = words.isEmpty() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(words);
         QTest::addRow("%s, the model answers in words", p.name)
             << p.direction << p.metric << again << (again.isUndefined() ? 3 : 1) << p.readSmaller
-            << directionSaid(p.readBy, words, p.metric, again, p.readSmaller, p.nameWords) << basedOnOf(p.readBy);
+            << directionSaid(p.readBy, words, p.metric, again, p.readSmaller, p.nameWords, p.both,
+                             p.both ? QStringLiteral("назовава и двете посоки") : QStringLiteral("не казва кое е по-добро"))
+            << basedOnOf(p.readBy);
     }
-    // Asked again, the model answers in words of its own, not a choice.
-    const QString either = QStringLiteral("по-голямо или по-малко");
-    const QJsonValue minimise(QStringLiteral("minimise it"));
-    QTest::newRow("unclear words, answered in other words")
-        << QJsonValue(either) << QStringLiteral("Загуба при валидиране") << minimise << 1 << true
-        << directionSaid(Decided::Name, either, QStringLiteral("Загуба при валидиране"), minimise, true, QStringLiteral("Загуба"))
+
+    // Asked again, the model answers in the forms providers write: its
+    // answer decides, even against what the metric's name would say.
+    const QJsonValue unclear(QStringLiteral("зависи от задачата"));
+    for (const char* form : {"по-малкото е по-добро.", "„по-малкото е по-добро“", "\"по-малкото е по-добро\"",
+                             "Според мен за този показател по-малкото е по-добро.", "Lower is better.", "minimize"}) {
+        const QJsonValue answer(QString::fromUtf8(form));
+        QTest::addRow("the model answers %s", form)
+            << unclear << accuracy << answer << 1 << true
+            << directionSaid(Decided::Model, unclear.toString(), accuracy, answer, true, {}) << basedOnOf(Decided::Model);
+    }
+    // An answer that names both, refuses or is empty decides nothing.
+    const QJsonValue both(QStringLiteral("по-голямото е по-добро или по-малкото е по-добро"));
+    QTest::newRow("the model names both")
+        << unclear << accuracy << both << 1 << false
+        << directionSaid(Decided::Name, unclear.toString(), accuracy, both, false, QStringLiteral("Точност"), false,
+                         QStringLiteral("назовава и двете посоки"))
         << basedOnOf(Decided::Name);
+    const QJsonValue refusal(QStringLiteral("Не мога да кажа, зависи от данните."));
+    QTest::newRow("the model refuses")
+        << unclear << QStringLiteral("Процент отпаднали задачи") << refusal << 1 << true
+        << directionSaid(Decided::Name, unclear.toString(), QStringLiteral("Процент отпаднали задачи"), refusal, true,
+                         QStringLiteral("отпаднали"))
+        << basedOnOf(Decided::Name);
+    const QJsonValue empty(QString{});
+    QTest::newRow("the model answers nothing")
+        << QJsonValue(QJsonValue::Undefined) << QStringLiteral("Резултат на експеримента") << empty << 1 << false
+        << directionSaid(Decided::Default, {}, QStringLiteral("Резултат на експеримента"), empty, false, {})
+        << basedOnOf(Decided::Default);
 }
 
 // The plan gives its direction as one of the two choices, in words of its
-// own, as nothing, or not at all. Unless it is a choice, the model is asked
-// once more for the direction alone, with its words and metric; its choice
-// decides, and only an answer that is no choice either leaves it to the word
-// reader, then to the metric's name. The plan's line says what decided, and
-// the ranking and the paper's basis follow it. No program is scored, so the
-// metric alone ranks: P2 (11) is the largest and P3 (9) the smallest.
+// own, as nothing, or not at all. Words that say one direction decide;
+// otherwise the model is asked once more for the direction alone, with the
+// plan's words and metric, and an answer that says one direction in any
+// form decides; only then the metric's name, where it says the direction,
+// and last the default. The plan's line says what decided, and the ranking
+// and the paper's basis follow it. No program is scored, so the metric alone
+// ranks: P2 (11) is the largest and P3 (9) the smallest.
 void TestAgentLabRewards::planDirectionIsReadAsThePlanMeansIt()
 {
     QFETCH(QJsonValue, direction);
@@ -794,7 +850,7 @@ void TestAgentLabRewards::directionAnswerIsReplayedOnResume()
     Environment env(Environment::Model::Loopback);
     ShortRun spec;
     spec.metric = QStringLiteral("Резултат на симулацията");
-    spec.direction = QStringLiteral("Minimize");
+    spec.direction = QStringLiteral("зависи от данните");
     spec.answer = lower;
     respond(env, spec);
     const auto shortQuestions = [&env] {

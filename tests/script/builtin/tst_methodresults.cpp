@@ -53,6 +53,13 @@ double bulgarianNumber(const QString& text)
     return QString(text).replace(u'−', u'-').replace(u',', u'.').toDouble();
 }
 
+// The decimals a number is shown with: „12,045“ has 3.
+int decimalsOf(const QString& number)
+{
+    const qsizetype comma = number.indexOf(u',');
+    return comma < 0 ? 0 : int(number.size() - comma - 1);
+}
+
 // What the run showed the scientist outside its documents: steps, badges,
 // node details and chat answers.
 QStringList shownTexts(const Run& run)
@@ -181,7 +188,7 @@ void TestMethodResults::reviewScoresStayOnTheirScale()
 
 // The ranking compares two-run means; the document's appendix shows both
 // runs of each program and the mean the comparison used, which is the best
-// value of the ranking.
+// value of the ranking, with no more decimals than the runs beside it.
 void TestMethodResults::deepScientistShowsWhatItCompared()
 {
     Environment env;
@@ -196,6 +203,12 @@ void TestMethodResults::deepScientistShowsWhatItCompared()
     const QStringList means =
         captured(QStringLiteral("при второто; средното (−?[\\d,]+) е стойността, с която се сравнява"), shown);
     QVERIFY2(!means.isEmpty(), qUtf8Printable(shown));
+    const QRegularExpression pair(QStringLiteral("(−?[\\d,]+) при първото пускане и (−?[\\d,]+) при второто; средното (−?[\\d,]+) е"));
+    for (auto it = pair.globalMatch(shown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QVERIFY2(decimalsOf(m.captured(3)) <= std::max(decimalsOf(m.captured(1)), decimalsOf(m.captured(2))),
+                 qUtf8Printable(m.captured(0)));
+    }
     double best = -1e300;
     for (const QVariant& row : ranking(run))
         best = std::max(best, row.toMap().value(QStringLiteral("показател")).toDouble());
@@ -510,7 +523,8 @@ void TestMethodResults::internAgentLeavesUnscoredIdeasUnscored()
 }
 
 // The paper reports the reruns of the best node with other seeds, as the
-// chat does: the same mean and deviation, and each rerun's output.
+// chat does: the same mean and deviation, with no more decimals than the
+// runs beside them, and each rerun's output.
 void TestMethodResults::aiScientistV2PaperReportsItsSeedRuns()
 {
     Environment env;
@@ -518,9 +532,15 @@ void TestMethodResults::aiScientistV2PaperReportsItsSeedRuns()
     QVERIFY(run.finish());
     QVERIFY2(run.finished(), qUtf8Printable(run.errors()));
     const QString chat = run.texts(QStringLiteral("answer")).join(u'\n');
-    const QRegularExpression seeds(QStringLiteral("от (\\d+) независими пускания: средно [−\\d,]+, стандартно отклонение [\\d,]+"));
+    const QRegularExpression seeds(QStringLiteral("от (\\d+) независими пускания: средно ([−\\d,]+), стандартно отклонение "
+                                                  "([\\d,]+) \\(поотделно: ([^)]+)\\)"));
     const QRegularExpressionMatch said = seeds.match(chat);
     QVERIFY2(said.hasMatch(), qUtf8Printable(chat));
+    int runDecimals = 0;
+    for (const QString& value : said.captured(4).split(QStringLiteral("; ")))
+        runDecimals = std::max(runDecimals, decimalsOf(value));
+    QVERIFY2(decimalsOf(said.captured(2)) <= runDecimals && decimalsOf(said.captured(3)) <= runDecimals,
+             qUtf8Printable(said.captured(0)));
     QString paper;
     for (const QVariantMap& e : run.log.ofType(QStringLiteral("document")))
         if (!e.value(QStringLiteral("name")).toString().startsWith(QStringLiteral("Рецензии")))
@@ -703,7 +723,7 @@ void TestMethodResults::chainOfIdeasSaysHowATieWasBroken()
         }
         if (asks(q, "заявка") && q.prompt.contains(QStringLiteral("Преработи идеята"))) {
             QJsonObject reply = sample(q);
-            reply.insert(latin("заглавие"), captured(QStringLiteral("Идеята „([^“]+)“ вече я има"), q.prompt).value(0));
+            reply.insert(latin("заглавие"), captured(QStringLiteral("Идеята „([^“]+)“ вече е описана"), q.prompt).value(0));
             return reply;
         }
         if (!asks(q, "победител"))
@@ -805,14 +825,14 @@ void TestMethodResults::agentForIdeasSaysWhatTheNoveltyCheckDropped_data()
     QTest::newRow("none is known") << int(Known::None) << 0 << false << QString();
     QTest::newRow("another idea is known")
         << int(Known::Other) << 1 << false
-        << QStringLiteral(" Проверката за новост махна от класацията 1 идея, която вече я има в литературата.");
+        << QStringLiteral(" Проверката за новост махна от класацията 1 идея, която вече е описана в литературата.");
     QTest::newRow("the leader is known")
         << int(Known::Leader) << 1 << true
         << QStringLiteral(" Проверката за новост махна от класацията %1 „%2“, която водеше след турнира с %3: такава "
-                          "идея вече има в литературата.");
+                          "идея вече е описана в литературата.");
     QTest::newRow("the leader and another are known")
         << int(Known::LeaderAndOther) << 2 << true
-        << QStringLiteral(" Проверката за новост махна от класацията %4 идеи, които вече ги има в литературата, сред тях и "
+        << QStringLiteral(" Проверката за новост махна от класацията %4 идеи, които вече са описани в литературата, сред тях и "
                           "%1 „%2“, която водеше след турнира с %3.");
     QTest::newRow("every idea is known")
         << int(Known::Every) << 3 << true
@@ -876,7 +896,7 @@ void TestMethodResults::agentForIdeasSaysWhatTheNoveltyCheckDropped()
     }
     QVERIFY2(leader.size() == 3, qUtf8Printable(run.transcript().right(3000)));
     const QString text = document(run);
-    const qsizetype known_ = text.indexOf(QStringLiteral("## Идеи, които вече ги има"));
+    const qsizetype known_ = text.indexOf(QStringLiteral("## Идеи, които вече са описани в литературата"));
     const QStringList droppedIds = known_ < 0 ? QStringList() : captured(QStringLiteral("^- (I\\d+) · "), text.mid(known_));
     QCOMPARE(droppedIds.size(), dropped);
     QCOMPARE(droppedIds.contains(leader[0]), leaderDropped);

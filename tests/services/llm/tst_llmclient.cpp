@@ -212,7 +212,7 @@ void LlmClientTest::sampleModeAnswersWithoutKeyOrNetwork()
     f.home.setEnv("QX_FAKE_LLM", ""); // set, even empty, is enough
     PauseRecorder pauses;
     const QJsonObject result = f.client("claude", "m", "").json("s", "p", simpleSchema(), Effort::Low);
-    QCOMPARE(result, (QJsonObject{{"answer", "Примерен текст 1"}}));
+    QCOMPARE(result, LlmClient::fakeReply(simpleSchema(), "p"));
     QCOMPARE(pauses.pauses().size(), 1);
     QCOMPARE(pauses.totalMs(), 150);
     QCOMPARE(f.server.requestCount(), 0);

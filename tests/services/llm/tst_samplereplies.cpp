@@ -1,5 +1,7 @@
 #include "LlmTestKit.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QThread>
 
@@ -66,6 +68,7 @@ private slots:
     void programSamplesRotate();
     void drawsFromManyThreadsAreDistinct();
     void sampleModeFillsCodeFieldsFromPrompt();
+    void sampleTextsDifferByQuestion();
 };
 
 void SampleRepliesTest::valueFollowsSchema_data()
@@ -231,9 +234,15 @@ void SampleRepliesTest::sampleModeFillsCodeFieldsFromPrompt()
          QJsonObject{{"code", stringSchema("Код на DE Diruve: подобрената функция")},
                      {"ideas", QJsonObject{{"type", "array"}, {"items", stringSchema()}}}}}};
     const LlmClient client = f.client("openai", "gpt-6", "");
+    const QString mark = LlmClient::fakeReply(QJsonObject{{"type", "object"},
+                                                          {"properties", QJsonObject{{"t", stringSchema()}}}},
+                                              twoFunctions)
+                             .value("t")
+                             .toString()
+                             .section(u' ', -1);
     QJsonObject expected{{"code", secondFunction},
-                         {"ideas", QJsonArray{"Примерен текст 1", "Примерен текст 2",
-                                              "Примерен текст 3"}}};
+                         {"ideas", QJsonArray{"Примерен текст 1 · отговор " + mark, "Примерен текст 2 · отговор " + mark,
+                                              "Примерен текст 3 · отговор " + mark}}};
     QCOMPARE(client.json("s", twoFunctions, schema, Effort::Medium), expected);
     QCOMPARE(client.json("s", twoFunctions, schema, Effort::Medium), expected);
     expected["code"] = QString(secondFunction).replace("ВЪРНИ", "return");
@@ -241,6 +250,51 @@ void SampleRepliesTest::sampleModeFillsCodeFieldsFromPrompt()
     QCOMPARE(f.usage.calls.load(), 3);
     QCOMPARE(pauses.totalMs(), 450);
     QCOMPARE(f.server.requestCount(), 0);
+}
+
+// The sample mode marks its texts by their question: the items of one reply
+// and the replies to different questions differ (a method that asks for
+// hypotheses per direction gets as many titles as hypotheses), while the same
+// question gets the same reply in every run and process. Choices, numbers
+// and yes/no stay as the schema's sample gives them.
+void SampleRepliesTest::sampleTextsDifferByQuestion()
+{
+    LlmFixture f;
+    f.home.setEnv("QX_FAKE_LLM", "1");
+    PauseRecorder pauses;
+    const QJsonObject schema{
+        {"type", "object"},
+        {"properties",
+         QJsonObject{{"hypotheses",
+                      QJsonObject{{"type", "array"},
+                                  {"items", QJsonObject{{"type", "object"},
+                                                        {"properties",
+                                                         QJsonObject{{"title", stringSchema()},
+                                                                     {"score", QJsonObject{{"type", "number"}}},
+                                                                     {"kind", QJsonObject{{"enum", QJsonArray{"a", "b"}}}}}}}}}}}}};
+    const LlmClient client = f.client("claude", "m", "");
+    QSet<QString> titles;
+    for (const QString& prompt : {QStringLiteral("Хипотези за посока 1"), QStringLiteral("Хипотези за посока 2")}) {
+        const QJsonObject reply = client.json("s", prompt, schema, Effort::Medium);
+        QCOMPARE(client.json("s", prompt, schema, Effort::Medium), reply);
+        const QJsonArray items = reply.value("hypotheses").toArray();
+        QCOMPARE(items.size(), 3);
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QJsonObject item = items.at(i).toObject();
+            QVERIFY2(QRegularExpression(QStringLiteral("^Примерен текст %1 · отговор \\d{5}$").arg(i + 1))
+                         .match(item.value("title").toString())
+                         .hasMatch(),
+                     qUtf8Printable(item.value("title").toString()));
+            QCOMPARE(item.value("score").toDouble(), 0.9 - 0.2 * double(i));
+            QCOMPARE(item.value("kind").toString(), i % 2 ? QStringLiteral("b") : QStringLiteral("a"));
+            titles.insert(item.value("title").toString());
+        }
+    }
+    QCOMPARE(titles.size(), 6);
+    // The mark comes from the prompt alone, not from a hash seed of the process.
+    QCOMPARE(client.json("s", "p", QJsonObject{{"type", "object"}, {"properties", QJsonObject{{"t", stringSchema()}}}},
+                         Effort::Low),
+             (QJsonObject{{"t", "Примерен текст 1 · отговор 31743"}}));
 }
 
 QTEST_GUILESS_MAIN(SampleRepliesTest)
