@@ -7,6 +7,7 @@
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
+#include "app/WindowFit.h"
 #include "app/engines/QuitWait.h"
 #include "app/scripts/LibraryCatalog.h"
 #include "app/sessions/SessionFiles.h"
@@ -51,6 +52,7 @@ int runWindow(QGuiApplication& app, const QString& dataFolder)
         ? nullptr
         : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window) {
+        WindowFit::keepOnScreen(window);
         Startup::readStoresAfterFirstFrame(window);
         SingleInstance::answerLaterStarts(dataFolder, window);
         QObject::connect(window, &QQuickWindow::frameSwapped, window, &DisplayLoss::guardExit,

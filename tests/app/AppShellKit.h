@@ -4,6 +4,7 @@
 #include "app/MathImageProvider.h"
 #include "app/RunController.h"
 #include "app/Startup.h"
+#include "app/WindowFit.h"
 #include "app/scripts/LibraryCatalog.h"
 #include "app/scripts/ScriptStore.h"
 #include "support/TempHome.h"
@@ -211,6 +212,7 @@ struct Shell {
         // which is read after the first frame.
         LibraryCatalog::attach(engine);
         if (window) {
+            WindowFit::keepOnScreen(window);
             Startup::readStoresAfterFirstFrame(window);
             QObject::connect(
                 window, &QQuickWindow::frameSwapped, window,

@@ -5,6 +5,7 @@
 #include "app/MathImageProvider.h"
 #include "app/RunController.h"
 #include "app/Startup.h"
+#include "app/WindowFit.h"
 #include "app/scripts/LibraryCatalog.h"
 #include "app/scripts/ScriptStore.h"
 #include "support/TempHome.h"
@@ -39,6 +40,7 @@ struct ShellWindow {
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         if (window) {
+            WindowFit::keepOnScreen(window);
             Startup::readStoresAfterFirstFrame(window);
             AutomationHooks::run(window, engine);
         }
