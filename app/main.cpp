@@ -2,6 +2,7 @@
 #include "app/AutomationHooks.h"
 #include "app/DisplayLoss.h"
 #include "app/LocalNetworkAccess.h"
+#include "app/MaskedFields.h"
 #include "app/MathImageProvider.h"
 #include "app/QtTranslations.h"
 #include "app/QuitSignals.h"
@@ -44,6 +45,7 @@ int runWindow(QGuiApplication& app, const QString& dataFolder)
     if (!properties.isEmpty())
         engine.setInitialProperties(properties);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
+    MaskedFields::install();
 
     // New research with a script method freezes the script from the library.
     LibraryCatalog::attach(engine);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AutomationHooks.h"
+#include "app/MaskedFields.h"
 #include "app/MathImageProvider.h"
 #include "app/RunController.h"
 #include "app/Startup.h"
@@ -206,6 +207,7 @@ struct Shell {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.addImageProvider(QStringLiteral("math"), new MathImageProvider);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
+        MaskedFields::install();
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         // As in main(): new research with a script method reads the library,

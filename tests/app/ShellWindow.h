@@ -2,6 +2,7 @@
 
 #include "AppShellKit.h"
 #include "app/AutomationHooks.h"
+#include "app/MaskedFields.h"
 #include "app/MathImageProvider.h"
 #include "app/RunController.h"
 #include "app/Startup.h"
@@ -36,6 +37,7 @@ struct ShellWindow {
         engine.addImageProvider(QStringLiteral("math"), new MathImageProvider);
         engine.setInitialProperties(Startup::initialProperties());
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
+        MaskedFields::install();
         LibraryCatalog::attach(engine);
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());

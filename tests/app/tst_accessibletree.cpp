@@ -154,9 +154,21 @@ void AccessibleTreeTest::keyFieldSaysNoKey()
     QVERIFY2(node->text(QAccessible::Name).startsWith(QStringLiteral("Ключ „")), qPrintable(node->text(QAccessible::Name)));
     for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description})
         QVERIFY(!node->text(kind).contains(QStringLiteral("tajna")));
-    // Qt 6.4 gives a masked field's text in clear as its value.
-    QEXPECT_FAIL("", "Qt 6.4: the value of a masked TextField is its text", Continue);
-    QVERIFY(!node->text(QAccessible::Value).contains(QStringLiteral("tajna")));
+    QVERIFY(node->state().passwordEdit);
+    QCOMPARE(node->text(QAccessible::Value), QString(key.size(), QChar(0x2022)));
+    QAccessibleTextInterface* text = node->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), QString(key.size(), QChar(0x2022)));
+    int start = 0;
+    int end = 0;
+    QVERIFY(!text->textAtOffset(3, QAccessible::WordBoundary, &start, &end).contains(QStringLiteral("tajna")));
+
+    // Shown on screen by the eye button, it is said as shown.
+    QQuickItem* eye = shell.item("eye", shell.item("field_claude"));
+    QVERIFY(eye);
+    QMetaObject::invokeMethod(eye, "clicked");
+    QTRY_VERIFY(!node->state().passwordEdit);
+    QCOMPARE(node->text(QAccessible::Value), QString::fromLatin1(key));
 }
 
 QTEST_MAIN(AccessibleTreeTest)

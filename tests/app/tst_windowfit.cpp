@@ -114,7 +114,7 @@ void WindowFitTest::panelsFitTheWindow_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QByteArray>("view");
     QTest::addColumn<bool>("sessionsOpen");
-    for (const QByteArray view : {QByteArray("detail"), QByteArray("chat")}) {
+    for (const QByteArray& view : {QByteArray("detail"), QByteArray("chat")}) {
         QTest::addRow("%s, laptop", view.constData()) << 0 << QSize() << view << false;
         QTest::addRow("%s, 1024×640", view.constData()) << 1 << QSize(1024, 640) << view << false;
         QTest::addRow("%s, 1024×640, sessions open", view.constData()) << 1 << QSize(1024, 640) << view << true;
