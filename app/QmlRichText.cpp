@@ -1,5 +1,7 @@
 #include "app/QmlRichText.h"
 
+#include "text/rich/SpokenName.h"
+
 #include <QQuickTextDocument>
 
 QmlRichText::QmlRichText(QObject* parent) : RichText(parent) {}
@@ -8,4 +10,9 @@ void QmlRichText::copySelection(QQuickTextDocument* doc, int start, int end) con
 {
     if (doc)
         copyRange(doc->textDocument(), start, end);
+}
+
+QString QmlRichText::spokenName(const QString& markdown) const
+{
+    return SpokenName::of(markdown);
 }

@@ -17,4 +17,6 @@ public:
     explicit QmlRichText(QObject* parent = nullptr);
 
     Q_INVOKABLE void copySelection(QQuickTextDocument* doc, int start, int end) const;
+    // What a screen reader says for the text when it is wider than its column.
+    Q_INVOKABLE QString spokenName(const QString& markdown) const;
 };

@@ -2,11 +2,13 @@
 #include "app/AutomationHooks.h"
 #include "app/DisplayLoss.h"
 #include "app/LocalNetworkAccess.h"
+#include "app/MaskedFields.h"
 #include "app/MathImageProvider.h"
 #include "app/QtTranslations.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
+#include "app/WindowFit.h"
 #include "app/engines/QuitWait.h"
 #include "app/scripts/LibraryCatalog.h"
 #include "app/sessions/SessionFiles.h"
@@ -43,6 +45,7 @@ int runWindow(QGuiApplication& app, const QString& dataFolder)
     if (!properties.isEmpty())
         engine.setInitialProperties(properties);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
+    MaskedFields::install();
 
     // New research with a script method freezes the script from the library.
     LibraryCatalog::attach(engine);
@@ -51,6 +54,7 @@ int runWindow(QGuiApplication& app, const QString& dataFolder)
         ? nullptr
         : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (window) {
+        WindowFit::keepOnScreen(window);
         Startup::readStoresAfterFirstFrame(window);
         SingleInstance::answerLaterStarts(dataFolder, window);
         QObject::connect(window, &QQuickWindow::frameSwapped, window, &DisplayLoss::guardExit,

@@ -28,8 +28,14 @@ Window {
         ? Math.max(180, Math.min(leftW, width - (view === "diagram" ? diagramMin + 300 : chatMin + 280)))
         : leftW
     readonly property real openLeft: leftOpen ? effLeft : 0
-    readonly property real effRight: Math.max(300, Math.min(rightW, width - openLeft - diagramMin))
-    readonly property real effResults: Math.max(280, Math.min(resultsW, width - openLeft - chatMin))
+    // The least widths give way only where the window is narrower than they
+    // add up to (a small screen at a large scale): the panels, with their ×,
+    // stay inside the window, the diagram and the chat keep a strip of their own.
+    readonly property real leastCentre: 200
+    readonly property real effRight: Math.min(Math.max(300, Math.min(rightW, width - openLeft - diagramMin)),
+                                              width - openLeft - leastCentre)
+    readonly property real effResults: Math.min(Math.max(280, Math.min(resultsW, width - openLeft - chatMin)),
+                                                width - openLeft - leastCentre)
     // A scripted method waits for the scientist in the chat.
     readonly property bool chatAttention: ("text" in RunController.ask) || ("limit" in RunController.limit)
     // The chat, the results, the script editor and the detail panel are made
@@ -379,7 +385,8 @@ Window {
                 visible: win.view === "diagram"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumWidth: win.diagramMin
+                Layout.minimumWidth: Math.min(win.diagramMin,
+                                              win.width - win.openLeft - (win.rightOpen ? win.effRight : 0))
                 onNodePicked: nodeId => win.toDiagram(nodeId)
                 onNodeDismissed: win.closeDetail()
             }

@@ -117,6 +117,18 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
         model: root.controller.messages
+        // Up, Down and the page keys that a row's control leaves scroll the
+        // chat (a wide message keeps Left, Right, Home and End to move
+        // across); the list's own walk of its current row is not used.
+        keyNavigationEnabled: false
+        Keys.onPressed: event => {
+            const vertical = event.key === Qt.Key_Up || event.key === Qt.Key_Down
+                || event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown
+            if (vertical && scrollKeys.press(event)) {
+                list.settleOn = -1
+                list.stick = list.atYEnd
+            }
+        }
         header: Item {
             height: 18
         }
@@ -125,6 +137,11 @@ Rectangle {
         }
 
         ScrollBar.vertical: ScrollBar {
+        }
+
+        KeyScroll {
+            id: scrollKeys
+            view: list
         }
 
         WheelScroll {

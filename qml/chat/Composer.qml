@@ -83,6 +83,7 @@ Item {
         TextArea {
             id: input
             objectName: "input"
+            Accessible.name: "Съобщение до агента"
             x: 1
             y: chips.y + chips.height + 1
             width: box.width - 2

@@ -128,6 +128,7 @@ Column {
                 value: rowItem.isWeight ? rowItem.card.valueText(rowItem.value) + "%"
                                         : rowItem.r.type === "num" ? rowItem.card.numText(rowItem.value)
                                                                    : rowItem.card.valueText(rowItem.value)
+                label: String(rowItem.r.label ?? "")
                 onDecrement: rowItem.step(-1)
                 onIncrement: rowItem.step(1)
             }
@@ -137,6 +138,7 @@ Column {
                 visible: ctl.which === 1
                 options: (rowItem.r.opts || []).map(o => ({ value: o, label: String(o) }))
                 current: rowItem.value
+                label: String(rowItem.r.label ?? "")
                 onSelected: value => rowItem.card.controller.setParam(rowItem.r.key, value)
             }
 
@@ -144,6 +146,7 @@ Column {
                 objectName: "toggle"
                 visible: ctl.which === 2
                 checked: rowItem.value === true
+                Accessible.name: String(rowItem.r.label ?? "")
                 onToggled: rowItem.card.controller.setParam(rowItem.r.key, !checked)
             }
 
@@ -170,6 +173,10 @@ Column {
                     font.family: Theme.font
                     font.pointSize: 12.5 * Theme.pt
                     text: rowItem.card.valueText(rowItem.value)
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: String(rowItem.r.label ?? "")
+                    Accessible.focusable: true
                     onEditingFinished: rowItem.card.controller.setParam(rowItem.r.key, text)
                 }
             }

@@ -61,6 +61,17 @@ Rectangle {
             clicked()
     }
 
+    // A screen reader says the label, or the tip of an icon alone; a label
+    // with a tip has the tip as its description.
+    Accessible.role: Accessible.Button
+    Accessible.name: button.text !== "" ? button.text : button.tip
+    Accessible.description: button.text !== "" ? button.tip : ""
+    Accessible.focusable: true
+    Accessible.onPressAction: {
+        if (button.interactive && button.visible)
+            button.clicked()
+    }
+
     implicitWidth: contentWidth + padLeft + padRight
     implicitHeight: 32
     radius: 8

@@ -71,6 +71,9 @@ Rectangle {
 
     // Tab reaches a chip whose file is there; Space and Enter open it.
     activeFocusOnTab: exists || activeFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: name.text + (sizeLabel.text !== "" ? ", " + sizeLabel.text : "")
+    Accessible.focusable: true
     Keys.onSpacePressed: event => openFile(event)
     Keys.onReturnPressed: event => openFile(event)
     Keys.onEnterPressed: event => openFile(event)
@@ -110,6 +113,7 @@ Rectangle {
         iconSize: 15
         iconColor: Theme.muted2
         tip: "Махни"
+        Accessible.name: "Махни „" + name.text + "“"
         onClicked: chip.removeRequested()
     }
 

@@ -39,6 +39,15 @@ Rectangle {
             clicked()
     }
 
+    // A screen reader says the tip; a button without one is named by its user.
+    Accessible.role: Accessible.Button
+    Accessible.name: button.tip
+    Accessible.focusable: true
+    Accessible.onPressAction: {
+        if (button.visible)
+            button.clicked()
+    }
+
     implicitWidth: 32
     implicitHeight: 32
     radius: 8

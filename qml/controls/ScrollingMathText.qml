@@ -19,6 +19,8 @@ SideScroll {
     readonly property alias textItem: view
 
     contentWidth: Math.max(width, Math.ceil(view.contentWidth))
+    // Named only when it is a stop: most texts fit their column.
+    contentName: box.overflows ? RichText.spokenName(view.source) : ""
     contentHeight: view.height
 
     MathText {

@@ -15,6 +15,13 @@ Rectangle {
     property color track: Theme.track
     property color activeFg: Theme.primary
     property bool stretch: false
+    // What is chosen, for a screen reader ("Доставчик"); it hears that and
+    // the chosen option.
+    property string label
+    readonly property string chosenLabel: {
+        const at = options.findIndex(option => option.value === current)
+        return at >= 0 ? String(options[at].label) : ""
+    }
 
     signal selected(var value)
 
@@ -30,6 +37,11 @@ Rectangle {
         if (next < options.length && next !== at)
             selected(options[next].value)
     }
+
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: label !== "" && chosenLabel !== "" ? label + ": " + chosenLabel : (label || chosenLabel || "Избор")
+    Accessible.description: "Избор със стрелките наляво и надясно: " + options.map(option => option.label).join(", ")
+    Accessible.focusable: true
 
     implicitWidth: row.implicitWidth + 2 * pad
     implicitHeight: itemHeight + 2 * pad

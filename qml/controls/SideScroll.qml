@@ -26,6 +26,14 @@ Flickable {
     // The corner radius of the focus ring, drawn just inside the area (set
     // before the area first has the keys).
     property real ringRadius: 6
+    // What the content is, for a screen reader ("Таблица: Обект, Бюджет…");
+    // it hears that and how to move it.
+    property string contentName
+
+    Accessible.role: Accessible.Pane
+    Accessible.name: (contentName !== "" ? contentName : "Широко съдържание") + ", превъртане настрани със стрелките"
+    Accessible.focusable: true
+    Accessible.ignored: !activeFocusOnTab
 
     implicitHeight: contentHeight + (overflows && sideBar ? sideBar.height + 2 : 0)
     height: implicitHeight

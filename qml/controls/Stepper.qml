@@ -9,6 +9,8 @@ Rectangle {
     property string value
     property real cell: 30
     property real valueWidth: 44
+    // What the value is, for a screen reader: its buttons say what they change.
+    property string label
 
     signal decrement()
     signal increment()
@@ -35,6 +37,8 @@ Rectangle {
             icon: "remove"
             iconSize: stepper.cell > 28 ? 16 : 15
             hoverBg: Theme.hoverSoft
+            Accessible.name: stepper.label !== "" ? "Намали „" + stepper.label + "“" : "Намали"
+            Accessible.description: stepper.value
             onClicked: stepper.decrement()
         }
 
@@ -60,6 +64,8 @@ Rectangle {
             icon: "add"
             iconSize: stepper.cell > 28 ? 16 : 15
             hoverBg: Theme.hoverSoft
+            Accessible.name: stepper.label !== "" ? "Увеличи „" + stepper.label + "“" : "Увеличи"
+            Accessible.description: stepper.value
             onClicked: stepper.increment()
         }
     }

@@ -21,6 +21,14 @@ Rectangle {
         toggled()
     }
 
+    // Its user names it (Accessible.name): what it switches on.
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: toggle.checked
+    Accessible.focusable: true
+    Accessible.onToggleAction: toggle.toggled()
+    Accessible.onPressAction: toggle.toggled()
+
     implicitWidth: 38
     implicitHeight: 22
     radius: height / 2

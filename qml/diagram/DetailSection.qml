@@ -56,6 +56,7 @@ Column {
         width: section.width
         height: implicitHeight
         table: section.table ?? ({})
+        caption: section.heading
         keyList: section.keyList
     }
 

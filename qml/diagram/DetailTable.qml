@@ -15,6 +15,8 @@ Rectangle {
     // The column whose rows the arrows walk (KeyRows); a table wider than
     // its box is one of them.
     property Item keyList: null
+    // The heading of its section, which a screen reader names it by.
+    property string caption
 
     readonly property var tableColumns: Array.isArray(table.columns) ? table.columns : []
     readonly property var tableRows: Array.isArray(table.rows) ? table.rows : []
@@ -69,6 +71,9 @@ Rectangle {
         contentWidth: tableCol.width
         contentHeight: tableCol.height
         keyList: box.keyList
+        contentName: box.caption !== "" ? "Таблица „" + box.caption + "“"
+                                        : "Таблица: " + box.tableColumns.slice(0, 3).join(", ")
+                                          + (box.tableColumns.length > 3 ? "…" : "")
         // The ring follows the box's corners, just inside its border.
         ringRadius: 9
 

@@ -54,6 +54,11 @@ Item {
     // Tab reaches the card: Enter or Space opens its detail as a click
     // does, Escape closes it again.
     activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: title + (active ? ", работи" : done ? ", готово" : "")
+    Accessible.description: sub
+    Accessible.focusable: true
+    Accessible.onPressAction: node.picked(node.nodeId)
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true

@@ -211,6 +211,9 @@ Rectangle {
         // the keys (a table wider than the panel, a link), and the arrows
         // then move between those rows (KeyRows).
         activeFocusOnTab: true
+        Accessible.role: Accessible.Pane
+        Accessible.name: (root.tab === "ans" ? "Отговори" : "Резултати") + ", превъртане със стрелките"
+        Accessible.focusable: true
         Keys.onPressed: event => keyScroll.press(event)
 
         KeyScroll {

@@ -69,6 +69,7 @@ Rectangle {
             objectName: "loopSwitch"
             anchors.verticalCenter: parent.verticalCenter
             checked: card.on
+            Accessible.name: "Учен в контура"
             onToggled: card.flipped()
         }
     }

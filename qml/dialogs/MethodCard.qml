@@ -91,6 +91,10 @@ Rectangle {
                 height: toggleRow.height + 2
                 // Tab reaches it; Space and Enter open or close the description.
                 activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: descriptionToggleText.text
+                Accessible.focusable: true
+                Accessible.onPressAction: card.expanded = !card.expanded
                 Keys.onSpacePressed: event => flip(event)
                 Keys.onReturnPressed: event => flip(event)
                 Keys.onEnterPressed: event => flip(event)
@@ -110,6 +114,7 @@ Rectangle {
                     spacing: 2
 
                     UiText {
+                        id: descriptionToggleText
                         objectName: "descriptionToggleText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: card.expanded ? "По-кратко" : "Цялото описание"

@@ -291,6 +291,7 @@ Popup {
                     spacing: 6
 
                     FieldLabel {
+                        id: goalLabel
                         objectName: "goalLabel"
                         text: dialog.wantsTask ? "Насоки" : dialog.wantsData ? "Описание на данните" : "Изследователска цел"
                         note: dialog.wantsTask ? "по желание — какво очаквате или какво да се избягва"
@@ -302,6 +303,7 @@ Popup {
                         width: parent.width
                         height: 96
                         fieldName: "goalField"
+                        label: goalLabel.text
                         placeholder: dialog.wantsData
                             ? "Например: всеки ред е строителна дейност; закъсня показва дали е свършила след срока. Интересува ме от какво зависи закъснението."
                             : dialog.wantsTask
@@ -406,6 +408,7 @@ Popup {
                         width: parent.width
                         height: 76
                         fieldName: "constraintsField"
+                        label: "Ограничения"
                         placeholder: "Без промяна на одобрения проект\nБюджетът остава в рамките на КСС"
                     }
                 }
@@ -442,6 +445,7 @@ Popup {
                             font.pointSize: 13.5 * Theme.pt
                             placeholderText: dialog.wantsTask ? "FunSearch – правило за приоритет"
                                                               : "ПСОВ – закъснения в строителния график"
+                            Accessible.name: "Заглавие"
                             onAccepted: dialog.create()
                         }
                     }

@@ -82,6 +82,12 @@ Column {
             radius: 9
             // Tab reaches a task that can be chosen; Space and Enter choose it.
             activeFocusOnTab: !broken || activeFocus
+            Accessible.role: Accessible.RadioButton
+            Accessible.name: String(modelData.name ?? "")
+            Accessible.description: note
+            Accessible.checkable: true
+            Accessible.checked: chosen
+            Accessible.focusable: true
             Keys.onSpacePressed: event => choose(event)
             Keys.onReturnPressed: event => choose(event)
             Keys.onEnterPressed: event => choose(event)

@@ -13,6 +13,8 @@ InputBox {
     // The field's object name, for tests and automation.
     property string fieldName
     property string placeholder
+    // What the field is for, said by a screen reader (the label above it).
+    property string label
 
     focused: area.activeFocus
 
@@ -26,6 +28,7 @@ InputBox {
         TextArea {
             id: area
             objectName: box.fieldName
+            Accessible.name: box.label
             leftPadding: 12
             rightPadding: 12
             topPadding: 10

@@ -202,6 +202,7 @@ Rectangle {
         // edge of the view blank.
         TextArea {
             id: editor
+            Accessible.name: "Текст на скрипта"
             objectName: "editor"
             x: gutter.width + editorBox.padLeft
             y: editorBox.padTop

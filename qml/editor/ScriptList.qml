@@ -58,6 +58,13 @@ Rectangle {
         // A row that has the keys stays a stop until it gives them up: the
         // item refuses to leave the Tab order while it holds the focus.
         activeFocusOnTab: tabStop || activeFocus
+        Accessible.role: Accessible.ListItem
+        Accessible.name: row.title
+        Accessible.description: row.note
+        Accessible.selectable: true
+        Accessible.selected: row.current
+        Accessible.focusable: true
+        Accessible.onPressAction: row.picked()
         Keys.onPressed: event => KeyRows.handle(event, row.keyList, row, () => row.picked())
 
         FocusRing {

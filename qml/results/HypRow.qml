@@ -58,6 +58,11 @@ Item {
     width: parent ? parent.width : 0
     height: textColumn.implicitHeight + 24
     activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (rank > 0 ? rank + ". " : "") + titleText.text
+    Accessible.description: meta
+    Accessible.focusable: true
+    Accessible.onPressAction: row.activated()
     Keys.onPressed: event => {
         if (row.keyView)
             KeyRows.handleView(event, row.keyView, row.index, () => row.activated())
@@ -155,6 +160,7 @@ Item {
         }
 
         UiText {
+            id: titleText
             objectName: "title"
             width: parent.width
             text: RichText.plain(row.model.title ?? "")

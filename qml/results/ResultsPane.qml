@@ -194,6 +194,11 @@ Rectangle {
                     // A stop of the Tab order before the ranking: Enter or Space
                     // opens the overview as a click does.
                     activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: (panel.r && panel.r.overviewTitle) || "Изследователски обзор" // qmllint disable unqualified
+                    Accessible.description: (panel.r && panel.r.overviewSub) || "Целите, планът и литературата" // qmllint disable unqualified
+                    Accessible.focusable: true
+                    Accessible.onPressAction: panel.openOverview() // qmllint disable unqualified
                     Keys.onPressed: event => {
                         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                             event.accepted = true

@@ -141,6 +141,10 @@ Column {
                                   | Qt.ImhNoAutoUppercase
                 placeholderText: field.placeholder
                 placeholderTextColor: Theme.placeholder
+                // The key's name and state. (Marked as a password edit, it
+                // would have no name at all on Qt 6.4.)
+                Accessible.name: "Ключ „" + field.label + "“"
+                Accessible.description: field.stInfo[0]
                 color: Theme.text
                 selectionColor: Theme.selected
                 selectedTextColor: Theme.text
@@ -164,6 +168,7 @@ Column {
                 iconColor: Theme.muted2
                 hoverBg: "transparent"
                 tip: field.shown ? "Скрий" : "Покажи"
+                Accessible.name: (field.shown ? "Скрий ключа „" : "Покажи ключа „") + field.label + "“"
                 onClicked: field.shown = !field.shown
             }
         }
@@ -176,6 +181,7 @@ Column {
             padLeft: 14
             padRight: 14
             text: "Провери"
+            Accessible.name: "Провери ключа „" + field.label + "“"
             onClicked: field.settings.testKey(field.keyId)
         }
     }

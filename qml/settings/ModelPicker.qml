@@ -78,6 +78,9 @@ Item {
     // Tab reaches the box; Space, Enter or ↓ open the list with its search
     // field, where the arrows move, Enter chooses and Escape closes.
     activeFocusOnTab: true
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: (fast ? "Бърз модел: " : "Модел: ") + (current !== "" ? current : currentInfo.note)
+    Accessible.focusable: true
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
                 || event.key === Qt.Key_Down) {
@@ -230,6 +233,7 @@ Item {
                         background: null
                         padding: 0
                         placeholderText: "Търси модел…"
+                        Accessible.name: "Търсене на модел"
                         placeholderTextColor: Theme.placeholder
                         color: Theme.text
                         selectionColor: Theme.selected

@@ -50,6 +50,10 @@ Item {
     // Tab reaches the box; Space, Enter or ↓ open the list, the arrows move
     // in it, Space or Enter pick and Escape closes it.
     activeFocusOnTab: true
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: "Доставчик: " + currentInfo.name
+    Accessible.focusable: true
+    Accessible.onPressAction: openList()
     Keys.onPressed: event => {
         const pick = event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
         if (!popup.visible) {

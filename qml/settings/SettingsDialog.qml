@@ -197,6 +197,12 @@ Popup {
                         color: current ? Theme.selected : entryMouse.containsMouse ? Theme.hover : "transparent"
                         // Tab reaches each section; Space and Enter show it.
                         activeFocusOnTab: true
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: String(modelData.label)
+                        Accessible.checkable: true
+                        Accessible.checked: current
+                        Accessible.focusable: true
+                        Accessible.onPressAction: dialog.tab = modelData.id // qmllint disable unqualified
                         Keys.onSpacePressed: event => show(event)
                         Keys.onReturnPressed: event => show(event)
                         Keys.onEnterPressed: event => show(event)

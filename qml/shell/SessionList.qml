@@ -29,6 +29,14 @@ Item {
     readonly property bool keysHere: view.activeFocus && !(view.Window.activeFocusItem
                                                            && view.Window.activeFocusItem.objectName === "menuButton")
 
+    // The title of the entry the keys are on, which a screen reader says for
+    // the list.
+    readonly property string keyTitle: {
+        const revision = rows ? Number(rows.revision) : 0 // read again as the rows change
+        const at = entryIndex(keyId)
+        return revision >= 0 && at >= 0 ? String(rows.get(at).title ?? "") : ""
+    }
+
     signal picked(string sessionId)
     signal menuRequested(string sessionId, string sessionTitle, Item button)
     signal deleteRequested(string sessionId, string sessionTitle)
@@ -118,6 +126,10 @@ Item {
 
         activeFocusOnTab: true
         keyNavigationEnabled: false
+        Accessible.role: Accessible.List
+        Accessible.name: list.keyTitle !== "" ? "Изследване „" + list.keyTitle + "“" : "Изследвания"
+        Accessible.description: "Стрелките местят между изследванията, Enter отваря, Delete изтрива."
+        Accessible.focusable: true
         onActiveFocusChanged: {
             if (activeFocus)
                 list.settleKey()

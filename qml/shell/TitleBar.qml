@@ -178,6 +178,8 @@ Rectangle {
             bg: root.leftOpen ? Qt.rgba(1, 1, 1, 0.16) : "transparent"
             hoverBg: Qt.rgba(1, 1, 1, 0.2)
             tip: "Сесии"
+            Accessible.checkable: true
+            Accessible.checked: root.leftOpen
             onClicked: root.leftToggled()
         }
 
@@ -221,6 +223,8 @@ Rectangle {
                         fg: on ? Theme.primary : "white"
                         borderColor: "transparent"
                         hoverBorderColor: "transparent"
+                        Accessible.checkable: true
+                        Accessible.checked: on
                         onClicked: root.viewRequested(modelData.id) // qmllint disable unqualified
 
                         Rectangle {
@@ -269,6 +273,7 @@ Rectangle {
             iconSize: 18
             iconColor: "white"
             hoverBg: root.hoverWhite
+            Accessible.name: "Минимизирай"
             onClicked: root.Window.window.showMinimized()
         }
 
@@ -283,6 +288,7 @@ Rectangle {
             iconSize: 16
             iconColor: "white"
             hoverBg: root.hoverWhite
+            Accessible.name: root.cornerRadius > 0 ? "Максимизирай" : "Възстанови"
             onClicked: root.toggleMaximized()
         }
 
@@ -298,6 +304,7 @@ Rectangle {
             iconSize: 18
             iconColor: "white"
             hoverBg: Theme.danger
+            Accessible.name: "Затвори"
             onClicked: root.Window.window.close()
         }
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/AutomationHooks.h"
+#include "app/MaskedFields.h"
 #include "app/MathImageProvider.h"
 #include "app/RunController.h"
 #include "app/Startup.h"
+#include "app/WindowFit.h"
 #include "app/scripts/LibraryCatalog.h"
 #include "app/scripts/ScriptStore.h"
 #include "support/TempHome.h"
@@ -205,12 +207,14 @@ struct Shell {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.addImageProvider(QStringLiteral("math"), new MathImageProvider);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
+        MaskedFields::install();
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         // As in main(): new research with a script method reads the library,
         // which is read after the first frame.
         LibraryCatalog::attach(engine);
         if (window) {
+            WindowFit::keepOnScreen(window);
             Startup::readStoresAfterFirstFrame(window);
             QObject::connect(
                 window, &QQuickWindow::frameSwapped, window,

@@ -2,9 +2,11 @@
 
 #include "AppShellKit.h"
 #include "app/AutomationHooks.h"
+#include "app/MaskedFields.h"
 #include "app/MathImageProvider.h"
 #include "app/RunController.h"
 #include "app/Startup.h"
+#include "app/WindowFit.h"
 #include "app/scripts/LibraryCatalog.h"
 #include "app/scripts/ScriptStore.h"
 #include "support/TempHome.h"
@@ -35,10 +37,12 @@ struct ShellWindow {
         engine.addImageProvider(QStringLiteral("math"), new MathImageProvider);
         engine.setInitialProperties(Startup::initialProperties());
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
+        MaskedFields::install();
         LibraryCatalog::attach(engine);
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         if (window) {
+            WindowFit::keepOnScreen(window);
             Startup::readStoresAfterFirstFrame(window);
             AutomationHooks::run(window, engine);
         }
