@@ -10,13 +10,14 @@ namespace MarkdownTables {
 
 QString alignNumbers(const QString& markdown);
 
-// A table written right under a line of text (no blank line between, as
-// models often write it) gets that blank line: Qt's reader, unlike
-// GitHub's, takes such a table for more of the paragraph.
-QString separateFromText(const QString& markdown);
-
-// A table too large to build (see maxTableCells) with its row of dashes
-// escaped, so that it is read as text.
-QString largeTablesAsText(const QString& markdown);
+// Every table as Qt's reader must take it to keep all its cells in their
+// columns and nothing else: a header or row with more cells than the row of
+// dashes widens the table, the row of dashes gets as many cells as the
+// widest line, and empty cells are held apart (see filledRow). A table right
+// under a line of text (as models often write it) and a line of text right
+// under a table are set apart from it by a blank line. A table too large to
+// build (see maxTableCells and maxTableColumns) has its row of dashes
+// escaped instead, so that it is read as text.
+QString wholeTables(const QString& markdown);
 
 } // namespace MarkdownTables

@@ -80,9 +80,8 @@ QString RichText::render(const QString& markdown, double fontSize, const QColor&
     const bool delimited = markdown.contains(u'$') || markdown.contains(QLatin1String("\\("))
         || markdown.contains(QLatin1String("\\["));
     QList<MathSpan> spans;
-    const QString source =
-        MarkdownTables::alignNumbers(MarkdownTables::separateFromText(MarkdownTables::largeTablesAsText(
-            protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans))));
+    const QString source = MarkdownTables::alignNumbers(
+        MarkdownTables::wholeTables(protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans)));
 
     QTextDocument document;
     QFont font = document.defaultFont();
