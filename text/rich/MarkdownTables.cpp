@@ -127,7 +127,9 @@ bool formatColumn(QList<QStringList>& rows, int column)
 }
 
 // Rewrites the table of `lines` from `header` (the header line, the
-// delimiter below it and its body up to `end`).
+// delimiter below it and its body up to `end`). A column of numbers is
+// right-aligned unless the row of dashes aligns it otherwise; a column set
+// to the left or the centre keeps its numbers as written.
 void alignTable(QStringList& lines, qsizetype header, qsizetype end)
 {
     QList<Line> body;
@@ -140,7 +142,7 @@ void alignTable(QStringList& lines, qsizetype header, qsizetype end)
 
     bool changed = false;
     for (int column = 0; column < delimiter.cells.size(); ++column) {
-        if (!formatColumn(cells, column))
+        if (delimiter.cells.at(column).startsWith(u':') || !formatColumn(cells, column))
             continue;
         changed = true;
         delimiter.cells[column] = QStringLiteral("---:");

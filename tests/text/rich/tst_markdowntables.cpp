@@ -68,6 +68,9 @@ void MarkdownTablesTest::alignNumbers_data()
     QTest::newRow("a rule under a line with a pipe is no table")
         << "a | b\n---\n1 | 2,5"
         << "a | b\n---\n1 | 2,5";
+    QTest::newRow("centred and left-aligned numbers stay as written")
+        << "| a | b | c |\n|:---:|:---|--:|\n| 1 | -2 | 3 |\n| 2,5 | 4,25 | 1,5 |"
+        << "| a | b | c |\n| :---: | :--- | ---: |\n| 1 | -2 | 3,0 |\n| 2,5 | 4,25 | 1,5 |";
     QTest::newRow("a list item under a table is not one of its rows")
         << "| n |\n|---|\n| 1,5 |\n- a | 2\n* b | 3"
         << "| n |\n| ---: |\n| 1,5 |\n- a | 2\n* b | 3";

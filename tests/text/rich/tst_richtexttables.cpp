@@ -301,12 +301,27 @@ void RichTextTablesTest::shapes_data()
         << QStringLiteral("> | Позиция | Цена |\n> |---|---|\n> | Бетон | 450 лв. |\n> Общо: 450 лв.") << cells << "ll"
         << QStringList{"Общо: 450 лв."};
     QTest::newRow("rows of one cell")
-        << QStringLiteral("| Проба |\n|---|\n| А |\n| `a|b` |\n| в \\| г |")
-        << Cells{{"Проба"}, {"А"}, {"a|b"}, {"в | г"}} << "l" << QStringList();
+        << QStringLiteral("| Проба |\n|---|\n| А |\n| $|x|$ |\n| `a|b` |\n| в \\| г |")
+        << Cells{{"Проба"}, {"А"}, {"$|x|$"}, {"a|b"}, {"в | г"}} << "l" << QStringList();
     QTest::newRow("a second header under a row is rows")
         << table + "| Камък | 120 лв. |\n|---|---|"
         << Cells{{"Позиция", "Цена"}, {"Бетон", "450 лв."}, {"Камък", "120 лв."}, {"---", "---"}} << "ll"
         << QStringList();
+    QTest::newRow("numbers as their dashes align them")
+        << QStringLiteral("| Проба | Център | Дясно | Ляво | Без | Текст |\n|---|:---:|---:|:---|---|:---:|\n"
+                          "| А | 12,5 | 3 | 4,25 | 1,5 | да |\n| Б | -7 | 10,5 | 8 | 2 | не |")
+        << Cells{{"Проба", "Център", "Дясно", "Ляво", "Без", "Текст"},
+                 {"А", "12,5", "3,0", "4,25", "1,5", "да"},
+                 {"Б", "-7", "10,5", "8", "2,0", "не"}}
+        << "lcrlrc" << QStringList();
+    // A formula alone in its cell stands where its column's values stand.
+    QTest::newRow("units and formulas as their dashes align them")
+        << QStringLiteral("| Величина | Стойност | Мащаб | Формула |\n|:---|:---:|---:|---:|\n"
+                          "| Площ | 120 м² | x10⁻³ | $S = \\pi r^2$ |\n| Температура | −4 °C | ×10³ | $$T_0$$ |")
+        << Cells{{"Величина", "Стойност", "Мащаб", "Формула"},
+                 {"Площ", "120 м²", "x10⁻³", "$S = \\pi r^2$"},
+                 {"Температура", "−4 °C", "×10³", "$$T_0$$"}}
+        << "lcrr" << QStringList();
 }
 
 void RichTextTablesTest::shapes()
