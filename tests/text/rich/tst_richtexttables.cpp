@@ -314,6 +314,13 @@ void RichTextTablesTest::shapes_data()
                  {"А", "12,5", "3,0", "4,25", "1,5", "да"},
                  {"Б", "-7", "10,5", "8", "2,0", "не"}}
         << "lcrlrc" << QStringList();
+    QTest::newRow("units and a bare formula as their dashes align them")
+        << QStringLiteral("| Величина | Стойност | Мащаб | Зависимост |\n|:---|:---:|---:|---:|\n"
+                          "| Площ | 120 м² | x10⁻³ | x^2 + y^2 = r^2 |\n| Плътност | −4 °C | ×10³ | 2,4 т/м³ |")
+        << Cells{{"Величина", "Стойност", "Мащаб", "Зависимост"},
+                 {"Площ", "120 м²", "x10⁻³", "$x^{2} + y^{2} = r^{2}$"},
+                 {"Плътност", "−4 °C", "×10³", "2,4 т/м³"}}
+        << "lcrr" << QStringList();
     // A formula alone in its cell stands where its column's values stand.
     QTest::newRow("units and formulas as their dashes align them")
         << QStringLiteral("| Величина | Стойност | Мащаб | Формула |\n|:---|:---:|---:|---:|\n"
