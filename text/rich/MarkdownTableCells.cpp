@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace MarkdownTableCells {
 
 namespace {
@@ -93,6 +95,49 @@ QList<qsizetype> split(QStringView line, bool formulasWhole)
     return borders;
 }
 
+// How many block quotes a line stands in ("> > x": 2), and where its
+// content begins after their marks.
+int quoteDepth(QStringView line, qsizetype* content = nullptr)
+{
+    int depth = 0;
+    qsizetype at = 0;
+    for (;;) {
+        qsizetype mark = at;
+        while (mark < line.size() && mark - at < 3 && line.at(mark) == u' ')
+            ++mark;
+        if (mark >= line.size() || line.at(mark) != u'>')
+            break;
+        ++depth;
+        at = mark + 1;
+        if (at < line.size() && line.at(at) == u' ')
+            ++at;
+    }
+    if (content)
+        *content = at;
+    return depth;
+}
+
+// A bullet or a number that begins a list item, which ends a table for
+// Qt's reader as for a reader's eye ("- a | b"; not "-1 | 2").
+bool opensListItem(QStringView content)
+{
+    qsizetype at = 0;
+    while (at < content.size() && at < 3 && content.at(at) == u' ')
+        ++at;
+    if (at < content.size() && (content.at(at) == u'-' || content.at(at) == u'+' || content.at(at) == u'*')) {
+        ++at;
+    } else {
+        const qsizetype digits = at;
+        while (at < content.size() && at - digits < 10 && content.at(at) >= u'0' && content.at(at) <= u'9')
+            ++at;
+        if (at == digits || at - digits > 9 || at >= content.size()
+            || (content.at(at) != u'.' && content.at(at) != u')'))
+            return false;
+        ++at;
+    }
+    return at == content.size() || content.at(at) == u' ' || content.at(at) == u'\t';
+}
+
 bool isBlankEdge(QStringView edge)
 {
     for (const QChar c : edge) {
@@ -134,8 +179,51 @@ QList<qsizetype> bordersOf(QStringView line, int columns)
     const QList<qsizetype> borders = split(line, false);
     if (columns <= 0 || cellCount(line, borders) <= columns)
         return borders;
-    const QList<qsizetype> whole = split(line, true);
-    return cellCount(line, whole) == columns ? whole : borders;
+    return split(line, true);
+}
+
+QList<Table> tables(const QList<QStringView>& lines)
+{
+    QList<Table> found;
+    bool fence = false;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QStringView header = lines.at(k);
+        if (opensFence(header)) {
+            fence = !fence;
+            continue;
+        }
+        if (fence || k + 1 >= lines.size() || !header.contains(u'|') || !isDelimiterRow(lines.at(k + 1))
+            || quoteDepth(lines.at(k + 1)) != quoteDepth(header))
+            continue;
+        const QStringView dashes = lines.at(k + 1);
+        Table table;
+        table.header = k;
+        table.borders.append(bordersOf(header, cellCount(dashes, split(dashes, false))));
+        table.borders.append(split(dashes, false));
+        const int headerCells = cellCount(header, table.borders.first());
+        // A row's pipes split its formulas only while it fits the wider of
+        // the header and the dashes.
+        const int width = std::max(headerCells, cellCount(dashes, table.borders.last()));
+        table.columns = std::max(1, headerCells);
+        const int depth = quoteDepth(header);
+        qsizetype end = k + 2;
+        for (; end < lines.size(); ++end) {
+            const QStringView line = lines.at(end);
+            qsizetype content = 0;
+            if (line.trimmed().isEmpty() || opensFence(line) || quoteDepth(line, &content) != depth
+                || opensListItem(line.mid(content)))
+                break;
+            QList<qsizetype> borders = bordersOf(line, width);
+            if (borders.isEmpty())
+                break;
+            table.columns = std::max(table.columns, cellCount(line, borders));
+            table.borders.append(std::move(borders));
+        }
+        table.end = end;
+        found.append(std::move(table));
+        k = end - 1;
+    }
+    return found;
 }
 
 QList<Row> rows(QStringView markdown)
@@ -147,36 +235,21 @@ QList<Row> rows(QStringView markdown)
     QList<qsizetype> starts{0};
     for (qsizetype at = markdown.indexOf(u'\n'); at >= 0; at = markdown.indexOf(u'\n', at + 1))
         starts.append(at + 1);
-    const qsizetype lineCount = starts.size();
     starts.append(markdown.size() + 1);
-    const auto line = [&](qsizetype k) {
-        return markdown.mid(starts.at(k), starts.at(k + 1) - 1 - starts.at(k));
-    };
+    QList<QStringView> lines;
+    lines.reserve(starts.size() - 1);
+    for (qsizetype k = 0; k + 1 < starts.size(); ++k)
+        lines.append(markdown.mid(starts.at(k), starts.at(k + 1) - 1 - starts.at(k)));
 
-    bool fence = false;
-    for (qsizetype k = 0; k < lineCount; ++k) {
-        const QStringView header = line(k);
-        if (opensFence(header)) {
-            fence = !fence;
-            continue;
-        }
-        if (fence || k + 1 >= lineCount || !header.contains(u'|') || !isDelimiterRow(line(k + 1)))
-            continue;
-        const QStringView delimiter = line(k + 1);
-        const int columns = cellCount(delimiter, split(delimiter, false));
-        // The body goes on to a blank line, as Qt reads it, or to a fence.
-        qsizetype end = k + 2;
-        while (end < lineCount && !line(end).trimmed().isEmpty() && !opensFence(line(end)))
-            ++end;
-        for (qsizetype r = k; r < end; ++r) {
-            QList<qsizetype> borders = bordersOf(line(r), columns);
+    for (Table& table : tables(lines)) {
+        for (qsizetype r = table.header; r < table.end; ++r) {
+            QList<qsizetype> borders = std::move(table.borders[r - table.header]);
             if (borders.isEmpty())
                 continue;
             for (qsizetype& b : borders)
                 b += starts.at(r);
-            rows.append({starts.at(r), starts.at(r + 1) - 1, borders});
+            rows.append({starts.at(r), starts.at(r + 1) - 1, std::move(borders)});
         }
-        k = end - 1;
     }
     return rows;
 }

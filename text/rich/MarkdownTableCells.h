@@ -22,10 +22,24 @@ QList<Row> rows(QStringView markdown);
 
 // The border pipes of one line of a table with `columns` columns (0: not
 // known), as positions in the line. Where splitting at every such pipe gives
-// a row more cells than its table has columns, and keeping the pipes inside
-// formulas gives it just as many, those pipes stay in their formulas
-// ($P(A|B)$, $|x|$).
+// a row more cells than its table has columns, the pipes inside formulas
+// stay in their formulas ($P(A|B)$, $|x|$).
 QList<qsizetype> bordersOf(QStringView line, int columns = 0);
+
+// One table of a text's lines: a header line with a row of dashes under it,
+// and the rows that follow. The rows end where a reader sees the table end:
+// at a blank line, a fence, a list item, a line of another quote depth, or a
+// line with no cell border ("Общо: 450 лв." under a table is text).
+struct Table {
+    qsizetype header = 0; // its line; the dashes are on the next
+    qsizetype end = 0;    // one past its last row
+    // The most cells the header or a row has: the columns that hold every
+    // value, though the row of dashes may declare more or fewer.
+    int columns = 0;
+    QList<QList<qsizetype>> borders; // of each line from the header to the end
+};
+
+QList<Table> tables(const QList<QStringView>& lines);
 
 // How many cells the borders make: a blank edge outside the outer pipes is
 // no cell.

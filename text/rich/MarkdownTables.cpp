@@ -1,6 +1,7 @@
 #include "text/rich/MarkdownTables.h"
 
 #include "text/rich/MarkdownTableCells.h"
+#include "text/rich/RichText.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -27,8 +28,13 @@ const QRegularExpression& numberCell()
 // Cells that say "no value" and leave a column numeric.
 bool isBlank(const QString& cell)
 {
-    static const QStringList marks{QString(),           QStringLiteral("—"),   QStringLiteral("–"),
-                                   QStringLiteral("-"), QStringLiteral("н/д"), QStringLiteral("n/a")};
+    static const QStringList marks{QString(),
+                                   QString(QChar(RichText::wordJoiner)), // an empty cell held apart
+                                   QStringLiteral("—"),
+                                   QStringLiteral("–"),
+                                   QStringLiteral("-"),
+                                   QStringLiteral("н/д"),
+                                   QStringLiteral("n/a")};
     return marks.contains(cell, Qt::CaseInsensitive);
 }
 
@@ -40,9 +46,8 @@ struct Line {
     QStringList cells;
 };
 
-Line cellsOf(const QString& line)
+Line cellsOf(const QString& line, const QList<qsizetype>& borders)
 {
-    const QList<qsizetype> borders = MarkdownTableCells::bordersOf(line);
     QStringList pieces;
     qsizetype from = 0;
     for (const qsizetype border : borders) {
@@ -60,6 +65,11 @@ Line cellsOf(const QString& line)
     for (const QString& piece : std::as_const(pieces))
         out.cells.append(piece.trimmed());
     return out;
+}
+
+Line cellsOf(const QString& line)
+{
+    return cellsOf(line, MarkdownTableCells::bordersOf(line));
 }
 
 QString lineOf(const Line& line)
@@ -117,7 +127,9 @@ bool formatColumn(QList<QStringList>& rows, int column)
 }
 
 // Rewrites the table of `lines` from `header` (the header line, the
-// delimiter below it and its body up to `end`).
+// delimiter below it and its body up to `end`). A column of numbers is
+// right-aligned unless the row of dashes aligns it otherwise; a column set
+// to the left or the centre keeps its numbers as written.
 void alignTable(QStringList& lines, qsizetype header, qsizetype end)
 {
     QList<Line> body;
@@ -130,7 +142,7 @@ void alignTable(QStringList& lines, qsizetype header, qsizetype end)
 
     bool changed = false;
     for (int column = 0; column < delimiter.cells.size(); ++column) {
-        if (!formatColumn(cells, column))
+        if (delimiter.cells.at(column).startsWith(u':') || !formatColumn(cells, column))
             continue;
         changed = true;
         delimiter.cells[column] = QStringLiteral("---:");
@@ -145,86 +157,132 @@ void alignTable(QStringList& lines, qsizetype header, qsizetype end)
     }
 }
 
-// A table's header and delimiter rows at line `i`, with as many cells.
-bool opensTable(const QStringList& lines, qsizetype i)
+QList<MarkdownTableCells::Table> tablesOf(const QStringList& lines)
 {
-    return i + 1 < lines.size() && lines.at(i).contains(u'|') && lines.at(i + 1).contains(u'|')
-        && MarkdownTableCells::isDelimiterRow(lines.at(i + 1))
-        && cellsOf(lines.at(i)).cells.size() == cellsOf(lines.at(i + 1)).cells.size();
-}
-
-// Each table of `lines` outside code fences, as a table opens (a header row
-// and a row of dashes with as many cells), with the end of its body, which
-// runs on while `inBody` holds for a line. `visit` may change the table's lines.
-template <typename InBody, typename Visit>
-void forEachTable(QStringList& lines, InBody inBody, Visit visit)
-{
-    bool fence = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (MarkdownTableCells::opensFence(lines.at(i))) {
-            fence = !fence;
-            continue;
-        }
-        if (fence || !opensTable(lines, i))
-            continue;
-        qsizetype end = i + 2;
-        while (end < lines.size() && !lines.at(end).trimmed().isEmpty()
-               && !MarkdownTableCells::opensFence(lines.at(end)) && inBody(lines.at(end)))
-            ++end;
-        visit(i, end);
-        i = end - 1;
-    }
+    QList<QStringView> views;
+    views.reserve(lines.size());
+    for (const QString& line : lines)
+        views.append(line);
+    return MarkdownTableCells::tables(views);
 }
 
 // Qt's reader gives every row of a table all its columns: a short text that
 // declares thousands of columns over a few thousand lines would take
 // gigabytes. A table of more cells than this is shown as the text it is.
 constexpr qsizetype maxTableCells = 100000;
+// Qt's reader takes time that grows with the square of the columns (5 000
+// columns of one row: 1.4 s; 1 000: 65 ms): a wider table is text too.
+constexpr int maxTableColumns = 1000;
+
+// A header or row with `columns` cells. Qt's reader merges a run of empty
+// cells into the cell before them (its stand-in for a cell that spans
+// columns, which Markdown has not), and a short row ends in such a run: each
+// empty cell gets a word joiner, which draws nothing and is never copied.
+QString filledRow(const QString& line, const QList<qsizetype>& borders, int columns)
+{
+    bool full = MarkdownTableCells::cellCount(line, borders) >= columns;
+    for (qsizetype b = 0; full && b + 1 < borders.size(); ++b)
+        full = !QStringView(line)
+                    .mid(borders.at(b) + 1, borders.at(b + 1) - borders.at(b) - 1)
+                    .trimmed()
+                    .isEmpty();
+    if (full)
+        return line;
+    Line row = cellsOf(line, borders);
+    for (QString& cell : row.cells) {
+        if (cell.isEmpty())
+            cell = QChar(RichText::wordJoiner);
+    }
+    if (row.cells.size() < columns)
+        row.cells.resize(columns, QString(QChar(RichText::wordJoiner)));
+    return lineOf(row);
+}
+
+// The row of dashes with `columns` cells, each of at least three marks
+// (Qt's reader takes "|-|" for text).
+QString fittedDashes(const QString& dashes, int columns)
+{
+    qsizetype start = 0;
+    while (start < dashes.size() && (dashes.at(start).isSpace() || dashes.at(start) == u'>'))
+        ++start;
+    QStringList cells = dashes.mid(start).split(u'|');
+    for (QString& cell : cells)
+        cell = cell.trimmed();
+    if (!cells.isEmpty() && cells.first().isEmpty())
+        cells.removeFirst();
+    if (!cells.isEmpty() && cells.last().isEmpty())
+        cells.removeLast();
+    bool fits = cells.size() == columns;
+    for (QString& cell : cells) {
+        if (cell.size() >= 3)
+            continue;
+        fits = false;
+        cell.insert(cell.startsWith(u':') ? 1 : 0, QString(3 - cell.size(), u'-'));
+    }
+    if (fits)
+        return dashes;
+    cells.resize(columns, QStringLiteral("---"));
+    return dashes.left(start) + QStringLiteral("| ") + cells.join(QLatin1String(" | "))
+        + QStringLiteral(" |");
+}
+
+// The blank line that ends a table before the line `next`, inside the
+// table's quote when the line goes on in it.
+QString closingLine(const QString& header, const QString& next)
+{
+    qsizetype marks = 0;
+    while (marks < header.size() && (header.at(marks).isSpace() || header.at(marks) == u'>'))
+        ++marks;
+    const QString quote = header.left(marks).trimmed();
+    return quote.isEmpty() || !next.trimmed().startsWith(u'>') ? QString() : quote;
+}
 
 } // namespace
 
-QString largeTablesAsText(const QString& markdown)
-{
-    if (!markdown.contains(u'|'))
-        return markdown;
-    QStringList lines = markdown.split(u'\n');
-    bool changed = false;
-    // The body runs on to a blank line, as Qt reads it.
-    forEachTable(
-        lines, [](const QString&) { return true; },
-        [&](qsizetype header, qsizetype end) {
-            if (cellsOf(lines.at(header + 1)).cells.size() * (end - header - 1) <= maxTableCells)
-                return;
-            // An escaped dash makes the row of dashes text.
-            QString& delimiter = lines[header + 1];
-            delimiter.insert(delimiter.indexOf(u'-'), u'\\');
-            changed = true;
-        });
-    return changed ? lines.join(u'\n') : markdown;
-}
-
-QString separateFromText(const QString& markdown)
+QString wholeTables(const QString& markdown)
 {
     if (!markdown.contains(u'|'))
         return markdown;
     const QStringList lines = markdown.split(u'\n');
+    const QList<MarkdownTableCells::Table> tables = tablesOf(lines);
+    if (tables.isEmpty())
+        return markdown;
     QStringList out;
-    out.reserve(lines.size() + 4);
-    bool fence = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
-        if (MarkdownTableCells::opensFence(line))
-            fence = !fence;
-        // Not under a table line (that is a row of the table above) nor in a quote.
-        else if (!fence && i > 0 && opensTable(lines, i)) {
-            const QString before = lines.at(i - 1).trimmed();
-            if (!before.isEmpty() && !before.contains(u'|') && !before.startsWith(u'>')
-                && !MarkdownTableCells::opensFence(before))
-                out.append(QString());
+    out.reserve(lines.size() + tables.size());
+    qsizetype copied = 0;
+    for (const MarkdownTableCells::Table& table : tables) {
+        while (copied < table.header)
+            out.append(lines.at(copied++));
+        // Qt's reader, unlike GitHub's, takes a table right under a line of
+        // text for more of the paragraph; not so in a quote, nor under a line
+        // with a pipe.
+        const QString before = table.header > 0 ? lines.at(table.header - 1).trimmed() : QString();
+        if (!before.isEmpty() && !before.contains(u'|') && !before.startsWith(u'>')
+            && !MarkdownTableCells::opensFence(before))
+            out.append(QString());
+        const QString& header = lines.at(table.header);
+        QString dashes = lines.at(table.header + 1);
+        if (table.columns > maxTableColumns
+            || qsizetype(table.columns) * (table.end - table.header - 1) > maxTableCells) {
+            // An escaped dash makes the row of dashes text.
+            dashes.insert(dashes.indexOf(u'-'), u'\\');
+            for (copied = table.header; copied < table.end; ++copied)
+                out.append(copied == table.header + 1 ? dashes : lines.at(copied));
+        } else {
+            for (copied = table.header; copied < table.end; ++copied) {
+                out.append(copied == table.header + 1
+                               ? fittedDashes(dashes, table.columns)
+                               : filledRow(lines.at(copied), table.borders.at(copied - table.header),
+                                           table.columns));
+            }
         }
-        out.append(line);
+        // Qt's reader would go on with the table up to a blank line.
+        if (copied < lines.size() && !lines.at(copied).trimmed().isEmpty())
+            out.append(closingLine(header, lines.at(copied)));
     }
-    return out.join(u'\n');
+    while (copied < lines.size())
+        out.append(lines.at(copied++));
+    return out.size() == lines.size() && out == lines ? markdown : out.join(u'\n');
 }
 
 QString alignNumbers(const QString& markdown)
@@ -232,9 +290,8 @@ QString alignNumbers(const QString& markdown)
     if (!markdown.contains(u'|'))
         return markdown;
     QStringList lines = markdown.split(u'\n');
-    forEachTable(
-        lines, [](const QString& line) { return line.contains(u'|'); },
-        [&](qsizetype header, qsizetype end) { alignTable(lines, header, end); });
+    for (const MarkdownTableCells::Table& table : tablesOf(lines))
+        alignTable(lines, table.header, table.end);
     return lines.join(u'\n');
 }
 

@@ -80,9 +80,8 @@ QString RichText::render(const QString& markdown, double fontSize, const QColor&
     const bool delimited = markdown.contains(u'$') || markdown.contains(QLatin1String("\\("))
         || markdown.contains(QLatin1String("\\["));
     QList<MathSpan> spans;
-    const QString source =
-        MarkdownTables::alignNumbers(MarkdownTables::separateFromText(MarkdownTables::largeTablesAsText(
-            protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans))));
+    const QString source = MarkdownTables::alignNumbers(
+        MarkdownTables::wholeTables(protectMath(delimited ? markdown : wrapAllBareMath(markdown), spans)));
 
     QTextDocument document;
     QFont font = document.defaultFont();
@@ -146,9 +145,13 @@ QString RichText::styleTables(const QString& body, double fontSize, const QColor
         const QStringList below =
             nextEnd < 0 ? QStringList() : body.mid(rowEnd, nextEnd - rowEnd).split(QLatin1String("<td>"));
         for (qsizetype i = 1; i < header.size() && i < below.size(); ++i) {
-            if (below.at(i).startsWith(QLatin1String("\n<p align=\"right\""))
-                && header.at(i).startsWith(QLatin1String("\n<p ")))
-                header[i].insert(4, QLatin1String("align=\"right\" "));
+            for (const QLatin1String align :
+                 {QLatin1String("align=\"right\""), QLatin1String("align=\"center\"")}) {
+                if (below.at(i).startsWith(QLatin1String("\n<p "))
+                    && QStringView(below.at(i)).mid(4).startsWith(align)
+                    && header.at(i).startsWith(QLatin1String("\n<p ")))
+                    header[i].insert(4, u' ').insert(4, align);
+            }
         }
         out += header.join(QLatin1String("<td>"));
         copied = rowEnd;
@@ -157,6 +160,14 @@ QString RichText::styleTables(const QString& body, double fontSize, const QColor
     // The text after a table stands apart from it as from a paragraph.
     out.replace(QLatin1String("</table>\n<p style=\" margin-top:0px;"),
                 QStringLiteral("</table>\n<p style=\" margin-top:%1px;").arg(roundHalfAway(0.6 * fontSize)));
+    // Qt Quick draws an image that begins a line at the line's left edge,
+    // whatever the alignment of its cell, unless something with an advance
+    // stands before it: a word joiner with a hair of letter spacing.
+    static const QRegularExpression alignedFormula(
+        QStringLiteral("(<td>\n<p align=\"(?:center|right)\"[^>]*>(?:<span [^>]*>)?)(MXQ\\d+QXM)"));
+    out.replace(
+        alignedFormula,
+        QStringLiteral("\\1<span style=\"letter-spacing:0.5px;\">%1</span>\\2").arg(QChar(wordJoiner)));
 
     // Numbers in a column line up digit under digit in the interface font's
     // copy with figures of one width.
@@ -196,7 +207,9 @@ QString RichText::restyle(const QString& body, double fontSize, const QColor& li
     static const QRegularExpression link(
         QStringLiteral("(<a [^>]*><span style=\"[^\"]*?)color:#[0-9a-fA-F]{6};"));
     html.replace(link, QStringLiteral("\\1color:%1;").arg(linkColor.name()));
-    static const QRegularExpression lonePlaceholder(QStringLiteral("<p([^>]*)>\\s*(MXQ\\d+QXM)\\s*</p>"));
+    // A table cell's formula stands as its column aligns it.
+    static const QRegularExpression lonePlaceholder(
+        QStringLiteral("(?<!<td>\n)<p([^>]*)>\\s*(MXQ\\d+QXM)\\s*</p>"));
     html.replace(lonePlaceholder, QStringLiteral("<p align=\"center\"\\1>\\2</p>"));
     return inlineListMarks(html, fontSize);
 }

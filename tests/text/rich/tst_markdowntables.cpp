@@ -18,10 +18,11 @@ class MarkdownTablesTest : public QObject
 private slots:
     void alignNumbers_data();
     void alignNumbers();
-    void separateFromText_data();
-    void separateFromText();
+    void setApartFromText_data();
+    void setApartFromText();
     void largeTablesAsText_data();
     void largeTablesAsText();
+    void declaredColumnsTakeNoMemory_data();
     void declaredColumnsTakeNoMemory();
     void renderedTableHasSingleRulesAndPadding();
 };
@@ -67,6 +68,12 @@ void MarkdownTablesTest::alignNumbers_data()
     QTest::newRow("a rule under a line with a pipe is no table")
         << "a | b\n---\n1 | 2,5"
         << "a | b\n---\n1 | 2,5";
+    QTest::newRow("centred and left-aligned numbers stay as written")
+        << "| a | b | c |\n|:---:|:---|--:|\n| 1 | -2 | 3 |\n| 2,5 | 4,25 | 1,5 |"
+        << "| a | b | c |\n| :---: | :--- | ---: |\n| 1 | -2 | 3,0 |\n| 2,5 | 4,25 | 1,5 |";
+    QTest::newRow("a list item under a table is not one of its rows")
+        << "| n |\n|---|\n| 1,5 |\n- a | 2\n* b | 3"
+        << "| n |\n| ---: |\n| 1,5 |\n- a | 2\n* b | 3";
     QTest::newRow("text around the table stays")
         << "Резултати:\n\n| n |\n|---|\n| 1 |\n| -2 |\n\nКрай | не е таблица."
         << "Резултати:\n\n| n |\n| ---: |\n| 1 |\n| \u22122 |\n\nКрай | не е таблица.";
@@ -79,9 +86,10 @@ void MarkdownTablesTest::alignNumbers()
     QCOMPARE(MarkdownTables::alignNumbers(markdown), expected);
 }
 
-// Qt reads a table only where a block may start; a table right under a
-// line of text gets the blank line it needs there, and only there.
-void MarkdownTablesTest::separateFromText_data()
+// Qt reads a table only where a block may start, and goes on with it to a
+// blank line: a table right under a line of text, and a line of text right
+// under a table, get the blank line they need there, and only there.
+void MarkdownTablesTest::setApartFromText_data()
 {
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QString>("expected");
@@ -96,44 +104,80 @@ void MarkdownTablesTest::separateFromText_data()
     QTest::newRow("in a quote") << "> Текст\n> " + table << "> Текст\n> " + table;
     QTest::newRow("in a fence") << "```\nкод\n" + table + "\n```" << "```\nкод\n" + table + "\n```";
     QTest::newRow("a rule under a pipe is no table") << "a\nb | c\n---" << "a\nb | c\n---";
+    QTest::newRow("text under the table") << table + "\nОбщо: 3" << table + "\n\nОбщо: 3";
+    QTest::newRow("text under a quoted table")
+        << "> | a |\n> |---|\n> | 1 |\n> Общо" << "> | a |\n> |---|\n> | 1 |\n>\n> Общо";
+    QTest::newRow("a quote's text under a quoted table")
+        << "> | a |\n> |---|\n> | 1 |\nОбщо" << "> | a |\n> |---|\n> | 1 |\n\nОбщо";
+    QTest::newRow("between two lines of text") << "Над\n" + table + "\nПод" << "Над\n\n" + table + "\n\nПод";
 }
 
-void MarkdownTablesTest::separateFromText()
+void MarkdownTablesTest::setApartFromText()
 {
     QFETCH(QString, markdown);
     QFETCH(QString, expected);
-    QCOMPARE(MarkdownTables::separateFromText(markdown), expected);
+    QCOMPARE(MarkdownTables::wholeTables(markdown), expected);
 }
 
+// A table is built with as many columns as its widest line has cells, up to
+// a bound on its cells; past that it is text.
 void MarkdownTablesTest::largeTablesAsText_data()
 {
-    QTest::addColumn<int>("columns");
-    QTest::addColumn<int>("lines"); // header and body
+    QTest::addColumn<int>("columns"); // of the header
+    QTest::addColumn<QString>("dashes");
+    QTest::addColumn<int>("wideRow"); // cells of a first body row, or 0
+    QTest::addColumn<int>("lines");   // header and body
     QTest::addColumn<bool>("text");
+    QTest::addColumn<QString>("built"); // the row of dashes of the table built
 
-    QTest::newRow("100 000 cells") << 1000 << 100 << false;
-    QTest::newRow("one row more") << 1000 << 101 << true;
-    QTest::newRow("a long table of two columns") << 2 << 50000 << false;
-    QTest::newRow("10 000 columns over 2 000 lines") << 10000 << 2000 << true;
+    const auto dashes = [](int columns) { return QString("|---").repeated(columns) + "|"; };
+    const auto widened = [](int columns) { return "| " + QStringList(columns, "---").join(" | ") + " |"; };
+    QTest::newRow("100 000 cells") << 1000 << dashes(1000) << 0 << 100 << false << dashes(1000);
+    QTest::newRow("one row more") << 1000 << dashes(1000) << 0 << 101 << true << QString();
+    QTest::newRow("a long table of two columns") << 2 << dashes(2) << 0 << 50000 << false << dashes(2);
+    QTest::newRow("10 000 columns over 2 000 lines") << 10000 << dashes(10000) << 0 << 2000 << true << QString();
+    QTest::newRow("1 001 columns of one line") << 1001 << dashes(1001) << 0 << 1 << true << QString();
+    // The header's cells count, not the dashes under it; nor only the header's.
+    QTest::newRow("1 000 header cells over one dash") << 1000 << "|-|" << 0 << 100 << false << widened(1000);
+    QTest::newRow("1 000 header cells over one dash, one row more") << 1000 << "|-|" << 0 << 101 << true << QString();
+    QTest::newRow("10 000 header cells over one dash") << 10000 << "|-|" << 0 << 1 << true << QString();
+    QTest::newRow("a row of 1 000 cells under one") << 1 << dashes(1) << 1000 << 100 << false << widened(1000);
+    QTest::newRow("a row of 1 001 cells under one") << 1 << dashes(1) << 1001 << 2 << true << QString();
 }
 
 void MarkdownTablesTest::largeTablesAsText()
 {
     QFETCH(int, columns);
+    QFETCH(QString, dashes);
+    QFETCH(int, wideRow);
     QFETCH(int, lines);
     QFETCH(bool, text);
-    const QString delimiter = QString("|---").repeated(columns) + "|";
+    QFETCH(QString, built);
+    const QString header = QString("| a ").repeated(columns) + "|";
+    QString body = QString("| x ").repeated(wideRow) + (wideRow > 0 ? "|\n" : "");
     // Short rows: Qt's reader fills them up to the header's columns.
-    const QString table = QString("| a ").repeated(columns) + "|\n" + delimiter + "\n" + QString("x\n").repeated(lines - 1);
-    const QString read = MarkdownTables::largeTablesAsText("Текст\n\n" + table + "\nСлед.");
-    QCOMPARE(read, "Текст\n\n" + (text ? QString(table).replace(delimiter, "|\\" + delimiter.mid(1)) : table)
-                       + "\nСлед.");
+    body += QString("| x |\n").repeated(lines - 1 - (wideRow > 0));
+    const QString read =
+        MarkdownTables::wholeTables("Текст\n\n" + header + "\n" + dashes + "\n" + body + "\nСлед.");
+    if (text) {
+        QCOMPARE(read, "Текст\n\n" + header + "\n|\\" + dashes.mid(1) + "\n" + body + "\nСлед.");
+    } else {
+        QCOMPARE(read.section(u'\n', 3, 3), built);
+        QCOMPARE(read.count(u'\n'), lines + 4);
+    }
+}
+
+void MarkdownTablesTest::declaredColumnsTakeNoMemory_data()
+{
+    QTest::addColumn<QString>("dashes");
+    QTest::newRow("10 000 columns of dashes") << QString("|---").repeated(10000) + "|";
+    QTest::newRow("a header of 10 000 cells over one dash") << QStringLiteral("|-|");
 }
 
 void MarkdownTablesTest::declaredColumnsTakeNoMemory()
 {
-    const QString markdown =
-        QString("| a ").repeated(10000) + "|\n" + QString("|---").repeated(10000) + "|\n" + QString("клетка\n").repeated(2000);
+    QFETCH(QString, dashes);
+    const QString markdown = QString("| a ").repeated(10000) + "|\n" + dashes + "\n" + QString("| клетка |\n").repeated(2000);
     const PeakMemory::Cap cap(2000);
     const double before = PeakMemory::freshBaselineMb();
     const QString html = RichText().html(markdown, 14, Qt::black, Qt::blue, 600);

@@ -24,6 +24,8 @@ private slots:
     void initTestCase();
     void cellsAsShown_data();
     void cellsAsShown();
+    void shapes_data();
+    void shapes();
     void plainLine_data();
     void plainLine();
 
@@ -92,6 +94,27 @@ QString describe(const Cells& cells)
     for (const QStringList& row : cells)
         rows.append(QStringLiteral("[") + row.join(QStringLiteral("] [")) + QStringLiteral("]"));
     return rows.join(u'\n');
+}
+
+// Copied, a row is one line with its cells between tabs; the whole text
+// copied as HTML for a word processor keeps the columns.
+void checkCopies(RichText& rich, const QString& markdown, const QTextDocument& document,
+                                     const QTextTable& table, const Cells& cells)
+{
+    RichText::copyRange(&document, table.firstPosition(), table.lastPosition());
+    QStringList lines;
+    for (const QStringList& row : cells)
+        lines.append(row.join(u'\t'));
+    QCOMPARE(QGuiApplication::clipboard()->text(), lines.join(u'\n'));
+
+    rich.copyMarkdown(markdown);
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->text(), markdown);
+    QTextDocument pasted;
+    pasted.setHtml(QGuiApplication::clipboard()->mimeData()->html());
+    const QTextTable* pastedTable = firstTable(pasted);
+    QVERIFY(pastedTable);
+    const Cells pastedCells = cellsOf(*pastedTable);
+    QVERIFY2(pastedCells == cells, qPrintable(QStringLiteral("\n") + describe(pastedCells)));
 }
 
 // A quantity ("123 456 лв.", "−4 °C") is one piece: no line in its cell may
@@ -229,22 +252,116 @@ void RichTextTablesTest::cellsAsShown()
         }
     }
 
-    // Copied, a row is one line with its cells between tabs.
-    RichText::copyRange(&document, table->firstPosition(), table->lastPosition());
-    QStringList lines;
-    for (const QStringList& row : cells)
-        lines.append(row.join(u'\t'));
-    QCOMPARE(QGuiApplication::clipboard()->text(), lines.join(u'\n'));
+    checkCopies(m_rich, markdown, document, *table, cells);
+}
 
-    // The whole text copied as HTML for a word processor keeps the columns.
-    m_rich.copyMarkdown(markdown);
-    QCOMPARE(QGuiApplication::clipboard()->mimeData()->text(), markdown);
-    QTextDocument pasted;
-    pasted.setHtml(QGuiApplication::clipboard()->mimeData()->html());
-    const QTextTable* pastedTable = firstTable(pasted);
-    QVERIFY(pastedTable);
-    const Cells pastedCells = cellsOf(*pastedTable);
-    QVERIFY2(pastedCells == cells, qPrintable(QStringLiteral("\n") + describe(pastedCells)));
+// However its lines disagree on their cells, a table keeps every value in
+// its column, ends where its rows end, and aligns its columns as its row of
+// dashes says (a column of numbers that says nothing goes to the right).
+void RichTextTablesTest::shapes_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<Cells>("cells");      // header first
+    QTest::addColumn<QString>("alignment"); // of each column, header included: l, c or r
+    QTest::addColumn<QStringList>("after"); // the text of the blocks after the table
+
+    const QString table = QStringLiteral("| Позиция | Цена |\n|---|---|\n| Бетон | 450 лв. |\n");
+    const Cells cells{{"Позиция", "Цена"}, {"Бетон", "450 лв."}};
+
+    QTest::newRow("a header wider than its dashes")
+        << QStringLiteral("| Проба | Маса | Обем |\n|---|---|\n| А | 12 г | 3 мл |\n| Б | 8 г | 5 мл |")
+        << Cells{{"Проба", "Маса", "Обем"}, {"А", "12 г", "3 мл"}, {"Б", "8 г", "5 мл"}} << "lll" << QStringList();
+    QTest::newRow("dashes wider than the header")
+        << QStringLiteral("| Проба | Маса |\n|---|---|---|\n| А | 12 г | 3 мл |")
+        << Cells{{"Проба", "Маса", ""}, {"А", "12 г", "3 мл"}} << "lll" << QStringList();
+    QTest::newRow("dashes wider than every line")
+        << QStringLiteral("| Проба | Маса |\n|---|---|---|\n| А | 12 г |")
+        << Cells{{"Проба", "Маса"}, {"А", "12 г"}} << "ll" << QStringList();
+    QTest::newRow("a row wider than the header")
+        << QStringLiteral("| Проба | Маса |\n|---|---|\n| А | 12 г | 3 мл |\n| Б | 8 г |")
+        << Cells{{"Проба", "Маса", ""}, {"А", "12 г", "3 мл"}, {"Б", "8 г", ""}} << "lll" << QStringList();
+    QTest::newRow("a row narrower than the header")
+        << QStringLiteral("| Проба | Маса | Обем |\n|---|---|---|\n| А |")
+        << Cells{{"Проба", "Маса", "Обем"}, {"А", "", ""}} << "lll" << QStringList();
+    QTest::newRow("one dash a column") << QStringLiteral("| Проба | Маса |\n|-|-:|\n| А | 12 г |")
+                                       << Cells{{"Проба", "Маса"}, {"А", "12 г"}} << "lr" << QStringList();
+    QTest::newRow("a line of text right under the table")
+        << table + "Общо: 450 лв." << cells << "ll" << QStringList{"Общо: 450 лв."};
+    QTest::newRow("a line of text after a blank line")
+        << table + "\nОбщо: 450 лв." << cells << "ll" << QStringList{"Общо: 450 лв."};
+    QTest::newRow("a line whose only pipe is escaped")
+        << table + "Общо: а \\| б" << cells << "ll" << QStringList{"Общо: а | б"};
+    QTest::newRow("a heading under the table")
+        << table + "## Изводи\nБетонът е най-скъп." << cells << "ll" << QStringList{"Изводи", "Бетонът е най-скъп."};
+    QTest::newRow("a list under the table")
+        << table + "- първа | точка\n- втора" << cells << "ll" << QStringList{"• първа | точка", "• втора"};
+    QTest::newRow("a fence under the table")
+        << table + "```\nкод | x\n```" << cells << "ll" << QStringList{"код | x"};
+    QTest::newRow("a quoted table with text under it")
+        << QStringLiteral("> | Позиция | Цена |\n> |---|---|\n> | Бетон | 450 лв. |\n> Общо: 450 лв.") << cells << "ll"
+        << QStringList{"Общо: 450 лв."};
+    QTest::newRow("rows of one cell")
+        << QStringLiteral("| Проба |\n|---|\n| А |\n| $|x|$ |\n| `a|b` |\n| в \\| г |")
+        << Cells{{"Проба"}, {"А"}, {"$|x|$"}, {"a|b"}, {"в | г"}} << "l" << QStringList();
+    QTest::newRow("a second header under a row is rows")
+        << table + "| Камък | 120 лв. |\n|---|---|"
+        << Cells{{"Позиция", "Цена"}, {"Бетон", "450 лв."}, {"Камък", "120 лв."}, {"---", "---"}} << "ll"
+        << QStringList();
+    QTest::newRow("numbers as their dashes align them")
+        << QStringLiteral("| Проба | Център | Дясно | Ляво | Без | Текст |\n|---|:---:|---:|:---|---|:---:|\n"
+                          "| А | 12,5 | 3 | 4,25 | 1,5 | да |\n| Б | -7 | 10,5 | 8 | 2 | не |")
+        << Cells{{"Проба", "Център", "Дясно", "Ляво", "Без", "Текст"},
+                 {"А", "12,5", "3,0", "4,25", "1,5", "да"},
+                 {"Б", "-7", "10,5", "8", "2,0", "не"}}
+        << "lcrlrc" << QStringList();
+    QTest::newRow("units and a bare formula as their dashes align them")
+        << QStringLiteral("| Величина | Стойност | Мащаб | Зависимост |\n|:---|:---:|---:|---:|\n"
+                          "| Площ | 120 м² | x10⁻³ | x^2 + y^2 = r^2 |\n| Плътност | −4 °C | ×10³ | 2,4 т/м³ |")
+        << Cells{{"Величина", "Стойност", "Мащаб", "Зависимост"},
+                 {"Площ", "120 м²", "x10⁻³", "$x^{2} + y^{2} = r^{2}$"},
+                 {"Плътност", "−4 °C", "×10³", "2,4 т/м³"}}
+        << "lcrr" << QStringList();
+    // A formula alone in its cell stands where its column's values stand.
+    QTest::newRow("units and formulas as their dashes align them")
+        << QStringLiteral("| Величина | Стойност | Мащаб | Формула |\n|:---|:---:|---:|---:|\n"
+                          "| Площ | 120 м² | x10⁻³ | $S = \\pi r^2$ |\n| Температура | −4 °C | ×10³ | $$T_0$$ |")
+        << Cells{{"Величина", "Стойност", "Мащаб", "Формула"},
+                 {"Площ", "120 м²", "x10⁻³", "$S = \\pi r^2$"},
+                 {"Температура", "−4 °C", "×10³", "$$T_0$$"}}
+        << "lcrr" << QStringList();
+}
+
+void RichTextTablesTest::shapes()
+{
+    QFETCH(QString, markdown);
+    QFETCH(Cells, cells);
+    QFETCH(QString, alignment);
+    QFETCH(QStringList, after);
+
+    QTextDocument document;
+    document.setHtml(m_rich.html(markdown, 14, QColor("#1C2433"), QColor("#1A5FB4"), 600));
+    const QTextTable* table = firstTable(document);
+    QVERIFY(table);
+    const Cells shown = cellsOf(*table);
+    QVERIFY2(shown == cells, qPrintable(QStringLiteral("\n") + describe(shown)));
+
+    for (int row = 0; row < table->rows(); ++row) {
+        QString aligned;
+        for (int column = 0; column < table->columns(); ++column) {
+            const Qt::Alignment a = table->cellAt(row, column).firstCursorPosition().blockFormat().alignment();
+            aligned += a & Qt::AlignRight ? u'r' : a & Qt::AlignHCenter ? u'c' : u'l';
+        }
+        QVERIFY2(aligned == alignment, qPrintable(QStringLiteral("row %1: %2").arg(row).arg(aligned)));
+    }
+
+    QStringList blocks;
+    for (QTextBlock block = document.findBlock(table->lastPosition() + 1); block.isValid(); block = block.next()) {
+        if (!block.text().isEmpty())
+            blocks.append(block.text().replace(QChar(0x00A0), u' ').remove(QChar(RichText::wordJoiner)));
+    }
+    QCOMPARE(blocks, after);
+
+    checkCopies(m_rich, markdown, document, *table, cells);
 }
 
 // A title's plain line keeps a table's cells apart too.
