@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator64>
 #include <QSettings>
@@ -311,12 +312,6 @@ QString previousPath()
     return DataFolder::make() + u'/' + QString::fromLatin1(KeyFiles::previousName);
 }
 
-QJsonObject loadFile()
-{
-    const StoreKeys keys = storeKeys();
-    return keys.current.isEmpty() ? QJsonObject() : contentsOf(readKeyFile(filePath()).bytes, keys).members;
-}
-
 Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QString, QString>* keys,
                    QStringList* sealedEarlier)
 {
@@ -353,17 +348,6 @@ Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QStrin
     return unreadable;
 }
 
-Damage inspect(const QList<QString>& names)
-{
-    const StoreKeys keys = storeKeys();
-    if (keys.current.isEmpty())
-        return {}; // nothing can be told of records that cannot be checked now
-    const KeyFile file = readKeyFile(filePath());
-    if (file.kind == KeyFiles::Kind::Foreign)
-        return {Damage::Foreign};
-    return damageOf(file.bytes, names, keys);
-}
-
 Damage keepDamaged(const QList<QString>& names)
 {
     if (!DataFolder::refusal().isEmpty())
@@ -392,11 +376,6 @@ Damage keepDamaged(const QList<QString>& names)
             AtomicFile::replace(path, file.bytes);
     }
     return damage;
-}
-
-bool saveFile(const QJsonObject& object)
-{
-    return AtomicFile::replace(filePath(), QJsonDocument(object).toJson(QJsonDocument::Compact)).isEmpty();
 }
 
 QString read(const QString& name)

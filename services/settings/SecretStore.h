@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -74,10 +73,6 @@ struct Damage {
     QString keptAs;       // the untouched copy; empty when none could be made
 };
 
-// What keys.dat holds that does not read, of the names; nothing is kept.
-// Nothing is found while the keys cannot be read now.
-Damage inspect(const QList<QString>& names);
-
 // Copies a keys.dat with records that do not read out of harm's way, under a
 // new name that nothing writes again, once: an identical copy kept earlier
 // is reused. The file stays: it is read record by record (a file that is no
@@ -89,10 +84,6 @@ Damage keepDamaged(const QList<QString>& names);
 QString filePath();
 // keys.dat as a settings save keeps it while it writes (SettingsSave).
 QString previousPath();
-// The members of keys.dat; of a file that is no JSON object, the records that
-// still read, found one by one.
-QJsonObject loadFile();
-bool saveFile(const QJsonObject& object);
 
 // The keystream cipher: the same call encrypts and decrypts.
 QByteArray crypt(const QByteArray& storeKey, const QByteArray& nonce, const QByteArray& data);

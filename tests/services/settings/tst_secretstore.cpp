@@ -417,7 +417,11 @@ void SecretStoreTest::damagedFileKeepsEveryWholeRecord()
         else
             damaged.truncate(p + 1);
         replaceRaw(damaged);
-        const SecretStore::Damage found = SecretStore::inspect(names);
+        const SecretStore::Damage found = SecretStore::keepDamaged(names);
+        // The copy it keeps is the file as it is, and goes before the next damage.
+        QCOMPARE(found.keptAs.isEmpty(), found.kind == SecretStore::Damage::None);
+        if (!found.keptAs.isEmpty())
+            QVERIFY(QFile::remove(found.keptAs));
         if (p >= markAt) {
             const QByteArray where = QStringLiteral("%1 at %2, in the mark").arg(damage).arg(p).toUtf8();
             QVERIFY2(found.kind == SecretStore::Damage::None, where.constData());
