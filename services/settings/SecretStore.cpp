@@ -27,6 +27,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 #ifndef VELMORA_STORE_LABEL
@@ -90,31 +91,44 @@ bool decodeFile(const QByteArray& bytes, QJsonObject* object)
     return true;
 }
 
-// The store key made from the machine's id now, and the one earlier versions
-// made where they read another id (see MachineId): records sealed with it
-// still read, and are sealed again with the current one.
-struct StoreKeys {
-    QByteArray current; // empty while the id cannot be read now
-    QByteArray earlier; // empty when the same as current
-};
-
-StoreKeys keysOf(const MachineId::Read& machine)
+QByteArray storeKeyOf(const QByteArray& machineId)
 {
-    if (!machine.readable())
-        return {};
-    const QByteArray label = QByteArrayLiteral(VELMORA_STORE_LABEL);
-    StoreKeys keys{hmac(label, machine.id), {}};
-    if (machine.earlier != machine.id)
-        keys.earlier = hmac(label, machine.earlier);
-    return keys;
+    return hmac(QByteArrayLiteral(VELMORA_STORE_LABEL), machineId);
 }
+
+// The store key made from the machine's id now, and those of every other id
+// the machine offers (see MachineId): records sealed with one of them still
+// read, and are sealed again with the current one. Those are made only once
+// a record does not open with the current key.
+struct StoreKeys {
+    StoreKeys() = default;
+    explicit StoreKeys(const QByteArray& machineId) : current(storeKeyOf(machineId)), id(machineId) {}
+
+    QByteArray current; // empty while the id cannot be read now
+    QByteArray id;
+
+    const QList<QByteArray>& earlier() const
+    {
+        if (!others) {
+            others.emplace();
+            for (const QByteArray& other : MachineId::others(id))
+                others->append(storeKeyOf(other));
+        }
+        return *others;
+    }
+
+private:
+    mutable std::optional<QList<QByteArray>> others;
+};
 
 StoreKeys storeKeys(MachineId::Read* machine = nullptr)
 {
     const MachineId::Read read = MachineId::read();
     if (machine)
         *machine = read;
-    return keysOf(read);
+    if (!read.readable())
+        return {};
+    return StoreKeys(read.id);
 }
 
 bool opens(const QByteArray& record, const QByteArray& key, QString* value)
@@ -130,7 +144,7 @@ bool opens(const QByteArray& record, const QByteArray& key, QString* value)
 
 // Whether a member of keys.dat is a record that authenticates under one of
 // the store keys; its key text goes to `value` when asked for, and
-// `earlier` tells whether it was sealed with the earlier key.
+// `earlier` tells whether it was sealed with another id than the current.
 bool decodeRecord(const QJsonValue& member, const StoreKeys& keys, QString* value, bool* earlier = nullptr)
 {
     const QByteArray record = QByteArray::fromBase64(member.toString().toLatin1());
@@ -140,11 +154,14 @@ bool decodeRecord(const QJsonValue& member, const StoreKeys& keys, QString* valu
         *earlier = false;
     if (opens(record, keys.current, value))
         return true;
-    if (keys.earlier.isEmpty() || !opens(record, keys.earlier, value))
-        return false;
-    if (earlier)
-        *earlier = true;
-    return true;
+    for (const QByteArray& key : keys.earlier()) {
+        if (opens(record, key, value)) {
+            if (earlier)
+                *earlier = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 // keys.dat as the store reads it.
@@ -415,13 +432,11 @@ bool compose(const QMap<QString, QString>& values, const QString& mark, QByteArr
     // Records sealed with the earlier key are sealed again with the current
     // one, so that they read whatever id the system keeps from now on.
     QMap<QString, QString> sealed = values;
-    if (!keys.earlier.isEmpty()) {
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            QString value;
-            bool earlier = false;
-            if (!sealed.contains(it.key()) && decodeRecord(it.value(), keys, &value, &earlier) && earlier)
-                sealed.insert(it.key(), value);
-        }
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        QString value;
+        bool earlier = false;
+        if (!sealed.contains(it.key()) && decodeRecord(it.value(), keys, &value, &earlier) && earlier)
+            sealed.insert(it.key(), value);
     }
     for (auto it = sealed.cbegin(); it != sealed.cend(); ++it) {
         if (it.value().isEmpty()) {

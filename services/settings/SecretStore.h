@@ -33,8 +33,8 @@ struct Unreadable {
 // that reads) in the key file at `path` (keys.dat, or what a save kept of
 // it); an empty path holds none. A file there that is not the store's own
 // (KeyFiles) is not read and holds none. The names whose records were sealed
-// with the id earlier versions read (see MachineId) go to `sealedEarlier`:
-// the next write seals them again with the current one.
+// with another id the machine offers (see MachineId::others) go to
+// `sealedEarlier`: the next write seals them again with the current one.
 Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QString, QString>* keys,
                    QStringList* sealedEarlier = nullptr);
 // Stores value under name, or removes name when value is empty; true when
@@ -43,13 +43,13 @@ Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QStrin
 // keepDamaged), and false when it cannot be.
 bool write(const QString& name, const QString& value);
 // The same for each of `values` (name to key), in one replace; with none,
-// only seals again what was sealed with the earlier id.
+// only seals again what was sealed with another id.
 bool write(const QMap<QString, QString>& values);
 // What keys.dat is to hold with each of `values` (name to key, an empty
 // key removes the name) in place of what it holds now, for one replace;
 // false, with the message in `error`, when the keys cannot be sealed now
 // (see Unreadable) or the file's damaged records could not be kept aside
-// first, as for write. Records sealed with the earlier id are sealed again.
+// first, as for write. Records sealed with another id are sealed again.
 // The file's mark of the settings it goes with (SettingsMark) becomes
 // `mark`; an empty one keeps the file's own.
 bool compose(const QMap<QString, QString>& values, const QString& mark, QByteArray* bytes, QString* error);

@@ -249,8 +249,8 @@ bool SettingsController::loadKeys()
         // with the settings, and writes nothing.
         if (settled.keys == SecretStore::filePath()) {
             keepDamagedKeyFile(true);
-            // Keys sealed with the id earlier versions read are sealed with
-            // this one, while they still read; a failure leaves them as they are.
+            // Keys sealed with another id the machine offers are sealed with
+            // the current one, while they still read; a failure leaves them as they are.
             if (!sealedEarlier.isEmpty())
                 SecretStore::write(QMap<QString, QString>());
             if (SecretStore::migrateFromKeychain(keyNames()))
