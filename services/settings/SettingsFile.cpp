@@ -7,10 +7,8 @@
 #include "services/files/PrivateFiles.h"
 #include "services/files/RemoveFiles.h"
 #include "services/files/SaveFiles.h"
-#include "services/files/ScratchFolders.h"
 #include "services/files/WholeRead.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,15 +61,6 @@ QString scratchPrefix(const QString& path)
 bool isScratchName(QStringView name, QStringView prefix)
 {
     return name.startsWith(prefix) && SaveFiles::isTemplateTail(name.sliced(prefix.size()));
-}
-
-// Earlier versions made the scratch as a temporary folder of Qt's in the
-// system's temporary folder ("<application>-XXXXXX"), with these files in it.
-bool isEarlierScratchFile(QStringView name)
-{
-    static const QString made = QStringLiteral("settings.ini");
-    return name == made || name == QLatin1StringView("check.ini") || name == made + QStringLiteral(".lock")
-        || isScratchName(name, made + u'.');
 }
 
 // A folder of its own beside the settings file for QSettings to write in,
@@ -200,11 +189,6 @@ bool holds(const Values& values)
 
 void removeLeftovers()
 {
-    if (const QString earlier = QCoreApplication::applicationName() + u'-'; earlier.size() > 1) {
-        ScratchFolders::removeIn(
-            QDir::tempPath(), [&earlier](QStringView name) { return isScratchName(name, earlier); },
-            isEarlierScratchFile);
-    }
     const QString path = QSettings().fileName();
     SaveFiles::removeLeftovers(path);
     const QFileInfo file(path);

@@ -26,8 +26,9 @@ bool holds(const Values& values);
 QString write(const Values& values);
 
 // Removes what writes cut short by a kill left beside the file: its save
-// files and scratch folders, never through a link; and the scratch folders
-// earlier versions made in the system's temporary folder.
+// files and scratch folders, never through a link. The scratch folders
+// earlier versions made in the system's temporary folder ("Velmora-XXXXXX")
+// stay: nothing tells them from a folder of the user's of such a name.
 void removeLeftovers();
 
 } // namespace SettingsFile

@@ -61,8 +61,8 @@ private slots:
     void plantedLinkIsNeverFollowed();
     void hardLinkedFilesAreReadNeverChanged_data();
     void hardLinkedFilesAreReadNeverChanged();
-    void earlierScratchFoldersGo_data();
-    void earlierScratchFoldersGo();
+    void temporaryFoldersStay_data();
+    void temporaryFoldersStay();
     void damagedKeyFileKeepsWhatReads_data();
     void damagedKeyFileKeepsWhatReads();
     void unreadableRecordIsKeptOnceAndReported();
@@ -822,43 +822,28 @@ void SettingsControllerTest::hardLinkedFilesAreReadNeverChanged()
     QCOMPARE(freshlyRead(), newState);
 }
 
-void SettingsControllerTest::earlierScratchFoldersGo_data()
+void SettingsControllerTest::temporaryFoldersStay_data()
 {
     QTest::addColumn<QString>("name");     // in the system's temporary folder
-    QTest::addColumn<QString>("kind");     // folder, link (to a folder outside), file, or another user's folder
-    QTest::addColumn<QStringList>("held"); // what a folder holds: files, "dir:" folders, "link:" links
-    QTest::addColumn<bool>("goes");
+    QTest::addColumn<QString>("kind");     // folder, or link (to a folder outside)
+    QTest::addColumn<QStringList>("held"); // what a folder holds
     const QStringList both{"settings.ini", "check.ini"};
-    QTest::newRow("a scratch of both files") << "Velmora-cUMDPJ" << "folder" << both << true;
-    QTest::newRow("an empty folder of the name") << "Velmora-Zx9Qw2" << "folder" << QStringList() << false;
-    QTest::newRow("check.ini alone") << "Velmora-Zx9Qw3" << "folder" << QStringList{"check.ini"} << true;
+    QTest::newRow("a backup of the user's settings") << "Velmora-backup" << "folder" << QStringList{"settings.ini"};
+    QTest::newRow("a scratch of both files, as earlier versions left it") << "Velmora-cUMDPJ" << "folder" << both;
+    QTest::newRow("check.ini alone") << "Velmora-Zx9Qw3" << "folder" << QStringList{"check.ini"};
     QTest::newRow("a scratch cut in the settings' own save")
-        << "Velmora-a1B2c3" << "folder" << QStringList{"settings.ini", "settings.ini.lock", "settings.ini.AbCd12"}
-        << true;
-    QTest::newRow("a file of another name in it")
-        << "Velmora-abcdef" << "folder" << QStringList{"settings.ini", "notes.txt"} << false;
-    QTest::newRow("a folder in it") << "Velmora-abcdeg" << "folder" << QStringList{"settings.ini", "dir:sub"}
-                                    << false;
-    QTest::newRow("a link in it") << "Velmora-abcdeh" << "folder" << QStringList{"link:settings.ini"} << false;
-    QTest::newRow("five letters") << "Velmora-abcde" << "folder" << both << false;
-    QTest::newRow("seven letters") << "Velmora-abcdefg" << "folder" << both << false;
-    QTest::newRow("another program's") << "Veltora-abcdef" << "folder" << both << false;
-    QTest::newRow("a link to a folder") << "Velmora-lnk123" << "link" << both << false;
-    QTest::newRow("a file of the name") << "Velmora-file12" << "file" << QStringList() << false;
-    QTest::newRow("another user's") << "Velmora-other1" << "others" << both << false;
+        << "Velmora-a1B2c3" << "folder" << QStringList{"settings.ini", "settings.ini.lock", "settings.ini.AbCd12"};
+    QTest::newRow("a link to a folder") << "Velmora-lnk123" << "link" << both;
 }
 
-// Earlier versions made the settings save's scratch in the system's
-// temporary folder, and a kill left it there: a start removes what is
-// plainly such a scratch of this user, never through a link, and leaves
-// anything else as it is (an empty folder of the name may be another
-// program's temporary folder just made).
-void SettingsControllerTest::earlierScratchFoldersGo()
+// The program makes nothing in the system's temporary folder, and a start
+// removes nothing there: a folder named as earlier versions named their
+// scratch may be the user's own, holding the user's settings.
+void SettingsControllerTest::temporaryFoldersStay()
 {
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QStringList, held);
-    QFETCH(bool, goes);
     const QString temporary = m_home->filePath("tmp");
     const QString outside = m_home->filePath("outside");
     QVERIFY(QDir().mkpath(temporary));
@@ -866,30 +851,21 @@ void SettingsControllerTest::earlierScratchFoldersGo()
     m_home->setEnv("TMPDIR", QFile::encodeName(temporary));
     const QString entry = temporary + u'/' + name;
     const QString folder = kind == "link" ? outside : entry;
-    if (kind == "file") {
-        QVERIFY(writeFile(entry, "[ai]\n"));
-    } else {
-        QVERIFY(QDir().mkpath(folder));
-        for (const QString& item : held) {
-            if (item.startsWith("dir:"))
-                QVERIFY(QDir().mkpath(folder + u'/' + item.mid(4)));
-            else if (item.startsWith("link:"))
-                QVERIFY(QFile::link(outside + "/../outside.ini", folder + u'/' + item.mid(5)));
-            else
-                QVERIFY(writeFile(folder + u'/' + item, "[ai]\nprovider=Kimi\n"));
-        }
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+    for (const QString& item : held) {
+        QVERIFY(writeFile(folder + u'/' + item, "[ai]\nprovider=Kimi\n"));
+        QVERIFY(QFile::setPermissions(folder + u'/' + item, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
     if (kind == "link")
         QVERIFY(QFile::link(outside, entry));
-    if (kind == "others" && ::chown(QFile::encodeName(entry).constData(), 65534, 65534) != 0)
-        QSKIP("another user's folder needs root to make");
     const QStringList before = FileTree::listing(temporary);
     const QStringList outsideBefore = FileTree::listing(outside);
 
     SettingsController c;
-    QCOMPARE(QFileInfo::exists(entry) || QFileInfo(entry).isSymLink(), !goes);
-    if (!goes)
-        QCOMPARE(FileTree::listing(temporary), before);
+    c.setProvider("Kimi");
+    QVERIFY(c.save());
+    QCOMPARE(FileTree::listing(temporary), before);
     QCOMPARE(FileTree::listing(outside), outsideBefore);
 }
 
