@@ -30,6 +30,8 @@ constexpr off_t maxBytes = 1024 * 1024;
 
 // QSettings says only that it could not write; the disk's own error stays with it.
 const QString notTaken = QStringLiteral("дискът не прие данните");
+// Room for QSettings' lock file beside what it writes.
+constexpr qsizetype lockRoom = 4096;
 
 // The file as QSettings reads it, through a link too; nothing when it is
 // missing, or is no regular file (a device or a pipe there holds no settings).
@@ -105,6 +107,22 @@ QString writeScratch(const QString& path, const QByteArray& bytes)
     return error ? FileMessages::systemError(error) : QString();
 }
 
+// Why QSettings could not write in the scratch folder, as the disk tells a
+// file of the size it wrote (a full disk, a quota, a failing disk); its own
+// words when the disk takes that file.
+QString whyNotTaken(const QString& probe, qsizetype size)
+{
+    const FileHandle file(::open(QFile::encodeName(probe).constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!file.isOpen())
+        return FileMessages::systemError(errno);
+    const QByteArray filler(size, '\n');
+    int error = FileCopy::writeAll(file.fd(), filler.constData(), filler.size());
+    if (error == 0 && ::fsync(file.fd()) != 0)
+        error = errno;
+    return error ? FileMessages::systemError(error) : notTaken;
+}
+
 QVariantMap everything(const QSettings& settings)
 {
     QVariantMap all;
@@ -124,6 +142,10 @@ QString compose(const QString& path, const QByteArray& current, const Values& va
     const QString made = scratch.filePath(QStringLiteral("settings.ini"));
     if (const QString error = writeScratch(made, current); !error.isEmpty())
         return error;
+    qsizetype size = current.size() + lockRoom;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        size += it.key().size() + it.value().toUtf8().size() + 2;
+    const auto refused = [&] { return whyNotTaken(scratch.filePath(QStringLiteral("room")), size); };
     QVariantMap meant;
     {
         QSettings settings(made, QSettings::IniFormat);
@@ -131,7 +153,7 @@ QString compose(const QString& path, const QByteArray& current, const Values& va
             settings.setValue(it.key(), it.value());
         settings.sync();
         if (settings.status() != QSettings::NoError)
-            return notTaken;
+            return refused();
         meant = everything(settings);
     }
     QFile file(made);
@@ -142,7 +164,7 @@ QString compose(const QString& path, const QByteArray& current, const Values& va
     if (const QString error = writeScratch(check, *bytes); !error.isEmpty())
         return error;
     if (everything(QSettings(check, QSettings::IniFormat)) != meant)
-        return notTaken;
+        return refused();
     return {};
 }
 

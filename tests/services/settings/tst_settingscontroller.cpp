@@ -382,6 +382,7 @@ void SettingsControllerTest::failedSaveLeavesWhatWasStored()
     const QString named =
         QStringLiteral("Настройките не се записаха: не може да се запише в папката „%1“ (").arg(QDir::toNativeSeparators(full));
     QVERIFY2(c.saveError().startsWith(named), qPrintable(c.saveError()));
+    QVERIFY2(c.saveError().endsWith(QStringLiteral("(на диска няма място).")), qPrintable(c.saveError()));
     QCOMPARE(c.draft()->provider(), newState[0]);
     QCOMPARE(c.draft()->keys().value("claude").toString(), newState[3]);
     QCOMPARE(c.provider(), oldState[0]);
@@ -418,6 +419,9 @@ void SettingsControllerTest::savedSettingsAreWholeWithRoomForOneFile()
     const bool saved = c.save();
     FullDisk::makeRoom(settingsFolder);
     QCOMPARE(freshlyRead(), saved ? newState : oldState);
+    // A save that did not write says the disk has no room, as the disk said.
+    if (!saved)
+        QVERIFY2(c.saveError().endsWith(QStringLiteral("(на диска няма място).")), qPrintable(c.saveError()));
 }
 
 void SettingsControllerTest::killedSaveLeavesOldOrNew_data()
