@@ -10,6 +10,7 @@
 #include "services/settings/KeyFiles.h"
 #include "services/settings/Keychain.h"
 #include "services/settings/MachineId.h"
+#include "services/settings/SettingsFile.h"
 #include "services/settings/SettingsMark.h"
 #include "services/settings/SettingsMessages.h"
 
@@ -475,8 +476,7 @@ bool migrateFromKeychain(const QList<QString>& names)
 
 bool migrateFromKeychain(const QList<QString>& names, Keychain& keychain)
 {
-    QSettings settings;
-    if (settings.value(migratedKey).toBool())
+    if (QSettings().value(migratedKey).toBool())
         return false;
     // Keys that cannot be sealed now wait in the keychain for a start that can.
     if (storeKeys().current.isEmpty())
@@ -499,7 +499,9 @@ bool migrateFromKeychain(const QList<QString>& names, Keychain& keychain)
         }
         keychain.remove(keychainService, name);
     }
-    settings.setValue(migratedKey, true);
+    // Written as the settings save writes the file: QSettings' own save can
+    // leave it empty on a full disk.
+    SettingsFile::write({{migratedKey, QStringLiteral("true")}});
     return wrote;
 }
 

@@ -38,8 +38,7 @@ SettingsController::SettingsController(QObject* parent)
     currentInstance = this;
     m_network = new QNetworkAccessManager(this);
 
-    // The settings file keeps the mode it has when QSettings replaces it, and
-    // QSettings would write through a link in its place.
+    // The settings file is the user's alone, like every file of the program.
     SettingsFile::removeLeftovers();
     PrivateFiles::prepare(QSettings().fileName());
     loadKeys();

@@ -16,6 +16,7 @@
 #include <QVariantMap>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,11 @@ constexpr off_t maxBytes = 1024 * 1024;
 const QString notTaken = QStringLiteral("дискът не прие данните");
 // Room for QSettings' lock file beside what it writes.
 constexpr qsizetype lockRoom = 4096;
+// As many links in turn as the system follows.
+constexpr int maxLinks = 40;
+
+const QString linksInACircle = QStringLiteral("връзката на мястото на файла води в кръг");
+const QString linkToNoFile = QStringLiteral("връзката на мястото на файла води до нещо, което не е файл");
 
 // The file as QSettings reads it, through a link too; nothing when it is
 // missing, or is no regular file (a device or a pipe there holds no settings).
@@ -50,6 +56,42 @@ QString readCurrent(const QString& path, QByteArray* bytes)
         return FileMessages::systemError(EFBIG);
     if (const int failed = WholeRead::read(file.fd(), qsizetype(info.st_size), bytes))
         return FileMessages::systemError(failed);
+    return {};
+}
+
+// Where the settings file is written: at its name, or, when a link stands
+// there (the settings kept with the user's other dotfiles), at the file the
+// links lead to, which is replaced whole so the links stay as they are.
+// Empty, with why in `error`, when they lead nowhere a file can be written.
+QString writtenPath(const QString& path, QString* error)
+{
+    QString at = path;
+    for (int hop = 0; hop <= maxLinks; ++hop) {
+        const QByteArray native = QFile::encodeName(at);
+        struct stat info;
+        if (::lstat(native.constData(), &info) != 0) {
+            if (errno == ENOENT)
+                return at; // written anew there
+            *error = FileMessages::systemError(errno);
+            return {};
+        }
+        if (S_ISREG(info.st_mode))
+            return at;
+        if (!S_ISLNK(info.st_mode)) {
+            *error = S_ISDIR(info.st_mode) ? FileMessages::systemError(EISDIR) : linkToNoFile;
+            return {};
+        }
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        if (length < 0) {
+            *error = FileMessages::systemError(errno);
+            return {};
+        }
+        target.truncate(length);
+        const QString next = QFile::decodeName(target);
+        at = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(at).absolutePath() + u'/' + next);
+    }
+    *error = linksInACircle;
     return {};
 }
 
@@ -213,6 +255,9 @@ void removeLeftovers()
 {
     const QString path = QSettings().fileName();
     SaveFiles::removeLeftovers(path);
+    QString unused;
+    if (const QString written = writtenPath(path, &unused); !written.isEmpty() && written != path)
+        SaveFiles::removeLeftovers(written);
     const QFileInfo file(path);
     const QString prefix = scratchPrefix(path);
     const QByteArray folder = QFile::encodeName(file.absolutePath());
@@ -234,6 +279,9 @@ QString write(const Values& values)
     QString error;
     if (!PrivateFiles::makeFolder(QFileInfo(path).absolutePath(), &error))
         return error;
+    const QString written = writtenPath(path, &error);
+    if (written.isEmpty())
+        return error;
     struct stat old;
     const bool existed = ::stat(QFile::encodeName(path).constData(), &old) == 0;
     QByteArray bytes;
@@ -241,7 +289,7 @@ QString write(const Values& values)
         return error;
     if (error = compose(path, bytes, values, &bytes); !error.isEmpty())
         return error;
-    AtomicFile file(path);
+    AtomicFile file(written);
     if (!file.open())
         return file.errorString();
     if (file.write(bytes) != bytes.size() || !file.commit())

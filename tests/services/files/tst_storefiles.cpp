@@ -240,31 +240,17 @@ void StoreFilesTest::preparedSettingsStayPrivate()
     QVERIFY(PrivateFiles::prepare(ini));
     QCOMPARE(modeOf(ini), 0600);
 
-    // A link in the file's place gives way to a file of its own with what it
-    // led to; the library then writes that file, never the link's target.
+    // A link in the file's place is the user's (a dotfiles setup): it stays,
+    // and what it leads to keeps its bytes and its mode.
     const QString chosen = root.filePath("chosen.ini");
     QVERIFY(writeFile(chosen, "[a]\nb=1\n"));
     QVERIFY(QFile::setPermissions(chosen, QFileDevice::Permissions(0x6644)));
     const QString linked = root.filePath("config/linked.ini");
     QVERIFY(QFile::link(chosen, linked));
     QVERIFY(PrivateFiles::prepare(linked));
-    QVERIFY(!isLink(linked));
-    QCOMPARE(modeOf(linked), 0600);
-    QCOMPARE(contentOf(linked), QByteArray("[a]\nb=1\n"));
-    {
-        QSettings settings(linked, QSettings::IniFormat);
-        QCOMPARE(settings.value("a/b").toInt(), 1);
-        settings.setValue("a/b", 2);
-    }
+    QVERIFY(isLink(linked));
     QCOMPARE(contentOf(chosen), QByteArray("[a]\nb=1\n"));
     QCOMPARE(modeOf(chosen), 0644);
-    QCOMPARE(QSettings(linked, QSettings::IniFormat).value("a/b").toInt(), 2);
-    // A link to what is no settings file leaves an empty one.
-    const QString device = root.filePath("config/device.ini");
-    QVERIFY(QFile::link("/dev/zero", device));
-    QVERIFY(PrivateFiles::prepare(device));
-    QVERIFY(!isLink(device));
-    QCOMPARE(contentOf(device), QByteArray());
 }
 
 void StoreFilesTest::leftovers_data()

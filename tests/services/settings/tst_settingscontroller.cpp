@@ -52,7 +52,8 @@ private slots:
     void savedSettingsAreWholeWithRoomForOneFile();
     void killedSaveLeavesOldOrNew_data();
     void killedSaveLeavesOldOrNew();
-    void settingsLinkIsNotWrittenThrough();
+    void settingsLinkIsWrittenThrough_data();
+    void settingsLinkIsWrittenThrough();
     void unreadableMachineIdIsNoKey_data();
     void unreadableMachineIdIsNoKey();
     void cutSaveWithUnreadableNoteIsUndone_data();
@@ -507,39 +508,90 @@ void SettingsControllerTest::killedSaveLeavesOldOrNew()
     qInfo("killed after each change, then saved whole: %s", qPrintable(read.join(u' ')));
 }
 
-// A link at the settings file, there at the start or planted since: the
-// settings are read through it, but a save writes a file of the program's
-// own in its place and leaves what it points to as it was.
-void SettingsControllerTest::settingsLinkIsNotWrittenThrough()
+void SettingsControllerTest::settingsLinkIsWrittenThrough_data()
 {
+    QTest::addColumn<QString>("link");   // how the settings file's name leads to the file
+    QTest::addColumn<bool>("planted");   // made after the start, before the save
+    QTest::addColumn<QString>("refused"); // why a save cannot write there; empty when it can
+    QTest::newRow("a link to the dotfiles") << "absolute" << false << "";
+    QTest::newRow("a link planted since the start") << "absolute" << true << "";
+    QTest::newRow("a relative link") << "relative" << false << "";
+    QTest::newRow("two links in turn") << "two" << false << "";
+    QTest::newRow("a link to a file not made yet") << "dangling" << false << "";
+    QTest::newRow("links in a circle") << "circle" << false << "връзката на мястото на файла води в кръг";
+    QTest::newRow("a link to a device") << "device" << false
+                                        << "връзката на мястото на файла води до нещо, което не е файл";
+    QTest::newRow("a link to a folder") << "folder" << false << "на мястото на файла има папка";
+}
+
+// A link at the settings file, as a dotfiles setup makes it: the settings
+// are read through it, and a save replaces the file it leads to, whole, so
+// the link stays as it is. Where it leads nowhere a file can be written, the
+// save says so and nothing changes.
+void SettingsControllerTest::settingsLinkIsWrittenThrough()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, planted);
+    QFETCH(QString, refused);
     const QString ini = QSettings().fileName();
-    const QString outside = m_home->filePath("outside.ini");
-    const QByteArray chosen = "[ai]\nprovider=OpenAI\n";
+    const QString dotfiles = m_home->filePath("dotfiles");
+    QString target = dotfiles + "/Velmora.conf";
     QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
-    for (const bool planted : {false, true}) {
-        QFile::remove(ini);
-        QFile file(outside);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(chosen);
-        file.close();
-        QVERIFY(QFile::setPermissions(outside, QFileDevice::Permissions(0x6644)));
-        if (!planted)
-            QVERIFY(QFile::link(outside, ini));
-        SettingsController c;
-        if (planted) {
-            QFile::remove(ini);
-            QVERIFY(QFile::link(outside, ini));
-        } else {
-            QCOMPARE(c.provider(), QString("OpenAI"));
-        }
-        c.setProvider("Kimi");
-        QVERIFY(c.save());
-        QCOMPARE(bytesOf(outside), chosen);
-        QCOMPARE(QFileInfo(outside).permissions() & 0x0077, QFileDevice::Permissions(0x0044));
-        QVERIFY(!QFileInfo(ini).isSymLink());
-        QCOMPARE(QSettings().value("ai/provider").toString(), QString("Kimi"));
-        QCOMPARE(QFileInfo(ini).permissions() & 0x0077, QFileDevice::Permissions());
+    QVERIFY(QDir().mkpath(dotfiles));
+    const QByteArray chosen = "[ai]\nprovider=OpenAI\n\n[mine]\nnote=kept\n";
+    QVERIFY(writeFile(target, chosen));
+    QString pointsAt = target;
+    if (link == "relative") {
+        pointsAt = QDir(QFileInfo(ini).absolutePath()).relativeFilePath(target);
+    } else if (link == "two") {
+        pointsAt = dotfiles + "/middle.conf";
+        QVERIFY(QFile::link(target, pointsAt));
+    } else if (link == "dangling") {
+        QVERIFY(QFile::remove(target));
+    } else if (link == "circle") {
+        pointsAt = dotfiles + "/loop.conf";
+        QVERIFY(QFile::link(ini, pointsAt));
+    } else if (link == "device") {
+        pointsAt = target = "/dev/null";
+    } else if (link == "folder") {
+        pointsAt = target = dotfiles;
     }
+    // What the link says, as it says it.
+    const auto linkText = [&ini] {
+        QByteArray text(4096, '\0');
+        const ssize_t length = ::readlink(QFile::encodeName(ini).constData(), text.data(), size_t(text.size()));
+        return QFile::decodeName(text.left(length < 0 ? 0 : length));
+    };
+    const auto makeLink = [&] { return (!planted || QFile::remove(ini)) && QFile::link(pointsAt, ini); };
+    if (!planted)
+        QVERIFY(makeLink());
+    const QStringList listing = FileTree::listing(dotfiles);
+
+    SettingsController c;
+    if (planted)
+        QVERIFY(makeLink());
+    else if (link != "dangling" && refused.isEmpty())
+        QCOMPARE(c.provider(), QString("OpenAI"));
+    QVERIFY(QFileInfo(ini).isSymLink());
+    c.setProvider("Kimi");
+    const bool saved = c.save();
+    QCOMPARE(linkText(), pointsAt);
+    if (!refused.isEmpty()) {
+        QVERIFY(!saved);
+        QVERIFY2(c.saveError().endsWith(u'(' + refused + ")."), qPrintable(c.saveError()));
+        QCOMPARE(FileTree::listing(dotfiles), listing);
+        return;
+    }
+    QVERIFY2(saved, qPrintable(c.saveError()));
+    const QSettings file(target, QSettings::IniFormat);
+    QCOMPARE(file.value("ai/provider").toString(), QString("Kimi"));
+    QCOMPARE(file.value("mine/note").toString(), link == "dangling" ? QString() : QString("kept"));
+    QCOMPARE(FileTree::modeOf(target), 0600);
+    if (link == "two")
+        QVERIFY(QFileInfo(pointsAt).isSymLink());
+    QCOMPARE(QDir(dotfiles).entryList({"Velmora.conf?*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    QCOMPARE(freshlyRead()[0], QString("Kimi"));
+    QCOMPARE(linkText(), pointsAt);
 }
 
 void SettingsControllerTest::unreadableMachineIdIsNoKey_data()
