@@ -4,7 +4,6 @@
 #include "services/files/DataFolder.h"
 #include "services/files/FolderAccess.h"
 #include "services/files/KeptAside.h"
-#include "services/files/SaveFiles.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/KeyFileSalvage.h"
 #include "services/settings/KeyFiles.h"
@@ -371,7 +370,6 @@ Damage keepDamaged(const QList<QString>& names)
     if (!DataFolder::refusal().isEmpty())
         return {};
     const QString path = filePath();
-    SaveFiles::removeLeftovers(path);
     const StoreKeys keys = storeKeys();
     if (keys.current.isEmpty())
         return {};
@@ -403,6 +401,46 @@ QString read(const QString& name)
     if (!keys.current.isEmpty())
         decodeRecord(contentsOf(readKeyFile(filePath()).bytes, keys).members.value(name), keys, &value);
     return value;
+}
+
+Unreadable holdingsOf(const QList<QByteArray>& files, QList<Holding>* holdings)
+{
+    holdings->clear();
+    MachineId::Read machine;
+    const StoreKeys keys = storeKeys(&machine);
+    if (keys.current.isEmpty())
+        return {Unreadable::MachineId, machine.error, machine.file, machine.errorNumber};
+    for (const QByteArray& bytes : files) {
+        const Contents contents = contentsOf(bytes, keys);
+        Holding holding;
+        for (const QString& name : ProviderTable::keyNames()) {
+            const QJsonValue member = contents.members.value(name);
+            QString value;
+            if (decodeRecord(member, keys, &value))
+                holding.keys.insert(name, value);
+            else if (!member.isUndefined())
+                holding.unopened.insert(name, member.toString());
+        }
+        // A record salvage found but could not read has no text to compare.
+        holding.unknown = !contents.whole && (!contents.lost.isEmpty() || contents.unnamed);
+        holdings->append(holding);
+    }
+    return {};
+}
+
+bool holdsAll(const Holding& keeper, const Holding& other)
+{
+    if (other.unknown)
+        return false;
+    for (auto it = other.keys.cbegin(); it != other.keys.cend(); ++it) {
+        if (!keeper.keys.contains(it.key()) || keeper.keys.value(it.key()) != it.value())
+            return false;
+    }
+    for (auto it = other.unopened.cbegin(); it != other.unopened.cend(); ++it) {
+        if (!keeper.unopened.contains(it.key()) || keeper.unopened.value(it.key()) != it.value())
+            return false;
+    }
+    return true;
 }
 
 bool compose(const QMap<QString, QString>& values, const QString& mark, QByteArray* bytes, QString* error)

@@ -54,6 +54,26 @@ bool write(const QMap<QString, QString>& values);
 // `mark`; an empty one keeps the file's own.
 bool compose(const QMap<QString, QString>& values, const QString& mark, QByteArray* bytes, QString* error);
 
+// What a key file holds, as this machine can tell: the keys whose records
+// open under one of the ids it offers, and the text of those that do not
+// (damaged, or sealed on another computer), by name. Of a file that is no
+// JSON object any more, a record found but not read shows no text to
+// compare (`unknown`): nothing else can be said to hold all of it.
+struct Holding {
+    QMap<QString, QString> keys;
+    QMap<QString, QString> unopened;
+    bool unknown = false;
+};
+
+// What each of `files` (the bytes of key files) holds, in order; nothing,
+// and why, while the machine id cannot be read now.
+Unreadable holdingsOf(const QList<QByteArray>& files, QList<Holding>* holdings);
+
+// Whether every key `other` holds, and every record of it that does not
+// open, is also in `keeper`, under the same name: then `other` can go
+// without any key going with it.
+bool holdsAll(const Holding& keeper, const Holding& other);
+
 // One-time move of the named keys from the platform keychain into keys.dat;
 // true when it wrote keys.dat. Skipped in the test mode of the standard paths.
 bool migrateFromKeychain(const QList<QString>& names);
@@ -77,8 +97,9 @@ struct Damage {
 // new name that nothing writes again, once: an identical copy kept earlier
 // is reused. The file stays: it is read record by record (a file that is no
 // longer a JSON object too), and the next save drops what does not read.
-// What a save cut short by a kill left beside keys.dat goes first, and a
-// keys.dat an older version left open to others is closed to them.
+// A keys.dat an older version left open to others is closed to them. What
+// a save cut short left beside it is the settings save's to weigh
+// (SettingsSave::finishInterrupted), never removed by its name here.
 Damage keepDamaged(const QList<QString>& names);
 
 QString filePath();

@@ -235,10 +235,10 @@ bool SettingsController::loadKeys()
     QMap<QString, QString> stored;
     QStringList sealedEarlier;
     SecretStore::Unreadable unreadable;
-    if (!settled.unreadable.isEmpty()) {
+    if (settled.unreadable.cause != SecretStore::Unreadable::None) {
         for (const QString& name : keyNames())
             stored.insert(name, QString());
-        unreadable = {SecretStore::Unreadable::KeyFile, settled.unreadable};
+        unreadable = settled.unreadable;
     } else {
         unreadable = SecretStore::readAll(settled.keys, keyNames(), &stored, &sealedEarlier);
     }

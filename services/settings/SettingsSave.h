@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/settings/SecretStore.h"
 #include "services/settings/SettingsFile.h"
 
 #include <QByteArray>
@@ -27,11 +28,12 @@ struct Settled {
     // Empty once nothing of a cut save is left; else why not, as a message
     // for a save, which must wait until it is settled.
     QString error;
-    // The key files cannot be read now, in words: nothing was settled or
-    // changed, and no keys are to be read until they can.
-    QString unreadable;
-    // For the user, when nothing told which keys go with the settings and
-    // the start had to choose; empty otherwise.
+    // The key files, or the machine id that opens them, cannot be read now:
+    // nothing was settled or changed, and no keys are to be read until they can.
+    SecretStore::Unreadable unreadable;
+    // For the user, when the start kept key files aside (and where), or
+    // nothing told which keys go with the settings and it had to choose;
+    // empty otherwise.
     QString notice;
 };
 
@@ -41,8 +43,9 @@ struct Settled {
 QString write(const SettingsFile::Values& changed, const QByteArray& keys);
 
 // Finishes what a save cut short by a kill left: keys.dat and the settings
-// file of one save, the earlier or the later, and never the last copy of a
-// key removed. Before the keys are read.
+// file of one save, the earlier or the later (KeyFileChoice). No key file
+// goes unless the keys.dat that stays holds every key of it; any other is
+// kept aside (CutKeys), and the notice says where. Before the keys are read.
 Settled finishInterrupted();
 
 } // namespace SettingsSave

@@ -4,6 +4,7 @@
 #include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
 #include "services/settings/SecretStore.h"
+#include "services/settings/SettingsSave.h"
 #include "services/settings/SettingsController.h"
 #include "support/FileTree.h"
 #include "support/FolderSyncs.h"
@@ -340,6 +341,10 @@ void StoreFilesTest::keysFile()
     QVERIFY(!isLink(damage.keptAs));
     QCOMPARE(contentOf(damage.keptAs), QByteArray("not json"));
     QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // What a save cut short left is weighed at the start, not removed by its
+    // name: one that holds no key goes.
+    QVERIFY(QFileInfo::exists(path + ".XyZabc"));
+    SettingsSave::finishInterrupted();
     QVERIFY(!QFileInfo::exists(path + ".XyZabc"));
     SecretStore::setMachineId({});
 }

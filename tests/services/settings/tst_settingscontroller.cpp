@@ -438,9 +438,10 @@ void SettingsControllerTest::killedSaveLeavesOldOrNew_data()
 
 // A save killed (SIGKILL) right after each change of names it makes in turn,
 // and the program started again: it reads the provider, models and keys all
-// as they were or all as saved, never a mix, and nothing of the save is
-// left beside keys.dat. The save runs in a child process that a stand-in
-// for the system's rename, link and unlink calls kills.
+// as they were or all as saved, never a mix, no key is lost, and nothing of
+// the save is left beside keys.dat but the other save's keys, kept aside.
+// The save runs in a child process that a stand-in for the system's rename,
+// link and unlink calls kills.
 void SettingsControllerTest::killedSaveLeavesOldOrNew()
 {
     QFETCH(QStringList, before);
@@ -488,15 +489,20 @@ void SettingsControllerTest::killedSaveLeavesOldOrNew()
         const QDir::Filters folders = QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
         scratchLeft = scratchLeft || !settings.entryList(scratchFilter, folders).isEmpty();
 
+        const QSet<QString> keysBefore = keysAnywhere();
         const QStringList state = freshlyRead();
         // What the kill left of the settings save's scratch goes at the start.
         QCOMPARE(settings.entryList(scratchFilter, folders), QStringList());
+        QVERIFY(keysAnywhere().contains(keysBefore));
         QVERIFY2(state == before || state == after,
                  qPrintable(QStringLiteral("killed after change %1: %2").arg(change).arg(state.join(", "))));
         // Once a kill leaves the save done, a later one never undoes it.
         QVERIFY2(state == after || !read.contains("new"), qPrintable(read.join(u' ')));
-        const QDir data = QFileInfo(SecretStore::filePath()).dir();
-        QCOMPARE(data.entryList({"keys.dat?*"}, QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        // Beside keys.dat only the keys of the other save, where keys.dat does not hold them.
+        QCOMPARE(besideKeys(), cutFiles());
+        QVERIFY(cutFiles().size() <= 1);
+        for (const QString& kept : cutFiles())
+            QVERIFY(!keysIn(SecretStore::filePath()).contains(keysIn(inData(kept))));
         read << (state == before ? "old" : "new");
         if (!killed) {
             QCOMPARE(state, after);
@@ -863,7 +869,9 @@ void SettingsControllerTest::hardLinkedFilesAreReadNeverChanged()
 
     SettingsController c;
     QCOMPARE(stateOf(c), oldState);
-    QCOMPARE(keyStoreMessage(c), QString());
+    // Only the cut save's own keys are kept aside, and said so.
+    QCOMPARE(keyStoreMessage(c).isEmpty(), name != "keys.dat.previous");
+    QCOMPARE(cutFiles().size(), name == "keys.dat.previous" ? 1 : 0);
     QCOMPARE(bytesOf(backup), held);
     QCOMPARE(FileTree::modeOf(backup), mode);
     const QString current = name == "settings" ? path : SecretStore::filePath();
