@@ -2,6 +2,7 @@
 
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsController.h"
+#include "services/settings/SettingsMark.h"
 #include "support/FailingOpens.h"
 #include "support/FileTree.h"
 #include "support/NameChanges.h"
@@ -38,6 +39,8 @@ private slots:
     void cutBeforeEveryFileOperationLosesNoKey();
     void earlierVersionsCutSaveSettlesByItsNote_data();
     void earlierVersionsCutSaveSettlesByItsNote();
+    void cutSaveOfOneMarkKeepsBoth_data();
+    void cutSaveOfOneMarkKeepsBoth();
     void keyFilesThatCannotBeReadNowWait_data();
     void keyFilesThatCannotBeReadNowWait();
     void folderAtTheEarlierKeysNameGivesWay_data();
@@ -493,6 +496,57 @@ void SettingsSaveTest::earlierVersionsCutSaveSettlesByItsNote()
                                .arg(kept[0], QDir::toNativeSeparators(dataFolder()));
     }
     QCOMPARE(firstMessage, expectedMessage);
+    QCOMPARE(besideKeys(), kept);
+}
+
+void SettingsSaveTest::cutSaveOfOneMarkKeepsBoth_data()
+{
+    QTest::addColumn<QString>("cutAfter"); // the name whose change the kill came after
+    QTest::newRow("cut before the settings") << "keys.dat";
+    QTest::newRow("cut after the settings") << "settings";
+}
+
+// The provider changed by hand after a save, then a save back to the saved
+// settings with new keys, cut short and its note lost: keys.dat and its
+// earlier self bear the same mark, so nothing tells which went with the
+// settings. The keys saved with the settings in place are loaded where the
+// settings tell (the hand-edited provider is the earlier keys'), and the
+// other keys are kept aside and named, never removed.
+void SettingsSaveTest::cutSaveOfOneMarkKeepsBoth()
+{
+    QFETCH(QString, cutAfter);
+    if (qEnvironmentVariableIsSet(cutVariable)) {
+        if (qEnvironmentVariable(cutVariable) == tag()) {
+            killedSave(m_home, [&cutAfter] {
+                NameChanges::killAfterChangeOf(cutAfter == "keys.dat" ? SecretStore::filePath()
+                                                                      : QSettings().fileName());
+            });
+        }
+        return;
+    }
+    // newState's settings with oldState's keys, then the provider edited by hand.
+    const QStringList handEdited = newState.mid(0, 3) + oldState.mid(3);
+    QVERIFY(store(handEdited));
+    QSettings().setValue("ai/provider", oldState[0]);
+    bool killed = false;
+    QVERIFY(runKilledChild(__FILE__, cutVariable, tag(), &killed));
+    QVERIFY(killed);
+    QCOMPARE(SettingsMark::in(keyFileBytes()), SettingsMark::in(bytesOf(inData("keys.dat.previous"))));
+    QVERIFY(QFile::remove(inData("keys.dat.pending")));
+
+    const bool reached = cutAfter == "settings";
+    QStringList expected = reached ? newState : QStringList{oldState[0]} + handEdited.mid(1);
+    QString firstMessage;
+    for (int start = 0; start < 3; ++start) {
+        SettingsController c;
+        QCOMPARE(stateOf(c), expected);
+        if (start == 0)
+            firstMessage = keyStoreMessage(c);
+    }
+    const QStringList kept = cutFiles();
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(keysIn(inData(kept[0])).contains("claude|" + (reached ? oldState[3] : newState[3])));
+    QVERIFY2(firstMessage.contains(u'„' + kept[0] + u'“'), qPrintable(firstMessage));
     QCOMPARE(besideKeys(), kept);
 }
 
