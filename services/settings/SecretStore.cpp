@@ -324,11 +324,6 @@ QString filePath()
     return DataFolder::make() + u'/' + QString::fromLatin1(KeyFiles::keysName);
 }
 
-QString previousPath()
-{
-    return DataFolder::make() + u'/' + QString::fromLatin1(KeyFiles::previousName);
-}
-
 Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QString, QString>* keys,
                    QStringList* sealedEarlier)
 {

@@ -103,8 +103,6 @@ struct Damage {
 Damage keepDamaged(const QList<QString>& names);
 
 QString filePath();
-// keys.dat as a settings save keeps it while it writes (SettingsSave).
-QString previousPath();
 
 // The keystream cipher: the same call encrypts and decrypts.
 QByteArray crypt(const QByteArray& storeKey, const QByteArray& nonce, const QByteArray& data);
