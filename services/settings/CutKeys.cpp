@@ -1,5 +1,6 @@
 #include "services/settings/CutKeys.h"
 
+#include "services/files/FileHandle.h"
 #include "services/files/FolderAccess.h"
 #include "services/settings/KeyFiles.h"
 
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace CutKeys {
@@ -101,11 +104,34 @@ void prune(int at, const SecretStore::Holding& keys, const QStringList& keptNow)
     // Newest first: of cut files that hold the same keys, the newest stays.
     QList<SecretStore::Holding> kept{keys};
     for (qsizetype i = 0; i < own.size(); ++i) {
-        if (heldByAny(kept, holdings[i]))
-            ::unlinkat(at, QFile::encodeName(own[i]).constData(), 0);
-        else
-            kept.append(holdings[i]);
+        const QByteArray name = QFile::encodeName(own[i]);
+        if (heldByAny(kept, holdings[i])) {
+            ::unlinkat(at, name.constData(), 0);
+            continue;
+        }
+        kept.append(holdings[i]);
+        // Weighed against keys.dat as it is now (see weighedSince).
+        const FileHandle file(::openat(at, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (file.isOpen())
+            ::futimens(file.fd(), nullptr);
     }
+}
+
+bool weighedSince(int at, const QByteArrayList& names)
+{
+    struct stat keys;
+    if (::fstatat(at, KeyFiles::keysName.constData(), &keys, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;
+    const auto later = [](const timespec& a, const timespec& b) {
+        return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+    };
+    for (const QByteArray& name : names) {
+        struct stat cut;
+        if (::fstatat(at, name.constData(), &cut, AT_SYMLINK_NOFOLLOW) == 0
+            && !later(cut.st_mtim, keys.st_mtim))
+            return false;
+    }
+    return true;
 }
 
 } // namespace CutKeys

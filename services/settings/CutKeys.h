@@ -4,6 +4,7 @@
 #include "services/settings/SecretStore.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -24,7 +25,12 @@ KeptAside::Kept keep(const QString& folder, const QByteArray& name);
 
 // Removes the cut files of the data folder open as `at` whose keys `keys`
 // (keys.dat's holding) or a newer cut file also holds; those of `keptNow`
-// are the newest.
+// are the newest. Those that stay are marked as weighed now.
 void prune(int at, const SecretStore::Holding& keys, const QStringList& keptNow = {});
+
+// Whether each of the cut files `names` was weighed since keys.dat last
+// changed: then none of them needs weighing again (a save sees to them, and
+// only one cut short after it replaced keys.dat leaves that undone).
+bool weighedSince(int at, const QByteArrayList& names);
 
 } // namespace CutKeys

@@ -252,7 +252,7 @@ bool same(const KeyCopy& a, const KeyCopy& b)
 struct Leftovers {
     QByteArrayList keyFiles;
     QByteArrayList notes;
-    bool cutFiles = false;
+    QByteArrayList cutFiles;
 };
 
 Leftovers leftoversIn(const Place& place)
@@ -269,7 +269,7 @@ Leftovers leftoversIn(const Place& place)
         else if (isTemporaryOf(decoded, KeyFiles::pendingName))
             found.notes.append(name);
         else if (CutKeys::isCutName(decoded))
-            found.cutFiles = true;
+            found.cutFiles.append(name);
     });
     return found;
 }
@@ -414,16 +414,15 @@ Settled settle(bool* cutFilesSeen)
     }
     const Leftovers leftovers = leftoversIn(place);
     if (cutFilesSeen)
-        *cutFilesSeen = leftovers.cutFiles;
+        *cutFilesSeen = !leftovers.cutFiles.isEmpty();
     for (const QByteArray& name : leftovers.notes)
         removeOwn(place, name);
     const Note note = readNote(place);
     const KeyCopy previous = look(place, KeyFiles::previousName);
     const bool underWay = note.state != Note::Missing || previous.kind != KeyFiles::Kind::Missing;
     if (!underWay && leftovers.keyFiles.isEmpty()) {
-        // Keys kept aside go once keys.dat holds them too (a save that made
-        // it so was cut short before it could see to them).
-        if (leftovers.cutFiles) {
+        // Keys kept aside go once keys.dat holds them too.
+        if (!leftovers.cutFiles.isEmpty() && !CutKeys::weighedSince(place.folder.fd(), leftovers.cutFiles)) {
             if (const KeyCopy keys = look(place, KeyFiles::keysName); keys.kind == KeyFiles::Kind::Own)
                 pruneCutKeys(place, keys.bytes);
         }
@@ -531,7 +530,7 @@ Settled settle(bool* cutFilesSeen)
     }
     if (!failed.isEmpty())
         settled.error = notWritten(place.path, failed);
-    if ((!kept.isEmpty() || leftovers.cutFiles) && failed.isEmpty()) {
+    if ((!kept.isEmpty() || !leftovers.cutFiles.isEmpty()) && failed.isEmpty()) {
         if (!holdings.isEmpty())
             CutKeys::prune(at, holdings[0], kept);
         else

@@ -41,6 +41,7 @@ private slots:
     void earlierVersionsCutSaveSettlesByItsNote();
     void cutSaveOfOneMarkKeepsBoth_data();
     void cutSaveOfOneMarkKeepsBoth();
+    void keptKeysDoNotPileUp();
     void keyFilesThatCannotBeReadNowWait_data();
     void keyFilesThatCannotBeReadNowWait();
     void folderAtTheEarlierKeysNameGivesWay_data();
@@ -548,6 +549,40 @@ void SettingsSaveTest::cutSaveOfOneMarkKeepsBoth()
     QVERIFY(keysIn(inData(kept[0])).contains("claude|" + (reached ? oldState[3] : newState[3])));
     QVERIFY2(firstMessage.contains(u'„' + kept[0] + u'“'), qPrintable(firstMessage));
     QCOMPARE(besideKeys(), kept);
+}
+
+// Files of keys kept aside as earlier versions left them, one per cut save,
+// before keys.dat changed: a start keeps one of each set of keys keys.dat
+// does not hold (the newest), removes the rest, and does not weigh them
+// again until keys.dat changes.
+void SettingsSaveTest::keptKeysDoNotPileUp()
+{
+    QVERIFY(store(oldState));
+    const QByteArray old = keyFileBytes();
+    QVERIFY(store(newState));
+    const QByteArray current = keyFileBytes();
+    const QStringList names{"keys.dat.cut-20250301-091530", "keys.dat.cut-20250301-091530-2",
+                            "keys.dat.cut-20250302-100000", "keys.dat.cut-20250303-100000"};
+    for (const QString& name : names.mid(0, 3))
+        QVERIFY(writeFile(inData(name), old));
+    QVERIFY(writeFile(inData(names[3]), current));
+    const QDateTime before = QFileInfo(SecretStore::filePath()).lastModified().addSecs(-60);
+    for (const QString& name : names) {
+        QFile file(inData(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(before, QFileDevice::FileModificationTime));
+    }
+
+    QCOMPARE(freshlyRead(), newState);
+    QCOMPARE(cutFiles(), QStringList{names[2]});
+    QCOMPARE(bytesOf(inData(names[2])), old);
+    const QDateTime weighed = QFileInfo(inData(names[2])).lastModified();
+    QVERIFY(weighed > before);
+    QCOMPARE(freshlyRead(), newState);
+    QCOMPARE(QFileInfo(inData(names[2])).lastModified(), weighed);
+    // Once keys.dat holds its keys again, it goes too.
+    QVERIFY(store(oldState));
+    QCOMPARE(cutFiles(), QStringList());
 }
 
 void SettingsSaveTest::keyFilesThatCannotBeReadNowWait_data()
