@@ -254,10 +254,9 @@ bool holds(const Values& values)
 void removeLeftovers()
 {
     const QString path = QSettings().fileName();
+    // Beside the file a link leads to (the user's own folder) nothing is
+    // removed by its name: a cut save's temporary file there stays.
     SaveFiles::removeLeftovers(path);
-    QString unused;
-    if (const QString written = writtenPath(path, &unused); !written.isEmpty() && written != path)
-        SaveFiles::removeLeftovers(written);
     const QFileInfo file(path);
     const QString prefix = scratchPrefix(path);
     const QByteArray folder = QFile::encodeName(file.absolutePath());
