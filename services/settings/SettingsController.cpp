@@ -38,7 +38,8 @@ SettingsController::SettingsController(QObject* parent)
     currentInstance = this;
     m_network = new QNetworkAccessManager(this);
 
-    // The settings file is the user's alone, like every file of the program.
+    // What a cut write of the settings left goes, and the file is closed to
+    // others like every file of the program (a link there stays as it is).
     SettingsFile::removeLeftovers();
     PrivateFiles::prepare(QSettings().fileName());
     loadKeys();
