@@ -120,8 +120,10 @@ Opened make(const QString& path)
 
 bool eachName(int folder, const std::function<void(const char* name)>& visit)
 {
-    // A listing of its own, so that the handle's place in the folder stays.
-    const int listed = ::dup(folder);
+    // A handle of its own, so that each listing starts at the beginning: a
+    // copy of the handle (dup) would share its place in the folder, and a
+    // second listing through it would find nothing.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (!dir) {
         if (listed >= 0)

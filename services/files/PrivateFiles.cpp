@@ -41,20 +41,6 @@ bool closeToOthers(const QString& path, int folder, const QByteArray& name, mode
     return AtomicFile::replace(path, bytes).isEmpty();
 }
 
-// What a link in a settings file's place leads to: a small regular file's
-// bytes, or nothing (a device or a pipe there is no settings file).
-QByteArray linkedSettings(int folder, const QByteArray& name)
-{
-    const FileHandle file(::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat info;
-    if (!file.isOpen() || ::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)
-        || info.st_size > maxSettingsBytes)
-        return {};
-    QByteArray bytes;
-    WholeRead::read(file.fd(), qsizetype(info.st_size), &bytes);
-    return bytes;
-}
-
 } // namespace
 
 bool makeFolder(const QString& path, QString* error)
@@ -107,12 +93,8 @@ bool prepare(const QString& path)
     if (errno != EEXIST)
         return false;
     struct stat info;
-    if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
-        // The library would write through the link, over what it points to:
-        // a file of the program's own takes the link's place, holding what
-        // the link led to, so no setting is lost and the target stays as it is.
-        return AtomicFile::replace(path, linkedSettings(at, name)).isEmpty();
-    }
+    if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        return true;
     return closeToOthers(path, at, name, fileBits);
 }
 

@@ -23,13 +23,11 @@ bool makeFolder(const QString& path, QString* error = nullptr);
 // the data folder through a linked folder. On failure `error` says why.
 bool openAppend(QFile& file, QString* error, QIODevice::OpenMode extra = {});
 
-// A file of the program that another library writes (the settings): created
+// A file of the program that another library reads (the settings): created
 // empty and 0600 when missing, else made 0600 when it is this user's regular
 // file; one with another name too is replaced by a 0600 copy, so that the
-// other name keeps its mode. The library then keeps that mode on every save.
-// A link in its place is replaced by a 0600 file holding what the link led
-// to, since the library would write through it; what the link points to is
-// left as it is. Called before each time the library writes.
+// other name keeps its mode. A link in its place is the user's (a dotfiles
+// setup) and stays, and so does what it leads to.
 bool prepare(const QString& path);
 
 } // namespace PrivateFiles

@@ -11,9 +11,9 @@
 // program's own: this user's regular file. A link planted at one of these
 // names may point anywhere, so it is never read, renamed over keys.dat,
 // copied or changed; a name is at most removed. A file may have other names
-// (keys.dat and its earlier self kept by a save, or a backup the user made
-// with a hard link): it is read, but never changed in place, since that
-// would change it under every name; a new file is renamed over its name.
+// (a backup the user made with a hard link): it is read, but never changed
+// in place, since that would change it under every name; a new file is
+// renamed over its name.
 namespace KeyFiles {
 
 inline const QByteArray keysName = QByteArrayLiteral("keys.dat");

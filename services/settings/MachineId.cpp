@@ -63,6 +63,14 @@ FileRead readFile(const QString& path)
     return {id.isEmpty() ? FileRead::Absent : FileRead::Id, id, 0};
 }
 
+// What a file of the id holds when it holds one: not nothing, nor the word
+// the system keeps there until it makes the id.
+bool isId(const QByteArray& bytes)
+{
+    const QByteArray text = bytes.trimmed();
+    return !text.isEmpty() && text != "uninitialized";
+}
+
 Read failed(const QString& path, int error)
 {
     Read read;
@@ -85,7 +93,7 @@ const Sources& systemSources()
 Read read()
 {
     if (!standIn().isEmpty())
-        return {standIn(), standIn()};
+        return {standIn()};
     const Sources& from = sources();
     QString path = from.dbus.value(0);
     FileRead dbus = path.isEmpty() ? FileRead() : readFile(path);
@@ -95,15 +103,35 @@ Read read()
     }
     if (dbus.found == FileRead::Failed)
         return failed(path, dbus.error);
-    if (dbus.found == FileRead::Id)
-        return {dbus.id, dbus.id};
-    // QSysInfo gives no id here, and earlier versions keyed the store with that.
+    if (dbus.found == FileRead::Id && isId(dbus.id))
+        return {dbus.id};
     if (from.standard.isEmpty())
         return {};
     const FileRead standard = readFile(from.standard);
     if (standard.found == FileRead::Failed)
         return failed(from.standard, standard.error);
-    return {standard.id, {}};
+    return {isId(standard.id) ? standard.id : QByteArray()};
+}
+
+QList<QByteArray> others(const QByteArray& current)
+{
+    if (!standIn().isEmpty())
+        return {};
+    const Sources& from = sources();
+    QList<QByteArray> ids;
+    for (const QString& path : from.dbus + QStringList{from.standard}) {
+        if (path.isEmpty())
+            continue;
+        if (const FileRead file = readFile(path); file.found == FileRead::Id)
+            ids.append(file.id);
+    }
+    ids.append(QByteArray());
+    QList<QByteArray> offered;
+    for (const QByteArray& id : std::as_const(ids)) {
+        if (id != current && !offered.contains(id))
+            offered.append(id);
+    }
+    return offered;
 }
 
 void setSources(const Sources& replacement)

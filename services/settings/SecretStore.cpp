@@ -4,12 +4,12 @@
 #include "services/files/DataFolder.h"
 #include "services/files/FolderAccess.h"
 #include "services/files/KeptAside.h"
-#include "services/files/SaveFiles.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/KeyFileSalvage.h"
 #include "services/settings/KeyFiles.h"
 #include "services/settings/Keychain.h"
 #include "services/settings/MachineId.h"
+#include "services/settings/SettingsFile.h"
 #include "services/settings/SettingsMark.h"
 #include "services/settings/SettingsMessages.h"
 
@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator64>
 #include <QSettings>
@@ -26,6 +27,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 #ifndef VELMORA_STORE_LABEL
@@ -89,31 +91,44 @@ bool decodeFile(const QByteArray& bytes, QJsonObject* object)
     return true;
 }
 
-// The store key made from the machine's id now, and the one earlier versions
-// made where they read another id (see MachineId): records sealed with it
-// still read, and are sealed again with the current one.
-struct StoreKeys {
-    QByteArray current; // empty while the id cannot be read now
-    QByteArray earlier; // empty when the same as current
-};
-
-StoreKeys keysOf(const MachineId::Read& machine)
+QByteArray storeKeyOf(const QByteArray& machineId)
 {
-    if (!machine.readable())
-        return {};
-    const QByteArray label = QByteArrayLiteral(VELMORA_STORE_LABEL);
-    StoreKeys keys{hmac(label, machine.id), {}};
-    if (machine.earlier != machine.id)
-        keys.earlier = hmac(label, machine.earlier);
-    return keys;
+    return hmac(QByteArrayLiteral(VELMORA_STORE_LABEL), machineId);
 }
+
+// The store key made from the machine's id now, and those of every other id
+// the machine offers (see MachineId): records sealed with one of them still
+// read, and are sealed again with the current one. Those are made only once
+// a record does not open with the current key.
+struct StoreKeys {
+    StoreKeys() = default;
+    explicit StoreKeys(const QByteArray& machineId) : current(storeKeyOf(machineId)), id(machineId) {}
+
+    QByteArray current; // empty while the id cannot be read now
+    QByteArray id;
+
+    const QList<QByteArray>& earlier() const
+    {
+        if (!others) {
+            others.emplace();
+            for (const QByteArray& other : MachineId::others(id))
+                others->append(storeKeyOf(other));
+        }
+        return *others;
+    }
+
+private:
+    mutable std::optional<QList<QByteArray>> others;
+};
 
 StoreKeys storeKeys(MachineId::Read* machine = nullptr)
 {
     const MachineId::Read read = MachineId::read();
     if (machine)
         *machine = read;
-    return keysOf(read);
+    if (!read.readable())
+        return {};
+    return StoreKeys(read.id);
 }
 
 bool opens(const QByteArray& record, const QByteArray& key, QString* value)
@@ -129,7 +144,7 @@ bool opens(const QByteArray& record, const QByteArray& key, QString* value)
 
 // Whether a member of keys.dat is a record that authenticates under one of
 // the store keys; its key text goes to `value` when asked for, and
-// `earlier` tells whether it was sealed with the earlier key.
+// `earlier` tells whether it was sealed with another id than the current.
 bool decodeRecord(const QJsonValue& member, const StoreKeys& keys, QString* value, bool* earlier = nullptr)
 {
     const QByteArray record = QByteArray::fromBase64(member.toString().toLatin1());
@@ -139,11 +154,14 @@ bool decodeRecord(const QJsonValue& member, const StoreKeys& keys, QString* valu
         *earlier = false;
     if (opens(record, keys.current, value))
         return true;
-    if (keys.earlier.isEmpty() || !opens(record, keys.earlier, value))
-        return false;
-    if (earlier)
-        *earlier = true;
-    return true;
+    for (const QByteArray& key : keys.earlier()) {
+        if (opens(record, key, value)) {
+            if (earlier)
+                *earlier = true;
+            return true;
+        }
+    }
+    return false;
 }
 
 // keys.dat as the store reads it.
@@ -306,17 +324,6 @@ QString filePath()
     return DataFolder::make() + u'/' + QString::fromLatin1(KeyFiles::keysName);
 }
 
-QString previousPath()
-{
-    return DataFolder::make() + u'/' + QString::fromLatin1(KeyFiles::previousName);
-}
-
-QJsonObject loadFile()
-{
-    const StoreKeys keys = storeKeys();
-    return keys.current.isEmpty() ? QJsonObject() : contentsOf(readKeyFile(filePath()).bytes, keys).members;
-}
-
 Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QString, QString>* keys,
                    QStringList* sealedEarlier)
 {
@@ -353,23 +360,11 @@ Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QStrin
     return unreadable;
 }
 
-Damage inspect(const QList<QString>& names)
-{
-    const StoreKeys keys = storeKeys();
-    if (keys.current.isEmpty())
-        return {}; // nothing can be told of records that cannot be checked now
-    const KeyFile file = readKeyFile(filePath());
-    if (file.kind == KeyFiles::Kind::Foreign)
-        return {Damage::Foreign};
-    return damageOf(file.bytes, names, keys);
-}
-
 Damage keepDamaged(const QList<QString>& names)
 {
     if (!DataFolder::refusal().isEmpty())
         return {};
     const QString path = filePath();
-    SaveFiles::removeLeftovers(path);
     const StoreKeys keys = storeKeys();
     if (keys.current.isEmpty())
         return {};
@@ -394,11 +389,6 @@ Damage keepDamaged(const QList<QString>& names)
     return damage;
 }
 
-bool saveFile(const QJsonObject& object)
-{
-    return AtomicFile::replace(filePath(), QJsonDocument(object).toJson(QJsonDocument::Compact)).isEmpty();
-}
-
 QString read(const QString& name)
 {
     const StoreKeys keys = storeKeys();
@@ -406,6 +396,46 @@ QString read(const QString& name)
     if (!keys.current.isEmpty())
         decodeRecord(contentsOf(readKeyFile(filePath()).bytes, keys).members.value(name), keys, &value);
     return value;
+}
+
+Unreadable holdingsOf(const QList<QByteArray>& files, QList<Holding>* holdings)
+{
+    holdings->clear();
+    MachineId::Read machine;
+    const StoreKeys keys = storeKeys(&machine);
+    if (keys.current.isEmpty())
+        return {Unreadable::MachineId, machine.error, machine.file, machine.errorNumber};
+    for (const QByteArray& bytes : files) {
+        const Contents contents = contentsOf(bytes, keys);
+        Holding holding;
+        for (const QString& name : ProviderTable::keyNames()) {
+            const QJsonValue member = contents.members.value(name);
+            QString value;
+            if (decodeRecord(member, keys, &value))
+                holding.keys.insert(name, value);
+            else if (!member.isUndefined())
+                holding.unopened.insert(name, member.toString());
+        }
+        // A record salvage found but could not read has no text to compare.
+        holding.unknown = !contents.whole && (!contents.lost.isEmpty() || contents.unnamed);
+        holdings->append(holding);
+    }
+    return {};
+}
+
+bool holdsAll(const Holding& keeper, const Holding& other)
+{
+    if (other.unknown)
+        return false;
+    for (auto it = other.keys.cbegin(); it != other.keys.cend(); ++it) {
+        if (!keeper.keys.contains(it.key()) || keeper.keys.value(it.key()) != it.value())
+            return false;
+    }
+    for (auto it = other.unopened.cbegin(); it != other.unopened.cend(); ++it) {
+        if (!keeper.unopened.contains(it.key()) || keeper.unopened.value(it.key()) != it.value())
+            return false;
+    }
+    return true;
 }
 
 bool compose(const QMap<QString, QString>& values, const QString& mark, QByteArray* bytes, QString* error)
@@ -436,13 +466,11 @@ bool compose(const QMap<QString, QString>& values, const QString& mark, QByteArr
     // Records sealed with the earlier key are sealed again with the current
     // one, so that they read whatever id the system keeps from now on.
     QMap<QString, QString> sealed = values;
-    if (!keys.earlier.isEmpty()) {
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            QString value;
-            bool earlier = false;
-            if (!sealed.contains(it.key()) && decodeRecord(it.value(), keys, &value, &earlier) && earlier)
-                sealed.insert(it.key(), value);
-        }
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        QString value;
+        bool earlier = false;
+        if (!sealed.contains(it.key()) && decodeRecord(it.value(), keys, &value, &earlier) && earlier)
+            sealed.insert(it.key(), value);
     }
     for (auto it = sealed.cbegin(); it != sealed.cend(); ++it) {
         if (it.value().isEmpty()) {
@@ -481,8 +509,7 @@ bool migrateFromKeychain(const QList<QString>& names)
 
 bool migrateFromKeychain(const QList<QString>& names, Keychain& keychain)
 {
-    QSettings settings;
-    if (settings.value(migratedKey).toBool())
+    if (QSettings().value(migratedKey).toBool())
         return false;
     // Keys that cannot be sealed now wait in the keychain for a start that can.
     if (storeKeys().current.isEmpty())
@@ -505,7 +532,9 @@ bool migrateFromKeychain(const QList<QString>& names, Keychain& keychain)
         }
         keychain.remove(keychainService, name);
     }
-    settings.setValue(migratedKey, true);
+    // Written as the settings save writes the file: QSettings' own save can
+    // leave it empty on a full disk.
+    SettingsFile::write({{migratedKey, QStringLiteral("true")}});
     return wrote;
 }
 

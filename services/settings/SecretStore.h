@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -34,8 +33,8 @@ struct Unreadable {
 // that reads) in the key file at `path` (keys.dat, or what a save kept of
 // it); an empty path holds none. A file there that is not the store's own
 // (KeyFiles) is not read and holds none. The names whose records were sealed
-// with the id earlier versions read (see MachineId) go to `sealedEarlier`:
-// the next write seals them again with the current one.
+// with another id the machine offers (see MachineId::others) go to
+// `sealedEarlier`: the next write seals them again with the current one.
 Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QString, QString>* keys,
                    QStringList* sealedEarlier = nullptr);
 // Stores value under name, or removes name when value is empty; true when
@@ -44,16 +43,36 @@ Unreadable readAll(const QString& path, const QList<QString>& names, QMap<QStrin
 // keepDamaged), and false when it cannot be.
 bool write(const QString& name, const QString& value);
 // The same for each of `values` (name to key), in one replace; with none,
-// only seals again what was sealed with the earlier id.
+// only seals again what was sealed with another id.
 bool write(const QMap<QString, QString>& values);
 // What keys.dat is to hold with each of `values` (name to key, an empty
 // key removes the name) in place of what it holds now, for one replace;
 // false, with the message in `error`, when the keys cannot be sealed now
 // (see Unreadable) or the file's damaged records could not be kept aside
-// first, as for write. Records sealed with the earlier id are sealed again.
+// first, as for write. Records sealed with another id are sealed again.
 // The file's mark of the settings it goes with (SettingsMark) becomes
 // `mark`; an empty one keeps the file's own.
 bool compose(const QMap<QString, QString>& values, const QString& mark, QByteArray* bytes, QString* error);
+
+// What a key file holds, as this machine can tell: the keys whose records
+// open under one of the ids it offers, and the text of those that do not
+// (damaged, or sealed on another computer), by name. Of a file that is no
+// JSON object any more, a record found but not read shows no text to
+// compare (`unknown`): nothing else can be said to hold all of it.
+struct Holding {
+    QMap<QString, QString> keys;
+    QMap<QString, QString> unopened;
+    bool unknown = false;
+};
+
+// What each of `files` (the bytes of key files) holds, in order; nothing,
+// and why, while the machine id cannot be read now.
+Unreadable holdingsOf(const QList<QByteArray>& files, QList<Holding>* holdings);
+
+// Whether every key `other` holds, and every record of it that does not
+// open, is also in `keeper`, under the same name: then `other` can go
+// without any key going with it.
+bool holdsAll(const Holding& keeper, const Holding& other);
 
 // One-time move of the named keys from the platform keychain into keys.dat;
 // true when it wrote keys.dat. Skipped in the test mode of the standard paths.
@@ -74,25 +93,16 @@ struct Damage {
     QString keptAs;       // the untouched copy; empty when none could be made
 };
 
-// What keys.dat holds that does not read, of the names; nothing is kept.
-// Nothing is found while the keys cannot be read now.
-Damage inspect(const QList<QString>& names);
-
 // Copies a keys.dat with records that do not read out of harm's way, under a
 // new name that nothing writes again, once: an identical copy kept earlier
 // is reused. The file stays: it is read record by record (a file that is no
 // longer a JSON object too), and the next save drops what does not read.
-// What a save cut short by a kill left beside keys.dat goes first, and a
-// keys.dat an older version left open to others is closed to them.
+// A keys.dat an older version left open to others is closed to them. What
+// a save cut short left beside it is the settings save's to weigh
+// (SettingsSave::finishInterrupted), never removed by its name here.
 Damage keepDamaged(const QList<QString>& names);
 
 QString filePath();
-// keys.dat as a settings save keeps it while it writes (SettingsSave).
-QString previousPath();
-// The members of keys.dat; of a file that is no JSON object, the records that
-// still read, found one by one.
-QJsonObject loadFile();
-bool saveFile(const QJsonObject& object);
 
 // The keystream cipher: the same call encrypts and decrypts.
 QByteArray crypt(const QByteArray& storeKey, const QByteArray& nonce, const QByteArray& data);

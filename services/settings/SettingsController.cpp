@@ -38,8 +38,8 @@ SettingsController::SettingsController(QObject* parent)
     currentInstance = this;
     m_network = new QNetworkAccessManager(this);
 
-    // The settings file keeps the mode it has when QSettings replaces it, and
-    // QSettings would write through a link in its place.
+    // What a cut write of the settings left goes, and the file is closed to
+    // others like every file of the program (a link there stays as it is).
     SettingsFile::removeLeftovers();
     PrivateFiles::prepare(QSettings().fileName());
     loadKeys();
@@ -236,10 +236,10 @@ bool SettingsController::loadKeys()
     QMap<QString, QString> stored;
     QStringList sealedEarlier;
     SecretStore::Unreadable unreadable;
-    if (!settled.unreadable.isEmpty()) {
+    if (settled.unreadable.cause != SecretStore::Unreadable::None) {
         for (const QString& name : keyNames())
             stored.insert(name, QString());
-        unreadable = {SecretStore::Unreadable::KeyFile, settled.unreadable};
+        unreadable = settled.unreadable;
     } else {
         unreadable = SecretStore::readAll(settled.keys, keyNames(), &stored, &sealedEarlier);
     }
@@ -249,8 +249,8 @@ bool SettingsController::loadKeys()
         // with the settings, and writes nothing.
         if (settled.keys == SecretStore::filePath()) {
             keepDamagedKeyFile(true);
-            // Keys sealed with the id earlier versions read are sealed with
-            // this one, while they still read; a failure leaves them as they are.
+            // Keys sealed with another id the machine offers are sealed with
+            // the current one, while they still read; a failure leaves them as they are.
             if (!sealedEarlier.isEmpty())
                 SecretStore::write(QMap<QString, QString>());
             if (SecretStore::migrateFromKeychain(keyNames()))

@@ -7,10 +7,8 @@
 #include "services/files/PrivateFiles.h"
 #include "services/files/RemoveFiles.h"
 #include "services/files/SaveFiles.h"
-#include "services/files/ScratchFolders.h"
 #include "services/files/WholeRead.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +16,7 @@
 #include <QVariantMap>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +31,13 @@ constexpr off_t maxBytes = 1024 * 1024;
 
 // QSettings says only that it could not write; the disk's own error stays with it.
 const QString notTaken = QStringLiteral("дискът не прие данните");
+// Room for QSettings' lock file beside what it writes.
+constexpr qsizetype lockRoom = 4096;
+// As many links in turn as the system follows.
+constexpr int maxLinks = 40;
+
+const QString linksInACircle = QStringLiteral("връзката на мястото на файла води в кръг");
+const QString linkToNoFile = QStringLiteral("връзката на мястото на файла води до нещо, което не е файл");
 
 // The file as QSettings reads it, through a link too; nothing when it is
 // missing, or is no regular file (a device or a pipe there holds no settings).
@@ -53,6 +59,42 @@ QString readCurrent(const QString& path, QByteArray* bytes)
     return {};
 }
 
+// Where the settings file is written: at its name, or, when a link stands
+// there (the settings kept with the user's other dotfiles), at the file the
+// links lead to, which is replaced whole so the links stay as they are.
+// Empty, with why in `error`, when they lead nowhere a file can be written.
+QString writtenPath(const QString& path, QString* error)
+{
+    QString at = path;
+    for (int hop = 0; hop <= maxLinks; ++hop) {
+        const QByteArray native = QFile::encodeName(at);
+        struct stat info;
+        if (::lstat(native.constData(), &info) != 0) {
+            if (errno == ENOENT)
+                return at; // written anew there
+            *error = FileMessages::systemError(errno);
+            return {};
+        }
+        if (S_ISREG(info.st_mode))
+            return at;
+        if (!S_ISLNK(info.st_mode)) {
+            *error = S_ISDIR(info.st_mode) ? FileMessages::systemError(EISDIR) : linkToNoFile;
+            return {};
+        }
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        if (length < 0) {
+            *error = FileMessages::systemError(errno);
+            return {};
+        }
+        target.truncate(length);
+        const QString next = QFile::decodeName(target);
+        at = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : QFileInfo(at).absolutePath() + u'/' + next);
+    }
+    *error = linksInACircle;
+    return {};
+}
+
 // The start of a scratch folder's name beside the settings file; six
 // letters or digits follow.
 QString scratchPrefix(const QString& path)
@@ -63,15 +105,6 @@ QString scratchPrefix(const QString& path)
 bool isScratchName(QStringView name, QStringView prefix)
 {
     return name.startsWith(prefix) && SaveFiles::isTemplateTail(name.sliced(prefix.size()));
-}
-
-// Earlier versions made the scratch as a temporary folder of Qt's in the
-// system's temporary folder ("<application>-XXXXXX"), with these files in it.
-bool isEarlierScratchFile(QStringView name)
-{
-    static const QString made = QStringLiteral("settings.ini");
-    return name == made || name == QLatin1StringView("check.ini") || name == made + QStringLiteral(".lock")
-        || isScratchName(name, made + u'.');
 }
 
 // A folder of its own beside the settings file for QSettings to write in,
@@ -116,6 +149,22 @@ QString writeScratch(const QString& path, const QByteArray& bytes)
     return error ? FileMessages::systemError(error) : QString();
 }
 
+// Why QSettings could not write in the scratch folder, as the disk tells a
+// file of the size it wrote (a full disk, a quota, a failing disk); its own
+// words when the disk takes that file.
+QString whyNotTaken(const QString& probe, qsizetype size)
+{
+    const FileHandle file(::open(QFile::encodeName(probe).constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!file.isOpen())
+        return FileMessages::systemError(errno);
+    const QByteArray filler(size, '\n');
+    int error = FileCopy::writeAll(file.fd(), filler.constData(), filler.size());
+    if (error == 0 && ::fsync(file.fd()) != 0)
+        error = errno;
+    return error ? FileMessages::systemError(error) : notTaken;
+}
+
 QVariantMap everything(const QSettings& settings)
 {
     QVariantMap all;
@@ -135,6 +184,10 @@ QString compose(const QString& path, const QByteArray& current, const Values& va
     const QString made = scratch.filePath(QStringLiteral("settings.ini"));
     if (const QString error = writeScratch(made, current); !error.isEmpty())
         return error;
+    qsizetype size = current.size() + lockRoom;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        size += it.key().size() + it.value().toUtf8().size() + 2;
+    const auto refused = [&] { return whyNotTaken(scratch.filePath(QStringLiteral("room")), size); };
     QVariantMap meant;
     {
         QSettings settings(made, QSettings::IniFormat);
@@ -142,7 +195,7 @@ QString compose(const QString& path, const QByteArray& current, const Values& va
             settings.setValue(it.key(), it.value());
         settings.sync();
         if (settings.status() != QSettings::NoError)
-            return notTaken;
+            return refused();
         meant = everything(settings);
     }
     QFile file(made);
@@ -153,7 +206,7 @@ QString compose(const QString& path, const QByteArray& current, const Values& va
     if (const QString error = writeScratch(check, *bytes); !error.isEmpty())
         return error;
     if (everything(QSettings(check, QSettings::IniFormat)) != meant)
-        return notTaken;
+        return refused();
     return {};
 }
 
@@ -200,12 +253,9 @@ bool holds(const Values& values)
 
 void removeLeftovers()
 {
-    if (const QString earlier = QCoreApplication::applicationName() + u'-'; earlier.size() > 1) {
-        ScratchFolders::removeIn(
-            QDir::tempPath(), [&earlier](QStringView name) { return isScratchName(name, earlier); },
-            isEarlierScratchFile);
-    }
     const QString path = QSettings().fileName();
+    // Beside the file a link leads to (the user's own folder) nothing is
+    // removed by its name: a cut save's temporary file there stays.
     SaveFiles::removeLeftovers(path);
     const QFileInfo file(path);
     const QString prefix = scratchPrefix(path);
@@ -228,6 +278,9 @@ QString write(const Values& values)
     QString error;
     if (!PrivateFiles::makeFolder(QFileInfo(path).absolutePath(), &error))
         return error;
+    const QString written = writtenPath(path, &error);
+    if (written.isEmpty())
+        return error;
     struct stat old;
     const bool existed = ::stat(QFile::encodeName(path).constData(), &old) == 0;
     QByteArray bytes;
@@ -235,7 +288,7 @@ QString write(const Values& values)
         return error;
     if (error = compose(path, bytes, values, &bytes); !error.isEmpty())
         return error;
-    AtomicFile file(path);
+    AtomicFile file(written);
     if (!file.open())
         return file.errorString();
     if (file.write(bytes) != bytes.size() || !file.commit())

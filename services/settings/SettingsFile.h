@@ -22,12 +22,14 @@ Values changed(const Values& values);
 bool holds(const Values& values);
 
 // Replaces the file with one that holds the values besides everything else
-// it held; empty on success, else why not, and the file is as it was.
+// it held; empty on success, else why not, and the file is as it was. A
+// link at the file's name stays: the file it leads to is replaced.
 QString write(const Values& values);
 
 // Removes what writes cut short by a kill left beside the file: its save
-// files and scratch folders, never through a link; and the scratch folders
-// earlier versions made in the system's temporary folder.
+// files and scratch folders, never through a link. The scratch folders
+// earlier versions made in the system's temporary folder ("Velmora-XXXXXX")
+// stay: nothing tells them from a folder of the user's of such a name.
 void removeLeftovers();
 
 } // namespace SettingsFile

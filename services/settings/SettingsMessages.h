@@ -100,14 +100,29 @@ inline QString keysNotSavedNoMachineId(const QString& file, int error)
 // Why a save wrote nothing; %1 the system's reason.
 inline const QString keysNotSavedFileUnreadable =
     QStringLiteral("Ключовете не могат да се запишат: файлът с ключовете не може да се прочете (%1).");
-// A start found a settings save cut short and nothing told how far it got
-// (a file of an earlier version with its note damaged); it chose, and says
-// so. %1 the name under which the cut save's keys were kept.
-inline const QString cutSaveUndone =
-    QStringLiteral("Последното записване на настройките е прекъснато и не може да се установи докъде е "
-                   "стигнало. Върнати са API ключовете отпреди него, а ключовете от прекъснатото записване "
-                   "са запазени непроменени като „%1“. Проверете доставчика, моделите и ключовете и запишете "
-                   "настройките отново.");
+// What a start chose for a save cut short, when it had to keep key files
+// aside or guess: first what it loaded, then where the other keys are.
+// The save got as far as the provider and models, or did not.
+inline const QString cutSaveReached =
+    QStringLiteral("Последното записване на настройките е прекъснато, след като е записало доставчика и "
+                   "моделите: заредени са API ключовете от него.");
+inline const QString cutSaveNotReached =
+    QStringLiteral("Последното записване на настройките е прекъснато, преди да запише доставчика и моделите: "
+                   "заредени са настройките и API ключовете отпреди него.");
+// A save of keys alone, cut short before it wrote them.
+inline const QString cutKeySaveNotReached =
+    QStringLiteral("Последното записване на API ключовете е прекъснато, преди да ги запише: заредени са "
+                   "ключовете отпреди него.");
+// Nothing told how far it got (a file of an earlier version with its note
+// damaged, or the settings edited by hand); it chose, and says so.
+inline const QString cutSaveUndone = QStringLiteral(
+    "Последното записване на настройките е прекъснато и не може да се установи докъде е "
+    "стигнало. Върнати са API ключовете отпреди него. Проверете доставчика, моделите и ключовете "
+    "и запишете настройките отново.");
+inline const QString cutSaveGuessed = QStringLiteral(
+    "Последното записване на настройките е прекъснато и не може да се установи докъде е "
+    "стигнало. Заредени са API ключовете, които то е записало. Проверете доставчика, моделите и "
+    "ключовете и запишете настройките отново.");
 // The same, where keys.dat is the one copy there is.
 inline const QString cutSaveKept =
     QStringLiteral("Последното записване на настройките е прекъснато и не може да се установи докъде е "
@@ -119,6 +134,16 @@ inline const QString cutSaveMixed = QStringLiteral(
     "Последното записване на настройките е прекъснато след записа на API ключовете и преди записа "
     "на доставчика и моделите, а ключовете отпреди него липсват. Заредени са новите ключове с "
     "предишните доставчик и модели. Проверете настройките и ги запишете отново.");
+// After one of the above: the key files kept aside, %1 the name of one (or
+// the names, each in „…“, of several), %2 the data folder.
+inline const QString cutKeysKept = QStringLiteral(
+    "Другите API ключове, които то е оставило, са запазени непроменени като „%1“ в папката "
+    "„%2“. За да заредите тях вместо сегашните, затворете програмата, преименувайте „keys.dat“ "
+    "на друго име и „%1“ на „keys.dat“.");
+inline const QString cutKeysKeptSeveral = QStringLiteral(
+    "Другите API ключове, които то е оставило, са запазени непроменени като %1 в папката „%2“. "
+    "За да заредите едни от тях вместо сегашните, затворете програмата, преименувайте „keys.dat“ "
+    "на друго име и файла с тях на „keys.dat“.");
 // %1 the folder, %2 the system's reason.
 inline const QString folderNotWritten =
     QStringLiteral("Настройките не се записаха: не може да се запише в папката „%1“ (%2).");

@@ -8,13 +8,17 @@
 #include "services/files/KeptAside.h"
 #include "services/files/SaveFiles.h"
 #include "services/files/WholeRead.h"
+#include "services/settings/CutKeys.h"
+#include "services/settings/KeyFileChoice.h"
 #include "services/settings/KeyFiles.h"
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsMark.h"
 #include "services/settings/SettingsMessages.h"
 
+#include <QByteArrayList>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -101,11 +105,13 @@ int finish(const Place& place)
     return clear(place, KeyFiles::previousName);
 }
 
-// keys.dat as it is now, under its second name: a link, which takes no
-// room, or a copy where the file system has no links. Where there is no
-// keys.dat (`existed` false), an empty store: the save can then always be
-// undone by putting the second name back, and a start never has to remove
-// the one keys.dat there is. Empty, or why not.
+// keys.dat as it is now, copied whole under its second name: a second name
+// of the same file would be damaged with it, when keys.dat is damaged in
+// place. Where there is no keys.dat (`existed` false), an empty store: the
+// save can then always be undone by putting the second name back, and a
+// start never has to remove the one keys.dat there is. A name at keys.dat
+// that is not the program's own file is never read: that name itself is
+// kept, so that putting it back leaves it as it was. Empty, or why not.
 QString keepPrevious(const Place& place, bool* existed)
 {
     *existed = true;
@@ -116,17 +122,22 @@ QString keepPrevious(const Place& place, bool* existed)
         return FileMessages::systemError(EISDIR); // no save can take its place
     if (const int error = clear(place, KeyFiles::previousName))
         return FileMessages::systemError(error);
-    if (::linkat(at, KeyFiles::keysName.constData(), at, KeyFiles::previousName.constData(), 0) == 0)
-        return {};
-    const int error = errno;
-    if (error == ENOENT) {
+    QByteArray bytes;
+    const KeyFiles::Opened keys = KeyFiles::read(at, KeyFiles::keysName, &bytes);
+    switch (keys.kind) {
+    case KeyFiles::Kind::Missing:
         *existed = false;
         return AtomicFile::replace(place.pathOf(KeyFiles::previousName), QByteArrayLiteral("{}"));
+    case KeyFiles::Kind::Own:
+        return AtomicFile::replace(place.pathOf(KeyFiles::previousName), bytes);
+    case KeyFiles::Kind::Foreign:
+        if (::linkat(at, KeyFiles::keysName.constData(), at, KeyFiles::previousName.constData(), 0) == 0)
+            return {};
+        return FileMessages::systemError(errno);
+    case KeyFiles::Kind::Unreadable:
+        break;
     }
-    QByteArray bytes;
-    if (KeyFiles::read(at, KeyFiles::keysName, &bytes).kind != KeyFiles::Kind::Own)
-        return FileMessages::systemError(error);
-    return AtomicFile::replace(place.pathOf(KeyFiles::previousName), bytes);
+    return SettingsMessages::readError(keys.error);
 }
 
 // keys.dat back as it was before a save whose settings failed, and the note
@@ -141,8 +152,8 @@ int putBack(const Place& place, bool existed)
         return error;
     }
     syncFolder(place);
-    // A rename between two names of one file leaves both (the save was cut
-    // short before keys.dat was replaced).
+    // A rename between two names of one file (a name kept, not a copy)
+    // leaves both.
     return finish(place);
 }
 
@@ -203,8 +214,10 @@ Note readNote(const Place& place)
     return note;
 }
 
-// keys.dat or its earlier self, as a start weighs them.
+// keys.dat, its earlier self or a save's temporary file of either, as a
+// start weighs them.
 struct KeyCopy {
+    QByteArray name;
     KeyFiles::Kind kind = KeyFiles::Kind::Missing;
     struct stat info {
     };
@@ -216,6 +229,7 @@ struct KeyCopy {
 KeyCopy look(const Place& place, const QByteArray& name)
 {
     KeyCopy copy;
+    copy.name = name;
     const KeyFiles::Opened opened = KeyFiles::read(place.folder.fd(), name, &copy.bytes);
     copy.kind = opened.kind;
     copy.error = opened.error;
@@ -231,57 +245,108 @@ bool same(const KeyCopy& a, const KeyCopy& b)
     return (a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino) || a.bytes == b.bytes;
 }
 
-// Whether keys.dat's mark tells if its save got as far as the settings file:
-// only when it is the save's own. An earlier version rewrote keys.dat with
-// the mark it found, so two files of one mark tell nothing.
-bool markTells(const KeyCopy& keys, const KeyCopy& previous)
-{
-    return keys.kind == KeyFiles::Kind::Own && !keys.mark.isEmpty()
-        && !(previous.kind == KeyFiles::Kind::Own && previous.mark == keys.mark);
-}
-
-// Which key file goes with the settings file: keys.dat kept, its earlier
-// self put back, or none (an earlier version's save made keys.dat, where
-// there was none: it is moved aside, never removed).
-struct Choice {
-    enum Outcome { Keep, Restore, Drop };
-    enum Doubt {
-        Sure,
-        Undone, // nothing told: the earlier keys go back, the later are kept aside
-        Kept,   // nothing told, and keys.dat is the only copy
-        Mixed,  // keys.dat's settings never reached the file, and the earlier keys are gone
-    };
-    Outcome outcome = Keep;
-    Doubt doubt = Sure;
+// What one listing of the data folder found of saves cut short: the
+// temporary files of keys.dat and of its earlier self (which may hold keys
+// that nothing else does), those of the note, and whether keys were kept
+// aside before.
+struct Leftovers {
+    QByteArrayList keyFiles;
+    QByteArrayList notes;
+    QByteArrayList cutFiles;
 };
 
-Choice choose(const Note& note, const KeyCopy& keys, const KeyCopy& previous)
+Leftovers leftoversIn(const Place& place)
 {
-    const bool hasPrevious = previous.kind == KeyFiles::Kind::Own;
-    // Nothing to weigh: one copy, or two of the same keys.
-    if (keys.kind != KeyFiles::Kind::Own)
-        return {hasPrevious ? Choice::Restore : Choice::Keep};
-    if (hasPrevious && same(keys, previous))
-        return {Choice::Keep};
-    if (markTells(keys, previous)) {
-        if (keys.mark == SettingsMark::ofFile())
-            return {Choice::Keep};
-        return hasPrevious ? Choice{Choice::Restore} : Choice{Choice::Keep, Choice::Mixed};
-    }
-    // A save of an earlier version: only its note can tell.
-    if (note.state == Note::Written) {
-        if (SettingsFile::holds(note.settings))
-            return {Choice::Keep};
-        if (hasPrevious)
-            return {Choice::Restore};
-        // It kept no earlier self where there was no keys.dat; one it kept
-        // and that is gone was put back already.
-        if (previous.kind == KeyFiles::Kind::Missing)
-            return {note.keptPrevious ? Choice::Keep : Choice::Drop};
-        return {Choice::Keep, Choice::Mixed};
-    }
-    return hasPrevious ? Choice{Choice::Restore, Choice::Undone} : Choice{Choice::Keep, Choice::Kept};
+    Leftovers found;
+    const auto isTemporaryOf = [](const QString& name, const QByteArray& of) {
+        const QString stem = QString::fromLatin1(of) + u'.';
+        return name.startsWith(stem) && SaveFiles::isTemplateTail(QStringView(name).sliced(stem.size()));
+    };
+    FolderAccess::eachName(place.folder.fd(), [&](const char* name) {
+        const QString decoded = QFile::decodeName(name);
+        if (isTemporaryOf(decoded, KeyFiles::keysName) || isTemporaryOf(decoded, KeyFiles::previousName))
+            found.keyFiles.append(name);
+        else if (isTemporaryOf(decoded, KeyFiles::pendingName))
+            found.notes.append(name);
+        else if (CutKeys::isCutName(decoded))
+            found.cutFiles.append(name);
+    });
+    return found;
 }
+
+// Removes the file `name` when it is the program's own: a link, a folder or
+// another's file at a temporary name is left as it is.
+void removeOwn(const Place& place, const QByteArray& name)
+{
+    struct stat info;
+    if (::fstatat(place.folder.fd(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+        ::unlinkat(place.folder.fd(), name.constData(), 0);
+}
+
+KeyFileChoice::Facts factsOf(const Note& note, const KeyCopy& keys, const KeyCopy& previous)
+{
+    KeyFileChoice::Facts facts;
+    facts.keysOwn = keys.kind == KeyFiles::Kind::Own;
+    facts.previousOwn = previous.kind == KeyFiles::Kind::Own;
+    facts.previousMissing = previous.kind == KeyFiles::Kind::Missing;
+    facts.keysMark = keys.mark;
+    facts.previousMark = previous.mark;
+    facts.settingsMark = SettingsMark::ofFile();
+    if (note.state == Note::Written) {
+        facts.note = KeyFileChoice::Facts::Written;
+        facts.keptPrevious = note.keptPrevious;
+        facts.noteHeld = int(note.settings.size() - SettingsFile::changed(note.settings).size());
+    } else if (note.state != Note::Missing) {
+        // A note that cannot be read now tells no more than a damaged one.
+        facts.note = KeyFileChoice::Facts::Damaged;
+    }
+    return facts;
+}
+
+// What a start says it chose, before where the other keys are.
+QString choiceNotice(const KeyFileChoice::Choice& choice, bool saveUnderWay)
+{
+    using Choice = KeyFileChoice::Choice;
+    switch (choice.doubt) {
+    case Choice::Sure:
+        if (!saveUnderWay)
+            return SettingsMessages::cutKeySaveNotReached;
+        return choice.outcome == Choice::Keep ? SettingsMessages::cutSaveReached
+                                              : SettingsMessages::cutSaveNotReached;
+    case Choice::Unsure:
+        return choice.outcome == Choice::Keep ? SettingsMessages::cutSaveGuessed
+                                              : SettingsMessages::cutSaveUndone;
+    case Choice::Kept:
+        return SettingsMessages::cutSaveKept;
+    case Choice::Mixed:
+        return SettingsMessages::cutSaveMixed;
+    }
+    return {};
+}
+
+QString keptNotice(const QStringList& kept, const QString& folder)
+{
+    if (kept.isEmpty())
+        return {};
+    const QString where = QDir::toNativeSeparators(folder);
+    if (kept.size() == 1)
+        return SettingsMessages::cutKeysKept.arg(kept[0], where);
+    QStringList quoted;
+    for (const QString& name : kept)
+        quoted << u'„' + name + u'“';
+    return SettingsMessages::cutKeysKeptSeveral.arg(quoted.join(QStringLiteral(", ")), where);
+}
+
+// Keys kept aside by a start go once keys.dat holds them too.
+void pruneCutKeys(const Place& place, const QByteArray& keys)
+{
+    QList<SecretStore::Holding> holdings;
+    if (SecretStore::holdingsOf({keys}, &holdings).cause == SecretStore::Unreadable::None)
+        CutKeys::prune(place.folder.fd(), holdings[0]);
+}
+
+Settled settle(bool* cutFilesSeen);
 
 } // namespace
 
@@ -289,14 +354,18 @@ QString write(const SettingsFile::Values& changed, const QByteArray& keys)
 {
     // What an earlier save could not put back goes back first, lest it go
     // back over this one at the next start.
-    if (const Settled settled = finishInterrupted(); !settled.error.isEmpty())
+    bool cutFiles = false;
+    if (const Settled settled = settle(&cutFiles); !settled.error.isEmpty())
         return settled.error;
     Place place;
     if (const QString error = open(&place); !error.isEmpty())
         return notWritten(place.path, error);
     if (changed.isEmpty()) {
-        const QString error = AtomicFile::replace(place.keys, keys);
-        return error.isEmpty() ? QString() : notWritten(place.path, error);
+        if (const QString error = AtomicFile::replace(place.keys, keys); !error.isEmpty())
+            return notWritten(place.path, error);
+        if (cutFiles)
+            pruneCutKeys(place, keys);
+        return {};
     }
     bool existed = true;
     if (const QString error = keepPrevious(place, &existed); !error.isEmpty())
@@ -316,10 +385,19 @@ QString write(const SettingsFile::Values& changed, const QByteArray& keys)
         return notWritten(QFileInfo(QSettings().fileName()).absolutePath(), error);
     }
     finish(place);
+    if (cutFiles)
+        pruneCutKeys(place, keys);
     return {};
 }
 
 Settled finishInterrupted()
+{
+    return settle(nullptr);
+}
+
+namespace {
+
+Settled settle(bool* cutFilesSeen)
 {
     Settled settled;
     if (!DataFolder::refusal().isEmpty()) {
@@ -334,84 +412,139 @@ Settled finishInterrupted()
         settled.error = notWritten(place.path, error);
         return settled;
     }
-    // One listing of the data folder for the leftovers of both.
-    SaveFiles::removeLeftovers(place.path, [](QStringView name) {
-        return name == QLatin1StringView(KeyFiles::pendingName)
-            || name == QLatin1StringView(KeyFiles::previousName);
-    });
+    const Leftovers leftovers = leftoversIn(place);
+    if (cutFilesSeen)
+        *cutFilesSeen = !leftovers.cutFiles.isEmpty();
+    for (const QByteArray& name : leftovers.notes)
+        removeOwn(place, name);
     const Note note = readNote(place);
     const KeyCopy previous = look(place, KeyFiles::previousName);
-    if (note.state == Note::Missing && previous.kind == KeyFiles::Kind::Missing)
-        return settled;
-    const KeyCopy keys = look(place, KeyFiles::keysName);
-    // No save under way: an earlier keys.dat without a note is only left
-    // over (see finish), unless it is all there is, or keys.dat's own mark
-    // says its save never reached the settings file (the note lost after
-    // keys.dat was replaced): then the earlier keys are the settings' own.
-    if (note.state == Note::Missing && keys.kind != KeyFiles::Kind::Missing
-        && !(markTells(keys, previous) && previous.kind == KeyFiles::Kind::Own
-             && keys.mark != SettingsMark::ofFile())) {
-        if (const int error = clear(place, KeyFiles::previousName))
-            settled.error = notWritten(place.path, FileMessages::systemError(error));
+    const bool underWay = note.state != Note::Missing || previous.kind != KeyFiles::Kind::Missing;
+    if (!underWay && leftovers.keyFiles.isEmpty()) {
+        // Keys kept aside go once keys.dat holds them too.
+        if (!leftovers.cutFiles.isEmpty() && !CutKeys::weighedSince(place.folder.fd(), leftovers.cutFiles)) {
+            if (const KeyCopy keys = look(place, KeyFiles::keysName); keys.kind == KeyFiles::Kind::Own)
+                pruneCutKeys(place, keys.bytes);
+        }
         return settled;
     }
+    const KeyCopy keys = look(place, KeyFiles::keysName);
     if (keys.kind == KeyFiles::Kind::Unreadable || previous.kind == KeyFiles::Kind::Unreadable) {
         // Neither can be weighed now: all stays for a start that can.
         const int error = keys.kind == KeyFiles::Kind::Unreadable ? keys.error : previous.error;
         settled.keys.clear();
-        settled.unreadable = SettingsMessages::readError(error);
-        settled.error = SettingsMessages::keysNotSavedFileUnreadable.arg(settled.unreadable);
+        settled.unreadable = {SecretStore::Unreadable::KeyFile, SettingsMessages::readError(error)};
+        settled.error = SettingsMessages::keysNotSavedFileUnreadable.arg(settled.unreadable.reason);
         return settled;
     }
-    // With the key file that now goes with the settings file.
-    const auto settle = [&](int error, const QString& keyFile) {
-        settled.keys = keyFile;
-        if (error)
-            settled.error = notWritten(place.path, FileMessages::systemError(error));
-        return settled;
-    };
-    const Choice choice = choose(note, keys, previous);
-    switch (choice.doubt) {
-    case Choice::Sure:
-        break;
-    case Choice::Undone: {
-        const KeptAside::Kept kept = moveAside(place.keys, KeyFiles::cutMark);
-        if (kept.path.isEmpty()) {
-            // Nothing moves: the earlier keys for now, the later still in keys.dat.
-            settled.keys = SecretStore::previousPath();
-            settled.error = notWritten(place.path, kept.error);
-            settled.notice = SettingsMessages::cutSaveUndone.arg(QString::fromLatin1(KeyFiles::keysName));
-            return settled;
+
+    // Which file goes with the settings, and which others stand beside it.
+    using Choice = KeyFileChoice::Choice;
+    const Choice choice = underWay ? KeyFileChoice::choose(factsOf(note, keys, previous)) : Choice{};
+    QList<KeyCopy> candidates{keys};
+    if (previous.kind == KeyFiles::Kind::Own)
+        candidates << previous;
+    for (const QByteArray& name : leftovers.keyFiles) {
+        if (const KeyCopy temporary = look(place, name); temporary.kind == KeyFiles::Kind::Own)
+            candidates << temporary;
+    }
+    qsizetype stays = choice.outcome == Choice::Restore ? 1 : choice.outcome == Choice::Keep ? 0 : -1;
+    // A whole copy a save was making of the keys that go with the settings,
+    // where the chosen file is not one (keys.dat damaged in place since).
+    const QString settingsMark = SettingsMark::ofFile();
+    if (stays >= 0 && candidates[stays].mark != settingsMark) {
+        for (qsizetype i = 1; i < candidates.size(); ++i) {
+            if (!candidates[i].mark.isEmpty() && candidates[i].mark == settingsMark) {
+                stays = i;
+                break;
+            }
         }
-        settled.notice = SettingsMessages::cutSaveUndone.arg(QFileInfo(kept.path).fileName());
-        break;
     }
-    case Choice::Kept:
-        settled.notice = SettingsMessages::cutSaveKept;
-        break;
-    case Choice::Mixed:
-        settled.notice = SettingsMessages::cutSaveMixed;
-        break;
+    const bool restore = stays > 0;
+    KeyCopy winner = stays >= 0 ? candidates[stays] : KeyCopy{};
+    QList<KeyCopy> losers;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        if (i != stays && candidates[i].kind == KeyFiles::Kind::Own)
+            losers << candidates[i];
     }
-    const int at = place.folder.fd();
-    switch (choice.outcome) {
-    case Choice::Keep:
-        return settle(finish(place), place.keys);
-    case Choice::Restore:
-        if (::renameat(at, KeyFiles::previousName.constData(), at, KeyFiles::keysName.constData()) != 0)
-            return settle(errno, SecretStore::previousPath());
-        syncFolder(place);
-        return settle(finish(place), place.keys);
-    case Choice::Drop:
-        if (const KeptAside::Kept kept = moveAside(place.keys, KeyFiles::cutMark); kept.path.isEmpty()) {
+
+    // A file goes only when the one that stays holds every key it holds:
+    // each other one is kept aside whole. Weighed before anything changes.
+    QList<bool> held;
+    QList<QByteArray> weighed{winner.bytes};
+    for (const KeyCopy& loser : std::as_const(losers)) {
+        held << (winner.kind == KeyFiles::Kind::Own && same(loser, winner));
+        weighed << loser.bytes;
+    }
+    QList<SecretStore::Holding> holdings;
+    if (held.contains(false)) {
+        const SecretStore::Unreadable why = SecretStore::holdingsOf(weighed, &holdings);
+        if (why.cause != SecretStore::Unreadable::None) {
             settled.keys.clear();
-            settled.error = notWritten(place.path, kept.error);
+            settled.unreadable = why;
+            settled.error = SettingsMessages::keysNotSavedNoMachineId(why.file, why.errorNumber);
             return settled;
         }
-        syncFolder(place);
-        return settle(finish(place), {});
+        for (qsizetype i = 0; i < held.size(); ++i)
+            held[i] = held[i] || SecretStore::holdsAll(holdings[0], holdings[i + 1]);
+    }
+
+    const int at = place.folder.fd();
+    QStringList kept;
+    QString failed;
+    const auto keepOrRemove = [&](const KeyCopy& loser, bool isHeld) {
+        if (isHeld)
+            return ::unlinkat(at, loser.name.constData(), 0) == 0 || errno == ENOENT;
+        const KeptAside::Kept aside = CutKeys::keep(place.path, loser.name);
+        if (aside.path.isEmpty()) {
+            failed = aside.error;
+            return false;
+        }
+        kept << QFileInfo(aside.path).fileName();
+        return true;
+    };
+    bool settledKeys = true;
+    for (qsizetype i = 0; i < losers.size(); ++i) {
+        const bool done = keepOrRemove(losers[i], held[i]);
+        // keys.dat goes first when its earlier self is put back: never over it.
+        if (!done && losers[i].name == KeyFiles::keysName)
+            settledKeys = false;
+    }
+    if (restore) {
+        if (!settledKeys
+            || ::renameat(at, winner.name.constData(), at, KeyFiles::keysName.constData()) != 0) {
+            if (settledKeys)
+                failed = FileMessages::systemError(errno);
+            settled.keys = place.pathOf(winner.name);
+        }
+    } else if (stays < 0) {
+        settled.keys = settledKeys ? QString() : place.keys;
+    }
+    syncFolder(place);
+    if (failed.isEmpty()) {
+        // The note last: until it goes, a start weighs the same files again.
+        if (const int error = clear(place, KeyFiles::pendingName))
+            failed = FileMessages::systemError(error);
+        else if (const int error = clear(place, KeyFiles::previousName))
+            failed = FileMessages::systemError(error);
+    }
+    if (!failed.isEmpty())
+        settled.error = notWritten(place.path, failed);
+    if ((!kept.isEmpty() || !leftovers.cutFiles.isEmpty()) && failed.isEmpty()) {
+        if (!holdings.isEmpty())
+            CutKeys::prune(at, holdings[0], kept);
+        else
+            pruneCutKeys(place, winner.bytes);
+    }
+    // A guess that kept nothing aside loaded the only keys there were.
+    if (!kept.isEmpty() || choice.doubt == Choice::Kept || choice.doubt == Choice::Mixed) {
+        settled.notice = choiceNotice(choice, underWay);
+        if (const QString where = keptNotice(kept, place.path); !where.isEmpty())
+            settled.notice += u' ' + where;
     }
     return settled;
 }
+
+} // namespace
 
 } // namespace SettingsSave

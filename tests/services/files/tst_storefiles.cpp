@@ -4,6 +4,7 @@
 #include "services/files/PrivateFiles.h"
 #include "services/files/SaveFiles.h"
 #include "services/settings/SecretStore.h"
+#include "services/settings/SettingsSave.h"
 #include "services/settings/SettingsController.h"
 #include "support/FileTree.h"
 #include "support/FolderSyncs.h"
@@ -240,31 +241,17 @@ void StoreFilesTest::preparedSettingsStayPrivate()
     QVERIFY(PrivateFiles::prepare(ini));
     QCOMPARE(modeOf(ini), 0600);
 
-    // A link in the file's place gives way to a file of its own with what it
-    // led to; the library then writes that file, never the link's target.
+    // A link in the file's place is the user's (a dotfiles setup): it stays,
+    // and what it leads to keeps its bytes and its mode.
     const QString chosen = root.filePath("chosen.ini");
     QVERIFY(writeFile(chosen, "[a]\nb=1\n"));
     QVERIFY(QFile::setPermissions(chosen, QFileDevice::Permissions(0x6644)));
     const QString linked = root.filePath("config/linked.ini");
     QVERIFY(QFile::link(chosen, linked));
     QVERIFY(PrivateFiles::prepare(linked));
-    QVERIFY(!isLink(linked));
-    QCOMPARE(modeOf(linked), 0600);
-    QCOMPARE(contentOf(linked), QByteArray("[a]\nb=1\n"));
-    {
-        QSettings settings(linked, QSettings::IniFormat);
-        QCOMPARE(settings.value("a/b").toInt(), 1);
-        settings.setValue("a/b", 2);
-    }
+    QVERIFY(isLink(linked));
     QCOMPARE(contentOf(chosen), QByteArray("[a]\nb=1\n"));
     QCOMPARE(modeOf(chosen), 0644);
-    QCOMPARE(QSettings(linked, QSettings::IniFormat).value("a/b").toInt(), 2);
-    // A link to what is no settings file leaves an empty one.
-    const QString device = root.filePath("config/device.ini");
-    QVERIFY(QFile::link("/dev/zero", device));
-    QVERIFY(PrivateFiles::prepare(device));
-    QVERIFY(!isLink(device));
-    QCOMPARE(contentOf(device), QByteArray());
 }
 
 void StoreFilesTest::leftovers_data()
@@ -354,6 +341,10 @@ void StoreFilesTest::keysFile()
     QVERIFY(!isLink(damage.keptAs));
     QCOMPARE(contentOf(damage.keptAs), QByteArray("not json"));
     QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // What a save cut short left is weighed at the start, not removed by its
+    // name: one that holds no key goes.
+    QVERIFY(QFileInfo::exists(path + ".XyZabc"));
+    SettingsSave::finishInterrupted();
     QVERIFY(!QFileInfo::exists(path + ".XyZabc"));
     SecretStore::setMachineId({});
 }

@@ -6,6 +6,7 @@
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsController.h"
 #include "support/ChildTest.h"
+#include "support/FileOperations.h"
 #include "support/NameChanges.h"
 #include "support/TempHome.h"
 
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -145,6 +147,46 @@ void killedSave(std::unique_ptr<TempHome>& home, Kill kill)
     kill();
     c.save();
     NameChanges::stop();
+    FileOperations::stop();
+}
+
+// The key files beside keys.dat, itself left out: what saves and starts
+// keep aside or leave behind.
+inline QStringList besideKeys()
+{
+    return QDir(dataFolder())
+        .entryList({"keys.dat?*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name);
+}
+
+// The key files a start kept aside, because they held keys keys.dat did not.
+inline QStringList cutFiles()
+{
+    return QDir(dataFolder()).entryList({"keys.dat.cut-*"}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The keys a key file holds, as far as this machine reads them, each as
+// "name|key".
+inline QSet<QString> keysIn(const QString& path)
+{
+    QMap<QString, QString> keys;
+    SecretStore::readAll(path, SettingsController::keyNames(), &keys);
+    QSet<QString> held;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        if (!it.value().isEmpty())
+            held.insert(it.key() + u'|' + it.value());
+    }
+    return held;
+}
+
+// Every key any key file of the data folder holds: keys.dat, what a save
+// left beside it and what a start kept aside.
+inline QSet<QString> keysAnywhere()
+{
+    QSet<QString> held = keysIn(SecretStore::filePath());
+    for (const QString& name : besideKeys())
+        held += keysIn(inData(name));
+    return held;
 }
 
 // Copies the folder `from` into `to`, modes and links as they are.

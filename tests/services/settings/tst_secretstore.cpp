@@ -3,6 +3,7 @@
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsMark.h"
 #include "support/FailingOpens.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -133,6 +134,7 @@ private slots:
     void migrationRunsOnce();
     void migrationOnThisPlatformSetsFlag();
     void migrationSkippedInTestMode();
+    void migrationMarkLeavesTheSettingsWhole();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -417,7 +419,11 @@ void SecretStoreTest::damagedFileKeepsEveryWholeRecord()
         else
             damaged.truncate(p + 1);
         replaceRaw(damaged);
-        const SecretStore::Damage found = SecretStore::inspect(names);
+        const SecretStore::Damage found = SecretStore::keepDamaged(names);
+        // The copy it keeps is the file as it is, and goes before the next damage.
+        QCOMPARE(found.keptAs.isEmpty(), found.kind == SecretStore::Damage::None);
+        if (!found.keptAs.isEmpty())
+            QVERIFY(QFile::remove(found.keptAs));
         if (p >= markAt) {
             const QByteArray where = QStringLiteral("%1 at %2, in the mark").arg(damage).arg(p).toUtf8();
             QVERIFY2(found.kind == SecretStore::Damage::None, where.constData());
@@ -557,6 +563,26 @@ void SecretStoreTest::migrationSkippedInTestMode()
 {
     SecretStore::migrateFromKeychain({"claude"});
     QVERIFY(!QSettings().contains("secrets/keychainMigrated"));
+}
+
+// The move's mark in the settings on a disk with room for one small file:
+// the settings file stays whole (QSettings' own save leaves it empty there).
+void SecretStoreTest::migrationMarkLeavesTheSettingsWhole()
+{
+    const QString disk = FullDisk::ways.last();
+    FULL_DISK_ROW_IN_CHILD(disk);
+    const QString folder = QFileInfo(QSettings().fileName()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(FullDisk::prepare(disk, folder));
+    QSettings().setValue("ai/provider", "Kimi");
+    QVERIFY(FullDisk::begin(disk, folder));
+    QFile filler(folder + "/.filler");
+    QVERIFY(filler.resize(filler.size() - 4096));
+    FakeKeychain keychain;
+    SecretStore::migrateFromKeychain({"claude"}, keychain);
+    FullDisk::makeRoom(folder);
+    QCOMPARE(QSettings(QSettings().fileName(), QSettings::IniFormat).value("ai/provider").toString(),
+             QString("Kimi"));
 }
 
 QTEST_GUILESS_MAIN(SecretStoreTest)

@@ -52,7 +52,8 @@ private slots:
     void savedSettingsAreWholeWithRoomForOneFile();
     void killedSaveLeavesOldOrNew_data();
     void killedSaveLeavesOldOrNew();
-    void settingsLinkIsNotWrittenThrough();
+    void settingsLinkIsWrittenThrough_data();
+    void settingsLinkIsWrittenThrough();
     void unreadableMachineIdIsNoKey_data();
     void unreadableMachineIdIsNoKey();
     void cutSaveWithUnreadableNoteIsUndone_data();
@@ -61,8 +62,8 @@ private slots:
     void plantedLinkIsNeverFollowed();
     void hardLinkedFilesAreReadNeverChanged_data();
     void hardLinkedFilesAreReadNeverChanged();
-    void earlierScratchFoldersGo_data();
-    void earlierScratchFoldersGo();
+    void temporaryFoldersStay_data();
+    void temporaryFoldersStay();
     void damagedKeyFileKeepsWhatReads_data();
     void damagedKeyFileKeepsWhatReads();
     void unreadableRecordIsKeptOnceAndReported();
@@ -382,6 +383,7 @@ void SettingsControllerTest::failedSaveLeavesWhatWasStored()
     const QString named =
         QStringLiteral("Настройките не се записаха: не може да се запише в папката „%1“ (").arg(QDir::toNativeSeparators(full));
     QVERIFY2(c.saveError().startsWith(named), qPrintable(c.saveError()));
+    QVERIFY2(c.saveError().endsWith(QStringLiteral("(на диска няма място).")), qPrintable(c.saveError()));
     QCOMPARE(c.draft()->provider(), newState[0]);
     QCOMPARE(c.draft()->keys().value("claude").toString(), newState[3]);
     QCOMPARE(c.provider(), oldState[0]);
@@ -418,6 +420,9 @@ void SettingsControllerTest::savedSettingsAreWholeWithRoomForOneFile()
     const bool saved = c.save();
     FullDisk::makeRoom(settingsFolder);
     QCOMPARE(freshlyRead(), saved ? newState : oldState);
+    // A save that did not write says the disk has no room, as the disk said.
+    if (!saved)
+        QVERIFY2(c.saveError().endsWith(QStringLiteral("(на диска няма място).")), qPrintable(c.saveError()));
 }
 
 void SettingsControllerTest::killedSaveLeavesOldOrNew_data()
@@ -433,9 +438,10 @@ void SettingsControllerTest::killedSaveLeavesOldOrNew_data()
 
 // A save killed (SIGKILL) right after each change of names it makes in turn,
 // and the program started again: it reads the provider, models and keys all
-// as they were or all as saved, never a mix, and nothing of the save is
-// left beside keys.dat. The save runs in a child process that a stand-in
-// for the system's rename, link and unlink calls kills.
+// as they were or all as saved, never a mix, no key is lost, and nothing of
+// the save is left beside keys.dat but the other save's keys, kept aside.
+// The save runs in a child process that a stand-in for the system's rename,
+// link and unlink calls kills.
 void SettingsControllerTest::killedSaveLeavesOldOrNew()
 {
     QFETCH(QStringList, before);
@@ -483,15 +489,20 @@ void SettingsControllerTest::killedSaveLeavesOldOrNew()
         const QDir::Filters folders = QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
         scratchLeft = scratchLeft || !settings.entryList(scratchFilter, folders).isEmpty();
 
+        const QSet<QString> keysBefore = keysAnywhere();
         const QStringList state = freshlyRead();
         // What the kill left of the settings save's scratch goes at the start.
         QCOMPARE(settings.entryList(scratchFilter, folders), QStringList());
+        QVERIFY(keysAnywhere().contains(keysBefore));
         QVERIFY2(state == before || state == after,
                  qPrintable(QStringLiteral("killed after change %1: %2").arg(change).arg(state.join(", "))));
         // Once a kill leaves the save done, a later one never undoes it.
         QVERIFY2(state == after || !read.contains("new"), qPrintable(read.join(u' ')));
-        const QDir data = QFileInfo(SecretStore::filePath()).dir();
-        QCOMPARE(data.entryList({"keys.dat?*"}, QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        // Beside keys.dat only the keys of the other save, where keys.dat does not hold them.
+        QCOMPARE(besideKeys(), cutFiles());
+        QVERIFY(cutFiles().size() <= 1);
+        for (const QString& kept : cutFiles())
+            QVERIFY(!keysIn(SecretStore::filePath()).contains(keysIn(inData(kept))));
         read << (state == before ? "old" : "new");
         if (!killed) {
             QCOMPARE(state, after);
@@ -503,39 +514,90 @@ void SettingsControllerTest::killedSaveLeavesOldOrNew()
     qInfo("killed after each change, then saved whole: %s", qPrintable(read.join(u' ')));
 }
 
-// A link at the settings file, there at the start or planted since: the
-// settings are read through it, but a save writes a file of the program's
-// own in its place and leaves what it points to as it was.
-void SettingsControllerTest::settingsLinkIsNotWrittenThrough()
+void SettingsControllerTest::settingsLinkIsWrittenThrough_data()
 {
+    QTest::addColumn<QString>("link");   // how the settings file's name leads to the file
+    QTest::addColumn<bool>("planted");   // made after the start, before the save
+    QTest::addColumn<QString>("refused"); // why a save cannot write there; empty when it can
+    QTest::newRow("a link to the dotfiles") << "absolute" << false << "";
+    QTest::newRow("a link planted since the start") << "absolute" << true << "";
+    QTest::newRow("a relative link") << "relative" << false << "";
+    QTest::newRow("two links in turn") << "two" << false << "";
+    QTest::newRow("a link to a file not made yet") << "dangling" << false << "";
+    QTest::newRow("links in a circle") << "circle" << false << "връзката на мястото на файла води в кръг";
+    QTest::newRow("a link to a device") << "device" << false
+                                        << "връзката на мястото на файла води до нещо, което не е файл";
+    QTest::newRow("a link to a folder") << "folder" << false << "на мястото на файла има папка";
+}
+
+// A link at the settings file, as a dotfiles setup makes it: the settings
+// are read through it, and a save replaces the file it leads to, whole, so
+// the link stays as it is. Where it leads nowhere a file can be written, the
+// save says so and nothing changes.
+void SettingsControllerTest::settingsLinkIsWrittenThrough()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, planted);
+    QFETCH(QString, refused);
     const QString ini = QSettings().fileName();
-    const QString outside = m_home->filePath("outside.ini");
-    const QByteArray chosen = "[ai]\nprovider=OpenAI\n";
+    const QString dotfiles = m_home->filePath("dotfiles");
+    QString target = dotfiles + "/Velmora.conf";
     QVERIFY(QDir().mkpath(QFileInfo(ini).absolutePath()));
-    for (const bool planted : {false, true}) {
-        QFile::remove(ini);
-        QFile file(outside);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(chosen);
-        file.close();
-        QVERIFY(QFile::setPermissions(outside, QFileDevice::Permissions(0x6644)));
-        if (!planted)
-            QVERIFY(QFile::link(outside, ini));
-        SettingsController c;
-        if (planted) {
-            QFile::remove(ini);
-            QVERIFY(QFile::link(outside, ini));
-        } else {
-            QCOMPARE(c.provider(), QString("OpenAI"));
-        }
-        c.setProvider("Kimi");
-        QVERIFY(c.save());
-        QCOMPARE(bytesOf(outside), chosen);
-        QCOMPARE(QFileInfo(outside).permissions() & 0x0077, QFileDevice::Permissions(0x0044));
-        QVERIFY(!QFileInfo(ini).isSymLink());
-        QCOMPARE(QSettings().value("ai/provider").toString(), QString("Kimi"));
-        QCOMPARE(QFileInfo(ini).permissions() & 0x0077, QFileDevice::Permissions());
+    QVERIFY(QDir().mkpath(dotfiles));
+    const QByteArray chosen = "[ai]\nprovider=OpenAI\n\n[mine]\nnote=kept\n";
+    QVERIFY(writeFile(target, chosen));
+    QString pointsAt = target;
+    if (link == "relative") {
+        pointsAt = QDir(QFileInfo(ini).absolutePath()).relativeFilePath(target);
+    } else if (link == "two") {
+        pointsAt = dotfiles + "/middle.conf";
+        QVERIFY(QFile::link(target, pointsAt));
+    } else if (link == "dangling") {
+        QVERIFY(QFile::remove(target));
+    } else if (link == "circle") {
+        pointsAt = dotfiles + "/loop.conf";
+        QVERIFY(QFile::link(ini, pointsAt));
+    } else if (link == "device") {
+        pointsAt = target = "/dev/null";
+    } else if (link == "folder") {
+        pointsAt = target = dotfiles;
     }
+    // What the link says, as it says it.
+    const auto linkText = [&ini] {
+        QByteArray text(4096, '\0');
+        const ssize_t length = ::readlink(QFile::encodeName(ini).constData(), text.data(), size_t(text.size()));
+        return QFile::decodeName(text.left(length < 0 ? 0 : length));
+    };
+    const auto makeLink = [&] { return (!planted || QFile::remove(ini)) && QFile::link(pointsAt, ini); };
+    if (!planted)
+        QVERIFY(makeLink());
+    const QStringList listing = FileTree::listing(dotfiles);
+
+    SettingsController c;
+    if (planted)
+        QVERIFY(makeLink());
+    else if (link != "dangling" && refused.isEmpty())
+        QCOMPARE(c.provider(), QString("OpenAI"));
+    QVERIFY(QFileInfo(ini).isSymLink());
+    c.setProvider("Kimi");
+    const bool saved = c.save();
+    QCOMPARE(linkText(), pointsAt);
+    if (!refused.isEmpty()) {
+        QVERIFY(!saved);
+        QVERIFY2(c.saveError().endsWith(u'(' + refused + ")."), qPrintable(c.saveError()));
+        QCOMPARE(FileTree::listing(dotfiles), listing);
+        return;
+    }
+    QVERIFY2(saved, qPrintable(c.saveError()));
+    const QSettings file(target, QSettings::IniFormat);
+    QCOMPARE(file.value("ai/provider").toString(), QString("Kimi"));
+    QCOMPARE(file.value("mine/note").toString(), link == "dangling" ? QString() : QString("kept"));
+    QCOMPARE(FileTree::modeOf(target), 0600);
+    if (link == "two")
+        QVERIFY(QFileInfo(pointsAt).isSymLink());
+    QCOMPARE(QDir(dotfiles).entryList({"Velmora.conf?*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    QCOMPARE(freshlyRead()[0], QString("Kimi"));
+    QCOMPARE(linkText(), pointsAt);
 }
 
 void SettingsControllerTest::unreadableMachineIdIsNoKey_data()
@@ -807,7 +869,9 @@ void SettingsControllerTest::hardLinkedFilesAreReadNeverChanged()
 
     SettingsController c;
     QCOMPARE(stateOf(c), oldState);
-    QCOMPARE(keyStoreMessage(c), QString());
+    // Only the cut save's own keys are kept aside, and said so.
+    QCOMPARE(keyStoreMessage(c).isEmpty(), name != "keys.dat.previous");
+    QCOMPARE(cutFiles().size(), name == "keys.dat.previous" ? 1 : 0);
     QCOMPARE(bytesOf(backup), held);
     QCOMPARE(FileTree::modeOf(backup), mode);
     const QString current = name == "settings" ? path : SecretStore::filePath();
@@ -822,43 +886,28 @@ void SettingsControllerTest::hardLinkedFilesAreReadNeverChanged()
     QCOMPARE(freshlyRead(), newState);
 }
 
-void SettingsControllerTest::earlierScratchFoldersGo_data()
+void SettingsControllerTest::temporaryFoldersStay_data()
 {
     QTest::addColumn<QString>("name");     // in the system's temporary folder
-    QTest::addColumn<QString>("kind");     // folder, link (to a folder outside), file, or another user's folder
-    QTest::addColumn<QStringList>("held"); // what a folder holds: files, "dir:" folders, "link:" links
-    QTest::addColumn<bool>("goes");
+    QTest::addColumn<QString>("kind");     // folder, or link (to a folder outside)
+    QTest::addColumn<QStringList>("held"); // what a folder holds
     const QStringList both{"settings.ini", "check.ini"};
-    QTest::newRow("a scratch of both files") << "Velmora-cUMDPJ" << "folder" << both << true;
-    QTest::newRow("an empty folder of the name") << "Velmora-Zx9Qw2" << "folder" << QStringList() << false;
-    QTest::newRow("check.ini alone") << "Velmora-Zx9Qw3" << "folder" << QStringList{"check.ini"} << true;
+    QTest::newRow("a backup of the user's settings") << "Velmora-backup" << "folder" << QStringList{"settings.ini"};
+    QTest::newRow("a scratch of both files, as earlier versions left it") << "Velmora-cUMDPJ" << "folder" << both;
+    QTest::newRow("check.ini alone") << "Velmora-Zx9Qw3" << "folder" << QStringList{"check.ini"};
     QTest::newRow("a scratch cut in the settings' own save")
-        << "Velmora-a1B2c3" << "folder" << QStringList{"settings.ini", "settings.ini.lock", "settings.ini.AbCd12"}
-        << true;
-    QTest::newRow("a file of another name in it")
-        << "Velmora-abcdef" << "folder" << QStringList{"settings.ini", "notes.txt"} << false;
-    QTest::newRow("a folder in it") << "Velmora-abcdeg" << "folder" << QStringList{"settings.ini", "dir:sub"}
-                                    << false;
-    QTest::newRow("a link in it") << "Velmora-abcdeh" << "folder" << QStringList{"link:settings.ini"} << false;
-    QTest::newRow("five letters") << "Velmora-abcde" << "folder" << both << false;
-    QTest::newRow("seven letters") << "Velmora-abcdefg" << "folder" << both << false;
-    QTest::newRow("another program's") << "Veltora-abcdef" << "folder" << both << false;
-    QTest::newRow("a link to a folder") << "Velmora-lnk123" << "link" << both << false;
-    QTest::newRow("a file of the name") << "Velmora-file12" << "file" << QStringList() << false;
-    QTest::newRow("another user's") << "Velmora-other1" << "others" << both << false;
+        << "Velmora-a1B2c3" << "folder" << QStringList{"settings.ini", "settings.ini.lock", "settings.ini.AbCd12"};
+    QTest::newRow("a link to a folder") << "Velmora-lnk123" << "link" << both;
 }
 
-// Earlier versions made the settings save's scratch in the system's
-// temporary folder, and a kill left it there: a start removes what is
-// plainly such a scratch of this user, never through a link, and leaves
-// anything else as it is (an empty folder of the name may be another
-// program's temporary folder just made).
-void SettingsControllerTest::earlierScratchFoldersGo()
+// The program makes nothing in the system's temporary folder, and a start
+// removes nothing there: a folder named as earlier versions named their
+// scratch may be the user's own, holding the user's settings.
+void SettingsControllerTest::temporaryFoldersStay()
 {
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QStringList, held);
-    QFETCH(bool, goes);
     const QString temporary = m_home->filePath("tmp");
     const QString outside = m_home->filePath("outside");
     QVERIFY(QDir().mkpath(temporary));
@@ -866,30 +915,21 @@ void SettingsControllerTest::earlierScratchFoldersGo()
     m_home->setEnv("TMPDIR", QFile::encodeName(temporary));
     const QString entry = temporary + u'/' + name;
     const QString folder = kind == "link" ? outside : entry;
-    if (kind == "file") {
-        QVERIFY(writeFile(entry, "[ai]\n"));
-    } else {
-        QVERIFY(QDir().mkpath(folder));
-        for (const QString& item : held) {
-            if (item.startsWith("dir:"))
-                QVERIFY(QDir().mkpath(folder + u'/' + item.mid(4)));
-            else if (item.startsWith("link:"))
-                QVERIFY(QFile::link(outside + "/../outside.ini", folder + u'/' + item.mid(5)));
-            else
-                QVERIFY(writeFile(folder + u'/' + item, "[ai]\nprovider=Kimi\n"));
-        }
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+    for (const QString& item : held) {
+        QVERIFY(writeFile(folder + u'/' + item, "[ai]\nprovider=Kimi\n"));
+        QVERIFY(QFile::setPermissions(folder + u'/' + item, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
     if (kind == "link")
         QVERIFY(QFile::link(outside, entry));
-    if (kind == "others" && ::chown(QFile::encodeName(entry).constData(), 65534, 65534) != 0)
-        QSKIP("another user's folder needs root to make");
     const QStringList before = FileTree::listing(temporary);
     const QStringList outsideBefore = FileTree::listing(outside);
 
     SettingsController c;
-    QCOMPARE(QFileInfo::exists(entry) || QFileInfo(entry).isSymLink(), !goes);
-    if (!goes)
-        QCOMPARE(FileTree::listing(temporary), before);
+    c.setProvider("Kimi");
+    QVERIFY(c.save());
+    QCOMPARE(FileTree::listing(temporary), before);
     QCOMPARE(FileTree::listing(outside), outsideBefore);
 }
 

@@ -2,6 +2,7 @@
 
 #include "services/settings/SecretStore.h"
 #include "services/settings/SettingsController.h"
+#include "services/settings/SettingsMark.h"
 #include "support/FailingOpens.h"
 #include "support/FileTree.h"
 #include "support/NameChanges.h"
@@ -34,8 +35,13 @@ private slots:
 
     void cutAtEveryStepEndsWithOneSave_data();
     void cutAtEveryStepEndsWithOneSave();
+    void cutBeforeEveryFileOperationLosesNoKey_data();
+    void cutBeforeEveryFileOperationLosesNoKey();
     void earlierVersionsCutSaveSettlesByItsNote_data();
     void earlierVersionsCutSaveSettlesByItsNote();
+    void cutSaveOfOneMarkKeepsBoth_data();
+    void cutSaveOfOneMarkKeepsBoth();
+    void keptKeysDoNotPileUp();
     void keyFilesThatCannotBeReadNowWait_data();
     void keyFilesThatCannotBeReadNowWait();
     void folderAtTheEarlierKeysNameGivesWay_data();
@@ -51,16 +57,22 @@ namespace {
 constexpr const char* killVariable = "VELMORA_SETTINGS_SAVE_KILL";
 constexpr const char* cutVariable = "VELMORA_SETTINGS_SAVE_CUT";
 
+// What a hand edit writes over the openai model.
+const QString handEdit = QStringLiteral("gpt-5");
+
 QString tag()
 {
     return QString::fromUtf8(QTest::currentDataTag());
 }
 
+// Where a child's save is killed: right after its nth change of a name (a
+// rename, a link or an unlink), or right before its nth file operation.
+enum class Kill { AfterChange, BeforeOperation };
+
 // What a save of newState over oldState left on disk when a kill cut it
-// short right after its nth change of a name (a rename, a link or an
-// unlink), for every n in turn; the last one ran to its end.
+// short at its nth step, for every n in turn; the last one ran to its end.
 struct KilledSave {
-    int change = 0;
+    int step = 0;
     bool killed = false;
     std::shared_ptr<QTemporaryDir> home;
 };
@@ -68,12 +80,12 @@ struct KilledSave {
 QList<KilledSave> killSaveAtEveryStep()
 {
     QList<KilledSave> saves;
-    for (int change = 1; change <= 60; ++change) {
+    for (int step = 1; step <= 120; ++step) {
         TempHome home;
         if (!store(oldState))
             return {};
-        KilledSave save{change, false, std::make_shared<QTemporaryDir>()};
-        const QString child = tag() + u'|' + QString::number(change);
+        KilledSave save{step, false, std::make_shared<QTemporaryDir>()};
+        const QString child = tag() + u'|' + QString::number(step);
         if (!runKilledChild(__FILE__, killVariable, child, &save.killed) || !copyTree(home.path(), save.home->path()))
             return {};
         saves.append(save);
@@ -81,6 +93,24 @@ QList<KilledSave> killSaveAtEveryStep()
             return saves;
     }
     return {};
+}
+
+// In the child of killSaveAtEveryStep: true once it was one, its save done.
+bool runKilledSave(std::unique_ptr<TempHome>& home, Kill kill)
+{
+    if (!qEnvironmentVariableIsSet(killVariable))
+        return false;
+    const QStringList child = qEnvironmentVariable(killVariable).split(u'|');
+    if (child[0] == tag()) {
+        const int step = child[1].toInt();
+        killedSave(home, [kill, step] {
+            if (kill == Kill::AfterChange)
+                NameChanges::killAfter(QDir::homePath(), step);
+            else
+                FileOperations::killBefore(QDir::homePath(), step);
+        });
+    }
+    return true;
 }
 
 // The note of the save made one of the ways a note can be lost. A note is
@@ -119,11 +149,90 @@ bool damageNote(const QString& damage, const QString& outside)
     return texts.contains(damage) && writeFile(note, texts.value(damage));
 }
 
-// What a save or a start left beside keys.dat, but for a folder kept aside.
-QStringList leftovers()
+// keys.dat damaged in place, or a line of the settings file edited by hand,
+// after the kill and before the next start. Empty, or the line's new value.
+bool changeAfterTheKill(const QString& change)
 {
-    return QDir(dataFolder())
-        .entryList({"keys.dat?*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QString keys = SecretStore::filePath();
+    if (change == "nothing")
+        return true;
+    if (change == "keys.dat emptied")
+        return writeFile(keys, "");
+    if (change == "keys.dat {}")
+        return writeFile(keys, "{}");
+    if (change == "keys.dat garbage")
+        return writeFile(keys, QByteArrayLiteral("\x93\x07garbage\xff\0{\"claude\"\x01") + QByteArray(300, '\xa5'));
+    if (change == "keys.dat cut in half") {
+        const QByteArray bytes = keyFileBytes();
+        return writeFile(keys, bytes.left(bytes.size() / 2));
+    }
+    // An editor writes the file anew with the one line changed.
+    QSettings settings;
+    if (change == "a line the save left edited")
+        settings.setValue("ai/model/deepseek", "deepseek-reasoner");
+    else if (change == "a line the save changed edited")
+        settings.setValue("ai/model/openai", handEdit);
+    else
+        return false;
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+// The provider, models and keys of the save whose settings file is in
+// place: oldState or newState, a line edited by hand since as it now reads.
+QStringList settingsInPlace()
+{
+    const QSettings settings;
+    QStringList meant = settings.value("ai/provider").toString() == newState[0] ? newState : oldState;
+    meant[1] = settings.value("ai/model/openai").toString();
+    return meant;
+}
+
+// Three starts after a cut save and what happened to it since: each reads
+// the provider and models in place and the keys saved with them (none
+// where damage took them, never another save's), the same each time; no key
+// that any key file held before is gone after them; beside keys.dat only
+// what a start kept aside stays (each holding keys keys.dat does not) and
+// damaged copies; the first start says where each file it kept aside is,
+// and the others say nothing of it. `at` names the case in failures; the
+// provider each start read goes to `read`.
+void startThreeTimes(const QString& at, const QStringList& meant, QString* read)
+{
+    const QSet<QString> before = keysAnywhere();
+    QStringList states;
+    for (int start = 1; start <= 3; ++start) {
+        const QStringList cutBefore = cutFiles();
+        const QString here = at + QStringLiteral(", start %1: ").arg(start);
+        SettingsController c;
+        const QStringList state = stateOf(c);
+        QVERIFY2(state.mid(0, 3) == meant.mid(0, 3), qPrintable(here + state.join(", ")));
+        for (int i : {3, 4}) {
+            const QString name = i == 3 ? "claude" : "openai";
+            const bool whole = before.contains(name + u'|' + meant[i]) || meant[i].isEmpty();
+            QVERIFY2(state[i] == meant[i] || (!whole && state[i].isEmpty()),
+                     qPrintable(here + name + " reads " + state[i]));
+        }
+        const QSet<QString> after = keysAnywhere();
+        QVERIFY2(after.contains(before), qPrintable(here + "lost " + QStringList((before - after).values()).join(", ")));
+        for (const QString& name : besideKeys()) {
+            QVERIFY2(name.startsWith("keys.dat.cut-") || name.startsWith("keys.dat.damaged-")
+                         || name.startsWith("keys.dat.pending.damaged-"),
+                     qPrintable(here + "left " + name));
+        }
+        const QSet<QString> inKeys = keysIn(SecretStore::filePath());
+        for (const QString& name : cutFiles()) {
+            const bool damaged = !QJsonDocument::fromJson(bytesOf(inData(name))).isObject();
+            QVERIFY2(damaged || !inKeys.contains(keysIn(inData(name))), qPrintable(here + name + " holds nothing new"));
+            const bool madeNow = !cutBefore.contains(name);
+            QVERIFY2(!madeNow || start == 1, qPrintable(here + "kept " + name));
+            QVERIFY2(!madeNow || keyStoreMessage(c).contains(u'„' + name + u'“'),
+                     qPrintable(here + "says " + keyStoreMessage(c)));
+        }
+        QVERIFY2(start == 1 || !keyStoreMessage(c).contains("прекъснато"), qPrintable(here + keyStoreMessage(c)));
+        states << state.join(u'|');
+    }
+    QCOMPARE(states.count(states[0]), 3);
+    *read = states[0].section(u'|', 0, 0);
 }
 
 // keys.dat or its earlier self as an earlier version wrote it: no mark of
@@ -173,19 +282,15 @@ void SettingsSaveTest::cutAtEveryStepEndsWithOneSave_data()
 
 // A save killed (SIGKILL) right after each change of names it makes in turn,
 // its note then lost one of the ways a note can be, and the program started
-// three times: every start reads the provider, models and keys of one save,
-// the old or the new, the same each time; once a kill leaves the save done,
-// a later one never undoes it; nothing is left of the save, no key is lost,
-// nothing had to be chosen (so nothing is said), and a save works again.
+// three times (startThreeTimes): the settings and keys of one save, the old
+// or the new, no key lost; once a kill leaves the save done, a later one
+// never undoes it; nothing is left of the save but the keys kept aside, and
+// a save works again.
 void SettingsSaveTest::cutAtEveryStepEndsWithOneSave()
 {
     QFETCH(QString, damage);
-    if (qEnvironmentVariableIsSet(killVariable)) {
-        const QStringList child = qEnvironmentVariable(killVariable).split(u'|');
-        if (child[0] == tag())
-            killedSave(m_home, [&child] { NameChanges::killAfter(QDir::homePath(), child[1].toInt()); });
+    if (runKilledSave(m_home, Kill::AfterChange))
         return;
-    }
     static QList<KilledSave> saves;
     if (saves.isEmpty())
         saves = killSaveAtEveryStep();
@@ -198,25 +303,21 @@ void SettingsSaveTest::cutAtEveryStepEndsWithOneSave()
         TempHome home;
         QVERIFY(copyTree(save.home->path(), home.path()));
         const QString outside = home.filePath("outside");
+        const QStringList meant = settingsInPlace();
         QVERIFY(damageNote(damage, outside));
         const QByteArray pointedAt = bytesOf(outside);
-        QStringList states;
-        for (int start = 0; start < 3; ++start) {
-            SettingsController c;
-            const QStringList state = stateOf(c);
-            const QString at = QStringLiteral("killed after change %1, start %2: ").arg(save.change).arg(start + 1);
-            QVERIFY2(state == oldState || state == newState, qPrintable(at + state.join(", ")));
-            QVERIFY2(keyStoreMessage(c).isEmpty(), qPrintable(at + keyStoreMessage(c)));
-            QStringList left = leftovers();
-            if (damage == "a folder with a file" && left.size() == 1 && left[0].startsWith("keys.dat.pending.damaged-"))
-                QCOMPARE(bytesOf(inData(left.takeFirst() + "/kept")), QByteArray("kept"));
-            QVERIFY2(left.isEmpty(), qPrintable(at + left.join(", ")));
-            states << state.join(u'|');
-        }
+        QString provider;
+        startThreeTimes(QStringLiteral("killed after change %1").arg(save.step), meant, &provider);
         FailingOpens::stop();
-        QCOMPARE(states.count(states[0]), 3);
-        const bool isNew = states[0] == newState.join(u'|');
-        QVERIFY2(isNew || !done, qPrintable(QStringLiteral("undone by a kill after change %1").arg(save.change)));
+        if (QTest::currentTestFailed())
+            return;
+        if (damage == "a folder with a file") {
+            const QStringList kept = QDir(dataFolder()).entryList({"keys.dat.pending.damaged-*"}, QDir::Dirs);
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(bytesOf(inData(kept[0] + "/kept")), QByteArray("kept"));
+        }
+        const bool isNew = provider == newState[0];
+        QVERIFY2(isNew || !done, qPrintable(QStringLiteral("undone by a kill after change %1").arg(save.step)));
         done = isNew;
         read << (isNew ? "new" : "old");
         QCOMPARE(bytesOf(outside), pointedAt);
@@ -225,10 +326,54 @@ void SettingsSaveTest::cutAtEveryStepEndsWithOneSave()
         editDraft(c, isNew ? oldState : newState);
         QVERIFY2(c.save(), qPrintable(c.saveError()));
         QCOMPARE(freshlyRead(), isNew ? oldState : newState);
+        // The keys kept aside are those keys.dat does not hold: none of them now.
+        QCOMPARE(cutFiles(), QStringList());
     }
     QVERIFY(done);
     QVERIFY(read.contains("old"));
     qInfo("killed after each change: %s", qPrintable(read.join(u' ')));
+}
+
+void SettingsSaveTest::cutBeforeEveryFileOperationLosesNoKey_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"nothing", "keys.dat emptied", "keys.dat {}", "keys.dat garbage", "keys.dat cut in half",
+                               "a line the save left edited", "a line the save changed edited"})
+        QTest::newRow(change) << QString(change);
+}
+
+// A save killed (SIGKILL) right before each file operation it makes in
+// turn, then keys.dat damaged in place or a line of the settings file edited
+// by hand, and the program started three times (startThreeTimes): no key
+// that any file held whole is lost, and the keys loaded are those saved with
+// the settings in place.
+void SettingsSaveTest::cutBeforeEveryFileOperationLosesNoKey()
+{
+    QFETCH(QString, change);
+    if (runKilledSave(m_home, Kill::BeforeOperation))
+        return;
+    static QList<KilledSave> saves;
+    if (saves.isEmpty())
+        saves = killSaveAtEveryStep();
+    QVERIFY(!saves.isEmpty());
+    QVERIFY2(saves.size() > 30, qPrintable(QStringLiteral("the save made %1 file operations").arg(saves.size())));
+
+    QStringList read;
+    for (const KilledSave& save : saves) {
+        TempHome home;
+        QVERIFY(copyTree(save.home->path(), home.path()));
+        QVERIFY(changeAfterTheKill(change));
+        QString provider;
+        startThreeTimes(QStringLiteral("killed before operation %1").arg(save.step), settingsInPlace(), &provider);
+        if (QTest::currentTestFailed())
+            return;
+        read << (provider == newState[0] ? "new" : "old");
+        SettingsController c;
+        editDraft(c, newState);
+        QVERIFY2(c.save(), qPrintable(c.saveError()));
+        QCOMPARE(freshlyRead(), newState);
+    }
+    qInfo("killed before each of %lld operations: %s", qlonglong(saves.size() - 1), qPrintable(read.join(u' ')));
 }
 
 void SettingsSaveTest::earlierVersionsCutSaveSettlesByItsNote_data()
@@ -239,33 +384,34 @@ void SettingsSaveTest::earlierVersionsCutSaveSettlesByItsNote_data()
     QTest::addColumn<bool>("keysBefore");
     QTest::addColumn<QString>("settings"); // old or new: the settings the start reads
     QTest::addColumn<QString>("keys");     // old, new or none: the keys it reads
-    QTest::addColumn<QString>("says");     // what the start says it chose: nothing, undone or kept
-    QTest::addColumn<bool>("keptAside");   // the cut save's keys.dat is kept beside, not removed
+    QTest::addColumn<QString>("says");     // what the start says it chose, before where the rest is
+    QTest::addColumn<QString>("keptAside"); // the file kept aside whole: keys.dat, its earlier self, or none
     QTest::newRow("cut after keys.dat, note as written")
-        << "keys.dat" << "as written" << "none" << true << "old" << "old" << "" << false;
+        << "keys.dat" << "as written" << "none" << true << "old" << "old" << "not reached" << "keys.dat";
     QTest::newRow("cut after the settings, note as written")
-        << "settings" << "as written" << "none" << true << "new" << "new" << "" << false;
+        << "settings" << "as written" << "none" << true << "new" << "new" << "reached" << "previous";
     QTest::newRow("cut after keys.dat, note damaged")
-        << "keys.dat" << "damaged" << "none" << true << "old" << "old" << "undone" << true;
+        << "keys.dat" << "damaged" << "none" << true << "old" << "old" << "undone" << "keys.dat";
     QTest::newRow("cut after the settings, note damaged")
-        << "settings" << "damaged" << "none" << true << "new" << "old" << "undone" << true;
+        << "settings" << "damaged" << "none" << true << "new" << "old" << "undone" << "keys.dat";
     QTest::newRow("cut after keys.dat, note says there were no keys")
-        << "keys.dat" << "says there were no keys" << "none" << true << "old" << "old" << "" << false;
+        << "keys.dat" << "says there were no keys" << "none" << true << "old" << "old" << "not reached" << "keys.dat";
     QTest::newRow("first save cut after keys.dat, note as written")
-        << "keys.dat" << "as written" << "none" << false << "old" << "none" << "" << true;
+        << "keys.dat" << "as written" << "none" << false << "old" << "none" << "not reached" << "keys.dat";
     QTest::newRow("first save cut after keys.dat, note damaged")
-        << "keys.dat" << "damaged" << "none" << false << "old" << "new" << "kept" << false;
+        << "keys.dat" << "damaged" << "none" << false << "old" << "new" << "kept" << "";
     QTest::newRow("cut after keys.dat, the mark it found kept")
-        << "keys.dat" << "as written" << "kept" << true << "old" << "old" << "" << false;
+        << "keys.dat" << "as written" << "kept" << true << "old" << "old" << "not reached" << "keys.dat";
     QTest::newRow("cut after the settings, the mark it found kept")
-        << "settings" << "as written" << "kept" << true << "new" << "new" << "" << false;
+        << "settings" << "as written" << "kept" << true << "new" << "new" << "reached" << "previous";
 }
 
 // A save of an earlier version cut short (its key files bear no mark of the
 // settings they go with, or the one it found in keys.dat and kept): its
 // note decides, as then; where the note cannot tell, the earlier keys go
-// back, the cut save's keys are kept aside rather than removed, and the
-// start says what it did; no start ever removes the one copy of a key.
+// back. The file that does not stay is kept aside whole rather than
+// removed, and the start says what it did and where the other keys are;
+// no start ever removes a key that only one file holds.
 void SettingsSaveTest::earlierVersionsCutSaveSettlesByItsNote()
 {
     QFETCH(QString, cutAfter);
@@ -275,7 +421,7 @@ void SettingsSaveTest::earlierVersionsCutSaveSettlesByItsNote()
     QFETCH(QString, settings);
     QFETCH(QString, keys);
     QFETCH(QString, says);
-    QFETCH(bool, keptAside);
+    QFETCH(QString, keptAside);
     if (qEnvironmentVariableIsSet(cutVariable)) {
         if (qEnvironmentVariable(cutVariable) == tag()) {
             killedSave(m_home, [&cutAfter] {
@@ -307,6 +453,7 @@ void SettingsSaveTest::earlierVersionsCutSaveSettlesByItsNote()
             QVERIFY(QFile::remove(previous)); // an earlier version kept no earlier self of no keys.dat
     }
     const QByteArray cutKeys = keyFileBytes();
+    const QByteArray earlierKeys = bytesOf(previous);
     if (note == "damaged") {
         QVERIFY(writeFile(pending, "{\"keys\":\"prev"));
     } else if (note == "says there were no keys") {
@@ -326,23 +473,116 @@ void SettingsSaveTest::earlierVersionsCutSaveSettlesByItsNote()
         else
             QCOMPARE(keyStoreMessage(c), QString());
     }
-    const QStringList kept = QDir(dataFolder()).entryList({"keys.dat.cut-*"}, QDir::Files);
-    QCOMPARE(kept.size(), keptAside ? 1 : 0);
-    if (keptAside)
-        QCOMPARE(bytesOf(inData(kept[0])), cutKeys);
+    const QStringList kept = cutFiles();
+    QCOMPARE(kept.size(), keptAside.isEmpty() ? 0 : 1);
+    if (!keptAside.isEmpty())
+        QCOMPARE(bytesOf(inData(kept[0])), keptAside == "keys.dat" ? cutKeys : earlierKeys);
     const QHash<QString, QString> said{
-        {"", ""},
+        {"reached", QStringLiteral("Последното записване на настройките е прекъснато, след като е записало доставчика "
+                                   "и моделите: заредени са API ключовете от него.")},
+        {"not reached", QStringLiteral("Последното записване на настройките е прекъснато, преди да запише доставчика и "
+                                       "моделите: заредени са настройките и API ключовете отпреди него.")},
         {"undone", QStringLiteral("Последното записване на настройките е прекъснато и не може да се установи докъде "
-                                  "е стигнало. Върнати са API ключовете отпреди него, а ключовете от прекъснатото "
-                                  "записване са запазени непроменени като „%1“. Проверете доставчика, моделите и "
-                                  "ключовете и запишете настройките отново.")
-                       .arg(kept.value(0))},
+                                  "е стигнало. Върнати са API ключовете отпреди него. Проверете доставчика, моделите "
+                                  "и ключовете и запишете настройките отново.")},
         {"kept", QStringLiteral("Последното записване на настройките е прекъснато и не може да се установи докъде е "
                                 "стигнало. Заредени са API ключовете, които то е оставило. Проверете доставчика, "
                                 "моделите и ключовете и запишете настройките отново.")},
     };
-    QCOMPARE(firstMessage, said.value(says));
-    QCOMPARE(leftovers(), kept);
+    QString expectedMessage = said.value(says);
+    if (!kept.isEmpty()) {
+        expectedMessage += QStringLiteral(" Другите API ключове, които то е оставило, са запазени непроменени като "
+                                          "„%1“ в папката „%2“. За да заредите тях вместо сегашните, затворете "
+                                          "програмата, преименувайте „keys.dat“ на друго име и „%1“ на „keys.dat“.")
+                               .arg(kept[0], QDir::toNativeSeparators(dataFolder()));
+    }
+    QCOMPARE(firstMessage, expectedMessage);
+    QCOMPARE(besideKeys(), kept);
+}
+
+void SettingsSaveTest::cutSaveOfOneMarkKeepsBoth_data()
+{
+    QTest::addColumn<QString>("cutAfter"); // the name whose change the kill came after
+    QTest::newRow("cut before the settings") << "keys.dat";
+    QTest::newRow("cut after the settings") << "settings";
+}
+
+// The provider changed by hand after a save, then a save back to the saved
+// settings with new keys, cut short and its note lost: keys.dat and its
+// earlier self bear the same mark, so nothing tells which went with the
+// settings. The keys saved with the settings in place are loaded where the
+// settings tell (the hand-edited provider is the earlier keys'), and the
+// other keys are kept aside and named, never removed.
+void SettingsSaveTest::cutSaveOfOneMarkKeepsBoth()
+{
+    QFETCH(QString, cutAfter);
+    if (qEnvironmentVariableIsSet(cutVariable)) {
+        if (qEnvironmentVariable(cutVariable) == tag()) {
+            killedSave(m_home, [&cutAfter] {
+                NameChanges::killAfterChangeOf(cutAfter == "keys.dat" ? SecretStore::filePath()
+                                                                      : QSettings().fileName());
+            });
+        }
+        return;
+    }
+    // newState's settings with oldState's keys, then the provider edited by hand.
+    const QStringList handEdited = newState.mid(0, 3) + oldState.mid(3);
+    QVERIFY(store(handEdited));
+    QSettings().setValue("ai/provider", oldState[0]);
+    bool killed = false;
+    QVERIFY(runKilledChild(__FILE__, cutVariable, tag(), &killed));
+    QVERIFY(killed);
+    QCOMPARE(SettingsMark::in(keyFileBytes()), SettingsMark::in(bytesOf(inData("keys.dat.previous"))));
+    QVERIFY(QFile::remove(inData("keys.dat.pending")));
+
+    const bool reached = cutAfter == "settings";
+    QStringList expected = reached ? newState : QStringList{oldState[0]} + handEdited.mid(1);
+    QString firstMessage;
+    for (int start = 0; start < 3; ++start) {
+        SettingsController c;
+        QCOMPARE(stateOf(c), expected);
+        if (start == 0)
+            firstMessage = keyStoreMessage(c);
+    }
+    const QStringList kept = cutFiles();
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(keysIn(inData(kept[0])).contains("claude|" + (reached ? oldState[3] : newState[3])));
+    QVERIFY2(firstMessage.contains(u'„' + kept[0] + u'“'), qPrintable(firstMessage));
+    QCOMPARE(besideKeys(), kept);
+}
+
+// Files of keys kept aside as earlier versions left them, one per cut save,
+// before keys.dat changed: a start keeps one of each set of keys keys.dat
+// does not hold (the newest), removes the rest, and does not weigh them
+// again until keys.dat changes.
+void SettingsSaveTest::keptKeysDoNotPileUp()
+{
+    QVERIFY(store(oldState));
+    const QByteArray old = keyFileBytes();
+    QVERIFY(store(newState));
+    const QByteArray current = keyFileBytes();
+    const QStringList names{"keys.dat.cut-20250301-091530", "keys.dat.cut-20250301-091530-2",
+                            "keys.dat.cut-20250302-100000", "keys.dat.cut-20250303-100000"};
+    for (const QString& name : names.mid(0, 3))
+        QVERIFY(writeFile(inData(name), old));
+    QVERIFY(writeFile(inData(names[3]), current));
+    const QDateTime before = QFileInfo(SecretStore::filePath()).lastModified().addSecs(-60);
+    for (const QString& name : names) {
+        QFile file(inData(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(before, QFileDevice::FileModificationTime));
+    }
+
+    QCOMPARE(freshlyRead(), newState);
+    QCOMPARE(cutFiles(), QStringList{names[2]});
+    QCOMPARE(bytesOf(inData(names[2])), old);
+    const QDateTime weighed = QFileInfo(inData(names[2])).lastModified();
+    QVERIFY(weighed > before);
+    QCOMPARE(freshlyRead(), newState);
+    QCOMPARE(QFileInfo(inData(names[2])).lastModified(), weighed);
+    // Once keys.dat holds its keys again, it goes too.
+    QVERIFY(store(oldState));
+    QCOMPARE(cutFiles(), QStringList());
 }
 
 void SettingsSaveTest::keyFilesThatCannotBeReadNowWait_data()
@@ -388,7 +628,11 @@ void SettingsSaveTest::keyFilesThatCannotBeReadNowWait()
     FailingOpens::stop();
     QCOMPARE(FileTree::listing(dataFolder()), listing);
     QCOMPARE(freshlyRead(), oldState);
-    QCOMPARE(leftovers(), QStringList());
+    // The cut save's keys, which never reached the settings, are kept aside.
+    const QStringList kept = cutFiles();
+    QCOMPARE(besideKeys(), kept);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(keysIn(inData(kept[0])).contains("claude|" + newState[3]));
 }
 
 void SettingsSaveTest::folderAtTheEarlierKeysNameGivesWay_data()
@@ -411,7 +655,7 @@ void SettingsSaveTest::folderAtTheEarlierKeysNameGivesWay()
         QVERIFY(writeFile(previous + "/kept", "kept"));
 
     QCOMPARE(freshlyRead(), oldState);
-    QStringList left = leftovers();
+    QStringList left = besideKeys();
     if (holdsAFile) {
         QCOMPARE(left.size(), 1);
         QVERIFY2(left[0].startsWith("keys.dat.previous.damaged-"), qPrintable(left[0]));
@@ -421,12 +665,13 @@ void SettingsSaveTest::folderAtTheEarlierKeysNameGivesWay()
     }
     QVERIFY(store(newState));
     QCOMPARE(freshlyRead(), newState);
-    QCOMPARE(leftovers(), left);
+    QCOMPARE(besideKeys(), left);
 }
 
 // Saves one after another in a child killed (SIGKILL) at a random moment:
-// every start after it reads one whole save of the three, says nothing and
-// leaves nothing of the save behind, the same at a second start.
+// every start after it reads one whole save of the three, and loses no key
+// any file held; what it keeps aside holds keys keys.dat does not and is
+// named when it is made, and a second start reads the same and says nothing.
 void SettingsSaveTest::killedAtRandomMomentsReadsOneSave()
 {
     const QStringList third{"Kimi", "o3", "claude-haiku-5-5", "sk-third-claude", "sk-third-openai"};
@@ -464,19 +709,32 @@ void SettingsSaveTest::killedAtRandomMomentsReadsOneSave()
         QVERIFY(process.waitForFinished(20000));
         const QByteArray out = process.readAll();
         QVERIFY2(!out.contains("FAILED"), out.constData());
+        const QSet<QString> before = keysAnywhere();
         QStringList states;
         for (int start = 0; start < 2; ++start) {
+            const QStringList cutBefore = cutFiles();
             SettingsController c;
             const QStringList state = stateOf(c);
-            QVERIFY2(cycle.contains(state), qPrintable(QString::number(round) + ": " + state.join(", ")));
-            QVERIFY2(keyStoreMessage(c).isEmpty(), qPrintable(keyStoreMessage(c)));
-            const QStringList left = QDir(dataFolder()).entryList({"keys.dat?*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
+            const QString at = QString::number(round) + ": ";
+            QVERIFY2(cycle.contains(state), qPrintable(at + state.join(", ")));
+            QVERIFY2(keysAnywhere().contains(before), qPrintable(at + "a key lost"));
+            for (const QString& name : besideKeys())
+                QVERIFY2(name.startsWith("keys.dat.cut-"), qPrintable(at + name));
+            const QSet<QString> inKeys = keysIn(SecretStore::filePath());
+            for (const QString& name : cutFiles()) {
+                QVERIFY2(!inKeys.contains(keysIn(inData(name))), qPrintable(at + name + " holds nothing new"));
+                if (!cutBefore.contains(name))
+                    QVERIFY2(start == 0 && keyStoreMessage(c).contains(name), qPrintable(at + keyStoreMessage(c)));
+            }
+            if (cutFiles() == cutBefore)
+                QVERIFY2(keyStoreMessage(c).isEmpty(), qPrintable(at + keyStoreMessage(c)));
             states << state.join(u'|');
         }
         QCOMPARE(states[0], states[1]);
         seen << QString::number(cycle.indexOf(states[0].split(u'|')));
     }
+    // Keys kept aside are kept once: at most those of the two saves keys.dat does not hold.
+    QVERIFY2(cutFiles().size() <= 2, qPrintable(cutFiles().join(", ")));
     qInfo("%s", qPrintable(seen.join(u' ')));
 }
 
