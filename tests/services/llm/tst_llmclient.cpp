@@ -47,7 +47,7 @@ private slots:
     void sharedClientCountsCallsFromManyThreads();
     void hugeReplyIsFatalAndAskedOnce_data();
     void hugeReplyIsFatalAndAskedOnce();
-    void compressedReplyIsNeverInflated();
+    void compressedReplyIsInflatedOrRefused();
 };
 
 void LlmClientTest::roundTripsEveryProviderThroughItsAddress_data()
@@ -756,33 +756,40 @@ void LlmClientTest::hugeReplyIsFatalAndAskedOnce()
     QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
 }
 
-// Replies are asked for as stored; 256 KB that a server compressed all the
-// same, and that would inflate to 256 MB, stay 256 KB of no JSON: asked
-// again as any reply that is no JSON, never inflated.
-void LlmClientTest::compressedReplyIsNeverInflated()
+// Replies are asked for as stored; one compressed all the same is read as
+// the answer it is, while 256 KB that inflate to 256 MB are refused as any
+// reply past the bound: fatal, asked once.
+void LlmClientTest::compressedReplyIsInflatedOrRefused()
 {
     LlmFixture f;
     PauseRecorder pauses;
-    f.server.setHandler([](const LoopbackServer::Request&) {
-        LoopbackServer::Reply reply;
-        reply.body = GzipBomb::ofZeros(256);
-        reply.headers = {{"content-encoding", "gzip"}};
-        return reply;
-    });
+    LoopbackServer::Reply zipped;
+    zipped.body = GzipBomb::gzip(chatReply(R"({"answer":"a"})"));
+    zipped.headers = {{"content-encoding", "gzip"}};
+    f.server.enqueue(zipped);
+    QCOMPARE(f.client("openai", "m").json("s", "p", simpleSchema(), Effort::Low).value("answer").toString(),
+             QString("a"));
+
+    LoopbackServer::Reply bomb;
+    bomb.body = GzipBomb::ofZeros(256);
+    bomb.headers = {{"content-encoding", "gzip"}};
+    f.server.enqueue(bomb);
     const double before = PeakMemory::freshBaselineMb();
     QVERIFY(before >= 0);
     try {
         f.client("openai", "m").json("s", "p", simpleSchema(), Effort::Low);
         QFAIL("no error");
     } catch (const LlmError& e) {
-        QVERIFY(!e.fatal);
-        QCOMPARE(e.message(), QStringLiteral("Моделът не върна валиден JSON."));
+        QVERIFY(e.fatal);
+        QCOMPARE(e.message(), QStringLiteral("Доставчикът на модела върна неприемлив отговор. "
+                                             "Отговорът на сървъра е над 64 MB и е отказан."));
     }
     const double rise = PeakMemory::riseMb(before);
-    QCOMPARE(f.server.requestCount(), 3);
+    QCOMPARE(f.server.requestCount(), 2);
+    QCOMPARE(pauses.totalMs(), 0);
     for (const LoopbackServer::Request& request : f.server.requests())
         QCOMPARE(request.header("accept-encoding"), QByteArray("identity"));
-    QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
+    QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
 }
 
 QTEST_GUILESS_MAIN(LlmClientTest)
