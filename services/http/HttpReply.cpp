@@ -379,19 +379,29 @@ void HttpReply::readTunnelAnswer()
 
 qint64 HttpReply::readOnce()
 {
-    // Body with no framing ahead goes from the socket into a piece of its own.
+    // Body with no framing ahead goes from the socket straight into its place.
     const qint64 ahead = m_reader->headDone() && !m_inflater ? m_reader->bodyAhead() : 0;
+    if (ahead > 0 && !m_whole.isNull()) {
+        const qint64 n = m_socket->read(m_whole.data() + m_received, qMin(ahead, m_socket->bytesAvailable()));
+        if (n <= 0)
+            return 0;
+        m_reader->tookBody(n);
+        m_received += n;
+        m_buffered += n;
+        return n;
+    }
     if (ahead > 0) {
         qint64 want = qMin(ahead, m_socket->bytesAvailable());
         if (readBufferSize() > 0)
             want = qMin(want, readBufferSize() - m_buffered);
         if (want <= 0)
             return 0;
-        QByteArray piece(want, Qt::Uninitialized);
-        const qint64 n = m_socket->read(piece.data(), want);
+        // What the socket read at once is handed over as it stored it, not
+        // copied, when all of it is taken.
+        QByteArray piece = m_socket->read(want);
+        const qint64 n = piece.size();
         if (n <= 0)
             return 0;
-        piece.truncate(n);
         m_reader->tookBody(n);
         return keep(std::move(piece)) ? n : -1;
     }
@@ -451,6 +461,12 @@ bool HttpReply::inflateWaiting(qint64& budget)
 
 bool HttpReply::keep(QByteArray piece)
 {
+    if (!m_whole.isNull()) {
+        std::memcpy(m_whole.data() + m_received, piece.constData(), size_t(piece.size()));
+        m_received += piece.size();
+        m_buffered += piece.size();
+        return true;
+    }
     m_received += piece.size();
     if (m_received > m_call.limits.maxBodyBytes) {
         fail(UnknownContentError, HttpMessages::replyTooLarge.arg(m_call.limits.maxBodyBytes / (1024 * 1024)),
@@ -458,6 +474,19 @@ bool HttpReply::keep(QByteArray piece)
         return false;
     }
     m_buffered += piece.size();
+    // Small pieces gather into one: a body that comes a few bytes at a time
+    // must not cost a piece, nor the room of the buffer it came in, for each
+    // few bytes.
+    if (piece.size() < Http::readBytes) {
+        if (m_pieces.empty() || m_pieces.back().capacity() - m_pieces.back().size() < piece.size()) {
+            m_pieces.emplace_back();
+            m_pieces.back().reserve(Http::gatherBytes);
+        }
+        m_pieces.back().append(piece);
+        return true;
+    }
+    if (piece.capacity() - piece.size() > piece.size() / 4)
+        piece.squeeze();
     m_pieces.push_back(std::move(piece));
     return true;
 }
@@ -497,6 +526,9 @@ bool HttpReply::takeHead()
         fail(UnknownContentError, HttpMessages::replyTooLarge.arg(m_call.limits.maxBodyBytes / (1024 * 1024)),
              End::TooLarge);
         return false;
+    } else if (m_reader->contentLength() > 0 && readBufferSize() == 0 && !m_reader->done()) {
+        // Its pages are taken as the bytes come, not before.
+        m_whole = QByteArray(m_reader->contentLength(), Qt::Uninitialized);
     }
     setHead();
     const QPointer<HttpReply> self(this);
@@ -681,6 +713,7 @@ void HttpReply::fail(NetworkError code, const QString& message, End end)
         m_end = end;
         m_pieces.clear();
         m_pieceAt = 0;
+        m_whole = QByteArray();
         m_buffered = 0;
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, QVariant());
         setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QVariant());
@@ -739,6 +772,7 @@ void HttpReply::abort()
         return;
     QNetworkReply::close();
     m_pieces.clear();
+    m_whole = QByteArray();
     m_buffered = 0;
     fail(OperationCanceledError, HttpMessages::cancelled);
 }
@@ -762,7 +796,12 @@ void HttpReply::setReadBufferSize(qint64 size)
 QByteArray HttpReply::takeBody()
 {
     QByteArray body;
-    if (m_pieces.size() == 1 && m_pieceAt == 0) {
+    if (!m_whole.isNull()) {
+        body = std::exchange(m_whole, QByteArray());
+        body.truncate(m_received);
+        body.remove(0, m_wholeAt);
+        m_wholeAt = 0;
+    } else if (m_pieces.size() == 1 && m_pieceAt == 0) {
         body = std::move(m_pieces.front());
     } else {
         body.reserve(m_buffered);
@@ -781,6 +820,11 @@ QByteArray HttpReply::takeBody()
 qint64 HttpReply::readData(char* data, qint64 maxSize)
 {
     qint64 n = 0;
+    if (!m_whole.isNull()) {
+        n = qMin(maxSize, m_received - m_wholeAt);
+        std::memcpy(data, m_whole.constData() + m_wholeAt, size_t(n));
+        m_wholeAt += n;
+    }
     while (n < maxSize && !m_pieces.empty()) {
         const QByteArray& piece = m_pieces.front();
         const qint64 take = qMin<qint64>(maxSize - n, piece.size() - m_pieceAt);

@@ -129,6 +129,10 @@ private:
 
     std::deque<QByteArray> m_pieces; // the body read and not yet taken
     qsizetype m_pieceAt = 0;         // taken of the first piece
+    // A body of announced length that no read buffer holds back goes straight
+    // into its place, joined to nothing at the end; read up to m_received.
+    QByteArray m_whole;
+    qint64 m_wholeAt = 0; // taken of it
     qint64 m_buffered = 0;
     qint64 m_received = 0;
 };

@@ -37,8 +37,10 @@ inline constexpr qint64 maxReplyBytes = 64ll * 1024 * 1024;
 inline constexpr qint64 turnBytes = 1024 * 1024;
 // One read of a head, of chunk framing or of a compressed body.
 inline constexpr qint64 readBytes = 64 * 1024;
-// What a body inflates into at a time.
+// What a body inflates into at a time, and what the small pieces of a body
+// that comes a little at a time are gathered into.
 inline constexpr qint64 inflateBytes = 256 * 1024;
+inline constexpr qint64 gatherBytes = 256 * 1024;
 // How often a blocking request looks at its stop flag.
 inline constexpr int cancelPollMs = 200;
 

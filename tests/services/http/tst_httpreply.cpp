@@ -24,6 +24,8 @@ private slots:
     void initTestCase() { QCoreApplication::setApplicationVersion("0.3.2"); }
     void sendsAPlainRequestHead();
     void readBufferHoldsReadingBack();
+    void dripCostsNoMoreThanItBrings_data();
+    void dripCostsNoMoreThanItBrings();
     void abortClosesTheConnectionAtOnce_data();
     void abortClosesTheConnectionAtOnce();
     void refusedCertificateEndsAtOnce_data();
@@ -156,6 +158,36 @@ void HttpReplyTest::readBufferHoldsReadingBack()
     QCOMPARE(readAsItComes(reply.get(), &head), (64ll << 20) + 5);
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     QVERIFY(head.startsWith("start"));
+}
+
+void HttpReplyTest::dripCostsNoMoreThanItBrings_data()
+{
+    QTest::addColumn<Transport>("transport");
+    for (const auto& [name, transport] : transports)
+        QTest::newRow(name) << transport;
+}
+
+// A body that comes a byte at a time, up to the close, is kept in a few
+// pieces: never a piece, nor the room of the buffer each byte came in, per
+// byte.
+void HttpReplyTest::dripCostsNoMoreThanItBrings()
+{
+    QFETCH(Transport, transport);
+    LoopbackServer server(transport);
+    LoopbackServer::Reply reply;
+    reply.body = "{";
+    reply.padding = 1500;
+    reply.trickleMs = 1;
+    reply.unannounced = true;
+    server.enqueue(reply);
+    const double before = PeakMemory::freshBaselineMb();
+    QVERIFY(before >= 0);
+    const std::unique_ptr<HttpReply> asked(Http::send(callTo(QUrl(server.baseUrl() + "/drip"))));
+    QVERIFY(waitFor(asked.get(), 30000));
+    const double rise = PeakMemory::riseMb(before);
+    QCOMPARE(asked->error(), QNetworkReply::NoError);
+    QCOMPARE(asked->takeBody(), "{" + QByteArray(1500, ' '));
+    QVERIFY2(rise < 8, qPrintable(QString::number(rise)));
 }
 
 void HttpReplyTest::abortClosesTheConnectionAtOnce_data()
