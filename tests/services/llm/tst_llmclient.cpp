@@ -48,6 +48,8 @@ private slots:
     void hugeReplyIsFatalAndAskedOnce_data();
     void hugeReplyIsFatalAndAskedOnce();
     void compressedReplyIsInflatedOrRefused();
+    void lastingFaultIsFatalAndTriedOnce_data();
+    void lastingFaultIsFatalAndTriedOnce();
 };
 
 void LlmClientTest::roundTripsEveryProviderThroughItsAddress_data()
@@ -790,6 +792,45 @@ void LlmClientTest::compressedReplyIsInflatedOrRefused()
     for (const LoopbackServer::Request& request : f.server.requests())
         QCOMPARE(request.header("accept-encoding"), QByteArray("identity"));
     QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
+}
+
+void LlmClientTest::lastingFaultIsFatalAndTriedOnce_data()
+{
+    QTest::addColumn<QString>("base"); // {port}: the loopback server's
+    QTest::addColumn<QString>("error");
+    const QString lead = QStringLiteral("Не се получи годен отговор от доставчика на модела: ");
+    // "localhost" is not among the names the server's certificate is for.
+    QTest::newRow("a certificate for another server")
+        << "https://localhost:{port}"
+        << lead + QStringLiteral("Сертификатът на сървъра localhost:{port} не е приет: той е издаден за друг "
+                                 "сървър. Заявката е прекратена.");
+    QTest::newRow("a port out of range")
+        << "https://127.0.0.1:{port}0"
+        << lead + QStringLiteral("Заявката не е изпратена: портът „{port}0“ в адреса „https://127.0.0.1:{port}0“ "
+                                 "не е число от 1 до 65535.");
+}
+
+// A fault the same request would meet again ends the call at once, with its
+// reason: one handshake, or nothing sent at all, and no wait before an error
+// the run then shows.
+void LlmClientTest::lastingFaultIsFatalAndTriedOnce()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, error);
+    LlmFixture f(LoopbackServer::Transport::Tls);
+    PauseRecorder pauses;
+    const QString port = QString::number(f.server.port());
+    f.home.setEnv("QX_BASE_CLAUDE", base.replace("{port}", port).toUtf8());
+    try {
+        f.client("claude", "m").json("s", "p", simpleSchema(), Effort::Low);
+        QFAIL("no error");
+    } catch (const LlmError& e) {
+        QVERIFY(e.fatal);
+        QCOMPARE(e.message(), error.replace("{port}", port));
+    }
+    QCOMPARE(f.server.connections(), base.endsWith(port) ? 1 : 0);
+    QCOMPARE(f.server.requestCount(), 0);
+    QCOMPARE(pauses.totalMs(), 0);
 }
 
 QTEST_GUILESS_MAIN(LlmClientTest)

@@ -68,6 +68,7 @@ private slots:
     void compressedReplyIsInflatedOrRefused();
 
     void keyNeverInMessages();
+    void unusableBaseIsNeverAsked();
     void keyFollowsNoRedirectElsewhere_data();
     void keyFollowsNoRedirectElsewhere();
     void lateReplyOfSupersededTestIsIgnored();
@@ -548,6 +549,22 @@ void ModelListsTest::keyNeverInMessages()
     const QString transport = c.keyErrors().value("openalex").toString();
     QVERIFY(!transport.isEmpty());
     QVERIFY2(!transport.contains("secret"), qPrintable(transport));
+}
+
+// A base address whose port is out of range is refused before the key goes
+// anywhere, and the key's test says why.
+void ModelListsTest::unusableBaseIsNeverAsked()
+{
+    const QString base = m_server->baseUrl() + "0";
+    m_home->setEnv("QX_BASE_OPENAI", base.toUtf8());
+    SettingsController c;
+    c.setKey("openai", "sk-secret-key");
+    c.testKey("openai");
+    QTRY_COMPARE(c.keyStates().value("openai").toString(), QString("err"));
+    QCOMPARE(c.keyErrors().value("openai").toString(),
+             QStringLiteral("Заявката не е изпратена: портът „%1“ в адреса „%2“ не е число от 1 до 65535.")
+                 .arg(QString::number(m_server->port()) + "0", base));
+    QCOMPARE(m_server->connections(), 0);
 }
 
 void ModelListsTest::keyFollowsNoRedirectElsewhere_data()

@@ -71,6 +71,7 @@ private slots:
     void checkJudgesManifest_data();
     void checkJudgesManifest();
     void cancelledCheckSaysNothing();
+    void unusableRootIsNeverAsked();
     void ourServerIsAskedOnceTheSystemRootsAreRead();
     void downloadVerifiesDigest_data();
     void downloadVerifiesDigest();
@@ -180,6 +181,22 @@ void UpdateServiceTest::checkJudgesManifest()
     QCOMPARE(req.path, manifestPath());
     // The agent of every road of the program.
     QCOMPARE(req.header("user-agent"), QByteArray("Velmora/0.3.2"));
+}
+
+// An update root that cannot be used is refused before anything is sent,
+// and a check asked for by hand says why.
+void UpdateServiceTest::unusableRootIsNeverAsked()
+{
+    const QString root = QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()) + "0";
+    m_home->setEnv("QX_UPDATE_ROOT", root.toUtf8());
+    Update::Service service;
+    QSignalSpy checked(&service, &Update::Service::checked);
+    service.check("0.3.2");
+    QVERIFY(checked.wait(5000));
+    QCOMPARE(checked[0][2].toString(), QStringLiteral("Заявката не е изпратена: портът „%1“ в адреса „%2“ не е число "
+                                                      "от 1 до 65535.")
+                                           .arg(QString::number(m_server->port()) + "0", root));
+    QCOMPARE(m_server->connections(), 0);
 }
 
 void UpdateServiceTest::cancelledCheckSaysNothing()
