@@ -13,9 +13,6 @@
 
 namespace {
 
-// As Qt's own replies: past this many redirects a request ends.
-constexpr int maxRedirects = 50;
-
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
@@ -70,7 +67,7 @@ bool breaksLine(const QByteArray& text)
 
 HttpReply::HttpReply(Http::Call call, Redirects redirects, QObject* parent)
     : QNetworkReply(parent), m_call(std::move(call)), m_redirects(redirects), m_url(m_call.url),
-      m_verb(m_call.method == Http::Method::Post ? "POST" : "GET"), m_redirectsLeft(maxRedirects)
+      m_verb(m_call.method == Http::Method::Post ? "POST" : "GET"), m_redirectsLeft(Http::maxRedirects)
 {
     setOperation(m_call.method == Http::Method::Post ? QNetworkAccessManager::PostOperation
                                                      : QNetworkAccessManager::GetOperation);
@@ -575,7 +572,7 @@ void HttpReply::redirectTo(const QByteArray& location, int status)
     }
     if (m_redirectsLeft <= 0) {
         setHead();
-        fail(TooManyRedirectsError, HttpMessages::tooManyRedirects.arg(maxRedirects));
+        fail(TooManyRedirectsError, HttpMessages::tooManyRedirects.arg(Http::maxRedirects));
         return;
     }
     if (m_redirects == Redirects::SameOrigin && !sameOrigin(m_url, target)) {

@@ -29,6 +29,8 @@ inline constexpr qsizetype maxHeaderFields = 2000;
 inline constexpr qint64 maxFramingBytes = 4 * 1024 * 1024;
 // Far more than any model, search or model list answers with.
 inline constexpr qint64 maxReplyBytes = 64ll * 1024 * 1024;
+// As Qt's own replies: past this many redirects a request ends.
+inline constexpr int maxRedirects = 50;
 
 // What a connection holds unread, and so what one turn of the event loop
 // reads of it at most: the socket takes no more from the system until it is
