@@ -9,7 +9,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
@@ -66,8 +66,9 @@ bool breaksLine(const QByteArray& text)
 } // namespace
 
 HttpReply::HttpReply(Http::Call call, Redirects redirects, QObject* parent)
-    : QNetworkReply(parent), m_call(std::move(call)), m_redirects(redirects), m_url(m_call.url),
-      m_verb(m_call.method == Http::Method::Post ? "POST" : "GET"), m_redirectsLeft(Http::maxRedirects)
+    : QNetworkReply(parent), m_call(std::move(call)), m_body(m_call.limits.maxBodyBytes),
+      m_redirects(redirects), m_url(m_call.url), m_verb(m_call.method == Http::Method::Post ? "POST" : "GET"),
+      m_redirectsLeft(Http::maxRedirects)
 {
     setOperation(m_call.method == Http::Method::Post ? QNetworkAccessManager::PostOperation
                                                      : QNetworkAccessManager::GetOperation);
@@ -291,7 +292,7 @@ void HttpReply::readSocket()
     }
     const QPointer<HttpReply> self(this);
     QAbstractSocket* socket = m_socket;
-    const qint64 before = m_received;
+    const qint64 before = m_body.received();
     // Within a turn: what the socket holds, and what it inflates to.
     qint64 budget = Http::turnBytes;
     bool moved = false;
@@ -317,12 +318,12 @@ void HttpReply::readSocket()
         return;
     if (moved && m_reader->headDone())
         startWait();
-    if (m_received > before) {
+    if (m_body.received() > before) {
         emit readyRead();
         if (!self || isFinished())
             return;
         const bool stored = !m_inflater && m_reader->contentLength() >= 0;
-        emit downloadProgress(m_received, stored ? m_reader->contentLength() : -1);
+        emit downloadProgress(m_body.received(), stored ? m_reader->contentLength() : -1);
         if (!self || isFinished())
             return;
     }
@@ -378,19 +379,19 @@ qint64 HttpReply::readOnce()
 {
     // Body with no framing ahead goes from the socket straight into its place.
     const qint64 ahead = m_reader->headDone() && !m_inflater ? m_reader->bodyAhead() : 0;
-    if (ahead > 0 && !m_whole.isNull()) {
-        const qint64 n = m_socket->read(m_whole.data() + m_received, qMin(ahead, m_socket->bytesAvailable()));
+    if (ahead > 0 && m_body.whole()) {
+        const qint64 n =
+            m_socket->read(m_body.room(), std::min({ahead, m_socket->bytesAvailable(), m_body.roomLeft()}));
         if (n <= 0)
             return 0;
         m_reader->tookBody(n);
-        m_received += n;
-        m_buffered += n;
+        m_body.grew(n);
         return n;
     }
     if (ahead > 0) {
         qint64 want = qMin(ahead, m_socket->bytesAvailable());
         if (readBufferSize() > 0)
-            want = qMin(want, readBufferSize() - m_buffered);
+            want = qMin(want, readBufferSize() - m_body.buffered());
         if (want <= 0)
             return 0;
         // What the socket read at once is handed over as it stored it, not
@@ -441,7 +442,7 @@ bool HttpReply::inflateWaiting(qint64& budget)
     while (m_inflater->pending() && !full() && budget > 0) {
         qint64 room = Http::inflateBytes;
         if (readBufferSize() > 0)
-            room = qMin(room, readBufferSize() - m_buffered);
+            room = qMin(room, readBufferSize() - m_body.buffered());
         QByteArray piece;
         if (!m_inflater->inflate(piece, qsizetype(room))) {
             fail(ProtocolFailure, HttpMessages::malformed, End::Lasting);
@@ -458,34 +459,11 @@ bool HttpReply::inflateWaiting(qint64& budget)
 
 bool HttpReply::keep(QByteArray piece)
 {
-    if (!m_whole.isNull()) {
-        std::memcpy(m_whole.data() + m_received, piece.constData(), size_t(piece.size()));
-        m_received += piece.size();
-        m_buffered += piece.size();
+    if (m_body.add(std::move(piece)))
         return true;
-    }
-    m_received += piece.size();
-    if (m_received > m_call.limits.maxBodyBytes) {
-        fail(UnknownContentError, HttpMessages::replyTooLarge.arg(m_call.limits.maxBodyBytes / (1024 * 1024)),
-             End::TooLarge);
-        return false;
-    }
-    m_buffered += piece.size();
-    // Small pieces gather into one: a body that comes a few bytes at a time
-    // must not cost a piece, nor the room of the buffer it came in, for each
-    // few bytes.
-    if (piece.size() < Http::readBytes) {
-        if (m_pieces.empty() || m_pieces.back().capacity() - m_pieces.back().size() < piece.size()) {
-            m_pieces.emplace_back();
-            m_pieces.back().reserve(Http::gatherBytes);
-        }
-        m_pieces.back().append(piece);
-        return true;
-    }
-    if (piece.capacity() - piece.size() > piece.size() / 4)
-        piece.squeeze();
-    m_pieces.push_back(std::move(piece));
-    return true;
+    fail(UnknownContentError, HttpMessages::replyTooLarge.arg(m_body.maxBytes() / (1024 * 1024)),
+         End::TooLarge);
+    return false;
 }
 
 bool HttpReply::takeHead()
@@ -523,9 +501,9 @@ bool HttpReply::takeHead()
         fail(UnknownContentError, HttpMessages::replyTooLarge.arg(m_call.limits.maxBodyBytes / (1024 * 1024)),
              End::TooLarge);
         return false;
-    } else if (m_reader->contentLength() > 0 && readBufferSize() == 0 && !m_reader->done()) {
-        // Its pages are taken as the bytes come, not before.
-        m_whole = QByteArray(m_reader->contentLength(), Qt::Uninitialized);
+    } else if (readBufferSize() == 0 && !m_reader->done()) {
+        // Taken whole at the end: read straight into its place.
+        m_body.expectWhole(m_reader->contentLength());
     }
     setHead();
     const QPointer<HttpReply> self(this);
@@ -708,10 +686,7 @@ void HttpReply::fail(NetworkError code, const QString& message, End end)
     if (end != End::Open) {
         // Refused: what came says nothing.
         m_end = end;
-        m_pieces.clear();
-        m_pieceAt = 0;
-        m_whole = QByteArray();
-        m_buffered = 0;
+        m_body.clear();
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, QVariant());
         setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QVariant());
     }
@@ -768,9 +743,7 @@ void HttpReply::abort()
     if (isFinished())
         return;
     QNetworkReply::close();
-    m_pieces.clear();
-    m_whole = QByteArray();
-    m_buffered = 0;
+    m_body.clear();
     fail(OperationCanceledError, HttpMessages::cancelled);
 }
 
@@ -781,7 +754,7 @@ void HttpReply::close()
 
 qint64 HttpReply::bytesAvailable() const
 {
-    return m_buffered + QNetworkReply::bytesAvailable();
+    return m_body.buffered() + QNetworkReply::bytesAvailable();
 }
 
 void HttpReply::setReadBufferSize(qint64 size)
@@ -792,48 +765,14 @@ void HttpReply::setReadBufferSize(qint64 size)
 
 QByteArray HttpReply::takeBody()
 {
-    QByteArray body;
-    if (!m_whole.isNull()) {
-        body = std::exchange(m_whole, QByteArray());
-        body.truncate(m_received);
-        body.remove(0, m_wholeAt);
-        m_wholeAt = 0;
-    } else if (m_pieces.size() == 1 && m_pieceAt == 0) {
-        body = std::move(m_pieces.front());
-    } else {
-        body.reserve(m_buffered);
-        for (const QByteArray& piece : m_pieces) {
-            body.append(QByteArrayView(piece).sliced(m_pieceAt));
-            m_pieceAt = 0;
-        }
-    }
-    m_pieces.clear();
-    m_pieceAt = 0;
-    m_buffered = 0;
+    QByteArray body = m_body.take();
     queueRead();
     return body;
 }
 
 qint64 HttpReply::readData(char* data, qint64 maxSize)
 {
-    qint64 n = 0;
-    if (!m_whole.isNull()) {
-        n = qMin(maxSize, m_received - m_wholeAt);
-        std::memcpy(data, m_whole.constData() + m_wholeAt, size_t(n));
-        m_wholeAt += n;
-    }
-    while (n < maxSize && !m_pieces.empty()) {
-        const QByteArray& piece = m_pieces.front();
-        const qint64 take = qMin<qint64>(maxSize - n, piece.size() - m_pieceAt);
-        std::memcpy(data + n, piece.constData() + m_pieceAt, size_t(take));
-        n += take;
-        m_pieceAt += take;
-        if (m_pieceAt == piece.size()) {
-            m_pieces.pop_front();
-            m_pieceAt = 0;
-        }
-    }
-    m_buffered -= n;
+    const qint64 n = m_body.read(data, maxSize);
     if (n > 0)
         queueRead();
     if (n == 0 && isFinished())
@@ -857,7 +796,7 @@ void HttpReply::startWait()
 
 bool HttpReply::full() const
 {
-    return readBufferSize() > 0 && m_buffered >= readBufferSize();
+    return readBufferSize() > 0 && m_body.buffered() >= readBufferSize();
 }
 
 QString HttpReply::server() const

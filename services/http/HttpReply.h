@@ -2,6 +2,7 @@
 
 #include "services/http/HttpCall.h"
 #include "services/http/ProxyRoute.h"
+#include "services/http/ReplyBody.h"
 #include "services/http/ReplyReader.h"
 
 #include <QAbstractSocket>
@@ -12,7 +13,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <deque>
 #include <memory>
 
 class BodyInflater;
@@ -79,6 +79,7 @@ private:
     bool feed(QByteArrayView bytes);
     // Body bytes as they came off the wire; false once the reply ended.
     bool takeWireBody(QByteArray piece);
+    // Into the body; false once that ended the reply.
     bool keep(QByteArray piece);
     // Inflates what waits, within the room the caller leaves; false once the reply ended.
     bool inflateWaiting(qint64& budget);
@@ -104,6 +105,7 @@ private:
     QString server() const;
 
     Http::Call m_call;
+    ReplyBody m_body;
     Redirects m_redirects;
     QUrl m_url; // of the present request, after any redirect
     QByteArray m_verb;
@@ -126,13 +128,4 @@ private:
     QByteArray m_scratch;
     QTimer m_wait;     // for a head from the last byte sent, then each silence of the body
     QTimer m_deadline; // for the whole request
-
-    std::deque<QByteArray> m_pieces; // the body read and not yet taken
-    qsizetype m_pieceAt = 0;         // taken of the first piece
-    // A body of announced length that no read buffer holds back goes straight
-    // into its place, joined to nothing at the end; read up to m_received.
-    QByteArray m_whole;
-    qint64 m_wholeAt = 0; // taken of it
-    qint64 m_buffered = 0;
-    qint64 m_received = 0;
 };
