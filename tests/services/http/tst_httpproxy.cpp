@@ -133,6 +133,8 @@ void HttpProxyTest::requestsGoThroughTheProxy()
     QCOMPARE(sent.header("host"), authority);
     QCOMPARE(sent.body, method == "POST" ? QByteArray(R"({"q":1})") : QByteArray());
     QVERIFY(asked.header("proxy-authorization").isEmpty());
+    // Through the tunnel too, HTTP/1.1 is the one protocol offered.
+    QVERIFY(!server.http2Agreed());
     QTRY_COMPARE_WITH_TIMEOUT(proxy.openConnections(), 0, 2000);
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
 }
