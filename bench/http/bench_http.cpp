@@ -5,10 +5,13 @@
 // loopback server of the tests, over plain HTTP and over TLS (HTTP/1.1 alone
 // offered, the one protocol that server speaks): the round trip of a small
 // POST as a model call makes it, and a reply of 32 MB with its length, and
-// in chunks. The process is held to one CPU, and the two sides take turns.
-//   bench_http [turns] [cpu]
+// in chunks; and a download of 32 MB over plain HTTP read as the update
+// service reads its installer: a 1 MB read buffer, a megabyte taken at each
+// readyRead. The process is held to one CPU, and the two sides take turns.
+//   bench_http [turns] [cpu] [only the cases whose name holds this]
 #include "bench/BenchTiming.h"
 #include "services/http/Http.h"
+#include "services/http/HttpReply.h"
 #include "support/LoopbackServer.h"
 #include "support/PeakMemory.h"
 
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -48,8 +52,61 @@ QByteArray qtRequest(QNetworkAccessManager& manager, const QByteArray& method, c
 
 QByteArray ourRequest(const QByteArray& method, const QUrl& url, const QByteArray& body)
 {
-    return Http::request(method, url, {{"content-type", "application/json"}}, body, 60000, 600000, nullptr)
+    return Http::request(method == "POST" ? Http::Method::Post : Http::Method::Get, url,
+                         {{"content-type", "application/json"}}, body, Http::modelCall, nullptr)
         .body;
+}
+
+// What a download reads at a time, and what the reply may hold unread.
+constexpr qint64 downloadPieceBytes = 1024 * 1024;
+
+// A body of "{" and blanks, as the server sends it, taken a piece at a time
+// as the update service takes its installer; its size, or -1 when a byte
+// differs.
+qint64 takeDownload(QNetworkReply* reply)
+{
+    static const QByteArray blanks(downloadPieceBytes, ' ');
+    QByteArray piece(downloadPieceBytes, Qt::Uninitialized);
+    qint64 size = 0;
+    bool same = true;
+    const auto take = [&] {
+        while (reply->isOpen()) {
+            const qint64 n = reply->read(piece.data(), piece.size());
+            if (n <= 0)
+                break;
+            const char* at = piece.constData();
+            if (size == 0)
+                same = same && *at++ == '{';
+            same = same && std::memcmp(at, blanks.constData(), size_t(piece.constData() + n - at)) == 0;
+            size += n;
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    take();
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    delete reply;
+    return ok && same ? size : -1;
+}
+
+QByteArray qtDownload(QNetworkAccessManager& manager, const QUrl& url)
+{
+    QNetworkReply* reply = manager.get(QNetworkRequest(url));
+    reply->setReadBufferSize(downloadPieceBytes);
+    return QByteArray::number(takeDownload(reply));
+}
+
+QByteArray ourDownload(const QUrl& url)
+{
+    Http::Call call;
+    call.url = url;
+    call.limits = Http::installer;
+    HttpReply* reply = Http::send(call);
+    reply->setReadBufferSize(downloadPieceBytes);
+    return QByteArray::number(takeDownload(reply));
 }
 
 using Ask = std::function<QByteArray()>;
@@ -90,10 +147,15 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
+// The cases run: those whose name holds this text.
+QByteArray only;
+
 // Both sides, a turn each in alternating order, then a line of figures.
 void compare(const char* what, const LoopbackServer& server, int turns, int requests, qint64 expectedSize,
              const Ask& ours, const Ask& qt)
 {
+    if (!QByteArray(what).contains(only))
+        return;
     Side our;
     Side their;
     for (int i = 0; i < turns; ++i) {
@@ -105,7 +167,9 @@ void compare(const char* what, const LoopbackServer& server, int turns, int requ
             our.turn(server, requests, ours);
         }
     }
-    const bool agree = our.same && their.same && our.body == their.body && our.body.size() == expectedSize;
+    // A download's "body" is the size it counted.
+    const qint64 size = our.body.size() < 24 ? our.body.toLongLong() : our.body.size();
+    const bool agree = our.same && their.same && our.body == their.body && size == expectedSize;
     const double ourWall = median(our.wallMs);
     const double theirWall = median(their.wallMs);
     const double ourCpu = median(our.cpuMs);
@@ -124,6 +188,7 @@ int main(int argc, char** argv)
     const int cpu = BenchTiming::pinToOneCpu(argc > 2 ? atoi(argv[2]) : -1);
     QCoreApplication app(argc, argv);
     const int turns = argc > 1 ? qMax(1, atoi(argv[1])) : 15;
+    only = argc > 3 ? QByteArray(argv[3]) : QByteArray();
     std::printf("bench_http: median of %d turns each, on CPU %d, load %s\n", turns, cpu,
                 qPrintable(BenchTiming::loadAverage()));
     QNetworkAccessManager manager;
@@ -161,6 +226,11 @@ int main(int argc, char** argv)
         compare(
             name, server, turns, 1, 32ll << 20, [&] { return ourRequest("GET", chunked, {}); },
             [&] { return qtRequest(manager, "GET", chunked, {}); });
+        if (transport == Transport::Plain) {
+            compare(
+                "plain: download, 32 MB, 1 MB buffer", server, turns, 1, 32ll << 20,
+                [&] { return ourDownload(large); }, [&] { return qtDownload(manager, large); });
+        }
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -110,7 +111,7 @@ qsizetype ReplyReader::readHead(QByteArrayView bytes)
         const auto* end = static_cast<const char*>(std::memchr(rest.data(), '\n', size_t(rest.size())));
         const qsizetype n = end ? qsizetype(end - rest.data()) + 1 : rest.size();
         // Nothing past the bound is kept, whatever the line.
-        if (m_headBytes + n > maxHeadBytes) {
+        if (m_headBytes + n > Http::maxHeadBytes) {
             fail(Fault::HeadTooLarge);
             return taken + n;
         }
@@ -152,11 +153,17 @@ void ReplyReader::headLine(QByteArray line)
         return;
     }
     const qsizetype colon = line.indexOf(':');
-    const QByteArray name = line.left(colon);
     // A line that names no header is no header, and is passed over.
-    if (colon <= 0 || name.contains(' ') || name.contains('\t'))
+    if (colon <= 0)
         return;
-    if (m_headers.size() >= maxHeaderFields) {
+    const QByteArray name = line.left(colon);
+    // A blank in a name ("Content-Length : 3") is read by some as that
+    // header and by others as none: where the body ends would be a guess.
+    if (name.contains(' ') || name.contains('\t')) {
+        fail(Fault::Malformed);
+        return;
+    }
+    if (m_headers.size() >= Http::maxHeaderFields) {
         fail(Fault::TooManyFields);
         return;
     }
@@ -239,7 +246,7 @@ qsizetype ReplyReader::readFraming(QByteArrayView bytes)
     while (taken < bytes.size()) {
         if (m_state == State::ChunkData || m_state == State::Done || m_state == State::Failed)
             return taken;
-        if (m_framing > maxFramingBytes) {
+        if (m_framing > Http::maxFramingBytes) {
             fail(Fault::NoData);
             return taken;
         }
@@ -309,9 +316,33 @@ qsizetype ReplyReader::readFraming(QByteArrayView bytes)
         }
     }
     const bool framing = m_state != State::ChunkData && m_state != State::Done && m_state != State::Failed;
-    if (framing && m_framing > maxFramingBytes)
+    if (framing && m_framing > Http::maxFramingBytes)
         fail(Fault::NoData);
     return taken;
+}
+
+qint64 ReplyReader::bodyAhead() const
+{
+    switch (m_state) {
+    case State::LengthBody:
+    case State::ChunkData:
+        return m_left;
+    case State::CloseBody:
+        return std::numeric_limits<qint64>::max();
+    default:
+        return 0;
+    }
+}
+
+void ReplyReader::tookBody(qint64 bytes)
+{
+    if (m_state == State::CloseBody || bytes <= 0)
+        return;
+    m_left -= bytes;
+    if (m_state == State::ChunkData)
+        m_framing = 0;
+    if (m_left == 0)
+        m_state = m_state == State::ChunkData ? State::ChunkDataEnd : State::Done;
 }
 
 void ReplyReader::chunkSizeEnded()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/http/RequestLimits.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -10,34 +12,25 @@
 // the status line and the headers, then the body in its framing (a length,
 // chunks, or up to the close). Everything that is not body is held to a
 // bound and never kept past it, so a server that never ends its head or its
-// framing costs little and is refused soon. Interim replies (1xx) are read
-// past; their heads count towards the bound of the head.
+// framing costs little and is refused soon (the bounds of RequestLimits.h).
+// Interim replies (1xx) are read past; their heads count towards the bound
+// of the head.
 class ReplyReader
 {
 public:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
-    // The status line and the headers of every head, together: as much as
-    // mature clients allow a head, and as much again.
-    static constexpr qsizetype maxHeadBytes = 128 * 1024;
-    // Header fields of one head: each is looked up among those before it as
-    // the reply takes them, so thousands of short ones would hold the thread
-    // for seconds; no server sends more than a few dozen.
-    static constexpr qsizetype maxHeaderFields = 2000;
-    // Chunk framing (size lines, extensions, trailers) with no byte of body
-    // between: far more than any real framing of one chunk.
-    static constexpr qint64 maxFramingBytes = 4 * 1024 * 1024;
-
     enum class Fault {
         None,
-        HeadTooLarge,  // the head passed maxHeadBytes
-        TooManyFields, // a head passed maxHeaderFields
-        NoData,        // chunk framing passed maxFramingBytes with no body
+        HeadTooLarge,  // the head passed Http::maxHeadBytes
+        TooManyFields, // a head passed Http::maxHeaderFields
+        NoData,        // chunk framing passed Http::maxFramingBytes with no body
         Malformed,     // no HTTP/1.x reply, or framing that cannot be read
         CutShort,      // the connection closed before the reply ended
     };
 
-    // `bodiless`: the request was HEAD, whose reply has no body whatever it says.
+    // `bodiless`: the reply ends with its final head, whatever it says (a
+    // proxy's answer to CONNECT, after which the connection is a tunnel).
     explicit ReplyReader(bool bodiless = false);
 
     // Takes what it can of `bytes`, appending body bytes to `body`, and
@@ -48,6 +41,11 @@ public:
     // The connection closed: the end of a body that runs to the close;
     // anything else is cut short.
     void closed();
+    // How many of the bytes that come next are body with no framing between:
+    // they may be read past the reader, into the body's own storage, and
+    // told with tookBody().
+    qint64 bodyAhead() const;
+    void tookBody(qint64 bytes);
 
     bool headDone() const { return m_headDone; }
     bool done() const { return m_state == State::Done; }

@@ -12,10 +12,6 @@
 namespace {
 
 constexpr int tries = 3;
-constexpr int transferTimeoutMs = 60000;
-// A try ends by then however the reply trickles in; a page of works is a few
-// megabytes at most.
-constexpr int deadlineMs = 5 * 60 * 1000;
 constexpr int batchLimit = 50;
 
 // What a refused id leaves as the last status: a request the service would
@@ -83,7 +79,7 @@ QJsonObject OpenAlex::request(const QString& path, const QueryItems& items, Kind
 
     Http::Response response;
     for (int i = 0; i < tries; ++i) {
-        response = Http::get(url, headers, transferTimeoutMs, deadlineMs, m_cancel);
+        response = Http::get(url, headers, Http::literature, m_cancel);
         if (response.cancelled || (m_cancel && m_cancel->load()))
             throw Cancelled();
         if (response.tooLarge) {

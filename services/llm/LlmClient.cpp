@@ -15,10 +15,6 @@ namespace {
 
 constexpr int attempts = 3;
 constexpr int triesPerPost = 4;
-constexpr int tryTimeoutMs = 600000; // slow reasoning models may think for minutes
-// A try ends by then however the reply trickles in: the longest silence,
-// then the largest reply over a slow line.
-constexpr int tryDeadlineMs = 30 * 60 * 1000;
 constexpr int maxRetryAfterS = 60;
 constexpr int sampleDelayMs = 150;
 // Shorter keys are no secret worth hiding, and masking them would mangle
@@ -147,7 +143,7 @@ Http::Response LlmClient::postWithRetry(const QUrl& url, const Http::Headers& he
 {
     for (int i = 0;; ++i) {
         passGate();
-        const Http::Response response = Http::post(url, headers, body, tryTimeoutMs, tryDeadlineMs, cancel);
+        const Http::Response response = Http::post(url, headers, body, Http::modelCall, cancel);
         if (response.cancelled || stopped(cancel))
             throw Cancelled();
         if (!Http::retryable(response) || i == triesPerPost - 1)
@@ -180,6 +176,9 @@ void LlmClient::checkStatus(const Http::Response& response) const
     // bring it again.
     if (response.tooLarge || response.pastDeadline)
         throw LlmError(LlmMessages::replyRefused.arg(response.error), true);
+    // An address, a certificate or a proxy that fails the same way each time.
+    if (response.permanent)
+        throw LlmError(LlmMessages::noReply.arg(errorText(response)), true);
     const QString message = errorText(response);
     if (status == 401 || status == 403)
         throw LlmError(LlmMessages::keyRejected.arg(message), true);

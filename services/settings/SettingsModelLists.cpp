@@ -2,9 +2,8 @@
 #include "services/settings/SettingsController.h"
 
 #include "services/http/Endpoints.h"
-#include "services/http/Http.h"
-#include "services/http/HttpAccess.h"
-#include "services/http/ReplyBounds.h"
+#include "services/http/HttpCall.h"
+#include "services/http/HttpReply.h"
 #include "services/providers/ProviderTable.h"
 #include "services/settings/SettingsMessages.h"
 
@@ -12,8 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -21,8 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int transferTimeoutMs = 20000;
 
 struct ListedModel {
     QString id;
@@ -70,11 +65,15 @@ QString withoutKey(QString message, const QString& key)
     return message;
 }
 
+// Every reply here is one Http::send made.
+HttpReply* bounded(QNetworkReply* reply)
+{
+    return static_cast<HttpReply*>(reply);
+}
+
 QString replyMessage(QNetworkReply* reply, int status, const QJsonObject& body, const QString& key)
 {
-    if (const QString refusal = ReplyBounds::of(reply)->refusal(); !refusal.isEmpty())
-        return refusal;
-    if (reply->error() == QNetworkReply::InsecureRedirectError)
+    if (reply->error() == QNetworkReply::InsecureRedirectError || bounded(reply)->lasting())
         return withoutKey(reply->errorString(), key);
     QString message = body.value("error").toObject().value("message").toString();
     if (message.isEmpty())
@@ -82,10 +81,10 @@ QString replyMessage(QNetworkReply* reply, int status, const QJsonObject& body, 
     return withoutKey(message, key);
 }
 
-// A reply cut off at its bound or its deadline has no status worth reading.
+// A reply that broke off, or a redirect not followed, has no status to go by.
 int replyStatus(QNetworkReply* reply)
 {
-    if (ReplyBounds::of(reply)->refused())
+    if (reply->error() != QNetworkReply::NoError)
         return 0;
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
@@ -100,22 +99,13 @@ QNetworkReply* SettingsController::request(const QString& kind, const QString& k
     QString address = Endpoints::base(service) + QLatin1String(service.checkRoute);
     if (service.keyStyle == KeyStyle::QueryParameter)
         address += QStringLiteral("&api_key=") + QString::fromLatin1(QUrl::toPercentEncoding(key));
-    const Http::Headers headers = ProviderTable::keyHeaders(service, key);
-
-    QNetworkRequest req{QUrl(address, QUrl::StrictMode)};
-    for (const auto& [name, value] : headers)
-        req.setRawHeader(name, value);
-    req.setTransferTimeout(transferTimeoutMs);
-    // Every request here carries a key: it follows no redirect to another
-    // scheme, host or port.
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    // The bounded access of every request, a manager gone with its reply.
-    auto* network = new HttpAccess(m_network);
-    QNetworkReply* reply = network->get(req);
-    connect(reply, &QObject::destroyed, network, &QObject::deleteLater);
+    Http::Call call;
+    call.url = QUrl(address, QUrl::StrictMode);
+    call.headers = ProviderTable::keyHeaders(service, key);
     // A listing or a test is small: one endless reply must not hold the window.
-    new ReplyBounds(reply, Http::maxReplyBytes, m_requestDeadlineMs);
-    return reply;
+    call.limits = Http::keyCheck;
+    call.limits.deadlineMs = m_requestDeadlineMs;
+    return Http::send(std::move(call), m_network);
 }
 
 QVariantList SettingsController::parseModels(const QString& provider, const QJsonObject& listing) const
@@ -193,7 +183,7 @@ void SettingsController::onModelsReply(const QString& provider, QNetworkReply* r
     m_loadingModels.remove(provider);
 
     const int status = replyStatus(reply);
-    const QJsonObject body = QJsonDocument::fromJson(ReplyBounds::of(reply)->takeBody()).object();
+    const QJsonObject body = QJsonDocument::fromJson(bounded(reply)->takeBody()).object();
     if (status == 200) {
         const QVariantList rows = parseModels(provider, body);
         if (!rows.isEmpty())
@@ -255,7 +245,7 @@ void SettingsController::onKeyTestReply(const QString& id, QNetworkReply* reply,
     m_pending.remove(id);
 
     const int status = replyStatus(reply);
-    const QJsonObject body = QJsonDocument::fromJson(ReplyBounds::of(reply)->takeBody()).object();
+    const QJsonObject body = QJsonDocument::fromJson(bounded(reply)->takeBody()).object();
     if (status == 200) {
         m_testStates.insert(id, QStringLiteral("ok"));
     } else {

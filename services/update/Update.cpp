@@ -68,8 +68,11 @@ QUrl defaultBase()
 
 QUrl manifestUrl(const QUrl& base)
 {
-    const QUrl root = base.isValid() && !base.isEmpty() ? base : defaultBase();
-    return QUrl(root.toString() + u'/' + platform() + QStringLiteral("/manifest.txt"));
+    // Joined as text: a root that does not parse keeps its words, for the
+    // request to say what is wrong with it.
+    const QString root =
+        base.isValid() && !base.isEmpty() ? base.toString() : Endpoints::updateRoot() + basePath;
+    return QUrl(root + u'/' + platform() + QStringLiteral("/manifest.txt"));
 }
 
 Info parseManifest(const QByteArray& text, const QUrl& manifestUrl)

@@ -1,19 +1,16 @@
 #include "services/update/UpdateService.h"
 
 #include "services/files/PrivateFiles.h"
-#include "services/http/HttpAccess.h"
-#include "services/http/ReplyBounds.h"
+#include "services/http/HttpReply.h"
 #include "services/update/ServerSsl.h"
 #include "services/update/SystemRoots.h"
 #include "services/update/UpdateMessages.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 
@@ -33,7 +30,7 @@ constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDev
 constexpr QFileDevice::Permissions othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup
     | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
-int statusOf(QNetworkReply* reply)
+int statusOf(HttpReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
@@ -89,7 +86,7 @@ bool makePrivateFolder(const QString& folder)
 
 } // namespace
 
-Service::Service(QObject* parent) : QObject(parent), m_manager(new HttpAccess(this))
+Service::Service(QObject* parent) : QObject(parent)
 {
     connect(&m_speedWatch, &QTimer::timeout, this, &Service::watchSpeed);
 }
@@ -99,15 +96,15 @@ Service::~Service()
     cancel();
 }
 
-QNetworkRequest Service::makeRequest(const QUrl& url, int timeoutMs)
+Http::Call Service::makeCall(const QUrl& url, const Http::Limits& limits)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QByteArray("velmora/") + QCoreApplication::applicationVersion().toLatin1());
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(timeoutMs);
-    ServerSsl::prepare(request);
-    return request;
+    QNetworkRequest trust(url);
+    ServerSsl::prepare(trust);
+    Http::Call call;
+    call.url = url;
+    call.limits = limits;
+    call.tls = trust.sslConfiguration();
+    return call;
 }
 
 void Service::check(const QString& currentVersion)
@@ -119,10 +116,8 @@ void Service::check(const QString& currentVersion)
         return;
     }
     whenTrusted(url, [this, url, currentVersion] {
-        QNetworkReply* reply = m_manager->get(makeRequest(url, m_manifestTimeoutMs));
+        HttpReply* reply = Http::send(makeCall(url, m_manifestLimits), this);
         m_reply = reply;
-        // A reply past the bound, or announcing more, is no manifest.
-        new ReplyBounds(reply, maxManifestBytes, m_checkDeadlineMs);
         connect(reply, &QNetworkReply::finished, this,
                 [this, reply, currentVersion] { onManifestReply(reply, currentVersion); });
     });
@@ -147,7 +142,7 @@ void Service::whenTrusted(const QUrl& url, std::function<void()> send)
     waiting->setFuture(SystemRoots::read());
 }
 
-void Service::onManifestReply(QNetworkReply* reply, const QString& currentVersion)
+void Service::onManifestReply(HttpReply* reply, const QString& currentVersion)
 {
     reply->deleteLater();
     // A cancelled, refused or superseded check says nothing: a newer activity owns the state.
@@ -155,18 +150,23 @@ void Service::onManifestReply(QNetworkReply* reply, const QString& currentVersio
         return;
     m_reply = nullptr;
 
-    ReplyBounds* bounds = ReplyBounds::of(reply);
-    if (bounds->tooLarge()) {
+    // A reply past the bound, or announcing more, is no manifest.
+    if (reply->tooLarge()) {
         emit checked(false, Info(), UpdateMessages::badManifest);
         return;
     }
-    const int status = bounds->pastDeadline() ? 0 : statusOf(reply);
+    // A certificate, a proxy or an address that fails each time says so.
+    if (reply->lasting() && !reply->pastDeadline()) {
+        emit checked(false, Info(), reply->errorString());
+        return;
+    }
+    const int status = statusOf(reply);
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         emit checked(false, Info(),
                      status == 404 ? UpdateMessages::notPublished : UpdateMessages::noConnection);
         return;
     }
-    const Info info = parseManifest(bounds->takeBody(), reply->request().url());
+    const Info info = parseManifest(reply->takeBody(), reply->request().url());
     if (!info.isValid()) {
         emit checked(false, Info(), UpdateMessages::badManifest);
         return;
@@ -178,7 +178,7 @@ void Service::cancel()
 {
     delete m_waiting;
     if (m_reply) {
-        QNetworkReply* reply = m_reply;
+        HttpReply* reply = m_reply;
         m_reply = nullptr;
         reply->abort();
         reply->deleteLater();
@@ -234,21 +234,16 @@ void Service::download(const Info& info, const QString& folder)
     m_piece.resize(pieceBytes);
 
     whenTrusted(info.file, [this, url = info.file] {
-        // The digest is of the file as it is stored, which is all HttpAccess asks for.
-        QNetworkReply* reply = m_manager->get(makeRequest(url, m_installerTimeoutMs));
+        // The digest is of the file as it is stored: a body the server
+        // compressed all the same is inflated on the way.
+        HttpReply* reply = Http::send(makeCall(url, m_installerLimits), this);
         m_reply = reply;
-        // The installer goes to the disk as it comes; the bounds keep the
-        // reply from reading far ahead of it.
-        new ReplyBounds(reply, -1, m_downloadDeadlineMs);
+        // The installer goes to the disk as it comes: the reply reads no
+        // further ahead of it than a piece.
+        reply->setReadBufferSize(pieceBytes);
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-            if (m_reply != reply)
-                return;
-            if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > m_maxInstallerBytes) {
-                abortDownload(reply, tooLargeMessage());
-                return;
-            }
             // The installer itself begins: from here it must keep a pace.
-            if (statusOf(reply) == 200 && !m_speedWatch.isActive())
+            if (m_reply == reply && statusOf(reply) == 200 && !m_speedWatch.isActive())
                 startSpeedWatch();
         });
         connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
@@ -289,15 +284,13 @@ void Service::watchSpeed()
         abortDownload(m_reply, UpdateMessages::tooSlow);
 }
 
-QString Service::takeBytes(QNetworkReply* reply)
+QString Service::takeBytes(HttpReply* reply)
 {
     while (reply->isOpen()) {
         const qint64 n = reply->read(m_piece.data(), m_piece.size());
         if (n <= 0)
             break;
         m_received += n;
-        if (m_received > m_maxInstallerBytes)
-            return tooLargeMessage();
         m_hash->addData(QByteArrayView(m_piece.constData(), n));
         // An installer that did not reach the disk whole is never offered,
         // so the first write that fails ends the download.
@@ -311,10 +304,10 @@ QString Service::takeBytes(QNetworkReply* reply)
 
 QString Service::tooLargeMessage() const
 {
-    return UpdateMessages::tooLarge.arg(m_maxInstallerBytes / (1024 * 1024));
+    return UpdateMessages::tooLarge.arg(m_installerLimits.maxBodyBytes / (1024 * 1024));
 }
 
-void Service::abortDownload(QNetworkReply* reply, const QString& error)
+void Service::abortDownload(HttpReply* reply, const QString& error)
 {
     // Forgotten first: the abort finishes the reply at once.
     m_reply = nullptr;
@@ -323,12 +316,22 @@ void Service::abortDownload(QNetworkReply* reply, const QString& error)
     finishDownload(false, error);
 }
 
-void Service::onInstallerReply(QNetworkReply* reply)
+void Service::onInstallerReply(HttpReply* reply)
 {
     if (m_reply != reply)
         return; // cancelled or ended: the file is gone already
     m_reply = nullptr;
     reply->deleteLater();
+    // No installer comes near the bound: a body past it, or announcing more,
+    // is refused.
+    if (reply->tooLarge()) {
+        finishDownload(false, tooLargeMessage());
+        return;
+    }
+    if (reply->lasting() && !reply->pastDeadline()) {
+        finishDownload(false, reply->errorString());
+        return;
+    }
     const QString error = takeBytes(reply);
     if (!error.isEmpty()) {
         finishDownload(false, error);

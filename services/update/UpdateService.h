@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/http/HttpCall.h"
 #include "services/update/Update.h"
 
 #include <QElapsedTimer>
@@ -13,12 +14,10 @@
 #include <memory>
 #include <utility>
 
+class HttpReply;
 class QCryptographicHash;
 class QFile;
 class QFutureWatcherBase;
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
 
 namespace Update {
 
@@ -39,34 +38,23 @@ public:
     // Ends whatever runs, without a signal; a partial download is deleted.
     void cancel();
 
-    static QNetworkRequest makeRequest(const QUrl& url, int timeoutMs);
+    // An update request: to the maker's own server it also trusts the
+    // bundled roots, which a system's store may lack.
+    static Http::Call makeCall(const QUrl& url, const Http::Limits& limits);
 
-    // A manifest is a few lines and notes: a longer reply is not one.
-    static constexpr qint64 maxManifestBytes = 1024 * 1024;
-    // A check, and a download, end by then whatever the server does: the
-    // transfer time-out only bounds the gaps between bytes. The installer's
-    // is long enough for a large one over a slow line.
-    static constexpr int checkDeadlineMs = 60000;
-    static constexpr int downloadDeadlineMs = 2 * 60 * 60 * 1000;
-    // No installer comes near this: a body past it, or announcing more, is
-    // refused.
-    static constexpr qint64 maxInstallerBytes = 1024ll * 1024 * 1024;
-    // The longest silence of each request, the wait for each head included.
-    static constexpr int manifestTimeoutMs = 15000;
-    static constexpr int installerTimeoutMs = 60000;
     // A download that brings less than this in a whole window ends: a line
     // that drips keeps it from ever falling silent, but would not bring an
     // installer in hours.
     static constexpr qint64 minBytesPerSecond = 1024;
     static constexpr int speedWindowMs = 60000;
-    // Replaceable for tests.
-    void setCheckDeadline(int ms) { m_checkDeadlineMs = ms; }
-    void setDownloadDeadline(int ms) { m_downloadDeadlineMs = ms; }
-    void setMaxInstallerBytes(qint64 bytes) { m_maxInstallerBytes = bytes; }
+    // Replaceable for tests; Http::manifest and Http::installer otherwise.
+    void setCheckDeadline(int ms) { m_manifestLimits.deadlineMs = ms; }
+    void setDownloadDeadline(int ms) { m_installerLimits.deadlineMs = ms; }
+    void setMaxInstallerBytes(qint64 bytes) { m_installerLimits.maxBodyBytes = bytes; }
     void setTimeouts(int manifestMs, int installerMs)
     {
-        m_manifestTimeoutMs = manifestMs;
-        m_installerTimeoutMs = installerMs;
+        m_manifestLimits.silenceMs = manifestMs;
+        m_installerLimits.silenceMs = installerMs;
     }
     void setSpeedWindow(int ms) { m_speedWindowMs = ms; }
 
@@ -79,12 +67,12 @@ private:
     // Sends at once, or, when the request trusts the system's roots, once
     // they are read: reading them here would stand the window still.
     void whenTrusted(const QUrl& url, std::function<void()> send);
-    void onManifestReply(QNetworkReply* reply, const QString& currentVersion);
-    void onInstallerReply(QNetworkReply* reply);
+    void onManifestReply(HttpReply* reply, const QString& currentVersion);
+    void onInstallerReply(HttpReply* reply);
     // Writes what the reply holds; the reason the download must end, or empty.
-    QString takeBytes(QNetworkReply* reply);
+    QString takeBytes(HttpReply* reply);
     // Ends the transfer at once and fails the download with `error`.
-    void abortDownload(QNetworkReply* reply, const QString& error);
+    void abortDownload(HttpReply* reply, const QString& error);
     QString tooLargeMessage() const;
     // Ends a download that brought too little over the last window.
     void startSpeedWatch();
@@ -94,14 +82,10 @@ private:
     // Where the bytes go until the digest matched.
     QString partPath() const;
 
-    QNetworkAccessManager* m_manager = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<HttpReply> m_reply;
     QPointer<QFutureWatcherBase> m_waiting; // for the system's roots, before m_reply
-    int m_checkDeadlineMs = checkDeadlineMs;
-    int m_downloadDeadlineMs = downloadDeadlineMs;
-    qint64 m_maxInstallerBytes = maxInstallerBytes;
-    int m_manifestTimeoutMs = manifestTimeoutMs;
-    int m_installerTimeoutMs = installerTimeoutMs;
+    Http::Limits m_manifestLimits = Http::manifest;
+    Http::Limits m_installerLimits = Http::installer;
     int m_speedWindowMs = speedWindowMs;
     QTimer m_speedWatch;
     QElapsedTimer m_downloadClock;

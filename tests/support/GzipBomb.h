@@ -8,5 +8,7 @@
 namespace GzipBomb {
 
 QByteArray ofZeros(qint64 megabytes);
+// The bytes as gzip compresses them, for a reply compressed the honest way.
+QByteArray gzip(const QByteArray& bytes);
 
 } // namespace GzipBomb

@@ -48,24 +48,24 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-// A self-signed certificate for 127.0.0.1, for tests only, and its key.
+// A self-signed certificate for 127.0.0.1 and for "models.test" (a name a
+// proxy reaches it by), for tests only, and its key.
 const char* const tlsCertificate = R"(-----BEGIN CERTIFICATE-----
-MIIBtTCCAVygAwIBAgIURhteFYlMSrGihgMp3gyC+CtMQ2owCgYIKoZIzj0EAwIw
-JzElMCMGA1UEAwwcVmVsbW9yYSBsb29wYmFjayB0ZXN0IHNlcnZlcjAgFw0yNjEy
-MjUyMDI0MDJaGA8yMTI2MTIwMTIwMjQwMlowJzElMCMGA1UEAwwcVmVsbW9yYSBs
-b29wYmFjayB0ZXN0IHNlcnZlcjBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABM1T
-keb4cI6NCoLsUGE9EVRIY0zhX26W/kW6fRxwpXVwECdJjvTocFXVgtk4+I1oHIsW
-zyNRYazk/YnZcN1aDzejZDBiMB0GA1UdDgQWBBQF3d1lJV17gXTpINkaAS1r0xfK
-ezAfBgNVHSMEGDAWgBQF3d1lJV17gXTpINkaAS1r0xfKezAPBgNVHREECDAGhwR/
-AAABMA8GA1UdEwEB/wQFMAMBAf8wCgYIKoZIzj0EAwIDRwAwRAIga9YO3+G1kJXp
-bm2mZQPwTpdMDXb4LAy3mqF0bUB1mwICIDnlLCCYZgyg6HDRQxUDPa8vwd82IAzk
-JEkBNySHwPa1
+MIIBojCCAUigAwIBAgIUE6zVSsGWqHc5Fd5fHqAdWxtsd88wCgYIKoZIzj0EAwIw
+JzElMCMGA1UEAwwcVmVsbW9yYSBsb29wYmFjayB0ZXN0IHNlcnZlcjAgFw0yMDAx
+MDEwMDAwMDBaGA8yMTIwMDEwMTAwMDAwMFowJzElMCMGA1UEAwwcVmVsbW9yYSBs
+b29wYmFjayB0ZXN0IHNlcnZlcjBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABFoF
+XzRtb6Ab9m1YIjWx6z5asyDN7L9Qhx9E5tOR/Lf0O5Y2JuUVYHNbQfi4X/USWGVp
+lO7TsJSYyXXSJv3HzQijUDBOMBwGA1UdEQQVMBOHBH8AAAGCC21vZGVscy50ZXN0
+MA8GA1UdEwEB/wQFMAMBAf8wHQYDVR0OBBYEFEkYHZqnktQ4Liyq0lsflUPmyRG+
+MAoGCCqGSM49BAMCA0gAMEUCICtHXf45aRKWI5bbobuP0/jhnDlKOwiGcqDLdGmF
+GA2oAiEApukHGYmxgRsDcLn7G7Cy6JaiBdkwy1l/sUGi2hUrMqo=
 -----END CERTIFICATE-----
 )";
 const char* const tlsKey = R"(-----BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg+rMObumGBUlr6Tf3
-OYQY+mJ4blpDJeDcvTOR7d8L/N2hRANCAATNU5Hm+HCOjQqC7FBhPRFUSGNM4V9u
-lv5Fun0ccKV1cBAnSY706HBV1YLZOPiNaByLFs8jUWGs5P2J2XDdWg83
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgbNAjoatcOTSJzoTg
+kiF9yzjxrAZ4OtBOoV0t+5MaUQqhRANCAARaBV80bW+gG/ZtWCI1ses+WrMgzey/
+UIcfRObTkfy39DuWNiblFWBzW0H4uF/1ElhlaZTu07CUmMl10ib9x80I
 -----END PRIVATE KEY-----
 )";
 
@@ -131,6 +131,7 @@ public:
         connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
                 ++m_owner->m_open;
+                ++m_owner->m_connections;
                 if (const qint64 pace = m_owner->m_paceBytes.load(); pace > 0) {
                     // The kernel holds little more than a step, the socket a step.
                     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
@@ -161,7 +162,13 @@ private:
         LoopbackServer::Request request;
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
         request.method = first.value(0);
-        const QByteArray target = first.value(1);
+        request.target = first.value(1);
+        // As a proxy sends it on: the whole address.
+        QByteArray target = request.target;
+        if (target.startsWith("http://") || target.startsWith("https://")) {
+            const qsizetype path = target.indexOf('/', target.indexOf("//") + 2);
+            target = path < 0 ? QByteArray("/") : target.mid(path);
+        }
         const int q = target.indexOf('?');
         request.path = QString::fromUtf8(q < 0 ? target : target.left(q));
         if (q >= 0) {
@@ -233,8 +240,10 @@ private:
             }
             if (reply.chunkBytes > 0) {
                 put(guard, out + "\r\n");
-                if (!reply.body.isEmpty())
-                    put(guard, QByteArray::number(reply.body.size(), 16) + "\r\n" + reply.body + "\r\n");
+                for (qsizetype at = 0; at < reply.body.size(); at += reply.chunkBytes) {
+                    const QByteArray chunk = reply.body.mid(at, reply.chunkBytes);
+                    put(guard, QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+                }
                 padChunked(guard, reply.padding, reply.chunkBytes);
                 return;
             }

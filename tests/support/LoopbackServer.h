@@ -36,8 +36,8 @@ public:
         qint64 padding = 0;      // this many blanks after the body, written as the client reads them
         bool unannounced = false; // no content-length: the body ends with the connection
         int trickleMs = 0;       // write the body and padding one byte at a time, this far apart
-        // Transfer-Encoding: chunked, the padding in chunks of this many blanks
-        // (the body is one chunk before them); 0: not chunked.
+        // Transfer-Encoding: chunked, the body and then the padding in chunks
+        // of this many bytes; 0: not chunked.
         int chunkBytes = 0;
         // A part that never ends, written as the client reads it: header
         // lines after the status line, one header line, or (after a whole
@@ -54,6 +54,7 @@ public:
 
     struct Request {
         QByteArray method;
+        QByteArray target;                        // as the request line has it
         QString path;                             // without the query
         QList<std::pair<QString, QString>> query; // decoded, in order
         Pairs headers;                            // names in lower case, in order
@@ -109,6 +110,9 @@ public:
     // Connections that neither side has closed yet: a client that is done
     // with a request leaves none open, however much the server still sends.
     int openConnections() const { return m_open.load(); }
+    // Connections taken since the server started, each a try (over TLS, a
+    // handshake) whether a request came or not.
+    int connections() const { return m_connections.load(); }
     // Whether any request came over HTTP/2, which this server offers first
     // over TLS (and then cannot answer).
     bool http2Agreed() const;
@@ -126,6 +130,7 @@ private:
     Transport m_transport;
     std::atomic<bool> m_ceilingReached{false};
     std::atomic<int> m_open{0};
+    std::atomic<int> m_connections{0};
     std::atomic<bool> m_offersHttp2{true};
     clockid_t m_cpuClock = CLOCK_THREAD_CPUTIME_ID;
     std::atomic<qint64> m_paceBytes{0};

@@ -52,8 +52,16 @@ private slots:
     void largeReplyArrivesWhole();
     void hugeReplyIsRefused_data();
     void hugeReplyIsRefused();
-    void compressedReplyIsNeverInflated_data();
-    void compressedReplyIsNeverInflated();
+    void compressedBombIsRefused_data();
+    void compressedBombIsRefused();
+    void unusableAddressIsNeverSent_data();
+    void unusableAddressIsNeverSent();
+    void redirectToUnusableAddressSaysWhy_data();
+    void redirectToUnusableAddressSaysWhy();
+    void refusedCertificateIsNotRetried();
+    void credentialsInAddressAreBasic_data();
+    void credentialsInAddressAreBasic();
+    void blankBeforeColonIsMalformed();
     void tricklingReplyEndsAtItsDeadline_data();
     void tricklingReplyEndsAtItsDeadline();
     void headIsBounded_data();
@@ -81,6 +89,16 @@ const QString noData = QStringLiteral(
 
 const QString tooManyFields = QStringLiteral("Отговорът има над 2000 заглавки и заявката е прекратена.");
 
+Http::Limits within(int silenceMs, int deadlineMs)
+{
+    return {silenceMs, deadlineMs, Http::maxReplyBytes};
+}
+
+Http::Method methodOf(const QByteArray& verb)
+{
+    return verb == "POST" ? Http::Method::Post : Http::Method::Get;
+}
+
 // What the calling thread has run, whatever else the machine runs.
 qint64 threadCpuMs()
 {
@@ -99,7 +117,7 @@ void HttpTest::sendsMethodPathHeadersAndBody()
                                    {"x-api-key", "k1"},
                                    {"anthropic-version", "2026-10-21"}};
     const Http::Response r = Http::post(QUrl(server.baseUrl() + "/v1/messages?a=1&b=x%20y"),
-                                        headers, R"({"model":"m"})", 5000, longDeadlineMs, nullptr);
+                                        headers, R"({"model":"m"})", within(5000, longDeadlineMs), nullptr);
     QCOMPARE(r.status, 200);
     QCOMPARE(r.body, QByteArray(R"({"ok":true})"));
     QVERIFY(r.error.isEmpty());
@@ -129,8 +147,8 @@ void HttpTest::getSendsNoBody()
 {
     LoopbackServer server;
     server.enqueueJson(200, "{}");
-    const Http::Response r = Http::request("GET", QUrl(server.baseUrl() + "/works"), {},
-                                           "ignored body", 5000, longDeadlineMs, nullptr);
+    const Http::Response r = Http::request(Http::Method::Get, QUrl(server.baseUrl() + "/works"), {},
+                                           "ignored body", within(5000, longDeadlineMs), nullptr);
     QCOMPARE(r.status, 200);
     const auto req = server.request(0);
     QCOMPARE(req.method, QByteArray("GET"));
@@ -165,7 +183,7 @@ void HttpTest::readsStatusBodyAndRetryAfter()
         reply.headers.append({"retry-after", retryAfter});
     server.enqueue(reply);
 
-    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/x"), {}, 5000, longDeadlineMs, nullptr);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/x"), {}, within(5000, longDeadlineMs), nullptr);
     QCOMPARE(r.status, status);
     QCOMPARE(r.body, reply.body);
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error)); // an HTTP error status keeps error empty
@@ -215,7 +233,7 @@ void HttpTest::transportFailureHasErrorText()
         closedPort = server.port();
     }
     const Http::Response r = Http::get(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)), {}, 5000, longDeadlineMs, nullptr);
+        QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)), {}, within(5000, longDeadlineMs), nullptr);
     QCOMPARE(r.status, 0);
     QCOMPARE(r.error, QStringLiteral("Сървърът 127.0.0.1:%1 отказа връзката.").arg(closedPort));
     QVERIFY(!r.cancelled);
@@ -227,7 +245,7 @@ void HttpTest::transportFailureHasErrorText()
     drop.close = true;
     dropping.enqueue(drop);
     dropping.enqueueJson(200, R"({"ok":true})");
-    const Http::Response dropped = Http::get(QUrl(dropping.baseUrl() + "/"), {}, 5000, longDeadlineMs, nullptr);
+    const Http::Response dropped = Http::get(QUrl(dropping.baseUrl() + "/"), {}, within(5000, longDeadlineMs), nullptr);
     QCOMPARE(dropped.status, 0);
     QCOMPARE(dropped.error, QStringLiteral("Връзката прекъсна, преди да дойде отговор."));
     QCOMPARE(dropping.requestCount(), 1);
@@ -242,7 +260,7 @@ void HttpTest::setStopFlagAbortsWithinPoll()
     std::atomic<bool> stop{true};
     QElapsedTimer clock;
     clock.start();
-    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/"), {}, 10000, longDeadlineMs, &stop);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/"), {}, within(10000, longDeadlineMs), &stop);
     QVERIFY(r.cancelled);
     QVERIFY(!Http::retryable(r));
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
@@ -262,7 +280,7 @@ void HttpTest::stopCutsStalledReply()
         stop = true;
     });
     setter->start();
-    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/"), {}, 30000, longDeadlineMs, &stop);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/"), {}, within(30000, longDeadlineMs), &stop);
     setter->wait();
     delete setter;
     QVERIFY(r.cancelled);
@@ -279,7 +297,7 @@ void HttpTest::timeoutEndsStalledTransferWithoutFlag()
     server.enqueue(stall);
     QElapsedTimer clock;
     clock.start();
-    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/"), {}, 400, longDeadlineMs, nullptr);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/"), {}, within(400, longDeadlineMs), nullptr);
     QCOMPARE(r.status, 0);
     QVERIFY(!r.cancelled);
     QVERIFY(!r.error.isEmpty());
@@ -300,7 +318,7 @@ void HttpTest::worksFromWorkerThreads()
     QList<Http::Response> responses(6);
     for (int i = 0; i < 6; ++i) {
         threads << QThread::create([&server, &responses, i] {
-            responses[i] = Http::get(QUrl(server.baseUrl() + "/t" + QString::number(i)), {}, 5000, longDeadlineMs, nullptr);
+            responses[i] = Http::get(QUrl(server.baseUrl() + "/t" + QString::number(i)), {}, within(5000, longDeadlineMs), nullptr);
         });
         threads.last()->start();
     }
@@ -352,7 +370,7 @@ void HttpTest::keyFollowsNoRedirectElsewhere()
         address += "?api_key=secret-key";
     else
         headers.append({header, "secret-key"});
-    const Http::Response r = Http::request(method, QUrl(address), headers, R"({"q":1})", 5000, longDeadlineMs, nullptr);
+    const Http::Response r = Http::request(methodOf(method), QUrl(address), headers, R"({"q":1})", within(5000, longDeadlineMs), nullptr);
 
     QCOMPARE(provider.requestCount(), 1);
     QTest::qWait(50);
@@ -391,7 +409,7 @@ void HttpTest::redirectWithinOrigin()
     server.enqueueJson(200, R"({"ok":true})");
     const Http::Response r = Http::post(QUrl(server.baseUrl() + "/v1/call"),
                                         {{"content-type", "application/json"}, {"x-api-key", "k"}}, R"({"q":1})",
-                                        5000, longDeadlineMs, nullptr);
+                                        within(5000, longDeadlineMs), nullptr);
     QCOMPARE(r.status, 200);
     QCOMPARE(r.body, QByteArray(R"({"ok":true})"));
     QVERIFY(r.error.isEmpty());
@@ -429,7 +447,7 @@ void HttpTest::keylessGetFollowsRedirectElsewhere()
     second.enqueueJson(200, R"({"ok":true})");
     first.enqueueJson(302, R"({"moved":true})", {{"location", (second.baseUrl() + "/there").toUtf8()}});
     const Http::Response r =
-        Http::get(QUrl(first.baseUrl() + "/here"), {{"accept", "application/json"}}, 5000, longDeadlineMs, nullptr);
+        Http::get(QUrl(first.baseUrl() + "/here"), {{"accept", "application/json"}}, within(5000, longDeadlineMs), nullptr);
     if (error.isEmpty()) {
         QCOMPARE(r.status, 200);
         QCOMPARE(r.body, QByteArray(R"({"ok":true})"));
@@ -454,7 +472,8 @@ void HttpTest::unfollowedRedirectSaysWhy_data()
     QTest::newRow("in a loop") << QByteArray("/again") << 51
                                << QStringLiteral("Сървърът пренасочи заявката повече от 50 пъти и тя е прекратена.");
     QTest::newRow("to no HTTP") << QByteArray("ftp://127.0.0.1/file") << 1
-                                << QStringLiteral("Адресът „ftp://127.0.0.1/file“ не е HTTP или HTTPS.");
+                                << QStringLiteral("Сървърът пренасочи заявката, но адресът „ftp://127.0.0.1/file“ не е "
+                                                  "HTTP или HTTPS. Пренасочването е отказано.");
 }
 
 // A redirect that is not followed keeps its status, and its error says why:
@@ -472,7 +491,7 @@ void HttpTest::unfollowedRedirectSaysWhy()
         reply.headers = {{"location", location}};
         return reply;
     });
-    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/start"), {}, 5000, longDeadlineMs, nullptr);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/start"), {}, within(5000, longDeadlineMs), nullptr);
     QCOMPARE(r.status, 302);
     QCOMPARE(r.error, error);
     QVERIFY(r.body.isEmpty());
@@ -508,7 +527,7 @@ void HttpTest::droppedPostIsSentOnce()
         return reply;
     });
     const Http::Response r = Http::post(QUrl(server.baseUrl() + "/v1/call"), {{"content-type", "application/json"}, {"x-api-key", "k"}},
-                                        R"({"q":1})", 5000, longDeadlineMs, nullptr);
+                                        R"({"q":1})", within(5000, longDeadlineMs), nullptr);
     QTest::qWait(50);
     QCOMPARE(server.requestCount(), redirected ? 2 : 1);
     QCOMPARE(r.status, 0);
@@ -546,8 +565,8 @@ void HttpTest::speaksOnlyHttp11()
     LoopbackServer server(Transport::Tls);
     server.enqueueJson(200, R"({"ok":true})");
     const Http::Response r =
-        Http::request(method, QUrl(server.baseUrl() + "/v1/call"), {{"content-type", "application/json"}},
-                      R"({"q":1})", 5000, longDeadlineMs, nullptr);
+        Http::request(methodOf(method), QUrl(server.baseUrl() + "/v1/call"), {{"content-type", "application/json"}},
+                      R"({"q":1})", within(5000, longDeadlineMs), nullptr);
     QCOMPARE(r.status, 200);
     QCOMPARE(r.body, QByteArray(R"({"ok":true})"));
     QCOMPARE(server.requestCount(), 1);
@@ -584,7 +603,7 @@ void HttpTest::largeReplyArrivesWhole()
     reply.chunkBytes = chunkBytes;
     reply.unannounced = !announced;
     server.enqueue(reply);
-    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/big"), {}, 10000, longDeadlineMs, nullptr);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/big"), {}, within(10000, longDeadlineMs), nullptr);
     QCOMPARE(r.status, 200);
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
     QCOMPARE(r.body.size(), 32ll << 20);
@@ -645,7 +664,7 @@ void HttpTest::hugeReplyIsRefused()
     const double before = PeakMemory::freshBaselineMb();
     QVERIFY(before >= 0);
     const Http::Response r =
-        Http::request(method, QUrl(server.baseUrl() + "/v1/messages"), {}, "{}", 60000, longDeadlineMs, nullptr);
+        Http::request(methodOf(method), QUrl(server.baseUrl() + "/v1/messages"), {}, "{}", within(60000, longDeadlineMs), nullptr);
     const double rise = PeakMemory::riseMb(before);
     QVERIFY(r.tooLarge);
     QCOMPARE(r.status, 0);
@@ -659,7 +678,7 @@ void HttpTest::hugeReplyIsRefused()
     QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 2000);
 }
 
-void HttpTest::compressedReplyIsNeverInflated_data()
+void HttpTest::compressedBombIsRefused_data()
 {
     QTest::addColumn<Transport>("transport");
     QTest::addColumn<QByteArray>("method");
@@ -670,8 +689,10 @@ void HttpTest::compressedReplyIsNeverInflated_data()
 }
 
 // Only the body as stored is asked for; one compressed all the same (256 KB
-// that would inflate to 256 MB) is handed over as it came.
-void HttpTest::compressedReplyIsNeverInflated()
+// that inflate to 256 MB) is refused where it inflates past the bound, never
+// handed over compressed, and never held past the bound; trying again would
+// bring the same.
+void HttpTest::compressedBombIsRefused()
 {
     QFETCH(Transport, transport);
     QFETCH(QByteArray, method);
@@ -682,13 +703,16 @@ void HttpTest::compressedReplyIsNeverInflated()
     server.enqueue(reply);
     const double before = PeakMemory::freshBaselineMb();
     QVERIFY(before >= 0);
-    const Http::Response r =
-        Http::request(method, QUrl(server.baseUrl() + "/v1/messages"), {}, "{}", 10000, longDeadlineMs, nullptr);
+    const Http::Response r = Http::request(methodOf(method), QUrl(server.baseUrl() + "/v1/messages"), {}, "{}",
+                                           within(10000, longDeadlineMs), nullptr);
     const double rise = PeakMemory::riseMb(before);
-    QCOMPARE(r.status, 200);
-    QCOMPARE(r.body, reply.body);
+    QVERIFY(r.tooLarge);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.body, QByteArray());
+    QCOMPARE(r.error, QStringLiteral("Отговорът на сървъра е над 64 MB и е отказан."));
+    QVERIFY(!Http::retryable(r));
     QCOMPARE(server.request(0).header("accept-encoding"), QByteArray("identity"));
-    QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
+    QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
 }
 
 void HttpTest::tricklingReplyEndsAtItsDeadline_data()
@@ -711,7 +735,7 @@ void HttpTest::tricklingReplyEndsAtItsDeadline()
     server.enqueue(reply);
     QElapsedTimer clock;
     clock.start();
-    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/works"), {}, 2000, 1500, nullptr);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/works"), {}, within(2000, 1500), nullptr);
     QVERIFY(r.pastDeadline);
     QCOMPARE(r.status, 0);
     QCOMPARE(r.body, QByteArray());
@@ -791,8 +815,7 @@ void HttpTest::headIsBounded()
     QVERIFY(before >= 0);
     QElapsedTimer clock;
     clock.start();
-    const Http::Response r = Http::request(method, QUrl(server.baseUrl() + "/v1/messages"), {}, "{}", timeoutMs,
-                                           longDeadlineMs, nullptr);
+    const Http::Response r = Http::request(methodOf(method), QUrl(server.baseUrl() + "/v1/messages"), {}, "{}", within(timeoutMs, longDeadlineMs), nullptr);
     const qint64 tookMs = clock.elapsed();
     const double rise = PeakMemory::riseMb(before);
     qInfo("ended after %lld ms, %.1f MB above the start", tookMs, rise);
@@ -833,7 +856,7 @@ void HttpTest::slowUploadIsNoSilence()
     QElapsedTimer clock;
     clock.start();
     const Http::Response r =
-        Http::post(QUrl(server.baseUrl() + "/v1/messages"), {}, body, 1000, longDeadlineMs, nullptr);
+        Http::post(QUrl(server.baseUrl() + "/v1/messages"), {}, body, within(1000, longDeadlineMs), nullptr);
     const qint64 tookMs = clock.elapsed();
     QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
     QCOMPARE(r.status, 200);
@@ -867,7 +890,7 @@ void HttpTest::headerFieldsAreBounded()
         reply.headers.append({QByteArray::number(i, 36), {}});
     server.enqueue(reply);
     const qint64 before = threadCpuMs();
-    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/works"), {}, 10000, longDeadlineMs, nullptr);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/works"), {}, within(10000, longDeadlineMs), nullptr);
     const qint64 cpuMs = threadCpuMs() - before;
     qInfo("%lld ms of the thread", cpuMs);
     QVERIFY2(cpuMs < 300, qPrintable(QString::number(cpuMs)));
@@ -879,6 +902,165 @@ void HttpTest::headerFieldsAreBounded()
         QCOMPARE(r.error, tooManyFields);
         QVERIFY(Http::retryable(r));
     }
+}
+
+void HttpTest::unusableAddressIsNeverSent_data()
+{
+    QTest::addColumn<QString>("address"); // {port}: the port the loopback server listens on
+    QTest::addColumn<QString>("error");
+    const QString port = QStringLiteral("Заявката не е изпратена: портът „%2“ в адреса „%1“ не е число от 1 до 65535.");
+    QTest::newRow("70000") << "http://127.0.0.1:70000/v1/messages" << port.arg("http://127.0.0.1:70000", "70000");
+    QTest::newRow("65536") << "http://127.0.0.1:65536/v1/messages" << port.arg("http://127.0.0.1:65536", "65536");
+    QTest::newRow("-1") << "http://127.0.0.1:-1/v1/messages" << port.arg("http://127.0.0.1:-1", "-1");
+    // A port typed with one digit too many: never the server's own, nor 80.
+    QTest::newRow("the server's port and a zero") << "http://127.0.0.1:{port}0/v1/messages" << QString();
+    QTest::newRow("0") << "http://127.0.0.1:0/v1/messages" << port.arg("http://127.0.0.1:0", "0");
+    QTest::newRow("a letter in the port") << "https://127.0.0.1:44a/x" << port.arg("https://127.0.0.1:44a", "44a");
+    QTest::newRow("a password, and the port out of range")
+        << "https://user:secret@127.0.0.1:99999/x?api_key=k" << port.arg("https://127.0.0.1:99999", "99999");
+    QTest::newRow("no host") << "http://:{port}/x"
+                             << QStringLiteral("Заявката не е изпратена: в адреса „http://:{port}“ няма име на сървър.");
+    QTest::newRow("not HTTP") << "ftp://127.0.0.1:{port}/x?api_key=k"
+                              << QStringLiteral("Заявката не е изпратена: адресът „ftp://127.0.0.1:{port}/x“ не е HTTP "
+                                                "или HTTPS.");
+    QTest::newRow("a space in the host")
+        << "http://127.0.0 .1:{port}/x"
+        << QStringLiteral("Заявката не е изпратена: адресът „http://127.0.0 .1:{port}“ не е валиден.");
+}
+
+// An address a request cannot go to is refused before anything is sent, key
+// included, with a message that names what is wrong and no password, path
+// or query; the same address would fail again.
+void HttpTest::unusableAddressIsNeverSent()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, error);
+    LoopbackServer server;
+    server.enqueueJson(200, R"({"ok":true})");
+    // A server on port 80 or 443 is out of reach; the loopback one stands for it.
+    const QString port = QString::number(server.port());
+    if (error.isEmpty())
+        error = QStringLiteral("Заявката не е изпратена: портът „%2“ в адреса „%1“ не е число от 1 до 65535.")
+                    .arg("http://127.0.0.1:" + port + "0", port + "0");
+    const Http::Response r = Http::post(QUrl(QString(address).replace("{port}", port)), {{"x-api-key", "secret-key"}},
+                                        R"({"q":1})", within(5000, longDeadlineMs), nullptr);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.error, error.replace("{port}", port));
+    QVERIFY(r.permanent);
+    QVERIFY(!Http::retryable(r));
+    QVERIFY(!r.error.contains("secret"));
+    QTest::qWait(50);
+    QCOMPARE(server.connections(), 0);
+}
+
+void HttpTest::redirectToUnusableAddressSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a port out of range")
+        << QByteArray("http://127.0.0.1:99999/there")
+        << QStringLiteral("Сървърът пренасочи заявката, но портът „99999“ в адреса „http://127.0.0.1:99999“ не е число "
+                          "от 1 до 65535. Пренасочването е отказано.");
+    QTest::newRow("a port of letters")
+        << QByteArray("//127.0.0.1:http/there")
+        << QStringLiteral("Сървърът пренасочи заявката, но портът „http“ в адреса „//127.0.0.1:http“ не е число от 1 "
+                          "до 65535. Пренасочването е отказано.");
+}
+
+void HttpTest::redirectToUnusableAddressSaysWhy()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QString, error);
+    LoopbackServer server;
+    server.enqueueJson(302, R"({"moved":true})", {{"location", location}});
+    const Http::Response r =
+        Http::get(QUrl(server.baseUrl() + "/here"), {{"x-api-key", "k"}}, within(5000, longDeadlineMs), nullptr);
+    QCOMPARE(r.status, 302);
+    QCOMPARE(r.error, error);
+    QVERIFY(r.body.isEmpty());
+    QVERIFY(!Http::retryable(r));
+    QCOMPARE(server.connections(), 1);
+}
+
+// A certificate the system does not trust fails the first handshake, and the
+// caller is told not to try again.
+void HttpTest::refusedCertificateIsNotRetried()
+{
+    LoopbackServer server(Transport::Tls);
+    server.enqueueJson(200, R"({"ok":true})");
+    // "localhost" is not among the names the certificate is for.
+    const Http::Response r =
+        Http::post(QUrl(QStringLiteral("https://localhost:%1/v1/messages").arg(server.port())),
+                   {{"x-api-key", "k"}}, "{}", within(5000, longDeadlineMs), nullptr);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.error, QStringLiteral("Сертификатът на сървъра localhost:%1 не е приет: той е издаден за друг сървър. "
+                                     "Заявката е прекратена.")
+                          .arg(server.port()));
+    QVERIFY(r.permanent);
+    QVERIFY(!Http::retryable(r));
+    QCOMPARE(server.connections(), 1);
+    QCOMPARE(server.requestCount(), 0);
+}
+
+void HttpTest::credentialsInAddressAreBasic_data()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::addColumn<QString>("user");     // as written in the address
+    QTest::addColumn<QByteArray>("pair");  // "user:password", decoded
+    QTest::addColumn<QByteArray>("header"); // the caller's own authorization; empty: none
+    for (const auto& [name, transport] : transports) {
+        QTest::addRow("%s: user and password", name) << transport << "ana:p%40ss" << QByteArray("ana:p@ss") << QByteArray();
+        QTest::addRow("%s: a user alone", name) << transport << "ana" << QByteArray("ana:") << QByteArray();
+        QTest::addRow("%s: the caller's own authorization wins", name)
+            << transport << "ana:pass" << QByteArray() << QByteArray("Bearer sk-1");
+    }
+}
+
+// A user and password in a base address reach its server as Basic
+// authorization, as they did on Qt's own transport; never in the request
+// line, the Host header, or on to another server after a redirect.
+void HttpTest::credentialsInAddressAreBasic()
+{
+    QFETCH(Transport, transport);
+    QFETCH(QString, user);
+    QFETCH(QByteArray, pair);
+    QFETCH(QByteArray, header);
+    LoopbackServer server(transport);
+    LoopbackServer elsewhere(transport);
+    server.enqueueJson(200, R"({"ok":true})");
+    server.enqueueJson(302, {}, {{"location", (elsewhere.baseUrl() + "/collect").toUtf8()}});
+    QUrl url(server.baseUrl() + "/v1/models");
+    url.setUserInfo(user);
+    Http::Headers headers;
+    if (!header.isEmpty())
+        headers.append({"authorization", header});
+    const Http::Response first = Http::get(url, headers, within(5000, longDeadlineMs), nullptr);
+    QCOMPARE(first.status, 200);
+    const LoopbackServer::Request sent = server.request(0);
+    QCOMPARE(sent.header("authorization"), header.isEmpty() ? "Basic " + pair.toBase64() : header);
+    QCOMPARE(sent.target, QByteArray("/v1/models"));
+    QVERIFY(!sent.header("host").contains('@'));
+
+    const Http::Response moved = Http::get(url, headers, within(5000, longDeadlineMs), nullptr);
+    QCOMPARE(moved.status, 302);
+    QTest::qWait(50);
+    QCOMPARE(elsewhere.requestCount(), 0);
+}
+
+// A blank before a header's colon leaves where the body ends a guess: the
+// reply is refused as broken, never read as a shorter or longer body.
+void HttpTest::blankBeforeColonIsMalformed()
+{
+    LoopbackServer server;
+    LoopbackServer::Reply reply;
+    reply.body = "abcdef";
+    reply.unannounced = true;
+    reply.headers = {{"Content-Length ", "3"}};
+    server.enqueue(reply);
+    const Http::Response r = Http::get(QUrl(server.baseUrl() + "/x"), {}, within(5000, longDeadlineMs), nullptr);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.body, QByteArray());
+    QCOMPARE(r.error, QStringLiteral("Сървърът върна неразбираем отговор и заявката е прекратена."));
 }
 
 QTEST_GUILESS_MAIN(HttpTest)

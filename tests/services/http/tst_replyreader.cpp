@@ -18,13 +18,23 @@ struct Reading {
     qsizetype taken = 0; // of the reply's bytes
 };
 
-Reading readAll(const QByteArray& reply, qsizetype step, bool close, bool bodiless = false)
+// With `past`, body with no framing ahead is taken past the reader, as a
+// reply reads it straight off the socket, and told with tookBody().
+Reading readAll(const QByteArray& reply, qsizetype step, bool close, bool bodiless = false, bool past = false)
 {
     ReplyReader reader(bodiless);
     Reading out;
     const qsizetype size = step > 0 ? step : qMax<qsizetype>(1, reply.size());
     for (qsizetype at = 0; at < reply.size() && !reader.done() && reader.fault() == Fault::None;) {
         const QByteArrayView piece = QByteArrayView(reply).sliced(at, qMin(size, reply.size() - at));
+        if (past && reader.headDone() && reader.bodyAhead() > 0) {
+            const qsizetype n = qsizetype(qMin<qint64>(reader.bodyAhead(), piece.size()));
+            out.body.append(piece.first(n));
+            reader.tookBody(n);
+            at += n;
+            out.taken = at;
+            continue;
+        }
         // It stops right after the head: the rest of the piece comes next.
         const qsizetype n = reader.read(piece, out.body);
         if (n == 0)
@@ -113,7 +123,8 @@ void ReplyReaderTest::readsEveryFraming_data()
                                                     << QByteArray("x") << true;
 }
 
-// Every framing gives the same body, fed whole or a byte at a time.
+// Every framing gives the same body, fed whole or a byte at a time, through
+// the reader or past it.
 void ReplyReaderTest::readsEveryFraming()
 {
     QFETCH(QByteArray, reply);
@@ -121,8 +132,9 @@ void ReplyReaderTest::readsEveryFraming()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(bool, done);
-    for (const qsizetype step : {qsizetype(0), qsizetype(1), qsizetype(3)}) {
-        const Reading read = readAll(reply, step, close);
+    for (const auto& [step, past] : {std::pair{qsizetype(0), false}, {qsizetype(1), false}, {qsizetype(3), false},
+                                     {qsizetype(0), true}, {qsizetype(2), true}}) {
+        const Reading read = readAll(reply, step, close, false, past);
         QCOMPARE(read.status, status);
         QCOMPARE(read.body, body);
         QCOMPARE(read.done, done);
@@ -133,10 +145,10 @@ void ReplyReaderTest::readsEveryFraming()
 void ReplyReaderTest::bodilessReplies_data()
 {
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("head"); // the request was HEAD
+    QTest::addColumn<bool>("head"); // read as the answer to CONNECT
     QTest::newRow("204") << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n") << false;
     QTest::newRow("304") << QByteArray("HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n") << false;
-    QTest::newRow("HEAD") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n") << true;
+    QTest::newRow("an answer to CONNECT") << QByteArray("HTTP/1.1 200 Connection established\r\nContent-Length: 1000\r\n\r\n") << true;
     QTest::newRow("length 0") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n") << false;
 }
 
@@ -168,7 +180,7 @@ void ReplyReaderTest::stopsAfterTheHead()
 void ReplyReaderTest::keepsHeadersInOrder()
 {
     const Reading read = readAll("HTTP/1.1 302 Found\r\nLocation: /next\r\nX-Long: one\r\n two\r\n"
-                                 "no colon here\r\nBad Name: x\r\nEmpty:\r\nContent-Length: 0\r\n\r\n",
+                                 "no colon here\r\nEmpty:\r\nContent-Length: 0\r\n\r\n",
                                  1, false);
     QVERIFY(read.done);
     QCOMPARE(read.status, 302);
@@ -189,6 +201,11 @@ void ReplyReaderTest::refusesWhatIsNoReply_data()
     QTest::newRow("lengths that disagree") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n");
     QTest::newRow("a signed length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n");
     QTest::newRow("a length of no number") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5 bytes\r\n\r\n");
+    // Read as that header by some and as none by others: where the body ends
+    // would be a guess.
+    QTest::newRow("a blank before a colon") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length : 3\r\n\r\nabcdef");
+    QTest::newRow("a blank in a name") << QByteArray("HTTP/1.1 200 OK\r\nBad Name: x\r\nContent-Length: 0\r\n\r\n");
+    QTest::newRow("a tab before a colon") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding\t: chunked\r\n\r\n");
     QTest::newRow("a length past any body")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1234567890123456789\r\n\r\n");
     const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -234,10 +251,10 @@ void ReplyReaderTest::headIsBounded()
     QByteArray body;
     qint64 fed = reader.read(start, body);
     QCOMPARE(fed, start.size());
-    while (reader.fault() == Fault::None && fed < 4 * ReplyReader::maxHeadBytes)
+    while (reader.fault() == Fault::None && fed < 4 * Http::maxHeadBytes)
         fed += reader.read(block, body);
     QCOMPARE(reader.fault(), Fault::HeadTooLarge);
-    QVERIFY2(fed <= ReplyReader::maxHeadBytes + block.size(), qPrintable(QString::number(fed)));
+    QVERIFY2(fed <= Http::maxHeadBytes + block.size(), qPrintable(QString::number(fed)));
     QVERIFY(!reader.headDone());
     QCOMPARE(body, QByteArray());
 }
@@ -247,10 +264,10 @@ void ReplyReaderTest::headerFieldsAreBounded_data()
     QTest::addColumn<int>("interim"); // fields of a 103 before the final head, 0: none
     QTest::addColumn<int>("fields");  // of the final head
     QTest::addColumn<bool>("refused");
-    QTest::newRow("as many as allowed") << 0 << int(ReplyReader::maxHeaderFields) << false;
-    QTest::newRow("one more") << 0 << int(ReplyReader::maxHeaderFields) + 1 << true;
+    QTest::newRow("as many as allowed") << 0 << int(Http::maxHeaderFields) << false;
+    QTest::newRow("one more") << 0 << int(Http::maxHeaderFields) + 1 << true;
     QTest::newRow("each head on its own") << 1900 << 1900 << false;
-    QTest::newRow("too many in an interim head") << int(ReplyReader::maxHeaderFields) + 1 << 1 << true;
+    QTest::newRow("too many in an interim head") << int(Http::maxHeaderFields) + 1 << 1 << true;
 }
 
 void ReplyReaderTest::headerFieldsAreBounded()
@@ -296,10 +313,10 @@ void ReplyReaderTest::framingWithoutDataIsBounded()
     QVERIFY(reader.headDone());
     QCOMPARE(reader.read(QByteArrayView(start).sliced(head), body), start.size() - head);
     qint64 fed = 0;
-    while (reader.fault() == Fault::None && fed < 2 * ReplyReader::maxFramingBytes)
+    while (reader.fault() == Fault::None && fed < 2 * Http::maxFramingBytes)
         fed += reader.read(block, body);
     QCOMPARE(reader.fault(), Fault::NoData);
-    QVERIFY2(fed <= ReplyReader::maxFramingBytes + 2 * block.size(), qPrintable(QString::number(fed)));
+    QVERIFY2(fed <= Http::maxFramingBytes + 2 * block.size(), qPrintable(QString::number(fed)));
     QVERIFY(body.size() <= 1);
 }
 

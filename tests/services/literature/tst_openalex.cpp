@@ -50,7 +50,7 @@ private slots:
     void freshThreadReportsOk();
     void hugeReplyIsRefusedOnce_data();
     void hugeReplyIsRefusedOnce();
-    void compressedReplyIsNeverInflated();
+    void compressedReplyIsInflatedOrRefused();
     void brokenHeadIsTriedAgain_data();
     void brokenHeadIsTriedAgain();
 
@@ -496,22 +496,32 @@ void OpenAlexTest::hugeReplyIsRefusedOnce()
     QCOMPARE(m_usage.searches.load(), 0);
 }
 
-// Only the body as stored is asked for: 256 KB that a server compressed all
-// the same, and that would inflate to 256 MB, stay 256 KB of no JSON.
-void OpenAlexTest::compressedReplyIsNeverInflated()
+// Only the body as stored is asked for; a page compressed all the same is
+// read as the page it is, while 256 KB that inflate to 256 MB are refused at
+// the bound, once, and never held past it.
+void OpenAlexTest::compressedReplyIsInflatedOrRefused()
 {
-    LoopbackServer::Reply reply;
-    reply.body = GzipBomb::ofZeros(256);
-    reply.headers = {{"content-encoding", "gzip"}};
-    m_server->enqueue(reply);
+    LoopbackServer::Reply zipped;
+    zipped.body = GzipBomb::gzip(page(1, {fullWork}));
+    zipped.headers = {{"content-encoding", "gzip"}};
+    m_server->enqueue(zipped);
+    QCOMPARE(client().searchWorks("a", 5, {}).works.size(), 1);
+    QCOMPARE(OpenAlex::lastStatus(), 200);
+
+    LoopbackServer::Reply bomb;
+    bomb.body = GzipBomb::ofZeros(256);
+    bomb.headers = {{"content-encoding", "gzip"}};
+    m_server->enqueue(bomb);
     const double before = PeakMemory::freshBaselineMb();
     QVERIFY(before >= 0);
     QCOMPARE(client().searchWorks("a", 5, {}).works.size(), 0);
     const double rise = PeakMemory::riseMb(before);
-    QCOMPARE(OpenAlex::lastStatus(), 200);
-    QCOMPARE(m_server->requestCount(), 1);
-    QCOMPARE(m_server->request(0).header("accept-encoding"), QByteArray("identity"));
-    QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
+    QCOMPARE(OpenAlex::lastStatus(), OpenAlex::replyTooLarge);
+    QCOMPARE(m_server->requestCount(), 2);
+    QVERIFY(m_slept.isEmpty());
+    for (const LoopbackServer::Request& request : m_server->requests())
+        QCOMPARE(request.header("accept-encoding"), QByteArray("identity"));
+    QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
 }
 
 void OpenAlexTest::brokenHeadIsTriedAgain_data()

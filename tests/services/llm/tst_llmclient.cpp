@@ -47,7 +47,9 @@ private slots:
     void sharedClientCountsCallsFromManyThreads();
     void hugeReplyIsFatalAndAskedOnce_data();
     void hugeReplyIsFatalAndAskedOnce();
-    void compressedReplyIsNeverInflated();
+    void compressedReplyIsInflatedOrRefused();
+    void lastingFaultIsFatalAndTriedOnce_data();
+    void lastingFaultIsFatalAndTriedOnce();
 };
 
 void LlmClientTest::roundTripsEveryProviderThroughItsAddress_data()
@@ -756,33 +758,79 @@ void LlmClientTest::hugeReplyIsFatalAndAskedOnce()
     QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
 }
 
-// Replies are asked for as stored; 256 KB that a server compressed all the
-// same, and that would inflate to 256 MB, stay 256 KB of no JSON: asked
-// again as any reply that is no JSON, never inflated.
-void LlmClientTest::compressedReplyIsNeverInflated()
+// Replies are asked for as stored; one compressed all the same is read as
+// the answer it is, while 256 KB that inflate to 256 MB are refused as any
+// reply past the bound: fatal, asked once.
+void LlmClientTest::compressedReplyIsInflatedOrRefused()
 {
     LlmFixture f;
     PauseRecorder pauses;
-    f.server.setHandler([](const LoopbackServer::Request&) {
-        LoopbackServer::Reply reply;
-        reply.body = GzipBomb::ofZeros(256);
-        reply.headers = {{"content-encoding", "gzip"}};
-        return reply;
-    });
+    LoopbackServer::Reply zipped;
+    zipped.body = GzipBomb::gzip(chatReply(R"({"answer":"a"})"));
+    zipped.headers = {{"content-encoding", "gzip"}};
+    f.server.enqueue(zipped);
+    QCOMPARE(f.client("openai", "m").json("s", "p", simpleSchema(), Effort::Low).value("answer").toString(),
+             QString("a"));
+
+    LoopbackServer::Reply bomb;
+    bomb.body = GzipBomb::ofZeros(256);
+    bomb.headers = {{"content-encoding", "gzip"}};
+    f.server.enqueue(bomb);
     const double before = PeakMemory::freshBaselineMb();
     QVERIFY(before >= 0);
     try {
         f.client("openai", "m").json("s", "p", simpleSchema(), Effort::Low);
         QFAIL("no error");
     } catch (const LlmError& e) {
-        QVERIFY(!e.fatal);
-        QCOMPARE(e.message(), QStringLiteral("Моделът не върна валиден JSON."));
+        QVERIFY(e.fatal);
+        QCOMPARE(e.message(), QStringLiteral("Доставчикът на модела върна неприемлив отговор. "
+                                             "Отговорът на сървъра е над 64 MB и е отказан."));
     }
     const double rise = PeakMemory::riseMb(before);
-    QCOMPARE(f.server.requestCount(), 3);
+    QCOMPARE(f.server.requestCount(), 2);
+    QCOMPARE(pauses.totalMs(), 0);
     for (const LoopbackServer::Request& request : f.server.requests())
         QCOMPARE(request.header("accept-encoding"), QByteArray("identity"));
-    QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
+    QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
+}
+
+void LlmClientTest::lastingFaultIsFatalAndTriedOnce_data()
+{
+    QTest::addColumn<QString>("base"); // {port}: the loopback server's
+    QTest::addColumn<QString>("error");
+    const QString lead = QStringLiteral("Не се получи годен отговор от доставчика на модела: ");
+    // "localhost" is not among the names the server's certificate is for.
+    QTest::newRow("a certificate for another server")
+        << "https://localhost:{port}"
+        << lead + QStringLiteral("Сертификатът на сървъра localhost:{port} не е приет: той е издаден за друг "
+                                 "сървър. Заявката е прекратена.");
+    QTest::newRow("a port out of range")
+        << "https://127.0.0.1:{port}0"
+        << lead + QStringLiteral("Заявката не е изпратена: портът „{port}0“ в адреса „https://127.0.0.1:{port}0“ "
+                                 "не е число от 1 до 65535.");
+}
+
+// A fault the same request would meet again ends the call at once, with its
+// reason: one handshake, or nothing sent at all, and no wait before an error
+// the run then shows.
+void LlmClientTest::lastingFaultIsFatalAndTriedOnce()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, error);
+    LlmFixture f(LoopbackServer::Transport::Tls);
+    PauseRecorder pauses;
+    const QString port = QString::number(f.server.port());
+    f.home.setEnv("QX_BASE_CLAUDE", base.replace("{port}", port).toUtf8());
+    try {
+        f.client("claude", "m").json("s", "p", simpleSchema(), Effort::Low);
+        QFAIL("no error");
+    } catch (const LlmError& e) {
+        QVERIFY(e.fatal);
+        QCOMPARE(e.message(), error.replace("{port}", port));
+    }
+    QCOMPARE(f.server.connections(), base.endsWith(port) ? 1 : 0);
+    QCOMPARE(f.server.requestCount(), 0);
+    QCOMPARE(pauses.totalMs(), 0);
 }
 
 QTEST_GUILESS_MAIN(LlmClientTest)

@@ -64,10 +64,11 @@ private slots:
     void providerKeyTestSettlesByListing();
     void repliesAreBounded_data();
     void repliesAreBounded();
-    void compressedReplyIsNeverInflated_data();
-    void compressedReplyIsNeverInflated();
+    void compressedReplyIsInflatedOrRefused_data();
+    void compressedReplyIsInflatedOrRefused();
 
     void keyNeverInMessages();
+    void unusableBaseIsNeverAsked();
     void keyFollowsNoRedirectElsewhere_data();
     void keyFollowsNoRedirectElsewhere();
     void lateReplyOfSupersededTestIsIgnored();
@@ -481,34 +482,44 @@ void ModelListsTest::repliesAreBounded()
     QVERIFY(!m_server->http2Agreed());
 }
 
-void ModelListsTest::compressedReplyIsNeverInflated_data()
+void ModelListsTest::compressedReplyIsInflatedOrRefused_data()
 {
     QTest::addColumn<QString>("id");
     QTest::newRow("claude") << "claude";
     QTest::newRow("openalex") << "openalex";
 }
 
-// Only the body as stored is asked for: 256 KB that a server compressed all
-// the same, and that would inflate to 256 MB, stay 256 KB that list nothing.
-void ModelListsTest::compressedReplyIsNeverInflated()
+// Only the body as stored is asked for; a listing compressed all the same
+// reads as the listing it is, while 256 KB that inflate to 256 MB are
+// refused at the bound, never held past it in the window's thread.
+void ModelListsTest::compressedReplyIsInflatedOrRefused()
 {
     QFETCH(QString, id);
-    LoopbackServer::Reply answer;
-    answer.body = GzipBomb::ofZeros(256);
-    answer.headers = {{"content-encoding", "gzip"}};
-    m_server->enqueue(answer);
+    LoopbackServer::Reply zipped;
+    zipped.body = GzipBomb::gzip(R"({"data":[{"id":"claude-zipped"}]})");
+    zipped.headers = {{"content-encoding", "gzip"}};
+    m_server->enqueue(zipped);
     SettingsController c;
     c.setKey(id, "the-key");
+    c.testKey(id);
+    QTRY_COMPARE_WITH_TIMEOUT(c.keyStates().value(id).toString(), QString("ok"), 10000);
+    if (id == "claude")
+        QCOMPARE(c.models("claude").value(0).toMap().value("id").toString(), QString("claude-zipped"));
+
+    LoopbackServer::Reply bomb;
+    bomb.body = GzipBomb::ofZeros(256);
+    bomb.headers = {{"content-encoding", "gzip"}};
+    m_server->enqueue(bomb);
     QVERIFY(PeakMemory::reset());
     const double before = PeakMemory::statusMb("VmRSS");
     c.testKey(id);
-    QTRY_COMPARE_WITH_TIMEOUT(c.keyStates().value(id).toString(), QString("ok"), 10000);
-    QCOMPARE(m_server->requestCount(), 1);
-    QCOMPARE(m_server->request(0).header("accept-encoding"), QByteArray("identity"));
-    if (id == "claude")
-        QCOMPARE(c.modelStatus().value(id).toMap().value("live").toBool(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(c.keyStates().value(id).toString(), QString("err"), 10000);
+    QCOMPARE(c.keyErrors().value(id).toString(), QStringLiteral("Отговорът на сървъра е над 64 MB и е отказан."));
+    QCOMPARE(m_server->requestCount(), 2);
+    for (const LoopbackServer::Request& request : m_server->requests())
+        QCOMPARE(request.header("accept-encoding"), QByteArray("identity"));
     const double rise = PeakMemory::riseMb(before);
-    QVERIFY2(rise < 24, qPrintable(QString::number(rise)));
+    QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
 }
 
 void ModelListsTest::keyNeverInMessages()
@@ -538,6 +549,22 @@ void ModelListsTest::keyNeverInMessages()
     const QString transport = c.keyErrors().value("openalex").toString();
     QVERIFY(!transport.isEmpty());
     QVERIFY2(!transport.contains("secret"), qPrintable(transport));
+}
+
+// A base address whose port is out of range is refused before the key goes
+// anywhere, and the key's test says why.
+void ModelListsTest::unusableBaseIsNeverAsked()
+{
+    const QString base = m_server->baseUrl() + "0";
+    m_home->setEnv("QX_BASE_OPENAI", base.toUtf8());
+    SettingsController c;
+    c.setKey("openai", "sk-secret-key");
+    c.testKey("openai");
+    QTRY_COMPARE(c.keyStates().value("openai").toString(), QString("err"));
+    QCOMPARE(c.keyErrors().value("openai").toString(),
+             QStringLiteral("Заявката не е изпратена: портът „%1“ в адреса „%2“ не е число от 1 до 65535.")
+                 .arg(QString::number(m_server->port()) + "0", base));
+    QCOMPARE(m_server->connections(), 0);
 }
 
 void ModelListsTest::keyFollowsNoRedirectElsewhere_data()

@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -72,6 +71,7 @@ private slots:
     void checkJudgesManifest_data();
     void checkJudgesManifest();
     void cancelledCheckSaysNothing();
+    void unusableRootIsNeverAsked();
     void ourServerIsAskedOnceTheSystemRootsAreRead();
     void downloadVerifiesDigest_data();
     void downloadVerifiesDigest();
@@ -179,7 +179,24 @@ void UpdateServiceTest::checkJudgesManifest()
     const auto req = m_server->request(0);
     QCOMPARE(req.method, QByteArray("GET"));
     QCOMPARE(req.path, manifestPath());
-    QCOMPARE(req.header("user-agent"), QByteArray("velmora/0.3.2"));
+    // The agent of every road of the program.
+    QCOMPARE(req.header("user-agent"), QByteArray("Velmora/0.3.2"));
+}
+
+// An update root that cannot be used is refused before anything is sent,
+// and a check asked for by hand says why.
+void UpdateServiceTest::unusableRootIsNeverAsked()
+{
+    const QString root = QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()) + "0";
+    m_home->setEnv("QX_UPDATE_ROOT", root.toUtf8());
+    Update::Service service;
+    QSignalSpy checked(&service, &Update::Service::checked);
+    service.check("0.3.2");
+    QVERIFY(checked.wait(5000));
+    QCOMPARE(checked[0][2].toString(), QStringLiteral("Заявката не е изпратена: портът „%1“ в адреса „%2“ не е число "
+                                                      "от 1 до 65535.")
+                                           .arg(QString::number(m_server->port()) + "0", root));
+    QCOMPARE(m_server->connections(), 0);
 }
 
 void UpdateServiceTest::cancelledCheckSaysNothing()
@@ -203,15 +220,19 @@ void UpdateServiceTest::cancelledCheckSaysNothing()
 // The maker's own server trusts the system's roots, which are read off the
 // GUI thread: its request goes out once they are, and a check cancelled, or
 // a service gone, in the meantime sends nothing. The loopback stands in for
-// a proxy that refuses the connection: the check fails as any other does.
+// the environment's proxy, which refuses the connection: the check says so.
 void UpdateServiceTest::ourServerIsAskedOnceTheSystemRootsAreRead()
 {
     m_home->setEnv("QX_UPDATE_ROOT", "https://updates.velmora.app");
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", m_server->port()));
+    m_home->setEnv("https_proxy", m_server->baseUrl().toUtf8());
+    m_home->unsetEnv("no_proxy");
+    m_home->unsetEnv("NO_PROXY");
     m_server->setHandler([](const LoopbackServer::Request&) {
         return LoopbackServer::Reply{403, {}, {}, "text/plain"};
     });
-    const auto proxyBack = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::DefaultProxy); });
+    const QString refused = QStringLiteral("Сървърът-посредник 127.0.0.1:%1 отказа връзката към "
+                                           "updates.velmora.app:443 (403 Forbidden).")
+                                .arg(m_server->port());
 
     Update::Service cancelled;
     QSignalSpy cancelledChecked(&cancelled, &Update::Service::checked);
@@ -228,7 +249,7 @@ void UpdateServiceTest::ourServerIsAskedOnceTheSystemRootsAreRead()
     QCOMPARE(m_server->requestCount(), 0);
 
     QVERIFY(checked.wait(30000));
-    QCOMPARE(checked[0][2].toString(), QString("Няма връзка със сървъра за обновления"));
+    QCOMPARE(checked[0][2].toString(), refused);
     QVERIFY(m_server->requestCount() >= 1);
     for (const LoopbackServer::Request& request : m_server->requests()) {
         QCOMPARE(request.method, QByteArray("CONNECT"));
@@ -243,7 +264,7 @@ void UpdateServiceTest::ourServerIsAskedOnceTheSystemRootsAreRead()
     QVERIFY(!SystemRoots::reading());
     service.check("0.3.2");
     QVERIFY(checked.wait(30000));
-    QCOMPARE(checked[1][2].toString(), QString("Няма връзка със сървъра за обновления"));
+    QCOMPARE(checked[1][2].toString(), refused);
     QVERIFY(m_server->requestCount() > asked);
 }
 
@@ -569,7 +590,9 @@ void UpdateServiceTest::installerHeldToItsBounds_data()
 {
     QTest::addColumn<bool>("redirected"); // first a 302 to a mirror on the same server
     QTest::addColumn<int>("chunkBytes");  // 0: with its length
-    QTest::addColumn<bool>("compressed"); // gzip of zeros inflating to `size`, sent though not asked for
+    // Gzip sent though not asked for: of zeros inflating to `size`, or (size
+    // 0) of the installer itself.
+    QTest::addColumn<bool>("compressed");
     QTest::addColumn<qint64>("size");     // the bytes after the head, or endless
     QTest::addColumn<int>("boundMb");     // the largest installer; 0: the program's own
     QTest::addColumn<QString>("error");   // empty: a verified installer
@@ -579,14 +602,16 @@ void UpdateServiceTest::installerHeldToItsBounds_data()
     QTest::newRow("redirected, 200 MB in chunks") << true << 16384 << false << (200ll << 20) << 0 << QString();
     QTest::newRow("endless chunks") << false << 16384 << false << endless << 128 << tooLarge(128);
     QTest::newRow("announcing a terabyte") << false << 0 << false << (1ll << 40) << 0 << tooLarge(1024);
-    QTest::newRow("redirected, gzip inflating past the bound") << true << 0 << true << (1100ll << 20) << 0
-                                                               << QString();
+    QTest::newRow("redirected, gzip of the installer") << true << 0 << true << qint64(0) << 0 << QString();
+    QTest::newRow("redirected, gzip inflating past the bound")
+        << true << 0 << true << (256ll << 20) << 128 << tooLarge(128);
 }
 
-// Whatever the server sends, and however slowly this thread takes it, Qt
-// holds little of the installer before it is on the disk; an installer far
-// past any real size is refused, and no byte of it stays behind. A body
-// compressed on the way is kept as it came: its digest is of those bytes.
+// Whatever the server sends, and however slowly this thread takes it, little
+// of the installer is held before it is on the disk; an installer far past
+// any real size is refused, and no byte of it stays behind. A body
+// compressed on the way is inflated as it comes: the digest is of the
+// installer, and its bound holds for what it inflates to.
 void UpdateServiceTest::installerHeldToItsBounds()
 {
     QFETCH(bool, redirected);
@@ -598,7 +623,7 @@ void UpdateServiceTest::installerHeldToItsBounds()
     LoopbackServer::Reply reply;
     reply.contentType = "application/octet-stream";
     if (compressed) {
-        reply.body = GzipBomb::ofZeros(size >> 20);
+        reply.body = size == 0 ? GzipBomb::gzip(installer) : GzipBomb::ofZeros(size >> 20);
         reply.headers = {{"content-encoding", "gzip"}};
     } else {
         reply.body = installer;
@@ -610,10 +635,8 @@ void UpdateServiceTest::installerHeldToItsBounds()
             reply.ceiling = boundMb > 0 ? (qint64(boundMb) + 64) << 20 : 64ll << 20;
     }
     // A refused body needs no digest: none is ever reached.
-    const QString digest = !error.isEmpty() ? sha(installer)
-                           : compressed     ? sha(reply.body)
-                                            : shaOf(installer, size, ' ');
-    const qint64 stored = compressed ? reply.body.size() : installer.size() + size;
+    const QString digest = !error.isEmpty() || compressed ? sha(installer) : shaOf(installer, size, ' ');
+    const qint64 stored = installer.size() + (compressed ? 0 : size);
     if (redirected)
         m_server->enqueue({302, {{"location", "/updates/velmora/linux/mirror/Velmora.bin"}}, {}, "text/plain"});
     m_server->enqueue(reply);
