@@ -3,6 +3,7 @@
 #include "services/files/FileCopy.h"
 #include "services/files/FileMessages.h"
 #include "services/files/FolderAccess.h"
+#include "services/files/SaveFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,14 +20,17 @@ constexpr mode_t fileBits = S_IRUSR | S_IWUSR;
 constexpr qsizetype bufferSize = 64 * 1024;
 constexpr int nameTries = 100;
 
-// The last part of a temporary name: six letters or digits, as the
-// leftovers of a save cut short are recognised by (SaveFiles).
+// The last part of a temporary name: six letters and digits mixed as
+// SaveFiles::isSaveTail wants them, so that the leftovers of a save cut
+// short are told from a name a person gives ("backup").
 QByteArray randomTail()
 {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray tail(6, Qt::Uninitialized);
-    for (char& c : tail)
-        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    do {
+        for (char& c : tail)
+            c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    } while (!SaveFiles::isSaveTail(QString::fromLatin1(tail)));
     return tail;
 }
 

@@ -18,7 +18,7 @@ constexpr qsizetype templateLetters = 6;
 bool isLeftover(const QString& name, const std::function<bool(QStringView name)>& isStoreName)
 {
     const qsizetype dot = name.size() - templateLetters - 1;
-    return dot > 0 && name.at(dot) == u'.' && isTemplateTail(QStringView(name).sliced(dot + 1))
+    return dot > 0 && name.at(dot) == u'.' && isSaveTail(QStringView(name).sliced(dot + 1))
         && isStoreName(QStringView(name).first(dot));
 }
 
@@ -34,6 +34,20 @@ bool isTemplateTail(QStringView tail)
             return false;
     }
     return true;
+}
+
+bool isSaveTail(QStringView tail)
+{
+    if (!isTemplateTail(tail))
+        return false;
+    bool digit = false, upper = false, lower = false;
+    for (QChar c : tail) {
+        const char16_t u = c.unicode();
+        digit = digit || (u >= u'0' && u <= u'9');
+        upper = upper || (u >= u'A' && u <= u'Z');
+        lower = lower || (u >= u'a' && u <= u'z');
+    }
+    return digit && upper && lower;
 }
 
 int removeLeftovers(const QString& path)

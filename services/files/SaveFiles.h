@@ -10,10 +10,11 @@
 namespace SaveFiles {
 
 // Removes what saves of `path` cut short by a kill left beside it: this
-// user's regular files named "<file name>.XXXXXX", six letters or digits,
-// the temporary names of a save. Nothing else is touched, links included,
-// and below the data folder nothing through a linked folder. Returns how
-// many went.
+// user's regular files named "<file name>.XXXXXX" with the tail of
+// isSaveTail, the temporary names of AtomicFile. Nothing else is touched,
+// links included (nor "<file name>.backup", a name a person gives), and
+// below the data folder nothing through a linked folder. Returns how many
+// went.
 int removeLeftovers(const QString& path);
 
 // The same for every store file of `folder` whose name `isStoreName` accepts
@@ -23,5 +24,10 @@ int removeLeftovers(const QString& folder, const std::function<bool(QStringView 
 // Whether `tail` is six letters or digits, as the temporary names of saves
 // and of Qt's temporary files and folders end.
 bool isTemplateTail(QStringView tail);
+
+// Whether `tail` is six letters and digits with a digit, a capital and a
+// small letter among them, as AtomicFile makes the tails of its temporary
+// names: a word a person puts after a name (backup, Backup, old123) never is.
+bool isSaveTail(QStringView tail);
 
 } // namespace SaveFiles

@@ -314,18 +314,21 @@ void DataFolderTest::leftoversGoAtStart()
     const QString config = home.filePath(".qttest/config/QX");
     QVERIFY(QDir().mkpath(data + "/memory") && QDir().mkpath(data + "/journal") && QDir().mkpath(config)
             && QDir().mkpath(data + "/output/" + id));
-    const QStringList leftovers{data + "/sessions.json.AbCdEf",
-                                data + "/scripts.json.QwErTy",
-                                data + "/keys.dat.ZxCvBn",
-                                data + "/memory/" + id + ".json.AsDfGh",
-                                data + "/journal/" + id + ".jsonl.HjKlQw",
-                                data + "/output/" + id + "/obzor_cikal_1.md.PoIuYt",
-                                config + "/Velmora.ini.MnBvCx"};
+    const QStringList leftovers{data + "/sessions.json.Ab3dEf",
+                                data + "/scripts.json.Qw9rTy",
+                                data + "/keys.dat.Zx1vBn",
+                                data + "/memory/" + id + ".json.As0fGh",
+                                data + "/journal/" + id + ".jsonl.Hj7lQw",
+                                data + "/output/" + id + "/obzor_cikal_1.md.Po5uYt",
+                                config + "/Velmora.ini.Mn2vCx"};
     const QStringList alike{data + "/sessions.json.bad-20250301-091530",
-                            data + "/notes.json.AbCdEf",
-                            data + "/memory/notes.txt.AsDfGh",
+                            data + "/sessions.json.backup",
+                            data + "/scripts.json.Backup",
+                            config + "/Velmora.ini.backup",
+                            data + "/notes.json.Ab3dEf",
+                            data + "/memory/notes.txt.As0fGh",
                             data + "/journal/" + id + ".jsonl.toolong1",
-                            data + "/output/" + id + "/picture.png.PoIuYt"};
+                            data + "/output/" + id + "/picture.png.Po5uYt"};
     for (const QString& path : leftovers + alike)
         QVERIFY(writeFile(path, "half a save"));
 

@@ -259,16 +259,21 @@ void StoreFilesTest::leftovers_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("a save's temporary file") << "store.json.AbCdEf" << "file" << true;
-    QTest::newRow("with digits") << "store.json.Ab1dE9" << "file" << true;
+    QTest::newRow("a save's temporary file") << "store.json.Ab1dE9" << "file" << true;
+    QTest::newRow("digits first") << "store.json.90xQ2z" << "file" << true;
+    QTest::newRow("a person's backup") << "store.json.backup" << "file" << false;
+    QTest::newRow("a capital backup") << "store.json.Backup" << "file" << false;
+    QTest::newRow("a word and digits") << "store.json.old123" << "file" << false;
+    QTest::newRow("capitals and digits") << "store.json.BAK001" << "file" << false;
+    QTest::newRow("letters alone") << "store.json.AbCdEf" << "file" << false;
     QTest::newRow("the store itself") << "store.json" << "file" << false;
     QTest::newRow("a kept-aside file") << "store.json.bad-20250301-091530" << "file" << false;
     QTest::newRow("five letters") << "store.json.AbCdE" << "file" << false;
     QTest::newRow("seven letters") << "store.json.AbCdEfG" << "file" << false;
     QTest::newRow("not a letter") << "store.json.AbCd-f" << "file" << false;
     QTest::newRow("another store's") << "other.json.AbCdEf" << "file" << false;
-    QTest::newRow("a link") << "store.json.QwErTy" << "link" << false;
-    QTest::newRow("a folder") << "store.json.Folder" << "folder" << false;
+    QTest::newRow("a link") << "store.json.Qw3rTy" << "link" << false;
+    QTest::newRow("a folder") << "store.json.F0lder" << "folder" << false;
 }
 
 void StoreFilesTest::leftovers()
